@@ -1,0 +1,22 @@
+# Compiler launcher, linker and warning flags shared by every target.
+find_program(MV_CCACHE ccache)
+if(MV_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${MV_CCACHE})
+endif()
+
+find_program(MV_MOLD mold)
+if(MV_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+if(MV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(mv_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(MV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

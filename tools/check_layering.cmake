@@ -1,0 +1,18 @@
+# Fails when a file of the headless core includes a GUI toolkit header.
+# Only src/ui/, src/runner/ and src/main.cpp may see GTK, GDK, GLib or gtkmm.
+file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp)
+set(offenders "")
+foreach(f IN LISTS files)
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+  if(rel MATCHES "^src/(ui|runner)/" OR rel STREQUAL "src/main.cpp" OR rel MATCHES "^tests/ui/")
+    continue()
+  endif()
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk|gdk|glib|gio|gtkmm|gdkmm|glibmm|giomm)[/.a-z-]*")
+  if(lines)
+    string(APPEND offenders "  ${rel}: ${lines}\n")
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "GUI toolkit headers included outside the GTK layer:\n${offenders}")
+endif()
+message(STATUS "layering ok: ${CMAKE_MATCH_COUNT} core files free of GUI headers")
