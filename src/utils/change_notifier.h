@@ -46,7 +46,7 @@ public:
     virtual ~ChangeNotifier();
 
     [[nodiscard]] Connection addListener(Listener listener);
-    void notifyListeners();
+    virtual void notifyListeners();
     bool hasListeners() const;
     std::size_t listenerCount() const;
     // Drops every listener; later notifications reach nobody.

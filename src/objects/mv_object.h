@@ -1,0 +1,126 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "objects/mv_object_event.h"
+#include "utils/change_notifier.h"
+
+namespace morvalen {
+
+class TimeCollection;
+
+// Insertion-ordered text → text map of parameters an importer attached to an object.
+using ImportParameters = std::vector<std::pair<std::string, std::string>>;
+
+// Base of every school object: per-kind id, name, alias, flags, change notification,
+// object events along the parent chain, identity by kind and id, and the base JSON form.
+class MVObject : public ChangeNotifier, public std::enable_shared_from_this<MVObject> {
+  public:
+    using Clock = std::chrono::system_clock;
+
+    explicit MVObject(std::string name = "");
+    MVObject(const MVObject&) = delete;
+    MVObject& operator=(const MVObject&) = delete;
+    ~MVObject() override;
+
+    std::int64_t id = 0;
+    std::int64_t sort = 0;
+
+    // The class name ("Professor", "RoomInstance", "School").
+    virtual std::string className() const { return "MVObject"; }
+    // The class name, or a family name for the four families (CourseLecture, GroupLecture, Profile, Session).
+    virtual std::string entityKind() const { return className(); }
+    virtual MVObject* getParentMVObject() const { return nullptr; }
+
+    virtual std::string getName() const { return _name; }
+    const std::optional<std::string>& getAlias() const { return _alias; }
+    virtual std::string getDescription() const { return getName(); }
+    virtual std::shared_ptr<TimeCollection> getTimeCollection() const;
+    bool isLoading() const { return _loading; }
+    bool imported() const { return _imported; }
+    const std::string& additional() const { return _additional; }
+    bool valid() const { return _valid; }
+    bool deleted() const { return _deleted; }
+    Clock::time_point lastModified() const { return _lastModified; }
+    ImportParameters getImportParameters() const { return _importParameters; }
+
+    virtual void setName(std::string_view name);
+    void setAlias(std::optional<std::string> alias);
+    void setAdditional(std::string additional);
+    void setImported(bool imported);
+    void setLoading(bool loading);
+    void setDeleted();
+    void setValid(bool valid) { _valid = valid; }
+    // Replaces the whole map; a key given twice keeps its first position and its last value.
+    void setImportParameters(ImportParameters parameters);
+    // Sets one parameter, keeping the position of an existing key.
+    void setImportParameter(std::string key, std::string value);
+    virtual void setTimeCollection(std::shared_ptr<TimeCollection> collection);
+    void markModified();
+
+    virtual void processMVObjectEvent(const MVObjectEvent& event);
+    void processMVObjectEventString(std::string_view word);
+
+    // Equal when ids are equal and the classes, or the entity kinds, are the same.
+    bool equals(const MVObject* other) const;
+    friend bool operator==(const MVObject& a, const MVObject& b) { return a.equals(&b); }
+    std::size_t hashCode() const;
+    virtual std::string toString() const;
+
+    // Folds accented letters (é → e, ß → ss, æ → ae …) and upper-cases: the key lists are sorted by.
+    static std::string replaceCharsAndCapitalize(std::string_view text);
+    // Sorts by the folded name, compared by UTF-16 code units (stable).
+    template <typename Ptr>
+    static void sortByName(std::vector<Ptr>& list);
+    static bool nameLess(const MVObject& a, const MVObject& b);
+
+    // The base form: "id", "sort", "name", "valid", "deleted", "alias", "importParameters".
+    nlohmann::ordered_json toJson() const;
+    // Reads the base keys into this object without notifying; a value of the wrong type throws
+    // TypeError after the keys before it were stored.
+    void populateFromJson(const nlohmann::ordered_json& map);
+
+    // Empties the import parameters and drops every listener; subclasses release what they own.
+    virtual void releaseResources();
+
+  protected:
+    // The folded name as UTF-16 code units, so plain comparison orders by code unit.
+    static std::u16string _sortKey(const MVObject& object);
+
+    std::string _name;
+    std::optional<std::string> _alias;
+    std::string _additional;
+    ImportParameters _importParameters;
+    Clock::time_point _lastModified;
+    std::weak_ptr<TimeCollection> _timeCollection;
+    bool _imported = false;
+    bool _loading = false;
+    bool _valid = true;
+    bool _deleted = false;
+};
+
+template <typename Ptr>
+void MVObject::sortByName(std::vector<Ptr>& list) {
+    // Fold each name once rather than on every comparison.
+    std::vector<std::pair<std::u16string, Ptr>> keyed;
+    keyed.reserve(list.size());
+    for (auto& item : list) {
+        keyed.emplace_back(_sortKey(*item), std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        list[i] = std::move(keyed[i].second);
+    }
+}
+
+}  // namespace morvalen
