@@ -1,0 +1,440 @@
+#include "objects/group_lecture.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/not_implemented.h"
+#include "objects/professor.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/lecture_session.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "objects/wisher.h"
+#include "utils/logging_system.h"
+#include "utils/text.h"
+
+namespace morvalen {
+namespace {
+
+std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+
+bool listed(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+GroupLecture::GroupLecture(std::string name) : Lecture(std::move(name)) {}
+
+GroupLecture::~GroupLecture() = default;
+
+// ---- Plain data ----
+
+void GroupLecture::setCourseLectureID(std::optional<std::string> courseLectureId) {
+    _courseLectureID = std::move(courseLectureId);
+    notifyListeners();
+}
+
+void GroupLecture::setLectureProfile(const std::shared_ptr<LectureProfile>& profile) {
+    _lectureProfileID = profile ? std::optional<std::string>(std::to_string(profile->id)) : std::nullopt;
+    notifyListeners();
+}
+
+void GroupLecture::setNumStudents(std::int64_t count) {
+    _numStudents = std::clamp<std::int64_t>(count, 0, 1000);
+    notifyListeners();
+}
+
+void GroupLecture::setChecking(bool checking) {
+    _checking = checking;
+    notifyListeners();
+}
+
+void GroupLecture::setColorOverride(std::optional<std::string> color) {
+    _colorOverride = std::move(color);
+    notifyListeners();
+}
+
+void GroupLecture::setActive(bool active) {
+    _active = active;
+    notifyListeners();
+}
+
+void GroupLecture::setNotes(std::string notes) {
+    _notes = std::move(notes);
+    notifyListeners();
+}
+
+// ---- Links ----
+
+MVObject* GroupLecture::getParentMVObject() const { return studentGroup().get(); }
+
+void GroupLecture::setStudentGroup(const std::shared_ptr<StudentGroup>& group) {
+    _studentGroup = group;
+    if (group) {
+        if (auto collection = group->getTimeCollection()) setTimeCollection(collection);
+    }
+    for (const auto& session : getSessions()) session->notifyListeners();
+    notifyListeners();
+}
+
+std::shared_ptr<School> GroupLecture::getSchool() const {
+    auto group = studentGroup();
+    if (!group) return nullptr;
+    auto course = group->getCourse();
+    return course ? course->getSchool() : nullptr;
+}
+
+std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
+    if (!_courseLectureID) return nullptr;
+    const std::string self = "GroupLecture " + std::to_string(id);
+    auto group = studentGroup();
+    if (!group) {
+        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group reference is null");
+        return nullptr;
+    }
+    auto course = group->getCourse();
+    if (!course) {
+        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group.course reference is null");
+        return nullptr;
+    }
+    for (const auto& lecture : course->courseLectures()) {
+        if (std::to_string(lecture->id) == *_courseLectureID) return lecture;
+    }
+    if (auto school = course->getSchool()) return school->findCourseLectureById(*_courseLectureID);
+    LoggingSystem::logWarning(self + ": CourseLecture with ID " + *_courseLectureID + " not found");
+    return nullptr;
+}
+
+std::shared_ptr<TimeCollection> GroupLecture::getTimeCollection() const {
+    if (auto group = studentGroup()) {
+        if (auto collection = group->getTimeCollection()) return collection;
+    }
+    return MVObject::getTimeCollection();
+}
+
+std::shared_ptr<Wisher> GroupLecture::getWisher() const {
+    if (auto lecture = courseLecture()) {
+        if (auto wisher = lecture->getWisher()) return wisher;
+    }
+    auto wisher = std::make_shared<Wisher>();
+    if (auto collection = getTimeCollection()) wisher->setTimeCollection(collection);
+    return wisher;
+}
+
+bool GroupLecture::isLective() const {
+    if (!_courseLectureID) return true;
+    const auto value = text::parseDecimal(*_courseLectureID);
+    return !(value && *value < 0);
+}
+
+std::int64_t GroupLecture::getSessionsPerWeek() const {
+    auto lecture = courseLecture();
+    return lecture ? lecture->sessionsPerWeek() : 1;
+}
+
+bool GroupLecture::shouldShowAllPanels() const {
+    auto lecture = courseLecture();
+    if (lecture && lecture->optional) return _doOptional;
+    return true;
+}
+
+std::shared_ptr<LectureProfile> GroupLecture::getLectureProfile() const {
+    if (!_lectureProfileID) return nullptr;
+    auto school = getSchool();
+    if (!school) return nullptr;
+    return school->findLectureProfileById(text::parseDecimal(*_lectureProfileID).value_or(-1));
+}
+
+// ---- Display ----
+
+std::string GroupLecture::getName() const {
+    auto group = studentGroup();
+    if (!group || !group->isDiversification()) return _name.empty() ? getDescription() : _name;
+    std::string own = _name;
+    if (own.empty()) {
+        if (auto lecture = courseLecture()) own = lecture->getName();
+    }
+    return group->getName() + "-" + own;
+}
+
+std::string GroupLecture::getDescription() const {
+    std::string base;
+    if (auto lecture = courseLecture()) {
+        auto course = lecture->getCourse();
+        const std::string courseName = course ? course->getName() : "";
+        auto group = studentGroup();
+        const std::string groupName = group ? group->getName() : "";
+        if (!courseName.empty()) base = groupName.empty() ? courseName : courseName + "-" + groupName;
+    }
+    if (base.empty()) return _name.empty() ? "Unnamed Lecture" : _name;
+    if (_name.empty() || _name == "GroupLecture" || _name == "GroupSimpleLecture") return base;
+    return base + ": " + _name;
+}
+
+std::string GroupLecture::getFormattedTitle() const {
+    auto group = studentGroup();
+    auto course = group ? group->getCourse() : nullptr;
+    const std::string courseText = course && !course->getName().empty() ? course->getName() : "Unknown Course";
+    const std::string groupText = group && !group->getName().empty() ? group->getName() : "Unknown Group";
+    auto lecture = courseLecture();
+    std::string lectureText = lecture ? lecture->getName() : _name;
+    if (lectureText.empty()) lectureText = "Unnamed Lecture";
+    return courseText + "-" + groupText + ": " + lectureText;
+}
+
+std::string GroupLecture::getColor() const {
+    if (_colorOverride) return *_colorOverride;
+    if (auto lecture = courseLecture()) return lecture->getColor();
+    return "#FF0000";
+}
+
+MVColor GroupLecture::color() const {
+    if (auto lecture = courseLecture()) return lecture->color();
+    LoggingSystem::logWarning("GroupLecture " + std::to_string(id) +
+                              " has no parent CourseLecture - using grey fallback color");
+    return MVColor::fromHex("#9E9E9E");
+}
+
+// ---- Sessions ----
+
+std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
+    auto school = getSchool();
+    if (!school) return {};
+    auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
+    std::vector<std::shared_ptr<Session>> found;
+    for (const auto& sessionId : _sessionIDs) {
+        auto session = school->findSessionById(sessionId);
+        if (!session) continue;
+        const bool lost = dynamic_cast<LectureSession*>(session.get()) ? session->getLecture() == nullptr
+                                                                        : session->getParentLecture() == nullptr;
+        if (lost) session->setParentLecture(self);
+        found.push_back(session);
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<Session>> GroupLecture::getSessions() { return sessions(); }
+
+std::shared_ptr<Session> GroupLecture::getSessionInOrder(std::int64_t index) const {
+    if (index < 0 || index >= static_cast<std::int64_t>(_sessionIDs.size())) return nullptr;
+    auto school = getSchool();
+    if (!school) return nullptr;
+    return school->findSessionById(_sessionIDs[static_cast<std::size_t>(index)]);
+}
+
+bool GroupLecture::addSession(const std::shared_ptr<Session>& session) {
+    return addSessionID(std::to_string(session->id));
+}
+
+bool GroupLecture::addSessionID(const std::string& sessionId) {
+    if (listed(_sessionIDs, sessionId)) return false;
+    _sessionIDs.push_back(sessionId);
+    notifyListeners();
+    return true;
+}
+
+bool GroupLecture::replaceSession(const Session& oldSession, const Session& newSession) {
+    const auto it = std::find(_sessionIDs.begin(), _sessionIDs.end(), std::to_string(oldSession.id));
+    if (it == _sessionIDs.end()) return false;
+    *it = std::to_string(newSession.id);
+    notifyListeners();
+    return true;
+}
+
+std::int64_t GroupLecture::retainSessionIDs(const std::set<std::string>& keep) {
+    const auto before = _sessionIDs.size();
+    std::erase_if(_sessionIDs, [&](const std::string& sessionId) { return !keep.contains(sessionId); });
+    return static_cast<std::int64_t>(before - _sessionIDs.size());
+}
+
+void GroupLecture::createAdditionalSessions(std::int64_t) {
+    notImplementedYet("GroupLecture::createAdditionalSessions");
+}
+
+void GroupLecture::deleteLastSession() { notImplementedYet("GroupLecture::deleteLastSession"); }
+
+void GroupLecture::freeAllSessions() { notImplementedYet("GroupLecture::freeAllSessions"); }
+
+void GroupLecture::desyncAllSessions() { notImplementedYet("GroupLecture::desyncAllSessions"); }
+
+std::vector<std::shared_ptr<GroupLecture>> GroupLecture::getSynchLectures(std::set<const GroupLecture*>*) {
+    notImplementedYet("GroupLecture::getSynchLectures");
+}
+
+void GroupLecture::setDoOptional(bool) { notImplementedYet("GroupLecture::setDoOptional"); }
+
+// ---- Rooms ----
+
+bool GroupLecture::addRoomID(const std::string& roomId) {
+    if (listed(_roomIDs, roomId)) return false;
+    _roomIDs.push_back(roomId);
+    for (const auto& session : getSessions()) session->notifyListeners();
+    notifyListeners();
+    return true;
+}
+
+void GroupLecture::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room || !_roomIDs.empty()) return;
+    _roomIDs.push_back(std::to_string(room->id));
+    notifyListeners();
+}
+
+void GroupLecture::removeRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room) return;
+    const auto it = std::find(_roomIDs.begin(), _roomIDs.end(), std::to_string(room->id));
+    if (it == _roomIDs.end()) return;
+    _roomIDs.erase(it);
+    notifyListeners();
+}
+
+bool GroupLecture::hasRoom(const std::shared_ptr<RoomInstance>& room) const {
+    return room && listed(_roomIDs, std::to_string(room->id));
+}
+
+std::vector<std::shared_ptr<RoomInstance>> GroupLecture::rooms() const {
+    const std::string self = "GroupLecture " + std::to_string(id);
+    auto group = studentGroup();
+    if (!group) {
+        LoggingSystem::logWarning(self + ": Cannot access rooms - student group reference is null");
+        return {};
+    }
+    auto course = group->getCourse();
+    if (!course) {
+        LoggingSystem::logWarning(self + ": Cannot access rooms - student group.course reference is null");
+        return {};
+    }
+    auto school = course->getSchool();
+    if (!school) {
+        LoggingSystem::logWarning(self + ": Cannot access rooms - course.school reference is null");
+        return {};
+    }
+    std::vector<std::shared_ptr<RoomInstance>> found;
+    for (const auto& roomId : _roomIDs) {
+        if (auto room = school->findRoomById(idOf(roomId))) found.push_back(room);
+    }
+    return found;
+}
+
+std::vector<RoomAssignment> GroupLecture::getEnhancedRoomAssignments() {
+    std::vector<RoomAssignment> assignments;
+    for (const auto& room : rooms()) assignments.emplace_back(room, RoomAssignmentSource::groupLecture, false);
+    if (!assignments.empty()) return assignments;
+
+    const auto alreadyListed = [&assignments](const MVObject& room) {
+        return std::any_of(assignments.begin(), assignments.end(),
+                           [&](const RoomAssignment& present) { return present.room()->id == room.id; });
+    };
+    if (auto lecture = courseLecture()) {
+        for (const auto& room : lecture->getAssignedRooms()) {
+            if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::courseLecture, true);
+        }
+        if (!assignments.empty()) {
+            sortByPriority(assignments);
+            return assignments;
+        }
+    }
+    const bool pseudo = _courseLectureID && (*_courseLectureID == "-10" || *_courseLectureID == "-11");
+    if (!pseudo) {
+        if (auto group = studentGroup()) {
+            for (const auto& room : group->getRooms()) {
+                if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::studentGroup, true);
+            }
+        }
+    }
+    sortByPriority(assignments);
+    return assignments;
+}
+
+std::vector<std::shared_ptr<RoomInstance>> GroupLecture::getAssignedRooms() {
+    std::vector<std::shared_ptr<RoomInstance>> found;
+    for (const auto& assignment : getEnhancedRoomAssignments()) {
+        if (auto room = std::dynamic_pointer_cast<RoomInstance>(assignment.room())) found.push_back(room);
+    }
+    return found;
+}
+
+void GroupLecture::freeAllRoomAssignments() { notImplementedYet("GroupLecture::freeAllRoomAssignments"); }
+
+// ---- Teachers ----
+
+bool GroupLecture::addProfessorID(const std::string& professorId) {
+    if (listed(_professorIDs, professorId)) return false;
+    _professorIDs.push_back(professorId);
+    if (auto school = getSchool()) {
+        if (auto professor = school->findProfessorById(idOf(professorId))) {
+            professor->addLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
+        }
+    }
+    for (const auto& session : getSessions()) session->notifyListeners();
+    notifyListeners();
+    return true;
+}
+
+bool GroupLecture::removeProfessorID(const std::string& professorId) {
+    if (!listed(_professorIDs, professorId)) return false;
+    if (auto school = getSchool()) {
+        if (auto professor = school->findProfessorById(idOf(professorId))) professor->removeLectureDirectly(*this);
+    }
+    std::erase(_professorIDs, professorId);
+    for (const auto& session : getSessions()) session->notifyListeners();
+    notifyListeners();
+    return true;
+}
+
+void GroupLecture::addProfessor(const std::shared_ptr<Professor>& professor) {
+    if (!professor) return;
+    const std::string text = std::to_string(professor->id);
+    if (listed(_professorIDs, text)) return;
+    _professorIDs.push_back(text);
+    professor->addLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
+    notifyListeners();
+}
+
+void GroupLecture::removeProfessor(const std::shared_ptr<Professor>& professor) {
+    if (professor) removeProfessorID(std::to_string(professor->id));
+}
+
+bool GroupLecture::hasProfessor(const std::shared_ptr<Professor>& professor) const {
+    return professor && listed(_professorIDs, std::to_string(professor->id));
+}
+
+bool GroupLecture::hasProfessor(std::int64_t professorId) const {
+    return listed(_professorIDs, std::to_string(professorId));
+}
+
+bool GroupLecture::hasProfessor(std::string_view professorId) const { return listed(_professorIDs, professorId); }
+
+std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
+    const std::string self = "GroupLecture " + std::to_string(id);
+    auto group = studentGroup();
+    if (!group) {
+        LoggingSystem::logWarning(self + ": Cannot access professors - student group reference is null");
+        return {};
+    }
+    auto course = group->getCourse();
+    if (!course) {
+        LoggingSystem::logWarning(self + ": Cannot access professors - student group.course reference is null");
+        return {};
+    }
+    auto school = course->getSchool();
+    if (!school) {
+        LoggingSystem::logWarning(self + ": Cannot access professors - course.school reference is null");
+        return {};
+    }
+    std::vector<std::shared_ptr<Professor>> found;
+    for (const auto& professorId : _professorIDs) {
+        if (auto professor = school->findProfessorById(idOf(professorId))) found.push_back(professor);
+    }
+    return found;
+}
+
+nlohmann::ordered_json GroupLecture::toJson() const { notImplementedYet("GroupLecture::toJson"); }
+
+}  // namespace morvalen

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "objects/lecture.h"
+#include "objects/mv_color.h"
+
+namespace morvalen {
+
+// One student group's instance of a course lecture: the ids of the group's sessions of it, its
+// teachers and rooms for the group, an optional lecture profile and whether the group takes it.
+// Abstract base of GroupSimpleLecture, GroupMultiLecture and GroupSubLecture; entity kind
+// "GroupLecture" for every form.
+class GroupLecture : public Lecture {
+public:
+    ~GroupLecture() override;
+
+    std::string className() const override { return "GroupLecture"; }
+    std::string entityKind() const override { return "GroupLecture"; }
+
+    // ---- Plain data ----
+
+    // How many of the lecture's sessions are merged into multi-sessions; counted by them.
+    std::int64_t numSynchronisations = 0;
+
+    const std::optional<std::string>& courseLectureID() const { return _courseLectureID; }
+    void setCourseLectureID(std::optional<std::string> courseLectureId);
+    const std::optional<std::string>& lectureProfileID() const { return _lectureProfileID; }
+    // Stores without notifying.
+    void setLectureProfileID(std::optional<std::string> profileId) { _lectureProfileID = std::move(profileId); }
+    void setLectureProfile(const std::shared_ptr<LectureProfile>& profile);
+    std::int64_t numStudents() const { return _numStudents; }
+    // Clamped to 0 to 1000.
+    void setNumStudents(std::int64_t count);
+    bool checking() const { return _checking; }
+    void setChecking(bool checking);
+    const std::optional<std::string>& colorOverride() const { return _colorOverride; }
+    void setColorOverride(std::optional<std::string> color);
+    bool active() const { return _active; }
+    void setActive(bool active);
+    const std::string& notes() const { return _notes; }
+    void setNotes(std::string notes);
+
+    // ---- Links ----
+
+    std::shared_ptr<StudentGroup> studentGroup() const { return _studentGroup.lock(); }
+    std::shared_ptr<StudentGroup> group() const { return studentGroup(); }
+    std::shared_ptr<StudentGroup> getGroup() const { return studentGroup(); }
+    MVObject* getParentMVObject() const override;
+    // Stores the group, adopts its time collection, makes every session notify, then notifies.
+    void setStudentGroup(const std::shared_ptr<StudentGroup>& group);
+    // Student group, its course, the course's school.
+    std::shared_ptr<School> getSchool() const override;
+    // The course lecture this instantiates, or none.
+    std::shared_ptr<CourseLecture> courseLecture() const;
+    std::shared_ptr<CourseLecture> getCourseLecture() const { return courseLecture(); }
+    // The group's time collection, else the lecture's own.
+    std::shared_ptr<TimeCollection> getTimeCollection() const override;
+    // The course lecture's wisher, else a new empty wisher.
+    std::shared_ptr<Wisher> getWisher() const;
+    bool isLective() const;
+    std::int64_t getSessionsPerWeek() const;
+    bool shouldShowAllPanels() const;
+    std::shared_ptr<LectureProfile> getLectureProfile() const;
+    void processObjectEvent() { notifyListeners(); }
+    std::vector<std::shared_ptr<StandBy>> getStandBys() const { return {}; }
+    bool isBorderLunch() const { return false; }
+
+    // ---- Display ----
+
+    std::string getName() const override;
+    std::string getDescription() const override;
+    std::string getFormattedTitle() const;
+    // The override, else the course lecture's colour text, else "#FF0000".
+    std::string getColor() const override;
+    // The course lecture's colour, else the grey fallback with a warning.
+    MVColor color() const;
+
+    // ---- Sessions ----
+
+    std::vector<std::string> sessionIDs() const { return _sessionIDs; }
+    // The lecture's sessions in id-list order, repairing sessions that lost their lecture.
+    std::vector<std::shared_ptr<Session>> sessions();
+    std::vector<std::shared_ptr<Session>> getSessions() override;
+    std::shared_ptr<Session> getSessionInOrder(std::int64_t index) const;
+    bool addSession(const std::shared_ptr<Session>& session);
+    bool addSessionID(const std::string& sessionId);
+    bool replaceSession(const Session& oldSession, const Session& newSession);
+    // Removes every id not in the set; answers how many; no notification.
+    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    void createAdditionalSessions(std::int64_t count);
+    void deleteLastSession();
+    void freeAllSessions();
+    void free() { freeAllSessions(); }
+    void desyncAllSessions();
+    void deSynchSessions() { desyncAllSessions(); }
+    std::vector<std::shared_ptr<GroupLecture>> getSynchLectures(std::set<const GroupLecture*>* visited = nullptr);
+    virtual void setDoOptional(bool value);
+    virtual bool isDoOptional() const { return _doOptional; }
+
+    // ---- Rooms ----
+
+    std::vector<std::string> roomIDs() const { return _roomIDs; }
+    bool addRoomID(const std::string& roomId);
+    void assignRoom(const std::shared_ptr<RoomInstance>& room) override;
+    void removeRoom(const std::shared_ptr<RoomInstance>& room) override;
+    virtual bool hasRoom(const std::shared_ptr<RoomInstance>& room) const;
+    virtual std::vector<std::shared_ptr<RoomInstance>> rooms() const;
+    virtual std::vector<std::shared_ptr<RoomInstance>> getRooms() { return rooms(); }
+    std::vector<RoomAssignment> getEnhancedRoomAssignments() override;
+    virtual std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms();
+    void freeAllRoomAssignments();
+
+    // ---- Teachers ----
+
+    std::vector<std::string> professorIDs() const { return _professorIDs; }
+    virtual bool addProfessorID(const std::string& professorId);
+    virtual bool removeProfessorID(const std::string& professorId);
+    virtual void addProfessor(const std::shared_ptr<Professor>& professor);
+    virtual void removeProfessor(const std::shared_ptr<Professor>& professor);
+    // A teacher: whether its id text is listed; none: false.
+    bool hasProfessor(const std::shared_ptr<Professor>& professor) const override;
+    bool hasProfessor(std::int64_t professorId) const;
+    bool hasProfessor(std::string_view professorId) const;
+    virtual std::vector<std::shared_ptr<Professor>> professors() const;
+    std::vector<std::shared_ptr<Professor>> getProfessors() const { return professors(); }
+
+    // ---- Loading and stored form ----
+
+    virtual void setLoading(bool loading) { MVObject::setLoading(loading); }
+    // The group-lecture key set; the forms add their own keys.
+    virtual nlohmann::ordered_json toJson() const;
+
+protected:
+    explicit GroupLecture(std::string name);
+
+    std::weak_ptr<StudentGroup> _studentGroup;
+    std::optional<std::string> _courseLectureID;
+    std::optional<std::string> _lectureProfileID;
+    std::int64_t _numStudents = 0;
+    bool _doOptional = true;
+    std::vector<std::string> _sessionIDs;
+    std::vector<std::string> _professorIDs;
+    std::vector<std::string> _roomIDs;
+    bool _checking = false;
+    std::optional<std::string> _colorOverride;
+    bool _active = true;
+    std::string _notes;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "objects/model_fwd.h"
+#include "objects/mv_object.h"
+#include "objects/profiles/profile_item.h"
+#include "time/mv_time.h"
+
+namespace morvalen {
+
+// A named, reusable set of constraint items that teachers or group lectures point to by id:
+// the base of ProfessorProfile and LectureProfile, both of entity kind "Profile". It owns its
+// items, knows which are active, derives the school's time boundaries and summarises its owner's
+// placed sessions per day.
+class Profile : public MVObject {
+public:
+    ~Profile() override;
+
+    std::string className() const override { return "Profile"; }
+    std::string entityKind() const override { return "Profile"; }
+
+    // Replaces the items with the subclass's items in its fixed order and links them.
+    virtual void initItems() = 0;
+    // Stores the school, derives the boundaries from its main collection, creates items when none.
+    void setSchool(const std::shared_ptr<School>& school);
+    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    // The applied collection, else the school's main collection, else none.
+    std::shared_ptr<TimeCollection> getTimeCollection() const override;
+    void applyTimeCollection(const std::shared_ptr<TimeCollection>& collection);
+    void ensureTimeBoundaries();
+
+    std::optional<MVTime> getMorningEnd() const { return _morningEnd; }
+    std::optional<MVTime> getAfternoonStart() const { return _afternoonStart; }
+    std::optional<MVTime> getLunchRangeStart() const { return _lunchRangeStart; }
+    std::optional<MVTime> getLunchRangeEnd() const { return _lunchRangeEnd; }
+    void setMorningEnd(std::optional<MVTime> time) { _morningEnd = time; }
+    void setAfternoonStart(std::optional<MVTime> time) { _afternoonStart = time; }
+    void setLunchRangeStart(std::optional<MVTime> time) { _lunchRangeStart = time; }
+    void setLunchRangeEnd(std::optional<MVTime> time) { _lunchRangeEnd = time; }
+
+    const std::vector<std::shared_ptr<ProfileItem>>& items() const { return _items; }
+    const std::vector<ProfileItem*>& activeItems() const { return _activeItems; }
+    // Appends the item unless that very item is active already.
+    void activate(ProfileItem* item);
+    void deActivate(ProfileItem* item);
+
+    // By boundary name or item name; none when nothing matches.
+    ProfileValue getValue(std::string_view name) const;
+    // By boundary name or item name, converting the text by the item's type.
+    virtual void setValue(std::string_view name, std::string_view text);
+
+    // Rebuilds the per-day arrays from the owner's fixed, locked and autolocated sessions.
+    void updateArrays(MVObject& owner);
+    // Empty before the first updateArrays.
+    UsageMatrix getUsage() const;
+    const DayTimes& firstStart() const { return _firstStart; }
+    const DayTimes& lastEnd() const { return _lastEnd; }
+    const std::vector<std::int64_t>& load() const { return _load; }
+    // Every active item's calculateFull, in order.
+    void calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
+                   const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
+                   const UsageMatrix& usage);
+
+    virtual nlohmann::ordered_json toJson() const = 0;
+
+protected:
+    // The base construction (`withName`): empty lists, no school, no boundaries.
+    explicit Profile(std::string name);
+    void _deriveTimeBoundaries();
+
+    std::vector<std::shared_ptr<ProfileItem>> _items;
+    std::vector<ProfileItem*> _activeItems;
+    std::weak_ptr<School> _school;
+    std::weak_ptr<TimeCollection> _appliedTimeCollection;
+    std::optional<UsageMatrix> _usage;
+    std::optional<MVTime> _morningEnd;
+    std::optional<MVTime> _afternoonStart;
+    std::optional<MVTime> _lunchRangeStart;
+    std::optional<MVTime> _lunchRangeEnd;
+    DayTimes _lastEnd;
+    DayTimes _firstStart;
+    std::vector<std::int64_t> _load;
+};
+
+// Gap helpers of the teacher items.
+int dayGapSlots(const UsageMatrix& usage, const TimeCollection& collection, int day);
+int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collection, int day, int slot);
+
+}  // namespace morvalen

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "objects/comment.h"
+#include "objects/model_fwd.h"
+#include "objects/mv_color.h"
+#include "objects/mv_object.h"
+#include "objects/session_owner.h"
+#include "time/mv_interval.h"
+
+namespace morvalen {
+
+// A place where sessions are held. Abstract base holding the data and behaviour; every room that
+// exists is a RoomInstance. Lectures, groups, meetings and sessions name rooms by id text.
+class Room : public MVObject, public SessionOwner {
+public:
+    // The any-room sentinel's id; a stored -1 (its former value) is read as this.
+    static constexpr std::int64_t anyId = -10;
+
+    ~Room() override;
+
+    std::string className() const override { return "Room"; }
+
+    // ---- Plain data ----
+
+    std::int64_t numStudents = 0;
+    std::string roomType = "classroom";
+    bool active = true;
+    std::string description;
+    std::vector<Comment> comments;
+
+    // A new "Any Room" with id -10 on every call; it belongs to no school.
+    static std::shared_ptr<RoomInstance> any();
+    // A negative id.
+    bool isSentinel() const { return id < 0; }
+    std::string getDescription() const override { return description; }
+    virtual MVColor getColor() const = 0;
+    std::vector<std::shared_ptr<StandBy>> getStandBys() const { return {}; }
+
+    // ---- School, time and wishes ----
+
+    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    // Stores the school, notifies, shapes the wisher to the main collection, notifies again.
+    void setSchool(const std::shared_ptr<School>& school);
+    // The school's main collection; throws StateError without a school or collection.
+    std::shared_ptr<TimeCollection> getTimeCollection() const override;
+    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    void setWisher(std::shared_ptr<Wisher> wisher);
+    // Reshapes the wisher when its grid no longer matches the time collection.
+    void resetController();
+
+    // ---- Users, meetings and recorded sessions ----
+
+    std::vector<std::string> sessionIDs() const { return _sessionIDs; }
+    std::vector<std::string> meetingIDs() const { return _meetingIDs; }
+    std::vector<std::string> userIDs() const { return _userIDs; }
+    void use(const MVObject& groupLecture);
+    void liberate(const MVObject& object);
+    std::vector<std::shared_ptr<MVObject>> getUsers() const;
+    bool addMeeting(const Meeting& meeting);
+    void deleteMeeting(Meeting& meeting);
+    std::vector<std::shared_ptr<Meeting>> getMeetings() const;
+    void deleteSession(const MVObject& session);
+    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    void free();
+
+    // ---- Usage (derived, cached) ----
+
+    std::vector<std::shared_ptr<Session>> getSessions() override;
+    std::vector<std::shared_ptr<MVObject>> getLectures();
+    std::vector<std::shared_ptr<MVObject>> getAssignments();
+    std::int64_t getNumAssignments();
+    std::int64_t getNumSessionSlots();
+    std::vector<std::shared_ptr<Session>> getUsageForInterval(const MVInterval& interval, std::int64_t weekPattern);
+    std::vector<std::shared_ptr<TimeCollection>> getTimeCollections();
+    void releaseResources() override;
+
+    // ---- Stored form ----
+
+    // The fifteen keys of a room; no wisher.
+    nlohmann::ordered_json toJson() const;
+    // A RoomInstance; a stored id -1 becomes -10 with two warnings.
+    static std::shared_ptr<RoomInstance> fromJson(const nlohmann::ordered_json& map);
+    static std::int64_t migrateAnyValue(std::int64_t storedId);
+
+protected:
+    explicit Room(std::string name);
+    void _clearCache();
+
+    std::weak_ptr<School> _school;
+    std::vector<std::string> _sessionIDs;
+    std::vector<std::string> _meetingIDs;
+    std::vector<std::string> _userIDs;
+    std::optional<std::vector<std::shared_ptr<Session>>> _sessionCache;
+    std::optional<std::vector<std::shared_ptr<MVObject>>> _assignmentCache;
+    std::shared_ptr<Wisher> _wisher;
+};
+
+// The one concrete room class; the any-room sentinel is one too. Its value equality and hash
+// (id, name, students, group and category) change with those fields, so no container is keyed
+// by them.
+class RoomInstance : public Room {
+public:
+    explicit RoomInstance(std::string name = "") : Room(std::move(name)) {}
+
+    std::string className() const override { return "RoomInstance"; }
+
+    // Records only: getGroup and getCategory answer none.
+    std::optional<std::string> groupID;
+    std::optional<std::string> categoryID;
+
+    // Opaque white.
+    MVColor getColor() const override;
+    std::shared_ptr<RoomCategory> getCategory() const { return nullptr; }
+    std::shared_ptr<StudentGroup> getGroup() const { return nullptr; }
+    // groupID becomes the group's id text; notifies.
+    void setGroup(const MVObject& group);
+    // categoryID becomes the category's id text or none; a category also lists the room; notifies.
+    void setCategory(const std::shared_ptr<RoomCategory>& category);
+
+    // Same id, name, students, group and category.
+    friend bool operator==(const RoomInstance& a, const RoomInstance& b);
+    std::size_t hashCode() const;
+    // "RoomInstance(id: 3, name: Lab, students: 20)"
+    std::string toString() const override;
+
+    std::int64_t getNumSessions();
+    std::int64_t getNumSessionsInternal() { return getNumSessions(); }
+};
+
+}  // namespace morvalen

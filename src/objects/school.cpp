@@ -1,0 +1,706 @@
+#include "objects/school.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "events/school_event.h"
+#include "exceptions/errors.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/meeting.h"
+#include "objects/not_implemented.h"
+#include "objects/professor.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
+#include "objects/room_category.h"
+#include "objects/sessions/meeting_session.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/stand_by_session.h"
+#include "objects/stand_by.h"
+#include "objects/student_group.h"
+#include "utils/developer_log.h"
+#include "utils/log_sink.h"
+#include "utils/logging_system.h"
+#include "utils/text.h"
+
+namespace morvalen {
+namespace {
+
+template <typename T>
+std::shared_ptr<T> firstWithId(const std::vector<std::shared_ptr<T>>& list, std::int64_t id) {
+    for (const auto& element : list) {
+        if (element->id == id) return element;
+    }
+    return nullptr;
+}
+
+template <typename T>
+bool holdsId(const std::vector<std::shared_ptr<T>>& list, std::int64_t id) {
+    return firstWithId(list, id) != nullptr;
+}
+
+// The key of the name rule and of the sorted lists: trimmed, then lower-cased.
+std::string nameKey(std::string_view name) { return text::toLower(text::trim(name)); }
+
+// Sorts by the name key, compared by UTF-16 code unit (no accent folding).
+template <typename T>
+void sortByNameKey(std::vector<std::shared_ptr<T>>& list) {
+    std::vector<std::pair<std::u16string, std::shared_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& element : list) keyed.emplace_back(text::toUtf16(nameKey(element->getName())), std::move(element));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+}
+
+// The first element whose name has the same key, or none.
+template <typename T>
+std::shared_ptr<T> checkDuplicateName(const std::vector<std::shared_ptr<T>>& list, std::string_view name) {
+    const std::string key = nameKey(name);
+    for (const auto& element : list) {
+        if (nameKey(element->getName()) == key) return element;
+    }
+    return nullptr;
+}
+
+template <typename T>
+bool replaceById(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& replacement) {
+    for (auto& element : list) {
+        if (element->id == replacement->id) {
+            element = replacement;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+std::shared_ptr<School> School::create(std::string name, bool skipDefaults) {
+    auto school = std::make_shared<School>(CreateKey{}, std::move(name), skipDefaults);
+    if (!skipDefaults) {
+        // The collection links back to the school, so it can only be added once the school is shared.
+        auto week = std::make_shared<TimeCollection>("Standard Week");
+        week->setWorkingDays({true, true, true, true, true, false, false});
+        week->setSessionsPerDay(8);
+        week->initialize(5);
+        school->addTimeCollection(week);
+    }
+    return school;
+}
+
+School::School(CreateKey, std::string name, bool)
+    : MVObject(std::move(name)), createdDate(Clock::now()), _timeMonitor(std::make_unique<TimeMonitor>()) {}
+
+School::~School() = default;
+
+std::string School::toString() const { return "School: " + getName(); }
+
+std::shared_ptr<School> School::_self() { return std::static_pointer_cast<School>(shared_from_this()); }
+
+std::shared_ptr<const School> School::_self() const {
+    return std::static_pointer_cast<const School>(shared_from_this());
+}
+
+void School::setLogoPath(std::optional<std::string> path) {
+    _logoPath = std::move(path);
+    notifyListeners();
+}
+
+void School::setComments(std::optional<std::string> comments) {
+    _comments = std::move(comments);
+    notifyListeners();
+}
+
+void School::setLoading(bool loading) {
+    MVObject::setLoading(loading);
+    _schoolLoading = loading;
+    _timeMonitor->setLoading(loading);
+    for (const auto& session : sessions()) session->setLoading(loading);
+    for (const auto& course : courses()) course->setLoading(loading);
+    for (const auto& professor : professors()) professor->setLoading(loading);
+    for (const auto& room : rooms()) room->setLoading(loading);
+    for (const auto& category : roomCategories()) category->setLoading(loading);
+    for (const auto& meeting : meetings()) meeting->setLoading(loading);
+    for (const auto& profile : professorProfiles()) profile->setLoading(loading);
+    for (const auto& profile : lectureProfiles()) profile->setLoading(loading);
+}
+
+void School::addSchoolEventListener(SchoolEventListener* listener) {
+    if (listener) _schoolEventListeners.push_back(listener);
+}
+
+void School::removeSchoolEventListener(SchoolEventListener* listener) {
+    std::erase(_schoolEventListeners, listener);
+}
+
+// ---- Views and queries ----
+
+std::vector<std::shared_ptr<StudentGroup>> School::studentGroups() const {
+    std::vector<std::shared_ptr<StudentGroup>> groups;
+    for (const auto& course : _courses) {
+        for (const auto& group : course->studentGroups()) groups.push_back(group);
+    }
+    return groups;
+}
+
+std::vector<std::shared_ptr<CourseLecture>> School::courseLectures() const {
+    std::vector<std::shared_ptr<CourseLecture>> lectures;
+    for (const auto& course : _courses) {
+        for (const auto& lecture : course->courseLectures()) lectures.push_back(lecture);
+    }
+    return lectures;
+}
+
+std::vector<std::shared_ptr<GroupLecture>> School::getGroupLectures() const {
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    for (const auto& course : _courses) {
+        for (const auto& group : course->studentGroups()) {
+            for (const auto& lecture : group->getLectures()) lectures.push_back(lecture);
+        }
+    }
+    return lectures;
+}
+
+std::shared_ptr<TimeCollection> School::getTimeCollection() const {
+    return _timeCollections.empty() ? nullptr : _timeCollections.front();
+}
+
+std::int64_t School::getNumLectures() const {
+    std::int64_t count = 0;
+    for (const auto& lecture : courseLectures()) {
+        if (lecture->id >= 0) ++count;
+    }
+    return count;
+}
+
+std::int64_t School::getNumGroups() const { return static_cast<std::int64_t>(studentGroups().size()); }
+
+std::int64_t School::generateLectureId() { return _idGenerator.next(IdKind::lecture); }
+
+bool School::roomsOff(const School* school) { return school != nullptr && !school->isUseRooms; }
+
+bool School::roomsInPlayFor(const Session& session) {
+    try {
+        std::shared_ptr<MVObject> lecture = session.getLecture();
+        if (!lecture) {
+            if (const auto* multi = dynamic_cast<const MultiSession*>(&session)) {
+                const auto children = multi->getChildSessions(2);
+                if (!children.empty()) lecture = children.front()->getLecture();
+            }
+        }
+        if (const auto asLecture = std::dynamic_pointer_cast<Lecture>(lecture)) {
+            if (const auto school = asLecture->getSchool()) return school->isUseRooms;
+        }
+    } catch (const std::exception&) {
+        // Whatever cannot be told counts as rooms in play.
+    }
+    return true;
+}
+
+// ---- Lookups by integer id ----
+
+std::shared_ptr<Professor> School::findProfessorById(std::int64_t id) const { return firstWithId(_professors, id); }
+
+std::shared_ptr<Course> School::findCourseById(std::int64_t id) const { return firstWithId(_courses, id); }
+
+std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t id) const {
+    if (id == anyRoomId) return Room::any();
+    return firstWithId(_rooms, id);
+}
+
+std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t id) const {
+    for (const auto& course : _courses) {
+        for (const auto& group : course->studentGroups()) {
+            if (group->id == id) return group;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Meeting> School::findMeetingById(std::int64_t id) const { return firstWithId(_meetings, id); }
+
+std::shared_ptr<StandBy> School::findStandByById(std::int64_t id) const { return firstWithId(_standBys, id); }
+
+std::shared_ptr<RoomCategory> School::findRoomCategoryById(std::int64_t id) const {
+    return firstWithId(_roomCategories, id);
+}
+
+std::shared_ptr<TimeCollection> School::findTimeCollectionById(std::int64_t id) const {
+    return firstWithId(_timeCollections, id);
+}
+
+std::shared_ptr<ProfessorProfile> School::findProfessorProfileById(std::int64_t id) const {
+    return firstWithId(_professorProfiles, id);
+}
+
+std::shared_ptr<LectureProfile> School::findLectureProfileById(std::int64_t id) const {
+    return firstWithId(_lectureProfiles, id);
+}
+
+// ---- Lookups by id text ----
+
+std::shared_ptr<CourseLecture> School::findCourseLectureById(std::string_view text) const {
+    for (const auto& course : _courses) {
+        for (const auto& lecture : course->courseLectures()) {
+            if (std::to_string(lecture->id) == text) return lecture;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<GroupLecture> School::findGroupLectureById(std::string_view text) const {
+    for (const auto& lecture : getGroupLectures()) {
+        if (std::to_string(lecture->id) == text) return lecture;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<GroupLecture> School::findGroupLectureById(std::int64_t id) const {
+    return findGroupLectureById(std::to_string(id));
+}
+
+std::shared_ptr<Lecture> School::findLectureById(std::string_view text) const {
+    const std::string prefix = "[DEBUG School.findLectureById] ";
+    const std::string wanted(text);
+    DeveloperLog::trace(prefix + "Looking for lecture ID: " + wanted);
+    for (const auto& group : studentGroups()) {
+        for (const auto& lecture : group->getLectures()) {
+            if (std::to_string(lecture->id) == text) {
+                DeveloperLog::trace(prefix + "  Found " + lecture->className() + " with ID " + wanted);
+                return lecture;
+            }
+            const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture);
+            if (!multi) continue;
+            try {
+                const auto subLectures = multi->subLectures();
+                DeveloperLog::trace(prefix + "  Searching " + std::to_string(subLectures.size()) +
+                                    " sublectures in GroupMultiLecture " + std::to_string(multi->id));
+                for (const auto& sub : subLectures) {
+                    DeveloperLog::trace(prefix + "    Checking GroupSubLecture " + sub->getName() + " (ID: " +
+                                        std::to_string(sub->id) + ")");
+                    if (std::to_string(sub->id) == text) {
+                        DeveloperLog::trace(prefix + "  Found GroupSubLecture with ID " + wanted);
+                        return sub;
+                    }
+                }
+            } catch (const std::exception& error) {
+                DeveloperLog::trace(prefix + "  Error searching GroupMultiLecture: " + error.what());
+            }
+        }
+    }
+    for (const auto& course : _courses) {
+        for (const auto& lecture : course->courseLectures()) {
+            if (std::to_string(lecture->id) == text) {
+                DeveloperLog::trace(prefix + "  Found " + lecture->className() + " with ID " + wanted);
+                return lecture;
+            }
+        }
+    }
+    DeveloperLog::trace(prefix + "  NOT FOUND: ID " + wanted);
+    return nullptr;
+}
+
+void School::_invalidateSessionIndex() const {
+    _sessionIndex.clear();
+    _sessionIndexCount = -1;
+}
+
+std::shared_ptr<Session> School::findSessionById(std::string_view text) const {
+    const auto value = text::parseDecimal(text);
+    if (!value) {
+        for (const auto& session : _sessions) {
+            if (std::to_string(session->id) == text) return session;
+        }
+        return nullptr;
+    }
+    if (_sessionIndexCount < 0 || _sessionIndexCount != static_cast<std::int64_t>(_sessions.size())) {
+        _sessionIndex.clear();
+        for (const auto& session : _sessions) _sessionIndex.emplace(session->id, session);
+        _sessionIndexCount = static_cast<std::int64_t>(_sessions.size());
+    }
+    if (const auto it = _sessionIndex.find(*value); it != _sessionIndex.end() && it->second->id == *value) {
+        return it->second;
+    }
+    // The index is stale (an id changed while the count stayed): scan, and rebuild next time.
+    for (const auto& session : _sessions) {
+        if (session->id == *value) {
+            _invalidateSessionIndex();
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<LectureRelation> School::findRelationById(std::string_view text) const {
+    const auto value = text::parseDecimal(text);
+    for (const auto& relation : _lectureRelations) {
+        if (std::to_string(relation->id) == text || (value && relation->id == *value)) return relation;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MVObject> School::findObjectById(std::string_view text) const {
+    if (const auto value = text::parseDecimal(text)) {
+        const std::int64_t id = *value;
+        if (auto found = findProfessorById(id)) return found;
+        if (auto found = findCourseById(id)) return found;
+        if (auto found = findRoomById(id)) return found;
+        if (auto found = findStudentGroupById(id)) return found;
+        if (auto found = findMeetingById(id)) return found;
+        if (auto found = findTimeCollectionById(id)) return found;
+        if (auto found = findRoomCategoryById(id)) return found;
+        if (auto found = findStandByById(id)) return found;
+        if (auto found = findProfessorProfileById(id)) return found;
+    }
+    if (auto found = findSessionById(text)) return found;
+    if (auto found = findLectureById(text)) return found;
+    return nullptr;
+}
+
+// ---- Adding and updating ----
+
+void School::_fireEvent(SchoolEventType type, const std::shared_ptr<MVObject>& object) {
+    if (_schoolLoading) return;
+    if (type == SchoolEventType::create || type == SchoolEventType::update) {
+        if (dynamic_cast<Course*>(object.get())) sortByNameKey(_courses);
+        if (dynamic_cast<Professor*>(object.get())) sortByNameKey(_professors);
+        if (dynamic_cast<RoomInstance*>(object.get())) sortByNameKey(_rooms);
+        if (dynamic_cast<Meeting*>(object.get())) sortByNameKey(_meetings);
+    }
+    const SchoolEvent event{type, object};
+    const auto listeners = _schoolEventListeners;
+    for (auto* listener : listeners) listener->onSchoolEvent(event);
+}
+
+std::shared_ptr<Professor> School::addProfessor(const std::shared_ptr<Professor>& professor) {
+    if (auto existing = checkDuplicateName(_professors, professor->getName())) return existing;
+    _idGenerator.assign(IdKind::professor, *professor);
+    if (holdsId(_professors, professor->id)) return professor;
+    _professors.push_back(professor);
+    professor->setSchool(_self());
+    sortByNameKey(_professors);
+    _fireEvent(SchoolEventType::create, professor);
+    notifyListeners();
+    return professor;
+}
+
+std::shared_ptr<RoomInstance> School::addRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (auto existing = checkDuplicateName(_rooms, room->getName())) return existing;
+    _idGenerator.assign(IdKind::room, *room);
+    if (holdsId(_rooms, room->id)) return room;
+    _rooms.push_back(room);
+    room->setSchool(_self());
+    sortByNameKey(_rooms);
+    _fireEvent(SchoolEventType::create, room);
+    notifyListeners();
+    return room;
+}
+
+std::shared_ptr<Meeting> School::addMeeting(const std::shared_ptr<Meeting>& meeting) {
+    if (auto existing = checkDuplicateName(_meetings, meeting->getName())) return existing;
+    _idGenerator.assign(IdKind::meeting, *meeting);
+    if (holdsId(_meetings, meeting->id)) return meeting;
+    _meetings.push_back(meeting);
+    meeting->setSchool(_self());
+    sortByNameKey(_meetings);
+    _fireEvent(SchoolEventType::create, meeting);
+    notifyListeners();
+    return meeting;
+}
+
+std::shared_ptr<Course> School::addCourse(const std::shared_ptr<Course>& course) {
+    if (hasCourseNamed(course->getName())) {
+        throw ArgumentError("A course named \"" + course->getName() + "\" already exists.");
+    }
+    _idGenerator.assign(IdKind::course, *course);
+    if (holdsId(_courses, course->id)) return course;
+    _courses.push_back(course);
+    course->setSchool(_self());
+    sortByNameKey(_courses);
+    _fireEvent(SchoolEventType::create, course);
+    notifyListeners();
+    return course;
+}
+
+std::shared_ptr<ProfessorProfile> School::addProfessorProfile(const std::shared_ptr<ProfessorProfile>& profile) {
+    if (auto existing = checkDuplicateName(_professorProfiles, profile->getName())) return existing;
+    _idGenerator.assign(IdKind::profile, *profile);
+    if (holdsId(_professorProfiles, profile->id)) return profile;
+    _professorProfiles.push_back(profile);
+    _fireEvent(SchoolEventType::create, profile);
+    notifyListeners();
+    return profile;
+}
+
+bool School::addLectureProfile(const std::shared_ptr<LectureProfile>& profile) {
+    if (checkDuplicateName(_lectureProfiles, profile->getName())) return false;
+    _idGenerator.assign(IdKind::profile, *profile);
+    _lectureProfiles.push_back(profile);
+    _fireEvent(SchoolEventType::create, profile);
+    notifyListeners();
+    return true;
+}
+
+std::shared_ptr<StandBy> School::addStandBy(const std::shared_ptr<StandBy>& standBy) {
+    _idGenerator.assign(IdKind::standBy, *standBy);
+    if (holdsId(_standBys, standBy->id)) return standBy;
+    _standBys.push_back(standBy);
+    notifyListeners();
+    return standBy;
+}
+
+std::shared_ptr<Session> School::addSession(const std::shared_ptr<Session>& session) {
+    _idGenerator.assign(IdKind::session, *session);
+    if (holdsId(_sessions, session->id)) return session;
+    _sessions.push_back(session);
+    _invalidateSessionIndex();
+    notifyListeners();
+    return session;
+}
+
+std::shared_ptr<StudentGroup> School::addStudentGroup(const std::shared_ptr<StudentGroup>& group) {
+    _idGenerator.assign(IdKind::studentGroup, *group);
+    if (auto course = group->getCourse()) {
+        course->addGroup(group);
+        group->setSchool(_self());
+    } else {
+        LogSink::write("Warning: StudentGroup " + group->getName() + " has no parent Course");
+    }
+    notifyListeners();
+    return group;
+}
+
+bool School::addGroupLecture(GroupLecture& lecture) {
+    _idGenerator.assign(IdKind::groupLecture, lecture);
+    notifyListeners();
+    return true;
+}
+
+void School::addLectureRelation(const std::shared_ptr<LectureRelation>& relation) {
+    for (const auto& present : _lectureRelations) {
+        if (present->lecture1ID == relation->lecture1ID && present->lecture2ID == relation->lecture2ID &&
+            present->getRelationType() == relation->getRelationType()) {
+            return;
+        }
+    }
+    _lectureRelations.push_back(relation);
+    relation->setSchool(_self());
+    notifyListeners();
+}
+
+bool School::updateProfessor(const std::shared_ptr<Professor>& professor) {
+    if (!replaceById(_professors, professor)) return false;
+    notifyListeners();
+    return true;
+}
+
+bool School::updateRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!replaceById(_rooms, room)) return false;
+    notifyListeners();
+    return true;
+}
+
+bool School::updateMeeting(const std::shared_ptr<Meeting>& meeting) {
+    if (!replaceById(_meetings, meeting)) return false;
+    notifyListeners();
+    return true;
+}
+
+bool School::updateCourse(const std::shared_ptr<Course>& course) {
+    if (!holdsId(_courses, course->id)) return false;
+    if (hasCourseNamed(course->getName(), course.get())) {
+        throw ArgumentError("A course named \"" + course->getName() + "\" already exists.");
+    }
+    replaceById(_courses, course);
+    notifyListeners();
+    return true;
+}
+
+std::string School::_normalizeCourseName(std::string_view name) {
+    return text::toLower(text::collapseWhitespace(text::trim(name)));
+}
+
+bool School::hasCourseNamed(std::string_view name, const Course* except) const {
+    const std::string wanted = _normalizeCourseName(name);
+    if (wanted.empty()) return false;
+    for (const auto& course : _courses) {
+        if (except && course->id == except->id) continue;
+        if (_normalizeCourseName(course->getName()) == wanted) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<Session> School::ensureSessionForMeeting(const std::shared_ptr<Meeting>& meeting) {
+    const auto present = meeting->getSessions();
+    if (!present.empty()) return present.front();
+    return _createSessionForMeeting(meeting);
+}
+
+std::shared_ptr<Session> School::_createSessionForMeeting(const std::shared_ptr<Meeting>& meeting) {
+    auto session = std::make_shared<MeetingSession>();
+    session->setParentLecture(meeting);
+    session->setStatus(SessionStatus::free);
+    session->setLength(1);
+    session->setLocation(-1, -1);
+    addSession(session);
+    meeting->addSession(session);
+    LoggingSystem::logInfo("Meeting " + std::to_string(meeting->id) + " (\"" + meeting->getName() +
+                           "\") had no session; created session " + std::to_string(session->id));
+    return session;
+}
+
+std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<TimeCollection>& collection) {
+    _idGenerator.assign(IdKind::timeCollection, *collection);
+    if (holdsId(_timeCollections, collection->id)) return collection;
+    _timeCollections.push_back(collection);
+    collection->setSchool(_self());
+    _timeMonitor->addCollection(collection);
+    std::weak_ptr<School> weakSelf = _self();
+    _timeConnections.emplace_back(collection, collection->addListener([weakSelf] {
+        if (auto school = weakSelf.lock()) school->timeChanged();
+    }));
+    notifyListeners();
+    return collection;
+}
+
+// ---- Removing and reconciling ----
+
+bool School::removeProfessor(std::int64_t) { notImplementedYet("School::removeProfessor"); }
+
+bool School::removeRoom(std::int64_t) { notImplementedYet("School::removeRoom"); }
+
+bool School::removeMeeting(std::int64_t) { notImplementedYet("School::removeMeeting"); }
+
+bool School::removeStandBy(std::int64_t) { notImplementedYet("School::removeStandBy"); }
+
+bool School::removeSession(std::string_view text) {
+    const auto it = std::find_if(_sessions.begin(), _sessions.end(),
+                                 [&](const auto& session) { return std::to_string(session->id) == text; });
+    if (it == _sessions.end()) return false;
+    _sessions.erase(it);
+    _invalidateSessionIndex();
+    reconcileSessionReferences();
+    notifyListeners();
+    return true;
+}
+
+bool School::removeCourse(std::int64_t) { notImplementedYet("School::removeCourse"); }
+
+bool School::removeCourseLecture(std::int64_t) { notImplementedYet("School::removeCourseLecture"); }
+
+bool School::removeStudentGroup(std::int64_t) { notImplementedYet("School::removeStudentGroup"); }
+
+bool School::removeProfessorProfile(std::int64_t) { notImplementedYet("School::removeProfessorProfile"); }
+
+bool School::removeLectureProfile(std::int64_t) { notImplementedYet("School::removeLectureProfile"); }
+
+void School::deleteLectureProfile(const std::shared_ptr<LectureProfile>&) {
+    notImplementedYet("School::deleteLectureProfile");
+}
+
+bool School::removeLectureRelation(const std::shared_ptr<LectureRelation>&) {
+    notImplementedYet("School::removeLectureRelation");
+}
+
+bool School::removeTimeCollection(std::int64_t) { notImplementedYet("School::removeTimeCollection"); }
+
+std::int64_t School::reconcileSessionReferences() {
+    std::set<std::string> live;
+    for (const auto& session : _sessions) live.insert(std::to_string(session->id));
+    std::int64_t removed = 0;
+    for (const auto& lecture : getGroupLectures()) removed += lecture->retainSessionIDs(live);
+    for (const auto& room : rooms()) removed += room->retainSessionIDs(live);
+    for (const auto& professor : professors()) removed += professor->retainSessionIDs(live);
+    for (const auto& meeting : meetings()) removed += meeting->retainSessionIDs(live);
+    return removed;
+}
+
+// ---- Cycles and seminars ----
+
+bool School::addCycle(std::string_view) { notImplementedYet("School::addCycle"); }
+
+bool School::changeCycle(std::string_view, std::string_view) { notImplementedYet("School::changeCycle"); }
+
+void School::deleteCycle(std::string_view) { notImplementedYet("School::deleteCycle"); }
+
+bool School::addSeminar(std::string_view) { notImplementedYet("School::addSeminar"); }
+
+bool School::changeSeminar(std::string_view, std::string_view) { notImplementedYet("School::changeSeminar"); }
+
+void School::deleteSeminar(std::string_view) { notImplementedYet("School::deleteSeminar"); }
+
+// ---- Sessions: generation, Lunch and Break, time changes ----
+
+School::SessionFactory& School::sessionFactory() {
+    static SessionFactory factory;
+    return factory;
+}
+
+std::shared_ptr<Session> School::createSimpleLectureSession() {
+    if (const auto& factory = sessionFactory()) return factory();
+    return std::make_shared<StandBySession>();
+}
+
+std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<GroupLecture>&) {
+    notImplementedYet("School::generateSessionsForGroupLecture");
+}
+
+void School::applyLunchBreakConstraintsForGroup(const std::shared_ptr<StudentGroup>&) {
+    notImplementedYet("School::applyLunchBreakConstraintsForGroup");
+}
+
+void School::_applyLunchBreakConstraints() { notImplementedYet("School::_applyLunchBreakConstraints"); }
+
+void School::timeChanged() {
+    if (_schoolLoading) return;
+    notImplementedYet("School::timeChanged");
+}
+
+void School::structuralTimeChange() { notImplementedYet("School::structuralTimeChange"); }
+
+void School::changeCourseTimeCollection(const std::shared_ptr<Course>&, const std::shared_ptr<TimeCollection>&) {
+    notImplementedYet("School::changeCourseTimeCollection");
+}
+
+void School::_freeSessionsForTimeChange(const std::shared_ptr<StudentGroup>&, const std::shared_ptr<TimeCollection>&) {
+    notImplementedYet("School::_freeSessionsForTimeChange");
+}
+
+void School::_freeInvalidMeetingPlacements(const std::shared_ptr<Meeting>&) {
+    notImplementedYet("School::_freeInvalidMeetingPlacements");
+}
+
+bool School::_clearSpecialSessions(const std::shared_ptr<StudentGroup>&, int, int) {
+    notImplementedYet("School::_clearSpecialSessions");
+}
+
+bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>&, int, int, SlotType, int) {
+    notImplementedYet("School::_enforceSpecialSession");
+}
+
+// ---- School body ----
+
+nlohmann::ordered_json School::_sessionToJson(const Session&) { notImplementedYet("School::_sessionToJson"); }
+
+std::shared_ptr<Session> School::_sessionFromJson(const nlohmann::ordered_json&) {
+    notImplementedYet("School::_sessionFromJson");
+}
+
+std::shared_ptr<LectureRelation> School::_lectureRelationFromJson(const nlohmann::ordered_json&) {
+    notImplementedYet("School::_lectureRelationFromJson");
+}
+
+nlohmann::ordered_json School::toJson() const { notImplementedYet("School::toJson"); }
+
+std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json&) { notImplementedYet("School::fromJson"); }
+
+}  // namespace morvalen

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvalen {
+
+// Stored by index: fixed 0, busy 1, autolocated 2, locked 3, free 4, unscheduled 5.
+enum class SessionStatus { fixed, busy, autolocated, locked, free, unscheduled };
+
+// The stored index (0 to 5).
+std::int64_t indexOf(SessionStatus status);
+// The status of a stored index; any index outside 0 to 5 reads as free.
+SessionStatus sessionStatusFromIndex(std::int64_t index);
+// "SessionStatus." followed by the value's name.
+std::string toString(SessionStatus status);
+
+}  // namespace morvalen

@@ -1,0 +1,37 @@
+#include "objects/stand_by.h"
+
+#include <nlohmann/json.hpp>
+
+#include "utils/json_read.h"
+
+namespace morvalen {
+
+StandBy::StandBy(std::string name) : MVObject(std::move(name)) {}
+
+nlohmann::ordered_json StandBy::toJson() const {
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = _name;
+    out["imported"] = _imported;
+    out["additional"] = _additional;
+    out["importParameters"] = std::move(parameters);
+    return out;
+}
+
+std::shared_ptr<StandBy> StandBy::fromJson(const nlohmann::ordered_json& map) {
+    auto standBy = std::make_shared<StandBy>(readText(map, "name", ""));
+    standBy->id = readInt(map, "id", 0);
+    standBy->setImported(readBool(map, "imported", false));
+    standBy->setAdditional(readText(map, "additional", ""));
+    if (const Json* parameters = readObject(map, "importParameters")) {
+        for (const auto& [key, value] : parameters->items()) {
+            standBy->setImportParameter(key, jsonValueText(value));
+            standBy->markModified();
+        }
+    }
+    return standBy;
+}
+
+}  // namespace morvalen
