@@ -4,7 +4,7 @@ if(MV_CCACHE)
   # Paths relative to the checkout let a fresh clone reuse the cache; precompiled headers are
   # only cached when ccache may ignore their timestamps and defines.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${MV_CCACHE})
 endif()
 
