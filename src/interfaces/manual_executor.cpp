@@ -42,46 +42,7 @@ void VirtualClock::setWallTime(WallTime wall) {
 
 ManualExecutor::ManualExecutor(Clock::WallTime wallStart) : _clock(wallStart) {}
 
-ManualExecutor::~ManualExecutor() {
-    waitForWorkers();
-    // Destroying a job may post or cancel others (a frame's timer); repeat until nothing is left.
-    for (;;) {
-        std::vector<Job> jobs;
-        {
-            std::lock_guard lock(_mutex);
-            jobs = _queue.takeAll();
-        }
-        if (jobs.empty()) {
-            break;
-        }
-        jobs.clear();
-    }
-}
-
-Executor::Handle ManualExecutor::post(Job job) {
-    return postDelayed(Duration::zero(), std::move(job));
-}
-
-Executor::Handle ManualExecutor::postDelayed(Duration delay, Job job) {
-    Handle handle;
-    {
-        std::lock_guard lock(_mutex);
-        const Duration due = _clock.monotonicNow() + (delay > Duration::zero() ? delay : Duration::zero());
-        handle = _queue.push(due, std::move(job));
-        ++_postCount;
-    }
-    _posted.notify_all();
-    return handle;
-}
-
-bool ManualExecutor::cancel(Handle handle) {
-    std::optional<Job> job;
-    {
-        std::lock_guard lock(_mutex);
-        job = _queue.take(handle);
-    }
-    return job.has_value();  // the job is destroyed here, unlocked
-}
+ManualExecutor::~ManualExecutor() { _shutDown(); }
 
 std::size_t ManualExecutor::runUntilIdle() {
     return _runDue(_clock.monotonicNow(), false);
@@ -97,11 +58,7 @@ std::size_t ManualExecutor::advance(Duration step) {
 std::size_t ManualExecutor::_runDue(Duration until, bool moveClock) {
     std::size_t count = 0;
     for (;;) {
-        std::optional<std::pair<Duration, Job>> next;
-        {
-            std::lock_guard lock(_mutex);
-            next = _queue.popDue(until);
-        }
+        auto next = _popDue(until);
         if (!next) {
             return count;
         }
@@ -131,7 +88,7 @@ bool ManualExecutor::runUntil(const std::function<bool()>& done, std::chrono::mi
             return true;
         }
         std::unique_lock lock(_mutex);
-        if (!_posted.wait_until(lock, deadline, [&] { return _postCount != seen; })) {
+        if (!_signal.wait_until(lock, deadline, [&] { return _postCount != seen; })) {
             lock.unlock();
             runUntilIdle();
             return done();

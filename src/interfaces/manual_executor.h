@@ -10,8 +10,7 @@
 #include <optional>
 
 #include "interfaces/clock.h"
-#include "interfaces/delayed_queue.h"
-#include "interfaces/executor.h"
+#include "interfaces/queued_executor.h"
 
 namespace morvalen {
 
@@ -39,15 +38,12 @@ private:
 // The executor of tests and of benches that replay timed flows: nothing runs until the caller
 // says so, and time is virtual, so a 300 s timer is tested at once and to the exact moment.
 // Jobs run on the thread that calls runUntilIdle, advance or runUntil.
-class ManualExecutor : public Executor {
+class ManualExecutor : public QueuedExecutor {
 public:
     explicit ManualExecutor(Clock::WallTime wallStart = VirtualClock::defaultStart());
     // Waits for running workers, then destroys the jobs that never ran.
     ~ManualExecutor() override;
 
-    Handle post(Job job) override;
-    Handle postDelayed(Duration delay, Job job) override;
-    bool cancel(Handle handle) override;
     const Clock& clock() const override { return _clock; }
     VirtualClock& virtualClock() { return _clock; }
 
@@ -70,10 +66,6 @@ private:
     std::size_t _runDue(Duration until, bool moveClock);
 
     VirtualClock _clock;
-    mutable std::mutex _mutex;
-    std::condition_variable _posted;
-    std::uint64_t _postCount = 0;
-    DelayedQueue _queue;
 };
 
 }  // namespace morvalen

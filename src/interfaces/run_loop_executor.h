@@ -4,23 +4,19 @@
 #include <cstddef>
 #include <mutex>
 
-#include "interfaces/delayed_queue.h"
-#include "interfaces/executor.h"
+#include "interfaces/queued_executor.h"
 
 namespace morvalen {
 
 // The real-time executor of headless programs and benches: a queue served by the thread that
 // calls run(), sleeping on a condition variable until the next job is due. (The app's executor
 // runs on the GLib main loop instead.)
-class RunLoopExecutor : public Executor {
+class RunLoopExecutor : public QueuedExecutor {
 public:
     RunLoopExecutor() = default;
     // Waits for running workers, then destroys the jobs that never ran.
     ~RunLoopExecutor() override;
 
-    Handle post(Job job) override;
-    Handle postDelayed(Duration delay, Job job) override;
-    bool cancel(Handle handle) override;
     const Clock& clock() const override;
 
     // Runs jobs on the calling thread as they fall due until stop() is called. An exception of a
@@ -34,9 +30,6 @@ public:
     std::size_t runPending();
 
 private:
-    mutable std::mutex _mutex;
-    std::condition_variable _wake;
-    DelayedQueue _queue;
     bool _stopRequested = false;
 };
 
