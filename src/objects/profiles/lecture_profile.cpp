@@ -2,22 +2,117 @@
 
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
+#include "objects/profiles/max_afternoons_item.h"
+#include "objects/profiles/max_consecutive_days_item.h"
+#include "objects/profiles/max_mornings_item.h"
+#include "objects/profiles/min_days_between_sessions_item.h"
+#include "objects/profiles/session_distance_item.h"
+#include "utils/json_read.h"
 
 namespace morvalen {
 
-// The items come with the lecture items; until then a profile is built without them and every
-// member that reads or writes an item fails loudly.
-LectureProfile::LectureProfile(std::string name) : Profile(std::move(name)) {}
+namespace {
+
+// The key prefixes of the five items, in the order of initItems.
+constexpr const char* itemPrefixes[] = {"maxConsecutiveDays", "maxAfternoons", "maxMornings",
+                                        "minDaysBetweenSessions", "sessionDistance"};
+
+}  // namespace
+
+LectureProfile::LectureProfile(std::string name) : Profile(std::move(name)) {
+    LectureProfile::initItems();
+}
 
 LectureProfile::~LectureProfile() = default;
 
-void LectureProfile::initItems() { notImplementedYet("LectureProfile::initItems"); }
+void LectureProfile::initItems() {
+    _items.clear();
+    _maxConsecutiveDaysItem = std::make_shared<MaxConsecutiveDaysItem>();
+    _maxAfternoonsItem = std::make_shared<MaxAfternoonsItem>();
+    _maxMorningsItem = std::make_shared<MaxMorningsItem>();
+    _minDaysBetweenSessionsItem = std::make_shared<MinDaysBetweenSessionsItem>();
+    _sessionDistanceItem = std::make_shared<SessionDistanceItem>();
+    _items = {_maxConsecutiveDaysItem, _maxAfternoonsItem, _maxMorningsItem, _minDaysBetweenSessionsItem,
+              _sessionDistanceItem};
+    // Linked after construction, so building the items activates nothing.
+    for (const auto& item : _items) static_cast<BaseProfileItem&>(*item).setProfile(this);
+}
 
-nlohmann::ordered_json LectureProfile::toJson() const { notImplementedYet("LectureProfile::toJson"); }
+nlohmann::ordered_json LectureProfile::toJson() const {
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = getName();
+    const BaseProfileItem* items[] = {_maxConsecutiveDaysItem.get(), _maxAfternoonsItem.get(),
+                                      _maxMorningsItem.get(), _minDaysBetweenSessionsItem.get(),
+                                      _sessionDistanceItem.get()};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        const std::string prefix = itemPrefixes[i];
+        out[prefix + "_value"] = items[i]->intValue().value_or(-1);
+        out[prefix + "_must"] = items[i]->isMust;
+        out[prefix + "_severity"] = items[i]->severity;
+        out[prefix + "_enabled"] = items[i]->isEnabled();
+    }
+    out["distributeDays"] = distributeDays;
+    out["concentrateDays"] = concentrateDays;
+    out["preferredTimeOfDay"] = preferredTimeOfDay;
+    out["allowDoubleSessions"] = allowDoubleSessions;
+    out["allowTripleSessions"] = allowTripleSessions;
+    out["maxSessionDuration"] = maxSessionDuration;
+    out["minSessionDuration"] = minSessionDuration;
+    out["preferredSessionDuration"] = preferredSessionDuration;
+    out["allowRoomSplit"] = allowRoomSplit;
+    out["allowProfessorSplit"] = allowProfessorSplit;
+    out["priority"] = priority;
+    out["difficulty"] = difficulty;
+    out["ludic"] = ludic;
+    out["imported"] = imported();
+    out["additional"] = additional();
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    out["importParameters"] = std::move(parameters);
+    return out;
+}
 
-std::shared_ptr<LectureProfile> LectureProfile::fromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("LectureProfile::fromJson");
+std::shared_ptr<LectureProfile> LectureProfile::fromJson(const nlohmann::ordered_json& map) {
+    auto profile = std::make_shared<LectureProfile>(readText(map, "name"));
+    profile->id = readInt(map, "id", 0);
+
+    BaseProfileItem* items[] = {profile->_maxConsecutiveDaysItem.get(), profile->_maxAfternoonsItem.get(),
+                                profile->_maxMorningsItem.get(), profile->_minDaysBetweenSessionsItem.get(),
+                                profile->_sessionDistanceItem.get()};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        const std::string prefix = itemPrefixes[i];
+        BaseProfileItem& item = *items[i];
+        // The value first (activation by its own check), the enabled flag last, so the stored flag decides.
+        if (const auto value = readOptionalInt(map, prefix + "_value")) item.setValue(ProfileValue(*value));
+        item.isMust = readBool(map, prefix + "_must", false);
+        if (const auto severity = readOptionalInt(map, prefix + "_severity")) item.severity = *severity;
+        if (const auto enabled = readOptionalBool(map, prefix + "_enabled")) item.setEnabled(*enabled);
+    }
+
+    profile->distributeDays = readBool(map, "distributeDays", false);
+    profile->concentrateDays = readBool(map, "concentrateDays", false);
+    profile->preferredTimeOfDay = readText(map, "preferredTimeOfDay", "");
+    profile->allowDoubleSessions = readBool(map, "allowDoubleSessions", false);
+    profile->allowTripleSessions = readBool(map, "allowTripleSessions", false);
+    profile->maxSessionDuration = readInt(map, "maxSessionDuration", 0);
+    profile->minSessionDuration = readInt(map, "minSessionDuration", 0);
+    profile->preferredSessionDuration = readInt(map, "preferredSessionDuration", 0);
+    profile->allowRoomSplit = readBool(map, "allowRoomSplit", false);
+    profile->allowProfessorSplit = readBool(map, "allowProfessorSplit", false);
+    profile->priority = readInt(map, "priority", 5);
+    profile->difficulty = readInt(map, "difficulty", 0);
+    profile->ludic = readInt(map, "ludic", 0);
+
+    profile->setImported(readBool(map, "imported", false));
+    profile->setAdditional(readText(map, "additional", ""));
+    if (const Json* parameters = readObject(map, "importParameters")) {
+        for (const auto& [key, value] : parameters->items()) {
+            profile->setImportParameter(key, jsonValueText(value));
+            profile->markModified();
+        }
+    }
+    return profile;
 }
 
 }  // namespace morvalen

@@ -6,15 +6,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "objects/profiles/max_afternoons_item.h"
+#include "objects/profiles/max_consecutive_days_item.h"
+#include "objects/profiles/max_mornings_item.h"
+#include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/profile.h"
+#include "objects/profiles/session_distance_item.h"
 
 namespace morvalen {
-
-class MaxConsecutiveDaysItem;
-class MaxAfternoonsItem;
-class MaxMorningsItem;
-class MinDaysBetweenSessionsItem;
-class SessionDistanceItem;
 
 // A lecture profile: five constraint items on how a lecture's sessions spread over the week,
 // plus lecture options that are stored, read, written and copied.
@@ -26,6 +25,17 @@ public:
     std::string className() const override { return "LectureProfile"; }
 
     void initItems() override;
+
+    // The items, for the solvers, validation and the profile screens.
+    const std::shared_ptr<MaxConsecutiveDaysItem>& maxConsecutiveDaysItem() const {
+        return _maxConsecutiveDaysItem;
+    }
+    const std::shared_ptr<MaxAfternoonsItem>& maxAfternoonsItem() const { return _maxAfternoonsItem; }
+    const std::shared_ptr<MaxMorningsItem>& maxMorningsItem() const { return _maxMorningsItem; }
+    const std::shared_ptr<MinDaysBetweenSessionsItem>& minDaysBetweenSessionsItem() const {
+        return _minDaysBetweenSessionsItem;
+    }
+    const std::shared_ptr<SessionDistanceItem>& sessionDistanceItem() const { return _sessionDistanceItem; }
 
     bool distributeDays = false;
     bool concentrateDays = false;
@@ -42,7 +52,9 @@ public:
     std::int64_t difficulty = 0;
     std::int64_t ludic = 0;
 
+    // The flat document form: 38 keys, the items' priority and the boundaries left out.
     nlohmann::ordered_json toJson() const override;
+    // A present key of the wrong type throws TypeError.
     static std::shared_ptr<LectureProfile> fromJson(const nlohmann::ordered_json& map);
 
 private:

@@ -7,21 +7,20 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "objects/profiles/free_afternoons_item.h"
+#include "objects/profiles/free_days_item.h"
+#include "objects/profiles/free_mornings_item.h"
+#include "objects/profiles/max_continuous_sessions_item.h"
+#include "objects/profiles/max_daily_stay_item.h"
+#include "objects/profiles/max_gaps_item.h"
+#include "objects/profiles/max_sessions_day_item.h"
+#include "objects/profiles/min_gaps_item.h"
+#include "objects/profiles/min_sessions_day_item.h"
 #include "objects/profiles/profile.h"
+#include "objects/profiles/stay_max_item.h"
+#include "objects/profiles/stay_min_item.h"
 
 namespace morvalen {
-
-class FreeAfternoonsItem;
-class FreeDaysItem;
-class FreeMorningsItem;
-class MaxGapsItem;
-class MinGapsItem;
-class StayMaxItem;
-class StayMinItem;
-class MaxDailyStayItem;
-class MaxContinuousSessionsItem;
-class MaxSessionsDayItem;
-class MinSessionsDayItem;
 
 // A teacher's working profile: eleven constraint items plus five plain settings.
 class ProfessorProfile : public Profile {
@@ -32,6 +31,21 @@ public:
     std::string className() const override { return "ProfessorProfile"; }
 
     void initItems() override;
+
+    // The items, for the solvers, validation and the profile screens.
+    const std::shared_ptr<FreeAfternoonsItem>& freeAfternoonsItem() const { return _freeAfternoonsItem; }
+    const std::shared_ptr<FreeDaysItem>& freeDaysItem() const { return _freeDaysItem; }
+    const std::shared_ptr<FreeMorningsItem>& freeMorningsItem() const { return _freeMorningsItem; }
+    const std::shared_ptr<MaxGapsItem>& maxGapsItem() const { return _maxGapsItem; }
+    const std::shared_ptr<MinGapsItem>& minGapsItem() const { return _minGapsItem; }
+    const std::shared_ptr<StayMaxItem>& stayMaxItem() const { return _stayMaxItem; }
+    const std::shared_ptr<StayMinItem>& stayMinItem() const { return _stayMinItem; }
+    const std::shared_ptr<MaxDailyStayItem>& maxDailyStayItem() const { return _maxDailyStayItem; }
+    const std::shared_ptr<MaxContinuousSessionsItem>& maxContinuousSessionsItem() const {
+        return _maxContinuousSessionsItem;
+    }
+    const std::shared_ptr<MaxSessionsDayItem>& maxSessionsDayItem() const { return _maxSessionsDayItem; }
+    const std::shared_ptr<MinSessionsDayItem>& minSessionsDayItem() const { return _minSessionsDayItem; }
 
     // Stored and written back.
     std::int64_t exactCenterPermanenceHours = 0;
@@ -56,7 +70,8 @@ public:
     void setMaxPermanenceHours(std::int64_t hours);
     std::int64_t minPermanenceHours() const;
     void setMinPermanenceHours(std::int64_t hours);
-    // Minutes per day, despite the name.
+    // Minutes per day, despite the name. The setter throws ArgumentError for minutes that make no
+    // time of day (1440 or more, -60 or less).
     std::int64_t maxDailyPermanenceHours() const;
     void setMaxDailyPermanenceHours(std::int64_t minutes);
     std::int64_t maxContinuousSessions() const;
@@ -69,7 +84,10 @@ public:
     // "maxSessions" (exact case) sets maxSessions; any other name goes to Profile::setValue.
     void setValue(std::string_view name, std::string_view text) override;
 
+    // The flat document form: 54 keys, the stay values as hours and the daily stay as minutes.
     nlohmann::ordered_json toJson() const override;
+    // A present key of the wrong type throws TypeError. A daily stay outside 0 to 1439 minutes is
+    // brought into that range with a warning line, so one bad value does not lose the document.
     static std::shared_ptr<ProfessorProfile> fromJson(const nlohmann::ordered_json& map);
 
 private:

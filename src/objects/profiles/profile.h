@@ -64,7 +64,8 @@ public:
     const DayTimes& firstStart() const { return _firstStart; }
     const DayTimes& lastEnd() const { return _lastEnd; }
     const std::vector<std::int64_t>& load() const { return _load; }
-    // Every active item's calculateFull, in order.
+    // Every active item's calculateFull, in order. Activating or deactivating an item while it runs
+    // throws StateError.
     void calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
                    const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
                    const UsageMatrix& usage);
@@ -75,6 +76,9 @@ protected:
     // The base construction (`withName`): empty lists, no school, no boundaries.
     explicit Profile(std::string name);
     void _deriveTimeBoundaries();
+    // The first item whose description or name (or, with byClassName, class name) equals the name in
+    // upper case, with or without the suffix "ITEM".
+    ProfileItem* _findItem(std::string_view name, bool byClassName) const;
 
     std::vector<std::shared_ptr<ProfileItem>> _items;
     std::vector<ProfileItem*> _activeItems;
@@ -88,10 +92,15 @@ protected:
     DayTimes _lastEnd;
     DayTimes _firstStart;
     std::vector<std::int64_t> _load;
+    // Counts changes of the active items, so calculate notices a change made while it runs.
+    std::uint64_t _activeVersion = 0;
 };
 
-// Gap helpers of the teacher items.
+// Gap helpers of the teacher items. A teaching slot is one of slot type 0; break and lunch slots,
+// and slots the collection does not have, are never gaps.
+// The unused teaching slots strictly between the day's first and last used slot; 0 on a free day.
 int dayGapSlots(const UsageMatrix& usage, const TimeCollection& collection, int day);
+// The day's gap count if `slot` were used too.
 int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collection, int day, int slot);
 
 }  // namespace morvalen

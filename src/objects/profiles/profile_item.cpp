@@ -1,11 +1,18 @@
 #include "objects/profiles/profile_item.h"
 
+#include <functional>
+#include <typeinfo>
+
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
 #include "objects/profiles/profile.h"
+#include "time/time_collection.h"
 
 namespace morvalen {
+
+std::size_t ProfileItem::hashCode() const {
+    return std::hash<const void*>{}(this);
+}
 
 void BaseProfileItem::setEnabled(bool enabled) {
     _enabled = enabled;
@@ -26,8 +33,66 @@ void BaseProfileItem::_updateProfileActivation() {
     }
 }
 
-nlohmann::ordered_json BaseProfileItem::toJson() const { notImplementedYet("BaseProfileItem::toJson"); }
+void BaseProfileItem::_setIntegerValue(const ProfileValue& value, bool recheckAlways) {
+    if (std::holds_alternative<std::int64_t>(value)) {
+        _value = value;
+        _updateProfileActivation();
+    } else if (recheckAlways) {
+        _updateProfileActivation();
+    }
+}
 
-std::string BaseProfileItem::toString() const { notImplementedYet("BaseProfileItem::toString"); }
+std::optional<std::int64_t> BaseProfileItem::intValue() const {
+    if (const auto* number = std::get_if<std::int64_t>(&_value)) return *number;
+    return std::nullopt;
+}
+
+int BaseProfileItem::_profileDays() const {
+    if (!_profile) return 0;
+    const auto collection = _profile->getTimeCollection();
+    return collection ? collection->getDays() : 0;
+}
+
+bool BaseProfileItem::_sameSettings(const ProfileItem& other) const {
+    if (&other == this) return true;
+    if (typeid(other) != typeid(*this)) return false;
+    const auto& item = static_cast<const BaseProfileItem&>(other);
+    return item._value == _value && item.isMust == isMust && item._enabled == _enabled;
+}
+
+std::size_t BaseProfileItem::_settingsHash() const {
+    std::size_t hash = std::hash<std::string>{}(className());
+    hash = hash * 31 + std::hash<std::string>{}(profileValueText(_value));
+    hash = hash * 31 + (isMust ? 1u : 0u);
+    return hash * 31 + (_enabled ? 1u : 0u);
+}
+
+nlohmann::ordered_json BaseProfileItem::toJson() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["type"] = className();
+    out["isMust"] = isMust;
+    out["enabled"] = _enabled;
+    out["severity"] = severity;
+    out["priority"] = priority;
+    const ProfileValue value = getValue();
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        out["value"] = *number;
+    } else if (const auto* time = std::get_if<MVTime>(&value)) {
+        out["value"] = time->toJson();
+    } else {
+        out["value"] = nullptr;
+    }
+    return out;
+}
+
+std::string BaseProfileItem::toString() const {
+    return getName() + ": " + profileValueText(getValue()) + (_enabled ? " (enabled)" : " (disabled)");
+}
+
+std::string profileValueText(const ProfileValue& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
+    if (const auto* time = std::get_if<MVTime>(&value)) return time->toString();
+    return "none";
+}
 
 }  // namespace morvalen

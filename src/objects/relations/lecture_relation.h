@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -46,8 +47,8 @@ public:
     std::shared_ptr<School> getSchool() const { return _school.lock(); }
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     // The lecture found by the school's lookup by id text; none without id or school.
-    std::shared_ptr<MVObject> getLecture1() const;
-    std::shared_ptr<MVObject> getLecture2() const;
+    std::shared_ptr<Lecture> getLecture1() const;
+    std::shared_ptr<Lecture> getLecture2() const;
     // Store the id, stamp updatedAt and notify.
     void setLecture1ID(std::optional<std::string> id);
     void setLecture2ID(std::optional<std::string> id);
@@ -55,11 +56,22 @@ public:
 
     // Same object, or same kind with equal lecture ids (order matters).
     bool sameRelation(const LectureRelation& other) const;
+    // Combines both lecture ids and the kind name, so equal relations hash alike.
     std::size_t relationHash() const;
+    // Relations compare as rules, not by id: new relations all have id 0.
+    friend bool operator==(const LectureRelation& a, const LectureRelation& b) { return a.sameRelation(b); }
+    // "Always Before: "Maths" → "Physics"", or "Always Before: Invalid relation" when a lecture
+    // cannot be found.
     std::string toString() const override;
 
+    // A new relation of the kind ("AlwaysBefore" …); none for an unknown kind name.
+    static std::shared_ptr<LectureRelation> createOfType(std::string_view relationType);
+    // The same rule stated from the other lecture's side: the mirror kind with the two ids swapped.
+    std::shared_ptr<LectureRelation> createMirror() const;
+
     nlohmann::ordered_json toJson() const;
-    // Fills an already constructed relation of the right kind.
+    // Fills an already constructed relation of the right kind. A wrongly typed key or a time that is
+    // not ISO-8601 throws (TypeError, FormatError).
     void fromJson(const nlohmann::ordered_json& map);
 
 protected:

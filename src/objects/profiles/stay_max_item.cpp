@@ -1,0 +1,46 @@
+#include "objects/profiles/stay_max_item.h"
+
+#include <nlohmann/json.hpp>
+
+#include "objects/profiles/profile.h"
+#include "objects/profiles/teacher_profile_rules.h"
+#include "time/time_collection.h"
+
+namespace morvalen {
+
+std::optional<std::int64_t> StayMaxItem::stayMinutes() const {
+    const auto hours = intValue();
+    if (!hours) return std::nullopt;
+    return *hours * 60;
+}
+
+std::string StayMaxItem::checkValue() const {
+    const auto hours = intValue();
+    const auto collection = _profile ? _profile->getTimeCollection() : nullptr;
+    if (!hours || !collection) return "deactivated";
+    if (*stayMinutes() > collection->getWeeklyStayMinutes()) return "profile_error_too_many_stay_max";
+    if (*hours > 0) return "";
+    return "deactivated";
+}
+
+void StayMaxItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
+                                const DayTimes& firstStart, const DayTimes& lastEnd,
+                                const std::vector<std::int64_t>&, const UsageMatrix&) {
+    if (!_profile || !_profile->getSchool()) return;
+    teacher_rules::stayMax(intValue(), collection, levels, firstStart, lastEnd);
+}
+
+nlohmann::ordered_json StayMaxItem::toJson() const {
+    auto out = BaseProfileItem::toJson();
+    out["stayMinutes"] = stayMinutes().value_or(0);
+    out["numSessions"] = 0;
+    return out;
+}
+
+std::string StayMaxItem::toString() const {
+    const auto hours = intValue();
+    if (!hours || *hours < 1) return "StayMaxItem: deactivated";
+    return "StayMaxItem: max " + std::to_string(*hours) + " hours weekly stay";
+}
+
+}  // namespace morvalen

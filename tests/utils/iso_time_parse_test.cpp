@@ -1,0 +1,71 @@
+#include "utils/iso_time_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "exceptions/errors.h"
+#include "utils/iso_time.h"
+
+namespace morvalen {
+namespace {
+
+// Pins the local zone for one test and puts the previous one back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) _previous = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (_previous) {
+            setenv("TZ", _previous->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> _previous;
+};
+
+using namespace std::chrono;
+
+TEST(IsoTimeParse, ReadsLocalTimeInTheFormsWeAndPeersWrite) {
+    ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const auto winter = sys_days{year{2025} / January / 6} + hours{8} + minutes{30};  // 09:30 local
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:00.000"), winter);
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30"), winter);
+    EXPECT_EQ(parseIsoDateTime("2025-01-06 09:30:00"), winter);
+    EXPECT_EQ(parseIsoDateTime("20250106T093000"), winter);
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:05.120004"), winter + seconds{5} + microseconds{120004});
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:05,5"), winter + seconds{5} + milliseconds{500});
+    EXPECT_EQ(parseIsoDateTime("2025-01-06"), sys_days{year{2025} / January / 5} + hours{23});
+    EXPECT_EQ(parseIsoDateTime("2025-07-06T10:00:00.000"), sys_days{year{2025} / July / 6} + hours{8});
+    // With a zone the text names that zone's time.
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:00Z"), winter + hours{1});
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:00+02:00"), winter - hours{1});
+    EXPECT_EQ(parseIsoDateTime("2025-01-06T09:30:00-0130"), winter + hours{2} + minutes{30});
+}
+
+TEST(IsoTimeParse, ReversesTheWriterToTheMicrosecond) {
+    const auto now = floor<microseconds>(system_clock::now());
+    EXPECT_EQ(parseIsoDateTime(toLocalIsoString(now)), now);
+}
+
+TEST(IsoTimeParse, RefusesOtherTexts) {
+    for (const char* text :
+         {"", "yesterday", "2025-1-06", "2025-01-06T", "2025-01-06T09:", "2025-13-01", "2025-01-06T09:30:00.",
+          "2025-01-06T09:30:00 ", "2025-01-06X", "2025-01-06T25:00"}) {
+        EXPECT_THROW(parseIsoDateTime(text), FormatError) << '"' << text << '"';
+    }
+}
+
+}  // namespace
+}  // namespace morvalen
