@@ -3,8 +3,13 @@
 #include <exception>
 
 #include "exceptions/errors.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
 #include "objects/lecture.h"
-#include "objects/not_implemented.h"
+#include "objects/sessions/resources.h"
+#include "objects/student_group.h"
 #include "utils/logging_system.h"
 
 namespace morvalen {
@@ -24,7 +29,7 @@ void LectureSession::setLecture(const std::shared_ptr<MVObject>& lecture) {
     lectureID = std::to_string(asLecture->id);
     _ownLecture = asLecture;
     Session::setLecture(lecture);
-    if (auto collection = asLecture->getTimeCollection()) setTimeCollection(collection);
+    setTimeCollection(asLecture->getTimeCollection());
     notifyListeners();
 }
 
@@ -36,8 +41,26 @@ std::string LectureSession::getDescription() const {
 
 std::vector<std::shared_ptr<RoomInstance>> LectureSession::getRooms() { return {}; }
 
-std::shared_ptr<SessionResources> LectureSession::generateResources(int, std::set<std::string>*) {
-    notImplementedYet("LectureSession::generateResources");
+std::shared_ptr<SessionResources> LectureSession::generateResources(int depth, std::set<std::string>* visited) {
+    auto resources = Session::generateResources(depth, visited);
+    const auto lecture = getLecture();
+    if (!lecture) return resources;
+    resources->setLecture(lecture);
+    if (const auto groupLecture = std::dynamic_pointer_cast<GroupLecture>(lecture)) {
+        auto group = groupLecture->getGroup();
+        if (!group && groupLecture->className() == "GroupSubLecture") {
+            if (const auto multi = std::static_pointer_cast<GroupSubLecture>(groupLecture)->getGroupMultiLecture()) {
+                group = multi->getGroup();
+            }
+        }
+        resources->addGroup(group);
+        for (const auto& professor : groupLecture->professors()) resources->addProfessor(professor);
+    } else if (const auto courseLecture = std::dynamic_pointer_cast<CourseLecture>(lecture)) {
+        if (const auto course = courseLecture->getCourse()) {
+            for (const auto& group : course->studentGroups()) resources->addGroup(group);
+        }
+    }
+    return resources;
 }
 
 void LectureSession::releaseResources() {

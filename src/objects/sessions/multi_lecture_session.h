@@ -76,6 +76,11 @@ public:
     void fromJson(const nlohmann::ordered_json& map) override;
 
 private:
+    // The lecture's school; none without a lecture or when it cannot be reached.
+    std::shared_ptr<School> _school() const;
+    // The room ids mapped to the branch, or none when it has no entry.
+    const std::vector<std::string>* _mappedRooms(const std::string& subLectureId) const;
+
     std::int64_t _ownLength = 1;
     std::weak_ptr<Lecture> _ownLecture;
 };

@@ -19,6 +19,9 @@ public:
 
     std::string className() const override { return "MultiSession"; }
 
+    // Nesting depth beyond which resource aggregation gives up (a chain read from a document).
+    static constexpr int maxResourceDepth = 10;
+
     // 0 even weeks, 1 odd weeks, 2 every week.
     std::int64_t weekPattern = 2;
     // When true, the two child lists are read apart.
@@ -36,12 +39,18 @@ public:
     bool hasRoom(const std::shared_ptr<RoomInstance>& room) const;
     // The name, then " (Even weeks)", " (Odd weeks)" or " (Every week)" by the week pattern.
     std::string getDescription() const override;
-    // The distinct student groups of all children; the argument is not used.
+    // The distinct student groups of all children; the argument is not used. A multi-session met
+    // again while its own groups are collected (a cycle in a document) adds nothing.
     std::vector<std::shared_ptr<StudentGroup>> getGroups() override;
+    std::vector<std::shared_ptr<StudentGroup>> getGroups(const std::shared_ptr<Professor>&) { return getGroups(); }
+    // The resources' week code of a week pattern: 0 → 1 (even), 1 → 2 (odd), anything else → 0.
+    static std::int64_t weekCode(std::int64_t pattern);
 
     // Adds a child (or every child of another multi-session); false with a warning on a
     // time-collection or length mismatch.
     bool addSession(const std::shared_ptr<Session>& session);
+    // Puts one session into both lists and takes it over from its previous holder.
+    void _addLectureSession(const std::shared_ptr<Session>& child);
     // Removes a child and releases it; a multi-session left with one child dissolves.
     bool _deleteSessionInstance(const std::shared_ptr<Session>& session);
     // Turns the child ids read from a document into children.
@@ -59,11 +68,20 @@ public:
     const std::optional<std::vector<std::string>>& pendingChildSession2IDs() const { return _childSession2IDs; }
 
 protected:
+    // Gives a child back to its lecture: the lecture lists it again, it is free and unplaced.
+    void _releaseChild(const std::shared_ptr<Session>& child);
+    void _restoreParentLecture(School& school, Session& child);
+    std::shared_ptr<SessionResources> _mergeChildResources(const std::vector<std::shared_ptr<Session>>& children,
+                                                           int depth, const std::set<std::string>& visited);
+
     std::vector<std::shared_ptr<Session>> _childSessions;
     std::optional<std::vector<std::shared_ptr<Session>>> _childSessions2;
     // Ids read from a document, until resolveChildSessions.
     std::optional<std::vector<std::string>> _childSessionIDs;
     std::optional<std::vector<std::string>> _childSession2IDs;
+
+private:
+    bool _collectingGroups = false;
 };
 
 }  // namespace morvalen

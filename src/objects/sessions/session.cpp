@@ -1,15 +1,23 @@
 #include "objects/sessions/session.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
-#include "objects/not_implemented.h"
 #include "objects/room.h"
+#include "objects/sessions/meeting_session.h"
+#include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/resources.h"
+#include "objects/sessions/simple_lecture_session.h"
+#include "objects/sessions/stand_by_session.h"
 #include "objects/student_group.h"
+#include "time/time_collection.h"
+#include "utils/json_read.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -33,13 +41,65 @@ void Session::setLength(std::int64_t slots) {
     notifyListeners();
 }
 
-std::int64_t Session::getStartMinutes(std::int64_t, std::int64_t) const {
-    notImplementedYet("Session::getStartMinutes");
+namespace {
+
+// Whether (day, hour) names a slot of the collection. Tested on the 64-bit values first, so a
+// stored position far outside the grid is never narrowed into a valid one.
+bool isValidSlot(const TimeCollection& collection, std::int64_t day, std::int64_t hour) {
+    if (day < 0 || day >= collection.getDays()) return false;
+    return hour >= 0 && hour < collection.getNumSlots(static_cast<int>(day));
 }
 
-std::int64_t Session::getDuration(std::int64_t, std::int64_t) const { notImplementedYet("Session::getDuration"); }
+// Sum of the minutes of `count` slots from `hour` on that day; slots beyond the day's last are
+// not counted. The position must be a valid slot.
+std::int64_t minutesOfSlots(const TimeCollection& collection, std::int64_t day, std::int64_t hour,
+                            std::int64_t count) {
+    const int onDay = static_cast<int>(day);
+    const std::int64_t slots = collection.getNumSlots(onDay);
+    const std::int64_t end = count <= 0 ? hour : std::min(slots, saturatingAdd(hour, count));
+    std::int64_t sum = 0;
+    for (std::int64_t slot = hour; slot < end; ++slot) {
+        sum = saturatingAdd(sum, collection.getInterval(onDay, static_cast<int>(slot))->getDurationMinutes());
+    }
+    return sum;
+}
 
-std::optional<MVInterval> Session::getInterval() const { notImplementedYet("Session::getInterval"); }
+// A reference key: missing or null reads as none, anything else as its text form (12 → "12").
+std::optional<std::string> readReference(const Json& map, std::string_view key) {
+    const Json* value = findValue(map, key);
+    if (!value) return std::nullopt;
+    return jsonValueText(*value);
+}
+
+Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
+
+std::int64_t Session::getStartMinutes(std::int64_t onDay, std::int64_t onHour) const {
+    const auto collection = getTimeCollection();
+    if (!collection || !isValidSlot(*collection, onDay, onHour)) return 0;
+    return collection->getInterval(static_cast<int>(onDay), static_cast<int>(onHour))->getStartMinutes();
+}
+
+std::int64_t Session::getDuration(std::int64_t onDay, std::int64_t onHour) const {
+    // Always the base length, also for a multi-lecture session with an own length.
+    const auto collection = getTimeCollection();
+    if (collection && isValidSlot(*collection, onDay, onHour)) {
+        const std::int64_t minutes = minutesOfSlots(*collection, onDay, onHour, _length);
+        if (minutes > 0) return minutes;
+    }
+    return saturatingMul(_length, 60);
+}
+
+std::optional<MVInterval> Session::getInterval() const {
+    if (day < 0 || hour < 0) return std::nullopt;
+    const auto collection = getTimeCollection();
+    if (!collection || !isValidSlot(*collection, day, hour)) return std::nullopt;
+    const auto first = collection->getInterval(static_cast<int>(day), static_cast<int>(hour));
+    const std::int64_t slots = length();
+    if (slots > 1) return MVInterval(day, first->getStartMinutes(), minutesOfSlots(*collection, day, hour, slots));
+    return MVInterval(day, first->getStartMinutes(), first->getDurationMinutes());
+}
 
 void Session::setAssignedRoom(const std::shared_ptr<RoomInstance>& room) {
     _assignedRoom = room;
@@ -94,16 +154,14 @@ std::vector<std::shared_ptr<StudentGroup>> Session::getGroups() { return {}; }
 
 void Session::setParentLecture(const std::shared_ptr<MVObject>& parent) {
     _parentLecture = parent;
-    if (parent) {
-        if (auto collection = parent->getTimeCollection()) setTimeCollection(collection);
-    }
+    if (parent) setTimeCollection(parent->getTimeCollection());
     notifyListeners();
 }
 
 void Session::setLecture(const std::shared_ptr<MVObject>& lecture) {
     if (!lecture) throw ArgumentError("Session.setLecture called without a lecture");
     _parentLecture = lecture;
-    if (auto collection = lecture->getTimeCollection()) setTimeCollection(collection);
+    setTimeCollection(lecture->getTimeCollection());
     notifyListeners();
 }
 
@@ -136,12 +194,56 @@ void Session::notifyListeners() {
     MVObject::notifyListeners();
 }
 
-nlohmann::ordered_json Session::toJson() const { notImplementedYet("Session::toJson"); }
+nlohmann::ordered_json Session::toJson() const {
+    Json out = MVObject::toJson();
+    out["day"] = day;
+    out["hour"] = hour;
+    out["length"] = _length;
+    out["status"] = indexOf(status);
+    out["roomID"] = textOrNull(roomID);
+    out["lectureID"] = textOrNull(lectureID);
+    return out;
+}
 
-void Session::fromJson(const nlohmann::ordered_json&) { notImplementedYet("Session::fromJson"); }
+void Session::fromJson(const nlohmann::ordered_json& map) {
+    populateFromJson(map);
+    day = readInt(map, "day", -1);
+    hour = readInt(map, "hour", -1);
+    _length = readInt(map, "length", 1);
+    // A stored session without a status was placed by hand: fixed. An unknown index reads as free.
+    const auto index = readOptionalInt(map, "status");
+    status = index ? sessionStatusFromIndex(*index) : SessionStatus::fixed;
+    roomID = readReference(map, "roomID");
+    lectureID = readReference(map, "lectureID");
+    meetingID = readReference(map, "meetingID");
+    _resourcesDirty = true;
+}
 
-std::shared_ptr<Session> Session::createFromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("Session::createFromJson");
+std::shared_ptr<Session> Session::createFromJson(const nlohmann::ordered_json& map) {
+    const auto type = readOptionalText(map, "type");
+    std::shared_ptr<Session> session;
+    const auto byKeys = [&map]() -> std::shared_ptr<Session> {
+        if (findValue(map, "lectureID")) return std::make_shared<SimpleLectureSession>();
+        if (findValue(map, "meetingID")) return std::make_shared<MeetingSession>();
+        return std::make_shared<StandBySession>();
+    };
+    if (type == "SimpleLectureSession") {
+        session = std::make_shared<SimpleLectureSession>();
+    } else if (type == "MultiLectureSession") {
+        session = std::make_shared<MultiLectureSession>();
+    } else if (type == "MeetingSession") {
+        session = std::make_shared<MeetingSession>();
+    } else if (type == "MultiSession") {
+        session = std::make_shared<MultiSession>();
+    } else if (type == "StandBySession") {
+        session = byKeys();
+    } else if (map.contains("subLectureRoomMappings")) {
+        session = std::make_shared<MultiLectureSession>();
+    } else {
+        session = byKeys();
+    }
+    session->fromJson(map);
+    return session;
 }
 
 }  // namespace morvalen
