@@ -115,6 +115,13 @@ public:
     void restoreChildReferences(const nlohmann::ordered_json& map);
 
 private:
+    // Chooses the reader by "type": "multi" the multi form, anything else the simple form.
+    static std::shared_ptr<CourseLecture> _deserializeCourseLecture(const nlohmann::ordered_json& map);
+    // Drops every feeder id that does not name a normal group of this course.
+    void _repairFeederGroupIds();
+    // Steps of restoreChildReferences.
+    void _restoreLegacyLectureTeachers(const nlohmann::ordered_json& map);
+    void _restoreSubLectureLinks();
     void _createLunchBreak();
     std::shared_ptr<CourseSimpleLecture> _createLunchLecture(const TimeCollection& collection);
     std::shared_ptr<CourseSimpleLecture> _createBreakLecture(const TimeCollection& collection);

@@ -9,6 +9,7 @@
 #include "exceptions/validation_exception.h"
 #include "objects/course.h"
 #include "objects/group_lecture.h"
+#include "objects/group_simple_lecture.h"
 #include "objects/not_implemented.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
@@ -17,6 +18,7 @@
 #include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "time/time_collection.h"
+#include "utils/json_read.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -39,6 +41,10 @@ std::string listText(const std::vector<T>& list) {
 }
 
 std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+
+Json optionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -234,7 +240,9 @@ std::vector<std::shared_ptr<GroupLecture>> CourseLecture::groupLectures() {
     for (const auto& lecture : school->getGroupLectures()) {
         if (isMine(lecture)) rebuilt.push_back(std::to_string(lecture->id));
     }
-    if (rebuilt.size() == _groupLectureIDs.size()) return found;
+    // Compared by content, not only by length: a list of as many entries that still names a stale
+    // id ("0", a removed lecture) is replaced too, so no existing group lecture goes missing.
+    if (rebuilt == _groupLectureIDs) return found;
     LoggingSystem::logInfo("CourseLecture " + std::to_string(id) + " (" + getName() + "): Rebuilt _groupLectureIDs from " +
                            std::to_string(_groupLectureIDs.size()) + " to " + std::to_string(rebuilt.size()) +
                            " entries");
@@ -278,8 +286,20 @@ bool CourseLecture::removeGroupLectureID(const std::string& groupLectureId) {
     return true;
 }
 
-std::shared_ptr<GroupLecture> CourseLecture::getNewGroupLecture(const std::shared_ptr<StudentGroup>&) {
-    notImplementedYet("CourseLecture::getNewGroupLecture");
+std::shared_ptr<GroupLecture> CourseLecture::getNewGroupLecture(const std::shared_ptr<StudentGroup>& group) {
+    const std::string self = "CourseLecture " + std::to_string(id) + " (" + getName() + ")";
+    LoggingSystem::logInfo(self + ": getNewGroupLecture for group \"" + (group ? group->getName() : "") +
+                           "\"");
+    auto lecture = std::make_shared<GroupSimpleLecture>(getName());
+    lecture->setCourseLectureID(std::to_string(id));
+    const std::string initialId = std::to_string(lecture->id);
+    LoggingSystem::logInfo(self + ": Adding initial GroupLecture ID \"" + initialId +
+                           "\" (0) - Before: " + listText(_groupLectureIDs));
+    // Registered as "0" until the school gives the lecture its id; the caller swaps the entry then.
+    _groupLectureIDs.push_back(initialId);
+    LoggingSystem::logInfo(self + ": After adding: " + listText(_groupLectureIDs));
+    if (group) group->addLecture(lecture);
+    return lecture;
 }
 
 void CourseLecture::setSessionsPerWeek(std::int64_t count) {
@@ -353,10 +373,126 @@ void CourseLecture::releaseResources() {
     MVObject::releaseResources();
 }
 
-nlohmann::ordered_json CourseLecture::toJson() const { notImplementedYet("CourseLecture::toJson"); }
+// ---- Stored form ----
 
-void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("CourseLecture::restoreBaseFieldsFromJson");
+nlohmann::ordered_json CourseLecture::toJson() const {
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = _name;
+    out["timeCollectionID"] = optionalText(timeCollectionID);
+    out["relationIDs"] = relationIDs;
+    out["lectureType"] = lectureType;
+    out["sessionsPerWeek"] = _sessionsPerWeek;
+    out["distribution"] = _distributor.distribution;
+    out["optional"] = optional;
+    if (diverRole != DiverRole::common) {
+        out["diverRole"] = nameOf(diverRole);
+        out["diverTopicId"] = diverTopicId ? Json(*diverTopicId) : Json(nullptr);
+    }
+    out["seminar"] = optionalText(_seminar);
+    out["groupLectureIDs"] = _groupLectureIDs;
+    out["roomIDs"] = _roomIDs;
+    out["color"] = _color.hex();
+    out["active"] = active;
+    out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
+    out["imported"] = _imported;
+    out["additional"] = _additional;
+    out["importParameters"] = std::move(parameters);
+    out["alias"] = optionalText(_alias);
+    return out;
+}
+
+void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json& map) {
+    id = readInt(map, "id", 0);
+    // No course yet, so only the lecture's own alias changes.
+    setAlias(readOptionalText(map, "alias"));
+    timeCollectionID = readOptionalText(map, "timeCollectionID");
+    relationIDs = readTextList(map, "relationIDs");
+    const auto role = readOptionalText(map, "diverRole");
+    diverRole = role ? diverRoleFromName(*role) : DiverRole::common;
+    diverTopicId = readOptionalInt(map, "diverTopicId");
+    if (diverRole == DiverRole::common) diverTopicId.reset();
+    lectureType = readText(map, "lectureType", "theory");
+    _sessionsPerWeek = readInt(map, "sessionsPerWeek", 1);
+    _restoreDistributionFromJson(map);
+    optional = readBool(map, "optional", false);
+    _seminar = readOptionalText(map, "seminar");
+    _groupLectureIDs = readTextList(map, "groupLectureIDs");
+    _roomIDs = readTextList(map, "roomIDs");
+    _restoreColorFromJson(map);
+    active = readBool(map, "active", true);
+    const Json* wisher = findValue(map, "wisher");
+    _wisher = wisher ? Wisher::fromJson(*wisher) : std::make_shared<Wisher>();
+    setImported(readBool(map, "imported", false));
+    setAdditional(readText(map, "additional", ""));
+    if (const Json* parameters = readObject(map, "importParameters")) {
+        for (const auto& [key, value] : parameters->items()) {
+            setImportParameter(key, jsonValueText(value));
+            markModified();
+        }
+    }
+}
+
+void CourseLecture::_restoreDistributionFromJson(const nlohmann::ordered_json& map) {
+    const std::string self = "CourseLecture " + std::to_string(id);
+    const auto ones = [this] {
+        return std::vector<std::int64_t>(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, _sessionsPerWeek)), 1);
+    };
+    std::vector<std::int64_t> chosen;
+    if (!findValue(map, "distribution")) {
+        chosen = ones();
+    } else {
+        try {
+            std::vector<std::int64_t> stored = readIntList(map, "distribution");
+            const std::int64_t sum = std::accumulate(stored.begin(), stored.end(), std::int64_t{0});
+            if (sum == _sessionsPerWeek) {
+                // A lecture of no sessions a week is written with an empty list; the holder would
+                // refuse it, but it is the lecture's proper state and must load again.
+                if (stored.empty()) {
+                    _distributor.distribution.clear();
+                } else {
+                    _distributor = SessionDistributor(std::move(stored));
+                }
+                return;
+            }
+            LoggingSystem::logWarning(self + ": Distribution sum (" + std::to_string(sum) +
+                                      ") does not match sessions per week (" +
+                                      std::to_string(_sessionsPerWeek) + "). Resetting to default.");
+            chosen = ones();
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(self + ": Failed to parse distribution: " + error.what() +
+                                    ". Using default.");
+            chosen = ones();
+        }
+    }
+    if (chosen.empty()) {
+        _distributor.distribution.clear();
+    } else {
+        _distributor = SessionDistributor(std::move(chosen));
+    }
+}
+
+void CourseLecture::_restoreColorFromJson(const nlohmann::ordered_json& map) {
+    static constexpr const char* fallback = "#3F51B5";
+    const Json* stored = nullptr;
+    try {
+        stored = findValue(map, "color");
+        if (!stored) {
+            _color = MVColor::fromHex(fallback);
+        } else if (!stored->is_string()) {
+            throwTypeError("color", *stored, "String");
+        } else {
+            _color = MVColor::fromHex(stored->get<std::string>());
+        }
+    } catch (const std::exception&) {
+        LoggingSystem::logWarning("CourseLecture " + std::to_string(id) + ": Invalid color in JSON: " +
+                                  (stored ? jsonValueText(*stored) : std::string("null")) +
+                                  ", using default");
+        _color = MVColor::fromHex(fallback);
+    }
 }
 
 }  // namespace morvalen

@@ -134,6 +134,10 @@ public:
 protected:
     // A non-empty distribution summing to the slots a week stays; any other becomes ones.
     void _updateDistributionIfNeeded();
+    // The reader's protected steps: a distribution or colour that cannot be used is repaired with
+    // a log line instead of failing the read.
+    void _restoreDistributionFromJson(const nlohmann::ordered_json& map);
+    void _restoreColorFromJson(const nlohmann::ordered_json& map);
 
     std::weak_ptr<Course> _course;
     SessionDistributor _distributor;

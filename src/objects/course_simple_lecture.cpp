@@ -2,14 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
+#include "utils/json_read.h"
 
 namespace morvalen {
 
-nlohmann::ordered_json CourseSimpleLecture::toJson() const { notImplementedYet("CourseSimpleLecture::toJson"); }
+nlohmann::ordered_json CourseSimpleLecture::toJson() const {
+    Json out = CourseLecture::toJson();
+    out["type"] = "simple";
+    return out;
+}
 
-std::shared_ptr<CourseSimpleLecture> CourseSimpleLecture::fromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("CourseSimpleLecture::fromJson");
+std::shared_ptr<CourseSimpleLecture> CourseSimpleLecture::fromJson(const nlohmann::ordered_json& map) {
+    auto lecture = std::make_shared<CourseSimpleLecture>(readText(map, "name", ""));
+    lecture->restoreBaseFieldsFromJson(map);
+    return lecture;
 }
 
 }  // namespace morvalen

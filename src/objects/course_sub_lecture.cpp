@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
+#include "utils/json_read.h"
 
 namespace morvalen {
 
-nlohmann::ordered_json CourseSubLecture::toJson() const { notImplementedYet("CourseSubLecture::toJson"); }
+nlohmann::ordered_json CourseSubLecture::toJson() const {
+    Json out = CourseLecture::toJson();
+    out["type"] = "sub";
+    return out;
+}
 
 }  // namespace morvalen

@@ -16,6 +16,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
+#include "utils/json_read.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -26,6 +27,10 @@ std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).val
 
 bool listed(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+Json optionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
 }
 
 }  // namespace
@@ -260,7 +265,16 @@ void GroupLecture::createAdditionalSessions(std::int64_t) {
 
 void GroupLecture::deleteLastSession() { notImplementedYet("GroupLecture::deleteLastSession"); }
 
-void GroupLecture::freeAllSessions() { notImplementedYet("GroupLecture::freeAllSessions"); }
+void GroupLecture::freeAllSessions() {
+    for (const auto& session : sessions()) {
+        session->day = -1;
+        session->hour = -1;
+        session->notifyListeners();
+        session->status = SessionStatus::free;
+        session->notifyListeners();
+    }
+    notifyListeners();
+}
 
 void GroupLecture::desyncAllSessions() { notImplementedYet("GroupLecture::desyncAllSessions"); }
 
@@ -268,7 +282,56 @@ std::vector<std::shared_ptr<GroupLecture>> GroupLecture::getSynchLectures(std::s
     notImplementedYet("GroupLecture::getSynchLectures");
 }
 
-void GroupLecture::setDoOptional(bool) { notImplementedYet("GroupLecture::setDoOptional"); }
+void GroupLecture::setDoOptional(bool value) {
+    if (value == _doOptional) return;
+    _doOptional = value;
+    if (value) {
+        _createOptionalSessions();
+    } else {
+        _cleanupOptionalResources();
+    }
+    notifyListeners();
+}
+
+void GroupLecture::_cleanupOptionalResources() {
+    const std::string self = "GroupLecture " + std::to_string(id);
+    auto school = getSchool();
+    if (!school) {
+        LoggingSystem::logWarning(self + ": Cannot cleanup resources - school reference is null");
+        return;
+    }
+    LoggingSystem::logInfo(self + ": Cleaning up resources (" + std::to_string(_sessionIDs.size()) +
+                           " sessions, " + std::to_string(_professorIDs.size()) + " professors, " +
+                           std::to_string(_roomIDs.size()) + " rooms)");
+    for (const auto& sessionId : sessionIDs()) {
+        if (school->findSessionById(sessionId)) school->removeSession(sessionId);
+    }
+    _sessionIDs.clear();
+    _professorIDs.clear();
+    _roomIDs.clear();
+    LoggingSystem::logInfo(self + ": Resource cleanup complete");
+}
+
+void GroupLecture::_createOptionalSessions() {
+    const std::string self = "GroupLecture " + std::to_string(id);
+    if (!courseLecture()) {
+        LoggingSystem::logError(self + ": Cannot create sessions - CourseLecture not found");
+        return;
+    }
+    auto school = getSchool();
+    if (!school) {
+        LoggingSystem::logError(self + ": Cannot create sessions - School not found");
+        return;
+    }
+    LoggingSystem::logInfo(self + ": Creating sessions for optional lecture");
+    try {
+        const auto created = school->generateSessionsForGroupLecture(
+            std::static_pointer_cast<GroupLecture>(shared_from_this()));
+        LoggingSystem::logInfo(self + ": Created " + std::to_string(created) + " sessions");
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(self + ": Failed to create sessions: " + error.what());
+    }
+}
 
 // ---- Rooms ----
 
@@ -360,7 +423,22 @@ std::vector<std::shared_ptr<RoomInstance>> GroupLecture::getAssignedRooms() {
     return found;
 }
 
-void GroupLecture::freeAllRoomAssignments() { notImplementedYet("GroupLecture::freeAllRoomAssignments"); }
+void GroupLecture::freeAllRoomAssignments() {
+    for (const auto& session : sessions()) {
+        for (const auto& assignment : session->getEnhancedRoomAssignments()) {
+            auto room = std::dynamic_pointer_cast<RoomInstance>(assignment.room());
+            if (!room) continue;
+            try {
+                session->deleteRoom(room);
+            } catch (const std::exception& error) {
+                LoggingSystem::logError("GroupLecture " + std::to_string(id) + ": Failed to free room " +
+                                        std::to_string(room->id) + " on session " +
+                                        std::to_string(session->id) + ": " + error.what());
+            }
+        }
+    }
+    notifyListeners();
+}
 
 // ---- Teachers ----
 
@@ -435,6 +513,70 @@ std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
     return found;
 }
 
-nlohmann::ordered_json GroupLecture::toJson() const { notImplementedYet("GroupLecture::toJson"); }
+// ---- Stored form ----
+
+nlohmann::ordered_json GroupLecture::toJson() const {
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = _name;
+    out["courseLectureID"] = optionalText(_courseLectureID);
+    out["lectureProfileID"] = optionalText(_lectureProfileID);
+    out["numStudents"] = _numStudents;
+    out["doOptional"] = _doOptional;
+    out["sessionIDs"] = _sessionIDs;
+    out["professorIDs"] = _professorIDs;
+    out["roomIDs"] = _roomIDs;
+    out["checking"] = _checking;
+    out["numSynchronisations"] = numSynchronisations;
+    out["colorOverride"] = optionalText(_colorOverride);
+    out["active"] = _active;
+    out["notes"] = _notes;
+    out["imported"] = _imported;
+    out["additional"] = _additional;
+    out["importParameters"] = std::move(parameters);
+    return out;
+}
+
+void GroupLecture::_readGroupLectureKeys(const nlohmann::ordered_json& map, GroupLectureForm form) {
+    const bool simple = form == GroupLectureForm::simple;
+    id = readInt(map, "id", 0);
+    setCourseLectureID(readOptionalText(map, "courseLectureID"));
+    _lectureProfileID = readOptionalText(map, "lectureProfileID");
+    setNumStudents(readInt(map, "numStudents", 0));
+    const bool doOptional = readBool(map, "doOptional", true);
+    if (simple) {
+        // Without a school yet, switching off only warns: nothing is there to clean up.
+        setDoOptional(doOptional);
+    } else {
+        _doOptional = doOptional;
+    }
+    // The simple form insists on texts; the multi form takes any element's text form.
+    const auto idTexts = [&](std::string_view key) {
+        std::vector<std::string> texts;
+        if (simple) return readTextList(map, key);
+        if (const Json* list = readList(map, key)) {
+            for (const auto& element : *list) texts.push_back(jsonValueText(element));
+        }
+        return texts;
+    };
+    for (const auto& sessionId : idTexts("sessionIDs")) addSessionID(sessionId);
+    for (const auto& professorId : idTexts("professorIDs")) addProfessorID(professorId);
+    for (const auto& roomId : idTexts("roomIDs")) addRoomID(roomId);
+    setChecking(readBool(map, "checking", false));
+    setColorOverride(readOptionalText(map, "colorOverride"));
+    setActive(readBool(map, "active", true));
+    setNotes(readText(map, "notes", ""));
+    setImported(readBool(map, "imported", false));
+    setAdditional(readText(map, "additional", ""));
+    numSynchronisations = readInt(map, "numSynchronisations", 0);
+    if (const Json* parameters = readObject(map, "importParameters")) {
+        for (const auto& [key, value] : parameters->items()) {
+            setImportParameter(key, jsonValueText(value));
+            markModified();
+        }
+    }
+}
 
 }  // namespace morvalen

@@ -142,6 +142,13 @@ public:
 protected:
     explicit GroupLecture(std::string name);
 
+    // The two readers of the group-lecture key set differ in how strict they are.
+    enum class GroupLectureForm { simple, multi };
+    // Reads every group-lecture key but "name" (the form's reader gave it to the constructor).
+    // The simple form switches doOptional through its setter and wants id texts; the multi form
+    // stores doOptional directly and takes any element of the id lists in its text form.
+    void _readGroupLectureKeys(const nlohmann::ordered_json& map, GroupLectureForm form);
+
     std::weak_ptr<StudentGroup> _studentGroup;
     std::optional<std::string> _courseLectureID;
     std::optional<std::string> _lectureProfileID;
@@ -154,6 +161,12 @@ protected:
     std::optional<std::string> _colorOverride;
     bool _active = true;
     std::string _notes;
+
+private:
+    // Switching the lecture off removes its sessions and forgets its teachers and rooms.
+    void _cleanupOptionalResources();
+    // Switching it back on generates a week's sessions again.
+    void _createOptionalSessions();
 };
 
 }  // namespace morvalen

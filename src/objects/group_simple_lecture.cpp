@@ -2,14 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
+#include "utils/json_read.h"
 
 namespace morvalen {
 
-nlohmann::ordered_json GroupSimpleLecture::toJson() const { notImplementedYet("GroupSimpleLecture::toJson"); }
+nlohmann::ordered_json GroupSimpleLecture::toJson() const {
+    Json out = GroupLecture::toJson();
+    out["type"] = "simple";
+    return out;
+}
 
-std::shared_ptr<GroupSimpleLecture> GroupSimpleLecture::fromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("GroupSimpleLecture::fromJson");
+std::shared_ptr<GroupSimpleLecture> GroupSimpleLecture::fromJson(const nlohmann::ordered_json& map) {
+    auto lecture = std::make_shared<GroupSimpleLecture>(readText(map, "name", ""));
+    // "studentGroupID" of older documents is left unread: the group reader attaches the lecture.
+    lecture->_readGroupLectureKeys(map, GroupLectureForm::simple);
+    return lecture;
 }
 
 }  // namespace morvalen

@@ -203,11 +203,44 @@ std::vector<std::shared_ptr<Meeting>> Professor::meetings() const {
     return found;
 }
 
-bool Professor::addLecture(const std::shared_ptr<GroupLecture>&) { notImplementedYet("Professor::addLecture"); }
+bool Professor::addLecture(const std::shared_ptr<GroupLecture>& lecture) {
+    // Admitted without the clash tests, which need the teacher's timetable.
+    _invalidateCache();
+    try {
+        const std::string text = std::to_string(lecture->id);
+        if (std::find(_lectureIDs.begin(), _lectureIDs.end(), text) != _lectureIDs.end()) return false;
+        const std::size_t noted = _lectureIDs.size();
+        const auto resolved = lectures();
+        std::size_t index = noted;
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            if (text::lessUtf16(lecture->getName(), resolved[i]->getName())) {
+                index = i;
+                break;
+            }
+        }
+        if (index < _lectureIDs.size()) {
+            _lectureIDs.insert(_lectureIDs.begin() + static_cast<std::ptrdiff_t>(index), text);
+        } else {
+            _lectureIDs.push_back(text);
+        }
+        _cachedLectures.reset();
+        if (!isLoading()) std::sort(_lectureIDs.begin(), _lectureIDs.end(), text::lessUtf16);
+        notifyListeners();
+        return true;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error adding lecture: ") + error.what());
+        return false;
+    }
+}
 
 void Professor::deleteLecture(const std::shared_ptr<GroupLecture>&) { notImplementedYet("Professor::deleteLecture"); }
 
-void Professor::removeLectureDirectly(const GroupLecture&) { notImplementedYet("Professor::removeLectureDirectly"); }
+void Professor::removeLectureDirectly(const GroupLecture& lecture) {
+    _invalidateCache();
+    _cachedLectures.reset();
+    eraseFirst(_lectureIDs, std::to_string(lecture.id));
+    notifyListeners();
+}
 
 bool Professor::addMeeting(const std::shared_ptr<Meeting>&) { notImplementedYet("Professor::addMeeting"); }
 

@@ -626,17 +626,111 @@ std::int64_t School::reconcileSessionReferences() {
 
 // ---- Cycles and seminars ----
 
-bool School::addCycle(std::string_view) { notImplementedYet("School::addCycle"); }
+// Courses, teachers and course lectures name their cycle or seminar by text, so the school's
+// operations on the two lists rewrite those references too. References are matched exactly; the
+// duplicate test ignores letter case and surrounding blanks.
 
-bool School::changeCycle(std::string_view, std::string_view) { notImplementedYet("School::changeCycle"); }
+bool School::_namesListHolds(const std::vector<std::string>& list, std::string_view candidate) {
+    const std::string wanted = text::toLower(candidate);
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& name) { return text::toLower(text::trim(name)) == wanted; });
+}
 
-void School::deleteCycle(std::string_view) { notImplementedYet("School::deleteCycle"); }
+void School::_sortNamesList(std::vector<std::string>& list) {
+    std::vector<std::pair<std::u16string, std::string>> keyed;
+    keyed.reserve(list.size());
+    for (auto& name : list) keyed.emplace_back(text::toUtf16(text::toLower(name)), std::move(name));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+}
 
-bool School::addSeminar(std::string_view) { notImplementedYet("School::addSeminar"); }
+namespace {
 
-bool School::changeSeminar(std::string_view, std::string_view) { notImplementedYet("School::changeSeminar"); }
+void eraseFirstName(std::vector<std::string>& list, std::string_view name) {
+    const auto it = std::find(list.begin(), list.end(), name);
+    if (it != list.end()) list.erase(it);
+}
 
-void School::deleteSeminar(std::string_view) { notImplementedYet("School::deleteSeminar"); }
+// The school writes the field itself; outside loading the course hears of it as a change.
+void rewriteCycle(Course& course, std::string value) {
+    course.cycle = std::move(value);
+    if (course.isLoading()) return;
+    course.processMVObjectEvent(MVObjectEvent{MVObjectEventType::change, &course});
+    course.notifyListeners();
+}
+
+}  // namespace
+
+bool School::addCycle(std::string_view name) {
+    const std::string trimmed = text::trim(name);
+    if (_namesListHolds(_cycles, trimmed)) return false;
+    _cycles.push_back(trimmed);
+    _sortNamesList(_cycles);
+    notifyListeners();
+    return true;
+}
+
+bool School::changeCycle(std::string_view oldName, std::string_view newName) {
+    const std::string trimmed = text::trim(newName);
+    if (_namesListHolds(_cycles, trimmed)) return false;
+    for (const auto& course : courses()) {
+        if (course->cycle == oldName) rewriteCycle(*course, trimmed);
+    }
+    eraseFirstName(_cycles, oldName);
+    _cycles.push_back(trimmed);
+    _sortNamesList(_cycles);
+    notifyListeners();
+    return true;
+}
+
+void School::deleteCycle(std::string_view name) {
+    eraseFirstName(_cycles, name);
+    for (const auto& course : courses()) {
+        if (course->cycle == name) rewriteCycle(*course, "");
+    }
+    notifyListeners();
+}
+
+bool School::addSeminar(std::string_view name) {
+    const std::string trimmed = text::trim(name);
+    if (_namesListHolds(_seminars, trimmed)) return false;
+    _seminars.push_back(trimmed);
+    _sortNamesList(_seminars);
+    notifyListeners();
+    return true;
+}
+
+bool School::changeSeminar(std::string_view oldName, std::string_view newName) {
+    const std::string trimmed = text::trim(newName);
+    if (_namesListHolds(_seminars, trimmed)) return false;
+    _rewriteSeminar(oldName, trimmed);
+    eraseFirstName(_seminars, oldName);
+    _seminars.push_back(trimmed);
+    _sortNamesList(_seminars);
+    notifyListeners();
+    return true;
+}
+
+void School::deleteSeminar(std::string_view name) {
+    eraseFirstName(_seminars, name);
+    _rewriteSeminar(name, std::nullopt);
+    notifyListeners();
+}
+
+void School::_rewriteSeminar(std::string_view oldName, const std::optional<std::string>& value) {
+    // Pseudo-lectures included: every course lecture of every course, then every teacher.
+    for (const auto& course : courses()) {
+        for (const auto& lecture : course->courseLectures()) {
+            if (lecture->seminar() != oldName) continue;
+            lecture->setSeminar(value);
+            lecture->notifyListeners();
+        }
+    }
+    for (const auto& professor : professors()) {
+        if (professor->seminar() == oldName) professor->setSeminar(value);
+    }
+}
 
 // ---- Sessions: generation, Lunch and Break, time changes ----
 

@@ -245,6 +245,10 @@ private:
     bool _enforceSpecialSession(const std::shared_ptr<StudentGroup>& group, int day, int slot, SlotType type,
                                 int runLength);
     void _invalidateSessionIndex() const;
+    // Cycles and seminars: the duplicate test, the list order, the rewrite of seminar references.
+    static bool _namesListHolds(const std::vector<std::string>& list, std::string_view candidate);
+    static void _sortNamesList(std::vector<std::string>& list);
+    void _rewriteSeminar(std::string_view oldName, const std::optional<std::string>& value);
     static std::string _normalizeCourseName(std::string_view name);
 
     bool _schoolLoading = false;

@@ -1,6 +1,7 @@
 #include "objects/student_group.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -8,12 +9,15 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_simple_lecture.h"
 #include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/wisher.h"
 #include "time/time_collection.h"
+#include "utils/json_read.h"
 #include "utils/logging_system.h"
 
 namespace morvalen {
@@ -21,6 +25,10 @@ namespace {
 
 bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+Json optionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
 }
 
 bool eraseFirst(std::vector<std::string>& list, const std::string& value) {
@@ -39,7 +47,51 @@ StudentGroup::~StudentGroup() = default;
 
 // ---- Links ----
 
-void StudentGroup::setCourse(const std::shared_ptr<Course>&) { notImplementedYet("StudentGroup::setCourse"); }
+void StudentGroup::setCourse(const std::shared_ptr<Course>& course) {
+    _course = course;
+    const auto collection = course ? course->getTimeCollection() : nullptr;
+    if (collection) {
+        MVObject::setTimeCollection(collection);
+        if (_wisher) _wisher->setTimeCollection(collection);
+    }
+    if (course) _addMissingPseudoLectures(*course);
+    notifyListeners();
+}
+
+void StudentGroup::_addMissingPseudoLectures(const Course& course) {
+    // Lectures with ids of 0 or more are the course's to hand out (addGroup); only the negative-id
+    // ones (Lunch, Break) come with the link itself.
+    auto self = std::static_pointer_cast<StudentGroup>(shared_from_this());
+    for (const auto& courseLecture : course.courseLectures()) {
+        if (courseLecture->id >= 0) continue;
+        const std::string courseLectureId = std::to_string(courseLecture->id);
+        const bool present =
+            std::any_of(_groupLectures.begin(), _groupLectures.end(),
+                        [&](const auto& lecture) { return lecture->courseLectureID() == courseLectureId; });
+        if (present) continue;
+        auto lecture = courseLecture->getNewGroupLecture(self);
+        if (!lecture) continue;
+        if (auto school = _school.lock()) {
+            school->addGroupLecture(*lecture);
+            courseLecture->removeGroupLectureID("0");
+            courseLecture->addGroupLectureID(std::to_string(lecture->id));
+            school->generateSessionsForGroupLecture(lecture);
+        } else if (lecture->id == 0) {
+            // A group read from a document has no school of its own yet: a temporary id that no
+            // stored id can clash with, replaced by the school's load repairs.
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+            lecture->id =
+                -static_cast<std::int64_t>(micros) - static_cast<std::int64_t>(_groupLectures.size());
+        }
+        const bool pseudo =
+            courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId;
+        LoggingSystem::logInfo(std::string(pseudo ? "Task 16.5.4: Auto-added default lecture "
+                                                  : "FixSessionsPanel Fix: Auto-added academic lecture ") +
+                               courseLecture->getName() + " to Group " + getName());
+    }
+}
 
 std::shared_ptr<School> StudentGroup::getSchool() const {
     if (auto school = _school.lock()) return school;
@@ -288,12 +340,94 @@ void StudentGroup::timeChanged() {
 
 std::vector<SummaryRow> StudentGroup::getSummaryContent() { notImplementedYet("StudentGroup::getSummaryContent"); }
 
-void StudentGroup::releaseResources() { notImplementedYet("StudentGroup::releaseResources"); }
+// ---- Life cycle ----
 
-nlohmann::ordered_json StudentGroup::toJson() const { notImplementedYet("StudentGroup::toJson"); }
+void StudentGroup::releaseResources() {
+    try {
+        for (const auto& lecture : getLectures()) lecture->freeAllSessions();
+        _groupLectures.clear();
+        for (const auto& professor : getProfessors()) professor->deleteTutor(*this);
+        _professorIDs.clear();
+        for (const auto& room : getRooms()) room->liberate(*this);
+        _roomIDs.clear();
+        _sessionCache.reset();
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error freeing group resources: ") + error.what());
+    }
+}
 
-std::shared_ptr<StudentGroup> StudentGroup::fromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("StudentGroup::fromJson");
+nlohmann::ordered_json StudentGroup::toJson() const {
+    Json lectures = Json::array();
+    for (const auto& lecture : _groupLectures) lectures.push_back(lecture->toJson());
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = _name;
+    out["groupLectures"] = std::move(lectures);
+    if (kind != GroupKind::normal) {
+        out["kind"] = nameOf(kind);
+        out["feederGroupIds"] = feederGroupIds;
+    }
+    out["professorIDs"] = _professorIDs;
+    out["tutorProfessorID"] = optionalText(_tutorProfessorID);
+    out["roomIDs"] = _roomIDs;
+    out["complete"] = complete;
+    out["autoFillWeekGaps"] = autoFillWeekGaps;
+    out["color"] = colorText;
+    out["timeCollectionID"] = optionalText(timeCollectionID);
+    out["imported"] = _imported;
+    out["additional"] = _additional;
+    out["importParameters"] = std::move(parameters);
+    return out;
+}
+
+std::shared_ptr<StudentGroup> StudentGroup::fromJson(const nlohmann::ordered_json& map) {
+    auto group = std::make_shared<StudentGroup>(readText(map, "name", ""));
+    group->id = readInt(map, "id", 0);
+    // Anything but the text "diversification" (another text, another type) reads as normal.
+    const Json* kindValue = findValue(map, "kind");
+    const bool diversification = kindValue && kindValue->is_string() && *kindValue == "diversification";
+    group->kind = diversification ? GroupKind::diversification : GroupKind::normal;
+    group->feederGroupIds = readIntList(map, "feederGroupIds");
+    if (findValue(map, "courseID")) {
+        LoggingSystem::logWarning("StudentGroup " + std::to_string(group->id) +
+                                  ": Migrating from old courseID format. ");
+    }
+    if (const Json* list = readList(map, "groupLectures")) {
+        std::vector<std::shared_ptr<GroupLecture>> lectures;
+        for (const auto& element : *list) {
+            if (!element.is_object()) throwTypeError("groupLectures", element, "Map");
+            const std::string type = readOptionalText(element, "type").value_or("simple");
+            if (type == "multi") {
+                lectures.push_back(GroupMultiLecture::fromJson(element));
+                continue;
+            }
+            // A branch does not belong here; it is kept as a simple lecture rather than dropped,
+            // so its teachers, rooms and session ids survive and the document stays loadable.
+            if (type == "sub") LoggingSystem::logWarning("Unexpected GroupSubLecture at top level, skipping");
+            lectures.push_back(GroupSimpleLecture::fromJson(element));
+        }
+        group->_groupLectures = lectures;
+        for (const auto& lecture : lectures) lecture->setStudentGroup(group);
+    }
+    group->_professorIDs = readTextList(map, "professorIDs");
+    group->_roomIDs = readTextList(map, "roomIDs");
+    group->complete = readBool(map, "complete", true);
+    group->autoFillWeekGaps = readBool(map, "autoFillWeekGaps", false);
+    group->_tutorProfessorID = readOptionalText(map, "tutorProfessorID");
+    group->colorText = readText(map, "color", "#00FF00");
+    group->timeCollectionID = readOptionalText(map, "timeCollectionID");
+    group->setImported(readBool(map, "imported", false));
+    group->setAdditional(readText(map, "additional", ""));
+    const Json* parameters = findValue(map, "importParameters");
+    if (parameters && parameters->is_object()) {
+        for (const auto& [key, value] : parameters->items()) {
+            group->setImportParameter(key, jsonValueText(value));
+            group->markModified();
+        }
+    }
+    return group;
 }
 
 }  // namespace morvalen

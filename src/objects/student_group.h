@@ -119,6 +119,9 @@ public:
     static std::shared_ptr<StudentGroup> fromJson(const nlohmann::ordered_json& map);
 
 private:
+    // The group lectures of the course's negative-id lectures that the group still lacks.
+    void _addMissingPseudoLectures(const Course& course);
+
     std::weak_ptr<Course> _course;
     std::weak_ptr<School> _school;
     std::vector<std::shared_ptr<GroupLecture>> _groupLectures;
