@@ -6,6 +6,7 @@
 
 #include "objects/course.h"
 #include "objects/course_lecture.h"
+#include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/not_implemented.h"
 #include "objects/professor.h"
@@ -13,6 +14,7 @@
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/lecture_session.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
@@ -259,11 +261,71 @@ std::int64_t GroupLecture::retainSessionIDs(const std::set<std::string>& keep) {
     return static_cast<std::int64_t>(before - _sessionIDs.size());
 }
 
-void GroupLecture::createAdditionalSessions(std::int64_t) {
-    notImplementedYet("GroupLecture::createAdditionalSessions");
+void GroupLecture::createAdditionalSessions(std::int64_t count) {
+    if (count <= 0) return;
+    const std::string self = "GroupLecture " + std::to_string(id);
+    const auto school = getSchool();
+    if (!school) {
+        LoggingSystem::logError(self + ": Cannot create additional sessions - school is null");
+        return;
+    }
+    const auto me = std::static_pointer_cast<GroupLecture>(shared_from_this());
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto session = School::createSimpleLectureSession();
+        session->setLecture(me);
+        session->status = SessionStatus::free;
+        session->notifyListeners();
+        session->day = -1;
+        session->hour = -1;
+        session->notifyListeners();
+        school->addSession(session);
+        addSessionID(std::to_string(session->id));
+        LoggingSystem::logInfo(self + ": Created additional session " + std::to_string(session->id));
+    }
+    notifyListeners();
 }
 
-void GroupLecture::deleteLastSession() { notImplementedYet("GroupLecture::deleteLastSession"); }
+void GroupLecture::deleteLastSession() {
+    const std::string self = "GroupLecture " + std::to_string(id);
+    if (_sessionIDs.empty()) {
+        LoggingSystem::logWarning(self + ": Cannot delete last session - no sessions exist");
+        return;
+    }
+    const std::string lastId = _sessionIDs.back();
+    const auto school = getSchool();
+    if (!school) {
+        LoggingSystem::logError(self + ": Cannot delete session " + lastId + " - school reference is null");
+        return;
+    }
+    const auto session = school->findSessionById(lastId);
+    if (!session) {
+        LoggingSystem::logWarning(self + ": Session " + lastId + " not found in school registry");
+        _sessionIDs.pop_back();
+        notifyListeners();
+        return;
+    }
+    LoggingSystem::logInfo(self + ": Deleting session " + std::to_string(session->id));
+    for (const auto& room : session->getRooms()) {
+        const std::string roomId = room ? std::to_string(room->id) : std::string("null");
+        try {
+            session->deleteRoom(room);
+            LoggingSystem::logInfo("  Removed room assignment: " + roomId);
+        } catch (const std::exception& error) {
+            LoggingSystem::logError("  Failed to remove room " + roomId + ": " + error.what());
+        }
+    }
+    if (session->className().find("MultiSession") != std::string::npos) {
+        LoggingSystem::logInfo("  Cancelling MultiSession synchronization");
+    }
+    _sessionIDs.pop_back();
+    try {
+        school->removeSession(lastId);
+        LoggingSystem::logInfo("  Session deleted from school registry");
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("  Failed to delete session from school: ") + error.what());
+    }
+    notifyListeners();
+}
 
 void GroupLecture::freeAllSessions() {
     for (const auto& session : sessions()) {
@@ -276,10 +338,46 @@ void GroupLecture::freeAllSessions() {
     notifyListeners();
 }
 
-void GroupLecture::desyncAllSessions() { notImplementedYet("GroupLecture::desyncAllSessions"); }
+void GroupLecture::desyncAllSessions() {
+    const auto copy = sessions();
+    for (const auto& session : copy) {
+        const auto multi = std::dynamic_pointer_cast<MultiSession>(session);
+        if (!multi) continue;
+        for (const auto& child : multi->getChildSessions(2)) {
+            const auto owner = child->getLecture();
+            if (owner && owner.get() == this) {
+                multi->_deleteSessionInstance(child);
+                break;
+            }
+        }
+    }
+    notifyListeners();
+}
 
-std::vector<std::shared_ptr<GroupLecture>> GroupLecture::getSynchLectures(std::set<const GroupLecture*>*) {
-    notImplementedYet("GroupLecture::getSynchLectures");
+std::vector<std::shared_ptr<GroupLecture>> GroupLecture::getSynchLectures(std::set<const GroupLecture*>* visited) {
+    std::set<const GroupLecture*> own;
+    if (!visited) visited = &own;
+    if (visited->contains(this)) return {};
+    visited->insert(this);
+    std::vector<std::shared_ptr<Session>> inspected;
+    if (const auto* sub = dynamic_cast<GroupSubLecture*>(this)) {
+        if (const auto parent = sub->getGroupMultiLecture()) inspected = parent->sessions();
+    } else {
+        inspected = sessions();
+    }
+    std::vector<std::shared_ptr<GroupLecture>> answer;
+    for (const auto& session : inspected) {
+        auto multi = std::dynamic_pointer_cast<MultiSession>(session);
+        if (!multi) multi = session->getMultiSession();
+        if (!multi) continue;
+        for (const auto& child : multi->getChildSessions(2)) {
+            const auto other = std::dynamic_pointer_cast<GroupLecture>(child->getLecture());
+            if (!other || other.get() == this || visited->contains(other.get())) continue;
+            answer.push_back(other);
+            for (auto& further : other->getSynchLectures(visited)) answer.push_back(further);
+        }
+    }
+    return answer;
 }
 
 void GroupLecture::setDoOptional(bool value) {

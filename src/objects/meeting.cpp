@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "objects/wisher.h"
+#include "utils/developer_log.h"
+#include "utils/json_read.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -18,6 +19,15 @@ namespace morvalen {
 namespace {
 
 std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+
+// Every element in its text form, so ids stored as numbers read as decimal texts.
+std::vector<std::string> textsOf(const Json& map, std::string_view key) {
+    std::vector<std::string> out;
+    if (const Json* list = readList(map, key)) {
+        for (const auto& element : *list) out.push_back(jsonValueText(element));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -94,9 +104,35 @@ std::vector<std::shared_ptr<Session>> Meeting::getSessions() {
     return found;
 }
 
-bool Meeting::addProfessor(const std::shared_ptr<Professor>&) { notImplementedYet("Meeting::addProfessor"); }
+std::shared_ptr<Meeting> Meeting::_self() { return std::static_pointer_cast<Meeting>(shared_from_this()); }
 
-void Meeting::removeProfessor(const std::shared_ptr<Professor>&) { notImplementedYet("Meeting::removeProfessor"); }
+bool Meeting::addProfessor(const std::shared_ptr<Professor>& professor) {
+    if (!professor) return false;
+    const std::string text = std::to_string(professor->id);
+    if (std::find(_professorIDs.begin(), _professorIDs.end(), text) != _professorIDs.end()) return false;
+    _professorIDs.push_back(text);
+    // The teacher's side failing must not undo the link already made here.
+    try {
+        professor->addMeeting(_self());
+    } catch (const std::exception& error) {
+        DeveloperLog::trace("Meeting: could not link professor " + text + ": " + error.what());
+    }
+    notifyListeners();
+    return true;
+}
+
+void Meeting::removeProfessor(const std::shared_ptr<Professor>& professor) {
+    if (professor) {
+        try {
+            professor->deleteMeeting(_self());
+        } catch (const std::exception& error) {
+            DeveloperLog::trace("Meeting: could not unlink professor " + std::to_string(professor->id) + ": " +
+                                error.what());
+            deleteProfessor(professor);
+        }
+    }
+    notifyListeners();
+}
 
 void Meeting::deleteProfessor(const std::shared_ptr<Professor>& professor) {
     if (!professor) return;
@@ -106,9 +142,29 @@ void Meeting::deleteProfessor(const std::shared_ptr<Professor>& professor) {
     notifyListeners();
 }
 
-void Meeting::assignRoom(const std::shared_ptr<RoomInstance>&) { notImplementedYet("Meeting::assignRoom"); }
+void Meeting::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room) return;
+    const std::string text = std::to_string(room->id);
+    if (std::find(_roomIDs.begin(), _roomIDs.end(), text) != _roomIDs.end()) return;
+    _roomIDs.push_back(text);
+    try {
+        room->addMeeting(*this);
+    } catch (const std::exception& error) {
+        DeveloperLog::trace("Meeting: could not link room " + text + ": " + error.what());
+    }
+    notifyListeners();
+}
 
-void Meeting::removeRoom(const std::shared_ptr<RoomInstance>&) { notImplementedYet("Meeting::removeRoom"); }
+void Meeting::removeRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room) return;
+    try {
+        room->deleteMeeting(*this);
+    } catch (const std::exception& error) {
+        DeveloperLog::trace("Meeting: could not unlink room " + std::to_string(room->id) + ": " + error.what());
+        deleteRoom(*room);
+    }
+    notifyListeners();
+}
 
 void Meeting::deleteRoom(const Room& room) {
     const std::string text = std::to_string(room.id);
@@ -142,10 +198,68 @@ void Meeting::free() {
     }
 }
 
-void Meeting::releaseResources() { notImplementedYet("Meeting::releaseResources"); }
+void Meeting::releaseResources() {
+    try {
+        auto self = _self();
+        for (const auto& professor : getAssignedProfessors()) {
+            try {
+                professor->deleteMeeting(self);
+            } catch (const std::exception& error) {
+                DeveloperLog::trace(std::string("Meeting: error unlinking professor: ") + error.what());
+            }
+        }
+        _professorIDs.clear();
+        for (const auto& room : getAssignedRooms()) {
+            try {
+                room->deleteMeeting(*this);
+            } catch (const std::exception& error) {
+                DeveloperLog::trace(std::string("Meeting: error unlinking room: ") + error.what());
+            }
+        }
+        _roomIDs.clear();
+        _sessionIDs.clear();
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("Meeting: error releasing resources: ") + error.what());
+    }
+    MVObject::releaseResources();
+}
 
-nlohmann::ordered_json Meeting::toJson() const { notImplementedYet("Meeting::toJson"); }
+nlohmann::ordered_json Meeting::toJson() const {
+    Json out = Json::object();
+    out["id"] = id;
+    out["name"] = getName();
+    out["imported"] = imported();
+    out["additional"] = additional();
+    Json parameters = Json::object();
+    for (const auto& [key, value] : getImportParameters()) parameters[key] = value;
+    out["importParameters"] = std::move(parameters);
+    out["roomRequirements"] = roomRequirements;
+    out["roomIDs"] = _roomIDs;
+    out["professorIDs"] = _professorIDs;
+    out["sessionIDs"] = _sessionIDs;
+    out["duration"] = duration;
+    out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
+    return out;
+}
 
-std::shared_ptr<Meeting> Meeting::fromJson(const nlohmann::ordered_json&) { notImplementedYet("Meeting::fromJson"); }
+std::shared_ptr<Meeting> Meeting::fromJson(const nlohmann::ordered_json& map) {
+    auto meeting = std::make_shared<Meeting>(readText(map, "name"));
+    meeting->id = readInt(map, "id");
+    meeting->setImported(readBool(map, "imported"));
+    meeting->setAdditional(readText(map, "additional"));
+    meeting->roomRequirements = textsOf(map, "roomRequirements");
+    meeting->_roomIDs = textsOf(map, "roomIDs");
+    meeting->_professorIDs = textsOf(map, "professorIDs");
+    meeting->_sessionIDs = textsOf(map, "sessionIDs");
+    meeting->duration = readNumAsInt(map, "duration", 60);
+    if (const Json* wisher = readObject(map, "wisher")) meeting->_wisher = Wisher::fromJson(*wisher);
+    if (auto it = map.find("importParameters"); it != map.end() && it->is_object()) {
+        for (const auto& [key, value] : it->items()) {
+            meeting->setImportParameter(key, jsonValueText(value));
+            meeting->markModified();
+        }
+    }
+    return meeting;
+}
 
 }  // namespace morvalen

@@ -72,6 +72,8 @@ public:
     static std::shared_ptr<Meeting> fromJson(const nlohmann::ordered_json& map);
 
 private:
+    std::shared_ptr<Meeting> _self();
+
     std::weak_ptr<School> _school;
     std::shared_ptr<Wisher> _wisher;
     std::vector<std::string> _sessionIDs;

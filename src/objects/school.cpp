@@ -744,8 +744,59 @@ std::shared_ptr<Session> School::createSimpleLectureSession() {
     return std::make_shared<StandBySession>();
 }
 
-std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<GroupLecture>&) {
-    notImplementedYet("School::generateSessionsForGroupLecture");
+std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<GroupLecture>& lecture) {
+    const std::string lectureId = std::to_string(lecture->id);
+    LoggingSystem::logInfo("=== generateSessionsForGroupLecture START ===");
+    LoggingSystem::logInfo("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
+    LoggingSystem::logInfo("  Current sessions in GroupLecture BEFORE generation: " +
+                           std::to_string(lecture->sessions().size()));
+    std::int64_t count = lecture->getSessionsPerWeek();
+    LoggingSystem::logInfo("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
+
+    std::vector<std::int64_t> lengths;
+    const auto courseLecture = lecture->courseLecture();
+    bool special = false;
+    if (courseLecture) {
+        if (courseLecture->id == -10 || courseLecture->id == -11) {
+            special = true;
+            const bool lunch = courseLecture->id == -10;
+            const auto own = courseLecture->sessionsPerWeek();
+            count = own > 0 ? own : (lunch ? 5 : 40);
+            LoggingSystem::logInfo(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
+                                   "): adjusted sessionsPerWeek to " + std::to_string(count));
+        }
+        const auto& distribution = courseLecture->getDistribution();
+        const bool usable = !special && !distribution.empty() &&
+                            std::all_of(distribution.begin(), distribution.end(), [](std::int64_t v) { return v > 0; });
+        if (usable) lengths = distribution;
+    }
+    if (lengths.empty()) lengths.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), 1);
+
+    std::string listed;
+    for (std::size_t i = 0; i < lengths.size(); ++i) listed += (i ? ", " : "") + std::to_string(lengths[i]);
+    const std::string total = std::to_string(lengths.size());
+    LoggingSystem::logInfo("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" +
+                           listed + "])");
+
+    std::int64_t made = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        auto session = createSimpleLectureSession();
+        session->setLecture(lecture);
+        session->status = SessionStatus::free;
+        session->notifyListeners();
+        session->setBaseLength(lengths[i]);
+        session->notifyListeners();
+        LoggingSystem::logInfo("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
+                               std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
+        addSession(session);
+        lecture->addSessionID(std::to_string(session->id));
+        ++made;
+    }
+    LoggingSystem::logInfo("  Sessions created: " + std::to_string(made));
+    LoggingSystem::logInfo("  Current sessions in GroupLecture AFTER generation: " +
+                           std::to_string(lecture->sessions().size()));
+    LoggingSystem::logInfo("=== generateSessionsForGroupLecture END ===");
+    return made;
 }
 
 void School::applyLunchBreakConstraintsForGroup(const std::shared_ptr<StudentGroup>&) {
@@ -754,24 +805,8 @@ void School::applyLunchBreakConstraintsForGroup(const std::shared_ptr<StudentGro
 
 void School::_applyLunchBreakConstraints() { notImplementedYet("School::_applyLunchBreakConstraints"); }
 
-void School::timeChanged() {
-    if (_schoolLoading) return;
-    notImplementedYet("School::timeChanged");
-}
-
-void School::structuralTimeChange() { notImplementedYet("School::structuralTimeChange"); }
-
-void School::changeCourseTimeCollection(const std::shared_ptr<Course>&, const std::shared_ptr<TimeCollection>&) {
-    notImplementedYet("School::changeCourseTimeCollection");
-}
-
-void School::_freeSessionsForTimeChange(const std::shared_ptr<StudentGroup>&, const std::shared_ptr<TimeCollection>&) {
-    notImplementedYet("School::_freeSessionsForTimeChange");
-}
-
-void School::_freeInvalidMeetingPlacements(const std::shared_ptr<Meeting>&) {
-    notImplementedYet("School::_freeInvalidMeetingPlacements");
-}
+// The time changes (timeChanged, structuralTimeChange, changeCourseTimeCollection) are in
+// school_time_changes.cpp.
 
 bool School::_clearSpecialSessions(const std::shared_ptr<StudentGroup>&, int, int) {
     notImplementedYet("School::_clearSpecialSessions");
@@ -781,20 +816,6 @@ bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>&, int, i
     notImplementedYet("School::_enforceSpecialSession");
 }
 
-// ---- School body ----
-
-nlohmann::ordered_json School::_sessionToJson(const Session&) { notImplementedYet("School::_sessionToJson"); }
-
-std::shared_ptr<Session> School::_sessionFromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("School::_sessionFromJson");
-}
-
-std::shared_ptr<LectureRelation> School::_lectureRelationFromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("School::_lectureRelationFromJson");
-}
-
-nlohmann::ordered_json School::toJson() const { notImplementedYet("School::toJson"); }
-
-std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json&) { notImplementedYet("School::fromJson"); }
+// The school body (writer, reader, load-time repairs) is in school_body.cpp.
 
 }  // namespace morvalen

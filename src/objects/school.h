@@ -237,6 +237,11 @@ private:
     static nlohmann::ordered_json _sessionToJson(const Session& session);
     static std::shared_ptr<Session> _sessionFromJson(const nlohmann::ordered_json& map);
     static std::shared_ptr<LectureRelation> _lectureRelationFromJson(const nlohmann::ordered_json& map);
+    // Load-time repairs of the reader, in the order it runs them.
+    void _repairGroupLectureIds();
+    void _repairAfterLoading(const nlohmann::ordered_json& map);
+    void _repairMultiLectureSessions();
+    void _restoreRoomUsers();
     // Steps of the time-change reset and of the Lunch and Break enforcement.
     void _freeSessionsForTimeChange(const std::shared_ptr<StudentGroup>& group,
                                     const std::shared_ptr<TimeCollection>& collection);

@@ -392,10 +392,10 @@ TEST(School, CreateEventsReachListenersOutsideLoading) {
 TEST(School, NotYetBuiltMembersFailLoudly) {
     auto school = School::create();
     try {
-        (void)school->toJson();
-        ADD_FAILURE() << "toJson answered";
+        (void)school->removeProfessor(1);
+        ADD_FAILURE() << "removeProfessor answered";
     } catch (const StateError& error) {
-        EXPECT_EQ(error.message(), "Not implemented yet: School::toJson");
+        EXPECT_EQ(error.message(), "Not implemented yet: School::removeProfessor");
     }
 }
 
