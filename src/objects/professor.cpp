@@ -47,9 +47,7 @@ void Professor::setSeminar(std::optional<std::string> seminar) {
 void Professor::setSchool(const std::shared_ptr<School>& school) {
     _school = school;
     notifyListeners();
-    if (_wisher && school) {
-        if (auto collection = school->getTimeCollection()) _wisher->setTimeCollection(collection);
-    }
+    if (school) school->bindWisherToMainCollection(_wisher.get());
     notifyListeners();
 }
 
@@ -64,9 +62,7 @@ void Professor::setWisher(std::shared_ptr<Wisher> wisher) {
     _wisher = std::move(wisher);
     if (_wisher) {
         auto school = getSchool();
-        if (school && !school->schoolLoading()) {
-            if (auto collection = school->getTimeCollection()) _wisher->setTimeCollection(collection);
-        }
+        if (school && !school->schoolLoading()) school->bindWisherToMainCollection(_wisher.get());
     }
     notifyListeners();
 }

@@ -53,9 +53,7 @@ std::shared_ptr<RoomInstance> Room::any() {
 void Room::setSchool(const std::shared_ptr<School>& school) {
     _school = school;
     notifyListeners();
-    if (_wisher && school) {
-        if (auto collection = school->getTimeCollection()) _wisher->setTimeCollection(collection);
-    }
+    if (school) school->bindWisherToMainCollection(_wisher.get());
     notifyListeners();
 }
 
@@ -71,9 +69,7 @@ void Room::setWisher(std::shared_ptr<Wisher> wisher) {
     _wisher = std::move(wisher);
     if (_wisher) {
         auto school = getSchool();
-        if (school && !school->schoolLoading()) {
-            if (auto collection = school->getTimeCollection()) _wisher->setTimeCollection(collection);
-        }
+        if (school && !school->schoolLoading()) school->bindWisherToMainCollection(_wisher.get());
     }
     notifyListeners();
 }

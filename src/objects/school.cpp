@@ -1,5 +1,7 @@
 #include "objects/school.h"
 
+#include "objects/wisher.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -817,5 +819,10 @@ bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>&, int, i
 }
 
 // The school body (writer, reader, load-time repairs) is in school_body.cpp.
+
+void School::bindWisherToMainCollection(Wisher* wisher) const {
+    if (!wisher) return;
+    if (auto collection = getTimeCollection()) wisher->setTimeCollection(collection);
+}
 
 }  // namespace morvalen

@@ -119,6 +119,8 @@ public:
 
     // The main collection (the first), or none.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;
+    // Shapes a teacher's or room's wish grid on the main time collection, when there is one.
+    void bindWisherToMainCollection(Wisher* wisher) const;
     // Course lectures with an id of 0 or more.
     std::int64_t getNumLectures() const;
     std::int64_t getNumGroups() const;
