@@ -10,8 +10,8 @@ Source format, one JSON object per language:
   "{count, plural, zero{..} one{..} other{..}}"   a plural choice on an int argument
   "'{'" and "'}'" are literal braces; "''" is an apostrophe next to such an escape.
 
-Other languages repeat English's keys (any subset; missing keys fall back to English) and
-use exactly the arguments that English's text uses.
+Every other language gives every one of English's keys (a missing key fails the build) and
+uses exactly the arguments that English's text uses.
 
 Writes into the output directory:
   s.h       the class S, one member function per key, and its eight language classes
@@ -679,6 +679,10 @@ def main(argv=None):
         for code in LANGUAGES:
             if code != "en" and code in sources:
                 check_translation(code, sources[code], by_name, errors)
+                given = {name for name, _ in sources[code]}
+                for key in keys:
+                    if key.name not in given:
+                        errors.append(f"{code}.json: key '{key.name}' is missing (every language gives every key)")
     if errors:
         for e in errors:
             print(f"generate_l10n: error: {e}", file=sys.stderr)
@@ -687,9 +691,7 @@ def main(argv=None):
     for i, key in enumerate(keys):
         key.index = i
 
-    summary = ", ".join(f"{code} {sum(1 for k in keys if code not in k.texts)}"
-                        for code in LANGUAGES if code != "en")
-    print(f"generate_l10n: {len(keys)} keys; falling back to English: {summary}")
+    print(f"generate_l10n: {len(keys)} keys in {len(LANGUAGES)} languages")
     if options.check:
         return 0
 

@@ -22,6 +22,13 @@ const char* const kEnglish = R"({
   "plain": "Literal '{'brace'}'"
 })";
 
+// A complete translation of kEnglish: what every language gets unless a test gives its own.
+const char* const kTranslated = R"({
+  "greeting": "Geöffnet: {fileName}",
+  "badge": "{count, plural, one{{count} Sitzung} other{{count} Sitzungen}}",
+  "plain": "Wörtlich '{'"
+})";
+
 struct GeneratorRun {
     int status;
     std::string output;
@@ -34,7 +41,7 @@ protected:
         for (const fs::path& folder : _folders) fs::remove_all(folder);
     }
 
-    // Writes the eight sources (English from `english`, the others empty unless given)
+    // Writes the eight sources (English from `english`, the others kTranslated unless given)
     // and runs the generator on them.
     GeneratorRun generate(const std::map<std::string, std::string>& files, const std::string& english = kEnglish) {
         const fs::path folder = fs::temp_directory_path() /
@@ -44,7 +51,7 @@ protected:
         for (const char* code : {"ca", "de", "en", "es", "et", "fr", "it", "pt"}) {
             const auto given = files.find(code);
             std::ofstream(folder / "src" / (std::string(code) + ".json"))
-                << (given != files.end() ? given->second : code == std::string("en") ? english : "{}");
+                << (given != files.end() ? given->second : code == std::string("en") ? english : kTranslated);
         }
         const std::string command = "'" + std::string(MV_PYTHON) + "' '" + std::string(MV_SOURCE_DIR) + "/tools/generate_l10n.py' --source '" +
                                     (folder / "src").string() + "' --output '" + (folder / "out").string() + "' > '" +
@@ -60,10 +67,10 @@ private:
     std::vector<fs::path> _folders;
 };
 
-TEST_F(GenerateL10nTest, AcceptsAGoodSourceAndCountsFallbacks) {
-    const GeneratorRun run = generate({{"de", R"({"greeting": "Geöffnet: {fileName}", "plain": "Wörtlich '{'"})"}});
+TEST_F(GenerateL10nTest, AcceptsCompleteSources) {
+    const GeneratorRun run = generate({});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("3 keys; falling back to English: ca 3, de 1, es 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("3 keys in 8 languages"), std::string::npos) << run.output;
     std::ifstream header(run.folder / "out" / "s.h");
     std::stringstream text;
     text << header.rdbuf();
@@ -71,6 +78,18 @@ TEST_F(GenerateL10nTest, AcceptsAGoodSourceAndCountsFallbacks) {
     EXPECT_NE(text.str().find("std::string badge(long long count) const;"), std::string::npos);
     EXPECT_NE(text.str().find("std::string plain() const;"), std::string::npos);
     EXPECT_TRUE(fs::exists(run.folder / "out" / "s_data.cpp"));
+}
+
+// No language falls back to English: a key one language lacks fails the build, naming both.
+TEST_F(GenerateL10nTest, RejectsALanguageThatLacksAKey) {
+    const GeneratorRun run = generate({{"et", R"({"greeting": "Avatud: {fileName}", "plain": "x"})"}, {"ca", "{}"}});
+    EXPECT_EQ(run.status, 1);
+    for (const char* expected : {"et.json: key 'badge' is missing", "ca.json: key 'greeting' is missing",
+                                 "ca.json: key 'plain' is missing"}) {
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find("de.json"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(run.folder / "out" / "s.h"));
 }
 
 TEST_F(GenerateL10nTest, RejectsAPlaceholderNameThatDiffersFromEnglish) {
