@@ -48,9 +48,7 @@ nlohmann::ordered_json LectureProfile::toJson() const {
     for (std::size_t i = 0; i < std::size(items); ++i) {
         const std::string prefix = itemPrefixes[i];
         out[prefix + "_value"] = items[i]->intValue().value_or(-1);
-        out[prefix + "_must"] = items[i]->isMust;
-        out[prefix + "_severity"] = items[i]->severity;
-        out[prefix + "_enabled"] = items[i]->isEnabled();
+        writeItemFlags(out, prefix, *items[i]);
     }
     out["distributeDays"] = distributeDays;
     out["concentrateDays"] = concentrateDays;
@@ -83,11 +81,9 @@ std::shared_ptr<LectureProfile> LectureProfile::fromJson(const nlohmann::ordered
     for (std::size_t i = 0; i < std::size(items); ++i) {
         const std::string prefix = itemPrefixes[i];
         BaseProfileItem& item = *items[i];
-        // The value first (activation by its own check), the enabled flag last, so the stored flag decides.
+        // The value first (activation by its own check), the flags after it.
         if (const auto value = readOptionalInt(map, prefix + "_value")) item.setValue(ProfileValue(*value));
-        item.isMust = readBool(map, prefix + "_must", false);
-        if (const auto severity = readOptionalInt(map, prefix + "_severity")) item.severity = *severity;
-        if (const auto enabled = readOptionalBool(map, prefix + "_enabled")) item.setEnabled(*enabled);
+        readItemFlags(map, prefix, item);
     }
 
     profile->distributeDays = readBool(map, "distributeDays", false);

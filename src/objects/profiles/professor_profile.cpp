@@ -68,9 +68,7 @@ void writeGroup(Json& out, const ProfessorProfile& profile, const ItemKeys& grou
     const std::string key = group.key;
     const BaseProfileItem& item = *group.item(profile);
     out[key] = (profile.*group.get)();
-    out[key + "_must"] = item.isMust;
-    out[key + "_severity"] = item.severity;
-    out[key + "_enabled"] = item.isEnabled();
+    writeItemFlags(out, key, item);
 }
 
 // A daily stay no time of day can hold would make the whole document fail to open; the one value
@@ -92,10 +90,7 @@ void readGroup(const Json& map, ProfessorProfile& profile, const ItemKeys& group
     // The value first (activation by the item's own check), the enabled flag last, so the stored
     // flag decides.
     (profile.*group.set)(value);
-    BaseProfileItem& item = *group.item(profile);
-    item.isMust = readBool(map, key + "_must", false);
-    if (const auto severity = readOptionalInt(map, key + "_severity")) item.severity = *severity;
-    if (const auto enabled = readOptionalBool(map, key + "_enabled")) item.setEnabled(*enabled);
+    readItemFlags(map, key, *group.item(profile));
 }
 
 std::int64_t integerOr(const ProfileValue& value, std::int64_t fallback) {

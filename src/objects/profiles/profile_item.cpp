@@ -7,6 +7,7 @@
 
 #include "objects/profiles/profile.h"
 #include "time/time_collection.h"
+#include "utils/json_read.h"
 
 namespace morvalen {
 
@@ -93,6 +94,18 @@ std::string profileValueText(const ProfileValue& value) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
     if (const auto* time = std::get_if<MVTime>(&value)) return time->toString();
     return "none";
+}
+
+void writeItemFlags(nlohmann::ordered_json& out, const std::string& key, const BaseProfileItem& item) {
+    out[key + "_must"] = item.isMust;
+    out[key + "_severity"] = item.severity;
+    out[key + "_enabled"] = item.isEnabled();
+}
+
+void readItemFlags(const nlohmann::ordered_json& map, const std::string& key, BaseProfileItem& item) {
+    item.isMust = readBool(map, key + "_must", false);
+    if (const auto severity = readOptionalInt(map, key + "_severity")) item.severity = *severity;
+    if (const auto enabled = readOptionalBool(map, key + "_enabled")) item.setEnabled(*enabled);
 }
 
 }  // namespace morvalen

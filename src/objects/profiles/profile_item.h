@@ -103,4 +103,11 @@ protected:
 // The text form of a value in debugging texts: the integer, "HH:MM" or "none".
 std::string profileValueText(const ProfileValue& value);
 
+// A profile stores each item flat under its key: the value (written by the profile itself), then
+// "<key>_must", "<key>_severity" and "<key>_enabled".
+void writeItemFlags(nlohmann::ordered_json& out, const std::string& key, const BaseProfileItem& item);
+// Reads the three flags back; call it after the value is applied, so the stored enabled flag
+// decides whether the item is active.
+void readItemFlags(const nlohmann::ordered_json& map, const std::string& key, BaseProfileItem& item);
+
 }  // namespace morvalen

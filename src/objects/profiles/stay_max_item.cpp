@@ -8,19 +8,8 @@
 
 namespace morvalen {
 
-std::optional<std::int64_t> StayMaxItem::stayMinutes() const {
-    const auto hours = intValue();
-    if (!hours) return std::nullopt;
-    return *hours * 60;
-}
-
 std::string StayMaxItem::checkValue() const {
-    const auto hours = intValue();
-    const auto collection = _profile ? _profile->getTimeCollection() : nullptr;
-    if (!hours || !collection) return "deactivated";
-    if (*stayMinutes() > collection->getWeeklyStayMinutes()) return "profile_error_too_many_stay_max";
-    if (*hours > 0) return "";
-    return "deactivated";
+    return _checkStay("profile_error_too_many_stay_max");
 }
 
 void StayMaxItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,

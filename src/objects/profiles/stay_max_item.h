@@ -1,29 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "objects/profiles/profile_item.h"
+#include "objects/profiles/weekly_stay_item.h"
 
 namespace morvalen {
 
 // At most `value` hours a week from each day's first start to its last end.
-class StayMaxItem : public BaseProfileItem {
+class StayMaxItem : public WeeklyStayItem {
 public:
-    // Value -1: inactive until its profile links it and a valid value or the enabled flag arrives.
-    StayMaxItem() : BaseProfileItem(ProfileValue(std::int64_t{-1})) {}
-
     std::string className() const override { return "StayMaxItem"; }
     std::string getName() const override { return "StayMaxItem"; }
     std::string getDescription() const override { return "Maximum Weekly Stay"; }
-    // Stores an integer; re-checks the activation whatever it was given.
-    void setValue(const ProfileValue& value) override { _setIntegerValue(value, true); }
-    // The value in minutes (hours × 60).
-    std::optional<std::int64_t> stayMinutes() const;
     std::string checkValue() const override;
     void calculateFull(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
                        const DayTimes& firstStart, const DayTimes& lastEnd,
