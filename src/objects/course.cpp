@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
 #include "objects/course_lecture.h"
 #include "objects/course_multi_lecture.h"
 #include "objects/course_simple_lecture.h"
@@ -15,7 +16,9 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/not_implemented.h"
+#include "objects/shell_services.h"
 #include "objects/school.h"
+#include "objects/relations/lecture_relation.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "time/time_collection.h"
@@ -237,8 +240,21 @@ void Course::_createLunchBreak() {
     notifyListeners();
 }
 
-void Course::setLocalizedBreakLunchNames(const std::string&, const std::string&) {
-    notImplementedYet("Course::setLocalizedBreakLunchNames");
+void Course::setLocalizedBreakLunchNames(const std::string& breakName, const std::string& lunchName) {
+    // Stored directly: a language switch renames without telling anyone.
+    if (auto breakLecture = getLecture(School::breakLectureId)) breakLecture->renameDirectly(breakName);
+    if (auto lunch = getLecture(School::lunchLectureId)) lunch->renameDirectly(lunchName);
+    const std::string breakId = std::to_string(School::breakLectureId);
+    const std::string lunchId = std::to_string(School::lunchLectureId);
+    for (const auto& group : studentGroups()) {
+        for (const auto& lecture : group->getLectures()) {
+            if (lecture->courseLectureID() == breakId) {
+                lecture->renameDirectly(breakName);
+            } else if (lecture->courseLectureID() == lunchId) {
+                lecture->renameDirectly(lunchName);
+            }
+        }
+    }
 }
 
 std::vector<std::shared_ptr<Session>> Course::getSessions() {
@@ -260,18 +276,271 @@ std::vector<std::shared_ptr<Session>> Course::getSessions() {
 
 // ---- Structure ----
 
-Course::AddGroupResult Course::addGroup(const std::shared_ptr<StudentGroup>&) {
-    notImplementedYet("Course::addGroup");
+template <typename T>
+std::shared_ptr<T> Course::_checkDuplicateName(std::string_view name, const std::vector<std::shared_ptr<T>>& list) {
+    const std::string wanted = text::toLower(text::trim(name));
+    for (const auto& element : list) {
+        if (text::toLower(text::trim(element->getName())) == wanted) return element;
+    }
+    return nullptr;
 }
 
-bool Course::addLecture(const std::shared_ptr<CourseLecture>&) { notImplementedYet("Course::addLecture"); }
+void Course::_makeGroupLecture(const std::shared_ptr<CourseLecture>& lecture, const std::shared_ptr<StudentGroup>& group,
+                               School& school) {
+    const std::string lectureId = std::to_string(lecture->id);
+    for (const auto& present : group->getLectures()) {
+        if (present->courseLectureID() == lectureId) {
+            DeveloperLog::trace("Course " + getName() + ": group " + group->getName() + " already has a GroupLecture for " +
+                                lecture->getName());
+            return;
+        }
+    }
+    const auto made = lecture->getNewGroupLecture(group);
+    if (!made || made->studentGroup() != group) {
+        // The group refused it: no placeholder may stay behind in the lecture's list.
+        lecture->removeGroupLectureID("0");
+        throw StateError("the group did not take the new GroupLecture");
+    }
+    school.addGroupLecture(*made);
+    lecture->removeGroupLectureID("0");
+    lecture->addGroupLectureID(std::to_string(made->id));
+    school.generateSessionsForGroupLecture(made);
+}
 
-void Course::deleteLecture(const std::shared_ptr<CourseLecture>&) { notImplementedYet("Course::deleteLecture"); }
+Course::AddGroupResult Course::addGroup(const std::shared_ptr<StudentGroup>& group) {
+    const auto school = getSchool();
+    if (!school || !group) return false;
+    if (auto existing = _checkDuplicateName(group->getName(), _studentGroups)) {
+        LoggingSystem::logInfo("Course " + getName() + ": Group \"" + group->getName() +
+                               "\" already exists, returning existing");
+        return existing;
+    }
+    const std::string self = "Course " + getName();
+    try {
+        DeveloperLog::trace("=== Course.addGroup() " + group->getName() + " into " + getName() + ": " +
+                            std::to_string(_studentGroups.size()) + " groups before ===");
+        _studentGroups.push_back(group);
+        group->setSchool(school);
+        group->setCourse(std::static_pointer_cast<Course>(shared_from_this()));
+        group->setImported(imported());
+        _sortGroups();
+        // Gives the group its id; its nested call to addGroup finds the group by name and stops.
+        school->addStudentGroup(group);
+        for (const auto& lecture : courseLectures()) {
+            if (!lectureBelongsInGroup(*lecture, *group)) continue;
+            try {
+                _makeGroupLecture(lecture, group, *school);
+            } catch (const std::exception& error) {
+                LogSink::write("error: " + self + ": Failed to create GroupLecture for " + lecture->getName() + ": " +
+                               error.what());
+            }
+        }
+        try {
+            school->applyLunchBreakConstraintsForGroup(group);
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(self + ": Error applying constraints to group " + group->getName() + ": " +
+                                    error.what());
+        }
+        if (!isLoading()) {
+            try {
+                processMVObjectEvent(MVObjectEvent{MVObjectEventType::create, group.get()});
+            } catch (const std::exception& error) {
+                LoggingSystem::logWarning(self + ": Error processing event for group " + group->getName() + ": " +
+                                          error.what());
+            }
+            notifyListeners();
+            school->notifyListeners();
+            shell::refreshAllWindows();
+        }
+        school->applyLunchBreakConstraintsForGroup(group);
+        DeveloperLog::trace("=== Course.addGroup() done: " + std::to_string(_studentGroups.size()) + " groups ===");
+        return true;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error adding group: ") + error.what());
+        return false;
+    }
+}
 
-void Course::deleteGroup(const std::shared_ptr<StudentGroup>&) { notImplementedYet("Course::deleteGroup"); }
+bool Course::addLecture(const std::shared_ptr<CourseLecture>& lecture) {
+    const auto school = getSchool();
+    if (!school || !lecture) return false;
+    const bool pseudo = lecture->id == School::lunchLectureId || lecture->id == School::breakLectureId;
+    if (!pseudo) {
+        if (auto existing = _checkDuplicateName(lecture->getName(), _courseLectures)) {
+            LoggingSystem::logInfo("Course " + getName() + ": Lecture \"" + lecture->getName() +
+                                   "\" already exists, returning existing");
+            // The argument was dropped, unless it is the very lecture the course holds.
+            return existing == lecture;
+        }
+    }
+    const std::string self = "Course " + getName();
+    try {
+        DeveloperLog::trace("=== Course.addLecture() " + lecture->getName() + " into " + getName() + ": " +
+                            std::to_string(_courseLectures.size()) + " lectures before ===");
+        // Drawn when 0; any other id is kept and raises the counter past it.
+        school->idGenerator().assign(IdKind::lecture, *lecture);
+        _courseLectures.push_back(lecture);
+        lecture->setCourse(std::static_pointer_cast<Course>(shared_from_this()));
+        lecture->setTimeCollection(getTimeCollection());
+        _sortLectures();
+        lecture->setImported(imported());
+        for (const auto& group : studentGroups()) {
+            if (!lectureBelongsInGroup(*lecture, *group)) continue;
+            try {
+                _makeGroupLecture(lecture, group, *school);
+            } catch (const std::exception& error) {
+                LogSink::write("error: " + self + ": Failed to create GroupLecture for " + lecture->getName() +
+                               " in group " + group->getName() + ": " + error.what());
+            }
+        }
+        if (!isLoading()) {
+            try {
+                processMVObjectEvent(MVObjectEvent{MVObjectEventType::create, lecture.get()});
+            } catch (const std::exception& error) {
+                LoggingSystem::logWarning(self + ": Error processing event for lecture " + lecture->getName() + ": " +
+                                          error.what());
+            }
+            notifyListeners();
+            school->notifyListeners();
+        }
+        DeveloperLog::trace("=== Course.addLecture() done: " + std::to_string(_courseLectures.size()) +
+                            " lectures ===");
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error adding lecture: ") + error.what());
+        return false;
+    }
+    return true;
+}
 
-bool Course::removeStudentGroup(const std::shared_ptr<StudentGroup>&) {
-    notImplementedYet("Course::removeStudentGroup");
+void Course::deleteLecture(const std::shared_ptr<CourseLecture>& lecture) {
+    if (!lecture) return;
+    if (lecture->id < 0) {
+        LoggingSystem::logWarning("Cannot delete special lecture: " + lecture->getName());
+        return;
+    }
+    const std::string self = "Course " + getName();
+    try {
+        LoggingSystem::logInfo(self + ": Deleting lecture " + lecture->getName() + " (ID: " + std::to_string(lecture->id) +
+                               ")");
+        const auto groupLectureIds = lecture->groupLectureIDs();
+        lecture->setDeleted();
+        for (const auto& relation : lecture->getRelations()) {
+            std::erase(lecture->relationIDs, std::to_string(relation->id));
+            lecture->notifyListeners();
+        }
+        const auto school = getSchool();
+        const std::string lectureId = std::to_string(lecture->id);
+        if (school) {
+            // The group lectures go below; their sessions would otherwise stay in the school,
+            // placed and owned by no one.
+            std::vector<std::shared_ptr<GroupLecture>> doomed;
+            for (const auto& group : studentGroups()) {
+                for (const auto& groupLecture : group->getLectures()) {
+                    if (groupLecture->courseLectureID() == lectureId) doomed.push_back(groupLecture);
+                }
+            }
+            for (const auto& groupLectureId : groupLectureIds) {
+                const auto found = school->findGroupLectureById(groupLectureId);
+                if (found && found->studentGroup() &&
+                    std::find(doomed.begin(), doomed.end(), found) == doomed.end()) {
+                    doomed.push_back(found);
+                }
+            }
+            school->removeGroupLectureSessions(doomed);
+        }
+        std::int64_t removed = 0;
+        const auto groups = studentGroups();
+        for (const auto& group : groups) {
+            const auto before = group->getLectures().size();
+            group->deleteLectureFromCourseLecture(*lecture);
+            const auto lost = static_cast<std::int64_t>(before - group->getLectures().size());
+            if (lost > 0) {
+                LogSink::write("INFO: " + self + ": Deleted " + std::to_string(lost) + " GroupLecture(s) from group " +
+                               group->getName());
+            }
+            removed += lost;
+        }
+        if (school) {
+            for (const auto& groupLectureId : groupLectureIds) {
+                const auto found = school->findGroupLectureById(groupLectureId);
+                if (!found) {
+                    LogSink::write("WARNING: " + self + ": GroupLecture " + groupLectureId +
+                                   " not found in School (already deleted or orphaned)");
+                    continue;
+                }
+                const auto owner = found->studentGroup();
+                if (!owner) {
+                    LogSink::write("Warning: GroupLecture has no parent StudentGroup");
+                    LogSink::write("WARNING: " + self + ": Failed to remove GroupLecture " + groupLectureId +
+                                   " from School (not found in collection)");
+                    continue;
+                }
+                owner->deleteLecture(found);
+                school->notifyListeners();
+                LogSink::write("INFO: " + self + ": Removed GroupLecture " + found->getName() + " (ID: " +
+                               groupLectureId + ") from School");
+                try {
+                    found->free();
+                } catch (const std::exception& error) {
+                    LogSink::write("WARNING: " + self + ": Error freeing GroupLecture " + found->getName() + ": " +
+                                   error.what());
+                }
+            }
+            LoggingSystem::logInfo(self + ": Deleted lecture " + lecture->getName() + " - removed " +
+                                   std::to_string(removed) + " GroupLecture(s) from " + std::to_string(groups.size()) +
+                                   " group(s)");
+        }
+        lecture->releaseResources();
+        std::erase_if(_courseLectures, [&](const auto& present) { return present == lecture; });
+        if (!isLoading()) {
+            try {
+                processMVObjectEvent(MVObjectEvent{MVObjectEventType::delete_, lecture.get()});
+            } catch (const std::exception& error) {
+                LoggingSystem::logWarning(self + ": Error processing delete event for lecture " + lecture->getName() +
+                                          ": " + error.what());
+            }
+            notifyListeners();
+            if (school) school->notifyListeners();
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(self + ": Error deleting lecture " + lecture->getName() + ": " + error.what());
+    }
+}
+
+void Course::deleteGroup(const std::shared_ptr<StudentGroup>& group) {
+    if (!group) return;
+    try {
+        group->setDeleted();
+        // The group's sessions have no owner once it is gone; freeing alone would leave them in
+        // the school for ever.
+        if (const auto school = getSchool()) school->removeGroupLectureSessions(group->getLectures());
+        group->releaseResources();
+        std::erase_if(_studentGroups, [&](const auto& present) { return present == group; });
+        for (const auto& other : _studentGroups) {
+            const auto it = std::find(other->feederGroupIds.begin(), other->feederGroupIds.end(), group->id);
+            if (it != other->feederGroupIds.end()) other->feederGroupIds.erase(it);
+        }
+        if (!isLoading()) {
+            try {
+                processMVObjectEvent(MVObjectEvent{MVObjectEventType::delete_, group.get()});
+            } catch (const std::exception& error) {
+                LoggingSystem::logWarning("Course " + getName() + ": Error processing delete event for group " +
+                                          group->getName() + ": " + error.what());
+            }
+            notifyListeners();
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error deleting group: ") + error.what());
+    }
+}
+
+bool Course::removeStudentGroup(const std::shared_ptr<StudentGroup>& group) {
+    if (!group) return false;
+    const bool held = std::any_of(_studentGroups.begin(), _studentGroups.end(),
+                                  [&](const auto& present) { return present->equals(group.get()); });
+    if (!held) return false;
+    deleteGroup(group);
+    return true;
 }
 
 // ---- Diversification ----
@@ -296,7 +565,17 @@ bool Course::renameDiversificationTopic(std::int64_t topicId, std::string name) 
     return false;
 }
 
-bool Course::deleteDiversificationTopic(std::int64_t) { notImplementedYet("Course::deleteDiversificationTopic"); }
+bool Course::deleteDiversificationTopic(std::int64_t topicId) {
+    const bool known = std::any_of(_diversificationTopics.begin(), _diversificationTopics.end(),
+                                   [&](const DiversificationTopic& topic) { return topic.id == topicId; });
+    if (!known) return false;
+    for (const auto& lecture : courseLectures()) {
+        if (lecture->diverTopicId == topicId) setLectureDiverRole(lecture, DiverRole::common);
+    }
+    std::erase_if(_diversificationTopics, [&](const DiversificationTopic& topic) { return topic.id == topicId; });
+    notifyListeners();
+    return true;
+}
 
 std::vector<std::shared_ptr<CourseLecture>> Course::lecturesOfTopic(std::int64_t topicId,
                                                                     std::optional<DiverRole> role) const {
@@ -309,12 +588,48 @@ std::vector<std::shared_ptr<CourseLecture>> Course::lecturesOfTopic(std::int64_t
     return found;
 }
 
-bool Course::setLectureDiverRole(const std::shared_ptr<CourseLecture>&, DiverRole, std::optional<std::int64_t>) {
-    notImplementedYet("Course::setLectureDiverRole");
+bool Course::setLectureDiverRole(const std::shared_ptr<CourseLecture>& lecture, DiverRole role,
+                                 std::optional<std::int64_t> topicId) {
+    if (!lecture || lecture->id < 0) return false;
+    if (role == DiverRole::common) {
+        topicId.reset();
+    } else {
+        const bool known = topicId && std::any_of(_diversificationTopics.begin(), _diversificationTopics.end(),
+                                                  [&](const DiversificationTopic& topic) { return topic.id == *topicId; });
+        if (!known) return false;
+    }
+    const bool wasMain = lecture->diverRole == DiverRole::main;
+    lecture->diverRole = role;
+    lecture->diverTopicId = topicId;
+    if (wasMain != (role == DiverRole::main)) _migrateLectureGroupSide(lecture);
+    notifyListeners();
+    return true;
 }
 
-void Course::_migrateLectureGroupSide(const std::shared_ptr<CourseLecture>&) {
-    notImplementedYet("Course::_migrateLectureGroupSide");
+void Course::_migrateLectureGroupSide(const std::shared_ptr<CourseLecture>& lecture) {
+    const auto school = getSchool();
+    if (!school) return;
+    const std::string lectureId = std::to_string(lecture->id);
+    for (const auto& group : studentGroups()) {
+        std::vector<std::shared_ptr<GroupLecture>> held;
+        for (const auto& groupLecture : group->getLectures()) {
+            if (groupLecture->courseLectureID() == lectureId) held.push_back(groupLecture);
+        }
+        if (!lectureBelongsInGroup(*lecture, *group)) {
+            // Synchronised sessions leave their multi-sessions first, so the other groups keep theirs.
+            school->removeGroupLectureSessions(held);
+            for (const auto& groupLecture : held) {
+                lecture->removeGroupLectureID(std::to_string(groupLecture->id));
+                group->deleteLecture(groupLecture);
+            }
+        } else if (held.empty()) {
+            const auto made = lecture->getNewGroupLecture(group);
+            school->addGroupLecture(*made);
+            lecture->removeGroupLectureID("0");
+            lecture->addGroupLectureID(std::to_string(made->id));
+            school->generateSessionsForGroupLecture(made);
+        }
+    }
 }
 
 bool Course::lectureBelongsInGroup(const CourseLecture& lecture, const StudentGroup& group) {
@@ -325,21 +640,62 @@ bool Course::lectureBelongsInGroup(const CourseLecture& lecture, const StudentGr
 
 // ---- Counts and statistics ----
 
-std::int64_t Course::getNumLectures() const { notImplementedYet("Course::getNumLectures"); }
-
-std::int64_t Course::getNumSessions() const { notImplementedYet("Course::getNumSessions"); }
-
-std::int64_t Course::getNumNonLectiveSessions() const { notImplementedYet("Course::getNumNonLectiveSessions"); }
-
-std::int64_t Course::getMinutesAssigned() const { notImplementedYet("Course::getMinutesAssigned"); }
-
-std::int64_t Course::getNumNonLectiveMinutesAssigned() const {
-    notImplementedYet("Course::getNumNonLectiveMinutesAssigned");
+std::int64_t Course::getNumLectures() const {
+    return std::count_if(_courseLectures.begin(), _courseLectures.end(),
+                         [](const auto& lecture) { return lecture->id >= 0; });
 }
 
-std::vector<SummaryRow> Course::getSummaryContent() { notImplementedYet("Course::getSummaryContent"); }
+std::int64_t Course::getNumSessions() const {
+    std::int64_t total = 0;
+    for (const auto& lecture : _courseLectures) total += lecture->getSessionsPerWeek();
+    return total;
+}
 
-std::optional<SummaryData> Course::getSummaryData() { notImplementedYet("Course::getSummaryData"); }
+std::int64_t Course::getNumNonLectiveSessions() const {
+    std::int64_t total = 0;
+    for (const auto& lecture : _courseLectures) {
+        if (lecture->id < 0) total += lecture->getSessionsPerWeek();
+    }
+    return total;
+}
+
+std::int64_t Course::getMinutesAssigned() const {
+    const auto collection = getTimeCollection();
+    return collection ? getNumSessions() * collection->getAverageSlotDuration() : 0;
+}
+
+std::int64_t Course::getNumNonLectiveMinutesAssigned() const {
+    std::int64_t total = 0;
+    for (const auto& lecture : _courseLectures) {
+        if (lecture->id >= 0) continue;
+        if (const auto collection = lecture->getTimeCollection()) {
+            total += lecture->getSessionsPerWeek() * collection->getAverageSlotDuration();
+        }
+    }
+    return total;
+}
+
+std::vector<SummaryRow> Course::getSummaryContent() {
+    std::vector<SummaryRow> rows;
+    for (const auto& lecture : _courseLectures) {
+        if (lecture->id == School::lunchLectureId || lecture->id == School::breakLectureId) continue;
+        const bool multiple = dynamic_cast<const CourseMultiLecture*>(lecture.get()) != nullptr;
+        rows.push_back(SummaryRow{lecture->getName(), lecture->color().displayColor(), lecture->getSessionsPerWeek(),
+                                  lecture->optional, std::string(multiple ? "Multiple" : "Simple")});
+    }
+    return rows;
+}
+
+std::optional<SummaryData> Course::getSummaryData() {
+    const std::int64_t nonLectiveSessions = getNumNonLectiveSessions();
+    const std::int64_t nonLectiveMinutes = getNumNonLectiveMinutesAssigned();
+    return SummaryData{
+        {"Lective sessions", getNumSessions() - nonLectiveSessions},
+        {"Lective minutes", formatMinutes(getMinutesAssigned() - nonLectiveMinutes)},
+        {"Non-lective sessions", nonLectiveSessions},
+        {"Non-lective minutes", formatMinutes(nonLectiveMinutes)},
+    };
+}
 
 // ---- Life cycle ----
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -130,6 +131,13 @@ private:
     void _sortLectures();
     void _sortGroups();
     void _migrateLectureGroupSide(const std::shared_ptr<CourseLecture>& lecture);
+    // The first element whose trimmed, lower-cased name equals the given one's; none otherwise.
+    template <typename T>
+    static std::shared_ptr<T> _checkDuplicateName(std::string_view name, const std::vector<std::shared_ptr<T>>& list);
+    // The group's group lecture of the lecture with its id and its week of sessions; nothing when the
+    // group has one already. Throws when a step fails.
+    void _makeGroupLecture(const std::shared_ptr<CourseLecture>& lecture, const std::shared_ptr<StudentGroup>& group,
+                           School& school);
 
     std::vector<std::shared_ptr<CourseLecture>> _courseLectures;
     std::vector<std::shared_ptr<StudentGroup>> _studentGroups;

@@ -1,6 +1,7 @@
 #include "objects/course_lecture.h"
 
 #include <algorithm>
+#include <exception>
 #include <numeric>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,6 @@
 #include "objects/course.h"
 #include "objects/group_lecture.h"
 #include "objects/group_simple_lecture.h"
-#include "objects/not_implemented.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -19,6 +19,7 @@
 #include "objects/wisher.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/log_sink.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -362,8 +363,41 @@ void CourseLecture::synchronizeDistributionToGroups(const std::vector<std::int64
                            listText(_distributor.distribution));
     const auto lectures = groupLectures();
     LoggingSystem::logInfo(self + ": Found " + std::to_string(lectures.size()) + " GroupLectures to synchronize");
-    // Rebuilding the sessions of performing groups comes with the course structure.
-    if (!lectures.empty()) notImplementedYet("CourseLecture::synchronizeDistributionToGroups (with group lectures)");
+    const auto& current = _distributor.distribution;
+    for (const auto& lecture : lectures) {
+        const std::string lectureId = std::to_string(lecture->id);
+        try {
+            if (!lecture->isDoOptional()) {
+                LogSink::write("INFO: " + self + ": skipping GroupLecture " + lectureId +
+                               " \u2014 its group does not perform this lecture");
+                continue;
+            }
+            LogSink::write("INFO: Processing GroupLecture " + lectureId + " (" + lecture->getName() + ")");
+            // Shared sessions leave their multi-sessions first, so the other groups keep theirs.
+            lecture->desyncAllSessions();
+            // Placements are never carried over: every session starts again unplaced and free.
+            lecture->freeAllSessions();
+            lecture->freeAllRoomAssignments();
+            const auto wanted = static_cast<std::int64_t>(current.size());
+            const auto present = static_cast<std::int64_t>(lecture->sessions().size());
+            if (wanted < present) {
+                for (std::int64_t i = 0; i < present - wanted; ++i) lecture->deleteLastSession();
+            } else if (wanted > present) {
+                lecture->createAdditionalSessions(wanted - present);
+            }
+            const auto sessions = lecture->sessions();
+            for (std::size_t i = 0; i < sessions.size() && i < current.size(); ++i) {
+                sessions[i]->setLength(current[i]);
+                LogSink::write("INFO:   Session " + std::to_string(sessions[i]->id) + " duration updated to " +
+                               std::to_string(current[i]));
+            }
+            LogSink::write("INFO: GroupLecture " + lectureId + ": Synchronized distribution (" +
+                           std::to_string(sessions.size()) + " sessions)");
+        } catch (const std::exception& error) {
+            LogSink::write("error: Failed to synchronize distribution for GroupLecture " + lectureId + ": " +
+                           error.what());
+        }
+    }
 }
 
 void CourseLecture::releaseResources() {

@@ -58,6 +58,8 @@ public:
     const MVColor& color() const { return _color; }
     // Stores, notifies, and makes every group lecture and its sessions notify.
     void setColor(const MVColor& color);
+    // Stores the name as given: not trimmed, no notification (a change of display language).
+    void renameDirectly(std::string name) { _name = std::move(name); }
     // The base setter, then every group lecture takes the name.
     void setName(std::string_view name) override;
     // The base setter, then every group lecture whose alias differs takes it.

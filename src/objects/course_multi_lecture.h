@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<CourseMultiLecture> fromJson(const nlohmann::ordered_json& map);
 
 private:
+    // "CourseMultiLecture <id> (<name>)", the head of its log lines.
+    std::string _selfText() const;
+
     std::vector<std::shared_ptr<CourseSubLecture>> _subLectures;
 };
 

@@ -401,9 +401,9 @@ void GroupLecture::_cleanupOptionalResources() {
     LoggingSystem::logInfo(self + ": Cleaning up resources (" + std::to_string(_sessionIDs.size()) +
                            " sessions, " + std::to_string(_professorIDs.size()) + " professors, " +
                            std::to_string(_roomIDs.size()) + " rooms)");
-    for (const auto& sessionId : sessionIDs()) {
-        if (school->findSessionById(sessionId)) school->removeSession(sessionId);
-    }
+    // A listed multi-session is shared with other groups: the removal leaves it first, so only
+    // this lecture's own sessions go and the others keep theirs.
+    school->removeGroupLectureSessions({std::static_pointer_cast<GroupLecture>(shared_from_this())});
     _sessionIDs.clear();
     _professorIDs.clear();
     _roomIDs.clear();

@@ -77,6 +77,8 @@ public:
     // ---- Display ----
 
     std::string getName() const override;
+    // Stores the name as given: not trimmed, no notification (a change of display language).
+    void renameDirectly(std::string name) { _name = std::move(name); }
     std::string getDescription() const override;
     std::string getFormattedTitle() const;
     // The override, else the course lecture's colour text, else "#FF0000".

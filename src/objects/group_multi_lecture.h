@@ -47,6 +47,13 @@ public:
     static std::shared_ptr<GroupMultiLecture> fromJson(const nlohmann::ordered_json& map);
 
 private:
+    // The next group-lecture id of the school; 0 when no school is reachable.
+    std::int64_t _nextBranchId() const;
+    // By name, code unit by code unit; not while loading.
+    void _sortSubLectures();
+    // The lecture's sessions that are multi-lecture sessions, in order.
+    std::vector<std::shared_ptr<MultiLectureSession>> _multiLectureSessions() const;
+
     std::vector<std::shared_ptr<GroupSubLecture>> _subLectures;
 };
 

@@ -1,18 +1,25 @@
 #include "objects/group_sub_lecture.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
 #include "objects/course.h"
 #include "objects/course_multi_lecture.h"
 #include "objects/course_sub_lecture.h"
 #include "objects/group_multi_lecture.h"
-#include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_lecture_session.h"
+#include "objects/sessions/session.h"
 #include "objects/student_group.h"
+#include "utils/developer_log.h"
+#include "utils/json_read.h"
+#include "utils/log_sink.h"
+#include "utils/logging_system.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -23,6 +30,15 @@ std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).val
 bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
+
+void eraseFirst(std::vector<std::string>& list, const std::string& value) {
+    const auto it = std::find(list.begin(), list.end(), value);
+    if (it != list.end()) list.erase(it);
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const std::string anyRoomText = std::to_string(School::anyRoomId);
 
 }  // namespace
 
@@ -80,7 +96,19 @@ std::string GroupSubLecture::getDescription() const {
     return _name.empty() ? "Unnamed Lecture" : _name;
 }
 
-void GroupSubLecture::setDoOptional(bool) { notImplementedYet("GroupSubLecture::setDoOptional"); }
+void GroupSubLecture::setDoOptional(bool value) {
+    if (value == _subDoOptional) return;
+    _subDoOptional = value;
+    auto parent = getGroupMultiLecture();
+    if (!isLoading() && parent) parent->deSynchSessions();
+    if (!value) {
+        if (!_subProfessorIDs.empty()) deleteProfessor(nullptr);
+        for (const auto& room : rooms()) deleteRoom(room);
+    }
+    notifyListeners();
+}
+
+// ---- Rooms ----
 
 std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::rooms() const {
     auto school = _getGroupSubLectureSchool();
@@ -92,24 +120,99 @@ std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::rooms() const {
     return found;
 }
 
-std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getRooms() { notImplementedYet("GroupSubLecture::getRooms"); }
-
-std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getAssignedRooms() {
-    notImplementedYet("GroupSubLecture::getAssignedRooms");
+std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getRooms() {
+    if (!_subRoomIDs.empty()) {
+        if (auto school = _getGroupSubLectureSchool()) {
+            std::vector<std::shared_ptr<RoomInstance>> own;
+            for (const auto& roomId : _subRoomIDs) {
+                const std::int64_t value = idOf(roomId);
+                if (value == School::anyRoomId) continue;
+                if (auto room = school->findRoomById(value)) own.push_back(room);
+            }
+            if (!own.empty()) return own;
+        }
+    }
+    // A branch without rooms of its own uses those its parent's sessions hold for it.
+    std::vector<std::shared_ptr<RoomInstance>> mapped;
+    auto self = std::static_pointer_cast<GroupSubLecture>(shared_from_this());
+    for (const auto& session : getSessions()) {
+        auto multi = std::dynamic_pointer_cast<MultiLectureSession>(session);
+        if (!multi) continue;
+        try {
+            for (const auto& room : multi->getRooms(self)) mapped.push_back(room);
+        } catch (const std::exception&) {
+            // A session that cannot answer adds nothing.
+        }
+    }
+    return mapped;
 }
 
-std::shared_ptr<RoomInstance> GroupSubLecture::getRoom() { notImplementedYet("GroupSubLecture::getRoom"); }
+std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getAssignedRooms() { return getRooms(); }
+
+std::shared_ptr<RoomInstance> GroupSubLecture::getRoom() {
+    const auto found = getRooms();
+    return found.empty() ? nullptr : found.front();
+}
 
 bool GroupSubLecture::hasRoom(const std::shared_ptr<RoomInstance>& room) const {
     return room && listed(_subRoomIDs, std::to_string(room->id));
 }
 
-bool GroupSubLecture::setRoom(const std::shared_ptr<RoomInstance>&) { notImplementedYet("GroupSubLecture::setRoom"); }
+bool GroupSubLecture::setRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room) return false;
+    auto parent = getGroupMultiLecture();
+    if (room->id == School::anyRoomId) {
+        if (!_subRoomIDs.empty()) {
+            throw StateError("[DEBUG] setRoom: FAILED - _roomIDs not empty: [" + text::join(_subRoomIDs, ", ") + "]");
+        }
+    } else if (parent) {
+        auto user = parent->getSubLectureByRoom(room);
+        if (user && user.get() != this) {
+            throw StateError("[DEBUG] setRoom: FAILED - Room already used by sublecture " + std::to_string(user->id) +
+                             " (" + user->getName() + ")");
+        }
+    }
+    try {
+        for (const auto& present : rooms()) {
+            if (present->id == School::anyRoomId) eraseFirst(_subRoomIDs, anyRoomText);
+        }
+        const std::string roomText = std::to_string(room->id);
+        if (!listed(_subRoomIDs, roomText)) _subRoomIDs.push_back(roomText);
+        room->use(*this);
+        if (parent) {
+            for (const auto& session : parent->sessions()) {
+                try {
+                    session->getResources();
+                    if (session->className() == "MultiLectureSession") {
+                        std::static_pointer_cast<MultiLectureSession>(session)->assignRoomToSubLecture(*this, *room);
+                    }
+                } catch (const std::exception& error) {
+                    LogSink::write(std::string("[DEBUG] setRoom: Propagation error: ") + error.what());
+                }
+            }
+        }
+        notifyListeners();
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("Error in setRoom: ") + error.what());
+        // The caller must learn that the room was not (fully) set.
+        return false;
+    }
+    return true;
+}
 
 void GroupSubLecture::assignRoom(const std::shared_ptr<RoomInstance>& room) { setRoom(room); }
 
-void GroupSubLecture::deleteRoom(const std::shared_ptr<RoomInstance>&) {
-    notImplementedYet("GroupSubLecture::deleteRoom");
+void GroupSubLecture::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
+    if (!room) return;
+    try {
+        const std::string roomText = std::to_string(room->id);
+        if (!listed(_subRoomIDs, roomText)) return;
+        room->liberate(*this);
+        if (auto parent = getGroupMultiLecture()) parent->notifyListeners();
+        eraseFirst(_subRoomIDs, roomText);
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("Error in deleteRoom: ") + error.what());
+    }
 }
 
 void GroupSubLecture::removeRoom(const std::shared_ptr<RoomInstance>& room) { deleteRoom(room); }
@@ -119,6 +222,8 @@ std::vector<RoomAssignment> GroupSubLecture::getEnhancedRoomAssignments() {
     for (const auto& room : rooms()) assignments.emplace_back(room, RoomAssignmentSource::groupLecture, false);
     return assignments;
 }
+
+// ---- Teachers ----
 
 std::vector<std::shared_ptr<Professor>> GroupSubLecture::professors() const {
     auto school = _getGroupSubLectureSchool();
@@ -134,34 +239,103 @@ bool GroupSubLecture::hasProfessor(const std::shared_ptr<Professor>& professor) 
     return professor && listed(_subProfessorIDs, std::to_string(professor->id));
 }
 
-bool GroupSubLecture::setProfessor(const std::shared_ptr<Professor>&) {
-    notImplementedYet("GroupSubLecture::setProfessor");
+bool GroupSubLecture::setProfessor(const std::shared_ptr<Professor>& professor) {
+    if (!professor || !_subDoOptional) return false;
+    // The teacher refuses, among others, a second branch of the same multi-lecture.
+    if (!professor->addLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()))) {
+        LoggingSystem::logError("Cannot assign professor " + quoted(professor->getName()) + " to sub-lecture " +
+                                quoted(getName()) +
+                                ": Professor may already be assigned to a different sub-lecture in this "
+                                "multi-lecture");
+        return false;
+    }
+    try {
+        const std::string professorText = std::to_string(professor->id);
+        if (!listed(_subProfessorIDs, professorText)) _subProfessorIDs.push_back(professorText);
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("Error in setProfessor: ") + error.what());
+    }
+    notifyListeners();
+    return true;
 }
 
-void GroupSubLecture::addProfessor(const std::shared_ptr<Professor>&) {
-    notImplementedYet("GroupSubLecture::addProfessor");
+void GroupSubLecture::addProfessor(const std::shared_ptr<Professor>& professor) {
+    if (!_subDoOptional) throw StateError("Cannot assign professor: Sub-lecture is not being performed");
+    if (!setProfessor(professor)) throw StateError("Failed to assign professor to sub-lecture");
 }
 
-bool GroupSubLecture::addProfessorID(const std::string&) { notImplementedYet("GroupSubLecture::addProfessorID"); }
-
-bool GroupSubLecture::removeProfessorID(const std::string&) {
-    notImplementedYet("GroupSubLecture::removeProfessorID");
+bool GroupSubLecture::addProfessorID(const std::string& professorId) {
+    if (listed(_subProfessorIDs, professorId)) return false;
+    auto school = _getGroupSubLectureSchool();
+    if (!school) return false;
+    auto professor = school->findProfessorById(idOf(professorId));
+    return professor ? setProfessor(professor) : false;
 }
 
-void GroupSubLecture::removeProfessor(const std::shared_ptr<Professor>&) {
-    notImplementedYet("GroupSubLecture::removeProfessor");
+bool GroupSubLecture::removeProfessorID(const std::string& professorId) {
+    const auto value = text::parseDecimal(professorId);
+    if (!value) return false;
+    auto school = _getGroupSubLectureSchool();
+    if (!school) return false;
+    auto professor = school->findProfessorById(*value);
+    if (!professor) return false;
+    deleteProfessor(professor);
+    return true;
 }
 
-void GroupSubLecture::deleteProfessor(const std::shared_ptr<Professor>&) {
-    notImplementedYet("GroupSubLecture::deleteProfessor");
+void GroupSubLecture::removeProfessor(const std::shared_ptr<Professor>& professor) {
+    if (professor) deleteProfessor(professor);
 }
 
-void GroupSubLecture::releaseResources() { notImplementedYet("GroupSubLecture::releaseResources"); }
+void GroupSubLecture::deleteProfessor(const std::shared_ptr<Professor>& professor) {
+    if (professor) {
+        professor->removeLectureDirectly(*this);
+        eraseFirst(_subProfessorIDs, std::to_string(professor->id));
+    } else {
+        for (const auto& teacher : professors()) {
+            // Drops the teacher's cached counts and the branch's id, and notifies the teacher.
+            teacher->removeLectureDirectly(*this);
+            teacher->refreshSessions();
+        }
+        _subProfessorIDs.clear();
+    }
+    if (auto parent = getGroupMultiLecture()) parent->professorDeleted();
+}
 
-nlohmann::ordered_json GroupSubLecture::toJson() const { notImplementedYet("GroupSubLecture::toJson"); }
+// ---- Life cycle and stored form ----
 
-std::shared_ptr<GroupSubLecture> GroupSubLecture::fromJson(const nlohmann::ordered_json&) {
-    notImplementedYet("GroupSubLecture::fromJson");
+void GroupSubLecture::releaseResources() {
+    MVObject::releaseResources();
+    for (const auto& room : rooms()) deleteRoom(room);
+    deleteProfessor(nullptr);
+}
+
+nlohmann::ordered_json GroupSubLecture::toJson() const {
+    auto parent = getGroupMultiLecture();
+    // The link is resolved when it can be; an unresolved one is written as null.
+    auto courseSub = const_cast<GroupSubLecture*>(this)->getCourseSubLecture();
+    Json out = Json::object();
+    out["type"] = "sub";
+    out["id"] = id;
+    out["name"] = _name;
+    out["professorIDs"] = _subProfessorIDs;
+    out["roomIDs"] = _subRoomIDs;
+    out["doOptional"] = _subDoOptional;
+    out["courseLectureID"] =
+        parent && parent->courseLectureID() ? Json(*parent->courseLectureID()) : Json(nullptr);
+    out["groupMultiLectureID"] = parent ? Json(std::to_string(parent->id)) : Json(nullptr);
+    out["courseSubLectureID"] = courseSub ? Json(std::to_string(courseSub->id)) : Json(nullptr);
+    return out;
+}
+
+std::shared_ptr<GroupSubLecture> GroupSubLecture::fromJson(const nlohmann::ordered_json& map) {
+    auto subLecture = std::make_shared<GroupSubLecture>(readText(map, "name", ""));
+    subLecture->id = readInt(map, "id", 0);
+    subLecture->_subDoOptional = readBool(map, "doOptional", true);
+    for (auto& professorId : readTextList(map, "professorIDs")) subLecture->_subProfessorIDs.push_back(professorId);
+    for (auto& roomId : readTextList(map, "roomIDs")) subLecture->_subRoomIDs.push_back(roomId);
+    subLecture->courseSubLectureID = readOptionalText(map, "courseSubLectureID");
+    return subLecture;
 }
 
 }  // namespace morvalen

@@ -43,8 +43,8 @@ public:
     std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms() override;
     std::shared_ptr<RoomInstance> getRoom();
     bool hasRoom(const std::shared_ptr<RoomInstance>& room) const override;
-    // Answers true; throws when the room is taken by another branch or is the sentinel on a
-    // branch with rooms.
+    // Throws StateError when the room is taken by another branch or is the sentinel on a branch
+    // with rooms; answers false when setting it failed on the way (or for no room).
     bool setRoom(const std::shared_ptr<RoomInstance>& room);
     void assignRoom(const std::shared_ptr<RoomInstance>& room) override;
     void deleteRoom(const std::shared_ptr<RoomInstance>& room);

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
+#include <map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "objects/busier.h"
 #include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_simple_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/course.h"
+#include "objects/course_sub_lecture.h"
 #include "objects/meeting.h"
-#include "objects/not_implemented.h"
+#include "objects/multi_session_sorter.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/lecture_session.h"
+#include "objects/sessions/multi_lecture_session.h"
+#include "objects/sessions/session.h"
 #include "objects/stand_by.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
@@ -199,12 +212,172 @@ std::vector<std::shared_ptr<Meeting>> Professor::meetings() const {
     return found;
 }
 
+namespace {
+
+bool isFixed(const Session& session) { return session.getStatus() == SessionStatus::fixed; }
+
+bool takesItsResources(SessionStatus status) {
+    return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
+}
+
+// The sessions that stand for a lecture's own placements: its sessions, the multi-sessions that
+// hold them and the children of its own multi-sessions.
+std::set<std::int64_t> ownSessionIds(const std::vector<std::shared_ptr<Session>>& sessions) {
+    std::set<std::int64_t> ids;
+    for (const auto& session : sessions) {
+        if (!session) continue;
+        ids.insert(session->id);
+        if (const auto holder = session->getMultiSession()) ids.insert(holder->id);
+        if (const auto* multi = dynamic_cast<const MultiSession*>(session.get())) {
+            for (const auto& child : multi->getChildSessions(2)) {
+                if (child) ids.insert(child->id);
+            }
+        }
+    }
+    return ids;
+}
+
+std::vector<Professor::RoomKey> roomKeys(const std::vector<std::shared_ptr<RoomInstance>>& rooms) {
+    return {rooms.begin(), rooms.end()};
+}
+
+// The rooms of a multi-session's parent lecture; none without a parent or for a parent that is
+// no group lecture.
+std::vector<std::shared_ptr<RoomInstance>> parentRooms(const std::shared_ptr<MVObject>& parent) {
+    if (auto lecture = std::dynamic_pointer_cast<GroupLecture>(parent)) return lecture->getRooms();
+    return {};
+}
+
+std::string placeOf(const Session& session) {
+    return std::to_string(session.getDay()) + ", " + std::to_string(session.getHour());
+}
+
+}  // namespace
+
+bool Professor::_busyDuring(const Session& session, const std::set<std::int64_t>& ownSessionIds) {
+    const auto interval = session.getInterval();
+    if (!interval) return false;
+    try {
+        return Busier::getBusy(*interval, *this, ownSessionIds) != Busier::free;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError("Professor " + std::to_string(id) + ": Busier integration failed: " + error.what());
+        return false;
+    }
+}
+
+bool Professor::_sameRooms(const std::vector<RoomKey>& first, const std::vector<RoomKey>& second) {
+    if (first.size() != second.size()) return false;
+    const auto keyOf = [](const RoomKey& element) -> std::int64_t {
+        if (const auto* room = std::get_if<std::shared_ptr<RoomInstance>>(&element)) return *room ? (*room)->id : 0;
+        return std::get<std::int64_t>(element);
+    };
+    for (const auto& element : first) {
+        const std::int64_t key = keyOf(element);
+        if (std::none_of(second.begin(), second.end(), [&](const RoomKey& other) { return keyOf(other) == key; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Professor::_checkGroupSimpleLecture(GroupLecture& lecture) {
+    const std::string self = "Professor " + std::to_string(id);
+    try {
+        const auto sessions = lecture.getSessions();
+        const auto own = ownSessionIds(sessions);
+        for (const auto& session : sessions) {
+            if (!session || !isFixed(*session)) continue;
+            if (_busyDuring(*session, own)) {
+                LoggingSystem::logWarning(self + ": Busy during session at " + placeOf(*session));
+                return false;
+            }
+            if (!dynamic_cast<MultiSession*>(session.get())) continue;
+            const auto parent = session->getParentLecture();
+            if (parent && parent->id != lecture.id) {
+                LoggingSystem::logWarning(self + ": Already assigned to different lecture " + std::to_string(parent->id) +
+                                          " in multi-session");
+                return false;
+            }
+            if (!_sameRooms(roomKeys(lecture.getRooms()), roomKeys(parentRooms(parent)))) {
+                LoggingSystem::logWarning(self + ": Room mismatch in multi-session");
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(self + ": Validation error for lecture " + std::to_string(lecture.id) + ": " +
+                                error.what());
+        return false;
+    }
+}
+
+bool Professor::_checkGroupSubLecture(GroupSubLecture& subLecture) {
+    const std::string self = "Professor " + std::to_string(id);
+    try {
+        const auto multiLecture = subLecture.getGroupMultiLecture();
+        if (!multiLecture) return false;
+        auto me = std::static_pointer_cast<Professor>(shared_from_this());
+        if (const auto taught = multiLecture->getSubLecture(me); taught && taught->id != subLecture.id) {
+            LoggingSystem::logWarning(self + ": Already assigned to different sub-lecture " + std::to_string(taught->id) +
+                                      " in multi-lecture " + std::to_string(multiLecture->id));
+            return false;
+        }
+        const auto sessions = multiLecture->getSessions();
+        const auto own = ownSessionIds(sessions);
+        for (const auto& session : sessions) {
+            if (!session || !isFixed(*session)) continue;
+            if (_busyDuring(*session, own)) {
+                LoggingSystem::logWarning(self + ": Busy during session at " + placeOf(*session));
+                return false;
+            }
+            if (!dynamic_cast<MultiSession*>(session.get())) continue;
+            const auto parent = session->getParentLecture();
+            if (parent && parent->id != multiLecture->id) {
+                LoggingSystem::logWarning(self + ": Already assigned to different lecture " + std::to_string(parent->id) +
+                                          " in multi-session");
+                return false;
+            }
+            auto* lectureSession = dynamic_cast<MultiLectureSession*>(session.get());
+            const auto mapped = lectureSession ? lectureSession->getSubLectureForProfessor(me) : nullptr;
+            if (mapped && mapped->id != subLecture.id) {
+                LoggingSystem::logWarning(self + ": Different sub-lecture in multi-session");
+                return false;
+            }
+            const auto sessionRooms = mapped ? lectureSession->getRooms(mapped) : parentRooms(parent);
+            if (!_sameRooms(roomKeys(subLecture.rooms()), roomKeys(sessionRooms))) {
+                LoggingSystem::logWarning(self + ": Room mismatch in multi-session");
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(self + ": Validation error for sub-lecture: " + error.what());
+        return false;
+    }
+}
+
 bool Professor::addLecture(const std::shared_ptr<GroupLecture>& lecture) {
-    // Admitted without the clash tests, which need the teacher's timetable.
+    if (!lecture) return false;
+    const std::string self = "Professor " + std::to_string(id);
+    const std::string lectureId = std::to_string(lecture->id);
+    try {
+        if (auto* simple = dynamic_cast<GroupSimpleLecture*>(lecture.get())) {
+            if (!_checkGroupSimpleLecture(*simple)) {
+                LoggingSystem::logWarning(self + ": Cannot add lecture " + lectureId + " - validation failed");
+                return false;
+            }
+        } else if (auto* sub = dynamic_cast<GroupSubLecture*>(lecture.get())) {
+            if (!_checkGroupSubLecture(*sub)) {
+                LoggingSystem::logWarning(self + ": Cannot add sub-lecture " + lectureId + " - validation failed");
+                return false;
+            }
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logWarning(self + ": Validation skipped for lecture " + lectureId + ": " + error.what());
+    }
     _invalidateCache();
     try {
-        const std::string text = std::to_string(lecture->id);
-        if (std::find(_lectureIDs.begin(), _lectureIDs.end(), text) != _lectureIDs.end()) return false;
+        if (std::find(_lectureIDs.begin(), _lectureIDs.end(), lectureId) != _lectureIDs.end()) return false;
         const std::size_t noted = _lectureIDs.size();
         const auto resolved = lectures();
         std::size_t index = noted;
@@ -215,12 +388,12 @@ bool Professor::addLecture(const std::shared_ptr<GroupLecture>& lecture) {
             }
         }
         if (index < _lectureIDs.size()) {
-            _lectureIDs.insert(_lectureIDs.begin() + static_cast<std::ptrdiff_t>(index), text);
+            _lectureIDs.insert(_lectureIDs.begin() + static_cast<std::ptrdiff_t>(index), lectureId);
         } else {
-            _lectureIDs.push_back(text);
+            _lectureIDs.push_back(lectureId);
         }
         _cachedLectures.reset();
-        if (!isLoading()) std::sort(_lectureIDs.begin(), _lectureIDs.end(), text::lessUtf16);
+        _sortByName(_lectureIDs, isLoading());
         notifyListeners();
         return true;
     } catch (const std::exception& error) {
@@ -229,18 +402,75 @@ bool Professor::addLecture(const std::shared_ptr<GroupLecture>& lecture) {
     }
 }
 
-void Professor::deleteLecture(const std::shared_ptr<GroupLecture>&) { notImplementedYet("Professor::deleteLecture"); }
+void Professor::deleteLecture(const std::shared_ptr<GroupLecture>& lecture) {
+    try {
+        _invalidateCache();
+        if (lecture) eraseFirst(_lectureIDs, std::to_string(lecture->id));
+        _cachedLectures.reset();
+        auto self = std::static_pointer_cast<Professor>(shared_from_this());
+        if (lecture && lecture->hasProfessor(self)) lecture->deleteProfessor(self);
+        refreshSessions();
+        notifyListeners();
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error deleting lecture: ") + error.what());
+    }
+}
 
 void Professor::removeLectureDirectly(const GroupLecture& lecture) {
     _invalidateCache();
     _cachedLectures.reset();
     eraseFirst(_lectureIDs, std::to_string(lecture.id));
+    refreshSessions();
     notifyListeners();
 }
 
-bool Professor::addMeeting(const std::shared_ptr<Meeting>&) { notImplementedYet("Professor::addMeeting"); }
+bool Professor::addMeeting(const std::shared_ptr<Meeting>& meeting) {
+    if (!meeting || meeting->id == 0) return false;
+    try {
+        _invalidateCache();
+        const std::string meetingId = std::to_string(meeting->id);
+        if (std::find(_meetingIDs.begin(), _meetingIDs.end(), meetingId) != _meetingIDs.end()) return false;
+        const std::size_t noted = _meetingIDs.size();
+        const auto resolved = meetings();
+        std::size_t index = noted;
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            if (text::lessUtf16(meeting->getName(), resolved[i]->getName())) {
+                index = i;
+                break;
+            }
+        }
+        if (index < _meetingIDs.size()) {
+            _meetingIDs.insert(_meetingIDs.begin() + static_cast<std::ptrdiff_t>(index), meetingId);
+        } else {
+            _meetingIDs.push_back(meetingId);
+        }
+        for (const auto& session : meeting->getSessions()) {
+            const std::string sessionId = std::to_string(session->id);
+            if (std::find(_sessionIDs.begin(), _sessionIDs.end(), sessionId) == _sessionIDs.end()) {
+                _sessionIDs.push_back(sessionId);
+            }
+        }
+        notifyListeners();
+        return true;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error adding meeting: ") + error.what());
+        return false;
+    }
+}
 
-void Professor::deleteMeeting(const std::shared_ptr<Meeting>&) { notImplementedYet("Professor::deleteMeeting"); }
+void Professor::deleteMeeting(const std::shared_ptr<Meeting>& meeting) {
+    try {
+        _invalidateCache();
+        if (meeting) {
+            eraseFirst(_meetingIDs, std::to_string(meeting->id));
+            meeting->deleteProfessor(std::static_pointer_cast<Professor>(shared_from_this()));
+        }
+        refreshSessions();
+        notifyListeners();
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error deleting meeting: ") + error.what());
+    }
+}
 
 bool Professor::addMeetingIDDirectly(const std::string& meetingId) {
     if (std::find(_meetingIDs.begin(), _meetingIDs.end(), meetingId) != _meetingIDs.end()) return false;
@@ -268,6 +498,15 @@ void sortByPlainName(std::vector<Ptr>& list) {
 }
 
 }  // namespace
+
+void Professor::_sortByName(std::vector<std::string>& list, bool skip) {
+    if (skip) return;
+    try {
+        std::sort(list.begin(), list.end(), text::lessUtf16);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error sorting by name: ") + error.what());
+    }
+}
 
 void Professor::_sortLecturesByName(const School& school) {
     if (_lectureIDs.empty()) return;
@@ -304,35 +543,301 @@ void Professor::_sortMeetingsByName(const School& school) {
     }
 }
 
-void Professor::refreshSessions() { notImplementedYet("Professor::refreshSessions"); }
+void Professor::refreshSessions() {
+    _sessionIDs.clear();
+    try {
+        const auto collection = getTimeCollection();
+        if (collection && _wisher) {
+            // Reshape the wish grid only when it no longer matches the week.
+            if (static_cast<int>(_wisher->getWishes().size()) != collection->getDays()) _wisher->timeChanged();
+            for (int day = 0; day < collection->getDays(); ++day) {
+                const auto& rows = _wisher->getWishes();
+                const int rowLength = day < static_cast<int>(rows.size()) ? static_cast<int>(rows[day].size()) : -1;
+                if (rowLength != collection->getNumSlots(day)) {
+                    _wisher->timeChanged();
+                    break;
+                }
+            }
+        }
+        const auto append = [this](const std::vector<std::shared_ptr<Session>>& sessions) {
+            for (const auto& session : sessions) {
+                if (!session) continue;
+                const std::string sessionId = std::to_string(session->id);
+                if (std::find(_sessionIDs.begin(), _sessionIDs.end(), sessionId) == _sessionIDs.end()) {
+                    _sessionIDs.push_back(sessionId);
+                }
+            }
+        };
+        for (const auto& lecture : lectures()) append(lecture->getSessions());
+        for (const auto& meeting : meetings()) append(meeting->getSessions());
+        _invalidateCache();
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error refreshing sessions: ") + error.what());
+    }
+}
 
-std::vector<std::shared_ptr<Session>> Professor::getSessions() { notImplementedYet("Professor::getSessions"); }
+std::vector<std::shared_ptr<Session>> Professor::getSessions() {
+    refreshSessions();
+    auto school = getSchool();
+    if (!school) {
+        LoggingSystem::logWarning("Professor " + std::to_string(id) +
+                                  ": Cannot access sessions - school reference is null");
+        return {};
+    }
+    std::vector<std::shared_ptr<Session>> found;
+    std::set<std::string> seen;
+    const auto take = [&](const std::shared_ptr<Session>& session) {
+        if (session && seen.insert(std::to_string(session->id)).second) found.push_back(session);
+    };
+    try {
+        for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));
+        for (const auto& lecture : groupLectures()) {
+            for (const auto& session : lecture->getSessions()) take(session);
+        }
+        for (const auto& meeting : meetings()) {
+            for (const auto& session : meeting->getSessions()) take(session);
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting sessions: ") + error.what());
+    }
+    return found;
+}
 
 std::vector<std::shared_ptr<GroupLecture>> Professor::groupLectures() const {
-    notImplementedYet("Professor::groupLectures");
+    auto school = getSchool();
+    if (!school) return {};
+    try {
+        std::vector<std::shared_ptr<GroupLecture>> found;
+        for (const auto& lecture : school->getGroupLectures()) {
+            // A multi-lecture answers only for a teacher object, never for a bare id.
+            if (!lecture || dynamic_cast<const GroupMultiLecture*>(lecture.get())) continue;
+            if (lecture->hasProfessor(id)) found.push_back(lecture);
+        }
+        return found;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
-std::vector<std::shared_ptr<MVObject>> Professor::getAssignments() { notImplementedYet("Professor::getAssignments"); }
-
-std::vector<std::shared_ptr<Session>> Professor::getUsageForInterval(const MVInterval&, std::int64_t) {
-    notImplementedYet("Professor::getUsageForInterval");
+std::vector<std::shared_ptr<MVObject>> Professor::getAssignments() {
+    std::vector<std::shared_ptr<MVObject>> assignments;
+    try {
+        for (const auto& lecture : lectures()) assignments.push_back(lecture);
+        for (const auto& meeting : meetings()) assignments.push_back(meeting);
+        for (const auto& lecture : groupLectures()) assignments.push_back(lecture);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting assignments: ") + error.what());
+    }
+    return assignments;
 }
 
-std::int64_t Professor::getBusy(const MVInterval&) { notImplementedYet("Professor::getBusy"); }
+std::vector<std::shared_ptr<Session>> Professor::getUsageForInterval(const MVInterval& interval, std::int64_t) {
+    // The week code does not narrow a teacher's usage: sessions of every week pattern count.
+    std::vector<std::shared_ptr<Session>> used;
+    try {
+        for (const auto& session : getSessions()) {
+            if (!takesItsResources(session->getStatus())) continue;
+            const auto own = session->getInterval();
+            if (own && own->isCollidingWith(interval)) used.push_back(session);
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting usage for interval: ") + error.what());
+    }
+    return used;
+}
+
+std::int64_t Professor::getBusy(const MVInterval& interval) {
+    try {
+        return Busier::getBusy(interval, *this);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError("Professor " + std::to_string(id) + ": Busier integration failed: " + error.what());
+        return 0;
+    }
+}
 
 std::vector<std::shared_ptr<TimeCollection>> Professor::getTimeCollections() {
-    notImplementedYet("Professor::getTimeCollections");
+    try {
+        std::vector<std::pair<std::string, std::shared_ptr<TimeCollection>>> recorded;
+        for (const auto& session : getSessions()) {
+            auto collection = session->getTimeCollection();
+            if (!collection) continue;
+            const std::string key = std::to_string(collection->id);
+            const auto it = std::find_if(recorded.begin(), recorded.end(),
+                                         [&](const auto& entry) { return entry.first == key; });
+            if (it == recorded.end()) {
+                recorded.emplace_back(key, collection);
+            } else {
+                it->second = collection;
+            }
+        }
+        std::vector<std::shared_ptr<TimeCollection>> collections;
+        for (auto& entry : recorded) collections.push_back(std::move(entry.second));
+        return collections;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting time collections: ") + error.what());
+        return {};
+    }
 }
 
-std::int64_t Professor::getInSchoolMinutes() { notImplementedYet("Professor::getInSchoolMinutes"); }
+std::int64_t Professor::getInSchoolMinutes() {
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> spans;  // day → first start, last end
+    for (const auto& session : getSessions()) {
+        if (!takesItsResources(session->getStatus()) || session->getDay() < 0 || session->getHour() < 0) continue;
+        const std::int64_t start = session->getStartMinutes(session->getDay(), session->getHour());
+        const std::int64_t end = start + session->getDuration(session->getDay(), session->getHour());
+        auto [it, added] = spans.try_emplace(session->getDay(), start, end);
+        if (!added) {
+            it->second.first = std::min(it->second.first, start);
+            it->second.second = std::max(it->second.second, end);
+        }
+    }
+    std::int64_t minutes = 0;
+    for (const auto& [day, span] : spans) minutes += span.second - span.first;
+    return minutes;
+}
 
-std::int64_t Professor::getNumSessionSlots() { notImplementedYet("Professor::getNumSessionSlots"); }
+std::int64_t Professor::getNumSessionSlots() {
+    std::int64_t slots = 0;
+    for (const auto& session : getSessions()) slots += std::max<std::int64_t>(session->length(), 1);
+    return slots;
+}
 
-std::int64_t Professor::getNumSessions() { notImplementedYet("Professor::getNumSessions"); }
+std::int64_t Professor::getNumSessions() { return _cachedNumSessions != -1 ? _cachedNumSessions : _getNumSessions(); }
 
-void Professor::refresh() { notImplementedYet("Professor::refresh"); }
+std::int64_t Professor::_getNumSessions() {
+    std::int64_t total = 0;
+    try {
+        const auto taught = lectures();
+        if (taught.empty()) return 0;
+        std::vector<std::shared_ptr<Session>> sessions;
+        std::set<std::int64_t> seen;
+        for (const auto& lecture : taught) {
+            if (!dynamic_cast<const GroupSimpleLecture*>(lecture.get())) continue;
+            for (const auto& session : lecture->getSessions()) {
+                if (session && seen.insert(session->id).second) sessions.push_back(session);
+            }
+        }
+        for (const auto& session : sessions) {
+            const std::int64_t minutes = session->getDuration(session->getDay(), session->getHour());
+            if (!dynamic_cast<const LectureSession*>(session.get())) {
+                total += minutes;
+                continue;
+            }
+            // Lunch and Break (negative ids) and orphaned sessions count only once placed.
+            const auto lecture = session->getLecture();
+            if ((lecture && lecture->id >= 0) || takesItsResources(session->getStatus())) total += minutes;
+        }
+        for (const auto& meeting : meetings()) {
+            for (const auto& session : meeting->getSessions()) {
+                total += session->getDuration(session->getDay(), session->getHour());
+            }
+        }
+        for (const auto& group : getTutors()) {
+            if (const auto course = group->getCourse()) total += course->tutorTime;
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error calculating number of sessions: ") + error.what());
+    }
+    _cachedNumSessions = total;
+    return total;
+}
 
-std::vector<SummaryRow> Professor::getSummaryContent() { notImplementedYet("Professor::getSummaryContent"); }
+namespace {
+
+std::string joinRoomNames(const std::vector<std::shared_ptr<RoomInstance>>& rooms) {
+    std::string joined;
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        if (i > 0) joined += " ";
+        if (rooms[i]) joined += rooms[i]->getName();
+    }
+    return joined;
+}
+
+// "95(1:35)": a count or minute total followed by a time text in brackets.
+std::string withTime(std::int64_t value, std::int64_t minutes) {
+    return std::to_string(value) + "(" + SummarizableMixin::formatMinutes(minutes) + ")";
+}
+
+SummaryRow textRow(std::initializer_list<std::string> cells) {
+    SummaryRow row;
+    for (const auto& cell : cells) row.emplace_back(cell);
+    return row;
+}
+
+}  // namespace
+
+void Professor::refresh() {
+    try {
+        std::vector<SummaryRow> rows;
+        for (const auto& group : getTutors()) {
+            const auto course = group->getCourse();
+            if (!course) continue;
+            rows.push_back(textRow({course->getName(), group->toString(), "Tutor", joinRoomNames(group->getRooms()),
+                                    course->tutorTime != 0 ? std::to_string(course->tutorTime) : std::string()}));
+        }
+        for (const auto& lecture : lectures()) {
+            if (!dynamic_cast<const GroupSimpleLecture*>(lecture.get()) || !lecture->isDoOptional()) continue;
+            const auto group = lecture->studentGroup();
+            const auto course = group ? group->getCourse() : nullptr;
+            const auto collection = lecture->getTimeCollection();
+            const std::int64_t average = collection ? collection->getAverageSlotDuration() : 0;
+            const std::int64_t count = lecture->numSessions;
+            rows.push_back(textRow({course ? course->getName() : std::string(), group ? group->getName() : std::string(),
+                                    lecture->className() + ": " + lecture->getName() + " (ID: " +
+                                        std::to_string(lecture->id) + ")",
+                                    joinRoomNames(lecture->getRooms()), withTime(count, count * average)}));
+        }
+        try {
+            std::vector<std::shared_ptr<Session>> multiSessions;
+            for (const auto& session : getSessions()) {
+                if (dynamic_cast<const MultiSession*>(session.get())) multiSessions.push_back(session);
+            }
+            if (!multiSessions.empty()) {
+                auto self = std::static_pointer_cast<Professor>(shared_from_this());
+                for (const auto& entry : MultiSessionSorter(multiSessions, self).getSessionsSorted()) {
+                    const auto first = entry.groups.empty() ? nullptr : entry.groups.front();
+                    const auto course = first ? first->getCourse() : nullptr;
+                    std::string groupTexts;
+                    for (std::size_t i = 0; i < entry.groups.size(); ++i) {
+                        if (i > 0) groupTexts += ", ";
+                        if (entry.groups[i]) groupTexts += entry.groups[i]->toString();
+                    }
+                    rows.push_back(textRow({course ? course->getName() : std::string(), groupTexts,
+                                            entry.key ? entry.key->toString() : std::string(),
+                                            entry.room ? entry.room->toString() : std::string(),
+                                            withTime(entry.duration, entry.placedMinutes)}));
+                }
+            }
+        } catch (const std::exception& error) {
+            LoggingSystem::logWarning(std::string("Error processing multi-sessions in refresh: ") + error.what());
+        }
+        for (const auto& meeting : meetings()) {
+            std::int64_t minutes = 0;
+            std::shared_ptr<Session> lastPlaced;
+            for (const auto& session : meeting->getSessions()) {
+                minutes += session->getDuration(session->getDay(), session->getHour());
+                if (session->getStatus() == SessionStatus::fixed || session->getStatus() == SessionStatus::autolocated) {
+                    lastPlaced = session;
+                }
+            }
+            std::string text = std::to_string(minutes);
+            if (lastPlaced) {
+                const auto interval = lastPlaced->getInterval();
+                if (interval && interval->getDurationMinutes() >= 1) text = withTime(minutes, interval->getDurationMinutes());
+            }
+            rows.push_back(textRow({"Meeting", "", meeting->getName(), "", text}));
+        }
+        for (const auto& standBy : getStandBys()) rows.push_back(textRow({"StandBy", "", standBy->getName(), "", withTime(0, 0)}));
+        _summaryContent = std::move(rows);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error refreshing professor summary: ") + error.what());
+    }
+}
+
+std::vector<SummaryRow> Professor::getSummaryContent() {
+    refresh();
+    return _summaryContent ? *_summaryContent : std::vector<SummaryRow>{};
+}
 
 void Professor::free() {
     try {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -100,6 +101,16 @@ public:
     std::int64_t retainSessionIDs(const std::set<std::string>& keep);
     void _sortLecturesByName(const School& school);
     void _sortMeetingsByName(const School& school);
+    // Sorts the id texts by code unit unless skip is set.
+    static void _sortByName(std::vector<std::string>& list, bool skip);
+
+    // An element of a room list being compared: a room (keyed by its id) or a bare room id.
+    using RoomKey = std::variant<std::shared_ptr<RoomInstance>, std::int64_t>;
+    // Same length, and every key of the first occurs in the second (duplicates not counted).
+    static bool _sameRooms(const std::vector<RoomKey>& first, const std::vector<RoomKey>& second);
+    // The admission checks of addLecture; false with a warning naming the clash.
+    bool _checkGroupSimpleLecture(GroupLecture& lecture);
+    bool _checkGroupSubLecture(GroupSubLecture& subLecture);
 
     // ---- Sessions, counts and summary ----
 
@@ -129,6 +140,10 @@ public:
 
 private:
     void _invalidateCache() { _cachedNumSessions = -1; }
+    std::int64_t _getNumSessions();
+    // Whether the teacher is taken during the session's interval by a session other than the
+    // admitted lecture's own ones.
+    bool _busyDuring(const Session& session, const std::set<std::int64_t>& ownSessionIds);
 
     std::weak_ptr<School> _school;
     std::vector<std::string> _lectureIDs;

@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
 #include "objects/lecture.h"
 #include "objects/meeting.h"
-#include "objects/not_implemented.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_lecture_session.h"
+#include "objects/sessions/simple_lecture_session.h"
+#include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/log_sink.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -205,25 +213,285 @@ void Room::free() {
     }
 }
 
-std::vector<std::shared_ptr<Session>> Room::getSessions() { notImplementedYet("Room::getSessions"); }
+namespace {
 
-std::vector<std::shared_ptr<MVObject>> Room::getLectures() { notImplementedYet("Room::getLectures"); }
+bool countsAsPlaced(SessionStatus status) {
+    return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
+}
 
-std::vector<std::shared_ptr<MVObject>> Room::getAssignments() { notImplementedYet("Room::getAssignments"); }
+// One entry per id text, at the position where the id first occurred, holding the last object
+// met with that id.
+template <typename T>
+std::vector<std::shared_ptr<T>> distinctById(const std::vector<std::shared_ptr<T>>& list) {
+    std::vector<std::shared_ptr<T>> result;
+    std::map<std::string, std::size_t> position;
+    for (const auto& element : list) {
+        if (!element) continue;
+        const auto [it, added] = position.try_emplace(std::to_string(element->id), result.size());
+        if (added) {
+            result.push_back(element);
+        } else {
+            result[it->second] = element;
+        }
+    }
+    return result;
+}
 
-std::int64_t Room::getNumAssignments() { notImplementedYet("Room::getNumAssignments"); }
+// The sessions a group lecture holds; a sub-lecture shares its parent's.
+std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) { return lecture.getSessions(); }
 
-std::int64_t Room::getNumSessionSlots() { notImplementedYet("Room::getNumSessionSlots"); }
+}  // namespace
 
-std::vector<std::shared_ptr<Session>> Room::getUsageForInterval(const MVInterval&, std::int64_t) {
-    notImplementedYet("Room::getUsageForInterval");
+std::shared_ptr<RoomInstance> Room::_selfInstance() {
+    return std::dynamic_pointer_cast<RoomInstance>(shared_from_this());
+}
+
+bool Room::_sessionUsesThisRoom(Session& session, int depth) {
+    const std::string roomText = std::to_string(id);
+    if (session.className().find("MultiSession") != std::string::npos) {
+        // A merged session is here when one of its children is; its own room is not asked.
+        if (depth >= MultiSession::maxResourceDepth) return false;
+        const auto* multi = dynamic_cast<const MultiSession*>(&session);
+        if (!multi) return false;
+        for (const auto& child : multi->getChildSessions(2)) {
+            if (child && child.get() != &session && _sessionUsesThisRoom(*child, depth + 1)) return true;
+        }
+        return false;
+    }
+    try {
+        for (const auto& room : session.getAssignedRooms()) {
+            if (room && room->id == id) return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        const auto own = session.getAssignedRoom();
+        return !own || std::to_string(own->id) == roomText;
+    }
+}
+
+bool Room::_lectureHoldsThisRoom(GroupLecture& lecture) {
+    const std::string roomText = std::to_string(id);
+    if (auto* multi = dynamic_cast<GroupMultiLecture*>(&lecture)) return multi->getSubLectureByRoom(_selfInstance()) != nullptr;
+    if (auto* sub = dynamic_cast<GroupSubLecture*>(&lecture)) return contains(sub->subRoomIDs(), roomText);
+    return contains(lecture.roomIDs(), roomText);
+}
+
+bool Room::_lectureUsesThisRoom(GroupLecture& lecture) {
+    if (_lectureHoldsThisRoom(lecture)) return true;
+    if (!lecture.roomIDs().empty()) return false;
+    const std::string roomText = std::to_string(id);
+    if (const auto courseLecture = lecture.courseLecture()) {
+        if (contains(courseLecture->roomIDs(), roomText)) return true;
+    }
+    if (const auto group = lecture.studentGroup()) {
+        for (const auto& room : group->getRooms()) {
+            if (room && std::to_string(room->id) == roomText) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::shared_ptr<Session>> Room::getSessions() {
+    if (_sessionCache) return *_sessionCache;
+    try {
+        std::vector<std::shared_ptr<Session>> found;
+        const auto school = getSchool();
+        if (!school) {
+            if (!isSentinel()) {
+                LoggingSystem::logWarning("Room " + std::to_string(id) +
+                                          ": Cannot access sessions - school reference is null");
+            }
+        } else {
+            for (const auto& sessionId : _sessionIDs) {
+                if (auto session = school->findSessionById(sessionId)) found.push_back(session);
+            }
+        }
+        for (const auto& user : getUsers()) {
+            auto* lecture = dynamic_cast<GroupLecture*>(user.get());
+            if (!lecture) continue;
+            try {
+                for (const auto& session : sessionsOf(*lecture)) {
+                    if (session && _sessionUsesThisRoom(*session)) found.push_back(session);
+                }
+            } catch (const std::exception& error) {
+                LogSink::write(std::string("DEBUG: Error getting sessions from user: ") + error.what());
+            }
+        }
+        if (school) {
+            try {
+                for (const auto& lecture : school->getGroupLectures()) {
+                    if (!lecture) continue;
+                    try {
+                        if (!_lectureUsesThisRoom(*lecture)) continue;
+                        for (const auto& session : sessionsOf(*lecture)) {
+                            if (session && _sessionUsesThisRoom(*session)) found.push_back(session);
+                        }
+                    } catch (const std::exception& error) {
+                        LogSink::write("Room.getSessions: error getting sessions from GL " + std::to_string(lecture->id) +
+                                       ": " + error.what());
+                    }
+                }
+            } catch (const std::exception&) {
+                // The walk itself failed: the lectures found so far stay.
+            }
+        }
+        try {
+            for (const auto& meeting : getMeetings()) {
+                try {
+                    for (const auto& session : meeting->getSessions()) found.push_back(session);
+                } catch (const std::exception&) {
+                    // One unreadable meeting does not hide the others.
+                }
+            }
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(std::string("Room.getSessions: error getting meeting sessions: ") + error.what());
+        }
+        _sessionCache = distinctById(found);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting room sessions: ") + error.what());
+        _sessionCache.emplace();
+    }
+    return *_sessionCache;
+}
+
+std::vector<std::shared_ptr<MVObject>> Room::getLectures() {
+    try {
+        std::vector<std::shared_ptr<MVObject>> found;
+        const auto addUnlessPresent = [&found](const std::shared_ptr<MVObject>& lecture) {
+            if (!lecture) return;
+            if (std::none_of(found.begin(), found.end(), [&](const auto& other) { return other->equals(lecture.get()); })) {
+                found.push_back(lecture);
+            }
+        };
+        try {
+            for (const auto& session : getSessions()) {
+                try {
+                    if (session->className().find("LectureSession") == std::string::npos) continue;
+                    addUnlessPresent(session->getLecture());
+                } catch (const std::exception&) {
+                    // An unreadable session adds nothing.
+                }
+            }
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(std::string("Error extracting lectures from sessions: ") + error.what());
+        }
+        try {
+            const auto self = _selfInstance();
+            for (const auto& user : getUsers()) {
+                try {
+                    if (auto* session = dynamic_cast<Session*>(user.get())) {
+                        const auto parent = std::dynamic_pointer_cast<GroupLecture>(session->getLecture());
+                        if (parent && parent->hasRoom(self)) addUnlessPresent(parent);
+                    } else if (auto lecture = std::dynamic_pointer_cast<GroupLecture>(user)) {
+                        if (_lectureHoldsThisRoom(*lecture)) addUnlessPresent(lecture);
+                    }
+                } catch (const std::exception&) {
+                    // An unreadable user adds nothing.
+                }
+            }
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(std::string("Error extracting lectures from users: ") + error.what());
+        }
+        if (const auto school = getSchool()) {
+            const auto self = _selfInstance();
+            for (const auto& lecture : school->getGroupLectures()) {
+                try {
+                    if (auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
+                        // The branch that holds the room stands for the multi-lecture here.
+                        if (auto branch = multi->getSubLectureByRoom(self)) {
+                            found.push_back(branch);
+                            continue;
+                        }
+                    }
+                    if (lecture && _lectureUsesThisRoom(*lecture)) found.push_back(lecture);
+                } catch (const std::exception&) {
+                    // An unreadable lecture adds nothing.
+                }
+            }
+        }
+        return distinctById(found);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting room lectures: ") + error.what());
+        return {};
+    }
+}
+
+std::vector<std::shared_ptr<MVObject>> Room::getAssignments() {
+    if (_assignmentCache) return *_assignmentCache;
+    try {
+        auto assignments = getLectures();
+        for (const auto& meeting : getMeetings()) assignments.push_back(meeting);
+        _assignmentCache = std::move(assignments);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting room assignments: ") + error.what());
+        _assignmentCache.emplace();
+    }
+    return *_assignmentCache;
+}
+
+std::int64_t Room::getNumAssignments() { return static_cast<std::int64_t>(getAssignments().size()); }
+
+std::int64_t Room::getNumSessionSlots() {
+    std::int64_t slots = 0;
+    for (const auto& session : getSessions()) slots += std::max<std::int64_t>(session->length(), 1);
+    return slots;
+}
+
+std::vector<std::shared_ptr<Session>> Room::getUsageForInterval(const MVInterval& interval, std::int64_t weekPattern) {
+    std::vector<std::shared_ptr<Session>> used;
+    try {
+        for (const auto& session : getSessions()) {
+            // Locked sessions (Lunch, Break) hold the room like fixed ones, as they hold a teacher.
+            if (!countsAsPlaced(session->getStatus())) continue;
+            const auto own = session->getInterval();
+            if (!own || !own->isCollidingWith(interval)) continue;
+            if (const auto* multi = dynamic_cast<const MultiSession*>(session.get()); multi && weekPattern != 2) {
+                if (multi->isEvenOdd() && multi->getWeekPattern() != weekPattern && multi->getWeekPattern() != 2) {
+                    continue;
+                }
+            }
+            used.push_back(session);
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting usage for interval: ") + error.what());
+    }
+    return used;
 }
 
 std::vector<std::shared_ptr<TimeCollection>> Room::getTimeCollections() {
-    notImplementedYet("Room::getTimeCollections");
+    try {
+        std::vector<std::shared_ptr<TimeCollection>> collections;
+        for (const auto& session : getSessions()) {
+            if (auto collection = session->getTimeCollection()) collections.push_back(collection);
+        }
+        return distinctById(collections);
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting time collections: ") + error.what());
+        return {};
+    }
 }
 
-void Room::releaseResources() { notImplementedYet("Room::releaseResources"); }
+void Room::releaseResources() {
+    std::vector<std::shared_ptr<Session>> held;
+    try {
+        _clearCache();
+        const auto self = _selfInstance();
+        held = getSessions();
+        for (const auto& session : held) session->deleteRoom(self);
+        _sessionIDs.clear();
+        for (const auto& meeting : getMeetings()) meeting->deleteRoom(*this);
+        _meetingIDs.clear();
+        for (const auto& user : getUsers()) {
+            if (auto* roomable = dynamic_cast<Roomable*>(user.get())) roomable->removeRoom(self);
+        }
+        _userIDs.clear();
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error freeing room resources: ") + error.what());
+    }
+    _releaseFromSessions(held);
+}
+
+void Room::_releaseFromSessions(const std::vector<std::shared_ptr<Session>>&) {}
 
 nlohmann::ordered_json Room::toJson() const {
     const auto* instance = dynamic_cast<const RoomInstance*>(this);
@@ -324,6 +592,42 @@ std::string RoomInstance::toString() const {
            ", students: " + std::to_string(numStudents) + ")";
 }
 
-std::int64_t RoomInstance::getNumSessions() { notImplementedYet("RoomInstance::getNumSessions"); }
+void RoomInstance::_releaseFromSessions(const std::vector<std::shared_ptr<Session>>& held) {
+    try {
+        const auto self = _selfInstance();
+        for (const auto& session : held) {
+            if (auto* multi = dynamic_cast<MultiLectureSession*>(session.get())) {
+                if (const auto branch = multi->getSubLecture(self)) multi->deleteRoomForSubLecture(*this, *branch);
+            } else if (dynamic_cast<SimpleLectureSession*>(session.get())) {
+                session->deleteRoom(self);
+            }
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error freeing room resources: ") + error.what());
+    }
+}
+
+std::int64_t RoomInstance::getNumSessions() {
+    std::int64_t total = 0;
+    try {
+        for (const auto& session : getSessions()) {
+            const std::int64_t minutes = session->getDuration(session->getDay(), session->getHour());
+            if (!dynamic_cast<const SimpleLectureSession*>(session.get())) {
+                total += minutes;
+                continue;
+            }
+            try {
+                // Lunch and Break (negative ids) and orphaned sessions count only once placed.
+                const auto lecture = session->getLecture();
+                if ((lecture && lecture->id >= 0) || countsAsPlaced(session->getStatus())) total += minutes;
+            } catch (const std::exception& error) {
+                LoggingSystem::logError(std::string("Error counting lecture session: ") + error.what());
+            }
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error calculating number of sessions: ") + error.what());
+    }
+    return total;
+}
 
 }  // namespace morvalen

@@ -95,6 +95,16 @@ public:
 protected:
     explicit Room(std::string name);
     void _clearCache();
+    std::shared_ptr<RoomInstance> _selfInstance();
+    // A merged session is in the room when one of its children is; any other session when one of
+    // its assigned rooms is this room.
+    bool _sessionUsesThisRoom(Session& session, int depth = 0);
+    // The lecture's own rooms (a multi-lecture's through its branches) name this room.
+    bool _lectureHoldsThisRoom(GroupLecture& lecture);
+    // Its own rooms, else, when it has none, its course lecture's or its group's.
+    bool _lectureUsesThisRoom(GroupLecture& lecture);
+    // The last step of the release, on the sessions the room held.
+    virtual void _releaseFromSessions(const std::vector<std::shared_ptr<Session>>& held);
 
     std::weak_ptr<School> _school;
     std::vector<std::string> _sessionIDs;
@@ -133,8 +143,15 @@ public:
     // "RoomInstance(id: 3, name: Lab, students: 20)"
     std::string toString() const override;
 
+    // Minutes: lecture sessions of lectures with an id of 0 or more always, those of Lunch, Break
+    // or no lecture only when placed (fixed, autolocated, locked); every other session always.
     std::int64_t getNumSessions();
     std::int64_t getNumSessionsInternal() { return getNumSessions(); }
+
+protected:
+    // A simple lecture session loses the room again; a multi-lecture session drops it from the
+    // branch that holds it.
+    void _releaseFromSessions(const std::vector<std::shared_ptr<Session>>& held) override;
 };
 
 }  // namespace morvalen

@@ -576,13 +576,78 @@ std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<
 
 // ---- Removing and reconciling ----
 
-bool School::removeProfessor(std::int64_t) { notImplementedYet("School::removeProfessor"); }
+bool School::removeProfessor(std::int64_t id) {
+    const auto it = std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == id; });
+    if (it == _professors.end()) return false;
+    const auto position = it - _professors.begin();
+    const auto professor = *it;
+    _fireEvent(SchoolEventType::delete_, professor);
+    professor->setDeleted();
+    professor->releaseResources();
+    _professors.erase(_professors.begin() + position);
+    notifyListeners();
+    return true;
+}
 
-bool School::removeRoom(std::int64_t) { notImplementedYet("School::removeRoom"); }
+bool School::removeRoom(std::int64_t id) {
+    const auto it = std::find_if(_rooms.begin(), _rooms.end(), [&](const auto& r) { return r->id == id; });
+    if (it == _rooms.end()) return false;
+    const auto position = it - _rooms.begin();
+    const auto room = *it;
+    _fireEvent(SchoolEventType::delete_, room);
+    room->setDeleted();
+    room->releaseResources();
+    _rooms.erase(_rooms.begin() + position);
+    notifyListeners();
+    return true;
+}
 
-bool School::removeMeeting(std::int64_t) { notImplementedYet("School::removeMeeting"); }
+bool School::removeMeeting(std::int64_t id) {
+    const auto it = std::find_if(_meetings.begin(), _meetings.end(), [&](const auto& m) { return m->id == id; });
+    if (it == _meetings.end()) return false;
+    const auto position = it - _meetings.begin();
+    const auto meeting = *it;
+    _fireEvent(SchoolEventType::delete_, meeting);
+    for (const auto& session : meeting->getSessions()) {
+        try {
+            const std::string text = std::to_string(session->id);
+            const auto held = std::find_if(_sessions.begin(), _sessions.end(),
+                                           [&](const auto& present) { return std::to_string(present->id) == text; });
+            if (held == _sessions.end()) continue;
+            _sessions.erase(held);
+            _invalidateSessionIndex();
+            reconcileSessionReferences();
+            notifyListeners();
+        } catch (const std::exception& error) {
+            LogSink::write(std::string("error: Error removing meeting session: ") + error.what());
+        }
+    }
+    meeting->setDeleted();
+    meeting->releaseResources();
+    _meetings.erase(_meetings.begin() + position);
+    notifyListeners();
+    return true;
+}
 
-bool School::removeStandBy(std::int64_t) { notImplementedYet("School::removeStandBy"); }
+bool School::removeStandBy(std::int64_t id) {
+    const auto it = std::find_if(_standBys.begin(), _standBys.end(), [&](const auto& b) { return b->id == id; });
+    if (it == _standBys.end()) return false;
+    const auto position = it - _standBys.begin();
+    const auto standBy = *it;
+    _fireEvent(SchoolEventType::delete_, standBy);
+    for (const auto& professor : professors()) {
+        try {
+            professor->deleteStandBy(*standBy);
+        } catch (const std::exception& error) {
+            LogSink::write(std::string("error: Error unlinking stand-by from professor: ") + error.what());
+        }
+    }
+    standBy->setDeleted();
+    standBy->MVObject::releaseResources();
+    _standBys.erase(_standBys.begin() + position);
+    notifyListeners();
+    return true;
+}
 
 bool School::removeSession(std::string_view text) {
     const auto it = std::find_if(_sessions.begin(), _sessions.end(),
@@ -595,25 +660,78 @@ bool School::removeSession(std::string_view text) {
     return true;
 }
 
-bool School::removeCourse(std::int64_t) { notImplementedYet("School::removeCourse"); }
+// removeCourse, removeCourseLecture, removeStudentGroup and removeGroupLectureSessions are in
+// school_course_removal.cpp.
 
-bool School::removeCourseLecture(std::int64_t) { notImplementedYet("School::removeCourseLecture"); }
-
-bool School::removeStudentGroup(std::int64_t) { notImplementedYet("School::removeStudentGroup"); }
-
-bool School::removeProfessorProfile(std::int64_t) { notImplementedYet("School::removeProfessorProfile"); }
-
-bool School::removeLectureProfile(std::int64_t) { notImplementedYet("School::removeLectureProfile"); }
-
-void School::deleteLectureProfile(const std::shared_ptr<LectureProfile>&) {
-    notImplementedYet("School::deleteLectureProfile");
+bool School::removeProfessorProfile(std::int64_t id) {
+    const auto it = std::find_if(_professorProfiles.begin(), _professorProfiles.end(),
+                                 [&](const auto& profile) { return profile->id == id; });
+    if (it == _professorProfiles.end()) return false;
+    const auto position = it - _professorProfiles.begin();
+    const auto profile = *it;
+    for (const auto& professor : professors()) {
+        const auto own = professor->getProfile();
+        if (own && own->id == id) professor->setProfileID(std::nullopt);
+    }
+    _professorProfiles.erase(_professorProfiles.begin() + position);
+    _fireEvent(SchoolEventType::delete_, profile);
+    notifyListeners();
+    return true;
 }
 
-bool School::removeLectureRelation(const std::shared_ptr<LectureRelation>&) {
-    notImplementedYet("School::removeLectureRelation");
+bool School::removeLectureProfile(std::int64_t id) {
+    const auto profile = findLectureProfileById(id);
+    if (!profile) return false;
+    deleteLectureProfile(profile);
+    return true;
 }
 
-bool School::removeTimeCollection(std::int64_t) { notImplementedYet("School::removeTimeCollection"); }
+void School::deleteLectureProfile(const std::shared_ptr<LectureProfile>& profile) {
+    if (!profile) return;
+    const auto it = std::find_if(_lectureProfiles.begin(), _lectureProfiles.end(),
+                                 [&](const auto& present) { return present->equals(profile.get()); });
+    if (it != _lectureProfiles.end()) _lectureProfiles.erase(it);
+    const std::string text = std::to_string(profile->id);
+    for (const auto& lecture : getGroupLectures()) {
+        if (lecture->lectureProfileID() == text) lecture->setLectureProfileID(std::nullopt);
+    }
+    _fireEvent(SchoolEventType::delete_, profile);
+    notifyListeners();
+}
+
+bool School::removeLectureRelation(const std::shared_ptr<LectureRelation>& relation) {
+    if (!relation) return false;
+    // The very object first. Relations added here carry no id of their own (all 0), so an id
+    // match alone would remove some other relation of the kind; an unsaved id matches by rule.
+    auto it = std::find(_lectureRelations.begin(), _lectureRelations.end(), relation);
+    if (it == _lectureRelations.end()) {
+        it = std::find_if(_lectureRelations.begin(), _lectureRelations.end(), [&](const auto& present) {
+            return relation->id != 0 ? present->equals(relation.get())
+                                     : present->id == 0 && present->sameRelation(*relation);
+        });
+    }
+    if (it == _lectureRelations.end()) return false;
+    _lectureRelations.erase(it);
+    notifyListeners();
+    return true;
+}
+
+bool School::removeTimeCollection(std::int64_t id) {
+    if (_timeCollections.size() <= 1) return false;
+    const auto it = std::find_if(_timeCollections.begin(), _timeCollections.end(),
+                                 [&](const auto& collection) { return collection->id == id; });
+    if (it == _timeCollections.end() || it == _timeCollections.begin()) return false;
+    const auto collection = *it;
+    if (_timeMonitor) _timeMonitor->removeCollection(collection);
+    // Dropping the connection stops the school listening to the collection.
+    std::erase_if(_timeConnections, [&](const auto& entry) {
+        const auto held = entry.first.lock();
+        return !held || held == collection;
+    });
+    _timeCollections.erase(std::find(_timeCollections.begin(), _timeCollections.end(), collection));
+    notifyListeners();
+    return true;
+}
 
 std::int64_t School::reconcileSessionReferences() {
     std::set<std::string> live;
@@ -801,22 +919,11 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
     return made;
 }
 
-void School::applyLunchBreakConstraintsForGroup(const std::shared_ptr<StudentGroup>&) {
-    notImplementedYet("School::applyLunchBreakConstraintsForGroup");
-}
-
-void School::_applyLunchBreakConstraints() { notImplementedYet("School::_applyLunchBreakConstraints"); }
+// The Lunch and Break enforcement (applyLunchBreakConstraintsForGroup, _applyLunchBreakConstraints,
+// _clearSpecialSessions, _enforceSpecialSession) is in school_lunch_break.cpp.
 
 // The time changes (timeChanged, structuralTimeChange, changeCourseTimeCollection) are in
 // school_time_changes.cpp.
-
-bool School::_clearSpecialSessions(const std::shared_ptr<StudentGroup>&, int, int) {
-    notImplementedYet("School::_clearSpecialSessions");
-}
-
-bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>&, int, int, SlotType, int) {
-    notImplementedYet("School::_enforceSpecialSession");
-}
 
 // The school body (writer, reader, load-time repairs) is in school_body.cpp.
 

@@ -193,9 +193,14 @@ public:
     bool removeMeeting(std::int64_t id);
     bool removeStandBy(std::int64_t id);
     bool removeSession(std::string_view text);
+    // The three below also take the sessions of the group lectures they drop out of the school.
     bool removeCourse(std::int64_t id);
     bool removeCourseLecture(std::int64_t id);
     bool removeStudentGroup(std::int64_t id);
+    // Takes every session of the lectures out of the school: each lecture first leaves its
+    // multi-sessions (so other groups keep their sessions), and multi-sessions left empty go too.
+    // Reconciles once and notifies when anything was removed; answers how many sessions went.
+    std::int64_t removeGroupLectureSessions(const std::vector<std::shared_ptr<GroupLecture>>& lectures);
     bool removeProfessorProfile(std::int64_t id);
     bool removeLectureProfile(std::int64_t id);
     void deleteLectureProfile(const std::shared_ptr<LectureProfile>& profile);

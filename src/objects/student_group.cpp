@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -11,14 +12,17 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
-#include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/simple_lecture_session.h"
 #include "objects/wisher.h"
 #include "time/time_collection.h"
+#include "utils/developer_log.h"
 #include "utils/json_read.h"
 #include "utils/logging_system.h"
+#include "utils/text.h"
 
 namespace morvalen {
 namespace {
@@ -311,14 +315,103 @@ std::vector<RoomAssignment> StudentGroup::getEnhancedRoomAssignments() {
 
 // ---- Sessions, counts and usage ----
 
-std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() { notImplementedYet("StudentGroup::getSessions"); }
+namespace {
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+std::string bracketed(const std::vector<std::string>& items) { return "[" + text::join(items, ", ") + "]"; }
+
+// Whether a session's lecture is taught (not the Lunch or Break pseudo-lecture).
+bool isAcademic(const std::shared_ptr<MVObject>& owner) {
+    if (!owner) return false;
+    if (const auto lecture = std::dynamic_pointer_cast<GroupLecture>(owner)) {
+        if (const auto courseLecture = lecture->courseLecture()) return courseLecture->id >= 0;
+    }
+    return owner->id >= 0;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
+    if (_sessionCache) return *_sessionCache;
+    try {
+        const auto lectures = getLectures();
+        std::vector<std::shared_ptr<Session>> raw;
+        for (const auto& lecture : lectures) {
+            if (!lecture->active()) continue;
+            for (const auto& session : lecture->getSessions()) raw.push_back(session);
+        }
+        // One entry per id text, at its first position, holding the last session of that id.
+        std::vector<std::shared_ptr<Session>> unique;
+        std::map<std::string, std::size_t> positionOf;
+        for (const auto& session : raw) {
+            const std::string key = std::to_string(session->id);
+            if (const auto it = positionOf.find(key); it != positionOf.end()) {
+                unique[it->second] = session;
+            } else {
+                positionOf.emplace(key, unique.size());
+                unique.push_back(session);
+            }
+        }
+        if (raw.size() != unique.size()) {
+            DeveloperLog::trace("getSessions: group=" + quotedName(getName()) + " raw=" + std::to_string(raw.size()) +
+                                " unique=" + std::to_string(unique.size()) + " dedup removed " +
+                                std::to_string(raw.size() - unique.size()));
+        }
+        std::vector<std::string> multiIds;
+        for (const auto& session : unique) {
+            if (std::dynamic_pointer_cast<MultiSession>(session)) multiIds.push_back(std::to_string(session->id));
+        }
+        if (!multiIds.empty()) {
+            DeveloperLog::trace("getSessions: group=" + quotedName(getName()) + " has " +
+                                std::to_string(multiIds.size()) + " MultiSession(s): " + text::join(multiIds, ", "));
+            for (const auto& lecture : lectures) {
+                const auto ids = lecture->sessionIDs();
+                std::vector<std::string> matching;
+                for (const auto& sessionId : ids) {
+                    if (std::find(multiIds.begin(), multiIds.end(), sessionId) != multiIds.end())
+                        matching.push_back(sessionId);
+                }
+                if (matching.empty()) continue;
+                DeveloperLog::trace("  lecture " + quotedName(lecture->getName()) + " (id=" +
+                                    std::to_string(lecture->id) + ") has MS IDs: " + bracketed(matching) +
+                                    " in sessionIDs: " + bracketed(ids));
+            }
+        }
+        _sessionCache = unique;
+        return unique;
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting group sessions: ") + error.what());
+        _sessionCache.emplace();
+        return {};
+    }
+}
 
 void StudentGroup::refreshSessions() {
     _sessionCache.reset();
     notifyListeners();
 }
 
-std::int64_t StudentGroup::getNumSessions() { notImplementedYet("StudentGroup::getNumSessions"); }
+std::int64_t StudentGroup::getNumSessions() {
+    std::int64_t total = 0;
+    try {
+        for (const auto& session : getSessions()) {
+            const SessionStatus status = session->status;
+            const bool fixedOrLocked = status == SessionStatus::fixed || status == SessionStatus::locked;
+            if (std::dynamic_pointer_cast<MultiSession>(session)) {
+                total += session->length();
+            } else if (std::dynamic_pointer_cast<SimpleLectureSession>(session)) {
+                // Lunch and Break reserve time only where they are laid on the grid.
+                if (isAcademic(session->getLecture()) || fixedOrLocked) total += session->length();
+            } else if (fixedOrLocked || status == SessionStatus::autolocated) {
+                total += session->length();
+            }
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error counting sessions: ") + error.what());
+    }
+    return total;
+}
 
 std::int64_t StudentGroup::_computeTotalSlots(const TimeCollection* collection) {
     if (!collection) return 0;
@@ -327,18 +420,52 @@ std::int64_t StudentGroup::_computeTotalSlots(const TimeCollection* collection) 
     return total;
 }
 
-std::vector<std::shared_ptr<Session>> StudentGroup::getUsage(const MVInterval&) {
-    notImplementedYet("StudentGroup::getUsage");
+std::vector<std::shared_ptr<Session>> StudentGroup::getUsage(const MVInterval& interval) {
+    std::vector<std::shared_ptr<Session>> found;
+    try {
+        for (const auto& lecture : getLectures()) {
+            if (!lecture->isDoOptional()) continue;
+            for (const auto& session : lecture->getSessions()) {
+                const auto placed = session->getInterval();
+                if (placed && placed->isCollidingWith(interval)) found.push_back(session);
+            }
+        }
+    } catch (const std::exception& error) {
+        LoggingSystem::logError(std::string("Error getting usage for interval: ") + error.what());
+    }
+    return found;
 }
 
-void StudentGroup::free() { notImplementedYet("StudentGroup::free"); }
+void StudentGroup::free() {
+    try {
+        LoggingSystem::logInfo("StudentGroup.free() called for group " + getName());
+        for (const auto& lecture : getLectures()) lecture->freeAllSessions();
+        _sessionCache.reset();
+        notifyListeners();
+    } catch (const std::exception& error) {
+        // No portable stack trace in C++20: the line carries the error alone.
+        LoggingSystem::logError(std::string("StudentGroup: Error freeing sessions: ") + error.what());
+    }
+}
 
 void StudentGroup::timeChanged() {
     if (_wisher) _wisher->timeChanged();
     notifyListeners();
 }
 
-std::vector<SummaryRow> StudentGroup::getSummaryContent() { notImplementedYet("StudentGroup::getSummaryContent"); }
+std::vector<SummaryRow> StudentGroup::getSummaryContent() {
+    static const std::string none = "\u2014";
+    std::string teacher = none;
+    if (const auto tutor = getTutor()) {
+        teacher = tutor->getName();
+    } else if (const auto first = getProfessor()) {
+        teacher = first->getName();
+    }
+    const auto rooms = getRooms();
+    const std::string room = rooms.empty() ? none : rooms.front()->getName();
+    const auto collection = getTimeCollection();
+    return {SummaryRow{teacher, room, getNumSessions(), _computeTotalSlots(collection.get())}};
+}
 
 // ---- Life cycle ----
 

@@ -14,6 +14,10 @@
 #include "objects/student_group.h"
 #include "persistence/document_validator.h"
 #include "objects/course_tree_fixture.h"
+#include "objects/multi_lecture_fixture.h"
+#include "objects/sessions/multi_lecture_session.h"
+#include "objects/sessions/simple_lecture_session.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -142,6 +146,128 @@ TEST(SchoolBody, WriteReadWriteGivesTheSameBody) {
     EXPECT_EQ(first.dump(), second.dump());
     EXPECT_EQ(first["name"], "North");
     EXPECT_EQ(first["meetings"].size(), 1u);
+}
+
+TEST(SchoolBodyRepairs, TwoLecturesWithIdSevenAndACounterOfFive) {
+    Json course = testing::twoGroupCourse();
+    for (auto& group : course["studentGroups"]) group["groupLectures"] = Json::array({group["groupLectures"][0]});
+    course["studentGroups"][0]["groupLectures"][0]["id"] = 7;
+    course["studentGroups"][1]["groupLectures"][0]["id"] = 7;
+    course["courseLectures"][0]["groupLectureIDs"] = {"7", "7"};
+    Json body = quietBody();
+    body["nextGroupLectureId"] = 5;
+    body["courses"] = Json::array({course});
+    auto school = School::fromJson(body);
+    std::vector<std::int64_t> ids;
+    for (const auto& lecture : school->getGroupLectures()) ids.push_back(lecture->id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{7, 8}));
+    EXPECT_EQ(school->idGenerator().nextGroupLectureId(), 9);
+    EXPECT_EQ(school->findCourseLectureById("5")->groupLectureIDs(), (std::vector<std::string>{"7", "8"}));
+}
+
+TEST(SchoolBodyRepairs, SimpleSessionsOfAMultiLectureLoadInTheMultiForm) {
+    Json body = testing::multiLectureBody();
+    // Session 1 is named by A's multi-lecture; session 3 only names B's multi-lecture as its lecture.
+    body["sessions"][0] = Json::parse(
+        R"({"id": 1, "day": 2, "hour": 3, "length": 1, "status": 3, "lectureID": "21", "type": "SimpleLectureSession"})");
+    body["sessions"][2] = Json::parse(
+        R"({"id": 3, "day": 1, "hour": 0, "length": 1, "status": 4, "lectureID": "31", "type": "SimpleLectureSession"})");
+    body["courses"][0]["studentGroups"][1]["groupLectures"][0]["sessionIDs"] = {"4"};
+    std::vector<std::string> trace;
+    auto previous = DeveloperLog::setWriter([&](std::string_view line) { trace.emplace_back(line); });
+    auto school = School::fromJson(body);
+    DeveloperLog::setWriter(previous);
+
+    const auto sessions = school->sessions();
+    ASSERT_EQ(sessions.size(), 6u);
+    for (std::size_t position : {0u, 2u}) {
+        EXPECT_NE(std::dynamic_pointer_cast<MultiLectureSession>(sessions[position]), nullptr) << position;
+    }
+    EXPECT_EQ(sessions[0]->id, 1);
+    EXPECT_EQ(sessions[0]->getDay(), 2);
+    EXPECT_EQ(sessions[0]->getHour(), 3);
+    EXPECT_EQ(sessions[0]->status, SessionStatus::locked);
+    EXPECT_EQ(sessions[2]->id, 3);
+    EXPECT_EQ(sessions[0]->getLecture(), school->findGroupLectureById("21"));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "  Repaired 2 sessions: SimpleLectureSession -> MultiLectureSession"),
+              trace.end());
+}
+
+TEST(SchoolBodyRepairs, BranchesAreRelinkedToTheirCourseSubLectures) {
+    Json body = testing::multiLectureBody();
+    auto& branches = body["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"];
+    branches[0]["courseSubLectureID"] = "66";  // a stale id: matched by name
+    branches[1]["courseSubLectureID"] = nullptr;
+    branches[1]["name"] = "Klingon";           // neither id nor name matches
+    LogCapture log;
+    testing::MultiLectureSchool fixture(body);
+    auto english = fixture.branch(11, 0);
+    EXPECT_EQ(english->getCourseSubLecture(), fixture.languages->subLectures()[0]);
+    EXPECT_EQ(english->courseSubLectureID, "6");
+    EXPECT_TRUE(log.contains("WARNING: GroupSubLecture \"English\" matched by name (ID mismatch) - "
+                             "courseSubLectureID: 66, CourseSubLecture ID: 6"));
+    EXPECT_EQ(fixture.branch(11, 1)->getCourseSubLecture(), nullptr);
+    EXPECT_TRUE(log.containsSubstring("GroupSubLecture \"Klingon\" (courseSubLectureID: null) could not be matched"));
+    EXPECT_TRUE(fixture.school->toJson()["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"][1]
+                    ["courseSubLectureID"]
+                        .is_null());
+}
+
+// Simple and multi lectures, branch teachers and rooms, meetings, a relation and a
+// diversification group in one school.
+Json fullBody() {
+    Json body = testing::multiLectureBody();
+    body["name"] = "North";
+    body["professors"][0]["lectureIDs"] = {"22", "51"};
+    body["professors"][1]["lectureIDs"] = {"23"};
+    auto& branchesA = body["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"];
+    branchesA[0]["professorIDs"] = {"1"};
+    branchesA[0]["roomIDs"] = {"2"};
+    branchesA[1]["professorIDs"] = {"2"};
+    branchesA[1]["roomIDs"] = {"-10"};
+    body["sessions"][0]["subLectureRoomMappings"] = Json::parse(R"({"22": ["2"], "23": ["3"]})");
+    body["sessions"][0]["subLectureProfessorMappings"] = Json::parse(R"({"22": "1", "23": "2"})");
+    body["sessions"][0]["roomPriorities"] = Json::parse(R"({"23": 1})");
+    body["courses"].push_back(Json::parse(R"({
+        "id": 2, "name": "Second year",
+        "courseLectures": [
+            {"id": 8, "name": "Maths", "sessionsPerWeek": 1, "groupLectureIDs": ["51"]},
+            {"id": 9, "name": "Music", "diverRole": "main", "diverTopicId": 1, "groupLectureIDs": ["61"]}],
+        "studentGroups": [
+            {"id": 14, "name": "D", "groupLectures": [
+                {"id": 51, "name": "Maths", "courseLectureID": "8", "sessionIDs": ["7"], "professorIDs": ["1"],
+                 "roomIDs": ["1"]}]},
+            {"id": 15, "name": "D-Music", "kind": "diversification", "feederGroupIds": [14], "groupLectures": [
+                {"id": 61, "name": "Music", "courseLectureID": "9", "sessionIDs": ["8"]}]}],
+        "diversificationTopics": [{"id": 1, "name": "Arts"}]})"));
+    body["sessions"].push_back(Json::parse(
+        R"({"id": 7, "day": 0, "hour": 1, "length": 1, "status": 0, "lectureID": "51", "type": "SimpleLectureSession"})"));
+    body["sessions"].push_back(Json::parse(
+        R"({"id": 8, "day": -1, "hour": -1, "length": 1, "status": 4, "lectureID": "61", "type": "SimpleLectureSession"})"));
+    body["meetings"] = Json::parse(
+        R"([{"id": 2, "name": "Staff", "duration": 45, "professorIDs": ["1", "2"], "roomIDs": ["3"]}])");
+    body["lectureRelations"] = Json::parse(R"([{"relationType": "NeverSameDay", "lecture1ID": "51", "lecture2ID": "21"}])");
+    return body;
+}
+
+TEST(SchoolBody, AWholeSchoolWrittenReadAndWrittenAgainIsTheSame) {
+    auto school = School::fromJson(fullBody());
+    auto english = std::dynamic_pointer_cast<GroupMultiLecture>(school->findGroupLectureById("21"))->subLectures()[0];
+    ASSERT_EQ(english->subProfessorIDs(), std::vector<std::string>{"1"});
+    EXPECT_EQ(english->getRoom(), school->findRoomById(2));
+
+    auto first = school->toJson();
+    auto second = School::fromJson(first)->toJson();
+    first.erase("lastModified");
+    second.erase("lastModified");
+    EXPECT_EQ(first.dump(2), second.dump(2));
+    EXPECT_EQ(first["courses"].size(), 2u);
+    EXPECT_EQ(first["courses"][0]["courseLectures"][0]["type"], "multi");
+    EXPECT_EQ(first["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"][0]["professorIDs"],
+              Json::array({"1"}));
+    EXPECT_EQ(first["meetings"][0]["sessionIDs"], Json::array({"50"}));  // made on the first load
+    EXPECT_EQ(first["lectureRelations"].size(), 1u);
+    EXPECT_EQ(first["sessions"][0]["subLectureRoomMappings"], Json::parse(R"({"22": ["2"], "23": ["3"]})"));
 }
 
 }  // namespace

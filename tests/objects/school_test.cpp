@@ -389,14 +389,9 @@ TEST(School, CreateEventsReachListenersOutsideLoading) {
     school->removeSchoolEventListener(&listener);
 }
 
-TEST(School, NotYetBuiltMembersFailLoudly) {
+TEST(School, RemovingAnUnknownTeacherIsRefused) {
     auto school = School::create();
-    try {
-        (void)school->removeProfessor(1);
-        ADD_FAILURE() << "removeProfessor answered";
-    } catch (const StateError& error) {
-        EXPECT_EQ(error.message(), "Not implemented yet: School::removeProfessor");
-    }
+    EXPECT_FALSE(school->removeProfessor(1));
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "objects/combined_wisher.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/resources.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/text.h"
+
+namespace morvalen {
+namespace {
+
+bool holdsItsResources(SessionStatus status) {
+    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
+}
+
+std::int64_t lectureMatrixKey(std::int64_t lectureId) { return -lectureId - 100000; }
+
+// The wish of one resource for the interval; a resource that cannot answer adds nothing.
+std::int64_t wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
+    try {
+        return wisher ? wisher->getWishForInterval(interval) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::shared_ptr<Wisher> wisherOfLecture(MVObject& lecture) {
+    if (auto* group = dynamic_cast<GroupLecture*>(&lecture)) return group->getWisher();
+    if (auto* course = dynamic_cast<CourseLecture*>(&lecture)) return course->getWisher();
+    return nullptr;
+}
+
+}  // namespace
+
+CombinedWisher::CombinedWisher(std::shared_ptr<Session> session, std::shared_ptr<TimeCollection> timeCollection,
+                               const std::shared_ptr<School>& school)
+    : _session(std::move(session)), _timeCollection(std::move(timeCollection)), _school(school),
+      _hasSchool(school != nullptr) {}
+
+bool CombinedWisher::_roomsInPlay() const {
+    if (_roomsFlag) return *_roomsFlag;
+    bool inPlay = true;
+    if (_hasSchool) {
+        if (const auto school = _school.lock()) inPlay = school->isUseRooms;
+    } else if (_session) {
+        inPlay = School::roomsInPlayFor(*_session);
+    }
+    _roomsFlag = inPlay;
+    return inPlay;
+}
+
+bool CombinedWisher::_hasConflict(MVObject* resource, const MVInterval& interval) const {
+    if (!resource) return false;
+    try {
+        std::vector<std::shared_ptr<Session>> users;
+        if (auto* teacher = dynamic_cast<Professor*>(resource)) {
+            users = teacher->getUsageForInterval(interval, 0);
+        } else if (auto* room = dynamic_cast<Room*>(resource)) {
+            users = room->getUsageForInterval(interval, 0);
+        } else if (auto* group = dynamic_cast<StudentGroup*>(resource)) {
+            users = group->getUsage(interval);
+        } else {
+            return false;
+        }
+        const std::int64_t own = _session ? _session->id : 0;
+        return std::any_of(users.begin(), users.end(), [&](const std::shared_ptr<Session>& other) {
+            return other && other->id != own && holdsItsResources(other->getStatus());
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::int64_t CombinedWisher::getWish(int day, int slot) const {
+    if (!_timeCollection || !_session) return 0;
+    if (day < 0 || day >= _timeCollection->getDays() || slot < 0 || slot >= _timeCollection->getNumSlots(day)) {
+        return 0;
+    }
+    const auto cell = _timeCollection->getInterval(day, slot);
+    if (!cell) return 0;
+    const MVInterval& interval = *cell;
+    const auto resources = _session->getResources();
+    if (!resources) return 0;
+    std::shared_ptr<MVObject> lecture = resources->getLecture();
+    if (!lecture) lecture = _session->getLecture();
+    const auto school = _school.lock();
+
+    // A session whose resources name no teacher takes its lecture's teachers.
+    if (school && lecture && resources->getProfessors().empty()) {
+        std::vector<std::string> professorIds;
+        try {
+            if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) professorIds = group->professorIDs();
+        } catch (const std::exception&) {
+            professorIds.clear();
+        }
+        for (const auto& text : professorIds) {
+            if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0))) {
+                resources->addProfessor(teacher);
+            }
+        }
+    }
+
+    std::int64_t result = 0;
+    for (const auto& teacher : resources->professors()) {
+        if (!teacher) continue;
+        result = std::max(result, wishOf(teacher->getWisher(), interval));
+        if (_hasConflict(teacher.get(), interval)) return taken;
+    }
+    if (_roomsInPlay()) {
+        for (const auto& room : resources->rooms()) {
+            if (!room) continue;
+            result = std::max(result, wishOf(room->getWisher(), interval));
+            if (_hasConflict(room.get(), interval)) return taken;
+        }
+    }
+    for (const auto& group : resources->groups()) {
+        if (!group) continue;
+        result = std::max(result, wishOf(group->getWisher(), interval));
+        if (_hasConflict(group.get(), interval)) return taken;
+    }
+    if (lecture) {
+        try {
+            if (auto wisher = wisherOfLecture(*lecture)) result = std::max(result, wisher->getWishForInterval(interval));
+            const auto* group = dynamic_cast<const GroupLecture*>(lecture.get());
+            if (group && group->courseLectureID() && school) {
+                if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID())) {
+                    if (auto wisher = courseLecture->getWisher()) {
+                        result = std::max(result, wisher->getWishForInterval(interval));
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+            // The lecture's wishes end with what was reached.
+        }
+    }
+    if (const auto meeting = resources->getMeeting()) result = std::max(result, wishOf(meeting->getWisher(), interval));
+
+    if (!_profileMatricesComputed) _computeProfileMatrices(*resources, lecture);
+    for (const auto& [key, matrix] : _profileMatrices) {
+        if (day < static_cast<int>(matrix.size()) && slot < static_cast<int>(matrix[day].size())) {
+            result = std::max(result, matrix[day][slot]);
+        }
+    }
+    return result;
+}
+
+std::int64_t CombinedWisher::getResourceWish(int day, int slot) const {
+    auto savedMatrices = std::move(_profileMatrices);
+    const bool savedFlag = _profileMatricesComputed;
+    _profileMatrices.clear();
+    _profileMatricesComputed = true;
+    const auto restore = [&] {
+        _profileMatrices = std::move(savedMatrices);
+        _profileMatricesComputed = savedFlag;
+    };
+    try {
+        const std::int64_t wish = getWish(day, slot);
+        restore();
+        return wish;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+CombinedWisher::Matrix CombinedWisher::_zeroMatrix() const {
+    Matrix matrix;
+    for (int day = 0; day < _timeCollection->getDays(); ++day) {
+        matrix.emplace_back(static_cast<std::size_t>(std::max(_timeCollection->getNumSlots(day), 0)), 0);
+    }
+    return matrix;
+}
+
+void CombinedWisher::_computeProfileMatrices(SessionResources& resources,
+                                             const std::shared_ptr<MVObject>& lecture) const {
+    _profileMatricesComputed = true;
+    for (const auto& teacher : resources.professors()) {
+        if (!teacher) continue;
+        try {
+            _addProfessorMatrix(*teacher);
+        } catch (const std::exception&) {
+            // A teacher whose matrix cannot be built adds none.
+        }
+    }
+    if (auto* groupLecture = dynamic_cast<GroupLecture*>(lecture.get())) {
+        try {
+            _addLectureMatrix(*groupLecture);
+        } catch (const std::exception&) {
+            // The lecture adds no matrix then.
+        }
+    }
+}
+
+void CombinedWisher::_addProfessorMatrix(Professor& teacher) const {
+    if (_profileMatrices.contains(teacher.id)) return;
+    const auto profile = teacher.getProfile();
+    if (!profile || profile->items().empty()) return;
+    const auto school = _school.lock();
+    if (!profile->getSchool() && school) profile->setSchool(school);
+    try {
+        profile->ensureTimeBoundaries();
+    } catch (const std::exception&) {
+        // Items work without the boundaries.
+    }
+    profile->updateArrays(teacher);
+    Matrix matrix = _zeroMatrix();
+    profile->calculate(teacher, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(), profile->load(),
+                       profile->getUsage());
+    _profileMatrices[teacher.id] = std::move(matrix);
+}
+
+void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {
+    const std::int64_t key = lectureMatrixKey(lecture.id);
+    if (_profileMatrices.contains(key)) return;
+    const auto profile = lecture.getLectureProfile();
+    if (!profile) return;
+    const auto school = _school.lock();
+    if (!profile->getSchool() && school) profile->setSchool(school);
+    try {
+        profile->applyTimeCollection(_timeCollection);
+    } catch (const std::exception&) {
+        try {
+            profile->ensureTimeBoundaries();
+        } catch (const std::exception&) {
+            // Items work without the boundaries.
+        }
+    }
+    profile->updateArrays(lecture);
+    Matrix matrix = _zeroMatrix();
+    if (!profile->items().empty()) {
+        profile->calculate(lecture, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(),
+                           profile->load(), profile->getUsage());
+    }
+    // A lecture meets at most once a day: a day that already holds one of its placed sessions is
+    // closed, except for the main lecture of a diversification, whose branches share the day.
+    const auto courseLecture = lecture.courseLecture();
+    if (!courseLecture || !courseLecture->isDiverMain()) {
+        const auto& firstStart = profile->firstStart();
+        const std::size_t days = std::min(matrix.size(), firstStart.size());
+        for (std::size_t day = 0; day < days; ++day) {
+            if (!firstStart[day]) continue;
+            for (auto& cell : matrix[day]) cell = std::max<std::int64_t>(cell, 2);
+        }
+    }
+    _profileMatrices[key] = std::move(matrix);
+}
+
+}  // namespace morvalen

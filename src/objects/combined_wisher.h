@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "objects/model_fwd.h"
+#include "objects/wisher.h"
+
+namespace morvalen {
+
+class MVInterval;
+
+// How acceptable each cell of a week grid is for one session, once everything the session
+// involves is weighed: the wishes of its teachers, rooms, groups, lecture (and course lecture) or
+// meeting, the matrices of the teachers' and the lecture's profiles, and whether another placed
+// session already holds one of its resources (4). Callers treat 2 and 4 as forbidden, 1 as
+// discouraged. It never observes the school: make a new one after the school changed.
+class CombinedWisher : public Wisher {
+public:
+    // A cell whose resource is held by another fixed, locked or autolocated session.
+    static constexpr std::int64_t taken = 4;
+
+    // The session and the collection are kept for the wisher's life; the school may be none.
+    CombinedWisher(std::shared_ptr<Session> session, std::shared_ptr<TimeCollection> timeCollection,
+                   const std::shared_ptr<School>& school);
+
+    // The combined value of a cell; 0 outside the grid.
+    std::int64_t getWish(int day, int slot) const override;
+    // The same without any profile matrix; the computed matrices are kept for later getWish calls.
+    std::int64_t getResourceWish(int day, int slot) const;
+
+private:
+    using Matrix = std::vector<std::vector<std::int64_t>>;
+
+    bool _roomsInPlay() const;
+    // Whether another placed session holds the resource during the interval; failures count as no.
+    bool _hasConflict(MVObject* resource, const MVInterval& interval) const;
+    void _computeProfileMatrices(SessionResources& resources, const std::shared_ptr<MVObject>& lecture) const;
+    void _addProfessorMatrix(Professor& teacher) const;
+    void _addLectureMatrix(GroupLecture& lecture) const;
+    Matrix _zeroMatrix() const;
+
+    std::shared_ptr<Session> _session;
+    std::shared_ptr<TimeCollection> _timeCollection;
+    std::weak_ptr<School> _school;
+    bool _hasSchool = false;
+    // Profile matrices by teacher id, and by -(lecture id) - 100000 for the lecture's.
+    mutable std::map<std::int64_t, Matrix> _profileMatrices;
+    mutable bool _profileMatricesComputed = false;
+    mutable std::optional<bool> _roomsFlag;
+};
+
+}  // namespace morvalen
