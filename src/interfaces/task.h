@@ -335,6 +335,9 @@ inline SleepAwaiter sleepFor(Executor& executor, Executor::Duration delay) {
 
 // co_await runBlocking(executor, fn): runs fn (blocking I/O, a native solve) on a worker thread
 // and resumes on the executor with its result; an exception of fn is rethrown to the awaiter.
+// Build the awaiter in a named local first (`auto writing = runBlocking(ex, [..] {..}); co_await
+// writing;`): GCC 12 frees a capturing lambda twice when it is a temporary of the co_await
+// expression itself, which corrupts the heap.
 template <typename Fn>
 class BlockingAwaiter {
     using Result = std::invoke_result_t<Fn&>;

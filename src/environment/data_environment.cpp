@@ -1,0 +1,606 @@
+#include "environment/data_environment.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "exceptions/errors.h"
+#include "interfaces/executor.h"
+#include "objects/course.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "persistence/application_factory.h"
+#include "persistence/atomic_file.h"
+#include "persistence/backup_service.h"
+#include "persistence/document_file.h"
+#include "persistence/document_validator.h"
+#include "services/localization/app_strings.h"
+#include "utils/log_sink.h"
+#include "utils/text.h"
+#include "validation/validation_engine.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* constructionLine = "DataEnvironment: Model data environments will be initialized by GuiEnvironment";
+
+// The text of a caught exception as the document's messages show it; the size guard's failure
+// carries its own prefix.
+std::string describe(const std::exception& error) {
+    if (const auto* guard = dynamic_cast<const DocumentValidationException*>(&error)) {
+        return guard->toString();
+    }
+    return error.what();
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return describe(caught);
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string lowered(std::string_view value) { return text::toLower(value); }
+
+// A read failure worded for the user, from the operating system's error number.
+std::exception_ptr mapReadError(const OsFileError& error) {
+    const std::string message = lowered(error.what());
+    if (error.code() == 1) {
+        return std::make_exception_ptr(OsFileError(
+            "macOS sandbox denied access: use the Open File dialog to re-select the file", 1, error.path()));
+    }
+    if (error.code() == 13 || message.find("permission") != std::string::npos) {
+        return std::make_exception_ptr(OsFileError("Permission denied: Cannot read file", 13, error.path()));
+    }
+    return std::make_exception_ptr(error);
+}
+
+// A write failure worded for the user, from the operating system's error number.
+OsFileError mapWriteError(const OsFileError& error) {
+    const std::string message = lowered(error.what());
+    if (error.code() == 28 || error.code() == 112 || message.find("no space") != std::string::npos ||
+        message.find("disk full") != std::string::npos) {
+        return OsFileError("Disk full: Not enough space to save file. Please free up disk space.", error.code(),
+                           error.path());
+    }
+    if (error.code() == 13 || message.find("permission") != std::string::npos) {
+        return OsFileError("Permission denied: Cannot write to file. Check file permissions.", error.code(),
+                           error.path());
+    }
+    return OsFileError("Cannot save file: " + std::string(error.what()), error.code(), error.path());
+}
+
+// What the worker of a load hands back: the parsed file, or why it could not be read.
+struct ReadOutcome {
+    OwnedJson document;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
+// ---- Construction and lifecycle ----
+
+DataEnvironment::DataEnvironment(Executor& executor, std::string filePath, std::shared_ptr<School> school,
+                                 std::optional<DocumentMetadata> metadata)
+    : _executor(executor),
+      _filePath(std::move(filePath)),
+      _metadata(metadata ? std::move(*metadata) : DocumentMetadata::create(_filePath, executor.clock().wallNow())),
+      _changes(executor) {
+    if (!school) {
+        throw ArgumentError("A data environment needs a school");
+    }
+    _backup = std::make_unique<BackupService>(executor, _filePath);
+    LogSink::write(constructionLine);
+    _adoptSchool(std::move(school));
+    _validationEngine = _makeValidationEngine(*this);
+    _appendValidationNotPerformedProblem();
+}
+
+DataEnvironment::~DataEnvironment() {
+    // The timers call back into this object; they must go first.
+    _autoValidationTimer.reset();
+    if (_backup) {
+        _backup->dispose();
+    }
+}
+
+const Clock& DataEnvironment::clock() const { return _executor.clock(); }
+
+void DataEnvironment::dispose() {
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    if (_autoValidationTimer) {
+        _autoValidationTimer->stop();
+        _autoValidationTimer.reset();
+    }
+    _schoolConnection.disconnect();
+    _changes.close();
+    _backup->dispose();
+    disposeListeners();
+}
+
+// ---- The document ----
+
+std::vector<TimetableProblem> DataEnvironment::problems() const { return _problems; }
+
+void DataEnvironment::addProblem(TimetableProblem problem) { _problems.push_back(std::move(problem)); }
+
+bool DataEnvironment::isUseRooms() const { return _school->isUseRooms; }
+
+void DataEnvironment::registerWindow(const std::string& windowId) {
+    _registeredWindowIds.insert(windowId);
+    notifyListeners();
+}
+
+void DataEnvironment::unregisterWindow(const std::string& windowId) {
+    _registeredWindowIds.erase(windowId);
+    notifyListeners();
+}
+
+void DataEnvironment::_adoptSchool(std::shared_ptr<School> school) {
+    _schoolConnection.disconnect();
+    _school = std::move(school);
+    _schoolConnection = _school->addListener([this] { _onSchoolChanged(); });
+}
+
+void DataEnvironment::_onSchoolChanged() {
+    markAsChanged();
+    markValidationStale(false);
+    notifyListeners();
+}
+
+TimetableProblem DataEnvironment::_validationNotPerformedProblem() const {
+    const S texts = appStrings();
+    return TimetableProblem(texts.validationNotPerformedTitle(), texts.validationNotPerformedMessage(), _school,
+                            ProblemDetails{.entityType = "System",
+                                           .problemType = ProblemType::validationNotPerformed,
+                                           .severity = ProblemSeverity::error});
+}
+
+void DataEnvironment::_appendValidationNotPerformedProblem() { _problems.push_back(_validationNotPerformedProblem()); }
+
+// ---- Change records ----
+
+void DataEnvironment::markAsChanged() {
+    _hasUnsavedChanges = true;
+    ++_changeCount;
+    if (_disposed) {
+        return;
+    }
+    _backup->scheduleAutoSave([this] {
+        if (_hasUnsavedChanges && !_isSaving) {
+            startTask(_doBackup());
+        }
+    });
+}
+
+void DataEnvironment::broadcastChange(const DataChange& change) {
+    _changeHistory.push_back(change);
+    if (_changes.isClosed()) {
+        LogSink::write("Warning: Attempted to broadcast change on closed stream");
+        return;
+    }
+    try {
+        _changes.add(change);
+        if (change.changeType() != ChangeType::loaded && change.changeType() != ChangeType::saved) {
+            markAsChanged();
+            markValidationStale(false);
+        }
+        notifyListeners();
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("Error broadcasting change: ") + error.what());
+        try {
+            addProblem(TimetableProblem("Synchronization Warning",
+                                        std::string("Failed to broadcast change to all windows: ") + error.what(),
+                                        _school, ProblemDetails{.severity = ProblemSeverity::warning}));
+        } catch (const std::exception& inner) {
+            LogSink::write(std::string("Error broadcasting change: ") + inner.what());
+        }
+    }
+}
+
+void DataEnvironment::applyChange(const DataChange& change) {
+    _applyChangeToModel(change);
+    broadcastChange(change);
+}
+
+void DataEnvironment::_applyChangeToModel(const DataChange& change) {
+    try {
+        const std::string& type = change.entityType();
+        const bool updateWithValues = change.changeType() == ChangeType::updated && change.newValue().hasValue();
+        if (type == "school") {
+            if (!updateWithValues) {
+                return;
+            }
+            const Json& values = change.newValue().get();
+            if (!values.is_object() || !values.contains("name")) {
+                return;
+            }
+            const Json& name = values["name"];
+            if (!name.is_string()) {
+                throw TypeError("Field \"name\": type '" + std::string(name.type_name()) +
+                                "' is not a subtype of type 'String'");
+            }
+            _school->setName(name.get<std::string>());
+        } else if (type == "course" || type == "professor") {
+            // Delivered only.
+        } else if (type == "session") {
+            if (!updateWithValues) {
+                return;
+            }
+            if (!change.entityId()) {
+                throw ArgumentError("Change record for a session has no entity id");
+            }
+            const auto session = _school->findSessionById(*change.entityId());
+            if (!session) {
+                LogSink::write("Warning: Session " + *change.entityId() + " not found for update");
+                return;
+            }
+            const Json& values = change.newValue().get();
+            if (!values.is_object()) {
+                throw TypeError("Session change values are not a map");
+            }
+            const auto integerAt = [&](const char* key) -> std::optional<std::int64_t> {
+                const auto it = values.find(key);
+                if (it == values.end()) {
+                    return std::nullopt;
+                }
+                if (!it->is_number_integer()) {
+                    throw TypeError(std::string("Field \"") + key + "\": type '" + it->type_name() +
+                                    "' is not a subtype of type 'int'");
+                }
+                return it->get<std::int64_t>();
+            };
+            if (const auto day = integerAt("day")) {
+                session->day = *day;
+            }
+            if (const auto hour = integerAt("hour")) {
+                session->hour = *hour;
+            }
+            if (const auto status = values.find("status"); status != values.end() && status->is_number_integer()) {
+                session->setStatus(sessionStatusFromIndex(status->get<std::int64_t>()));
+            }
+        } else {
+            LogSink::write("Unknown entity type: " + type);
+        }
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("Error applying change: ") + error.what());
+        addProblem(TimetableProblem("Change Application Error", std::string("Failed to apply change: ") + error.what(),
+                                    _school,
+                                    ProblemDetails{.entityId = change.entityId(),
+                                                   .entityType = change.entityType(),
+                                                   .severity = ProblemSeverity::error}));
+    }
+}
+
+Json DataEnvironment::exportToJson() const {
+    Json map = Json::object();
+    map["school"] = _school->toJson();
+    map["metadata"] = _metadata.toJson();
+    Json list = Json::array();
+    for (const auto& problem : _problems) {
+        list.push_back(problem.toJson());
+    }
+    map["problems"] = std::move(list);
+    return map;
+}
+
+void DataEnvironment::applyLocalizedBreakLunchNames(const std::string& breakName, const std::string& lunchName) {
+    for (const auto& course : _school->courses()) {
+        course->setLocalizedBreakLunchNames(breakName, lunchName);
+    }
+}
+
+// ---- Pending solution ----
+
+void DataEnvironment::adoptAutolocatedAsPendingSolution() {
+    _pendingSolutionIds.clear();
+    try {
+        for (const auto& session : _school->sessions()) {
+            if (session && session->status == SessionStatus::autolocated) {
+                _pendingSolutionIds.push_back(std::to_string(session->id));
+            }
+        }
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("Warning: Could not adopt autolocated sessions: ") + error.what());
+    }
+}
+
+// ---- Document file ----
+
+void DataEnvironment::_refuseWhileBusy(std::string_view operation) const {
+    if (_isSaving) {
+        throw StateError("Cannot " + std::string(operation) + " the document: a save is already running");
+    }
+    if (_isLoading) {
+        throw StateError("Cannot " + std::string(operation) + " the document: a load is already running");
+    }
+}
+
+Task<void> DataEnvironment::loadFromFile() {
+    _refuseWhileBusy("load");
+    _isLoading = true;
+    notifyListeners();
+
+    std::exception_ptr failure;
+    try {
+        const std::string path = _filePath;
+        // Awaiters and their work are named locals: a temporary inside a co_await expression is not
+        // safe with every compiler we build on.
+        auto readWork = [path]() -> ReadOutcome {
+            ReadOutcome outcome;
+            try {
+                if (!fileExists(path)) {
+                    throw FileSystemError("File does not exist: " + path);
+                }
+                std::string text;
+                try {
+                    text = readFileCapped(path, maxDocumentFileBytes);
+                } catch (const OsFileError& error) {
+                    std::rethrow_exception(mapReadError(error));
+                }
+                outcome.document = parseDocumentText(text);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            return outcome;
+        };
+        auto reading = runBlocking(_executor, std::move(readWork));
+        ReadOutcome read = co_await reading;
+        if (read.error) {
+            std::rethrow_exception(read.error);
+        }
+        const Json& document = read.document.get();
+        if (!document.is_object()) {
+            throw std::runtime_error("The document file does not hold a JSON object");
+        }
+
+        // Both parts are read before either replaces anything, so a failure leaves the document
+        // exactly as it was.
+        std::optional<DocumentMetadata> newMetadata;
+        if (const auto it = document.find("metadata"); it != document.end()) {
+            try {
+                DocumentMetadata metadata = DocumentMetadata::fromJson(*it, clock().wallNow());
+                metadata.fileName = _metadata.fileName;
+                metadata.filePath = _metadata.filePath;
+                newMetadata = std::move(metadata);
+            } catch (const std::exception& error) {
+                LogSink::write(std::string("Warning: Could not load metadata: ") + error.what());
+            }
+        }
+        std::shared_ptr<School> newSchool;
+        if (const auto it = document.find("school"); it != document.end()) {
+            try {
+                newSchool = ApplicationFactory::createSchoolFromJson(*it);
+            } catch (const std::exception& error) {
+                throw FormatError("Invalid school data: " + describe(error));
+            }
+        }
+
+        if (newMetadata) {
+            _metadata = std::move(*newMetadata);
+        }
+        if (newSchool) {
+            _adoptSchool(std::move(newSchool));
+            adoptAutolocatedAsPendingSolution();
+            LogSink::write(constructionLine);
+        }
+        _hasUnsavedChanges = false;
+        broadcastChange(DataChange(ChangeType::loaded, "document", std::nullopt, {}, "Document loaded from file",
+                                   clock()));
+        std::erase_if(_problems, [](const TimetableProblem& problem) {
+            return problem.problemType() == ProblemType::validationNotPerformed;
+        });
+        _appendValidationNotPerformedProblem();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileSystemError& error) {
+            LogSink::write(std::string("File system error loading document: ") + error.what());
+            addProblem(TimetableProblem("File System Error", error.what(), _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        } catch (const FormatError& error) {
+            LogSink::write(std::string("Format error loading document: ") + error.what());
+            addProblem(TimetableProblem("File Format Error", error.what(), _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        } catch (...) {
+            const std::string text = describe(std::current_exception());
+            LogSink::write("Unexpected error loading document: " + text);
+            addProblem(TimetableProblem("Load Error", "Unexpected error: " + text, _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        }
+    }
+    _isLoading = false;
+    notifyListeners();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Json DataEnvironment::saveAsEnvelope() const {
+    Json envelope = Json::object();
+    envelope["metadata"] = _metadata.toJson();
+    envelope["school"] = _school->toJson();
+    return envelope;
+}
+
+Task<void> DataEnvironment::saveToFile() {
+    _refuseWhileBusy("save");
+    _isSaving = true;
+    notifyListeners();
+
+    // An edit made while the file is being written is not in the file: the document then stays
+    // unsaved and keeps its back-up.
+    const std::uint64_t changesAtStart = _changeCount;
+    std::exception_ptr failure;
+    try {
+        _metadata.lastModified = clock().wallNow();
+        _metadata.version += 1;
+        Json envelope = Json::object();
+        envelope["metadata"] = _metadata.toJson();
+        envelope["school"] = _school->toJson();
+        writeAutolocatedAsFree(envelope["school"]);
+        std::string text;
+        try {
+            text = envelope.dump();
+        } catch (const std::exception& error) {
+            throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
+        }
+
+        const std::string path = _filePath;
+        auto writeWork = [path, text = std::move(text)] {
+            try {
+                writeFileAtomically(path, text);
+                return std::exception_ptr();
+            } catch (const OsFileError& error) {
+                return std::make_exception_ptr(mapWriteError(error));
+            } catch (...) {
+                return std::current_exception();
+            }
+        };
+        auto writing = runBlocking(_executor, std::move(writeWork));
+        std::exception_ptr writeError = co_await writing;
+        if (writeError) {
+            std::rethrow_exception(writeError);
+        }
+
+        if (_changeCount == changesAtStart) {
+            _hasUnsavedChanges = false;
+            _undoRedoService.clear();
+            try {
+                auto discarding = _backup->discardBackup();
+                co_await std::move(discarding);
+            } catch (const std::exception& error) {
+                LogSink::write(std::string("Warning: Could not delete the back-up after saving: ") + error.what());
+            }
+        } else {
+            LogSink::write("DataEnvironment: document changed while saving; it keeps its unsaved changes");
+        }
+        broadcastChange(DataChange(ChangeType::saved, "document", std::nullopt, {}, "Document saved to file",
+                                   clock()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileSystemError& error) {
+            LogSink::write(std::string("File system error saving document: ") + error.what());
+            addProblem(TimetableProblem("Save Error", error.what(), _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        } catch (const FormatError& error) {
+            LogSink::write(std::string("Format error saving document: ") + error.what());
+            addProblem(TimetableProblem("Data Format Error", error.what(), _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        } catch (...) {
+            const std::string text = describe(std::current_exception());
+            LogSink::write("Unexpected error saving document: " + text);
+            addProblem(TimetableProblem("Save Error", "Unexpected error: " + text, _school,
+                                        ProblemDetails{.severity = ProblemSeverity::error}));
+        }
+    }
+    _isSaving = false;
+    notifyListeners();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+bool DataEnvironment::isTemporaryFilePath(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "unnamed.mvx" || name == "unknown.mvx" || name == "untitled.mvx") {
+        return true;
+    }
+    if (text::startsWith(name, "untitled_") && text::endsWith(name, ".mvx")) {
+        return true;
+    }
+    try {
+        return pathIsInside(path, systemTemporaryDirectory());
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("Could not determine temp directory: ") + error.what());
+        return false;
+    }
+}
+
+// ---- Back-up ----
+
+Task<bool> DataEnvironment::checkForBackup() {
+    auto checking = _backup->checkForBackup();
+    const bool exists = co_await std::move(checking);
+    co_return exists;
+}
+
+Task<void> DataEnvironment::discardBackup() {
+    auto discarding = _backup->discardBackup();
+    co_await std::move(discarding);
+}
+
+Task<void> DataEnvironment::_doBackup() {
+    if (_isSaving) {
+        co_return;
+    }
+    Json map = Json::object();
+    map["metadata"] = _metadata.toJson();
+    map["school"] = _school->toJson();
+    auto writing = _backup->performBackup(std::move(map));
+    co_await std::move(writing);
+}
+
+Task<void> DataEnvironment::restoreBackup() {
+    auto reading = _backup->restoreBackup();
+    std::optional<OwnedJson> backup = co_await std::move(reading);
+    if (!backup) {
+        co_return;
+    }
+    const Json& map = backup->get();
+
+    // Both parts are read before either replaces anything: a back-up that fails half-way leaves
+    // the document as it was.
+    std::shared_ptr<School> newSchool;
+    if (const auto it = map.find("school"); it != map.end()) {
+        newSchool = ApplicationFactory::createSchoolFromJson(*it);
+    }
+    std::optional<DocumentMetadata> newMetadata;
+    if (const auto it = map.find("metadata"); it != map.end()) {
+        DocumentMetadata metadata = DocumentMetadata::fromJson(*it, clock().wallNow());
+        if ((metadata.fileName.empty() || metadata.fileName == "untitled") && !_metadata.fileName.empty()) {
+            metadata.fileName = _metadata.fileName;
+        }
+        if (metadata.filePath.empty()) {
+            metadata.filePath = _metadata.filePath;
+        }
+        newMetadata = std::move(metadata);
+    }
+
+    if (newSchool) {
+        _adoptSchool(std::move(newSchool));
+        adoptAutolocatedAsPendingSolution();
+        LogSink::write(constructionLine);
+    }
+    if (newMetadata) {
+        _metadata = std::move(*newMetadata);
+    }
+    _hasUnsavedChanges = true;
+    // A save still writing holds the state before the restore: it must not mark this one saved.
+    ++_changeCount;
+    _undoRedoService.clear();
+    notifyListeners();
+}
+
+}  // namespace morvalen

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "environment/change_stream.h"
+#include "environment/data_change.h"
+#include "environment/undo_redo_service.h"
+#include "feedback/timetable_problem.h"
+#include "interfaces/clock.h"
+#include "interfaces/task.h"
+#include "interfaces/timer.h"
+#include "objects/problem_severity.h"
+#include "persistence/document_metadata.h"
+#include "utils/change_notifier.h"
+
+namespace morvalen {
+
+class BackupService;
+class Executor;
+class School;
+class ValidationEngine;
+
+// The open document: owns its school, metadata, problem list, change history, change stream,
+// back-up service, validation engine and undo/redo service. Screens change the document through
+// it and learn of changes from it: a DataChange is applied where it carries new values, kept in
+// the history, delivered on the change stream, and marks the document changed (which restarts
+// the back-up timer and makes the last check stale).
+//
+// Everything runs on the executor's thread. Listeners are notified synchronously; the change
+// stream delivers later, on the executor. Loading, saving and back-ups do their file work on a
+// worker thread and resume on the executor.
+class DataEnvironment : public ChangeNotifier {
+public:
+    using WallTime = Clock::WallTime;
+
+    // The back-up waits this long after the last change; the periodic re-check ticks this often.
+    static constexpr std::chrono::seconds backupDelay{300};
+    static constexpr std::chrono::seconds autoValidationPeriod{300};
+
+    // Without metadata, DocumentMetadata::create(filePath). Appends the first problem
+    // ("Validation Checklist Incomplete").
+    DataEnvironment(Executor& executor, std::string filePath, std::shared_ptr<School> school,
+                    std::optional<DocumentMetadata> metadata = std::nullopt);
+    ~DataEnvironment() override;
+    DataEnvironment(const DataEnvironment&) = delete;
+    DataEnvironment& operator=(const DataEnvironment&) = delete;
+
+    Executor& executor() const { return _executor; }
+    const Clock& clock() const;
+
+    // ---- The document ----
+
+    // Fixed for the object's whole life (Save As builds a new data environment).
+    const std::string& filePath() const { return _filePath; }
+    const DocumentMetadata& metadata() const { return _metadata; }
+    DocumentMetadata& metadata() { return _metadata; }
+    const std::shared_ptr<School>& school() const { return _school; }
+    bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
+    bool isLoading() const { return _isLoading; }
+    bool isSaving() const { return _isSaving; }
+    // Every broadcast record, oldest first (memory only).
+    const std::vector<DataChange>& changeHistory() const { return _changeHistory; }
+    // A copy of the problem list: later changes of the list do not show in it.
+    std::vector<TimetableProblem> problems() const;
+    // Appends one problem and notifies nobody (the operation that caused it notifies).
+    void addProblem(TimetableProblem problem);
+    // The school's isUseRooms flag.
+    bool isUseRooms() const;
+    UndoRedoService& undoRedoService() { return _undoRedoService; }
+    ChangeStream& changes() { return _changes; }
+    bool isDisposed() const { return _disposed; }
+
+    const std::set<std::string>& registeredWindowIds() const { return _registeredWindowIds; }
+    // Both notify, also when the set did not change.
+    void registerWindow(const std::string& windowId);
+    void unregisterWindow(const std::string& windowId);
+
+    // ---- Change records ----
+
+    // Applies the record to the model ("school" name; "session" day, hour, status), then
+    // broadcasts it, also when applying failed or did nothing. Never throws: failures become
+    // problems.
+    void applyChange(const DataChange& change);
+    // Records and delivers a record without applying it. Never throws.
+    void broadcastChange(const DataChange& change);
+    // Marks the document changed and restarts the back-up timer; does not notify.
+    void markAsChanged();
+    // Counts every markAsChanged: a save clears the unsaved flag only when it did not move
+    // while the file was being written.
+    std::uint64_t changeCount() const { return _changeCount; }
+
+    // {"school", "metadata", "problems"}.
+    nlohmann::ordered_json exportToJson() const;
+    // Renames every course's Break and Lunch pseudo-lectures; broadcasts and marks nothing.
+    void applyLocalizedBreakLunchNames(const std::string& breakName, const std::string& lunchName);
+    // Cancels the re-check and back-up timers, leaves the school, closes the change stream and
+    // drops every listener. Later broadcasts only append to the history.
+    void dispose();
+
+    // ---- Document file ----
+
+    // Reads filePath into this document: metadata and school are replaced only when both read.
+    // A failure adds one problem and is then thrown. A load or save already running makes it
+    // fail with StateError at once.
+    Task<void> loadFromFile();
+    // Writes the document to filePath atomically (version + 1, lastModified now, autolocated
+    // sessions written as free). A failure adds one problem and is then thrown; a load or save
+    // already running makes it fail with StateError at once.
+    Task<void> saveToFile();
+    // The envelope Save As writes: metadata unchanged, autolocated sessions kept.
+    nlohmann::ordered_json saveAsEnvelope() const;
+    // A never-saved document's path: "unnamed.mvx", "unknown.mvx", "untitled.mvx", "untitled_….mvx",
+    // or a path inside the temporary-documents directory (compared by path components).
+    static bool isTemporaryFilePath(std::string_view path);
+
+    // ---- Back-up ----
+
+    BackupService& backupService() { return *_backup; }
+    Task<bool> checkForBackup();
+    // Replaces school and metadata by the back-up's (both read first); the document then has
+    // unsaved changes. Does nothing without a back-up file; throws when it cannot be read.
+    Task<void> restoreBackup();
+    Task<void> discardBackup();
+    // Writes the back-up of the current state unless a save is running.
+    Task<void> _doBackup();
+
+    // ---- Pending solution (what loading, saving and restoring need of it) ----
+
+    // Ids of the sessions of the pending solver solution, in order.
+    const std::vector<std::string>& pendingSolutionIds() const { return _pendingSolutionIds; }
+    bool hasPendingSolution() const { return !_pendingSolutionIds.empty(); }
+    // The autolocated sessions of the school become the pending solution; broadcasts nothing.
+    void adoptAutolocatedAsPendingSolution();
+
+    // ---- Validation (defined in data_environment_validation.cpp) ----
+
+    ValidationEngine& validationEngine() { return *_validationEngine; }
+    // A Check command is running.
+    bool isValidating() const { return _isValidating; }
+    // A check has been started at least once; never cleared.
+    bool hasValidated() const { return _hasValidated; }
+    bool isAutoValidationRunning() const { return _autoValidationTimer.has_value(); }
+    // When the periodic re-check was last started or last ticked; none while it is off.
+    std::optional<WallTime> autoValidationStartedAt() const { return _autoValidationStartedAt; }
+
+    // The Check command: one run that replaces the problem list; does nothing while one runs.
+    Task<void> validateTimetable();
+    Task<void> _performValidation();
+    // Starts the 300 s re-check unless it runs (the period is not restarted).
+    void startAutoValidation();
+    void stopAutoValidation();
+    // After an edit following a check: appends "Re-check Required" once.
+    void markValidationStale(bool notify = false);
+    // At least one problem of severity error stands.
+    bool hasFatalErrors() const;
+
+private:
+    // ---- Validation (defined in data_environment_validation.cpp) ----
+
+    // Makes the engine bound to this data environment and the process-wide registry.
+    static std::unique_ptr<ValidationEngine> _makeValidationEngine(DataEnvironment& environment);
+    // One tick of the periodic re-check.
+    Task<void> _onAutoValidationTick();
+
+    // ---- Own helpers ----
+
+    void _onSchoolChanged();
+    void _applyChangeToModel(const DataChange& change);
+    // Makes the school current and moves the school listener to it.
+    void _adoptSchool(std::shared_ptr<School> school);
+    // The first problem: severity error, type validationNotPerformed, localized texts.
+    TimetableProblem _validationNotPerformedProblem() const;
+    void _appendValidationNotPerformedProblem();
+    // A load or save is running: refuse a second one clearly.
+    void _refuseWhileBusy(std::string_view operation) const;
+
+    Executor& _executor;
+    std::string _filePath;
+    DocumentMetadata _metadata;
+    std::shared_ptr<School> _school;
+    Connection _schoolConnection;
+    bool _hasUnsavedChanges = false;
+    bool _isLoading = false;
+    bool _isSaving = false;
+    bool _disposed = false;
+    std::uint64_t _changeCount = 0;
+    std::vector<DataChange> _changeHistory;
+    // The problem list; validation may edit it directly.
+    std::vector<TimetableProblem> _problems;
+    UndoRedoService _undoRedoService;
+    ChangeStream _changes;
+    std::unique_ptr<BackupService> _backup;
+    std::set<std::string> _registeredWindowIds;
+    std::vector<std::string> _pendingSolutionIds;
+
+    // Validation state.
+    std::unique_ptr<ValidationEngine> _validationEngine;
+    bool _isValidating = false;
+    bool _hasValidated = false;
+    std::optional<Timer> _autoValidationTimer;
+    std::optional<WallTime> _autoValidationStartedAt;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,20 @@
+#include "feedback/problem_navigation.h"
+
+namespace morvalen {
+namespace {
+
+ProblemNavigationHook* installedHook = nullptr;
+
+}  // namespace
+
+ProblemNavigationHook* problemNavigationHook() {
+    return installedHook;
+}
+
+ProblemNavigationHook* setProblemNavigationHook(ProblemNavigationHook* hook) {
+    ProblemNavigationHook* previous = installedHook;
+    installedHook = hook;
+    return previous;
+}
+
+}  // namespace morvalen

@@ -1,0 +1,152 @@
+#include "feedback/timetable_problem.h"
+
+#include <exception>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "feedback/problem_navigation.h"
+#include "objects/mv_object.h"
+#include "objects/sessions/session.h"
+#include "utils/iso_time.h"
+#include "utils/log_sink.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+ProblemSeverity defaultSeverityOf(ProblemType type) {
+    using T = ProblemType;
+    switch (type) {
+        case T::none:
+        case T::veryEasyDay:
+        case T::veryDifficultDay:
+        case T::profileMorningsFree:
+        case T::profileAfternoonsFree:
+            return ProblemSeverity::info;
+        case T::sessionsColliding:
+        case T::sessionsFromProfessorColliding:
+        case T::timeConstraint:
+        case T::roomRepeatedInSynch:
+        case T::sessionsLengthIncorrect:
+        case T::resourceMissing:
+        case T::validationNotPerformed:
+        case T::meetingNotFixed:
+        case T::numStudentsTooHigh:
+        case T::noRoomAssigned:
+        case T::noGroupsAssigned:
+        case T::schoolWithoutProfessors:
+        case T::schoolWithoutCourses:
+        case T::schoolWithoutRooms:
+        case T::roomCategoryUsedTooMuch:
+        case T::roomOverbooked:
+        case T::tooManySessions:
+        case T::tooFewSessions:
+        case T::sessionLengthIncorrect:
+        case T::borderLectureIncorrect:
+        case T::borderLunchIncorrect:
+        case T::weekGroupsMismatch:
+        case T::sessionDuplicated:
+        case T::multiSessionInvalid:
+        case T::itinerarySessionCountMismatch:
+        case T::itineraryHasLectureGroup:
+        case T::itineraryHasRelation:
+        case T::itineraryHasSynchronization:
+        case T::itineraryWrongDuration:
+        case T::itineraryTooManyAssignments:
+        case T::relationInvalid:
+        case T::impossibleToPlace:
+        case T::courseWithoutLectures:
+        case T::sessionUnassigned:
+        case T::sessionOnForbiddenSlot:
+            return ProblemSeverity::error;
+        default:
+            return ProblemSeverity::warning;
+    }
+}
+
+namespace {
+
+// The entity type a problem reports for a session's lecture, by the lecture's class name;
+// the order of the tests matters ("GroupMultiLecture" also contains "Group").
+std::string lectureEntityType(const std::string& className) {
+    if (text::contains(className, "Meeting")) return "meeting";
+    if (text::contains(className, "GroupMultiLecture")) return "group_multi_lecture";
+    if (text::contains(className, "GroupSubLecture")) return "group_sub_lecture";
+    if (text::contains(className, "Group")) return "group_lecture";
+    if (text::contains(className, "CourseMultiLecture")) return "course_multi_lecture";
+    if (text::contains(className, "CourseSubLecture")) return "course_sub_lecture";
+    return "course_lecture";
+}
+
+std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
+    const auto* session = dynamic_cast<const Session*>(&source);
+    if (session == nullptr) return nullptr;
+    try {
+        if (auto own = session->getLecture()) return own;
+        return session->getParentLecture();
+    } catch (const std::exception&) {
+        // A session that cannot name its lecture stays the source.
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+TimetableProblem::TimetableProblem(std::string title, std::string description,
+                                   std::shared_ptr<MVObject> source, ProblemDetails details)
+    : _severity(details.severity.value_or(defaultSeverityOf(details.problemType))),
+      _title(std::move(title)),
+      _description(std::move(description)),
+      _problemType(details.problemType),
+      _source(std::move(source)),
+      _timestamp(std::chrono::system_clock::now()),
+      _entityId(std::move(details.entityId)),
+      _entityType(std::move(details.entityType)),
+      _metadata(std::move(details.metadata)) {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
+    _id = std::to_string(millis);
+
+    if (_source && text::contains(_source->className(), "Session")) {
+        if (auto lecture = sessionLecture(*_source)) {
+            _entityId = std::to_string(lecture->id);
+            _entityType = lectureEntityType(lecture->className());
+            _source = std::move(lecture);
+        }
+    }
+}
+
+nlohmann::ordered_json TimetableProblem::toJson() const {
+    auto optionalText = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["id"] = _id;
+    json["severity"] = std::string(nameOf(_severity));
+    json["title"] = _title;
+    json["description"] = _description;
+    json["problemType"] = std::string(nameOf(_problemType));
+    json["timestamp"] = toLocalIsoString(_timestamp);
+    json["entityId"] = optionalText(_entityId);
+    json["entityType"] = optionalText(_entityType);
+    json["metadata"] = _metadata ? *_metadata : nlohmann::ordered_json(nullptr);
+    return json;
+}
+
+std::string TimetableProblem::toString() const {
+    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) +
+           ", title: " + _title + ")";
+}
+
+void TimetableProblem::navigateTo() const {
+    ProblemNavigationHook* hook = problemNavigationHook();
+    if (hook == nullptr) return;
+    try {
+        hook->handleProblemNavigation(*this);
+    } catch (const std::exception& error) {
+        // Navigation is a convenience; a failure must not take the problems panel down.
+        LogSink::write(std::string("Error navigating to problem: ") + error.what());
+    }
+}
+
+}  // namespace morvalen

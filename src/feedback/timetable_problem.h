@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "objects/problem_severity.h"
+
+namespace morvalen {
+
+class MVObject;
+
+// The severity a problem of this type receives when its maker gives none.
+ProblemSeverity defaultSeverityOf(ProblemType type);
+
+// The optional inputs of a problem record; makers name only what they set:
+//   TimetableProblem(title, text, lecture, {.entityType = "GroupLecture", .problemType =
+//   ProblemType::noRoomAssigned})
+struct ProblemDetails {
+    std::optional<std::string> entityId;
+    std::optional<std::string> entityType;
+    // A JSON object of extra details, or none.
+    std::shared_ptr<const nlohmann::ordered_json> metadata;
+    ProblemType problemType = ProblemType::none;
+    // None: the default of problemType.
+    std::optional<ProblemSeverity> severity;
+};
+
+// One problem of a document: what validation found, what failed while loading, saving or
+// changing it, and the system's own reminders. Immutable after construction; copies are cheap
+// and share the source and metadata.
+class TimetableProblem {
+public:
+    using WallTime = std::chrono::system_clock::time_point;
+
+    // A session given as source is replaced by its lecture, which then decides entityId and
+    // entityType; any other source keeps the given ones.
+    TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
+                     ProblemDetails details = {});
+
+    // The creation time in whole milliseconds since the epoch, as decimal text.
+    const std::string& id() const { return _id; }
+    ProblemSeverity severity() const { return _severity; }
+    const std::string& title() const { return _title; }
+    const std::string& description() const { return _description; }
+    ProblemType problemType() const { return _problemType; }
+    // The object the problem is about (memory only; never written).
+    const std::shared_ptr<MVObject>& source() const { return _source; }
+    WallTime timestamp() const { return _timestamp; }
+    const std::optional<std::string>& entityId() const { return _entityId; }
+    const std::optional<std::string>& entityType() const { return _entityType; }
+    // Null when the maker gave none.
+    const std::shared_ptr<const nlohmann::ordered_json>& metadata() const { return _metadata; }
+
+    // "id", "severity", "title", "description", "problemType", "timestamp", "entityId",
+    // "entityType", "metadata"; absent values as null.
+    nlohmann::ordered_json toJson() const;
+    // "TimetableProblem(id: …, severity: ProblemSeverity.…, title: …)".
+    std::string toString() const;
+
+    // Asks the process-wide navigation hook to show the problem's object; does nothing without one.
+    void navigateTo() const;
+
+private:
+    std::string _id;
+    ProblemSeverity _severity;
+    std::string _title;
+    std::string _description;
+    ProblemType _problemType;
+    std::shared_ptr<MVObject> _source;
+    WallTime _timestamp;
+    std::optional<std::string> _entityId;
+    std::optional<std::string> _entityType;
+    std::shared_ptr<const nlohmann::ordered_json> _metadata;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace morvalen {
+
+class School;
+
+// Where documents get their school from.
+class ApplicationFactory {
+public:
+    static std::shared_ptr<School> createDefaultSchool();
+    // School::fromJson of a map (size guard and load-time repairs included); a new empty school
+    // for any other value (null, a list, a number).
+    static std::shared_ptr<School> createSchoolFromJson(const nlohmann::ordered_json& value);
+};
+
+}  // namespace morvalen

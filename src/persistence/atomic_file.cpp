@@ -1,0 +1,228 @@
+#include "persistence/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvalen {
+
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+AtomicWriteFaultHook& hookSlot() {
+    static AtomicWriteFaultHook hook;
+    return hook;
+}
+
+void runHook(std::string_view step, const std::string& path) {
+    AtomicWriteFaultHook hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = hookSlot();
+    }
+    if (hook) {
+        hook(step, path);
+    }
+}
+
+[[noreturn]] void throwOs(std::string_view what, const std::string& path, int code) {
+    throw OsFileError(std::string(what) + " " + path + ": " + std::strerror(code) + " (errno = " +
+                          std::to_string(code) + ")",
+                      code, path);
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Closes the descriptor and removes the temporary file unless the write went through.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::string path) : _fd(fd), _path(std::move(path)) {}
+    ~TemporaryFile() {
+        closeQuietly();
+        if (!_kept) {
+            ::unlink(_path.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return _fd; }
+    const std::string& path() const { return _path; }
+    void closeChecked() {
+        const int fd = _fd;
+        _fd = -1;
+        if (::close(fd) != 0) {
+            throwOs("Cannot write file", _path, errno);
+        }
+    }
+    void keep() { _kept = true; }
+
+private:
+    void closeQuietly() {
+        if (_fd >= 0) {
+            ::close(_fd);
+            _fd = -1;
+        }
+    }
+    int _fd;
+    std::string _path;
+    bool _kept = false;
+};
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwOs("Cannot write file", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+AtomicWriteFaultHook setAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
+    std::lock_guard lock(hookMutex());
+    return std::exchange(hookSlot(), std::move(hook));
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    const std::string directory = directoryOf(path);
+    // Same directory, so the final rename never crosses a file system.
+    std::string pattern = directory + "/." + baseNameOf(path) + ".tmp-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throwOs("Cannot write file", path, errno);
+    }
+    TemporaryFile temporary(fd, std::string(buffer.data()));
+
+    // mkostemp creates the file for the owner only; a replaced file keeps its own bits, a new one
+    // gets what the umask allows.
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(temporary.fd(), mode) != 0) {
+        throwOs("Cannot write file", path, errno);
+    }
+
+    const std::size_t half = bytes.size() / 2;
+    writeAll(temporary.fd(), bytes.substr(0, half), path);
+    runHook("write", path);
+    writeAll(temporary.fd(), bytes.substr(half), path);
+
+    runHook("sync", path);
+    if (::fsync(temporary.fd()) != 0) {
+        throwOs("Cannot write file", path, errno);
+    }
+    temporary.closeChecked();
+
+    runHook("rename", path);
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+        throwOs("Cannot write file", path, errno);
+    }
+    temporary.keep();
+
+    // Make the rename itself durable; a failure here no longer endangers either version.
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throwOs("Cannot read file", path, errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throwOs("Cannot read file", path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throwOs("Cannot read file", path, EISDIR);
+    }
+    const auto tooLarge = [&](std::size_t size) {
+        throw FileTooLargeError("File is too large: " + std::to_string(size) + " bytes (max " +
+                                std::to_string(maxBytes) + ")");
+    };
+    if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) > maxBytes) {
+        tooLarge(static_cast<std::size_t>(info.st_size));
+    }
+
+    std::string content;
+    content.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwOs("Cannot read file", path, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        // The file may grow while it is read; the cap holds for what is read as well.
+        if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
+            tooLarge(content.size() + static_cast<std::size_t>(got));
+        }
+        content.append(chunk, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+bool removeFileIfExists(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) {
+        return true;
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    throwOs("Cannot delete file", path, errno);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace morvalen

@@ -1,0 +1,96 @@
+#include "persistence/backup_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include "interfaces/executor.h"
+#include "persistence/atomic_file.h"
+#include "persistence/document_file.h"
+#include "utils/iso_time.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+BackupService::BackupService(Executor& executor, std::string documentPath)
+    : _executor(executor), _documentPath(std::move(documentPath)), _timer(executor) {}
+
+void BackupService::scheduleAutoSave(std::function<void()> callback) {
+    _timer.start(interval, std::move(callback));
+}
+
+Task<void> BackupService::performBackup(OwnedJson map) {
+    // Everything the write needs is copied first: nothing of this object is touched after the wait.
+    const std::string backupPath = backupFilePath();
+    const std::string documentPath = _documentPath;
+    Executor& executor = _executor;
+    std::string failure;
+    try {
+        Json content = map ? map.get() : Json::object();
+        if (!content.is_object()) {
+            content = Json::object();
+        }
+        content["backupTimestamp"] = toLocalIsoString(executor.clock().wallNow());
+        std::string text = content.dump();
+        // Named locals: a temporary inside a co_await expression is not safe with every compiler.
+        auto work = [backupPath, text = std::move(text)] { writeFileAtomically(backupPath, text); };
+        auto writing = runBlocking(executor, std::move(work));
+        co_await writing;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!failure.empty()) {
+        LogSink::write("BackupService: backup write failed — " + failure);
+        co_return;
+    }
+    LogSink::write("BackupService: backup saved → " + documentPath + ".bak");
+}
+
+Task<bool> BackupService::checkForBackup() {
+    const std::string path = backupFilePath();
+    auto work = [path] { return fileExists(path); };
+    auto checking = runBlocking(_executor, std::move(work));
+    const bool exists = co_await checking;
+    co_return exists;
+}
+
+Task<std::optional<OwnedJson>> BackupService::restoreBackup() {
+    const std::string path = backupFilePath();
+    const std::string documentPath = _documentPath;
+    std::optional<OwnedJson> result;
+    try {
+        auto work = [path]() -> std::optional<OwnedJson> {
+            if (!fileExists(path)) {
+                return std::nullopt;
+            }
+            Json parsed = parseDocumentText(readFileCapped(path, maxDocumentFileBytes));
+            if (!parsed.is_object()) {
+                throw FormatError("Back-up file does not hold a JSON object");
+            }
+            return OwnedJson(std::move(parsed));
+        };
+        auto reading = runBlocking(_executor, std::move(work));
+        result = co_await reading;
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("BackupService: restore failed — ") + error.what());
+        throw;
+    }
+    if (result) {
+        LogSink::write("BackupService: restored from " + documentPath + ".bak");
+    }
+    co_return result;
+}
+
+Task<void> BackupService::discardBackup() {
+    const std::string path = backupFilePath();
+    auto work = [path] { return removeFileIfExists(path); };
+    auto removing = runBlocking(_executor, std::move(work));
+    const bool removed = co_await removing;
+    if (removed) {
+        LogSink::write("BackupService: backup discarded");
+    }
+}
+
+void BackupService::dispose() { _timer.stop(); }
+
+}  // namespace morvalen

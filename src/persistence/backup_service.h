@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "interfaces/task.h"
+#include "interfaces/timer.h"
+#include "utils/owned_json.h"
+
+namespace morvalen {
+
+class Executor;
+
+// The back-up file of one document: its path followed by ".bak", written atomically 300 s after
+// the last change, deleted by a successful save. The data environment decides when.
+class BackupService {
+public:
+    static constexpr std::chrono::seconds interval{300};
+
+    BackupService(Executor& executor, std::string documentPath);
+    BackupService(const BackupService&) = delete;
+    BackupService& operator=(const BackupService&) = delete;
+
+    const std::string& documentPath() const { return _documentPath; }
+    std::string backupFilePath() const { return _documentPath + ".bak"; }
+
+    // Cancels the pending timer and sets a new one-shot timer of 300 s that runs callback.
+    void scheduleAutoSave(std::function<void()> callback);
+    bool hasPendingTimer() const { return _timer.isActive(); }
+    // Writes the map plus "backupTimestamp" to the back-up file. Never fails: a failure is logged
+    // and the previous back-up stays as it was.
+    Task<void> performBackup(OwnedJson map);
+    Task<bool> checkForBackup();
+    // The back-up's map, or none without a back-up file; throws when it cannot be read or parsed.
+    Task<std::optional<OwnedJson>> restoreBackup();
+    // Deletes the back-up file when it exists; throws when it exists and cannot be deleted.
+    Task<void> discardBackup();
+    void dispose();
+
+private:
+    Executor& _executor;
+    std::string _documentPath;
+    Timer _timer;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,197 @@
+#include "validation/checks/capacity_checks.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "objects/course_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "services/localization/app_strings.h"
+#include "time/time_collection.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace {
+
+bool isMultiLecture(const GroupLecture& lecture) { return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr; }
+
+}  // namespace
+
+std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
+                                                             DataEnvironment& /*environment*/) {
+    const auto school = lecture->getSchool();
+    if (!school || !school->isUseRooms || !lecture->isLective() || !lecture->isDoOptional()) return {};
+    if (isMultiLecture(*lecture)) return {};
+    const auto sessions = lecture->sessions();
+    if (sessions.empty()) return {};
+    long long without = 0;
+    for (const auto& session : sessions)
+        if (session && session->getEnhancedRoomAssignments().empty()) ++without;
+    if (without == 0) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemAssignmentNoRoomTitle(),
+                          texts.problemAssignmentNoRoomDesc(lecture->getDescription(), without,
+                                                            static_cast<long long>(sessions.size())),
+                          lecture,
+                          ProblemDetails{.entityId = std::to_string(lecture->id), .entityType = "GroupLecture",
+                                         .problemType = ProblemType::noRoomAssigned});
+    return problems;
+}
+
+std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
+                                                                  DataEnvironment& /*environment*/) {
+    if (!lecture->isDoOptional() || isMultiLecture(*lecture)) return {};
+    if (!lecture->isLective() || !lecture->professorIDs().empty()) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemAssignmentNoProfessorTitle(),
+                          texts.problemAssignmentNoProfessorDesc(lecture->getDescription()), lecture,
+                          ProblemDetails{.entityId = std::to_string(lecture->id), .entityType = "GroupLecture",
+                                         .problemType = ProblemType::noProfessorAssigned,
+                                         .severity = ProblemSeverity::error});
+    return problems;
+}
+
+std::vector<TimetableProblem> NonLectiveProfessorAssignedCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                            DataEnvironment& /*environment*/) {
+    long long count = 0;
+    for (const auto& group : school->studentGroups()) {
+        if (!group) continue;
+        for (const auto& lecture : group->lectures()) {
+            if (!lecture || isMultiLecture(*lecture)) continue;
+            const auto id = lecture->courseLectureID() ? text::parseDecimal(*lecture->courseLectureID()) : std::nullopt;
+            if (id.value_or(0) >= 0) continue;
+            if (lecture->isDoOptional() && lecture->professorIDs().empty()) ++count;
+        }
+    }
+    if (count == 0) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemNonLectiveNoProfessorTitle(), texts.problemNonLectiveNoProfessorDesc(count),
+                          school,
+                          ProblemDetails{.entityType = "School",
+                                         .problemType = ProblemType::noProfessorAssigned,
+                                         .severity = ProblemSeverity::warning});
+    return problems;
+}
+
+std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                   DataEnvironment& /*environment*/) {
+    if (!school->isUseRooms) return {};
+    long long capacity = 0;
+    try {
+        const auto collection = school->getTimeCollection();
+        if (!collection) return {};
+        // Working slots are the teaching slots: rooms are booked for lessons, not for breaks.
+        capacity = static_cast<long long>(collection->getTeachingSlotsPerWeek()) *
+                   static_cast<long long>(school->rooms().size());
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (capacity == 0) return {};
+    long long demand = 0;
+    try {
+        for (const auto& session : school->sessions()) {
+            if (!session || !session->roomID || session->roomID->empty() || *session->roomID == "-1") continue;
+            const auto length = session->getLength();
+            demand += length >= 1 ? length : 1;
+        }
+    } catch (const std::exception&) {
+        // The sum reached so far stands.
+    }
+    if (demand <= capacity) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemCapacityGlobalRoomExceededTitle(),
+                          texts.problemCapacityGlobalRoomExceededDesc(demand, capacity), school,
+                          ProblemDetails{.entityId = "school", .entityType = "School",
+                                         .problemType = ProblemType::schoolWithoutRooms});
+    return problems;
+}
+
+std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                       DataEnvironment& /*environment*/) {
+    const auto teachers = static_cast<long long>(school->professors().size());
+    if (teachers == 0) return {};
+    const auto sessions = static_cast<long long>(school->sessions().size());
+    if (sessions <= 50 * teachers) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemResourceInsufficientProfessorsTitle(),
+                          texts.problemResourceInsufficientProfessorsDesc(teachers, sessions), school,
+                          ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                                         .problemType = ProblemType::insufficientProfessors});
+    return problems;
+}
+
+std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                  DataEnvironment& /*environment*/) {
+    if (!school->isUseRooms) return {};
+    const auto rooms = static_cast<long long>(school->rooms().size());
+    if (rooms == 0) return {};
+    long long lective = 0;
+    for (const auto& session : school->sessions()) {
+        if (!session) continue;
+        const auto lecture = session->getLecture();
+        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) {
+            if (group->isLective()) ++lective;
+        } else if (const auto* course = dynamic_cast<const CourseLecture*>(lecture.get())) {
+            if (course->isLective()) ++lective;
+        }
+    }
+    if (lective <= 30 * rooms) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemResourceInsufficientRoomsTitle(),
+                          texts.problemResourceInsufficientRoomsDesc(rooms, lective), school,
+                          ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                                         .problemType = ProblemType::insufficientRooms});
+    return problems;
+}
+
+std::vector<TimetableProblem> DuplicateTutorCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                               DataEnvironment& /*environment*/) {
+    struct Tutored {
+        std::shared_ptr<Professor> tutor;
+        std::vector<std::string> groups;
+    };
+    std::vector<std::pair<std::string, Tutored>> tutors;
+    for (const auto& group : school->studentGroups()) {
+        try {
+            if (!group) continue;
+            auto tutor = group->getTutor();
+            if (!tutor) continue;
+            const std::string key = std::to_string(tutor->id);
+            auto found = std::find_if(tutors.begin(), tutors.end(), [&](const auto& entry) { return entry.first == key; });
+            if (found == tutors.end()) {
+                tutors.push_back({key, Tutored{tutor, {group->getName()}}});
+            } else {
+                found->second.groups.push_back(group->getName());
+            }
+        } catch (const std::exception&) {
+            // One unreadable group does not hide the others.
+        }
+    }
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (const auto& [key, entry] : tutors) {
+        if (entry.groups.size() < 2) continue;
+        const std::string name = entry.tutor->getName();
+        problems.emplace_back(texts.problemDuplicateTutorTitle(name),
+                              texts.problemDuplicateTutorDesc(name, static_cast<long long>(entry.groups.size()),
+                                                              text::join(entry.groups, ", ")),
+                              entry.tutor,
+                              ProblemDetails{.entityType = "Professor",
+                                             .problemType = ProblemType::duplicateTutorAssignment});
+    }
+    return problems;
+}
+
+}  // namespace morvalen

@@ -1,0 +1,370 @@
+#include "validation/checks/placement_checks.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "environment/data_environment.h"
+#include "objects/combined_wisher.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/school.h"
+#include "objects/sessions/meeting_session.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/session_status.h"
+#include "objects/student_group.h"
+#include "services/localization/app_strings.h"
+#include "time/time_collection.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace {
+
+bool isBookedRoomId(const std::string& id) {
+    if (id.empty()) return false;
+    const auto value = text::parseDecimal(id);
+    return !value || *value >= 0;
+}
+
+bool isSettled(SessionStatus status) {
+    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
+}
+
+std::int64_t weekOf(const Session& session) {
+    if (const auto* multi = dynamic_cast<const MultiSession*>(&session)) return multi->weekPattern;
+    return 2;
+}
+
+std::shared_ptr<MVObject> lectureOf(const Session& session) {
+    try {
+        if (auto lecture = session.getLecture()) return lecture;
+        return session.getParentLecture();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::string statusName(SessionStatus status) {
+    std::string name = toString(status);
+    const auto dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string entityTypeOfLecture(const std::string& className) {
+    if (text::contains(className, "Meeting")) return "meeting";
+    if (text::contains(className, "GroupMultiLecture")) return "group_multi_lecture";
+    if (text::contains(className, "GroupSubLecture")) return "group_sub_lecture";
+    if (text::contains(className, "Group")) return "group_lecture";
+    if (text::contains(className, "CourseMultiLecture")) return "course_multi_lecture";
+    if (text::contains(className, "CourseSubLecture")) return "course_sub_lecture";
+    return "course_lecture";
+}
+
+// Placed, not a multi-session nor one of its children, and with a lecture.
+bool isSingleWishedCandidate(const Session& session) {
+    if (session.day < 0 || session.hour < 0) return false;
+    if (dynamic_cast<const MultiSession*>(&session) != nullptr || session.getMultiSession()) return false;
+    return lectureOf(session) != nullptr;
+}
+
+}  // namespace
+
+// ---- Collisions ----
+
+struct CollisionsCheck::RunIndex {
+    struct Placed {
+        const Session* session;
+        std::int64_t day, hour, length, week, start, end;
+    };
+    std::vector<Placed> placed;
+    std::unordered_map<const Session*, std::size_t> positionOf;
+    // "r<room>" and "p<teacher>" per day → positions in `placed`.
+    std::vector<std::unordered_map<std::string, std::vector<std::size_t>>> byDay;
+    std::unordered_map<const Session*, std::vector<std::string>> resourcesOf;
+};
+
+namespace {
+
+// Booked room ids per session id text: its own room, and those of its group lecture and course lecture.
+std::unordered_map<std::string, std::set<std::string>> bookedRoomsBySession(School& school) {
+    std::unordered_map<std::string, std::set<std::string>> booked;
+    try {
+        for (const auto& session : school.sessions()) {
+            auto& rooms = booked[std::to_string(session->id)];
+            if (session->roomID && isBookedRoomId(*session->roomID)) rooms.insert(*session->roomID);
+        }
+    } catch (const std::exception&) {
+    }
+    for (const auto& lecture : school.getGroupLectures()) {
+        if (!lecture) continue;
+        std::vector<std::string> gathered;
+        try {
+            for (const auto& id : lecture->roomIDs())
+                if (isBookedRoomId(id)) gathered.push_back(id);
+            if (auto course = lecture->courseLecture())
+                for (const auto& id : course->roomIDs())
+                    if (isBookedRoomId(id)) gathered.push_back(id);
+        } catch (const std::exception&) {
+        }
+        try {
+            for (const auto& session : lecture->getSessions()) {
+                auto& rooms = booked[std::to_string(session->id)];
+                if (session->roomID && isBookedRoomId(*session->roomID)) rooms.insert(*session->roomID);
+                rooms.insert(gathered.begin(), gathered.end());
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return booked;
+}
+
+std::vector<std::string> resourceKeys(Session& session, const std::set<std::string>* rooms) {
+    std::vector<std::string> keys;
+    if (rooms)
+        for (const auto& room : *rooms) keys.push_back("r" + room);
+    try {
+        std::set<std::int64_t> seen;
+        for (const auto& teacher : session.getProfessors())
+            if (teacher && seen.insert(teacher->id).second) keys.push_back("p" + std::to_string(teacher->id));
+    } catch (const std::exception&) {
+        // Unreadable teachers share nothing.
+    }
+    return keys;
+}
+
+bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::RunIndex::Placed& b) {
+    if (a.day != b.day) return false;
+    if (a.week != b.week && a.week != 2 && b.week != 2) return false;
+    if (a.start <= 0 && b.start <= 0) return a.hour < b.hour + b.length && b.hour < a.hour + a.length;
+    return a.start < b.end && b.start < a.end;
+}
+
+CollisionsCheck::RunIndex::Placed placedOf(Session& session) {
+    const auto start = session.getStartMinutes(session.day, session.hour);
+    return {&session,
+            session.day,
+            session.hour,
+            session.length(),
+            weekOf(session),
+            start,
+            start + session.getDuration(session.day, session.hour)};
+}
+
+}  // namespace
+
+void CollisionsCheck::beginRun() {
+    _index.reset();
+    _indexedSchool.reset();
+}
+
+const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school) {
+    if (_index && _indexedSchool.lock() == school) return *_index;
+    auto index = std::make_shared<RunIndex>();
+    const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
+                                                       : bookedRoomsBySession(*school);
+    for (const auto& session : school->sessions()) {
+        if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
+        const auto found = booked.find(std::to_string(session->id));
+        auto keys = resourceKeys(*session, found == booked.end() ? nullptr : &found->second);
+        const std::size_t position = index->placed.size();
+        index->placed.push_back(placedOf(*session));
+        index->positionOf.emplace(session.get(), position);
+        const auto day = static_cast<std::size_t>(session->day);
+        if (index->byDay.size() <= day) index->byDay.resize(day + 1);
+        for (const auto& key : keys) index->byDay[day][key].push_back(position);
+        index->resourcesOf.emplace(session.get(), std::move(keys));
+    }
+    _index = std::move(index);
+    _indexedSchool = school;
+    return *_index;
+}
+
+std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                           DataEnvironment& environment) {
+    if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return {};
+    const auto& school = environment.school();
+    if (!school) return {};
+    const auto& index = _indexFor(school);
+
+    // The checked session as the index saw it, or read now when the school does not list it.
+    std::vector<std::string> ownKeys;
+    if (const auto found = index.resourcesOf.find(session.get()); found != index.resourcesOf.end()) {
+        ownKeys = found->second;
+    } else {
+        const auto booked =
+            School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{} : bookedRoomsBySession(*school);
+        const auto rooms = booked.find(std::to_string(session->id));
+        ownKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
+    }
+    const auto self = placedOf(*session);
+    const auto day = static_cast<std::size_t>(session->day);
+    if (day >= index.byDay.size()) return {};
+
+    std::set<std::size_t> colliding;
+    for (const auto& key : ownKeys) {
+        const auto bucket = index.byDay[day].find(key);
+        if (bucket == index.byDay[day].end()) continue;
+        for (const auto position : bucket->second) {
+            const auto& other = index.placed[position];
+            if (other.session == session.get() || colliding.count(position)) continue;
+            if (overlap(self, other)) colliding.insert(position);
+        }
+    }
+    if (colliding.empty()) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (std::size_t i = 0; i < colliding.size(); ++i)
+        problems.emplace_back(texts.problemCollisionConflictTitle(),
+                              texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1), session,
+                              ProblemDetails{.entityId = std::to_string(session->id), .entityType = "Session",
+                                             .problemType = ProblemType::sessionsColliding});
+    return problems;
+}
+
+// ---- Meetings ----
+
+std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                                  DataEnvironment& environment) {
+    if (!dynamic_cast<MeetingSession*>(session.get())) return {};
+    auto meeting = std::dynamic_pointer_cast<Meeting>(session->getParentLecture());
+    if (!meeting) return {};
+    const S texts = appStrings();
+    const auto& school = environment.school();
+    std::vector<TimetableProblem> problems;
+    const auto details = [](ProblemType type) {
+        return ProblemDetails{.entityType = "MeetingSession", .problemType = type};
+    };
+    if (meeting->getProfessors().empty())
+        problems.emplace_back(texts.problemMeetingNoProfessorTitle(), texts.problemMeetingNoProfessorDesc(), session,
+                              details(ProblemType::resourceMissing));
+    if (school && school->isUseRooms && (!session->roomID || session->roomID->empty()) &&
+        meeting->getEnhancedRoomAssignments().empty())
+        problems.emplace_back(texts.problemMeetingNoRoomTitle(), texts.problemMeetingNoRoomDesc(), session,
+                              details(ProblemType::noRoomAssigned));
+    long long limit = 8;
+    try {
+        if (const auto collection = school ? school->getTimeCollection() : nullptr)
+            limit = collection->maxSlotsPerDay();
+    } catch (const std::exception&) {
+        limit = 8;
+    }
+    if (session->length() > limit)
+        problems.emplace_back(texts.problemMeetingTooLongTitle(), texts.problemMeetingTooLongDesc(session->length(), limit),
+                              session, details(ProblemType::timeConstraint));
+    return problems;
+}
+
+// ---- Sessions on forbidden or discouraged slots ----
+
+std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                              DataEnvironment& environment) {
+    if (!isSingleWishedCandidate(*session)) return {};
+    const auto lecture = lectureOf(*session);
+    std::shared_ptr<TimeCollection> collection;
+    try {
+        collection = lecture->getTimeCollection();
+    } catch (const std::exception&) {
+        collection = nullptr;
+    }
+    const auto& school = environment.school();
+    if (!collection && school) collection = school->getTimeCollection();
+    if (!collection) return {};
+    try {
+        const CombinedWisher wisher(session, collection, school);
+        const auto wish =
+            wisher.getResourceWish(static_cast<int>(session->day), static_cast<int>(session->hour));
+        const bool forbidden = wish == 2 || wish == CombinedWisher::taken;
+        if (!forbidden && wish != 1) return {};
+        std::string label;
+        try {
+            label = lecture->getDescription();
+        } catch (const std::exception&) {
+            label.clear();
+        }
+        if (label.empty()) label = "Session " + std::to_string(session->id);
+        const S texts = appStrings();
+        std::vector<TimetableProblem> problems;
+        const ProblemDetails details{
+            .entityId = std::to_string(session->id),
+            .entityType = "Session",
+            .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
+            .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
+        if (forbidden) {
+            problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
+                                  texts.problemSessionForbiddenSlotDesc(label, session->day, session->hour), lecture,
+                                  details);
+        } else {
+            problems.emplace_back(texts.problemSessionDiscouragedSlotTitle(),
+                                  texts.problemSessionDiscouragedSlotDesc(label, session->day, session->hour), lecture,
+                                  details);
+        }
+        return problems;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// ---- Sessions in wished positions ----
+
+std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                                      DataEnvironment& environment) {
+    if (!isSingleWishedCandidate(*session) || isSettled(session->status)) return {};
+    const std::string fallback = "Session " + std::to_string(session->id);
+    std::string label = fallback;
+    std::shared_ptr<MVObject> source = session;
+    std::string entityId = std::to_string(session->id);
+    std::string entityType = "Session";
+    try {
+        if (auto lecture = lectureOf(*session)) {
+            source = lecture;
+            entityId = std::to_string(lecture->id);
+            entityType = entityTypeOfLecture(lecture->className());
+            const auto description = lecture->getDescription();
+            if (!description.empty()) label = description;
+        }
+    } catch (const std::exception&) {
+    }
+    const auto& school = environment.school();
+    if (label == fallback && school) {
+        try {
+            if (session->meetingID) {
+                if (auto meeting = school->findMeetingById(text::parseDecimal(*session->meetingID).value_or(-1))) {
+                    const auto name = text::trim(meeting->getName());
+                    if (!name.empty()) label = name;
+                    source = meeting;
+                    entityId = std::to_string(meeting->id);
+                    entityType = "meeting";
+                }
+            } else if (session->lectureID) {
+                if (auto lecture = school->findGroupLectureById(*session->lectureID)) {
+                    const auto name = text::trim(lecture->getDescription());
+                    if (!name.empty()) label = name;
+                    if (auto group = lecture->studentGroup()) {
+                        source = group;
+                        entityId = std::to_string(group->id);
+                        entityType = "group";
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemSessionDroppedTitle(),
+                          texts.problemSessionDroppedDesc(label, session->day + 1, session->hour + 1,
+                                                          statusName(session->status)),
+                          std::move(source),
+                          ProblemDetails{.entityId = entityId, .entityType = entityType,
+                                         .problemType = ProblemType::sessionNotFixed,
+                                         .severity = ProblemSeverity::info});
+    return problems;
+}
+
+}  // namespace morvalen

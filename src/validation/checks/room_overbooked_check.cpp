@@ -1,0 +1,283 @@
+#include "validation/checks/room_overbooked_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/room.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "services/localization/app_strings.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace {
+
+// A room id that books a real room: an integer of 0 or more (the any-room placeholder is -10).
+bool isBookingRoomId(const std::string& id) {
+    const auto value = text::parseDecimal(id);
+    return value && *value >= 0;
+}
+
+struct CollectionBooking {
+    std::shared_ptr<TimeCollection> collection;
+    std::set<std::string> sessions;
+    // Contributor label → sessions it added, in first-contribution order.
+    std::vector<std::pair<std::string, long long>> contributions;
+};
+
+struct RoomBooking {
+    std::string roomId;
+    std::vector<CollectionBooking> collections;
+};
+
+class Bookings {
+public:
+    void add(const std::string& roomId, const std::shared_ptr<TimeCollection>& collection,
+             const std::vector<std::string>& sessionIds, const std::string& label) {
+        auto& booking = _collectionOf(_roomOf(roomId), collection);
+        long long added = 0;
+        for (const auto& id : sessionIds)
+            if (booking.sessions.insert(id).second) ++added;
+        if (added == 0) return;
+        auto found = std::find_if(booking.contributions.begin(), booking.contributions.end(),
+                                  [&](const auto& entry) { return entry.first == label; });
+        if (found == booking.contributions.end()) {
+            booking.contributions.emplace_back(label, added);
+        } else {
+            found->second += added;
+        }
+    }
+
+    const std::vector<RoomBooking>& rooms() const { return _rooms; }
+
+private:
+    RoomBooking& _roomOf(const std::string& roomId) {
+        const auto [it, inserted] = _index.try_emplace(roomId, _rooms.size());
+        if (inserted) _rooms.push_back(RoomBooking{roomId, {}});
+        return _rooms[it->second];
+    }
+    static CollectionBooking& _collectionOf(RoomBooking& room, const std::shared_ptr<TimeCollection>& collection) {
+        for (auto& booking : room.collections)
+            if (*booking.collection == *collection) return booking;
+        room.collections.push_back(CollectionBooking{collection, {}, {}});
+        return room.collections.back();
+    }
+
+    std::vector<RoomBooking> _rooms;
+    std::unordered_map<std::string, std::size_t> _index;
+};
+
+bool isBreakOrLunch(const GroupLecture& lecture) {
+    try {
+        std::optional<std::int64_t> id;
+        if (auto course = lecture.courseLecture()) {
+            id = course->id;
+        } else if (lecture.courseLectureID()) {
+            id = text::parseDecimal(*lecture.courseLectureID());
+        }
+        return id && (*id == -10 || *id == -11);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> sessionIds(GroupLecture& lecture) {
+    std::vector<std::string> ids;
+    try {
+        for (const auto& session : lecture.getSessions())
+            if (session) ids.push_back(std::to_string(session->id));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return ids;
+}
+
+// The group lecture's booking rooms followed by its course lecture's, each once.
+std::vector<std::string> roomsBooked(const GroupLecture& lecture) {
+    std::vector<std::string> rooms;
+    const auto add = [&](const std::vector<std::string>& ids) {
+        for (const auto& id : ids)
+            if (isBookingRoomId(id) && std::find(rooms.begin(), rooms.end(), id) == rooms.end()) rooms.push_back(id);
+    };
+    try {
+        add(lecture.roomIDs());
+    } catch (const std::exception&) {
+    }
+    try {
+        if (auto course = lecture.courseLecture()) add(course->roomIDs());
+    } catch (const std::exception&) {
+    }
+    return rooms;
+}
+
+// Minutes of the week covered by a teaching slot of at least one of the collections: an hour
+// that two collections both teach counts once.
+long long usableMinutes(const std::vector<std::shared_ptr<TimeCollection>>& collections) {
+    int days = 0;
+    for (const auto& collection : collections) days = std::max(days, collection->getDays());
+    long long total = 0;
+    struct Span {
+        std::int64_t start, end;
+        bool pause;
+    };
+    for (int day = 0; day < days; ++day) {
+        std::vector<Span> spans;
+        std::set<std::int64_t> boundaries;
+        for (const auto& collection : collections) {
+            if (day >= collection->getDays()) continue;
+            const auto& slots = collection->getTimeSlotsForDay(day);
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                if (!slots[i]) continue;
+                const auto start = slots[i]->getStartMinutes();
+                const auto end = start + slots[i]->getDurationMinutes();
+                if (end <= start) continue;
+                const auto type = collection->getSlotType(day, static_cast<int>(i));
+                spans.push_back({start, end, type == slotTypeBreak || type == slotTypeLunch});
+                boundaries.insert(start);
+                boundaries.insert(end);
+            }
+        }
+        for (auto it = boundaries.begin(); it != boundaries.end() && std::next(it) != boundaries.end(); ++it) {
+            const auto b = *it, c = *std::next(it);
+            const bool taught = std::any_of(spans.begin(), spans.end(), [&](const Span& span) {
+                return span.start <= b && span.end >= c && !span.pause;
+            });
+            if (taught) total += c - b;
+        }
+    }
+    return total;
+}
+
+// How many of the shortest slots fit into the teaching time the collections offer together.
+long long combinedCapacity(const std::vector<std::shared_ptr<TimeCollection>>& collections, long long booked) {
+    if (collections.empty() || booked <= 0) return 0;
+    const long long usable = usableMinutes(collections);
+    std::int64_t shortest = 0;
+    for (const auto& collection : collections)
+        for (int day = 0; day < collection->getDays(); ++day)
+            for (const auto& slot : collection->getTimeSlotsForDay(day))
+                if (slot && slot->getDurationMinutes() > 0 && (shortest == 0 || slot->getDurationMinutes() < shortest))
+                    shortest = slot->getDurationMinutes();
+    return shortest > 0 ? usable / shortest : 0;
+}
+
+}  // namespace
+
+std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                               DataEnvironment& /*environment*/) {
+    if (!school->isUseRooms) return {};
+    Bookings bookings;
+
+    for (const auto& course : school->courses()) {
+        if (!course) continue;
+        const auto collection = course->getTimeCollection();
+        if (!collection) continue;
+        for (const auto& group : course->studentGroups()) {
+            if (!group) continue;
+            const std::string label = course->getName() + "/" + group->getName();
+            for (const auto& lecture : group->lectures()) {
+                if (!lecture || isBreakOrLunch(*lecture)) continue;
+                const auto ids = sessionIds(*lecture);
+                if (ids.empty()) continue;
+                for (const auto& room : roomsBooked(*lecture)) bookings.add(room, collection, ids, label);
+            }
+        }
+    }
+
+    if (const auto main = school->getTimeCollection()) {
+        for (const auto& meeting : school->meetings()) {
+            if (!meeting) continue;
+            std::vector<std::string> ids;
+            std::vector<std::shared_ptr<RoomInstance>> rooms;
+            try {
+                for (const auto& session : meeting->getSessions())
+                    if (session) ids.push_back(std::to_string(session->id));
+                if (ids.empty()) continue;
+                rooms = meeting->getAssignedRooms();
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const auto& room : rooms) {
+                if (!room) continue;
+                const std::string roomId = std::to_string(room->id);
+                if (isBookingRoomId(roomId)) bookings.add(roomId, main, ids, meeting->getName());
+            }
+        }
+    }
+
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (const auto& room : bookings.rooms()) {
+        const CollectionBooking* overbooked = nullptr;
+        long long booked = 0, capacity = 0;
+        for (const auto& booking : room.collections) {
+            const long long places = booking.collection->getTeachingSlotsPerWeek();
+            if (places < 1) continue;
+            if (static_cast<long long>(booking.sessions.size()) > places) {
+                overbooked = &booking;
+                booked = static_cast<long long>(booking.sessions.size());
+                capacity = places;
+                break;
+            }
+        }
+        ProblemSeverity severity = ProblemSeverity::error;
+        if (!overbooked) {
+            if (room.collections.size() < 2) continue;
+            std::set<std::string> distinct;
+            std::vector<std::shared_ptr<TimeCollection>> collections;
+            for (const auto& booking : room.collections) {
+                distinct.insert(booking.sessions.begin(), booking.sessions.end());
+                collections.push_back(booking.collection);
+            }
+            booked = static_cast<long long>(distinct.size());
+            capacity = combinedCapacity(collections, booked);
+            if (capacity < 1 || booked <= capacity) continue;
+            severity = ProblemSeverity::warning;
+        }
+
+        const auto roomObject = school->findRoomById(text::parseDecimal(room.roomId).value_or(0));
+        const std::string displayName = roomObject ? roomObject->getName() : room.roomId;
+
+        std::vector<std::pair<std::string, long long>> contributors;
+        for (const auto& booking : room.collections) {
+            if (overbooked && &booking != overbooked) continue;
+            for (const auto& [label, count] : booking.contributions) {
+                auto found = std::find_if(contributors.begin(), contributors.end(),
+                                          [&](const auto& entry) { return entry.first == label; });
+                if (found == contributors.end()) {
+                    contributors.emplace_back(label, count);
+                } else {
+                    found->second += count;
+                }
+            }
+        }
+        std::stable_sort(contributors.begin(), contributors.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::string description = texts.problemRoomOverbookedDesc(displayName, booked, capacity);
+        if (!contributors.empty()) {
+            std::vector<std::string> parts;
+            for (const auto& [label, count] : contributors) parts.push_back(label + ": " + std::to_string(count));
+            description += " — " + text::join(parts, " · ");
+        }
+        std::shared_ptr<MVObject> source = roomObject;
+        if (!source) source = school;
+        problems.emplace_back(texts.problemRoomOverbookedTitle(), std::move(description), std::move(source),
+                              ProblemDetails{.entityId = room.roomId, .entityType = "Room",
+                                             .problemType = ProblemType::roomOverbooked, .severity = severity});
+    }
+    return problems;
+}
+
+}  // namespace morvalen

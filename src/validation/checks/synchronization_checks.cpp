@@ -1,0 +1,184 @@
+#include "validation/checks/synchronization_checks.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/resources.h"
+#include "services/localization/app_strings.h"
+
+namespace morvalen {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t anyRoomId = -10;
+
+struct ChildInfo {
+    std::shared_ptr<Session> session;
+    std::vector<std::shared_ptr<RoomInstance>> rooms;
+    std::vector<std::shared_ptr<Professor>> teachers;
+    std::optional<std::string> courseLectureId;
+    std::string label;
+    std::shared_ptr<MVObject> lecture;
+};
+
+std::string childLabel(const Session& session, const std::shared_ptr<MVObject>& lecture) {
+    const std::string fallback = "Session " + std::to_string(session.id);
+    if (!lecture) return fallback;
+    try {
+        const auto description = lecture->getDescription();
+        if (!description.empty()) return description;
+        const auto name = lecture->getName();
+        return name.empty() ? fallback : name;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+template <typename Resource>
+std::string nameOr(const Resource& resource, const std::string& kind) {
+    try {
+        return resource.getName();
+    } catch (const std::exception&) {
+        return kind + " " + std::to_string(resource.id);
+    }
+}
+
+std::shared_ptr<const Json> metadataOf(std::initializer_list<std::pair<const char*, std::string>> entries) {
+    auto metadata = std::make_shared<Json>(Json::object());
+    for (const auto& [key, value] : entries) (*metadata)[key] = value;
+    return metadata;
+}
+
+}  // namespace
+
+std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                                 DataEnvironment& environment) {
+    auto multi = std::dynamic_pointer_cast<MultiSession>(session);
+    if (!multi) return {};
+    const auto children = multi->getChildSessions(2);
+    if (children.size() < 2) return {};
+
+    std::vector<ChildInfo> infos;
+    for (const auto& child : children) {
+        if (!child) continue;
+        try {
+            ChildInfo info;
+            info.session = child;
+            const auto resources = child->generateResources();
+            if (resources) {
+                info.rooms = resources->rooms();
+                info.teachers = resources->professors();
+            }
+            info.lecture = child->getParentLecture();
+            if (const auto* group = dynamic_cast<const GroupLecture*>(info.lecture.get()))
+                info.courseLectureId = group->courseLectureID();
+            info.label = childLabel(*child, info.lecture);
+            infos.push_back(std::move(info));
+        } catch (const std::exception&) {
+            // A child that cannot tell what it occupies is left out.
+        }
+    }
+
+    const auto& school = environment.school();
+    const bool roomsCount = !School::roomsOff(school.get());
+    const S texts = appStrings();
+    std::set<std::string> reported;
+    std::vector<TimetableProblem> problems;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        for (std::size_t j = i + 1; j < infos.size(); ++j) {
+            const auto& a = infos[i];
+            const auto& b = infos[j];
+            if (a.courseLectureId && b.courseLectureId && *a.courseLectureId == *b.courseLectureId) continue;
+            std::shared_ptr<MVObject> source = a.lecture ? a.lecture : b.lecture;
+            if (!source) source = multi;
+            const std::string pairKey = std::to_string(a.session->id) + "-" + std::to_string(b.session->id) + "-";
+            if (roomsCount) {
+                for (const auto& roomA : a.rooms) {
+                    for (const auto& roomB : b.rooms) {
+                        if (!roomA || !roomB || roomA->id == anyRoomId || roomB->id == anyRoomId) continue;
+                        if (roomA->id != roomB->id) continue;
+                        if (!reported.insert("room-" + pairKey + std::to_string(roomA->id)).second) continue;
+                        const std::string roomName = nameOr(*roomA, "Room");
+                        problems.emplace_back(
+                            texts.problemMultiSessionRoomSharedTitle(),
+                            texts.problemMultiSessionRoomSharedDesc(roomName, a.label, b.label), source,
+                            ProblemDetails{.entityId = std::to_string(multi->id),
+                                           .entityType = "MultiSession",
+                                           .metadata = metadataOf({{"roomId", std::to_string(roomA->id)},
+                                                                   {"roomName", roomName}}),
+                                           .problemType = ProblemType::roomRepeatedInSynch,
+                                           .severity = ProblemSeverity::error});
+                    }
+                }
+            }
+            for (const auto& teacherA : a.teachers) {
+                for (const auto& teacherB : b.teachers) {
+                    if (!teacherA || !teacherB || teacherA->id != teacherB->id) continue;
+                    if (!reported.insert("prof-" + pairKey + std::to_string(teacherA->id)).second) continue;
+                    const std::string teacherName = nameOr(*teacherA, "Professor");
+                    problems.emplace_back(
+                        texts.problemMultiSessionProfessorSharedTitle(),
+                        texts.problemMultiSessionProfessorSharedDesc(teacherName, a.label, b.label), source,
+                        ProblemDetails{.entityId = std::to_string(multi->id),
+                                       .entityType = "MultiSession",
+                                       .metadata = metadataOf({{"professorId", std::to_string(teacherA->id)},
+                                                               {"professorName", teacherName}}),
+                                       .problemType = ProblemType::professorRepeatedInSynch,
+                                       .severity = ProblemSeverity::error});
+                }
+            }
+        }
+    }
+    return problems;
+}
+
+std::vector<TimetableProblem> SynchronizedProfessorCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
+                                                                      DataEnvironment& /*environment*/) {
+    if (lecture->numSynchronisations <= 0) return {};
+    const auto teachers = lecture->getProfessors();
+    if (teachers.empty()) return {};
+    const auto synched = lecture->getSynchLectures();
+    if (synched.empty()) return {};
+    const S texts = appStrings();
+    std::set<std::string> reported;
+    std::vector<TimetableProblem> problems;
+    for (const auto& other : synched) {
+        if (!other) continue;
+        const auto low = std::min(lecture->id, other->id);
+        const auto high = std::max(lecture->id, other->id);
+        for (const auto& a : teachers) {
+            for (const auto& b : other->getProfessors()) {
+                if (!a || !b || a->id != b->id) continue;
+                const std::string key = std::to_string(low) + "-" + std::to_string(high) + "-" + std::to_string(a->id);
+                if (!reported.insert(key).second) continue;
+                const std::string otherDescription = other->getDescription();
+                problems.emplace_back(
+                    texts.problemMultiSessionProfessorSharedTitle(),
+                    texts.problemMultiSessionProfessorSharedDesc("Professor \"" + a->getName() + "\"",
+                                                                 lecture->getDescription(), otherDescription),
+                    lecture,
+                    ProblemDetails{.entityId = std::to_string(lecture->id),
+                                   .entityType = "GroupLecture",
+                                   .metadata = metadataOf({{"professorId", std::to_string(a->id)},
+                                                           {"professorName", a->getName()},
+                                                           {"synchedLectureId", std::to_string(other->id)},
+                                                           {"synchedLectureName", otherDescription}}),
+                                   .problemType = ProblemType::professorRepeatedInSynch,
+                                   .severity = ProblemSeverity::error});
+            }
+        }
+    }
+    return problems;
+}
+
+}  // namespace morvalen

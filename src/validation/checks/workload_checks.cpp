@@ -1,0 +1,152 @@
+#include "validation/checks/workload_checks.h"
+
+#include <cmath>
+#include <exception>
+#include <set>
+
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/sessions/session.h"
+#include "services/localization/app_strings.h"
+#include "time/time_collection.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+// Break and lunch pseudo-lectures are not teaching; a session whose lecture cannot tell counts.
+bool countsAsLective(const Session& session) {
+    try {
+        const auto lecture = session.getLecture();
+        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) return group->isLective();
+        if (const auto* course = dynamic_cast<const CourseLecture*>(lecture.get())) return course->isLective();
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
+// The slots the group's distinct lective sessions need.
+long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr) {
+    long long demand = 0;
+    std::set<std::int64_t> seen;
+    const auto sessions = group.getSessions();
+    if (sessionCount) *sessionCount = sessions.size();
+    for (const auto& session : sessions) {
+        if (!session || !seen.insert(session->id).second) continue;
+        if (countsAsLective(*session)) demand += session->length();
+    }
+    return demand;
+}
+
+std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher) {
+    long long assigned = 0;
+    for (const auto& session : teacher->getSessions())
+        if (session) assigned += session->getDuration(session->day, session->hour);
+    if (assigned == 0) return {};
+    const auto collection = teacher->getTimeCollection();
+    const long long available = collection ? collection->getWeeklyStayMinutes() : 0;
+    const double limit = 1.2 * static_cast<double>(available);
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    const ProblemDetails details{.entityId = std::to_string(teacher->id), .entityType = "Professor"};
+    if (static_cast<double>(assigned) > limit) {
+        auto error = details;
+        error.problemType = ProblemType::tooManySessions;
+        error.severity = ProblemSeverity::error;
+        problems.emplace_back(texts.problemSessionTooManyTitle(),
+                              texts.problemSessionTooManyProfessorDesc(teacher->getName(), assigned,
+                                                                       static_cast<long long>(std::round(limit))),
+                              teacher, error);
+    } else if (assigned > available) {
+        auto warning = details;
+        warning.problemType = ProblemType::tooManySessionsWarning;
+        warning.severity = ProblemSeverity::warning;
+        problems.emplace_back(texts.problemSessionManyWarningTitle(),
+                              texts.problemSessionManyWarningProfessorDesc(teacher->getName(), assigned, available),
+                              teacher, warning);
+    }
+    return problems;
+}
+
+}  // namespace
+
+std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
+                                                                  DataEnvironment& /*environment*/) {
+    const auto collection = group->getTimeCollection();
+    if (!collection) return {};
+    long long capacity = 0;
+    try {
+        capacity = collection->getTeachingSlotsPerWeek();
+    } catch (const std::exception&) {
+        return {};
+    }
+    long long demand = 0;
+    try {
+        std::set<std::int64_t> seen;
+        for (const auto& lecture : group->getLectures()) {
+            if (!lecture) continue;
+            const bool lective = lecture->isLective();
+            for (const auto& session : lecture->getSessions()) {
+                if (!session || !seen.insert(session->id).second || !lective) continue;
+                const auto length = session->length();
+                demand += length >= 1 ? length : 1;
+            }
+        }
+    } catch (const std::exception&) {
+        // The sum reached so far stands.
+    }
+    if (demand <= capacity) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemCapacityInsufficientTimeTitle(),
+                          texts.problemCapacityInsufficientTimeDesc(group->getDescription(), demand, capacity), group,
+                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
+                                         .problemType = ProblemType::timeConstraint});
+    return problems;
+}
+
+std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<MVObject>& entity,
+                                                          DataEnvironment& /*environment*/) {
+    if (auto teacher = std::dynamic_pointer_cast<Professor>(entity)) return professorWorkload(teacher);
+    auto group = std::dynamic_pointer_cast<StudentGroup>(entity);
+    if (!group) return {};
+    const long long demand = lectiveDemand(*group);
+    const auto collection = group->getTimeCollection();
+    if (!collection) return {};
+    const long long capacity = collection->getTeachingSlotsPerWeek();
+    if (demand <= capacity) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemSessionTooManyTitle(),
+                          texts.problemSessionTooManyGroupDesc(group->getDescription(), demand, capacity), group,
+                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
+                                         .problemType = ProblemType::tooManySessions});
+    return problems;
+}
+
+std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
+                                                               DataEnvironment& /*environment*/) {
+    if (group->isDiversification() || group->getName().empty() || !group->complete) return {};
+    const auto collection = group->getTimeCollection();
+    if (!collection) return {};
+    std::size_t total = 0;
+    const long long demand = lectiveDemand(*group, &total);
+    const long long capacity = collection->getTeachingSlotsPerWeek();
+    const bool fires = demand < capacity;
+    LogSink::write("TooFewSessionsCheck: group=\"" + group->getName() + "\" total=" + std::to_string(total) +
+                   " effective=" + std::to_string(demand) + " weekTotalSlots=" + std::to_string(capacity) +
+                   " fires=" + (fires ? "true" : "false"));
+    if (!fires) return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    problems.emplace_back(texts.problemSessionTooFewTitle(),
+                          texts.problemSessionTooFewDesc(group->getName(), demand, capacity, capacity - demand), group,
+                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
+                                         .problemType = ProblemType::tooFewSessions,
+                                         .severity = ProblemSeverity::error});
+    return problems;
+}
+
+}  // namespace morvalen

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "feedback/timetable_problem.h"
+
+namespace morvalen {
+
+class DataEnvironment;
+class MVObject;
+
+// One rule of validation: looks at one entity and returns the problems it finds there.
+class ValidationCheck {
+public:
+    virtual ~ValidationCheck() = default;
+
+    // The check's class name ("TooFewSessionsCheck").
+    virtual std::string name() const = 0;
+    // A fixed English sentence saying what the check looks for.
+    virtual std::string description() const = 0;
+    // Called once at the start of every run, before any check; checks that cache per run reset here.
+    virtual void beginRun() {}
+    // The problems found on this one entity; empty when there is nothing to report or the entity
+    // is not one the check handles. The environment leads to the school and the rest of the document.
+    virtual std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
+                                                DataEnvironment& environment) = 0;
+};
+
+// A check of one class of entity: entities of any other class get an empty list, so the check
+// itself only handles its own type. Subclasses implement checkEntity.
+template <typename Entity>
+class EntityCheck : public ValidationCheck {
+public:
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
+                                        DataEnvironment& environment) final {
+        auto typed = std::dynamic_pointer_cast<Entity>(entity);
+        if (!typed) return {};
+        return checkEntity(typed, environment);
+    }
+
+protected:
+    virtual std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Entity>& entity,
+                                                      DataEnvironment& environment) = 0;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,152 @@
+#include "validation/validation_engine.h"
+
+#include <exception>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/professor.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "utils/log_sink.h"
+#include "utils/text.h"
+#include "validation/validation_check.h"
+#include "validation/validation_registry.h"
+
+namespace morvalen {
+
+// The state of one walk: the registrations taken at its start, the result so far, and the
+// checks that already failed (each failing check is reported once per run).
+struct ValidationEngine::Run {
+    DataEnvironment& environment;
+    const ValidationRegistry& registry;
+    std::vector<TimetableProblem> result;
+    std::set<const ValidationCheck*> failed;
+
+    ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
+
+    // Calls every check of the list on one entity. `subject` names the entity in the debug lines
+    // of the kinds that write them; empty for the kinds that write none.
+    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind,
+               const std::shared_ptr<MVObject>& entity, const std::string& subject) {
+        for (const auto& check : checks) {
+            std::vector<TimetableProblem> found;
+            try {
+                found = check->check(entity, environment);
+            } catch (const std::exception& error) {
+                _recordFailure(*check, kind, entity, error.what());
+                continue;
+            } catch (...) {
+                _recordFailure(*check, kind, entity, "unknown error");
+                continue;
+            }
+            if (!subject.empty() && !found.empty()) _logFound(*check, subject, found);
+            for (auto& problem : found) result.push_back(std::move(problem));
+        }
+    }
+
+private:
+    static void _logFound(const ValidationCheck& check, const std::string& subject,
+                          const std::vector<TimetableProblem>& found) {
+        LogSink::write(check.name() + subject + " found " + std::to_string(found.size()) + " problem(s):");
+        for (const auto& problem : found) {
+            LogSink::write("  - [" + text::toUpper(nameOf(problem.severity())) + "] " +
+                           std::string(nameOf(problem.problemType())) + ": " + problem.title());
+        }
+    }
+
+    // A throwing check must not end the walk silently: the rest of the school is still checked and
+    // the failure stands as an error, so Solve stays off until the check works.
+    void _recordFailure(const ValidationCheck& check, EntityKind kind,
+                        const std::shared_ptr<MVObject>& entity, const std::string& error) {
+        const std::string checkName = check.name();
+        LogSink::write("Validation error: " + checkName + " on " + std::string(nameOf(kind)) + " " +
+                       std::to_string(entity->id) + ": " + error);
+        if (!failed.insert(&check).second) return;
+        auto metadata = std::make_shared<const nlohmann::ordered_json>(
+            nlohmann::ordered_json{{"check", checkName}, {"error", error}});
+        result.emplace_back("Validation Check Failed",
+                            "The check " + checkName + " failed on " + std::string(nameOf(kind)) + " " +
+                                std::to_string(entity->id) + ": " + error +
+                                ". The school has not been fully checked.",
+                            entity,
+                            ProblemDetails{.entityId = std::to_string(entity->id),
+                                           .entityType = std::string(nameOf(kind)),
+                                           .metadata = std::move(metadata),
+                                           .problemType = ProblemType::none,
+                                           .severity = ProblemSeverity::error});
+    }
+};
+
+ValidationEngine::ValidationEngine(DataEnvironment& environment, ValidationRegistry& registry)
+    : _environment(environment), _registry(registry) {}
+
+Task<std::vector<TimetableProblem>> ValidationEngine::validate() {
+    if (_running) co_return std::vector<TimetableProblem>{};
+    co_return _walk();
+}
+
+std::vector<TimetableProblem> ValidationEngine::_walk() {
+    struct RunningFlag {
+        bool& flag;
+        explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+        ~RunningFlag() { flag = false; }
+    } running(_running);
+
+    Run run{_environment, _registry, {}, {}};
+    for (const auto& check : _registry.getAllChecks()) check->beginRun();
+
+    const std::shared_ptr<School> school = _environment.school();
+    if (!school) return std::move(run.result);
+
+    // The lists are taken once per run, so a check that registers another changes nothing now.
+    const auto schoolChecks = run.checksOf(EntityKind::school);
+    const auto sessionChecks = run.checksOf(EntityKind::session);
+    const auto professorChecks = run.checksOf(EntityKind::professor);
+    const auto courseChecks = run.checksOf(EntityKind::course);
+    const auto courseLectureChecks = run.checksOf(EntityKind::courseLecture);
+    const auto groupChecks = run.checksOf(EntityKind::studentGroup);
+    const auto groupLectureChecks = run.checksOf(EntityKind::groupLecture);
+    const auto multiLectureChecks = run.checksOf(EntityKind::groupMultiLecture);
+
+    run.visit(schoolChecks, EntityKind::school, school, " on School");
+
+    // Copies of the school's lists: a check may change the school without disturbing the walk.
+    for (const auto& session : school->sessions()) {
+        run.visit(sessionChecks, EntityKind::session, session, " on Session " + std::to_string(session->id));
+    }
+    for (const auto& professor : school->professors()) {
+        run.visit(professorChecks, EntityKind::professor, professor,
+                  " on Professor \"" + professor->getName() + "\"");
+    }
+    for (const auto& course : school->courses()) {
+        run.visit(courseChecks, EntityKind::course, course, "");
+        for (const auto& lecture : course->courseLectures()) {
+            run.visit(courseLectureChecks, EntityKind::courseLecture, lecture, "");
+        }
+    }
+
+    const auto groups = school->studentGroups();
+    // Sessions may have moved since the caches were filled; clear them once, before any group check.
+    for (const auto& group : groups) group->invalidateSessionCache();
+    for (const auto& group : groups) {
+        run.visit(groupChecks, EntityKind::studentGroup, group, "");
+        for (const auto& lecture : group->lectures()) {
+            run.visit(groupLectureChecks, EntityKind::groupLecture, lecture, "");
+            if (std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
+                run.visit(multiLectureChecks, EntityKind::groupMultiLecture, lecture, "");
+            }
+        }
+    }
+    return std::move(run.result);
+}
+
+}  // namespace morvalen

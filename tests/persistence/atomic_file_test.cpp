@@ -1,0 +1,79 @@
+#include "persistence/atomic_file.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/environment_test_support.h"
+
+namespace morvalen {
+namespace {
+
+using document_testing::readAll;
+using document_testing::ScratchDirectory;
+using document_testing::WriteFault;
+using document_testing::writeAll;
+
+TEST(AtomicFile, ReplacesTheFileAndKeepsItsPermissions) {
+    ScratchDirectory directory;
+    const auto path = directory.file("doc.mvx");
+    writeFileAtomically(path, "first");
+    EXPECT_EQ(readAll(path), "first");
+    ::chmod(path.c_str(), 0640);
+    writeFileAtomically(path, "second, longer");
+    EXPECT_EQ(readAll(path), "second, longer");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"doc.mvx"});
+}
+
+TEST(AtomicFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
+    ScratchDirectory directory;
+    const auto path = directory.file("doc.mvx");
+    writeAll(path, "old content");
+    for (const char* step : {"write", "sync", "rename"}) {
+        WriteFault fault(step, ENOSPC);
+        try {
+            writeFileAtomically(path, "new content that never lands");
+            ADD_FAILURE() << step << " did not fail";
+        } catch (const OsFileError& error) {
+            EXPECT_EQ(error.code(), ENOSPC);
+            EXPECT_EQ(error.path(), path);
+        }
+        EXPECT_EQ(readAll(path), "old content") << step;
+        EXPECT_EQ(directory.entries(), std::vector<std::string>{"doc.mvx"}) << step;
+    }
+}
+
+TEST(AtomicFile, AMissingDirectoryFailsWithItsErrorNumber) {
+    ScratchDirectory directory;
+    try {
+        writeFileAtomically(directory.file("missing/doc.mvx"), "x");
+        ADD_FAILURE() << "no failure";
+    } catch (const OsFileError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
+TEST(AtomicFile, CappedReadRefusesLargerFilesBeforeReading) {
+    ScratchDirectory directory;
+    const auto path = directory.file("big");
+    writeAll(path, std::string(100, 'x'));
+    EXPECT_EQ(readFileCapped(path, 100).size(), 100u);
+    EXPECT_THROW(readFileCapped(path, 99), FileTooLargeError);
+    try {
+        readFileCapped(directory.file("none"), 10);
+        ADD_FAILURE() << "no failure";
+    } catch (const OsFileError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+    EXPECT_TRUE(removeFileIfExists(path));
+    EXPECT_FALSE(removeFileIfExists(path));
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,351 @@
+// Loading and saving a document: the envelope, the caps before reading, atomic writes, the
+// failure problems and the guard against overlapping operations.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "environment/environment_test_support.h"
+#include "objects/sessions/session_fixture.h"
+#include "persistence/document_file.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using document_testing::readAll;
+using document_testing::runToEnd;
+using document_testing::ScratchDirectory;
+using document_testing::WriteFault;
+using document_testing::writeAll;
+using sessions_testing::makeSessionSchool;
+using sessions_testing::SessionSchool;
+
+struct DocumentFileTest : ::testing::Test {
+    ScratchDirectory directory;
+    ManualExecutor executor;
+    SessionSchool s = makeSessionSchool();
+    std::string path = directory.file("school.mvx");
+    std::unique_ptr<DataEnvironment> environment = std::make_unique<DataEnvironment>(executor, path, s.school);
+
+    ~DocumentFileTest() override { environment->dispose(); }
+
+    TaskOutcome<void> save() { return runToEnd(executor, environment->saveToFile()); }
+    TaskOutcome<void> load() { return runToEnd(executor, environment->loadFromFile()); }
+    Json written() const { return Json::parse(readAll(path)); }
+    TimetableProblem lastProblem() const { return environment->problems().back(); }
+    // A document file whose school body is the given map.
+    void writeSchool(const Json& school) { writeAll(path, Json{{"school", school}}.dump()); }
+};
+
+TEST_F(DocumentFileTest, SavesRaiseTheVersionAndClearTheUnsavedFlag) {
+    environment->markAsChanged();
+    ASSERT_TRUE(save().ok());
+    EXPECT_EQ(written()["metadata"]["version"], 2);
+    EXPECT_FALSE(environment->hasUnsavedChanges());
+    ASSERT_TRUE(save().ok());
+    EXPECT_EQ(written()["metadata"]["version"], 3);
+    const auto& history = environment->changeHistory();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().changeType(), ChangeType::saved);
+    EXPECT_EQ(history.back().description(), "Document saved to file");
+    EXPECT_FALSE(written()["metadata"].contains("fileName"));
+}
+
+TEST_F(DocumentFileTest, PendingSolutionIsSavedFreeAndSavedAsAutolocated) {
+    const auto placed = s.addSession(s.mathsA);
+    placed->day = 1;
+    placed->hour = 3;
+    placed->status = SessionStatus::autolocated;
+    environment->adoptAutolocatedAsPendingSolution();
+    ASSERT_EQ(environment->pendingSolutionIds(), std::vector<std::string>{std::to_string(placed->id)});
+
+    const auto statusIn = [&](const Json& body) {
+        for (const auto& stored : body["sessions"]) {
+            if (stored.value("id", Json()).dump() == Json(placed->id).dump() ||
+                stored.value("id", Json()).dump() == Json(std::to_string(placed->id)).dump()) {
+                EXPECT_EQ(stored["day"], 1);
+                EXPECT_EQ(stored["hour"], 3);
+                return stored["status"].get<int>();
+            }
+        }
+        ADD_FAILURE() << "session not written";
+        return -1;
+    };
+    ASSERT_TRUE(save().ok());
+    EXPECT_EQ(statusIn(written()["school"]), 4);
+    EXPECT_EQ(placed->status, SessionStatus::autolocated) << "memory is not changed";
+    EXPECT_EQ(statusIn(environment->saveAsEnvelope()["school"]), 2);
+
+    // A file written by Save As comes back as a pending solution.
+    writeAll(path, environment->saveAsEnvelope().dump());
+    DataEnvironment reopened(executor, path, School::create());
+    ASSERT_TRUE(runToEnd(executor, reopened.loadFromFile()).ok());
+    EXPECT_EQ(reopened.pendingSolutionIds(), std::vector<std::string>{std::to_string(placed->id)});
+    reopened.dispose();
+}
+
+TEST_F(DocumentFileTest, WriteFailuresAreWordedFromTheErrorNumberAndKeepTheDocumentDirty) {
+    struct Case {
+        int code;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {EACCES, "Permission denied: Cannot write to file. Check file permissions."},
+        {ENOSPC, "Disk full: Not enough space to save file. Please free up disk space."},
+        {EIO, "Cannot save file: Cannot write file " + path + ": simulated failure"},
+    };
+    for (const auto& c : cases) {
+        environment->markAsChanged();
+        LogCapture log;
+        {
+            WriteFault fault("sync", c.code);
+            const auto outcome = save();
+            ASSERT_FALSE(outcome.ok());
+            EXPECT_EQ(outcome.errorMessage(), c.description);
+        }
+        EXPECT_EQ(lastProblem().title(), "Save Error");
+        EXPECT_EQ(lastProblem().description(), c.description);
+        EXPECT_EQ(lastProblem().severity(), ProblemSeverity::error);
+        EXPECT_TRUE(log.containsSubstring("File system error saving document: "));
+        EXPECT_TRUE(environment->hasUnsavedChanges());
+        EXPECT_FALSE(environment->isSaving());
+    }
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{}) << "no temporary file stays behind";
+}
+
+TEST_F(DocumentFileTest, ReadOnlyDirectoryRefusesTheSave) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
+    ::chmod(directory.path().c_str(), 0500);
+    environment->markAsChanged();
+    EXPECT_EQ(save().errorMessage(), "Permission denied: Cannot write to file. Check file permissions.");
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+    ::chmod(directory.path().c_str(), 0700);
+}
+
+TEST_F(DocumentFileTest, InterruptedSaveLeavesThePreviousFileByteForByte) {
+    ASSERT_TRUE(save().ok());
+    const std::string before = readAll(path);
+    writeAll(path + ".bak", "{}");
+    s.school->setName("Changed");
+    for (const char* step : {"write", "sync", "rename"}) {
+        WriteFault fault(step, EIO);
+        EXPECT_FALSE(save().ok()) << step;
+        EXPECT_EQ(readAll(path), before) << step;
+    }
+    EXPECT_TRUE(fileExists(path + ".bak")) << "the back-up survives a failed save";
+    EXPECT_EQ(directory.entries(), (std::vector<std::string>{"school.mvx", "school.mvx.bak"}));
+}
+
+TEST_F(DocumentFileTest, AnEditWhileTheFileIsWrittenKeepsTheDocumentUnsavedAndItsBackup) {
+    writeAll(path + ".bak", "{}");
+    environment->markAsChanged();
+    std::optional<TaskOutcome<void>> outcome;
+    startTask(environment->saveToFile(), [&](TaskOutcome<void> result) { outcome.emplace(std::move(result)); });
+    ASSERT_TRUE(environment->isSaving());
+    environment->applyChange(DataChange(ChangeType::updated, "course", "1", {}, {}, executor.clock()));
+    executor.runUntil([&] { return outcome.has_value(); });
+    ASSERT_TRUE(outcome && outcome->ok());
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+    EXPECT_TRUE(fileExists(path + ".bak"));
+
+    // The next quiet save clears both.
+    ASSERT_TRUE(save().ok());
+    EXPECT_FALSE(environment->hasUnsavedChanges());
+    EXPECT_FALSE(fileExists(path + ".bak"));
+}
+
+TEST_F(DocumentFileTest, ASecondOperationWhileOneRunsFailsClearly) {
+    std::optional<TaskOutcome<void>> first;
+    startTask(environment->saveToFile(), [&](TaskOutcome<void> result) { first.emplace(std::move(result)); });
+    const auto secondSave = runToEnd(executor, environment->saveToFile());
+    EXPECT_EQ(secondSave.errorMessage(), "Cannot save the document: a save is already running");
+    executor.runUntil([&] { return first.has_value(); });
+    EXPECT_TRUE(first->ok());
+
+    std::optional<TaskOutcome<void>> loading;
+    startTask(environment->loadFromFile(), [&](TaskOutcome<void> result) { loading.emplace(std::move(result)); });
+    const auto secondLoad = runToEnd(executor, environment->loadFromFile());
+    EXPECT_EQ(secondLoad.errorMessage(), "Cannot load the document: a load is already running");
+    executor.runUntil([&] { return loading.has_value(); });
+    EXPECT_TRUE(loading->ok());
+}
+
+TEST_F(DocumentFileTest, LoadReplacesOnlyWhatTheFileHoldsAndRenewsTheChecklistProblem) {
+    environment->addProblem(TimetableProblem("Old", "old", s.school,
+                                             {.problemType = ProblemType::validationNotPerformed}));
+    environment->markAsChanged();
+    writeAll(path, Json{{"metadata", {{"version", 7}, {"customProperties", {{"k", 1}}}}}}.dump());
+    ASSERT_TRUE(load().ok());
+    EXPECT_EQ(environment->metadata().version, 7);
+    EXPECT_EQ(environment->metadata().fileName, "school.mvx") << "the open document keeps its name";
+    EXPECT_EQ(environment->school(), s.school) << "no school in the file keeps the school";
+    EXPECT_FALSE(environment->hasUnsavedChanges());
+    const auto problems = environment->problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].title(), "Validation Checklist Incomplete");
+    EXPECT_EQ(environment->changeHistory().back().changeType(), ChangeType::loaded);
+
+    writeSchool(Json{{"name", "From file"}});
+    ASSERT_TRUE(load().ok());
+    EXPECT_EQ(environment->school()->getName(), "From file");
+    EXPECT_EQ(environment->metadata().version, 7) << "no metadata in the file keeps the metadata";
+
+    // The listener moved to the new school.
+    environment->school()->notifyListeners();
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+
+    for (const char* value : {"null", "[1, 2]"}) {
+        writeAll(path, std::string(R"({"school": )") + value + "}");
+        ASSERT_TRUE(load().ok()) << value;
+        EXPECT_NE(environment->school()->getName(), "From file") << value;
+    }
+}
+
+TEST_F(DocumentFileTest, UnreadableMetadataIsSkippedAndTheLoadGoesOn) {
+    LogCapture log;
+    writeAll(path, R"({"metadata": {"version": 9, "created": "yesterday"}, "school": {"name": "Read"}})");
+    ASSERT_TRUE(load().ok());
+    EXPECT_EQ(environment->metadata().version, 1);
+    EXPECT_EQ(environment->school()->getName(), "Read");
+    EXPECT_TRUE(log.containsSubstring("Warning: Could not load metadata: "));
+}
+
+TEST_F(DocumentFileTest, AFailedLoadLeavesSchoolAndMetadataAsTheyWere) {
+    writeAll(path, Json{{"metadata", {{"version", 9}}}, {"school", {{"sessions", "many"}}}}.dump());
+    const auto outcome = load();
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.errorMessage(),
+              "Invalid school data: DocumentValidationException: Field \"sessions\" must be a list but was string.");
+    EXPECT_EQ(environment->school(), s.school);
+    EXPECT_EQ(environment->metadata().version, 1);
+    EXPECT_EQ(lastProblem().title(), "File Format Error");
+    EXPECT_FALSE(environment->isLoading());
+}
+
+TEST_F(DocumentFileTest, LoadFailuresBecomeTheirProblems) {
+    struct Case {
+        std::optional<std::string> content;  // none: no file
+        std::string title;
+        std::string descriptionStart;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "File System Error", "File does not exist: " + path},
+        {"{\"school\": ", "File Format Error", "Invalid JSON format: "},
+        {"[1, 2]", "Load Error", "Unexpected error: The document file does not hold a JSON object"},
+        {std::string(300, '[') + std::string(300, ']'), "File Format Error",
+         "Invalid JSON format: nesting deeper than 256 levels"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        if (c.content) writeAll(path, *c.content);
+        const auto outcome = load();
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_EQ(lastProblem().title(), c.title);
+        EXPECT_TRUE(lastProblem().description().starts_with(c.descriptionStart)) << lastProblem().description();
+        EXPECT_EQ(environment->school(), s.school);
+    }
+}
+
+TEST_F(DocumentFileTest, OversizedFileIsRefusedBeforeReading) {
+    writeAll(path, "{}");
+    std::filesystem::resize_file(path, maxDocumentFileBytes + 1);  // sparse: nothing is really written
+    const auto outcome = load();
+    EXPECT_EQ(outcome.errorMessage(), "File is too large: " + std::to_string(maxDocumentFileBytes + 1) +
+                                          " bytes (max " + std::to_string(maxDocumentFileBytes) + ")");
+    EXPECT_EQ(lastProblem().title(), "File Format Error");
+}
+
+TEST_F(DocumentFileTest, SizeGuardMessagesReachTheProblemList) {
+    const auto listOf = [](std::size_t n) { return Json(std::vector<std::nullptr_t>(n, nullptr)); };
+    const auto failureOf = [&](const Json& school) {
+        writeSchool(school);
+        const auto outcome = load();
+        EXPECT_EQ(lastProblem().title(), "File Format Error");
+        return outcome.ok() ? std::string() : lastProblem().description();
+    };
+    EXPECT_EQ(failureOf(Json{{"sessions", listOf(100001)}}),
+              "Invalid school data: DocumentValidationException: Too many entries in \"sessions\": 100001 (max "
+              "100000).");
+    Json eleven = Json::object();
+    for (const char* key : {"timeCollections", "roomCategories", "professorProfiles", "lectureProfiles", "professors",
+                            "rooms", "courses", "sessions", "meetings", "standBys", "lectureRelations"}) {
+        eleven[key] = listOf(50000);
+    }
+    EXPECT_EQ(failureOf(eleven),
+              "Invalid school data: DocumentValidationException: Document contains too many entities: 550000 (max "
+              "500000).");
+
+    // Depth is counted inside the school body: a value at level 65 fails, at 64 passes.
+    const auto nested = [](int levels) {
+        Json inner = 1;
+        for (int i = 1; i < levels; ++i) inner = Json::array({inner});
+        return Json{{"name", "Deep"}, {"extra", inner}};
+    };
+    EXPECT_EQ(failureOf(nested(65)),
+              "Invalid school data: DocumentValidationException: Document is nested too deeply (max 64 levels).");
+    writeSchool(nested(64));
+    EXPECT_TRUE(load().ok());
+    EXPECT_EQ(environment->school()->getName(), "Deep");
+}
+
+TEST(TemporaryDocuments, RecognisedByNameOrByLyingInsideTheTemporaryDirectory) {
+    const std::string tmp = systemTemporaryDirectory();
+    struct Case {
+        std::string path;
+        bool temporary;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/untitled_1736150400000.mvx", true},
+        {"/home/u/untitled.mvx", true},
+        {"/home/u/unnamed.mvx", true},
+        {"unknown.mvx", true},
+        {"/home/u/untitled_1736150400000.MVX", false},
+        {"/home/u/school.mvx", false},
+        {tmp + "/any/school.mvx", true},
+        {tmp + "x/school.mvx", false},  // a text prefix only
+        {"/home/u/../.." + tmp + "/school.mvx", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DataEnvironment::isTemporaryFilePath(c.path), c.temporary) << c.path;
+}
+
+TEST(TemporaryDocuments, CreatedExclusivelyInAPrivateDirectory) {
+    ManualExecutor executor;
+    const std::string first = createTemporaryDocumentPath(executor.clock());
+    const std::string second = createTemporaryDocumentPath(executor.clock());
+    EXPECT_NE(first, second) << "a taken name moves to the next millisecond";
+    const auto directory = std::filesystem::path(first).parent_path();
+    EXPECT_EQ(directory, temporaryDocumentsDirectory());
+    EXPECT_TRUE(std::filesystem::path(first).filename().string().starts_with("untitled_"));
+    EXPECT_TRUE(DataEnvironment::isTemporaryFilePath(first));
+    struct stat info {};
+    ASSERT_EQ(::stat(directory.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+}
+
+TEST(TemporaryDocuments, ADirectoryOpenToOthersIsNotUsed) {
+    ScratchDirectory scratch;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TMPDIR", scratch.path().c_str(), 1);
+    const std::string planted = scratch.file("morvalen-timetable-" + std::to_string(::getuid()));
+    std::filesystem::create_directory(planted);
+    ::chmod(planted.c_str(), 0777);
+    EXPECT_THROW(temporaryDocumentsDirectory(), FileSystemError);
+    if (previous) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,144 @@
+#include "validation/checks/placement_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "objects/meeting.h"
+#include "objects/sessions/meeting_session.h"
+#include "objects/sessions/multi_session.h"
+#include "validation/checks/check_test_support.h"
+
+namespace morvalen {
+namespace {
+
+using check_testing::CheckTest;
+using check_testing::descriptionsOf;
+using check_testing::titlesOf;
+
+struct Collisions : CheckTest {
+    CollisionsCheck check;
+
+    std::vector<TimetableProblem> walk() {
+        check.beginRun();
+        std::vector<TimetableProblem> all;
+        for (const auto& session : s.school->sessions())
+            for (auto& problem : check.check(session, environment())) all.push_back(std::move(problem));
+        return all;
+    }
+
+    std::shared_ptr<MultiSession> multi(std::int64_t pattern, const std::string& room) {
+        auto session = std::make_shared<MultiSession>();
+        s.school->addSession(session);
+        session->weekPattern = pattern;
+        session->day = 0;
+        session->hour = 1;
+        session->status = SessionStatus::fixed;
+        session->roomID = room;
+        return session;
+    }
+};
+
+TEST_F(Collisions, OverlappingSessionsOfOneTeacherEachGetAProblem) {
+    // Art A is taught by Cleo alone and books no room.
+    auto first = placed(s.artA, 0, 2, 2);
+    auto second = placed(s.artA, 0, 3, 2);
+    const auto problems = walk();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Scheduling Conflict", "Scheduling Conflict"}));
+    EXPECT_EQ(descriptionsOf(problems),
+              (std::vector<std::string>{"Session collides with another session (shared resource) at Day 1, Hour 3",
+                                        "Session collides with another session (shared resource) at Day 1, Hour 4"}));
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
+    EXPECT_EQ(problems[0].source(), s.artA);
+
+    second->status = SessionStatus::free;
+    EXPECT_TRUE(walk().empty());
+}
+
+TEST_F(Collisions, TouchingSessionsAndSessionsWithoutSharedResourcesDoNotCollide) {
+    placed(s.artA, 0, 1);  // 09:00-10:00
+    placed(s.artA, 0, 2);  // 10:00-11:00
+    placed(s.mathsB, 0, 1, 2);  // no teacher, no room
+    auto placeholder = placed(s.mathsB, 0, 1);
+    placeholder->roomID = "-10";
+    EXPECT_TRUE(walk().empty());
+}
+
+TEST_F(Collisions, WeekPatternsEvenAndOddNeverMeet) {
+    const struct {
+        std::int64_t a, b;
+        std::size_t problems;
+    } cases[] = {{0, 1, 0}, {0, 2, 2}, {1, 2, 2}, {1, 1, 2}};
+    for (const auto& c : cases) {
+        for (const auto& session : s.school->sessions()) s.school->removeSession(std::to_string(session->id));
+        multi(c.a, "1");
+        multi(c.b, "1");
+        EXPECT_EQ(walk().size(), c.problems) << c.a << " and " << c.b;
+    }
+}
+
+TEST_F(Collisions, RoomsOfTheGroupLectureAreBookedByItsSessions) {
+    // Maths A lists Lab and Hall; Art A's session sits in the Lab by its own room.
+    placed(s.mathsA, 1, 0)->roomID = "3";
+    placed(s.artA, 1, 0)->roomID = "1";
+    EXPECT_EQ(walk().size(), 2u);
+    s.school->isUseRooms = false;
+    EXPECT_TRUE(walk().empty()) << "without rooms only teachers collide";
+}
+
+TEST_F(Collisions, ManySessionsAreIndexedNotComparedPairwise) {
+    // 2,000 sessions of one teacher, one per slot and day of a long grid, none overlapping.
+    for (int i = 0; i < 2000; ++i) placed(s.artA, i % 5, i / 5);
+    EXPECT_TRUE(walk().empty());
+}
+
+TEST_F(CheckTest, MeetingWithoutTeacherRoomAndTooLong) {
+    auto meeting = s.school->addMeeting(std::make_shared<Meeting>("Staff"));
+    auto session = std::make_shared<MeetingSession>();
+    s.school->addSession(session);
+    session->setParentLecture(meeting);
+    session->setBaseLength(9);
+    MeetingValidationCheck check;
+    const auto problems = run(check, session);
+    EXPECT_EQ(titlesOf(problems),
+              (std::vector<std::string>{"Meeting without Professor", "Meeting has no room", "Meeting too long"}));
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[2].description(), "Meeting duration (9) exceeds daily limit (8).");
+    EXPECT_EQ(problems[0].entityType(), "meeting") << "the record names the meeting";
+    EXPECT_TRUE(run(check, placed(s.artA, 0, 0)).empty());
+}
+
+TEST_F(CheckTest, PlacedFreeSessionIsAWishedPosition) {
+    auto session = placed(s.mathsA, 1, 2, 1, SessionStatus::free);
+    UnfixedDroppedSessionCheck check;
+    const auto problems = run(check, session);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].title(), "Session in a wished position");
+    EXPECT_EQ(problems[0].description(),
+              s.mathsA->getDescription() +
+                  " at Day 2, Hour 3 is a wished position (status: free). The solver will keep it here when "
+                  "possible, or move it if needed. Fix it to lock the position.");
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::info);
+    EXPECT_EQ(problems[0].source(), s.mathsA);
+    EXPECT_EQ(problems[0].entityType(), "group_lecture");
+    for (auto status : {SessionStatus::fixed, SessionStatus::locked, SessionStatus::autolocated}) {
+        session->status = status;
+        EXPECT_TRUE(run(check, session).empty());
+    }
+}
+
+TEST_F(CheckTest, SessionOnASlotItsTeacherHoldsElsewhereIsForbidden) {
+    placed(s.artA, 2, 5);
+    auto second = placed(s.artA, 2, 5);
+    ForbiddenSlotCheck check;
+    const auto problems = run(check, second);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].title(), "Session placed on a forbidden slot");
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
+    EXPECT_EQ(problems[0].description(), s.artA->getDescription() +
+                                             " at Day 2, Hour 5 is on a forbidden (red) slot. Move it to a valid slot "
+                                             "or adjust wishes before starting the solver.");
+    EXPECT_TRUE(run(check, placed(s.artA, 3, 5)).empty());
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,205 @@
+#include "validation/validation_engine.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "objects/sessions/session_fixture.h"
+#include "utils/log_sink.h"
+#include "validation/validation_registry.h"
+#include "validation/validation_test_support.h"
+
+namespace morvalen {
+namespace {
+
+using sessions_testing::makeSessionSchool;
+using sessions_testing::SessionSchool;
+using validation_testing::errorOn;
+using validation_testing::RecordingCheck;
+using validation_testing::TemporaryDirectory;
+using Lines = std::vector<std::string>;
+
+std::vector<TimetableProblem> runEngine(ValidationEngine& engine) {
+    std::optional<std::vector<TimetableProblem>> result;
+    startTask(engine.validate(),
+              [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
+    EXPECT_TRUE(result.has_value()) << "the walk runs in one stretch";
+    return result.value_or(std::vector<TimetableProblem>{});
+}
+
+std::vector<std::string> titlesOf(const std::vector<TimetableProblem>& problems) {
+    std::vector<std::string> titles;
+    for (const auto& problem : problems) titles.push_back(problem.title());
+    return titles;
+}
+
+// Teachers Ada, Ben, Cleo (1-3); course 1 with lectures Maths (5) and Art (6); group A (11) with
+// Maths (21), Art (22) and the multi-lecture Options (25); group B (12) with Maths (23); one
+// session of Maths A and one of Art A.
+struct ValidationEngineWalk : ::testing::Test {
+    TemporaryDirectory directory;
+    ManualExecutor executor;
+    SessionSchool s = makeSessionSchool();
+    std::shared_ptr<Session> first = s.addSession(s.mathsA);
+    std::shared_ptr<Session> second = s.addSession(s.artA);
+    DataEnvironment environment{executor, (directory.path() / "walk.mvx").string(), s.school};
+    ValidationRegistry registry;
+    ValidationEngine engine{environment, registry};
+    Lines log;
+
+    ValidationEngineWalk() { s.addMultiLecture({}); }
+
+    std::string id(const std::shared_ptr<Session>& session) const { return std::to_string(session->id); }
+};
+
+TEST_F(ValidationEngineWalk, WalkHandsEachKindItsEntitiesInSchoolOrder) {
+    // Registered out of walk order: the walk order does not depend on it.
+    const std::pair<EntityKind, std::string> kinds[] = {{EntityKind::groupMultiLecture, "GM"},
+                                                        {EntityKind::studentGroup, "G"},
+                                                        {EntityKind::groupLecture, "GL"},
+                                                        {EntityKind::courseLecture, "CL"},
+                                                        {EntityKind::course, "C"},
+                                                        {EntityKind::professor, "P"},
+                                                        {EntityKind::session, "Se"},
+                                                        {EntityKind::school, "S"}};
+    for (const auto& [kind, name] : kinds)
+        registry.registerCheck(kind, std::make_shared<RecordingCheck>(name, log));
+
+    EXPECT_TRUE(runEngine(engine).empty());
+    // Every course and group also holds the Break and Lunch pseudo-lectures (negative ids); they
+    // are walked like any other lecture, counted here and left out of the order below.
+    Lines walked;
+    int pseudoCourseLectures = 0, pseudoGroupLectures = 0;
+    for (const auto& line : log) {
+        if (line.find("#-") == std::string::npos) {
+            walked.push_back(line);
+        } else if (line.starts_with("CL:")) {
+            ++pseudoCourseLectures;
+        } else if (line.starts_with("GL:")) {
+            ++pseudoGroupLectures;
+        }
+    }
+    EXPECT_EQ(pseudoCourseLectures, 2);
+    EXPECT_EQ(pseudoGroupLectures, 4);
+    const Lines expected = {"GM begins",
+                            "G begins",
+                            "GL begins",
+                            "CL begins",
+                            "C begins",
+                            "P begins",
+                            "Se begins",
+                            "S begins",
+                            "S:School#" + std::to_string(s.school->id),
+                            "Se:SimpleLectureSession#" + id(first),
+                            "Se:SimpleLectureSession#" + id(second),
+                            "P:Professor#1",
+                            "P:Professor#2",
+                            "P:Professor#3",
+                            "C:Course#1",
+                            "CL:CourseSimpleLecture#5",
+                            "CL:CourseSimpleLecture#6",
+                            "G:StudentGroup#11",
+                            "GL:GroupSimpleLecture#21",
+                            "GL:GroupSimpleLecture#22",
+                            "GL:GroupMultiLecture#25",
+                            "GM:GroupMultiLecture#25",
+                            "G:StudentGroup#12",
+                            "GL:GroupSimpleLecture#23"};
+    EXPECT_EQ(walked, expected);
+    EXPECT_FALSE(engine.isRunning());
+}
+
+TEST_F(ValidationEngineWalk, ProblemsFollowWalkOrderThenRegistrationOrder) {
+    auto answer = [](std::string tag) {
+        return [tag](const std::shared_ptr<MVObject>& entity) {
+            return std::vector<TimetableProblem>{errorOn(entity, tag + std::to_string(entity->id))};
+        };
+    };
+    registry.registerCheck(EntityKind::professor, std::make_shared<RecordingCheck>("P1", log, answer("p")));
+    registry.registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("S", log, answer("s")));
+    registry.registerCheck(EntityKind::professor, std::make_shared<RecordingCheck>("P2", log, answer("q")));
+    const auto titles = titlesOf(runEngine(engine));
+    EXPECT_EQ(titles, (Lines{"s" + std::to_string(s.school->id), "p1", "q1", "p2", "q2", "p3", "q3"}));
+}
+
+TEST_F(ValidationEngineWalk, DebugLinesOnlyForSchoolSessionAndTeacherFindings) {
+    auto found = [](const std::shared_ptr<MVObject>& entity) {
+        return std::vector<TimetableProblem>{errorOn(entity, "Too many sessions")};
+    };
+    for (EntityKind kind :
+         {EntityKind::school, EntityKind::session, EntityKind::professor, EntityKind::course,
+          EntityKind::courseLecture, EntityKind::studentGroup, EntityKind::groupLecture}) {
+        registry.registerCheck(kind, std::make_shared<RecordingCheck>("Finder", log, found));
+    }
+    LogCapture capture;
+    runEngine(engine);
+    const Lines expected = {"Finder on School found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions",
+                            "Finder on Session " + id(first) + " found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions",
+                            "Finder on Session " + id(second) + " found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions",
+                            "Finder on Professor \"Ada\" found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions",
+                            "Finder on Professor \"Ben\" found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions",
+                            "Finder on Professor \"Cleo\" found 1 problem(s):",
+                            "  - [ERROR] tooManySessions: Too many sessions"};
+    EXPECT_EQ(capture.lines(), expected);
+}
+
+TEST_F(ValidationEngineWalk, ThrowingCheckIsReportedOnceAndTheWalkGoesOn) {
+    int calls = 0;
+    auto flaky = [&calls](const std::shared_ptr<MVObject>& entity) -> std::vector<TimetableProblem> {
+        // Fails on the second and third teacher.
+        if (++calls >= 2) throw std::runtime_error("profile unreadable");
+        return {errorOn(entity, "teacher " + std::to_string(entity->id))};
+    };
+    registry.registerCheck(EntityKind::professor, std::make_shared<RecordingCheck>("FlakyCheck", log, flaky));
+    registry.registerCheck(EntityKind::professor, std::make_shared<RecordingCheck>("After", log));
+    registry.registerCheck(EntityKind::studentGroup, std::make_shared<RecordingCheck>("Groups", log));
+
+    LogCapture capture;
+    const auto problems = runEngine(engine);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].title(), "teacher 1");
+    const TimetableProblem& failure = problems[1];
+    EXPECT_EQ(failure.title(), "Validation Check Failed");
+    EXPECT_EQ(failure.description(),
+              "The check FlakyCheck failed on Professor 2: profile unreadable. The school has not been fully "
+              "checked.");
+    EXPECT_EQ(failure.severity(), ProblemSeverity::error);
+    EXPECT_EQ(failure.entityType(), "Professor");
+    EXPECT_EQ(failure.entityId(), "2");
+    EXPECT_EQ(failure.source(), s.ben);
+    ASSERT_TRUE(failure.metadata());
+    EXPECT_EQ((*failure.metadata())["check"], "FlakyCheck");
+
+    // Every later check and entity was still visited.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "After:Professor#3"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Groups:StudentGroup#12"), 1);
+    EXPECT_TRUE(capture.contains("Validation error: FlakyCheck on Professor 2: profile unreadable"));
+    EXPECT_TRUE(capture.contains("Validation error: FlakyCheck on Professor 3: profile unreadable"));
+    EXPECT_FALSE(engine.isRunning());
+}
+
+TEST_F(ValidationEngineWalk, RunWhileRunningGivesAnEmptyListAtOnce) {
+    std::optional<std::size_t> inner;
+    auto reenter = [&](const std::shared_ptr<MVObject>& entity) {
+        startTask(engine.validate(), [&](TaskOutcome<std::vector<TimetableProblem>> outcome) {
+            inner = outcome.value().size();
+        });
+        return std::vector<TimetableProblem>{errorOn(entity)};
+    };
+    registry.registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("Reenter", log, reenter));
+    EXPECT_EQ(runEngine(engine).size(), 1u);
+    EXPECT_EQ(inner, 0u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Reenter begins"), 1);
+}
+
+}  // namespace
+}  // namespace morvalen
