@@ -1,0 +1,240 @@
+#include "solver_v2/decomposition/louvain_decomposer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "exceptions/errors.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+// Clusters made of graph nodes (by index), with their weights in that graph.
+SessionCluster clusterOf(std::int64_t id, const std::vector<std::size_t>& nodes, const SessionGraph& graph,
+                         double internal, double external) {
+    SessionCluster cluster;
+    cluster.id = id;
+    for (const auto node : nodes) cluster.sessions.push_back(graph.node(node).session);
+    cluster.internalWeight = internal;
+    cluster.externalWeight = external;
+    return cluster;
+}
+
+}  // namespace
+
+std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& graph, int depth,
+                                                         const YieldHook& yield) const {
+    const auto n = graph.nodeCount();
+    if (n == 0) return {};
+    // A community is named by the node that started it; its label is that node's label, which is
+    // unique within the whole decomposition, so two communities can never be confused.
+    std::vector<std::size_t> community(n);
+    std::vector<double> communityDegree(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        community[i] = i;
+        communityDegree[i] = graph.degree(i);
+    }
+    const double m = graph.totalEdgeWeight();
+
+    std::vector<double> towards(n, 0.0);
+    std::vector<std::size_t> met;
+    bool moved = true;
+    for (int pass = 0; pass < maxPasses && moved; ++pass) {
+        yield();
+        moved = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto own = community[i];
+            const double k = graph.degree(i);
+            met.clear();
+            for (std::size_t j = 0; j < n; ++j) {
+                const auto weight = graph.weight(i, j);
+                if (weight == 0) continue;
+                const auto c = community[j];
+                if (towards[c] == 0.0) met.push_back(c);
+                towards[c] += weight;
+            }
+            std::size_t chosen = none;
+            double best = 0.0;
+            for (const auto c : met) {
+                if (c == own) continue;
+                const double gain = m == 0.0 ? 0.0 : towards[c] / m - communityDegree[c] * k / (2.0 * m * m);
+                if (gain > best) {
+                    best = gain;
+                    chosen = c;
+                }
+            }
+            for (const auto c : met) towards[c] = 0.0;
+            if (chosen != none) {
+                communityDegree[own] -= k;
+                communityDegree[chosen] += k;
+                community[i] = chosen;
+                moved = true;
+            }
+        }
+    }
+    auto clusters = _buildClusters(community, graph);
+    clusters = _enforceMinimumSize(std::move(clusters), graph);
+    return _enforceMaximumSize(clusters, depth, graph, yield);
+}
+
+std::vector<SessionCluster> LouvainDecomposer::_buildClusters(const std::vector<std::size_t>& communities,
+                                                              const SessionGraph& graph) const {
+    std::vector<std::size_t> order;
+    std::vector<std::vector<std::size_t>> members(communities.size());
+    for (std::size_t i = 0; i < communities.size(); ++i) {
+        const auto c = communities[i];
+        if (members[c].empty()) order.push_back(c);
+        members[c].push_back(i);
+    }
+    std::vector<SessionCluster> clusters;
+    for (const auto c : order) {
+        clusters.push_back(clusterOf(graph.node(c).label, members[c], graph,
+                                     _calculateInternalWeight(members[c], graph),
+                                     _calculateExternalWeight(members[c], graph)));
+    }
+    return clusters;
+}
+
+double LouvainDecomposer::_calculateInternalWeight(const std::vector<std::size_t>& nodes,
+                                                   const SessionGraph& graph) const {
+    double sum = 0.0;
+    for (std::size_t a = 0; a < nodes.size(); ++a) {
+        for (std::size_t b = a + 1; b < nodes.size(); ++b) sum += graph.weight(nodes[a], nodes[b]);
+    }
+    return sum;
+}
+
+double LouvainDecomposer::_calculateExternalWeight(const std::vector<std::size_t>& nodes,
+                                                   const SessionGraph& graph) const {
+    std::vector<bool> inside(graph.nodeCount(), false);
+    for (const auto node : nodes) inside[node] = true;
+    double sum = 0.0;
+    for (const auto node : nodes) {
+        for (std::size_t j = 0; j < graph.nodeCount(); ++j) {
+            if (!inside[j]) sum += graph.weight(node, j);
+        }
+    }
+    return sum;
+}
+
+std::vector<std::size_t> LouvainDecomposer::_nodesOf(const SessionCluster& cluster, const SessionGraph& graph) {
+    std::vector<std::size_t> nodes;
+    nodes.reserve(cluster.sessions.size());
+    for (const auto& session : cluster.sessions) {
+        if (!session) continue;
+        if (const auto index = graph.indexOf(session->id())) nodes.push_back(*index);
+    }
+    return nodes;
+}
+
+double LouvainDecomposer::_calculateCoupling(const SessionCluster& a, const SessionCluster& b,
+                                             const SessionGraph& graph) const {
+    double sum = 0.0;
+    const auto first = _nodesOf(a, graph);
+    const auto second = _nodesOf(b, graph);
+    for (const auto x : first) {
+        for (const auto y : second) sum += graph.weight(x, y);
+    }
+    return sum;
+}
+
+SessionCluster LouvainDecomposer::_mergeAndRecalculateWeights(const std::vector<SessionCluster>& clusters,
+                                                              const SessionGraph& graph) const {
+    if (clusters.empty()) throw ArgumentError("Cannot merge empty cluster list");
+    SessionCluster merged;
+    merged.id = clusters.front().id;
+    for (const auto& cluster : clusters) {
+        merged.sessions.insert(merged.sessions.end(), cluster.sessions.begin(), cluster.sessions.end());
+    }
+    const auto nodes = _nodesOf(merged, graph);
+    merged.internalWeight = _calculateInternalWeight(nodes, graph);
+    merged.externalWeight = _calculateExternalWeight(nodes, graph);
+    return merged;
+}
+
+std::vector<SessionCluster> LouvainDecomposer::_enforceMinimumSize(std::vector<SessionCluster> clusters,
+                                                                   const SessionGraph& graph) const {
+    const auto small = [](const SessionCluster& cluster) { return cluster.size() < minClusterSize; };
+    if (clusters.empty() || std::none_of(clusters.begin(), clusters.end(), small)) return clusters;
+    std::vector<SessionCluster> large;
+    std::vector<SessionCluster> smalls;
+    for (auto& cluster : clusters) (small(cluster) ? smalls : large).push_back(std::move(cluster));
+    if (large.empty()) return {_mergeAndRecalculateWeights(smalls, graph)};
+    for (auto& cluster : smalls) {
+        std::size_t found = none;
+        double best = 0.0;
+        for (std::size_t i = 0; i < large.size(); ++i) {
+            const double coupling = _calculateCoupling(large[i], cluster, graph);
+            if (coupling > best) {
+                best = coupling;
+                found = i;
+            }
+        }
+        if (found == none) {
+            large.push_back(std::move(cluster));
+            continue;
+        }
+        // Removed by position, not by id: ids say nothing about which sessions a cluster holds.
+        auto merged = _mergeAndRecalculateWeights({large[found], cluster}, graph);
+        large.erase(large.begin() + static_cast<std::ptrdiff_t>(found));
+        large.push_back(std::move(merged));
+    }
+    return large;
+}
+
+std::vector<SessionCluster> LouvainDecomposer::_enforceMaximumSize(const std::vector<SessionCluster>& clusters,
+                                                                   int depth, const SessionGraph& graph,
+                                                                   const YieldHook& yield) const {
+    std::vector<SessionCluster> result;
+    for (const auto& cluster : clusters) {
+        if (cluster.size() <= maxClusterSize) {
+            result.push_back(cluster);
+        } else if (depth < maxDepth) {
+            const auto subgraph = _buildSubgraph(cluster, graph);
+            for (auto& part : decompose(subgraph, depth + 1, yield)) {
+                if (part.size() > maxClusterSize) {
+                    for (auto& chunk : _forceSplit(part, subgraph)) result.push_back(std::move(chunk));
+                } else {
+                    result.push_back(std::move(part));
+                }
+            }
+        } else {
+            for (auto& chunk : _forceSplit(cluster, graph)) result.push_back(std::move(chunk));
+        }
+    }
+    return result;
+}
+
+SessionGraph LouvainDecomposer::_buildSubgraph(const SessionCluster& cluster, const SessionGraph& graph) const {
+    SessionGraph subgraph;
+    const auto nodes = _nodesOf(cluster, graph);
+    for (const auto node : nodes) {
+        const auto& parent = graph.node(node);
+        subgraph.addNode(parent.session, parent.fixed, parent.label);
+    }
+    for (std::size_t a = 0; a < nodes.size(); ++a) {
+        for (std::size_t b = a + 1; b < nodes.size(); ++b) {
+            const auto weight = graph.weight(nodes[a], nodes[b]);
+            if (weight > 0) subgraph.setWeight(a, b, weight);
+        }
+    }
+    return subgraph;
+}
+
+std::vector<SessionCluster> LouvainDecomposer::_forceSplit(const SessionCluster& cluster,
+                                                           const SessionGraph& graph) const {
+    std::vector<SessionCluster> chunks;
+    const auto nodes = _nodesOf(cluster, graph);
+    for (std::size_t first = 0, number = 0; first < nodes.size(); first += chunkSize, ++number) {
+        const auto last = std::min(nodes.size(), first + chunkSize);
+        const std::vector<std::size_t> chunk(nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                                             nodes.begin() + static_cast<std::ptrdiff_t>(last));
+        chunks.push_back(clusterOf(cluster.id * 1000 + static_cast<std::int64_t>(number), chunk, graph,
+                                   _calculateInternalWeight(chunk, graph), _calculateExternalWeight(chunk, graph)));
+    }
+    return chunks;
+}
+
+}  // namespace morvalen::solver

@@ -1,0 +1,63 @@
+#include "solver_v2/graph/edge_weight_calculator.h"
+
+#include <algorithm>
+
+#include "objects/course.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/student_group.h"
+#include "solver_v2/core/solver_session.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+constexpr int professorWeight = 100;
+constexpr int studentGroupWeight = 100;
+constexpr int specificRoomWeight = 80;
+constexpr int courseWeight = 40;
+constexpr int roomTypeWeight = 10;
+
+}  // namespace
+
+EdgeWeightCalculator::Features EdgeWeightCalculator::featuresOf(const V1SessionAdapter& session) {
+    const auto& groupLecture = session.groupLecture();  // throws for a session without one
+    Features features;
+    if (const auto professor = session.professor()) features.professorId = professor->id;
+    for (const auto& group : session.studentGroups()) {
+        if (group) features.groupIds.push_back(group->id);
+    }
+    if (const auto room = session.preferredRoom()) features.preferredRoomId = room->id;
+    features.diverClass = DiverSessionClass::of(session);
+    if (const auto group = groupLecture->studentGroup()) {
+        if (const auto course = group->getCourse()) features.courseId = course->id;
+    }
+    features.roomType = session.roomType();
+    // Time wishes are read nowhere: they never weigh on an edge.
+    return features;
+}
+
+int EdgeWeightCalculator::weightOf(const Features& a, const Features& b) {
+    int weight = 0;
+    if (a.professorId && b.professorId && *a.professorId == *b.professorId) weight += professorWeight;
+    const bool shareGroup = std::any_of(a.groupIds.begin(), a.groupIds.end(), [&b](std::int64_t id) {
+        return std::find(b.groupIds.begin(), b.groupIds.end(), id) != b.groupIds.end();
+    });
+    if (shareGroup) weight += studentGroupWeight;
+    if (a.preferredRoomId && b.preferredRoomId && *a.preferredRoomId == *b.preferredRoomId) {
+        weight += specificRoomWeight;
+    }
+    weight += DiverSessionClass::couplingWeight(a.diverClass, b.diverClass);
+    if (a.courseId && b.courseId && *a.courseId == *b.courseId) weight += courseWeight;
+    if (a.roomType && b.roomType && *a.roomType == *b.roomType) weight += roomTypeWeight;
+    return weight;
+}
+
+double EdgeWeightCalculator::calculate(const V1SessionAdapter& a, const V1SessionAdapter& b) const {
+    const auto first = featuresOf(a);
+    const auto second = featuresOf(b);
+    return weightOf(first, second);
+}
+
+}  // namespace morvalen::solver

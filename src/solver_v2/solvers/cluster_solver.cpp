@@ -1,0 +1,433 @@
+#include "solver_v2/solvers/cluster_solver.h"
+
+#include <algorithm>
+
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/resources.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "objects/wisher.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/log_sink.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+// Only the first checks of a cluster solve are traced, so a long search stays quiet.
+constexpr int tracedChecks = 30;
+
+const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
+
+// (day, minute) pairs compared by day, then minute.
+bool before(int dayA, int minuteA, int dayB, int minuteB) {
+    return dayA < dayB || (dayA == dayB && minuteA < minuteB);
+}
+
+}  // namespace
+
+// ---- isConsistent ----
+
+bool ClusterSolver::isConsistent(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                 const std::shared_ptr<RoomInstance>& room, const School& school) {
+    ++_checkCount;
+    const auto fail = [&](const char* label) {
+        if (_checkCount <= tracedChecks) {
+            LogSink::write(std::string(label) + std::to_string(slot.dayOfWeek()) + "@" +
+                           std::to_string(slot.startMinute()) + "  session=" + session.toString());
+        }
+        return false;
+    };
+    if (!spanOf(session, slot, school)) return fail("[CS] ✗ Span does not fit  slot=d");
+    if (_isForbiddenByWisher(session, slot, school)) return fail("[CS] ✗ Wisher forbidden  slot=d");
+    if (!_checkConflicts(schedule, session, slot, room, school)) return fail("[CS] ✗ Conflict  slot=d");
+    if (!_checkRelations(schedule, session, slot, school)) return fail("[CS] ✗ Relation violated  slot=d");
+    if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");
+    if (_violatesMaxSessions(schedule, session)) return fail("[CS] ✗ MaxSessions  slot=d");
+    if (_violatesMaxConsecutiveDays(schedule, session, slot)) return fail("[CS] ✗ MaxConsecDays  slot=d");
+    if (_violatesMaxDailyPermanence(schedule, session, slot, school)) {
+        return fail("[CS] ✗ MaxDailyPermanence  slot=d");
+    }
+    if (_violatesFreeDays(schedule, session, slot, school)) return fail("[CS] ✗ FreeDays  slot=d");
+    if (_violatesFreeAfternoons(schedule, session, slot, school)) return fail("[CS] ✗ FreeAfternoons  slot=d");
+    if (_violatesFreeMornings(schedule, session, slot, school)) return fail("[CS] ✗ FreeMornings  slot=d");
+    if (_violatesLunchTime(schedule, session, slot, school)) return fail("[CS] ✗ LunchTime  slot=d");
+    if (_violatesMinDaysBetween(schedule, session, slot)) return fail("[CS] ✗ MinDaysBetween  slot=d");
+    if (_violatesLectureMorningAfternoon(schedule, session, slot)) {
+        return fail("[CS] ✗ LectureMorningAfternoon  slot=d");
+    }
+    if (_violatesLectureMaxConsecutiveDays(schedule, session, slot)) {
+        return fail("[CS] ✗ LectureMaxConsecDays  slot=d");
+    }
+    if (_violatesMaxContinuousSessions(schedule, session, slot, school)) {
+        return fail("[CS] ✗ MaxContinuousSessions  slot=d");
+    }
+    if (_violatesMaxGaps(schedule, session, slot, school)) return fail("[CS] ✗ MaxGaps  slot=d");
+    if (_violatesWeeklyStayMax(schedule, session, slot, school)) return fail("[CS] ✗ WeeklyStayMax  slot=d");
+    if (_violatesSessionDistance(schedule, session, slot, school)) return fail("[CS] ✗ SessionDistance  slot=d");
+    return true;
+}
+
+// ---- Span ----
+
+std::optional<TimeSlot> ClusterSolver::spanOf(const Session& session, const TimeSlot& slot,
+                                              const School& school) const {
+    const int length = session.slotLength();
+    if (length <= 1) return slot;
+    std::shared_ptr<TimeCollection> collection;
+    if (const auto* adapter = asAdapter(session); adapter && adapter->v1Session()) {
+        try {
+            collection = adapter->v1Session()->getTimeCollection();
+        } catch (const std::exception&) {
+            collection = nullptr;
+        }
+    }
+    if (!collection) collection = school.getTimeCollection();
+    if (!collection) return slot;
+    try {
+        const int day = slot.dayOfWeek();
+        const int count = collection->getNumSlots(day);
+        int first = -1;
+        for (int i = 0; i < count; ++i) {
+            if (collection->getInterval(day, i)->getStartMinutes() == slot.startMinute()) {
+                first = i;
+                break;
+            }
+        }
+        if (first < 0) return slot;
+        if (first + length > count) return std::nullopt;
+        std::int64_t end = slot.startMinute();
+        for (int i = first; i < first + length; ++i) {
+            const auto interval = collection->getInterval(day, i);
+            if (collection->getSlotType(day, i) != slotTypeLective || interval->getStartMinutes() != end) {
+                return std::nullopt;
+            }
+            end = interval->getStartMinutes() + interval->getDurationMinutes();
+        }
+        return TimeSlot(day, slot.startMinute(), static_cast<int>(end - slot.startMinute()));
+    } catch (const std::exception&) {
+        return slot;
+    }
+}
+
+ClusterSolver::Interval ClusterSolver::_coverOf(const Session& session, const TimeSlot& slot,
+                                                const School& school) const {
+    const auto span = spanOf(session, slot, school).value_or(slot);
+    return Interval{span.dayOfWeek(), span.startMinute(), span.endMinute()};
+}
+
+// ---- Session cache ----
+
+void ClusterSolver::cacheSession(const std::string& id, SessionPtr session) { _sessionCache[id] = std::move(session); }
+
+SessionPtr ClusterSolver::_findSession(const std::string& id, const School& school) { return _cachedOrFound(id, school); }
+
+SessionPtr ClusterSolver::_cachedOrFound(const std::string& id, const School& school) {
+    if (const auto found = _sessionCache.find(id); found != _sessionCache.end()) return found->second;
+    auto session = _findSessionInSchool(id, school);
+    _sessionCache[id] = session;  // also when nothing: never searched twice
+    return session;
+}
+
+SessionPtr ClusterSolver::_cachedOnly(const std::string& id) const {
+    const auto found = _sessionCache.find(id);
+    return found == _sessionCache.end() ? nullptr : found->second;
+}
+
+SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const School& school) const {
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    try {
+        lectures = school.getGroupLectures();
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (!lecture) continue;
+            std::vector<std::shared_ptr<morvalen::Session>> sessions;
+            if (const auto sub = std::dynamic_pointer_cast<GroupSubLecture>(lecture)) {
+                // A sub-lecture offers the sessions of its multi-lecture.
+                if (const auto parent = sub->getGroupMultiLecture()) sessions = parent->sessions();
+            } else {
+                sessions = lecture->sessions();
+            }
+            for (const auto& session : sessions) {
+                if (session && std::to_string(session->id) == id) {
+                    return std::make_shared<V1SessionAdapter>(lecture, session);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (lecture && std::to_string(lecture->id) == id) return std::make_shared<LectureSession>(lecture);
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& meeting : school.meetings()) {
+            if (!meeting) continue;
+            for (const auto& session : meeting->getSessions()) {
+                if (session && std::to_string(session->id) == id) return std::make_shared<MeetingSession>(meeting, id);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+// ---- Conflicts ----
+
+bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                    const std::shared_ptr<RoomInstance>& room, const School& school) {
+    const auto span = spanOf(session, slot, school).value_or(slot);
+    for (const auto& entry : schedule.assignments()) {
+        if (entry.slot.dayOfWeek() != span.dayOfWeek()) continue;
+        const auto other = _cachedOrFound(entry.id, school);
+        if (!other) continue;
+        if (_haveSameGroupLecture(session, *other)) return false;
+        const auto otherSpan = spanOf(*other, entry.slot, school).value_or(entry.slot);
+        if (!span.overlaps(otherSpan)) continue;
+        if (room && entry.room && entry.room->id == room->id) return false;
+        if (_shareProfessor(session, *other) || _shareStudentGroups(session, *other)) return false;
+    }
+    return true;
+}
+
+bool ClusterSolver::_haveSameGroupLecture(const Session& a, const Session& b) {
+    try {
+        const auto* first = asLecture(a);
+        const auto* second = asLecture(b);
+        if (!first || !second) return false;
+        const auto& lectureA = first->groupLectureOrNull();
+        const auto& lectureB = second->groupLectureOrNull();
+        if (!lectureA || !lectureB || lectureA->id != lectureB->id) return false;
+        // Parallel sessions of a diversification main lecture may share a day.
+        const auto courseLecture = lectureA->courseLecture();
+        return !courseLecture || !courseLecture->isDiverMain();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ClusterSolver::_shareProfessor(const Session& a, const Session& b) {
+    const auto first = _getProfessors(a);
+    const auto second = _getProfessors(b);
+    for (const auto& x : first) {
+        for (const auto& y : second) {
+            if (x && y && x->id == y->id) return true;
+        }
+    }
+    return false;
+}
+
+bool ClusterSolver::_shareStudentGroups(const Session& a, const Session& b) {
+    const auto first = _getStudentGroups(a);
+    const auto second = _getStudentGroups(b);
+    for (const auto& x : first) {
+        for (const auto& y : second) {
+            if (x && y && x->id == y->id) return true;
+        }
+    }
+    return false;
+}
+
+// ---- Wishes ----
+
+std::vector<int> ClusterSolver::_overlapIndices(const TimeSlot& slot, const TimeCollection* collection) {
+    std::vector<int> indices;
+    if (!collection) return indices;
+    try {
+        const auto& intervals = collection->getTimeSlotsForDay(slot.dayOfWeek());
+        for (std::size_t i = 0; i < intervals.size(); ++i) {
+            const auto start = intervals[i]->getStartMinutes();
+            const auto end = start + intervals[i]->getDurationMinutes();
+            if (start < slot.endMinute() && slot.startMinute() < end) indices.push_back(static_cast<int>(i));
+        }
+    } catch (const std::exception&) {
+    }
+    return indices;
+}
+
+int ClusterSolver::_worstWishOverOverlap(const Wisher* wisher, int day, const std::vector<int>& indices) {
+    int worst = -1;
+    if (!wisher) return worst;
+    for (int index : indices) {
+        try {
+            const auto wish = wisher->getWish(day, index);
+            // Above 2 (a combined wisher's "taken" mark) never counts.
+            if (wish > worst && wish <= 2) worst = static_cast<int>(wish);
+        } catch (const std::exception&) {
+        }
+    }
+    return worst;
+}
+
+bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school,
+                                      int threshold, bool roomFailureEnds) const {
+    const auto* lecture = asLecture(session);
+    if (!lecture) return false;
+    const auto& groupLecture = lecture->groupLecture();  // throws for a lecture session without one
+    const auto main = school.getTimeCollection();
+    auto lectureCollection = groupLecture->getTimeCollection();
+    if (!lectureCollection) lectureCollection = main;
+    const auto mainIndices = _overlapIndices(slot, main.get());
+    const auto lectureIndices = _overlapIndices(slot, lectureCollection.get());
+    if (mainIndices.empty() && lectureIndices.empty()) return false;
+    const int day = slot.dayOfWeek();
+    const auto reaches = [&](const Wisher* wisher, const std::vector<int>& indices) {
+        return _worstWishOverOverlap(wisher, day, indices) >= threshold;
+    };
+    try {
+        if (reaches(groupLecture->getWisher().get(), lectureIndices)) return true;
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& professor : _getProfessors(session)) {
+            if (professor && professor->getWisher() && reaches(professor->getWisher().get(), mainIndices)) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& group : _getStudentGroups(session)) {
+            if (group && group->getWisher() && reaches(group->getWisher().get(), lectureIndices)) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    const auto* adapter = asAdapter(session);
+    if (!adapter) return false;
+    try {
+        const auto room = adapter->assignedRoom();
+        if (room && room->getWisher() && reaches(room->getWisher().get(), mainIndices)) return true;
+    } catch (const std::exception&) {
+        if (roomFailureEnds) return false;
+    }
+    // A room's category would come next, but rooms answer no category and categories keep no
+    // wisher in this model, so that stage never refuses.
+    return false;
+}
+
+bool ClusterSolver::_isForbiddenByWisher(const Session& session, const TimeSlot& slot, const School& school) const {
+    return _anyWisherReaches(session, slot, school, Wisher::impossible, true);
+}
+
+// ---- Relations ----
+
+bool ClusterSolver::_checkRelations(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                    const School& school) {
+    const auto relations = school.lectureRelations();
+    if (relations.empty() || !asLecture(session)) return true;
+    const auto own = _getCourseLectureId(session);
+    if (!own) return true;
+    for (const auto& relation : relations) {
+        if (!relation || !relation->enabled || !relation->lecture1ID || !relation->lecture2ID) continue;
+        bool firstRole;
+        std::string partner;
+        if (*own == *relation->lecture1ID) {
+            firstRole = true;
+            partner = *relation->lecture2ID;
+        } else if (*own == *relation->lecture2ID) {
+            firstRole = false;
+            partner = *relation->lecture1ID;
+        } else {
+            continue;
+        }
+        const auto kind = relation->getRelationType();
+        for (const auto& entry : schedule.assignments()) {
+            const auto other = _cachedOrFound(entry.id, school);
+            if (!other || _getCourseLectureId(*other) != partner) continue;
+            const int d = slot.dayOfWeek();
+            const int s = slot.startMinute();
+            const int od = entry.slot.dayOfWeek();
+            const int os = entry.slot.startMinute();
+            const bool ownFirst = before(d, s, od, os);
+            const bool otherFirst = before(od, os, d, s);
+            bool broken = false;
+            if (kind == "NeverSameDay") {
+                broken = d == od;
+            } else if (kind == "NeverBefore") {
+                broken = firstRole ? ownFirst : otherFirst;
+            } else if (kind == "NeverAfter") {
+                broken = firstRole ? otherFirst : ownFirst;
+            } else if (kind == "AlwaysBefore") {
+                broken = firstRole ? !ownFirst : !otherFirst;
+            } else if (kind == "AlwaysAfter") {
+                broken = firstRole ? !otherFirst : !ownFirst;
+            }
+            if (broken) return false;
+        }
+    }
+    return true;
+}
+
+// ---- Accessors ----
+
+std::vector<std::shared_ptr<Professor>> ClusterSolver::_getProfessors(const Session& session) {
+    if (const auto* adapter = asAdapter(session)) {
+        try {
+            std::vector<std::shared_ptr<Professor>> professors;
+            if (!adapter->v1Session()) return adapter->professor() ? std::vector{adapter->professor()} : professors;
+            for (const auto& professor : adapter->v1Session()->getResources()->professors()) {
+                if (professor) professors.push_back(professor);
+            }
+            return professors;
+        } catch (const std::exception&) {
+            if (auto professor = adapter->professor()) return {professor};
+            return {};
+        }
+    }
+    if (const auto* meeting = dynamic_cast<const MeetingSession*>(&session)) {
+        std::vector<std::shared_ptr<Professor>> professors;
+        for (const auto& professor : meeting->participants()) {
+            if (professor) professors.push_back(professor);
+        }
+        return professors;
+    }
+    if (const auto* lecture = asLecture(session)) {
+        if (auto professor = lecture->professor()) return {professor};
+    }
+    return {};
+}
+
+std::vector<std::shared_ptr<StudentGroup>> ClusterSolver::_getStudentGroups(const Session& session) {
+    if (const auto* lecture = asLecture(session)) return lecture->studentGroups();
+    return {};
+}
+
+bool ClusterSolver::_isProfessor(const Session& session, std::int64_t professorId) {
+    const auto professors = _getProfessors(session);
+    return std::any_of(professors.begin(), professors.end(),
+                       [professorId](const auto& professor) { return professor && professor->id == professorId; });
+}
+
+std::optional<std::string> ClusterSolver::_getCourseLectureId(const Session& session) {
+    const auto* lecture = asLecture(session);
+    if (!lecture || !lecture->groupLectureOrNull()) return std::nullopt;
+    return lecture->groupLectureOrNull()->courseLectureID();
+}
+
+std::shared_ptr<LectureProfile> ClusterSolver::_getLectureProfile(const Session& session) {
+    try {
+        const auto* lecture = asLecture(session);
+        if (!lecture || !lecture->groupLectureOrNull()) return nullptr;
+        return lecture->groupLectureOrNull()->getLectureProfile();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+ClusterSolver::SessionPredicate ClusterSolver::_teacherPredicate(std::int64_t professorId) {
+    return [professorId](const Session& session) { return _isProfessor(session, professorId); };
+}
+
+}  // namespace morvalen::solver

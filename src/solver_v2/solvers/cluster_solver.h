@@ -1,0 +1,161 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_session.h"
+#include "solver_v2/core/time_slot.h"
+
+namespace morvalen {
+class School;
+class TimeCollection;
+class Wisher;
+class LectureProfile;
+class ProfessorProfile;
+}  // namespace morvalen
+
+namespace morvalen::solver {
+
+// The placement test of one cluster solve: may a solver session stand at a candidate slot of a
+// partial schedule? Also the soft penalties, the collider search and the room choice. One instance
+// per cluster solve; the caller caches the cluster's sessions before the first check.
+class ClusterSolver {
+public:
+    virtual ~ClusterSolver() = default;
+    ClusterSolver(const ClusterSolver&) = delete;
+    ClusterSolver& operator=(const ClusterSolver&) = delete;
+
+    // Runs every hard test in its fixed order; the first failure answers false (and, during the
+    // first 30 checks of this solver, writes a "[CS] ✗ " line).
+    bool isConsistent(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                      const std::shared_ptr<RoomInstance>& room, const School& school);
+
+    // The slot stretched over the session's grid slots; nothing when the span breaks off (a
+    // non-teaching slot, a gap in minutes, the end of the day).
+    std::optional<TimeSlot> spanOf(const Session& session, const TimeSlot& slot, const School& school) const;
+
+    void cacheSession(const std::string& id, SessionPtr session);
+
+    // Soft penalties (the caller weighs them).
+    int getWishPenalty(const Session& session, const TimeSlot& slot, const School& school) const;
+    int getDesigualPenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule) const;
+    int getProfilePenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule,
+                          const School& school) const;
+
+    // The placed sessions in the way of the placement; nothing when one of them may not move or
+    // the school does not know it.
+    std::optional<SessionList> collidersAt(const Session& session, const TimeSlot& slot, const Schedule& schedule,
+                                           const std::shared_ptr<RoomInstance>& room,
+                                           const std::set<std::string>& movableIds, const School& school);
+
+    // The rooms the session's lecture allows (any room when it names none) that are free over the
+    // session's whole span, in the school's room order.
+    std::vector<std::shared_ptr<RoomInstance>> findAvailableRooms(const Session& session, const TimeSlot& slot,
+                                                                  const Schedule& schedule, const School& school) const;
+
+    int checkCount() const { return _checkCount; }
+
+protected:
+    ClusterSolver() = default;
+
+    struct Interval {
+        int day;
+        int start;
+        int end;
+    };
+    using SessionPredicate = std::function<bool(const Session&)>;
+
+    // ---- Session cache and look-up ----
+    SessionPtr _findSession(const std::string& id, const School& school);
+    SessionPtr _findSessionInSchool(const std::string& id, const School& school) const;
+    SessionPtr _cachedOrFound(const std::string& id, const School& school);
+    SessionPtr _cachedOnly(const std::string& id) const;
+
+    // ---- Hard tests ----
+    bool _checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                         const std::shared_ptr<RoomInstance>& room, const School& school);
+    bool _isForbiddenByWisher(const Session& session, const TimeSlot& slot, const School& school) const;
+    bool _checkRelations(const Schedule& schedule, const Session& session, const TimeSlot& slot, const School& school);
+
+    static std::vector<int> _overlapIndices(const TimeSlot& slot, const TimeCollection* collection);
+    static int _worstWishOverOverlap(const Wisher* wisher, int day, const std::vector<int>& indices);
+
+    // ---- Accessors ----
+    static bool _haveSameGroupLecture(const Session& a, const Session& b);
+    static bool _shareProfessor(const Session& a, const Session& b);
+    static bool _shareStudentGroups(const Session& a, const Session& b);
+    static std::vector<std::shared_ptr<Professor>> _getProfessors(const Session& session);
+    static std::vector<std::shared_ptr<StudentGroup>> _getStudentGroups(const Session& session);
+    static bool _isProfessor(const Session& session, std::int64_t professorId);
+    static std::optional<std::string> _getCourseLectureId(const Session& session);
+    static std::shared_ptr<LectureProfile> _getLectureProfile(const Session& session);
+
+    // ---- Teacher limits ----
+    bool _violatesMaxSessionsPerDay(const Schedule& schedule, const Session& session, const TimeSlot& slot) const;
+    bool _violatesMaxSessions(const Schedule& schedule, const Session& session) const;
+    bool _violatesMaxConsecutiveDays(const Schedule& schedule, const Session& session, const TimeSlot& slot) const;
+    bool _violatesMaxDailyPermanence(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                     const School& school) const;
+    bool _violatesFreeDays(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                           const School& school) const;
+    bool _violatesFreeAfternoons(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                 const School& school) const;
+    bool _violatesFreeMornings(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                               const School& school) const;
+    bool _violatesLunchTime(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                            const School& school) const;
+    bool _violatesMaxContinuousSessions(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                        const School& school) const;
+    bool _violatesMaxGaps(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                          const School& school) const;
+    bool _violatesWeeklyStayMax(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                const School& school) const;
+
+    int _countSessionsOnDay(const Schedule& schedule, int day, const SessionPredicate& matches) const;
+    int _countTotalSessions(const Schedule& schedule, const SessionPredicate& matches) const;
+    // Earliest start and latest end of the matching placed sessions of the day, over their spans.
+    std::optional<std::pair<int, int>> _daySpan(const Schedule& schedule, int day, const SessionPredicate& matches,
+                                                const School& school) const;
+    std::set<int> _daysWithSessions(const Schedule& schedule, const SessionPredicate& matches) const;
+    static int _maxConsecutiveRun(const std::set<int>& days);
+    int _gapsAfterPlacement(const Schedule& schedule, const Interval& candidate, const SessionPredicate& matches,
+                            const School& school) const;
+    int _weeklyStayAfterPlacement(const Schedule& schedule, const Interval& candidate, const SessionPredicate& matches,
+                                  const School& school) const;
+    bool _violatesLunchForEntity(const Schedule& schedule, const Interval& candidate, const Professor& teacher,
+                                 std::int64_t lunchPause, const School& school) const;
+
+    // ---- Lecture limits ----
+    bool _violatesMinDaysBetween(const Schedule& schedule, const Session& session, const TimeSlot& slot) const;
+    bool _violatesLectureMorningAfternoon(const Schedule& schedule, const Session& session, const TimeSlot& slot) const;
+    bool _violatesLectureMaxConsecutiveDays(const Schedule& schedule, const Session& session,
+                                            const TimeSlot& slot) const;
+    bool _violatesSessionDistance(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                  const School& school) const;
+
+    std::unordered_map<std::string, SessionPtr> _sessionCache;
+    int _checkCount = 0;
+
+private:
+    // The interval a session covers from a slot: its span, or the slot itself when it has none.
+    Interval _coverOf(const Session& session, const TimeSlot& slot, const School& school) const;
+    // The placed sessions of one teacher, over their spans.
+    std::vector<Interval> _placedIntervals(const Schedule& schedule, const SessionPredicate& matches,
+                                           const School& school) const;
+    // The cached placed sessions of the same group lecture as the session: (day, start minute).
+    std::vector<std::pair<int, int>> _sameLecturePlacements(const Schedule& schedule, const Session& session) const;
+    // Walks the session's wishers in their fixed order; true at the first whose worst wish over
+    // the overlapped grid slots reaches the threshold.
+    bool _anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school, int threshold,
+                           bool roomFailureEnds) const;
+    static SessionPredicate _teacherPredicate(std::int64_t professorId);
+};
+
+}  // namespace morvalen::solver

@@ -1,0 +1,481 @@
+// Teacher and lecture profile limits of the placement test. Teacher limits are hard whatever the
+// items' flags say; lecture limits count only enabled items. A multi-slot session counts with its
+// whole span, both as the candidate and as a placed session.
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/profiles/free_afternoons_item.h"
+#include "objects/profiles/free_days_item.h"
+#include "objects/profiles/free_mornings_item.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/max_afternoons_item.h"
+#include "objects/profiles/max_consecutive_days_item.h"
+#include "objects/profiles/max_continuous_sessions_item.h"
+#include "objects/profiles/max_daily_stay_item.h"
+#include "objects/profiles/max_gaps_item.h"
+#include "objects/profiles/max_mornings_item.h"
+#include "objects/profiles/max_sessions_day_item.h"
+#include "objects/profiles/min_days_between_sessions_item.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/profiles/session_distance_item.h"
+#include "objects/profiles/stay_max_item.h"
+#include "objects/school.h"
+#include "solver_v2/solvers/cluster_solver.h"
+#include "time/time_collection.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+
+// Days of the week grid: the main collection's, else 5.
+int daysOfWeek(const School& school) {
+    const auto main = school.getTimeCollection();
+    return main ? main->getDays() : 5;
+}
+
+// Visits the session's teachers that have a profile; true at the first whose limit is broken.
+// A teacher whose profile cannot be read is skipped.
+template <typename Test>
+bool anyTeacher(const std::vector<std::shared_ptr<Professor>>& teachers, Test test) {
+    for (const auto& teacher : teachers) {
+        if (!teacher) continue;
+        try {
+            const auto profile = teacher->getProfile();
+            if (profile && test(*teacher, *profile)) return true;
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
+}
+
+// A lecture item's value when it is enabled; unset counts as 0.
+template <typename Item>
+std::int64_t enabledValue(const std::shared_ptr<Item>& item) {
+    if (!item || !item->isEnabled()) return 0;
+    return item->intValue().value_or(0);
+}
+
+}  // namespace
+
+// ---- Shared counting ----
+
+std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Schedule& schedule,
+                                                                     const SessionPredicate& matches,
+                                                                     const School& school) const {
+    std::vector<Interval> intervals;
+    for (const auto& entry : schedule.assignments()) {
+        const auto other = _cachedOnly(entry.id);
+        if (other && matches(*other)) intervals.push_back(_coverOf(*other, entry.slot, school));
+    }
+    return intervals;
+}
+
+int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const SessionPredicate& matches) const {
+    int count = 0;
+    for (const auto& entry : schedule.assignments()) {
+        if (entry.slot.dayOfWeek() != day) continue;
+        const auto other = _cachedOnly(entry.id);
+        if (other && matches(*other)) ++count;
+    }
+    return count;
+}
+
+int ClusterSolver::_countTotalSessions(const Schedule& schedule, const SessionPredicate& matches) const {
+    int count = 0;
+    for (const auto& entry : schedule.assignments()) {
+        const auto other = _cachedOnly(entry.id);
+        if (other && matches(*other)) ++count;
+    }
+    return count;
+}
+
+std::optional<std::pair<int, int>> ClusterSolver::_daySpan(const Schedule& schedule, int day,
+                                                           const SessionPredicate& matches,
+                                                           const School& school) const {
+    std::optional<std::pair<int, int>> span;
+    for (const auto& interval : _placedIntervals(schedule, matches, school)) {
+        if (interval.day != day) continue;
+        if (!span) {
+            span = std::make_pair(interval.start, interval.end);
+        } else {
+            span->first = std::min(span->first, interval.start);
+            span->second = std::max(span->second, interval.end);
+        }
+    }
+    return span;
+}
+
+std::set<int> ClusterSolver::_daysWithSessions(const Schedule& schedule, const SessionPredicate& matches) const {
+    std::set<int> days;
+    for (const auto& entry : schedule.assignments()) {
+        const auto other = _cachedOnly(entry.id);
+        if (other && matches(*other)) days.insert(entry.slot.dayOfWeek());
+    }
+    return days;
+}
+
+int ClusterSolver::_maxConsecutiveRun(const std::set<int>& days) {
+    if (days.size() <= 1) return static_cast<int>(days.size());
+    int longest = 1;
+    int run = 1;
+    int previous = *days.begin();
+    for (auto it = std::next(days.begin()); it != days.end(); ++it) {
+        run = *it == previous + 1 ? run + 1 : 1;
+        longest = std::max(longest, run);
+        previous = *it;
+    }
+    return longest;
+}
+
+int ClusterSolver::_gapsAfterPlacement(const Schedule& schedule, const Interval& candidate,
+                                       const SessionPredicate& matches, const School& school) const {
+    std::vector<std::pair<int, int>> intervals;
+    for (const auto& interval : _placedIntervals(schedule, matches, school)) {
+        if (interval.day == candidate.day) intervals.emplace_back(interval.start, interval.end);
+    }
+    intervals.emplace_back(candidate.start, candidate.end);
+    if (intervals.size() < 2) return 0;
+    std::stable_sort(intervals.begin(), intervals.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    int gaps = 0;
+    for (std::size_t i = 1; i < intervals.size(); ++i) {
+        if (intervals[i].first > intervals[i - 1].second) ++gaps;
+    }
+    return gaps;
+}
+
+int ClusterSolver::_weeklyStayAfterPlacement(const Schedule& schedule, const Interval& candidate,
+                                             const SessionPredicate& matches, const School& school) const {
+    std::map<int, std::pair<int, int>> days;
+    const auto merge = [&days](const Interval& interval) {
+        auto [it, inserted] = days.try_emplace(interval.day, interval.start, interval.end);
+        if (!inserted) {
+            it->second.first = std::min(it->second.first, interval.start);
+            it->second.second = std::max(it->second.second, interval.end);
+        }
+    };
+    for (const auto& interval : _placedIntervals(schedule, matches, school)) merge(interval);
+    merge(candidate);
+    int stay = 0;
+    for (const auto& [day, span] : days) stay += span.second - span.first;
+    return stay;
+}
+
+bool ClusterSolver::_violatesLunchForEntity(const Schedule& schedule, const Interval& candidate,
+                                            const Professor& teacher, std::int64_t lunchPause,
+                                            const School& school) const {
+    const auto profile = teacher.getProfile();
+    if (!profile) return false;
+    const auto rangeStart = profile->getLunchRangeStart();
+    const auto rangeEnd = profile->getLunchRangeEnd();
+    if (!rangeStart || !rangeEnd) return false;
+    const int w0 = rangeStart->getDayMinute();
+    const int w1 = rangeEnd->getDayMinute();
+    if (w0 >= w1) return false;
+    const auto overlap = [w0, w1](int start, int end) { return std::max(0, std::min(end, w1) - std::max(start, w0)); };
+    int busy = overlap(candidate.start, candidate.end);
+    for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
+        if (interval.day == candidate.day) busy += overlap(interval.start, interval.end);
+    }
+    return (w1 - w0) - busy < lunchPause;
+}
+
+// ---- Teacher limits ----
+
+bool ClusterSolver::_violatesMaxSessionsPerDay(const Schedule& schedule, const Session& session,
+                                               const TimeSlot& slot) const {
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.maxSessionsDayItem()) return false;
+        const auto limit = profile.maxDailySessions();
+        return limit >= 1 && _countSessionsOnDay(schedule, slot.dayOfWeek(), _teacherPredicate(teacher.id)) >= limit;
+    });
+}
+
+bool ClusterSolver::_violatesMaxSessions(const Schedule& schedule, const Session& session) const {
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        const auto limit = profile.maxSessions;
+        return limit >= 1 && _countTotalSessions(schedule, _teacherPredicate(teacher.id)) >= limit;
+    });
+}
+
+bool ClusterSolver::_violatesMaxConsecutiveDays(const Schedule& schedule, const Session& session,
+                                                const TimeSlot& slot) const {
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        const auto limit = profile.maxConsecutiveDays;
+        if (limit < 1) return false;
+        auto days = _daysWithSessions(schedule, _teacherPredicate(teacher.id));
+        days.insert(slot.dayOfWeek());
+        return _maxConsecutiveRun(days) > limit;
+    });
+}
+
+bool ClusterSolver::_violatesMaxDailyPermanence(const Schedule& schedule, const Session& session,
+                                                const TimeSlot& slot, const School& school) const {
+    const auto candidate = _coverOf(session, slot, school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.maxDailyStayItem()) return false;
+        const auto limit = profile.maxDailyPermanenceHours();
+        if (limit < 1) return false;
+        int start = candidate.start;
+        int end = candidate.end;
+        if (const auto span = _daySpan(schedule, candidate.day, _teacherPredicate(teacher.id), school)) {
+            start = std::min(start, span->first);
+            end = std::max(end, span->second);
+        }
+        return end - start > limit;
+    });
+}
+
+bool ClusterSolver::_violatesFreeDays(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                      const School& school) const {
+    const int days = daysOfWeek(school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.freeDaysItem()) return false;
+        const auto required = profile.freeDays();
+        if (required < 1) return false;
+        auto busy = _daysWithSessions(schedule, _teacherPredicate(teacher.id));
+        busy.insert(slot.dayOfWeek());
+        return days - static_cast<int>(busy.size()) < required;
+    });
+}
+
+bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                            const School& school) const {
+    const int days = daysOfWeek(school);
+    const auto candidate = _coverOf(session, slot, school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.freeAfternoonsItem()) return false;
+        const auto required = profile.freeAfternoons();
+        if (required < 1) return false;
+        try {
+            profile.ensureTimeBoundaries();
+        } catch (const std::exception&) {
+        }
+        const auto afternoonStart = profile.getAfternoonStart();
+        if (!afternoonStart) return false;
+        const int a = afternoonStart->getDayMinute();
+        if (candidate.end <= a) return false;
+        std::set<int> busy{candidate.day};
+        for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
+            if (interval.end > a) busy.insert(interval.day);
+        }
+        return days - static_cast<int>(busy.size()) < required;
+    });
+}
+
+bool ClusterSolver::_violatesFreeMornings(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                          const School& school) const {
+    const int days = daysOfWeek(school);
+    const auto candidate = _coverOf(session, slot, school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.freeMorningsItem()) return false;
+        const auto required = profile.freeMornings();
+        if (required < 1) return false;
+        try {
+            profile.ensureTimeBoundaries();
+        } catch (const std::exception&) {
+        }
+        const auto morningEnd = profile.getMorningEnd();
+        if (!morningEnd) return false;
+        const int m = morningEnd->getDayMinute();
+        if (candidate.start >= m) return false;
+        std::set<int> busy{candidate.day};
+        for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
+            if (interval.start < m) busy.insert(interval.day);
+        }
+        return days - static_cast<int>(busy.size()) < required;
+    });
+}
+
+bool ClusterSolver::_violatesLunchTime(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                       const School& school) const {
+    const auto pause = school.lunchPause;
+    if (pause <= 0) return false;
+    const auto candidate = _coverOf(session, slot, school);
+    // Student groups carry no profile, so only teachers keep a lunch window.
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile&) {
+        return _violatesLunchForEntity(schedule, candidate, teacher, pause, school);
+    });
+}
+
+bool ClusterSolver::_violatesMaxContinuousSessions(const Schedule& schedule, const Session& session,
+                                                   const TimeSlot& slot, const School& school) const {
+    const auto candidate = _coverOf(session, slot, school);
+    const int candidateSlots = std::max(1, session.slotLength());
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.maxContinuousSessionsItem()) return false;
+        const auto limit = profile.maxContinuousSessions();
+        if (limit < 1) return false;
+        // Each interval weighs as many grid slots as its session covers.
+        struct Run {
+            int start;
+            int end;
+            int slots;
+        };
+        std::vector<Run> runs{{candidate.start, candidate.end, candidateSlots}};
+        for (const auto& entry : schedule.assignments()) {
+            if (entry.slot.dayOfWeek() != candidate.day) continue;
+            const auto other = _cachedOnly(entry.id);
+            if (!other || !_isProfessor(*other, teacher.id)) continue;
+            const auto cover = _coverOf(*other, entry.slot, school);
+            runs.push_back({cover.start, cover.end, std::max(1, other->slotLength())});
+        }
+        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+        int longest = runs.front().slots;
+        int run = runs.front().slots;
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            run = runs[i].start <= runs[i - 1].end ? run + runs[i].slots : runs[i].slots;
+            longest = std::max(longest, run);
+        }
+        return longest > limit;
+    });
+}
+
+bool ClusterSolver::_violatesMaxGaps(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                     const School& school) const {
+    const auto candidate = _coverOf(session, slot, school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.maxGapsItem()) return false;
+        const auto limit = profile.maxGaps();
+        if (limit < 0) return false;
+        return _gapsAfterPlacement(schedule, candidate, _teacherPredicate(teacher.id), school) > limit;
+    });
+}
+
+bool ClusterSolver::_violatesWeeklyStayMax(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                           const School& school) const {
+    const auto candidate = _coverOf(session, slot, school);
+    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
+        if (!profile.stayMaxItem()) return false;
+        const auto hours = profile.maxPermanenceHours();
+        if (hours < 1) return false;
+        return _weeklyStayAfterPlacement(schedule, candidate, _teacherPredicate(teacher.id), school) > hours * 60;
+    });
+}
+
+// ---- Lecture limits ----
+
+std::vector<std::pair<int, int>> ClusterSolver::_sameLecturePlacements(const Schedule& schedule,
+                                                                       const Session& session) const {
+    std::vector<std::pair<int, int>> placements;
+    const auto* lecture = asLecture(session);
+    if (!lecture) return placements;
+    const auto& own = lecture->groupLecture();
+    for (const auto& entry : schedule.assignments()) {
+        const auto other = _cachedOnly(entry.id);
+        const auto* otherLecture = other ? asLecture(*other) : nullptr;
+        if (!otherLecture) continue;
+        if (otherLecture->groupLecture()->id == own->id) {
+            placements.emplace_back(entry.slot.dayOfWeek(), entry.slot.startMinute());
+        }
+    }
+    return placements;
+}
+
+bool ClusterSolver::_violatesMinDaysBetween(const Schedule& schedule, const Session& session,
+                                            const TimeSlot& slot) const {
+    try {
+        const auto profile = _getLectureProfile(session);
+        if (!profile) return false;
+        const auto minimum = enabledValue(profile->minDaysBetweenSessionsItem());
+        if (minimum < 1) return false;
+        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
+            const auto distance = std::abs(slot.dayOfWeek() - day);
+            if (distance > 0 && distance < minimum) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, const Session& session,
+                                                     const TimeSlot& slot) const {
+    try {
+        const auto profile = _getLectureProfile(session);
+        if (!profile) return false;
+        const auto* lecture = asLecture(session);
+        bool applied = false;
+        try {
+            if (const auto collection = lecture->groupLecture()->getTimeCollection()) {
+                profile->applyTimeCollection(collection);
+                applied = true;
+            }
+        } catch (const std::exception&) {
+        }
+        if (!applied) profile->ensureTimeBoundaries();
+        const auto morningEnd = profile->getMorningEnd();
+        if (!morningEnd) return false;
+        const int m = morningEnd->getDayMinute();
+        const bool morning = slot.startMinute() < m;
+        const auto limit = morning ? enabledValue(profile->maxMorningsItem()) : enabledValue(profile->maxAfternoonsItem());
+        if (limit < 1) return false;
+        int count = 0;
+        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
+            if ((start < m) == morning) ++count;
+        }
+        return count >= limit;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ClusterSolver::_violatesLectureMaxConsecutiveDays(const Schedule& schedule, const Session& session,
+                                                       const TimeSlot& slot) const {
+    try {
+        const auto profile = _getLectureProfile(session);
+        if (!profile) return false;
+        const auto limit = enabledValue(profile->maxConsecutiveDaysItem());
+        if (limit < 1) return false;
+        std::set<int> days{slot.dayOfWeek()};
+        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) days.insert(day);
+        return _maxConsecutiveRun(days) > limit;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ClusterSolver::_violatesSessionDistance(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                             const School& school) const {
+    try {
+        const auto profile = _getLectureProfile(session);
+        if (!profile) return false;
+        const auto limit = enabledValue(profile->sessionDistanceItem());
+        if (limit < 1) return false;
+        auto collection = asLecture(session)->groupLecture()->getTimeCollection();
+        if (!collection) collection = school.getTimeCollection();
+        if (!collection) return false;
+        // The week as one ring of grid slots.
+        std::vector<int> offsets;
+        int total = 0;
+        for (int day = 0; day < collection->getDays(); ++day) {
+            offsets.push_back(total);
+            total += static_cast<int>(collection->getTimeSlotsForDay(day).size());
+        }
+        if (total == 0) return false;
+        const auto position = [&](int day, int minute) -> std::optional<int> {
+            if (day < 0 || day >= collection->getDays()) return std::nullopt;
+            const int index = collection->getSlotContainingHour(day, minute);
+            if (index < 0) return std::nullopt;
+            return offsets[static_cast<std::size_t>(day)] + index;
+        };
+        const auto p = position(slot.dayOfWeek(), slot.startMinute());
+        if (!p) return false;
+        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
+            const auto q = position(day, start);
+            if (!q) continue;
+            const int gap = std::abs(*p - *q);
+            const int distance = std::min(gap, total - gap);
+            if (distance >= 1 && distance <= limit) return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+}  // namespace morvalen::solver

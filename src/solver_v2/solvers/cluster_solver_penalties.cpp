@@ -1,0 +1,157 @@
+// Soft penalties, the collider search and the room choice of the placement test.
+
+#include <algorithm>
+
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/wisher.h"
+#include "solver_v2/solvers/cluster_solver.h"
+#include "utils/text.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+}  // namespace
+
+int ClusterSolver::getWishPenalty(const Session& session, const TimeSlot& slot, const School& school) const {
+    return _anyWisherReaches(session, slot, school, Wisher::discouraged, false) ? 1 : 0;
+}
+
+int ClusterSolver::getDesigualPenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule) const {
+    const auto* lecture = asLecture(session);
+    if (!lecture) return 0;
+    const auto ownId = lecture->groupLecture()->id;
+    for (const auto& entry : schedule.assignments()) {
+        if (entry.slot.dayOfWeek() == slot.dayOfWeek() || entry.slot.startMinute() != slot.startMinute()) continue;
+        const auto other = _cachedOnly(entry.id);
+        const auto* otherLecture = other ? asLecture(*other) : nullptr;
+        if (otherLecture && otherLecture->groupLecture()->id == ownId) return 1;
+    }
+    return 0;
+}
+
+int ClusterSolver::getProfilePenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule,
+                                     const School& school) const {
+    int penalty = 0;
+    const auto candidate = _coverOf(session, slot, school);
+    for (const auto& teacher : _getProfessors(session)) {
+        if (!teacher) continue;
+        try {
+            const auto profile = teacher->getProfile();
+            if (!profile) continue;
+            const auto matches = _teacherPredicate(teacher->id);
+            if (profile->compactSessions) {
+                if (const auto span = _daySpan(schedule, candidate.day, matches, school)) {
+                    if (span->second < candidate.start || candidate.end < span->first) penalty += 2;
+                }
+            }
+            if (profile->balancedDays) penalty += _countSessionsOnDay(schedule, candidate.day, matches);
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        const auto profile = _getLectureProfile(session);
+        if (profile && !profile->preferredTimeOfDay.empty()) {
+            try {
+                profile->ensureTimeBoundaries();
+            } catch (const std::exception&) {
+            }
+            if (const auto morningEnd = profile->getMorningEnd()) {
+                const bool morning = slot.startMinute() < morningEnd->getDayMinute();
+                const auto preference = lowerAscii(profile->preferredTimeOfDay);
+                if (preference == "morning" && !morning) penalty += 3;
+                if (preference == "afternoon" && morning) penalty += 3;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return penalty;
+}
+
+std::optional<SessionList> ClusterSolver::collidersAt(const Session& session, const TimeSlot& slot,
+                                                      const Schedule& schedule,
+                                                      const std::shared_ptr<RoomInstance>& room,
+                                                      const std::set<std::string>& movableIds, const School& school) {
+    const auto span = spanOf(session, slot, school).value_or(slot);
+    const auto ownId = session.id();
+    SessionList colliders;
+    for (const auto& entry : schedule.assignments()) {
+        if (entry.id == ownId || entry.slot.dayOfWeek() != span.dayOfWeek()) continue;
+        const auto other = _cachedOrFound(entry.id, school);
+        if (!other) {
+            // A session the school does not know blocks the slot it stands on.
+            if (span.overlaps(entry.slot)) return std::nullopt;
+            continue;
+        }
+        bool collides = _haveSameGroupLecture(session, *other);
+        if (!collides) {
+            const auto otherSpan = spanOf(*other, entry.slot, school).value_or(entry.slot);
+            if (!span.overlaps(otherSpan)) continue;
+            collides = _shareProfessor(session, *other) || _shareStudentGroups(session, *other) ||
+                       (room && entry.room && entry.room->id == room->id);
+        }
+        if (!collides) continue;
+        if (movableIds.count(other->id()) == 0) return std::nullopt;
+        colliders.push_back(other);
+    }
+    return colliders;
+}
+
+std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(const Session& session,
+                                                                             const TimeSlot& slot,
+                                                                             const Schedule& schedule,
+                                                                             const School& school) const {
+    // The rooms the lecture allows: the group lecture's own, else its course lecture's; none named
+    // (or only the "any room" placeholder) means every room.
+    std::set<std::int64_t> allowed;
+    if (const auto* lecture = asLecture(session); lecture && lecture->groupLectureOrNull()) {
+        try {
+            const auto& groupLecture = lecture->groupLectureOrNull();
+            auto ids = groupLecture->roomIDs();
+            if (ids.empty()) {
+                if (const auto courseLecture = groupLecture->courseLecture()) ids = courseLecture->roomIDs();
+            }
+            for (const auto& id : ids) {
+                if (const auto value = text::parseDecimal(id); value && *value >= 0) allowed.insert(*value);
+            }
+        } catch (const std::exception&) {
+            allowed.clear();
+        }
+    }
+    const auto span = _coverOf(session, slot, school);
+    const TimeSlot covered(span.day, span.start, span.end - span.start);
+    std::vector<std::shared_ptr<RoomInstance>> rooms;
+    for (const auto& room : school.rooms()) {
+        if (!room || room->numStudents < 0) continue;
+        if (!allowed.empty() && allowed.count(room->id) == 0) continue;
+        bool free = true;
+        for (const auto& entry : schedule.assignments()) {
+            if (!entry.room || entry.room->id != room->id) continue;
+            // Placed sessions count with their whole span too.
+            const auto other = _cachedOnly(entry.id);
+            const auto placed = other ? spanOf(*other, entry.slot, school).value_or(entry.slot) : entry.slot;
+            if (covered.overlaps(placed)) {
+                free = false;
+                break;
+            }
+        }
+        if (free) rooms.push_back(room);
+    }
+    return rooms;
+}
+
+}  // namespace morvalen::solver

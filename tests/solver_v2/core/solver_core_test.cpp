@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "exceptions/errors.h"
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_config.h"
+#include "solver_v2/core/solver_session.h"
+#include "solver_v2/core/time_slot.h"
+#include "solver_v2/solver_school_fixture.h"
+
+namespace morvalen {
+namespace {
+
+using namespace morvalen::testing;
+using solver::LectureSession;
+using solver::Schedule;
+using solver::SolverConfig;
+using solver::TimeSlot;
+using solver::V1SessionAdapter;
+
+TEST(SolverTimeSlot, TextJsonAndOverlap) {
+    const TimeSlot monday(0, 480, 60);
+    EXPECT_EQ(monday.toString(), "Mon 08:00-09:00");
+    EXPECT_EQ(TimeSlot(6, 1380, 45).toString(), "Sun 23:00-23:45");
+    EXPECT_THROW(TimeSlot(7, 480, 60).toString(), RangeError);
+    EXPECT_EQ(monday.toJson().dump(), R"({"dayOfWeek":0,"startMinute":480,"durationMinutes":60,"weekPattern":2})");
+    EXPECT_EQ(solver::toString(monday.weekPattern()), "WeekPattern.everyWeek");
+
+    EXPECT_FALSE(monday.overlaps(TimeSlot(0, 540, 60)));   // touching
+    EXPECT_TRUE(monday.overlaps(TimeSlot(0, 510, 15)));
+    EXPECT_FALSE(monday.overlaps(TimeSlot(1, 480, 60)));   // another day
+    EXPECT_TRUE(TimeSlot(0, 500, 0).overlaps(monday));     // zero length inside
+    EXPECT_EQ(monday, TimeSlot(0, 480, 60));
+    EXPECT_EQ(monday.hashCode(), TimeSlot(0, 480, 60).hashCode());
+}
+
+TEST(SolverSchedule, AssignKeepsFirstPositionAndCopiesAreIndependent) {
+    Schedule schedule;
+    EXPECT_EQ(schedule.toJson().dump(),
+              R"({"assignments":{},"roomAssignments":{},"violations":[],"softConstraintScore":0.0})");
+    schedule.assign("7", TimeSlot(0, 480, 60));
+    schedule.assign("3", TimeSlot(1, 480, 60));
+    schedule.assign("7", TimeSlot(2, 600, 60));
+    ASSERT_EQ(schedule.assignedCount(), 2u);
+    EXPECT_EQ(schedule.assignments()[0].id, "7");
+    EXPECT_EQ(schedule.assignments()[0].slot, TimeSlot(2, 600, 60));
+
+    auto copy = schedule.copy();
+    copy.unassign("7");
+    copy.unassign("missing");
+    EXPECT_EQ(copy.assignedCount(), 1u);
+    EXPECT_EQ(schedule.assignedCount(), 2u);
+    EXPECT_EQ(copy.slotOf("3"), TimeSlot(1, 480, 60));
+    EXPECT_FALSE(copy.slotOf("7"));
+
+    const auto json = schedule.toJson();
+    EXPECT_TRUE(json["roomAssignments"]["7"].is_null());
+    EXPECT_EQ(json["assignments"].begin().key(), "7");
+    EXPECT_EQ(schedule.toString(), "Schedule(assigned: 2, violations: 0, score: 0.00)");
+}
+
+TEST(SolverConfig, DefaultsJsonTextAndEquality) {
+    const auto config = SolverConfig::defaultConfig();
+    const auto json = config.toJson();
+    EXPECT_EQ(json["backtrackingTimeout"], 60);
+    EXPECT_EQ(json["constraintWeights"].begin().key(), "professor");
+    EXPECT_EQ(json["constraintWeights"]["roomType"], 10.0);
+    EXPECT_EQ(config.toString(),
+              "SolverConfig(minCluster: 5, maxCluster: 50, backtrackingTimeout: 60s, saIterations: 10000, "
+              "gaPopulation: 100)");
+    auto reordered = config;
+    std::reverse(reordered.constraintWeights.begin(), reordered.constraintWeights.end());
+    EXPECT_EQ(reordered, config);
+    EXPECT_EQ(reordered.hashCode(), config.hashCode());
+    EXPECT_FALSE(config.withBacktrackingTimeout(std::chrono::seconds(5)) == config);
+}
+
+// Teacher 1, room 1; group 11 with lecture 21 (sessions 1: unplaced, length 3; 2: placed Tue slot 2).
+SchoolPlan adapterPlan() {
+    SchoolPlan plan;
+    plan.teacher(1).room(1).group(11).lecture(21, 11, {1}, {1});
+    plan.session(1, 21, -1, -1, 3).session(2, 21, 1, 2, 1, 0);
+    return plan;
+}
+
+TEST(SolverAdapter, DurationCountsTheShortestSlotOfTheGrid) {
+    auto slots = hourSlots();
+    slots[3] = {660, 45, 1};  // one 45-minute break among hour-long lessons
+    auto school = adapterPlan().grid(gridJson(5, slots)).build();
+    auto adapter = adapterOf(*school, 1);
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->durationMinutes(), 135);
+    EXPECT_EQ(adapter->slotLength(), 3);
+    EXPECT_EQ(adapterOf(*school, 2)->durationMinutes(), 45);
+    EXPECT_EQ(adapter->toString(), "V1SessionAdapter(1, 135min)");
+}
+
+TEST(SolverAdapter, ResourcesPositionAndFixedState) {
+    auto school = adapterPlan().build();
+    auto unplaced = adapterOf(*school, 1);
+    auto placed = adapterOf(*school, 2);
+    EXPECT_EQ(unplaced->id(), "1");
+    EXPECT_FALSE(unplaced->preferredSlot());
+    ASSERT_TRUE(placed->preferredSlot());
+    EXPECT_EQ(*placed->preferredSlot(), TimeSlot(1, 600, 60));
+    EXPECT_FALSE(unplaced->isFixed());
+    EXPECT_TRUE(placed->isFixed());
+    ASSERT_NE(unplaced->professor(), nullptr);
+    EXPECT_EQ(unplaced->professor()->id, 1);
+    ASSERT_EQ(unplaced->studentGroups().size(), 1u);
+    EXPECT_EQ(unplaced->studentGroups()[0]->id, 11);
+    EXPECT_EQ(unplaced->roomType(), "theory");
+    ASSERT_NE(unplaced->preferredRoom(), nullptr);
+    EXPECT_EQ(unplaced->preferredRoom()->id, 1);
+
+    // Equality goes by id text across the lecture-session kinds.
+    LectureSession plain(school->findGroupLectureById(std::int64_t{21}));
+    EXPECT_EQ(plain.id(), "21");
+    EXPECT_FALSE(plain.equals(*unplaced));
+    EXPECT_TRUE(adapterOf(*school, 1)->equals(*unplaced));
+}
+
+TEST(SolverAdapter, RoomsOffHideTheAssignedRoom) {
+    auto plan = adapterPlan();
+    auto school = plan.build();
+    school->findSessionById("1")->setAssignedRoom(school->findRoomById(1));
+    EXPECT_NE(adapterOf(*school, 1)->assignedRoom(), nullptr);
+    school->isUseRooms = false;
+    EXPECT_EQ(adapterOf(*school, 1)->assignedRoom(), nullptr);
+}
+
+TEST(SolverLectureSession, WithoutAGroupLecture) {
+    LectureSession plain(nullptr);
+    EXPECT_EQ(plain.id(), "");
+    EXPECT_EQ(plain.name(), "");
+    EXPECT_TRUE(plain.studentGroups().empty());
+    EXPECT_FALSE(plain.isFixed());
+    EXPECT_EQ(plain.durationMinutes(), 60);
+    try {
+        plain.groupLecture();
+        FAIL();
+    } catch (const StateError& error) {
+        EXPECT_EQ(std::string(error.what()), LectureSession::missingGroupLectureMessage);
+        EXPECT_EQ(std::string(error.what()).rfind("LectureSession.groupLecture read on a session that has none", 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "objects/relations/lecture_relation.h"
+#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace morvalen::testing;
+using solver::TimeSlot;
+
+// Teacher 1 teaches lecture 21 of group 11 (sessions 1-4, session 4 two slots long); teacher 2
+// teaches lecture 22 of group 12 (sessions 5, 6); lecture 23 of group 11 is taught by teacher 2
+// (session 7).
+SchoolPlan placementPlan() {
+    SchoolPlan plan;
+    plan.teacher(1).teacher(2).room(1).room(2).group(11).group(12);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {2}).lecture(23, 11, {2});
+    plan.session(1, 21).session(2, 21).session(3, 21).session(4, 21, -1, -1, 2);
+    plan.session(5, 22).session(6, 22).session(7, 23);
+    return plan;
+}
+
+TEST(ClusterSolverSpan, StretchesOnlyOverFollowingTeachingSlots) {
+    // 08:00, 09:00, 10:00, a break at 11:00, 11:45, then a 5-minute gap before 12:50, 13:50.
+    const std::vector<GridSlot> slots = {{480, 60}, {540, 60}, {600, 60}, {660, 45, 1},
+                                         {705, 60}, {770, 60}, {830, 60}};
+    Board board(placementPlan().grid(gridJson(5, slots)).build());
+    const auto twoSlots = board.session(4);
+    const auto oneSlot = board.session(1);
+    const auto& school = *board.school;
+    struct Case { int start; std::optional<TimeSlot> expected; };
+    const std::vector<Case> cases = {
+        {480, TimeSlot(0, 480, 120)},
+        {600, std::nullopt},             // runs into the break
+        {705, std::nullopt},             // the second slot starts five minutes late
+        {830, std::nullopt},             // last slot of the day
+        {500, TimeSlot(0, 500, 60)},     // not a grid start: the slot itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(board.solver.spanOf(*twoSlots, TimeSlot(0, c.start, 60), school), c.expected) << c.start;
+    }
+    EXPECT_EQ(board.solver.spanOf(*oneSlot, TimeSlot(0, 600, 60), school), TimeSlot(0, 600, 60));
+
+    LogCapture log;
+    EXPECT_FALSE(board.fits(4, TimeSlot(0, 600, 60)));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[CS] ✗ Span does not fit  slot=d0@600  session=V1SessionAdapter(4, 90min)"});
+}
+
+TEST(ClusterSolverConflicts, OneGroupLectureKeepsOffADayUnlessDiversificationMain) {
+    for (const bool diverMain : {false, true}) {
+        auto plan = placementPlan();
+        if (diverMain) {
+            plan.courseLecture(1021)["diverRole"] = "main";
+            plan.courseLecture(1021)["diverTopicId"] = 1;
+        }
+        Board board(plan.build());
+        ASSERT_EQ(board.school->findGroupLectureById(std::int64_t{21})->courseLecture()->isDiverMain(), diverMain);
+        board.place(1, 0, 0);
+        EXPECT_EQ(board.fits(2, 0, 7), diverMain) << "08:00 and 15:00, main " << diverMain;
+        EXPECT_FALSE(board.fits(2, 0, 0)) << "overlapping, same teacher and group";
+        EXPECT_TRUE(board.fits(2, 1, 0));
+    }
+}
+
+TEST(ClusterSolverConflicts, TeachersGroupsRoomsAndUnknownSessions) {
+    Board board(placementPlan().build());
+    const auto room = board.school->findRoomById(1);
+    board.place(5, 0, 0, room);
+    EXPECT_TRUE(board.fits(1, 0, 0)) << "nothing shared and no room given";
+    EXPECT_FALSE(board.fits(1, TimeSlot(0, 480, 60), room)) << "same room";
+    EXPECT_TRUE(board.fits(1, TimeSlot(0, 480, 60), board.school->findRoomById(2)));
+    EXPECT_FALSE(board.fits(6, TimeSlot(0, 510, 60))) << "same lecture of group 12";
+    EXPECT_FALSE(board.fits(7, 0, 0)) << "teacher 2 is busy";
+    board.place(1, 1, 0);
+    EXPECT_FALSE(board.fits(7, 1, 0)) << "group 11 is busy";
+    EXPECT_TRUE(board.fits(7, 1, 1));
+
+    // A placed id the school does not know never conflicts.
+    board.schedule.assign("999", TimeSlot(2, 480, 60));
+    EXPECT_TRUE(board.fits(7, 2, 0));
+}
+
+TEST(ClusterSolverConflicts, AMultiSlotSessionBlocksItsWholeSpan) {
+    Board board(placementPlan().build());
+    board.place(4, 0, 0);  // teacher 1, 08:00-10:00
+    EXPECT_FALSE(board.fits(7, 0, 1)) << "group 11 busy at 09:00 through the span";
+    EXPECT_TRUE(board.fits(7, 0, 2));
+}
+
+TEST(ClusterSolverRelations, OrderOfTheRelatedCourseLectures) {
+    struct Case { std::string kind; bool enabled; bool sameTimeFits; bool earlierFits; bool laterFits; };
+    // Session 1 (course lecture 1021, first role) against a placed session 5 (1022) at Tue 10:00.
+    const std::vector<Case> cases = {
+        {"AlwaysBefore", true, false, true, false},
+        {"NeverBefore", true, true, false, true},
+        {"AlwaysAfter", true, false, false, true},
+        {"NeverAfter", true, true, true, false},
+        {"NeverSameDay", true, false, true, false},  // the later candidate is on the same day
+        {"AlwaysSameDay", true, true, true, true},
+        {"AlwaysBefore", false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        Board board(placementPlan().build());
+        auto relation = LectureRelation::createOfType(c.kind);
+        relation->lecture1ID = "1021";
+        relation->lecture2ID = "1022";
+        relation->enabled = c.enabled;
+        board.school->addLectureRelation(relation);
+        board.place(5, 1, 2);
+        EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(1, 2), *board.school),
+                  c.sameTimeFits) << c.kind;
+        EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(0, 7), *board.school),
+                  c.earlierFits) << c.kind;
+        EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(1, 3), *board.school),
+                  c.laterFits) << c.kind;
+    }
+}
+
+TEST(ClusterSolverWishes, OnlyImpossibleForbidsAndTakenMarksNeverCount) {
+    for (const auto& [wish, forbidden] : std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}, {4, false}}) {
+        Board board(placementPlan().build());
+        board.school->findProfessorById(1)->setWisher(wisherWith(*board.school, {{0, 1, wish}}));
+        // A slot over grid slots 0 and 1 meets the wish of slot 1.
+        EXPECT_EQ(board.solver._isForbiddenByWisher(*board.session(1), TimeSlot(0, 500, 60), *board.school), forbidden)
+            << wish;
+        EXPECT_FALSE(board.solver._isForbiddenByWisher(*board.session(1), board.at(0, 0), *board.school));
+    }
+    Board board(placementPlan().build());
+    const auto groupWisher = board.school->findStudentGroupById(11)->getWisher();
+    ASSERT_NE(groupWisher, nullptr);
+    groupWisher->setWish(2, 3, 2);
+    EXPECT_FALSE(board.fits(1, 2, 3));
+    EXPECT_TRUE(board.fits(5, 2, 3)) << "group 12 has no such wish";
+}
+
+TEST(ClusterSolverTrace, OnlyTheFirstThirtyChecksWriteALine) {
+    Board board(placementPlan().build());
+    board.place(1, 0, 0);
+    LogCapture log;
+    EXPECT_FALSE(board.fits(2, 0, 3));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[CS] ✗ Conflict  slot=d0@660  session=V1SessionAdapter(2, 60min)"});
+    log.clear();
+    for (int i = 0; i < 29; ++i) EXPECT_TRUE(board.fits(2, 1, 0));
+    EXPECT_EQ(board.solver.checkCount(), 30);
+    EXPECT_FALSE(board.fits(2, 0, 1));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+}  // namespace morvalen
