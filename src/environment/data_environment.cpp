@@ -84,6 +84,35 @@ struct ReadOutcome {
     std::exception_ptr error;
 };
 
+// The titles a failed load or save reports its failure under, by the kind of failure.
+struct FailureTexts {
+    const char* action;  // "loading", "saving"
+    const char* fileSystemTitle;
+    const char* formatLogName;
+    const char* formatTitle;
+    const char* unexpectedTitle;
+};
+
+// Logs a failed load or save and gives the one error problem it adds to the document.
+TimetableProblem failureProblem(const std::exception_ptr& failure, const FailureTexts& texts,
+                                const std::shared_ptr<School>& school) {
+    const ProblemDetails details{.severity = ProblemSeverity::error};
+    const std::string what = std::string(" ") + texts.action + " document: ";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemError& error) {
+        LogSink::write("File system error" + what + error.what());
+        return TimetableProblem(texts.fileSystemTitle, error.what(), school, details);
+    } catch (const FormatError& error) {
+        LogSink::write(texts.formatLogName + what + error.what());
+        return TimetableProblem(texts.formatTitle, error.what(), school, details);
+    } catch (...) {
+        const std::string text = describe(std::current_exception());
+        LogSink::write("Unexpected error" + what + text);
+        return TimetableProblem(texts.unexpectedTitle, "Unexpected error: " + text, school, details);
+    }
+}
+
 }  // namespace
 
 // ---- Construction and lifecycle ----
@@ -407,22 +436,8 @@ Task<void> DataEnvironment::loadFromFile() {
     }
 
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileSystemError& error) {
-            LogSink::write(std::string("File system error loading document: ") + error.what());
-            addProblem(TimetableProblem("File System Error", error.what(), _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        } catch (const FormatError& error) {
-            LogSink::write(std::string("Format error loading document: ") + error.what());
-            addProblem(TimetableProblem("File Format Error", error.what(), _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        } catch (...) {
-            const std::string text = describe(std::current_exception());
-            LogSink::write("Unexpected error loading document: " + text);
-            addProblem(TimetableProblem("Load Error", "Unexpected error: " + text, _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        }
+        addProblem(failureProblem(failure, {"loading", "File System Error", "Format error", "File Format Error", "Load Error"},
+                                  _school));
     }
     _isLoading = false;
     notifyListeners();
@@ -497,22 +512,8 @@ Task<void> DataEnvironment::saveToFile() {
     }
 
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileSystemError& error) {
-            LogSink::write(std::string("File system error saving document: ") + error.what());
-            addProblem(TimetableProblem("Save Error", error.what(), _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        } catch (const FormatError& error) {
-            LogSink::write(std::string("Format error saving document: ") + error.what());
-            addProblem(TimetableProblem("Data Format Error", error.what(), _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        } catch (...) {
-            const std::string text = describe(std::current_exception());
-            LogSink::write("Unexpected error saving document: " + text);
-            addProblem(TimetableProblem("Save Error", "Unexpected error: " + text, _school,
-                                        ProblemDetails{.severity = ProblemSeverity::error}));
-        }
+        addProblem(failureProblem(failure, {"saving", "Save Error", "Format error", "Data Format Error", "Save Error"},
+                                  _school));
     }
     _isSaving = false;
     notifyListeners();
