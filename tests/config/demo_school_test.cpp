@@ -18,6 +18,8 @@
 #include "objects/school.h"
 #include "objects/problem_severity.h"
 #include "persistence/application_factory.h"
+#include "services/localization/app_strings.h"
+#include "services/localization/locale.h"
 #include "services/localization/lookup_s.h"
 #include "validation/validation_setup.h"
 
@@ -83,10 +85,15 @@ TEST(DemoSchool, IdentityTablesMirrorTheShippedDocument) {
 }
 
 TEST(DemoSchool, IntactAcrossLanguagesUntilATeacherIsRenamed) {
-    for (const char* language : {"en", "es", "de", "et"}) EXPECT_TRUE(DemoSchool::isIntact(*demoIn(language))) << language;
-    // A demo opened in Spanish whose screens then speak German is still the demo.
+    const char* languages[] = {"ca", "de", "en", "es", "et", "fr", "it", "pt"};
+    for (const char* language : languages) EXPECT_TRUE(DemoSchool::isIntact(*demoIn(language))) << language;
+    // A demo opened in Spanish is still the demo whichever language the program then speaks.
     auto school = demoIn("es");
-    EXPECT_TRUE(DemoSchool::isIntact(*school));
+    for (const char* language : languages) {
+        updateAppStrings(Locale(language));
+        EXPECT_TRUE(DemoSchool::isIntact(*school)) << language;
+    }
+    updateAppStrings(Locale("en"));
     school->professors().front()->setName("Someone Else");
     EXPECT_FALSE(DemoSchool::isIntact(*school));
     auto renamedCourse = demoIn("fr");
