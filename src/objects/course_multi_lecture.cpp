@@ -10,6 +10,7 @@
 #include "objects/group_sub_lecture.h"
 #include "objects/school.h"
 #include "objects/student_group.h"
+#include "objects/sub_lecture_lists.h"
 #include "utils/json_read.h"
 #include "utils/logging_system.h"
 
@@ -109,14 +110,7 @@ std::shared_ptr<GroupLecture> CourseMultiLecture::getNewGroupLecture(const std::
 nlohmann::ordered_json CourseMultiLecture::toJson() const {
     Json out = CourseLecture::toJson();
     out["type"] = "multi";
-    Json ids = Json::array();
-    Json maps = Json::array();
-    for (const auto& subLecture : _subLectures) {
-        ids.push_back(std::to_string(subLecture->id));
-        maps.push_back(subLecture->toJson());
-    }
-    out["subLectureIDs"] = std::move(ids);
-    out["subLectures"] = std::move(maps);
+    writeSubLectureLists(out, _subLectures);
     return out;
 }
 

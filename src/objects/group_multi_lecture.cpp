@@ -13,6 +13,7 @@
 #include "objects/school.h"
 #include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/session.h"
+#include "objects/sub_lecture_lists.h"
 #include "utils/developer_log.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
@@ -218,14 +219,7 @@ void GroupMultiLecture::releaseResources() {
 nlohmann::ordered_json GroupMultiLecture::toJson() const {
     Json out = GroupLecture::toJson();
     out["type"] = "multi";
-    Json ids = Json::array();
-    Json maps = Json::array();
-    for (const auto& subLecture : _subLectures) {
-        ids.push_back(std::to_string(subLecture->id));
-        maps.push_back(subLecture->toJson());
-    }
-    out["subLectureIDs"] = std::move(ids);
-    out["subLectures"] = std::move(maps);
+    writeSubLectureLists(out, _subLectures);
     return out;
 }
 
