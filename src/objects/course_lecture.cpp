@@ -11,6 +11,7 @@
 #include "objects/course.h"
 #include "objects/group_lecture.h"
 #include "objects/group_simple_lecture.h"
+#include "objects/id_text.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -40,8 +41,6 @@ std::string listText(const std::vector<T>& list) {
     }
     return out + "]";
 }
-
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
 
 Json optionalText(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);

@@ -8,6 +8,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
@@ -24,8 +25,6 @@
 
 namespace morvalen {
 namespace {
-
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
 
 bool listed(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();

@@ -8,6 +8,7 @@
 #include "objects/course_multi_lecture.h"
 #include "objects/course_sub_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -19,12 +20,6 @@
 #include "utils/text.h"
 
 namespace morvalen {
-namespace {
-
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
-
-}  // namespace
-
 std::int64_t GroupMultiLecture::_nextBranchId() const {
     // Counters belong to the school; a lecture that cannot reach one leaves the branch at id 0.
     if (auto school = getSchool()) return school->idGenerator().next(IdKind::groupLecture);

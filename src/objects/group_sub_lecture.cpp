@@ -10,6 +10,7 @@
 #include "objects/course_multi_lecture.h"
 #include "objects/course_sub_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/id_text.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -25,15 +26,8 @@
 namespace morvalen {
 namespace {
 
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
-
 bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-void eraseFirst(std::vector<std::string>& list, const std::string& value) {
-    const auto it = std::find(list.begin(), list.end(), value);
-    if (it != list.end()) list.erase(it);
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

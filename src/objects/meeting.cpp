@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "objects/id_text.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -17,8 +18,6 @@
 
 namespace morvalen {
 namespace {
-
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
 
 // Every element in its text form, so ids stored as numbers read as decimal texts.
 std::vector<std::string> textsOf(const Json& map, std::string_view key) {

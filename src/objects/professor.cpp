@@ -9,12 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/busier.h"
+#include "objects/course.h"
+#include "objects/course_sub_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/group_sub_lecture.h"
-#include "objects/course.h"
-#include "objects/course_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/meeting.h"
 #include "objects/multi_session_sorter.h"
 #include "objects/profiles/professor_profile.h"
@@ -34,18 +35,9 @@
 namespace morvalen {
 namespace {
 
-bool eraseFirst(std::vector<std::string>& list, const std::string& value) {
-    const auto it = std::find(list.begin(), list.end(), value);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
 Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // An id text read as an integer; a text that is no integer names nothing (no object has id 0).
-std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
-
 }  // namespace
 
 Professor::Professor(std::string name) : SummarizableMixin(std::move(name)), _wisher(std::make_shared<Wisher>()) {}
@@ -139,11 +131,7 @@ std::vector<std::shared_ptr<StudentGroup>> Professor::getTutors() const {
                                   ": Cannot access tutors - school reference is null");
         return {};
     }
-    std::vector<std::shared_ptr<StudentGroup>> groups;
-    for (const auto& groupId : _tutorGroupIDs) {
-        if (auto group = school->findStudentGroupById(idOf(groupId))) groups.push_back(group);
-    }
-    return groups;
+    return resolveIds(_tutorGroupIDs, [&](std::int64_t groupId) { return school->findStudentGroupById(groupId); });
 }
 
 std::vector<std::shared_ptr<StandBy>> Professor::getStandBys() const {
@@ -153,11 +141,7 @@ std::vector<std::shared_ptr<StandBy>> Professor::getStandBys() const {
                                   ": Cannot access stand-bys - school reference is null");
         return {};
     }
-    std::vector<std::shared_ptr<StandBy>> found;
-    for (const auto& standById : _standByIDs) {
-        if (auto standBy = school->findStandByById(idOf(standById))) found.push_back(standBy);
-    }
-    return found;
+    return resolveIds(_standByIDs, [&](std::int64_t standById) { return school->findStandByById(standById); });
 }
 
 void Professor::deleteStandBy(const StandBy& standBy) {
@@ -205,11 +189,7 @@ std::vector<std::shared_ptr<Meeting>> Professor::meetings() const {
                                   ": Cannot access meetings - school reference is null");
         return {};
     }
-    std::vector<std::shared_ptr<Meeting>> found;
-    for (const auto& meetingId : _meetingIDs) {
-        if (auto meeting = school->findMeetingById(idOf(meetingId))) found.push_back(meeting);
-    }
-    return found;
+    return resolveIds(_meetingIDs, [&](std::int64_t meetingId) { return school->findMeetingById(meetingId); });
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/lecture.h"
 #include "objects/meeting.h"
 #include "objects/room_category.h"
@@ -28,13 +29,6 @@
 
 namespace morvalen {
 namespace {
-
-bool eraseFirst(std::vector<std::string>& list, const std::string& value) {
-    const auto it = std::find(list.begin(), list.end(), value);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -177,13 +171,7 @@ std::vector<std::shared_ptr<Meeting>> Room::getMeetings() const {
         }
         return {};
     }
-    std::vector<std::shared_ptr<Meeting>> found;
-    for (const auto& meetingId : _meetingIDs) {
-        if (auto meeting = school->findMeetingById(text::parseDecimal(meetingId).value_or(0))) {
-            found.push_back(meeting);
-        }
-    }
-    return found;
+    return resolveIds(_meetingIDs, [&](std::int64_t meetingId) { return school->findMeetingById(meetingId); });
 }
 
 void Room::deleteSession(const MVObject& session) {

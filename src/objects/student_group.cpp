@@ -12,6 +12,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
+#include "objects/id_text.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -33,13 +34,6 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
 
 Json optionalText(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
-}
-
-bool eraseFirst(std::vector<std::string>& list, const std::string& value) {
-    const auto it = std::find(list.begin(), list.end(), value);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "utils/text.h"
+
+namespace morvalen {
+
+// Objects name each other by the decimal text of the other's id; text that is no number names
+// no object (id 0).
+inline std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+
+// Removes the first occurrence of `value`; answers whether there was one.
+inline bool eraseFirst(std::vector<std::string>& list, const std::string& value) {
+    const auto it = std::find(list.begin(), list.end(), value);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+// The objects an id list names, in list order, looked up with `find(id)`; ids that name nothing
+// are skipped.
+template <typename Find>
+auto resolveIds(const std::vector<std::string>& ids, Find find) {
+    std::vector<decltype(find(std::int64_t{}))> found;
+    for (const auto& id : ids) {
+        if (auto object = find(idOf(id))) found.push_back(std::move(object));
+    }
+    return found;
+}
+
+}  // namespace morvalen
