@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/problem_titles.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -17,11 +18,7 @@ TimetableProblem problem(std::string title, ProblemSeverity severity,
                             {.entityType = std::move(entityType), .severity = severity});
 }
 
-std::vector<std::string> titlesOf(const std::vector<TimetableProblem>& problems) {
-    std::vector<std::string> titles;
-    for (const auto& p : problems) titles.push_back(p.title());
-    return titles;
-}
+using testing::titlesOf;
 
 struct ProblemsPanelModel : ::testing::Test {
     ProblemsPanel panel;

@@ -15,6 +15,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "support/json_keys.h"
 #include "objects/student_group.h"
 
 namespace morvalen::testing {
@@ -54,12 +55,6 @@ inline std::shared_ptr<RoomInstance> addRoom(School& school, const std::string& 
 
 inline std::shared_ptr<Professor> addTeacher(School& school, const std::string& name) {
     return school.addProfessor(std::make_shared<Professor>(name));
-}
-
-inline std::vector<std::string> keysOf(const Json& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map.items()) keys.push_back(key);
-    return keys;
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "support/json_keys.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/meeting.h"
@@ -21,11 +22,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::vector<std::string> keysOf(const Json& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map.items()) keys.push_back(key);
-    return keys;
-}
+using testing::keysOf;
 
 TEST(Room, AnyRoomSentinelsAreDistinctButEqual) {
     auto first = Room::any();

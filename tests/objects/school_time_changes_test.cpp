@@ -83,13 +83,13 @@ Json twoCollectionBody() {
     return body;
 }
 
-struct Placement {
+struct SessionPlace {
     std::int64_t day;
     std::int64_t hour;
     SessionStatus status;
 };
 
-void expectPlacement(const School& school, std::int64_t sessionId, Placement expected) {
+void expectPlacement(const School& school, std::int64_t sessionId, SessionPlace expected) {
     auto session = school.findSessionById(std::to_string(sessionId));
     ASSERT_NE(session, nullptr) << sessionId;
     EXPECT_EQ(session->getDay(), expected.day) << "session " << sessionId;

@@ -9,25 +9,16 @@
 
 #include "exceptions/errors.h"
 #include "time/time_collection.h"
+#include "time/time_collection_test_support.h"
 #include "time/time_monitor.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
 
-using Slots = std::vector<std::pair<std::int64_t, std::int64_t>>;
-
-Slots dayOf(const TimeCollection& c, int day) {
-    Slots out;
-    for (const auto& slot : c.getTimeSlotsForDay(day))
-        out.emplace_back(slot->getStartMinutes(), slot->getDuration());
-    return out;
-}
-
-struct FakeSchool : TimeCollectionOwner {
-    std::vector<std::shared_ptr<TimeCollection>> collections;
-    std::vector<std::shared_ptr<TimeCollection>> getTimeCollections() const override { return collections; }
-};
+using time_testing::dayOf;
+using time_testing::FakeSchool;
+using time_testing::Slots;
 
 // A collection with days of default slots from 08:00 and a listener that counts notifications.
 class EditingTest : public ::testing::Test {

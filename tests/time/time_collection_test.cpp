@@ -1,4 +1,5 @@
 #include "time/time_collection.h"
+#include "time/time_collection_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,8 @@ std::string messageOf(const std::function<void()>& action) {
     return "<no error>";
 }
 
-// Starts and durations of one day, for compact comparisons.
-std::vector<std::pair<std::int64_t, std::int64_t>> dayOf(const TimeCollection& c, int day) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const auto& slot : c.getTimeSlotsForDay(day))
-        out.emplace_back(slot->getStartMinutes(), slot->getDuration());
-    return out;
-}
+using time_testing::dayOf;
+using time_testing::FakeSchool;
 
 TEST(TimeCollection, NewCollectionHasNoDaysAndIsInvalid) {
     TimeCollection c;
@@ -298,11 +294,6 @@ TEST(TimeCollectionJson, WritesItsKeysInOrderAndReadsThemBack) {
 }
 
 // ---- Main collection ----
-
-struct FakeSchool : TimeCollectionOwner {
-    std::vector<std::shared_ptr<TimeCollection>> collections;
-    std::vector<std::shared_ptr<TimeCollection>> getTimeCollections() const override { return collections; }
-};
 
 TEST(TimeCollection, MainEndIsTheLatestDayEndOfTheSchoolsFirstCollection) {
     auto school = std::make_shared<FakeSchool>();

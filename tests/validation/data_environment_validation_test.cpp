@@ -8,6 +8,7 @@
 
 #include "environment/data_environment.h"
 #include "objects/sessions/session_fixture.h"
+#include "support/problem_titles.h"
 #include "utils/log_sink.h"
 #include "validation/validation_engine.h"
 #include "validation/validation_setup.h"
@@ -24,11 +25,7 @@ using validation_testing::RecordingCheck;
 using validation_testing::TemporaryDirectory;
 using Lines = std::vector<std::string>;
 
-Lines titlesOf(const std::vector<TimetableProblem>& problems) {
-    Lines titles;
-    for (const auto& problem : problems) titles.push_back(problem.title());
-    return titles;
-}
+using testing::titlesOf;
 
 class FailingStartCheck : public ValidationCheck {
 public:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/sessions/session_fixture.h"
+#include "support/problem_titles.h"
 #include "utils/log_sink.h"
 #include "validation/validation_registry.h"
 #include "validation/validation_test_support.h"
@@ -31,11 +32,7 @@ std::vector<TimetableProblem> runEngine(ValidationEngine& engine) {
     return result.value_or(std::vector<TimetableProblem>{});
 }
 
-std::vector<std::string> titlesOf(const std::vector<TimetableProblem>& problems) {
-    std::vector<std::string> titles;
-    for (const auto& problem : problems) titles.push_back(problem.title());
-    return titles;
-}
+using testing::titlesOf;
 
 // Teachers Ada, Ben, Cleo (1-3); course 1 with lectures Maths (5) and Art (6); group A (11) with
 // Maths (21), Art (22) and the multi-lecture Options (25); group B (12) with Maths (23); one

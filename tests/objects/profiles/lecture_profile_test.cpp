@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "support/json_keys.h"
 #include "objects/profiles/max_afternoons_item.h"
 #include "objects/profiles/max_consecutive_days_item.h"
 #include "objects/profiles/max_mornings_item.h"
@@ -21,11 +22,7 @@ namespace {
 using namespace profile_fixtures;
 using Json = nlohmann::ordered_json;
 
-std::vector<std::string> keysOf(const Json& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map.items()) keys.push_back(key);
-    return keys;
-}
+using testing::keysOf;
 
 TEST(LectureProfile, NewProfileWritesItsThirtyEightKeys) {
     LectureProfile profile("Spread");

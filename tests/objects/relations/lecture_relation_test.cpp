@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "support/json_keys.h"
 #include "objects/course.h"
 #include "objects/lecture.h"
 #include "objects/relations/always_after_relation.h"
@@ -27,11 +28,7 @@ using Json = nlohmann::ordered_json;
 using std::chrono::floor;
 using std::chrono::microseconds;
 
-std::vector<std::string> keysOf(const Json& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map.items()) keys.push_back(key);
-    return keys;
-}
+using testing::keysOf;
 
 std::shared_ptr<LectureRelation> relation(std::string_view kind, const char* first, const char* second) {
     auto made = LectureRelation::createOfType(kind);

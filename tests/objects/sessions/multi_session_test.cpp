@@ -24,17 +24,11 @@ using sessions_testing::makeSessionSchool;
 using sessions_testing::SessionSchool;
 using Sessions = std::vector<std::shared_ptr<Session>>;
 
-std::shared_ptr<MultiSession> addMulti(const SessionSchool& s) {
-    auto multi = std::make_shared<MultiSession>();
-    s.school->addSession(multi);
-    return multi;
-}
-
 // ---- Adding children ----
 
 TEST(MultiSessionAdd, FirstChildSetsLengthAndCollectionLaterOnesMustMatch) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto first = s.addSession(s.mathsA, 3);
     auto shorter = s.addSession(s.mathsB, 2);
     auto elsewhere = s.addSession(nullptr, 3);
@@ -60,7 +54,7 @@ TEST(MultiSessionAdd, FirstChildSetsLengthAndCollectionLaterOnesMustMatch) {
 
 TEST(MultiSessionAdd, ChildTakesTheLecturesPlaceOnceOnly) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto child = s.addSession(s.mathsA);
     auto other = s.addSession(s.mathsA);
     const std::string childId = std::to_string(child->id);
@@ -89,8 +83,8 @@ TEST(MultiSessionAdd, ChildTakesTheLecturesPlaceOnceOnly) {
 
 TEST(MultiSessionAdd, AnotherMultiSessionHandsOverItsChildren) {
     auto s = makeSessionSchool();
-    auto from = addMulti(s);
-    auto into = addMulti(s);
+    auto from = s.addMulti();
+    auto into = s.addMulti();
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     ASSERT_TRUE(from->addSession(a));
@@ -112,7 +106,7 @@ TEST(MultiSessionAdd, AnotherMultiSessionHandsOverItsChildren) {
 
 TEST(MultiSessionDelete, RemovingOneOfTwoChildrenReleasesBoth) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     ASSERT_TRUE(multi->addSession(a));
@@ -143,7 +137,7 @@ TEST(MultiSessionDelete, RemovingOneOfTwoChildrenReleasesBoth) {
 
 TEST(MultiSessionDelete, ThreeChildrenKeepTwo) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     auto c = s.addSession(s.artA);
@@ -163,7 +157,7 @@ TEST(MultiSessionChildren, SelectorsOfTheTwoLists) {
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     auto c = s.addSession(s.artA);
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     const auto text = [](const auto& session) { return std::to_string(session->id); };
     multi->fromJson(Json{{"evenOdd", true},
                          {"childSessionIDs", Json::array({text(a), text(b)})},
@@ -192,7 +186,7 @@ TEST(MultiSessionChildren, SessionsFallBackToTheMultiSessionItself) {
 
 TEST(MultiSessionChildren, GroupsOfAllChildrenOnce) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     EXPECT_TRUE(multi->getGroups().empty());
     for (const auto& lecture : {s.mathsA, s.artA, s.mathsB}) ASSERT_TRUE(multi->addSession(s.addSession(lecture)));
     EXPECT_EQ(multi->getGroups(), (std::vector<std::shared_ptr<StudentGroup>>{s.groupA, s.groupB}));
@@ -207,7 +201,7 @@ TEST(MultiSessionResolve, FindsChildrenRestoresParentsAndWarnsForUnknownIds) {
     s.school->addSession(orphan);
     orphan->lectureID = "23";
     auto placed = s.addSession(s.mathsA);
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     multi->fromJson(Json{{"id", multi->id},
                          {"childSessionIDs", Json::array({std::to_string(orphan->id), "999", placed->id})},
                          {"childSession2IDs", Json::array({"998"})}});
@@ -252,7 +246,7 @@ TEST(MultiSessionJson, EmptyChildListRoundTripsWithoutTheSecondList) {
 
 TEST(MultiSessionJson, WritesBothListsAfterTheSessionKeys) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     multi->addSession(a);

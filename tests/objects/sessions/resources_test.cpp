@@ -30,13 +30,6 @@ using sessions_testing::SessionSchool;
 using sessions_testing::TestSubLecture;
 using Names = std::vector<std::string>;
 
-std::shared_ptr<MultiSession> addMulti(const SessionSchool& s, std::int64_t pattern = 2) {
-    auto multi = std::make_shared<MultiSession>();
-    multi->weekPattern = pattern;
-    s.school->addSession(multi);
-    return multi;
-}
-
 // Gives a multi-session the children a document would: ids first, then resolution.
 void storeChildren(const SessionSchool& s, MultiSession& multi, const std::vector<std::shared_ptr<Session>>& children) {
     Json ids = Json::array();
@@ -158,7 +151,7 @@ TEST(SessionResourcesOfKinds, SessionsWithoutLectureOnlyHaveTheirRooms) {
 TEST(MultiSessionResources, WithoutChildrenOwnRoomAndTheWeekCode) {
     auto s = makeSessionSchool();
     for (auto [pattern, week] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
-        auto multi = addMulti(s, pattern);
+        auto multi = s.addMulti(pattern);
         multi->setAssignedRoom(s.lab);
         const auto resources = multi->getResources();
         EXPECT_EQ(resources->week, week) << pattern;
@@ -169,7 +162,7 @@ TEST(MultiSessionResources, WithoutChildrenOwnRoomAndTheWeekCode) {
 
 TEST(MultiSessionResources, ChildrenOfTwoLecturesAreMergedEachOnce) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s, 0);
+    auto multi = s.addMulti(0);
     auto a = s.addSession(s.mathsA);
     auto b = s.addSession(s.mathsB);
     auto c = s.addSession(s.mathsA);
@@ -188,7 +181,7 @@ TEST(MultiSessionResources, ChildrenOfTwoLecturesAreMergedEachOnce) {
 
 TEST(MultiSessionResources, OwnChildThroughADocumentIsACycleLoggedOnce) {
     auto s = makeSessionSchool();
-    auto multi = addMulti(s);
+    auto multi = s.addMulti();
     auto child = s.addSession(s.artA);
     storeChildren(s, *multi, {multi, child});
     ASSERT_EQ(multi->getChildSessions(2).size(), 2u);
@@ -209,8 +202,8 @@ TEST(MultiSessionResources, OwnChildThroughADocumentIsACycleLoggedOnce) {
 
 TEST(MultiSessionResources, TwoMultiSessionsNamingEachOtherEndToo) {
     auto s = makeSessionSchool();
-    auto first = addMulti(s);
-    auto second = addMulti(s);
+    auto first = s.addMulti();
+    auto second = s.addMulti();
     storeChildren(s, *first, {second});
     storeChildren(s, *second, {first});
     LogCapture capture;
@@ -224,7 +217,7 @@ TEST(MultiSessionResources, NestingDeeperThanTenAnswersEmpty) {
     auto s = makeSessionSchool();
     // levels[k] is reached at depth k; each level holds the next and a lecture session of its own.
     std::vector<std::shared_ptr<MultiSession>> levels;
-    for (int k = 0; k < 12; ++k) levels.push_back(addMulti(s));
+    for (int k = 0; k < 12; ++k) levels.push_back(s.addMulti());
     auto atTen = s.addSession(s.mathsA);
     atTen->assignRoom(s.hall);
     auto atEleven = s.addSession(s.artA);

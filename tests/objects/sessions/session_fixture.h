@@ -18,6 +18,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/student_group.h"
 #include "time/time_collection.h"
@@ -73,6 +74,14 @@ struct SessionSchool {
             session->setLecture(lecture);
         }
         return session;
+    }
+
+    // An empty multi-session in the school.
+    std::shared_ptr<MultiSession> addMulti(std::int64_t pattern = 2) const {
+        auto multi = std::make_shared<MultiSession>();
+        multi->weekPattern = pattern;
+        school->addSession(multi);
+        return multi;
     }
 
     // A group multi-lecture of group A with the given branches.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "support/json_keys.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/meeting.h"
 #include "objects/room.h"
@@ -36,11 +37,7 @@ std::shared_ptr<RoomInstance> roomWithId(const std::string& name, std::int64_t i
     return room;
 }
 
-std::vector<std::string> keysOf(const Json& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map.items()) keys.push_back(key);
-    return keys;
-}
+using testing::keysOf;
 
 // ---- The kind factory ----
 

@@ -4,6 +4,7 @@
 
 #include "exceptions/errors.h"
 #include "solver_v2/decomposition/louvain_decomposer.h"
+#include "solver_v2/decomposition/cluster_ids.h"
 
 namespace morvalen {
 namespace {
@@ -36,11 +37,7 @@ SessionGraph graphOf(int n, const std::vector<std::array<int, 3>>& edges = {}, s
     return graph;
 }
 
-std::vector<std::string> idsOf(const SessionCluster& cluster) {
-    std::vector<std::string> ids;
-    for (const auto& session : cluster.sessions) ids.push_back(session->id());
-    return ids;
-}
+using testing::idsOf;
 
 std::vector<std::size_t> sizesOf(const std::vector<SessionCluster>& clusters) {
     std::vector<std::size_t> sizes;

@@ -6,6 +6,7 @@
 
 #include "exceptions/errors.h"
 #include "solver_v2/decomposition/session_decomposer.h"
+#include "solver_v2/decomposition/cluster_ids.h"
 #include "solver_v2/solver_school_fixture.h"
 #include "utils/log_sink.h"
 
@@ -41,12 +42,6 @@ SessionCluster clusterOf(std::int64_t id, std::vector<std::pair<std::string, int
     cluster.internalWeight = internal;
     cluster.externalWeight = external;
     return cluster;
-}
-
-std::vector<std::string> idsOf(const SessionCluster& cluster) {
-    std::vector<std::string> ids;
-    for (const auto& session : cluster.sessions) ids.push_back(session->id());
-    return ids;
 }
 
 TEST(SessionDecomposer, NoSessionsNoClusters) {

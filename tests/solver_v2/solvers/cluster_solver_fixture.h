@@ -8,6 +8,11 @@
 
 namespace morvalen::testing {
 
+// An hour-long (or `minutes`-long) slot starting on the hour, the common shape of these tests.
+inline solver::TimeSlot hour(int day, int hourOfDay, int minutes = 60) {
+    return solver::TimeSlot(day, hourOfDay * 60, minutes);
+}
+
 // Opens the placement test's internal steps to the tests.
 class ProbeSolver : public solver::ClusterSolver {
 public:

@@ -34,8 +34,6 @@ std::shared_ptr<ProfessorProfile> giveProfile(School& school) {
     return profile;
 }
 
-TimeSlot hour(int day, int hourOfDay, int minutes = 60) { return TimeSlot(day, hourOfDay * 60, minutes); }
-
 using LimitTest = std::function<bool(Board&, const solver::Session&, const TimeSlot&)>;
 
 struct Placed { int id; TimeSlot slot; };

@@ -23,8 +23,6 @@ SchoolPlan penaltyPlan() {
     return plan;
 }
 
-TimeSlot hour(int day, int hourOfDay) { return TimeSlot(day, hourOfDay * 60, 60); }
-
 TEST(ClusterSolverPenalties, WishCostsAPointForPossibleOrImpossible) {
     for (const auto& [wish, penalty] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {4, 0}}) {
         Board board(penaltyPlan().build());

@@ -13,6 +13,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/sessions/session_fixture.h"
 #include "objects/student_group.h"
+#include "support/problem_titles.h"
 #include "time/time_collection.h"
 #include "validation/validation_check.h"
 #include "validation/validation_test_support.h"
@@ -60,11 +61,7 @@ inline std::shared_ptr<TimeCollection> weekOf(const std::vector<std::vector<std:
         {{"name", name}, {"days", days.size()}, {"intervals", intervals}, {"slotTypes", types}});
 }
 
-inline std::vector<std::string> titlesOf(const std::vector<TimetableProblem>& problems) {
-    std::vector<std::string> titles;
-    for (const auto& problem : problems) titles.push_back(problem.title());
-    return titles;
-}
+using testing::titlesOf;
 
 inline std::vector<std::string> descriptionsOf(const std::vector<TimetableProblem>& problems) {
     std::vector<std::string> texts;
