@@ -330,21 +330,6 @@ void DataEnvironment::applyLocalizedBreakLunchNames(const std::string& breakName
     }
 }
 
-// ---- Pending solution ----
-
-void DataEnvironment::adoptAutolocatedAsPendingSolution() {
-    _pendingSolutionIds.clear();
-    try {
-        for (const auto& session : _school->sessions()) {
-            if (session && session->status == SessionStatus::autolocated) {
-                _pendingSolutionIds.push_back(std::to_string(session->id));
-            }
-        }
-    } catch (const std::exception& error) {
-        LogSink::write(std::string("Warning: Could not adopt autolocated sessions: ") + error.what());
-    }
-}
-
 // ---- Document file ----
 
 void DataEnvironment::_refuseWhileBusy(std::string_view operation) const {

@@ -13,14 +13,17 @@
 
 #include "environment/change_stream.h"
 #include "environment/data_change.h"
+#include "environment/solve_result_summary.h"
 #include "environment/undo_redo_service.h"
 #include "feedback/timetable_problem.h"
 #include "interfaces/clock.h"
 #include "interfaces/task.h"
 #include "interfaces/timer.h"
+#include "interfaces/yield_hook.h"
 #include "objects/problem_severity.h"
 #include "persistence/document_metadata.h"
 #include "utils/change_notifier.h"
+#include "utils/value_notifier.h"
 
 namespace morvalen {
 
@@ -28,6 +31,11 @@ class BackupService;
 class Executor;
 class School;
 class ValidationEngine;
+class Session;
+
+namespace solver {
+class Schedule;
+}
 
 // The open document: owns its school, metadata, problem list, change history, change stream,
 // back-up service, validation engine and undo/redo service. Screens change the document through
@@ -138,8 +146,64 @@ public:
     // Ids of the sessions of the pending solver solution, in order.
     const std::vector<std::string>& pendingSolutionIds() const { return _pendingSolutionIds; }
     bool hasPendingSolution() const { return !_pendingSolutionIds.empty(); }
-    // The autolocated sessions of the school become the pending solution; broadcasts nothing.
+    // The autolocated sessions of the school become the pending solution, with no snapshot (a
+    // discard then takes them off the grid); broadcasts nothing. Defined in data_environment_pending.cpp.
     void adoptAutolocatedAsPendingSolution();
+
+    // ---- Pending solution (defined in data_environment_pending.cpp) ----
+
+    // Accept: fixes the pending sessions; with a scope (groupIds given), sessions outside the
+    // chosen groups and teachers are taken off the grid and freed instead. Broadcasts one
+    // "schedule" change; does nothing without a pending solution.
+    void applyPendingSolution(const std::optional<std::set<std::string>>& groupIds = std::nullopt,
+                              const std::optional<std::set<std::string>>& professorIds = std::nullopt);
+    // Discard: puts every snapshot session back where it stood before the run, as free, and
+    // takes every other autolocated session off the grid. Broadcasts one "schedule" change.
+    void discardPendingSolution();
+    // Where the movable sessions stood when the last run started (empty after accept, discard,
+    // or when the school was replaced since).
+    const SoftSnapshot& softSnapshot() const;
+    // Refills the snapshot from the school's placed movable sessions (lectures and meetings).
+    void _captureSoftSnapshot(const std::shared_ptr<School>& school);
+    // Writes a solver schedule onto the sessions of the map that still exist and may still move,
+    // as autolocated, and makes them the pending solution. A schedule that places nothing
+    // changes nothing. Answers whether anything was applied.
+    bool _applyScheduleToV1Sessions(const solver::Schedule& schedule, const std::shared_ptr<School>& school,
+                                    const SolvableSessions& solvableSessions);
+    // The group-lecture session with that id text, or none.
+    static std::shared_ptr<Session> _findV1SessionById(const School& school, const std::string& id);
+    // A group-lecture or meeting session with that id text, or none.
+    static std::shared_ptr<Session> _findSolverSessionById(const School& school, const std::string& id);
+    // The first slot of the day that starts at the minute; -1 when none.
+    static int _findSlotIndex(const TimeCollection* collection, int day, int startMinute);
+
+    // ---- Solver runs (defined in data_environment_solver.cpp) ----
+
+    // The Solve command: one run (CP-SAT when an engine is registered, else the heuristic) that
+    // leaves a pending solution. Does nothing while a run is going. isAdmin and accessToken only
+    // decide the background upload of the result.
+    Task<void> runSolver(bool isAdmin, std::optional<std::string> accessToken);
+    // Stop: the run ends at its next poll without changing the timetable.
+    void cancelSolver();
+    // Get best: the run stops and applies the best result found so far.
+    void requestBestSolution();
+    // Before the document is closed: stops a running solve and completes once it has ended, so
+    // the run never writes into a closed document. Completes at once when no run is going.
+    Task<void> stopSolverRun();
+    bool isSolving() const { return _isSolving; }
+    double solverProgress() const { return _solverProgress; }
+    const std::string& solverStatus() const { return _solverStatus; }
+    // The progress alone, for the progress bar.
+    ValueNotifier<double>& solverProgressNotifier() { return _solverProgressNotifier; }
+    const std::optional<SolveStats>& lastSolveStats() const { return _lastSolveStats; }
+    // The placements the last run moved or removed.
+    std::vector<MovedPlacement> solverMovedWished() const;
+    // Called by the heuristic solver at its fixed yield points; the app's hook runs pending events.
+    void setSolverYieldHook(YieldHook hook) { _solverYieldHook = std::move(hook); }
+    // Stores both, sets the progress notifier and notifies the environment's listeners.
+    void _updateSolverProgress(const std::string& text, double progress);
+    // Stores the progress and sets the progress notifier only.
+    void _updateSolverProgressOnly(double progress);
 
     // ---- Validation (defined in data_environment_validation.cpp) ----
 
@@ -183,6 +247,41 @@ private:
     // A load or save is running: refuse a second one clearly.
     void _refuseWhileBusy(std::string_view operation) const;
 
+    // ---- Solver runs (defined in data_environment_solver.cpp) ----
+
+    // What a run shares with the callbacks it hands to the engines: the stop flags, and whether
+    // the environment still exists (a callback may outlive it).
+    struct SolverRunControl {
+        bool cancelRequested = false;
+        bool keepBestRequested = false;
+        bool alive = true;
+        bool running = false;
+    };
+    // Marks the control dead when the environment is destroyed, so nothing the run left behind
+    // touches it again.
+    struct SolverRunLifetime {
+        std::shared_ptr<SolverRunControl> control = std::make_shared<SolverRunControl>();
+        SolverRunLifetime() = default;
+        SolverRunLifetime(const SolverRunLifetime&) = delete;
+        SolverRunLifetime& operator=(const SolverRunLifetime&) = delete;
+        ~SolverRunLifetime() {
+            control->alive = false;
+            control->cancelRequested = true;
+        }
+    };
+    class SolveRun;
+
+    Task<void> _performSolving(bool isAdmin, std::optional<std::string> accessToken);
+    // The run may go on: the environment is neither destroyed nor closed, and its school is the
+    // one the run started with.
+    bool _runMayContinue(const std::shared_ptr<SolverRunControl>& control, const School* school) const;
+    // Starts the background upload of a result (or logs why not); never waits.
+    void _uploadSolverResult(const std::optional<std::string>& accessToken, const solver::Schedule& schedule,
+                             const std::shared_ptr<School>& school, int placed, int total);
+    void _composeSummary(int placed, int total, const std::shared_ptr<School>& school,
+                         const SolvableSessions& solvableSessions, const std::optional<CpSatSummaryInfo>& cpSat);
+    void _clearPendingState();
+
     Executor& _executor;
     std::string _filePath;
     DocumentMetadata _metadata;
@@ -202,12 +301,29 @@ private:
     std::set<std::string> _registeredWindowIds;
     std::vector<std::string> _pendingSolutionIds;
 
+    // Pending-solution state.
+    SoftSnapshot _softSnapshot;
+    // The school the snapshot was taken of: a load or restore replaces the school.
+    std::weak_ptr<School> _softSnapshotSchool;
+    std::vector<MovedPlacement> _solverMovedWished;
+
+    // Solver-run state.
+    bool _isSolving = false;
+    double _solverProgress = 0.0;
+    std::string _solverStatus;
+    ValueNotifier<double> _solverProgressNotifier{0.0};
+    std::optional<SolveStats> _lastSolveStats;
+    YieldHook _solverYieldHook;
+
     // Validation state.
     std::unique_ptr<ValidationEngine> _validationEngine;
     bool _isValidating = false;
     bool _hasValidated = false;
     std::optional<Timer> _autoValidationTimer;
     std::optional<WallTime> _autoValidationStartedAt;
+
+    // Declared last so it is destroyed first: a suspended run sees the environment gone.
+    SolverRunLifetime _solverLifetime;
 };
 
 }  // namespace morvalen

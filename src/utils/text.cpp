@@ -6,19 +6,10 @@
 #include <cstdio>
 
 #include "utils/unicode_case_data.h"
+#include "utils/unicode_category.h"
 
 namespace morvalen::text {
 namespace {
-
-bool isSpace(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 const unicode_case::CaseMapping* findMapping(const unicode_case::CaseMapping* table, std::size_t size,
                                              char32_t cp) {
@@ -162,8 +153,8 @@ int compareUtf16(std::string_view a, std::string_view b) {
 std::string trim(std::string_view s) {
     auto cps = decodeUtf8(s);
     std::size_t b = 0, e = cps.size();
-    while (b < e && isSpace(cps[b])) ++b;
-    while (e > b && isSpace(cps[e - 1])) --e;
+    while (b < e && isWhiteSpace(cps[b])) ++b;
+    while (e > b && isWhiteSpace(cps[e - 1])) --e;
     if (b == 0 && e == cps.size()) return std::string(s);
     return encodeUtf8(std::vector<char32_t>(cps.begin() + static_cast<long>(b), cps.begin() + static_cast<long>(e)));
 }
@@ -174,7 +165,7 @@ std::string collapseWhitespace(std::string_view s) {
     std::vector<char32_t> out;
     bool pendingSpace = false;
     for (char32_t cp : decodeUtf8(trim(s))) {
-        if (isSpace(cp)) {
+        if (isWhiteSpace(cp)) {
             pendingSpace = true;
             continue;
         }

@@ -33,6 +33,8 @@ void Schedule::unassign(const std::string& id) {
     const auto position = found->second;
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
     _index.erase(found);
+    // The search withdraws its latest placement most of the time: nothing behind it to shift.
+    if (position == _entries.size()) return;
     for (auto& [key, index] : _index) {
         if (index > position) --index;
     }

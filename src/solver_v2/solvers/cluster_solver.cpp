@@ -144,6 +144,61 @@ SessionPtr ClusterSolver::_cachedOnly(const std::string& id) const {
     return found == _sessionCache.end() ? nullptr : found->second;
 }
 
+void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const School& school) {
+    std::set<std::string> wanted;
+    for (const auto& id : ids) {
+        if (_sessionCache.count(id) == 0) wanted.insert(id);
+    }
+    if (wanted.empty()) return;
+    const auto found = [&](const std::string& id, SessionPtr session) {
+        _sessionCache[id] = std::move(session);
+        wanted.erase(id);
+    };
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    try {
+        lectures = school.getGroupLectures();
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (!lecture || wanted.empty()) continue;
+            std::vector<std::shared_ptr<morvalen::Session>> sessions;
+            if (const auto sub = std::dynamic_pointer_cast<GroupSubLecture>(lecture)) {
+                if (const auto parent = sub->getGroupMultiLecture()) sessions = parent->sessions();
+            } else {
+                sessions = lecture->sessions();
+            }
+            for (const auto& session : sessions) {
+                if (!session) continue;
+                const auto id = std::to_string(session->id);
+                if (wanted.count(id) != 0) found(id, std::make_shared<V1SessionAdapter>(lecture, session));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (!lecture || wanted.empty()) continue;
+            const auto id = std::to_string(lecture->id);
+            if (wanted.count(id) != 0) found(id, std::make_shared<LectureSession>(lecture));
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& meeting : school.meetings()) {
+            if (!meeting || wanted.empty()) continue;
+            for (const auto& session : meeting->getSessions()) {
+                if (!session) continue;
+                const auto id = std::to_string(session->id);
+                if (wanted.count(id) != 0) found(id, std::make_shared<MeetingSession>(meeting, id));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    // Unknown ids are cached as nothing, so they are never searched again.
+    for (const auto& id : wanted) _sessionCache[id] = nullptr;
+}
+
 SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const School& school) const {
     std::vector<std::shared_ptr<GroupLecture>> lectures;
     try {

@@ -1,14 +1,156 @@
 #include "validation/checks/solvability_checks.h"
 
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "environment/data_environment.h"
+#include "objects/combined_wisher.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/diversification.h"
+#include "objects/meeting.h"
+#include "objects/student_group.h"
+#include "services/diversification/control_matrix.h"
+#include "services/localization/app_strings.h"
+#include "solver_cpsat/model_compiler.h"
+#include "time/time_collection.h"
+
 namespace morvalen {
 
-std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::shared_ptr<School>& /*school*/,
-                                                                   DataEnvironment& /*environment*/) {
-    return {};
+namespace {
+
+std::string idText(std::int64_t id) { return std::to_string(id); }
+
+// The name a problem gives an unplaceable session, and the problem type.
+std::pair<std::string, ProblemType> describeUnplaceable(const School& school, const std::string& sessionId) {
+    try {
+        for (const auto& meeting : school.meetings()) {
+            for (const auto& session : meeting->getSessions()) {
+                if (session && idText(session->id) == sessionId) {
+                    return {meeting->getName(), ProblemType::sessionImpossibleToPlace};
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // The lectures may still name it.
+    }
+    try {
+        for (const auto& lecture : school.getGroupLectures()) {
+            for (const auto& session : lecture->sessions()) {
+                if (session && idText(session->id) == sessionId) {
+                    const auto group = lecture->getGroup();
+                    return {lecture->getName() + " — " + (group ? group->getName() : std::string()),
+                            ProblemType::lectureSessionImpossibleToPlace};
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // Named by id below.
+    }
+    return {sessionId, ProblemType::sessionImpossibleToPlace};
 }
 
-std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(
-    const std::shared_ptr<GroupLecture>& /*lecture*/, DataEnvironment& /*environment*/) {
+}  // namespace
+
+std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                   DataEnvironment& /*environment*/) {
+    std::vector<UnplaceableSession> unplaceable;
+    try {
+        ModelCompiler compiler(false);
+        unplaceable = compiler.findUnplaceableSessions(*school);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (const auto& record : unplaceable) {
+        const auto [name, type] = describeUnplaceable(*school, record.sessionId);
+        problems.emplace_back(texts.problemSessionUnplaceableTitle(), texts.problemSessionUnplaceableDesc(name),
+                              record.session,
+                              ProblemDetails{.entityId = record.sessionId,
+                                             .entityType = "Session",
+                                             .problemType = type,
+                                             .severity = ProblemSeverity::error});
+    }
+    return problems;
+}
+
+std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
+                                                                   DataEnvironment& /*environment*/) {
+    try {
+        if (const auto courseLecture = lecture->courseLecture(); courseLecture && courseLecture->isDiverMain()) {
+            return {};
+        }
+    } catch (const std::exception&) {
+        // Goes on as for any lecture.
+    }
+    try {
+        const auto sessions = lecture->getSessions();
+        if (sessions.empty()) {
+            return {};
+        }
+        std::vector<std::int64_t> remaining;
+        for (const auto& session : sessions) {
+            const bool done = session->day >= 0 && session->hour >= 0 &&
+                              (session->status == SessionStatus::fixed || session->status == SessionStatus::locked ||
+                               session->status == SessionStatus::autolocated);
+            if (!done) {
+                remaining.push_back(session->length());
+            }
+        }
+        if (remaining.empty()) {
+            return {};
+        }
+        std::sort(remaining.begin(), remaining.end(), std::greater<>());
+        const auto collection = lecture->getTimeCollection();
+        if (!collection) {
+            return {};
+        }
+        std::shared_ptr<School> school;
+        try {
+            school = lecture->getSchool();
+        } catch (const std::exception&) {
+            school = nullptr;
+        }
+        const CombinedWisher wisher(sessions.front(), collection, school);
+        std::map<std::int64_t, int> fittingDays;
+        const auto daysFor = [&](std::int64_t length) {
+            if (const auto it = fittingDays.find(length); it != fittingDays.end()) return it->second;
+            int count = 0;
+            for (int day = 0; day < collection->getDays(); ++day) {
+                const int slots = collection->getNumSlots(day);
+                bool fits = false;
+                for (int start = 0; start + length <= slots && !fits; ++start) {
+                    fits = true;
+                    for (int slot = start; slot < start + length && fits; ++slot) {
+                        const auto wish = wisher.getWish(day, slot);
+                        fits = wish != 2 && wish != CombinedWisher::taken;
+                    }
+                }
+                if (fits) ++count;
+            }
+            fittingDays.emplace(length, count);
+            return count;
+        };
+        for (std::size_t rank = 1; rank <= remaining.size(); ++rank) {
+            const int days = daysFor(remaining[rank - 1]);
+            if (days < static_cast<int>(rank)) {
+                const S texts = appStrings();
+                return {TimetableProblem(texts.problemProfileLectureImpossibleTitle(),
+                                         texts.problemProfileLectureImpossibleDesc(static_cast<long long>(rank), days),
+                                         lecture,
+                                         ProblemDetails{.entityId = idText(lecture->id),
+                                                        .entityType = "GroupLecture",
+                                                        .problemType = ProblemType::impossibleToPlace,
+                                                        .severity = ProblemSeverity::error})};
+            }
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
     return {};
 }
 
@@ -17,14 +159,63 @@ std::vector<TimetableProblem> ImpossibleToPlaceCheck::checkEntity(const std::sha
     return {};
 }
 
-std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(
-    const std::shared_ptr<School>& /*school*/, DataEnvironment& /*environment*/) {
-    return {};
+std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(const std::shared_ptr<School>& school,
+                                                                     DataEnvironment& /*environment*/) {
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (const auto& matrix : ControlMatrix::forSchool(*school)) {
+        const auto& group = matrix.diverGroup();
+        for (const auto& violation : matrix.violations()) {
+            problems.emplace_back(texts.problemDiverViolationTitle(),
+                                  texts.problemDiverViolationDesc(group ? group->getName() : std::string(),
+                                                                  violation.day + 1, violation.slot + 1),
+                                  group,
+                                  ProblemDetails{.entityId = group ? std::optional(idText(group->id)) : std::nullopt,
+                                                 .entityType = "group",
+                                                 .severity = ProblemSeverity::error});
+        }
+    }
+    return problems;
 }
 
-std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::shared_ptr<School>& /*school*/,
+std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::shared_ptr<School>& school,
                                                                    DataEnvironment& /*environment*/) {
-    return {};
+    const S texts = appStrings();
+    std::vector<TimetableProblem> problems;
+    for (const auto& course : school->courses()) {
+        const ProblemDetails courseDetails{.entityId = idText(course->id),
+                                           .entityType = "course",
+                                           .severity = ProblemSeverity::info};
+        for (const auto& topic : course->diversificationTopics()) {
+            const auto mains = course->lecturesOfTopic(topic.id, DiverRole::main);
+            const auto substituted = course->lecturesOfTopic(topic.id, DiverRole::substitute);
+            if (!mains.empty() && !substituted.empty()) {
+                std::int64_t mainSum = 0;
+                std::int64_t substitutedSum = 0;
+                for (const auto& lecture : mains) mainSum += lecture->sessionsPerWeek();
+                for (const auto& lecture : substituted) substitutedSum += lecture->sessionsPerWeek();
+                if (mainSum != substitutedSum) {
+                    problems.emplace_back(texts.problemDiverHourBalanceTitle(),
+                                          texts.problemDiverHourBalanceDesc(topic.name, mainSum, substitutedSum), course,
+                                          courseDetails);
+                }
+            } else {
+                problems.emplace_back(texts.problemDiverInertTopicTitle(),
+                                      texts.problemDiverInertTopicDesc(topic.name, course->getName()), course,
+                                      courseDetails);
+            }
+        }
+        for (const auto& group : course->studentGroups()) {
+            if (group && group->isDiversification() && group->feederGroupIds.empty()) {
+                problems.emplace_back(texts.problemDiverNoFeedersTitle(),
+                                      texts.problemDiverNoFeedersDesc(group->getName()), group,
+                                      ProblemDetails{.entityId = idText(group->id),
+                                                     .entityType = "group",
+                                                     .severity = ProblemSeverity::info});
+            }
+        }
+    }
+    return problems;
 }
 
 }  // namespace morvalen

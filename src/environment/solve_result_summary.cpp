@@ -1,0 +1,300 @@
+#include "environment/solve_result_summary.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "objects/combined_wisher.h"
+#include "objects/group_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/resources.h"
+#include "objects/sessions/session.h"
+#include "services/localization/app_strings.h"
+#include "time/time_collection.h"
+
+namespace morvalen {
+
+bool SolvableSessions::add(const std::string& id, std::shared_ptr<Session> session) {
+    if (contains(id)) {
+        return false;
+    }
+    _index.emplace(id, _entries.size());
+    _entries.emplace_back(id, std::move(session));
+    return true;
+}
+
+std::shared_ptr<Session> SolvableSessions::find(const std::string& id) const {
+    const auto it = _index.find(id);
+    return it == _index.end() ? nullptr : _entries[it->second].second;
+}
+
+bool isSolverImmovable(const Session& session) {
+    try {
+        const SessionStatus status = session.getStatus();
+        return status == SessionStatus::fixed || status == SessionStatus::locked;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool isLectiveGroupLecture(GroupLecture& lecture) {
+    try {
+        return lecture.isLective();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::shared_ptr<Session>> solvableSessionsOf(GroupLecture& lecture) {
+    std::vector<std::shared_ptr<Session>> movable;
+    try {
+        for (const auto& session : lecture.getSessions()) {
+            if (session && !isSolverImmovable(*session)) {
+                movable.push_back(session);
+            }
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return movable;
+}
+
+bool roomIsChosenNotListed(const Session& session) {
+    try {
+        const auto lecture = session.getLecture();
+        if (!lecture) {
+            return false;
+        }
+        // Of the lecture kinds only a sub-lecture can have dynamic rooms; a lecture's room list
+        // holds rooms, never a category, in this model.
+        if (const auto* sub = dynamic_cast<const GroupSubLecture*>(lecture.get())) {
+            return sub->isRoomDynamic();
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> infeasibilityNote(int unplaced, bool relaxed, const std::string& status) {
+    if (!relaxed || unplaced < 1) {
+        return std::nullopt;
+    }
+    const S texts = appStrings();
+    return status == "OPTIMAL" ? texts.solverStatusProvenInfeasible() : texts.solverStatusCompleteImpossible();
+}
+
+namespace {
+
+std::shared_ptr<TimeCollection> collectionFor(const Session& session, const School& school) {
+    try {
+        if (const auto lecture = session.getLecture()) {
+            if (auto own = lecture->getTimeCollection()) {
+                return own;
+            }
+        }
+    } catch (const std::exception&) {
+        // Falls back to the main collection.
+    }
+    return school.getTimeCollection();
+}
+
+// Whether some run of `length` teaching slots on some day is neither impossible nor taken.
+bool hasFittingPosition(const std::shared_ptr<Session>& session, const std::shared_ptr<TimeCollection>& collection,
+                        const std::shared_ptr<School>& school, std::int64_t length) {
+    const CombinedWisher wisher(session, collection, school);
+    for (int day = 0; day < collection->getDays(); ++day) {
+        const int slots = collection->getNumSlots(day);
+        for (int start = 0; start + length <= slots; ++start) {
+            bool fits = true;
+            for (int slot = start; slot < start + length && fits; ++slot) {
+                const auto wish = wisher.getWish(day, slot);
+                fits = collection->getSlotType(day, slot) == slotTypeLective && wish != 2 && wish != CombinedWisher::taken;
+            }
+            if (fits) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string describeSession(const Session& session) {
+    try {
+        if (const auto lecture = session.getLecture()) {
+            std::string description = lecture->getDescription();
+            if (!description.empty()) {
+                return description;
+            }
+        }
+    } catch (const std::exception&) {
+        // Named by id below.
+    }
+    return "Session " + std::to_string(session.id);
+}
+
+}  // namespace
+
+std::optional<std::string> firstTrulyStuckSession(const std::shared_ptr<School>& school,
+                                                  const SolvableSessions& sessions) {
+    if (!school) {
+        return std::nullopt;
+    }
+    for (const auto& [id, session] : sessions.entries()) {
+        try {
+            if (!session || (session->day >= 0 && session->hour >= 0)) {
+                continue;
+            }
+            const auto collection = collectionFor(*session, *school);
+            if (!collection) {
+                continue;
+            }
+            std::int64_t length = 1;
+            try {
+                length = std::max<std::int64_t>(1, session->length());
+            } catch (const std::exception&) {
+                length = 1;
+            }
+            if (hasFittingPosition(session, collection, school, length)) {
+                continue;
+            }
+            if (const auto lecture = session->getLecture()) {
+                std::string description = lecture->getDescription();
+                if (!description.empty()) {
+                    return description;
+                }
+            }
+            if (!session->getName().empty()) {
+                return session->getName();
+            }
+        } catch (const std::exception&) {
+            // This session cannot be tested; the next one may.
+        }
+    }
+    return std::nullopt;
+}
+
+bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
+    if (first.day != second.day) {
+        return false;
+    }
+    try {
+        const auto firstStart = first.getStartMinutes(first.day, first.hour);
+        const auto secondStart = second.getStartMinutes(second.day, second.hour);
+        if (firstStart > 0 || secondStart > 0) {
+            const auto firstDuration = first.getDuration(first.day, first.hour);
+            const auto secondDuration = second.getDuration(second.day, second.hour);
+            return firstStart < secondStart + secondDuration && secondStart < firstStart + firstDuration;
+        }
+    } catch (const std::exception&) {
+        // Compared by slot indices below.
+    }
+    return first.hour < second.hour + second.length() && second.hour < first.hour + first.length();
+}
+
+int countBoardCollisionPairs(const School& school) {
+    struct Kept {
+        std::shared_ptr<Session> session;
+        std::set<std::int64_t> professors;
+        std::set<std::int64_t> rooms;
+    };
+    try {
+        std::vector<Kept> kept;
+        std::set<std::string> seen;
+        for (const auto& lecture : school.getGroupLectures()) {
+            std::vector<std::shared_ptr<Session>> sessions;
+            try {
+                sessions = lecture->getSessions();
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const auto& session : sessions) {
+                if (!session || session->day < 0 || session->hour < 0) {
+                    continue;
+                }
+                if (!seen.insert(std::to_string(session->id)).second) {
+                    continue;
+                }
+                Kept entry{session, {}, {}};
+                const auto resources = session->getResources();
+                for (const auto& professor : resources->professors()) {
+                    if (professor) entry.professors.insert(professor->id);
+                }
+                for (const auto& room : resources->rooms()) {
+                    if (room && room->id >= 0) entry.rooms.insert(room->id);
+                }
+                if (!entry.professors.empty() || !entry.rooms.empty()) {
+                    kept.push_back(std::move(entry));
+                }
+            }
+        }
+        const auto shareAny = [](const std::set<std::int64_t>& a, const std::set<std::int64_t>& b) {
+            return std::any_of(a.begin(), a.end(), [&](std::int64_t id) { return b.count(id) != 0; });
+        };
+        int count = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            for (std::size_t j = i + 1; j < kept.size(); ++j) {
+                bool overlapping = false;
+                try {
+                    overlapping = sessionsOverlapWallClockDyn(*kept[i].session, *kept[j].session);
+                } catch (const std::exception&) {
+                    overlapping = false;
+                }
+                if (overlapping && (shareAny(kept[i].professors, kept[j].professors) ||
+                                    shareAny(kept[i].rooms, kept[j].rooms))) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+SolveSummary composeSolveSummary(int placed, int total, const std::shared_ptr<School>& school,
+                                 const SolvableSessions& sessions, const SoftSnapshot& snapshot,
+                                 const SessionFinder& find, const std::optional<CpSatSummaryInfo>& cpSat) {
+    const S texts = appStrings();
+    const int unplaced = total - placed;
+    SolveSummary summary;
+    if (placed < 1) {
+        summary.text = "Solver could not find a valid placement for any session.";
+    } else if (unplaced < 1) {
+        summary.text = std::to_string(placed) + " session(s) scheduled.";
+    } else if (const auto stuck = firstTrulyStuckSession(school, sessions)) {
+        summary.text = texts.solverStatusBestApplied(placed, unplaced, *stuck);
+    } else {
+        summary.text = texts.solverStatusBestAppliedNoBlocker(placed, unplaced);
+    }
+    if (cpSat) {
+        if (const auto note = infeasibilityNote(unplaced, cpSat->relaxed, cpSat->status)) {
+            summary.text.append(" ").append(*note);
+        }
+    }
+
+    for (const auto& entry : snapshot) {
+        try {
+            const auto session = find ? find(entry.id) : nullptr;
+            if (!session || (session->day == entry.day && session->hour == entry.hour)) {
+                continue;
+            }
+            summary.moved.push_back(MovedPlacement{describeSession(*session), static_cast<int>(entry.day),
+                                                   static_cast<int>(entry.hour), static_cast<int>(session->day),
+                                                   static_cast<int>(session->hour)});
+        } catch (const std::exception&) {
+            // An entry whose session cannot be read is left out.
+        }
+    }
+
+    summary.stats = SolveStats{school ? countBoardCollisionPairs(*school) : 0, placed, total};
+    if (!summary.moved.empty()) {
+        summary.text.append(" ").append(texts.solverStatusWishedMoved(static_cast<long long>(summary.moved.size())));
+    }
+    return summary;
+}
+
+}  // namespace morvalen

@@ -1,0 +1,160 @@
+#include "environment/solver_result_upload.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "interfaces/clock.h"
+#include "objects/school.h"
+#include "services/solver/staff_anonymiser.h"
+#include "solver_v2/core/schedule.h"
+#include "utils/log_sink.h"
+#include "utils/md5.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct UploadRegistry {
+    std::mutex mutex;
+    std::shared_ptr<SolverUploadService> service;
+    std::function<bool()> optOutHook;
+};
+
+UploadRegistry& registry() {
+    static UploadRegistry instance;
+    return instance;
+}
+
+Task<void> sendUpload(std::shared_ptr<SolverUploadService> service, std::string exerciseId, Json payload,
+                      std::string token, std::string schoolName) {
+    try {
+        auto uploading = service->uploadSolverResult(std::move(exerciseId), std::move(payload), std::move(token),
+                                                     std::move(schoolName));
+        const SolverUploadResult result = co_await std::move(uploading);
+        LogSink::write("[SOLVER-UPLOAD] " + result.toString());
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("[SOLVER-UPLOAD]") + " Unexpected error: " + error.what());
+    }
+}
+
+}  // namespace
+
+std::string SolverUploadResult::toString() const {
+    return succeeded ? "SolverUploadResult(ok, id=" + id + ")" : "SolverUploadResult(fail, error=" + error + ")";
+}
+
+std::shared_ptr<SolverUploadService> SolverUploadService::installed() {
+    std::lock_guard lock(registry().mutex);
+    return registry().service;
+}
+
+void SolverUploadService::install(std::shared_ptr<SolverUploadService> service) {
+    std::lock_guard lock(registry().mutex);
+    registry().service = std::move(service);
+}
+
+bool SolverUploadService::isOptedOut() {
+    std::function<bool()> hook;
+    {
+        std::lock_guard lock(registry().mutex);
+        hook = registry().optOutHook;
+    }
+    if (!hook) {
+        return false;
+    }
+    try {
+        return hook();
+    } catch (...) {
+        return false;
+    }
+}
+
+void SolverUploadService::setOptOutHook(std::function<bool()> hook) {
+    std::lock_guard lock(registry().mutex);
+    registry().optOutHook = std::move(hook);
+}
+
+std::string solverExerciseId(const std::string& schoolName, std::int64_t microsSinceEpoch) {
+    std::string hashInput = schoolName;
+    hashInput.append("_").append(std::to_string(microsSinceEpoch));
+    std::string id = std::to_string(microsSinceEpoch / 1000);
+    id.append("_").append(md5Hex(hashInput).substr(0, 8));
+    return id;
+}
+
+std::string utcIsoTimestamp(std::int64_t microsSinceEpoch) {
+    std::int64_t seconds = microsSinceEpoch / 1000000;
+    std::int64_t micros = microsSinceEpoch % 1000000;
+    if (micros < 0) {
+        micros += 1000000;
+        seconds -= 1;
+    }
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(micros / 1000));
+    std::string text = buffer;
+    if (micros % 1000 != 0) {
+        std::snprintf(buffer, sizeof buffer, "%03d", static_cast<int>(micros % 1000));
+        text += buffer;
+    }
+    return text + "Z";
+}
+
+Json buildSolverUploadPayload(const School& school, const std::string& exerciseId, const std::string& timestamp,
+                              const Json& documentExport, const solver::Schedule& schedule, int placed, int total) {
+    Json payload = Json::object();
+    payload["schoolId"] = school.getName();
+    payload["schoolObjectId"] = school.id;
+    payload["exerciseId"] = exerciseId;
+    payload["timestamp"] = timestamp;
+    payload["school"] = documentExport;
+    payload["schedule"] = schedule.toJson();
+    payload["stats"] = Json{{"sessionsPlaced", placed}, {"totalSessions", total}};
+    return payload;
+}
+
+void startSolverResultUpload(const std::optional<std::string>& accessToken, const Clock& clock, const School& school,
+                             const std::function<Json()>& exportDocument, const solver::Schedule& schedule, int placed,
+                             int total) {
+    if (!accessToken || accessToken->empty()) {
+        LogSink::write("[SOLVER-UPLOAD] Skipped — no JWT token provided");
+        return;
+    }
+    if (SolverUploadService::isOptedOut()) {
+        LogSink::write("[SOLVER-UPLOAD] Skipped — this school opted out");
+        return;
+    }
+    auto service = SolverUploadService::installed();
+    if (!service) {
+        LogSink::write("[SOLVER-UPLOAD] Skipped — no upload service available");
+        return;
+    }
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(clock.wallNow().time_since_epoch()).count();
+    const std::string exerciseId = solverExerciseId(school.getName(), micros);
+    Json anonymised;
+    try {
+        const Json payload = buildSolverUploadPayload(school, exerciseId, utcIsoTimestamp(micros), exportDocument(),
+                                                      schedule, placed, total);
+        anonymised = anonymiseSolverUpload(payload);
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("[SOLVER-UPLOAD]") + " Skipped — anonymising the upload failed: " + error.what());
+        return;
+    }
+    LogSink::write("[SOLVER-UPLOAD] Uploading result of " + school.getName() + " (exercise " + exerciseId + ", " +
+                   std::to_string(placed) + "/" + std::to_string(total) + " placed)");
+    startTask(sendUpload(std::move(service), exerciseId, std::move(anonymised), *accessToken, school.getName()));
+}
+
+}  // namespace morvalen

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "objects/model_fwd.h"
+
+namespace morvalen {
+
+namespace solver {
+class Schedule;
+}
+
+// The heuristic path's backtracking time limit for a cluster: the base limit, plus 2 s for every
+// session beyond 35.
+std::chrono::seconds solverClusterTimeLimit(std::chrono::seconds base, std::size_t clusterSessions);
+
+// Greedy attempts for a cluster: more when most sessions are already in the schedule
+// (share above 0.8 → 200, above 0.5 → 100, else 50).
+int solverGreedyTries(std::size_t assigned, std::size_t total);
+
+// What the heuristic solver must treat as already placed: the placed immovable lecture sessions
+// and every placed meeting session, each once.
+solver::Schedule buildInitialSchedule(const School& school);
+
+}  // namespace morvalen

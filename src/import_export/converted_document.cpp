@@ -1,0 +1,118 @@
+#include "import_export/converted_document.h"
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "objects/mv_color.h"
+#include "persistence/atomic_file.h"
+#include "persistence/document_validator.h"
+#include "utils/iso_time.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+void ImportWarnings::warnOnce(std::string_view code, std::string textValue) {
+    if (!_codes.insert(std::string(code)).second) return;
+    _texts.push_back(std::move(textValue));
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at i, or 0 when the bytes there are malformed.
+std::size_t validSequenceAt(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string decodeUtf8Lenient(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t length = validSequenceAt(bytes, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            // One replacement for the lead byte and the continuation bytes that follow it.
+            ++i;
+            while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
+                   validSequenceAt(bytes, i) == 0) {
+                ++i;
+            }
+            continue;
+        }
+        out.append(bytes.substr(i, length));
+        i += length;
+    }
+    if (text::startsWith(out, "\xEF\xBB\xBF")) out.erase(0, 3);
+    return out;
+}
+
+std::string readImportSourceText(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw FileSystemError("File not found: " + path);
+    return decodeUtf8Lenient(readFileCapped(path, maxImportSourceBytes));
+}
+
+Json convertedMetadata(const std::optional<std::string>& source, std::chrono::system_clock::time_point now) {
+    Json metadata = Json::object();
+    metadata["version"] = 1;
+    if (source) metadata["source"] = *source;
+    metadata["lastModified"] = toLocalIsoString(now);
+    return metadata;
+}
+
+Json convertedEnvelope(Json metadata, Json school) {
+    Json envelope = Json::object();
+    envelope["metadata"] = std::move(metadata);
+    envelope["school"] = std::move(school);
+    return envelope;
+}
+
+void writeConvertedDocument(const std::string& path, const Json& envelope) {
+    DocumentValidator::validateSchoolJson(envelope.at("school"));
+    writeFileAtomically(path, envelope.dump());
+}
+
+Json freshWishGrid(std::int64_t days, std::int64_t slots) {
+    Json grid = Json::array();
+    for (std::int64_t day = 0; day < days; ++day) {
+        Json row = Json::array();
+        for (std::int64_t slot = 0; slot < slots; ++slot) row.push_back(0);
+        grid.push_back(std::move(row));
+    }
+    return grid;
+}
+
+std::string colorTextForName(std::string_view name) { return MVColor::forName(name).hex(); }
+
+std::string fileStem(std::string_view path) { return std::filesystem::path(std::string(path)).stem().string(); }
+
+}  // namespace morvalen

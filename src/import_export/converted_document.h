@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace morvalen {
+
+// What every importer shares when it turns a foreign file into a document of our own format.
+
+// Sources larger than this are refused before they are read: real timetabling exports stay far
+// below it, and the whole file and its parsed tree must fit in memory at once.
+inline constexpr std::size_t maxImportSourceBytes = std::size_t{64} << 20;
+
+// The warnings of one conversion: each code yields at most one text, the first one raised.
+class ImportWarnings {
+public:
+    void warnOnce(std::string_view code, std::string text);
+    bool raised(std::string_view code) const { return _codes.contains(std::string(code)); }
+    const std::vector<std::string>& texts() const { return _texts; }
+
+private:
+    std::vector<std::string> _texts;
+    std::set<std::string> _codes;
+};
+
+// The source's bytes as UTF-8 text: "File not found: " + path when it does not exist,
+// FileTooLargeError beyond maxImportSourceBytes (checked before reading). Malformed UTF-8
+// becomes U+FFFD; a leading byte-order mark is dropped.
+std::string readImportSourceText(const std::string& path);
+
+// Malformed sequences replaced by U+FFFD, a leading U+FEFF dropped.
+std::string decodeUtf8Lenient(std::string_view bytes);
+
+// The metadata of a converted document: "version" (the integer the document reader takes),
+// "source" when there is one, then "lastModified" (local time, ISO 8601, no zone).
+nlohmann::ordered_json convertedMetadata(const std::optional<std::string>& source,
+                                         std::chrono::system_clock::time_point now);
+
+// {"metadata": metadata, "school": school}.
+nlohmann::ordered_json convertedEnvelope(nlohmann::ordered_json metadata, nlohmann::ordered_json school);
+
+// Checks the envelope's school against the document size guard (DocumentValidationException),
+// then writes the compact JSON atomically: on any failure an existing file stays untouched.
+void writeConvertedDocument(const std::string& path, const nlohmann::ordered_json& envelope);
+
+// A wish grid of `days` lists of `slots` zeros (good everywhere).
+nlohmann::ordered_json freshWishGrid(std::int64_t days, std::int64_t slots);
+
+// The "#RRGGBB" text of a subject's colour: the same name always gives the same colour.
+std::string colorTextForName(std::string_view name);
+
+// The reference to a record: the decimal text of its id.
+inline std::string idText(std::int64_t id) { return std::to_string(id); }
+
+// The file name without directories and without its last extension ("a/b.fet" → "b").
+std::string fileStem(std::string_view path);
+
+}  // namespace morvalen

@@ -1,0 +1,263 @@
+#include "import_export/fet/fet_xml_parser.h"
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// White space at both ends, the byte-order mark counted as white space.
+std::string trimmed(std::string_view s) {
+    std::string out = text::trim(s);
+    for (;;) {
+        std::string_view view = out;
+        bool changed = false;
+        while (text::startsWith(view, byteOrderMark)) {
+            view.remove_prefix(byteOrderMark.size());
+            changed = true;
+        }
+        while (text::endsWith(view, byteOrderMark)) {
+            view.remove_suffix(byteOrderMark.size());
+            changed = true;
+        }
+        if (!changed) return out;
+        out = text::trim(view);
+    }
+}
+
+std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+bool isElement(const xmlNode* node, std::string_view name) {
+    return node && node->type == XML_ELEMENT_NODE && nameOf(node) == name;
+}
+
+std::vector<const xmlNode*> children(const xmlNode* element, std::string_view name) {
+    std::vector<const xmlNode*> found;
+    if (!element) return found;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (isElement(child, name)) found.push_back(child);
+    }
+    return found;
+}
+
+const xmlNode* firstChild(const xmlNode* element, std::string_view name) {
+    if (!element) return nullptr;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (isElement(child, name)) return child;
+    }
+    return nullptr;
+}
+
+void appendText(const xmlNode* node, std::string& out) {
+    for (const xmlNode* child = node->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            if (child->content) out += reinterpret_cast<const char*>(child->content);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            appendText(child, out);
+        }
+    }
+}
+
+// All text inside the element at any depth, trimmed; "" for no element.
+std::string textOf(const xmlNode* element) {
+    if (!element) return {};
+    std::string out;
+    appendText(element, out);
+    return trimmed(out);
+}
+
+std::string childText(const xmlNode* element, std::string_view name) { return textOf(firstChild(element, name)); }
+
+std::optional<std::int64_t> integerOf(const std::string& textValue) { return text::parseDecimal(textValue); }
+
+std::int64_t idx(const std::vector<std::string>& list, const std::string& value) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == value) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+std::int64_t hIdx(const std::vector<FetHour>& hours, const std::string& value) {
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        if (hours[i].name == value) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+void readNotAvailable(const xmlNode* constraint, FetOrderedMap<std::string, FetOrderedSet>& map,
+                      std::string_view childName, const FetData& data) {
+    const std::string name = childText(constraint, childName);
+    if (name.empty()) return;
+    FetOrderedSet& keys = map[name];
+    for (const xmlNode* time : children(constraint, "Not_Available_Time")) {
+        const auto day = idx(data.days, childText(time, "Day"));
+        const auto hour = hIdx(data.hours, childText(time, "Hour"));
+        if (day >= 0 && hour >= 0) keys.insert(std::to_string(day) + ":" + std::to_string(hour));
+    }
+}
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+std::string describe(const xmlError* error) {
+    if (!error || !error->message) return "XML parse error";
+    std::string message = text::trim(error->message);
+    return "XML parse error at line " + std::to_string(error->line) + ": " + message;
+}
+
+bool declaresEntities(const xmlDoc* doc) {
+    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+        if (dtd && (dtd->entities || dtd->pentities)) return true;
+    }
+    return false;
+}
+
+// Strict reading: no network, no external DTD, no entity substitution; documents that declare
+// entities are refused outright so no expansion can be smuggled through attribute defaults.
+std::unique_ptr<xmlDoc, DocFree> readDocument(std::string_view textValue) {
+    if (textValue.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw XmlFormatError("XML parse error: the document is too large");
+    }
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+    if (!context) throw XmlFormatError("XML parse error: out of memory");
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(context.get(), textValue.data(),
+                                                           static_cast<int>(textValue.size()), nullptr, "UTF-8",
+                                                           options));
+    if (!doc || !context->wellFormed) {
+        throw XmlFormatError(describe(xmlCtxtGetLastError(context.get())));
+    }
+    if (declaresEntities(doc.get())) {
+        throw XmlFormatError("XML documents that declare entities are not accepted");
+    }
+    return doc;
+}
+
+}  // namespace
+
+bool FetXmlParser::looksLikeFet(std::string_view textValue) {
+    // The first 4000 characters: count code points, not bytes.
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    while (end < textValue.size() && characters < 4000) {
+        ++end;
+        while (end < textValue.size() && (static_cast<unsigned char>(textValue[end]) & 0xC0) == 0x80) ++end;
+        ++characters;
+    }
+    const std::string_view head = textValue.substr(0, end);
+    if (!text::contains(head, "<fet")) return false;
+    return text::contains(head, "<Days_List") || text::contains(head, "Institution_Name") ||
+           text::contains(head, "Activities_List");
+}
+
+std::optional<std::int64_t> FetXmlParser::_minutes(std::string_view hourName) {
+    const std::string name = trimmed(hourName);
+    const auto digit = [&](std::size_t i) { return i < name.size() && name[i] >= '0' && name[i] <= '9'; };
+    if (!digit(0)) return std::nullopt;
+    std::size_t pos = digit(1) ? 2 : 1;
+    if (pos >= name.size() || (name[pos] != ':' && name[pos] != '.')) return std::nullopt;
+    if (!digit(pos + 1) || !digit(pos + 2)) return std::nullopt;
+    const std::int64_t hours = std::stoll(name.substr(0, pos));
+    const std::int64_t minutes = std::stoll(name.substr(pos + 1, 2));
+    return hours * 60 + minutes;
+}
+
+FetData FetXmlParser::parse(std::string_view textValue) {
+    const auto doc = readDocument(textValue);
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    FetData data;
+    if (!root) return data;
+
+    for (const xmlNode* day : children(firstChild(root, "Days_List"), "Day")) {
+        if (auto name = childText(day, "Name"); !name.empty()) data.days.push_back(std::move(name));
+    }
+    for (const xmlNode* hour : children(firstChild(root, "Hours_List"), "Hour")) {
+        if (auto name = childText(hour, "Name"); !name.empty()) {
+            const auto start = _minutes(name);
+            data.hours.push_back(FetHour{std::move(name), start});
+        }
+    }
+    for (const xmlNode* teacher : children(firstChild(root, "Teachers_List"), "Teacher")) {
+        if (auto name = childText(teacher, "Name"); !name.empty()) data.teachers.push_back(std::move(name));
+    }
+    for (const xmlNode* yearNode : children(firstChild(root, "Students_List"), "Year")) {
+        FetYear year{childText(yearNode, "Name"), {}};
+        for (const xmlNode* groupNode : children(yearNode, "Group")) {
+            FetGroup group{childText(groupNode, "Name"), {}};
+            for (const xmlNode* subgroup : children(groupNode, "Subgroup")) {
+                if (auto name = childText(subgroup, "Name"); !name.empty()) group.subgroups.push_back(std::move(name));
+            }
+            if (!group.name.empty()) year.groups.push_back(std::move(group));
+        }
+        if (!year.name.empty()) data.years.push_back(std::move(year));
+    }
+    for (const xmlNode* roomNode : children(firstChild(root, "Rooms_List"), "Room")) {
+        auto name = childText(roomNode, "Name");
+        if (name.empty()) continue;
+        data.rooms.push_back(FetRoom{std::move(name), integerOf(childText(roomNode, "Capacity"))});
+    }
+    for (const xmlNode* activityNode : children(firstChild(root, "Activities_List"), "Activity")) {
+        const auto id = integerOf(childText(activityNode, "Id"));
+        if (!id || *id == 0) continue;
+        FetActivity activity;
+        activity.id = *id;
+        for (const xmlNode* teacher : children(activityNode, "Teacher")) activity.teachers.push_back(textOf(teacher));
+        for (const xmlNode* students : children(activityNode, "Students")) activity.students.push_back(textOf(students));
+        activity.subject = childText(activityNode, "Subject");
+        activity.duration = integerOf(childText(activityNode, "Duration")).value_or(1);
+        activity.active = text::toLower(childText(activityNode, "Active")) != "false";
+        data.activities.push_back(std::move(activity));
+    }
+
+    for (const char* listName : {"Time_Constraints_List", "Space_Constraints_List"}) {
+        const xmlNode* list = firstChild(root, listName);
+        if (!list) continue;
+        for (const xmlNode* constraint = list->children; constraint; constraint = constraint->next) {
+            if (constraint->type != XML_ELEMENT_NODE) continue;
+            const std::string name(nameOf(constraint));
+            if (name == "ConstraintTeacherNotAvailableTimes") {
+                readNotAvailable(constraint, data.teacherNotAvailable, "Teacher", data);
+            } else if (name == "ConstraintStudentsSetNotAvailableTimes") {
+                readNotAvailable(constraint, data.studentsNotAvailable, "Students", data);
+            } else if (name == "ConstraintActivityPreferredStartingTime") {
+                const auto activityId = integerOf(childText(constraint, "Activity_Id")).value_or(0);
+                auto day = childText(constraint, "Preferred_Day");
+                auto hour = childText(constraint, "Preferred_Hour");
+                if (activityId != 0 && !day.empty() && !hour.empty()) {
+                    const bool locked = text::toLower(childText(constraint, "Permanently_Locked")) == "true";
+                    data.preferredTimes.set(activityId, FetPreferredTime{std::move(day), std::move(hour), locked});
+                }
+            } else if (name == "ConstraintSubjectActivityTagPreferredRoom" || name == "ConstraintSubjectPreferredRoom") {
+                auto subject = childText(constraint, "Subject");
+                auto room = childText(constraint, "Room");
+                if (!subject.empty() && !room.empty() && !data.preferredRooms.contains(subject)) {
+                    data.preferredRooms.set(subject, std::move(room));
+                }
+            } else if (name == "ConstraintActivitiesPreferredStartingTimes" || name == "ConstraintActivityPreferredRoom" ||
+                       name == "ConstraintBasicCompulsoryTime" || name == "ConstraintBasicCompulsorySpace") {
+                // Handled by FET itself or without an equivalent worth reporting.
+            } else {
+                ++data.unmappedConstraints[name];
+            }
+        }
+    }
+    data.institutionName = childText(root, "Institution_Name");
+    return data;
+}
+
+}  // namespace morvalen

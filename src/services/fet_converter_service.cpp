@@ -1,0 +1,54 @@
+#include "services/fet_converter_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include "import_export/converted_document.h"
+#include "import_export/fet/fet_xml_parser.h"
+#include "interfaces/executor.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+FetImportResult FetConverterService::convertText(const std::string& text, const std::string& sourcePath,
+                                                 Json& envelope) {
+    if (!FetXmlParser::looksLikeFet(text)) throw FormatError(notFetMessage);
+    const FetData data = FetXmlParser::parse(text);
+    std::string schoolName = data.institutionName;
+    if (schoolName.empty()) schoolName = fileStem(sourcePath);
+    if (schoolName.empty()) schoolName = "Imported (FET)";
+    FetImporter importer;
+    FetImportResult result = importer.build(data, schoolName);
+    envelope = convertedEnvelope(convertedMetadata("fet-xml", std::chrono::system_clock::now()), result.school.get());
+    return result;
+}
+
+Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, std::string sourcePath,
+                                                           std::string outputPath) {
+    auto readWork = [sourcePath] { return readImportSourceText(sourcePath); };
+    auto reading = runBlocking(executor, std::move(readWork));
+    const std::string text = co_await reading;
+
+    Json envelope;
+    FetImportResult result = convertText(text, sourcePath, envelope);
+
+    auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
+    auto writing = runBlocking(executor, std::move(writeWork));
+    co_await writing;
+
+    std::string line = "FetConverterService: imported ";
+    line.append(std::to_string(result.teacherCount)).append(" teachers, ");
+    line.append(std::to_string(result.roomCount)).append(" rooms, ");
+    line.append(std::to_string(result.yearCount)).append(" years, ");
+    line.append(std::to_string(result.classCount)).append(" classes, ");
+    line.append(std::to_string(result.lectureCount)).append(" lectures (");
+    line.append(std::to_string(result.optionalCount)).append(" optional, ");
+    line.append(std::to_string(result.placedCount)).append(" placed, ");
+    line.append(std::to_string(result.unplacedCount)).append(" unplaced) -> ");
+    line.append(outputPath);
+    LogSink::write(line);
+    co_return FetConversionResult{outputPath, std::move(result)};
+}
+
+}  // namespace morvalen

@@ -1,0 +1,126 @@
+#include "solver_cpsat/cpsat_engine.h"
+
+#include <chrono>
+#include <utility>
+
+#include "interfaces/clock.h"
+#include "interfaces/executor.h"
+#include "solver_cpsat/cpsat_model.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_cpsat/model_compiler.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+bool isSolvedStatus(const std::string& status) {
+    return status == "OPTIMAL" || status == "FEASIBLE";
+}
+
+void report(const CpSatEngine::PhaseCallback& onPhase, const char* phase) {
+    if (onPhase) {
+        onPhase(phase);
+    }
+}
+
+CompiledModel compileSchool(const School& school, bool bestEffort) {
+    ModelCompiler compiler(bestEffort);
+    return compiler.compile(school);
+}
+
+Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
+                                            std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
+                                            CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest) {
+    report(onPhase, "compile");
+    std::optional<CompiledModel> model;
+    model.emplace(compileSchool(*school, false));
+    if (model->sessions().empty()) {
+        co_return std::nullopt;
+    }
+
+    report(onPhase, "solve");
+    const auto started = loop.clock().monotonicNow();
+    auto strict = native->solve(loop, model->serialize(), CpSatEngine::solveSeconds, shouldCancel);
+    CpSatSolveResult answer = co_await strict;
+    bool relaxed = false;
+
+    if (answer.status == "INFEASIBLE") {
+        report(onPhase, "get-best");
+        model.emplace(compileSchool(*school, true));
+        auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestSeconds, shouldCancel);
+        answer = co_await best;
+        relaxed = true;
+    } else if (!isSolvedStatus(answer.status)) {
+        // A stopped run that should keep its best gets a short best-effort solve nobody can stop.
+        const bool cancelled = shouldCancel && shouldCancel();
+        if (cancelled && keepBest && keepBest()) {
+            report(onPhase, "get-best-on-cancel");
+            model.emplace(compileSchool(*school, true));
+            auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestOnCancelSeconds, {});
+            answer = co_await best;
+        }
+    }
+
+    if (!isSolvedStatus(answer.status)) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(loop.clock().monotonicNow() - started).count();
+        std::string line = "[CPSAT] not solved: status=";
+        line.append(answer.status);
+        line.append(" after ").append(std::to_string(elapsed));
+        line.append(" ms (executor=").append(native->name());
+        line.append(", vars=").append(std::to_string(model->numVariables()));
+        line.append(", constraints=").append(std::to_string(model->numConstraints()));
+        line.append(")");
+        LogSink::write(line);
+        co_return std::nullopt;
+    }
+
+    CpSatOutcome outcome;
+    outcome.schedule = model->toSchedule(answer.values);
+    outcome.placed = static_cast<int>(model->decode(answer.values).size());
+    outcome.total = static_cast<int>(model->sessions().size());
+    outcome.status = answer.status;
+    outcome.relaxed = relaxed;
+    co_return outcome;
+}
+
+}  // namespace
+
+CpSatEngine::CpSatEngine(std::shared_ptr<CpSatExecutor> executor) : _executor(std::move(executor)) {}
+
+Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared_ptr<School> school,
+                                                     PhaseCallback onPhase, Query shouldCancel,
+                                                     Query keepBest) const {
+    // The run holds its own copy of the executor, so the engine may go before the task is awaited.
+    return runEngine(_executor, loop, std::move(school), std::move(onPhase), std::move(shouldCancel),
+                     std::move(keepBest));
+}
+
+SolverEngineSelector& SolverEngineSelector::instance() {
+    static SolverEngineSelector selector;
+    return selector;
+}
+
+void SolverEngineSelector::registerNativeCpSat(std::shared_ptr<CpSatExecutor> executor) {
+    if (!_executor) {
+        _executor = std::move(executor);
+    }
+}
+
+std::optional<CpSatEngine> SolverEngineSelector::engine() const {
+    if (!_executor) {
+        return std::nullopt;
+    }
+    return CpSatEngine(_executor);
+}
+
+SolverEngineSelector::ScopedExecutor::ScopedExecutor(SolverEngineSelector& selector,
+                                                     std::shared_ptr<CpSatExecutor> executor)
+    : _selector(selector), _previous(std::exchange(selector._executor, std::move(executor))) {}
+
+SolverEngineSelector::ScopedExecutor::~ScopedExecutor() {
+    _selector._executor = std::move(_previous);
+}
+
+}  // namespace morvalen

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "interfaces/task.h"
+#include "objects/model_fwd.h"
+#include "solver_v2/core/schedule.h"
+
+namespace morvalen {
+
+class Executor;
+class CpSatExecutor;
+
+// A schedule CP-SAT found. Keys are the document sessions' ids as text.
+struct CpSatOutcome {
+    solver::Schedule schedule;
+    int placed = 0;  // sessions that received a slot
+    int total = 0;   // sessions in the compiled model
+    std::string status;  // "OPTIMAL" or "FEASIBLE"
+    bool relaxed = false;  // from the best-effort re-solve of an infeasible strict model
+};
+
+// Solves a school through a CpSatExecutor: compile, solve, and a best-effort re-solve when the
+// strict model is infeasible or a stopped run should keep its best. Holds nothing but its executor.
+class CpSatEngine {
+public:
+    using PhaseCallback = std::function<void(const std::string& phase)>;
+    using Query = std::function<bool()>;
+
+    static constexpr double solveSeconds = 120.0;
+    static constexpr double getBestSeconds = 120.0;
+    static constexpr double getBestOnCancelSeconds = 5.0;
+
+    explicit CpSatEngine(std::shared_ptr<CpSatExecutor> executor);
+
+    const std::shared_ptr<CpSatExecutor>& executor() const { return _executor; }
+
+    // Reports the phases "compile", "solve", then possibly "get-best" or "get-best-on-cancel".
+    // Yields nothing when there is nothing to place or no OPTIMAL/FEASIBLE answer; a compile or
+    // executor error reaches the awaiter. Runs on loop's thread; the engine may be dropped once
+    // the task is made.
+    Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
+                                            Query shouldCancel, Query keepBest) const;
+
+private:
+    std::shared_ptr<CpSatExecutor> _executor;
+};
+
+// The process-wide choice of engine: start-up registers the native executor once; solver runs
+// ask for an engine.
+class SolverEngineSelector {
+public:
+    static SolverEngineSelector& instance();
+
+    SolverEngineSelector() = default;
+    SolverEngineSelector(const SolverEngineSelector&) = delete;
+    SolverEngineSelector& operator=(const SolverEngineSelector&) = delete;
+
+    // Set once: a later registration is ignored.
+    void registerNativeCpSat(std::shared_ptr<CpSatExecutor> executor);
+    const std::shared_ptr<CpSatExecutor>& executor() const { return _executor; }
+    // A new engine on the registered executor, or nothing.
+    std::optional<CpSatEngine> engine() const;
+
+    // Tests only: puts an executor (or none) into the selector while it lives, then restores.
+    class ScopedExecutor {
+    public:
+        ScopedExecutor(SolverEngineSelector& selector, std::shared_ptr<CpSatExecutor> executor);
+        ~ScopedExecutor();
+        ScopedExecutor(const ScopedExecutor&) = delete;
+        ScopedExecutor& operator=(const ScopedExecutor&) = delete;
+
+    private:
+        SolverEngineSelector& _selector;
+        std::shared_ptr<CpSatExecutor> _previous;
+    };
+
+private:
+    std::shared_ptr<CpSatExecutor> _executor;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,56 @@
+#include "solver_cpsat/cpsat_model.h"
+
+#include "proto/cp_model.pb.h"
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_session.h"
+
+namespace morvalen {
+
+std::string CandidateSlot::toString() const {
+    std::string text = "d";
+    text.append(std::to_string(day)).append("@").append(std::to_string(startMinute));
+    text.append("(idx ").append(std::to_string(slotIndex)).append(")");
+    return text;
+}
+
+CompiledModel::CompiledModel(std::shared_ptr<const operations_research::sat::CpModelProto> proto,
+                             std::vector<CompiledSession> sessions)
+    : _proto(std::move(proto)), _sessions(std::move(sessions)) {}
+
+std::vector<std::uint8_t> CompiledModel::serialize() const {
+    const std::string bytes = _proto->SerializeAsString();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+int CompiledModel::numVariables() const { return _proto->variables_size(); }
+
+int CompiledModel::numConstraints() const { return _proto->constraints_size(); }
+
+std::unordered_map<std::string, CandidateSlot> CompiledModel::decode(const std::vector<std::int64_t>& values) const {
+    std::unordered_map<std::string, CandidateSlot> chosen;
+    for (const auto& session : _sessions) {
+        for (std::size_t j = 0; j < session.lits.size() && j < session.candidates.size(); ++j) {
+            const int lit = session.lits[j];
+            if (lit >= 0 && static_cast<std::size_t>(lit) < values.size() && values[lit] == 1) {
+                chosen.emplace(session.key, session.candidates[j]);
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+solver::Schedule CompiledModel::toSchedule(const std::vector<std::int64_t>& values) const {
+    const auto chosen = decode(values);
+    solver::Schedule schedule;
+    for (const auto& session : _sessions) {
+        const auto found = chosen.find(session.key);
+        if (found == chosen.end()) continue;
+        const CandidateSlot& slot = found->second;
+        schedule.assign(session.key, solver::TimeSlot(slot.day, slot.startMinute, slot.endMinute - slot.startMinute),
+                        session.adapter ? session.adapter->assignedRoom() : nullptr);
+    }
+    return schedule;
+}
+
+}  // namespace morvalen

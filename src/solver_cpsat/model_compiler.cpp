@@ -1,0 +1,642 @@
+#include "solver_cpsat/model_compiler.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "exceptions/errors.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/resources.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "objects/wisher.h"
+#include "proto/cp_model.pb.h"
+#include "solver_cpsat/model_compiler_internal.h"
+#include "solver_v2/core/solver_session.h"
+#include "time/time_collection.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+using operations_research::sat::CpModelProto;
+
+namespace cpsat {
+
+std::optional<int> nonNegativeId(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const auto value = text::parseDecimal(*text);
+    if (!value || *value < 0 || *value > INT32_MAX) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+bool isImmovable(const Session& session) {
+    return session.status == SessionStatus::fixed || session.status == SessionStatus::locked;
+}
+
+std::shared_ptr<TimeCollection> collectionOf(const Session& session) {
+    try {
+        return session.getTimeCollection();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int worstWish(const Wisher& wisher, const TimeCollection& collection, const CandidateSlot& span) {
+    int worst = 0;
+    try {
+        const int slots = collection.getNumSlots(span.day);
+        for (int i = 0; i < slots; ++i) {
+            const auto interval = collection.getInterval(span.day, i);
+            const auto start = interval->getStartMinutes();
+            if (!(start < span.endMinute && span.startMinute < start + interval->getDurationMinutes())) continue;
+            const auto wish = wisher.getWish(span.day, i);
+            if (wish > worst && wish <= 2) worst = static_cast<int>(wish);
+        }
+    } catch (const std::exception&) {
+    }
+    return worst;
+}
+
+std::shared_ptr<Meeting> meetingOf(const Session& session) {
+    try {
+        return std::dynamic_pointer_cast<Meeting>(session.getParentLecture());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<CourseLecture> courseLectureOf(const std::shared_ptr<GroupLecture>& groupLecture) {
+    if (!groupLecture) return nullptr;
+    try {
+        return groupLecture->courseLecture();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::vector<std::pair<int, std::vector<int>>> literalsByDay(
+    const std::vector<const CompiledSession*>& sessions, const std::function<bool(const CandidateSlot&)>& keep) {
+    std::vector<std::pair<int, std::vector<int>>> byDay;
+    for (const auto* session : sessions) {
+        for (std::size_t c = 0; c < session->candidates.size(); ++c) {
+            if (keep && !keep(session->candidates[c])) continue;
+            const int day = session->candidates[c].day;
+            auto found = std::find_if(byDay.begin(), byDay.end(), [day](const auto& e) { return e.first == day; });
+            if (found == byDay.end()) {
+                byDay.push_back({day, {}});
+                found = byDay.end() - 1;
+            }
+            found->second.push_back(session->lits[c]);
+        }
+    }
+    return byDay;
+}
+
+bool overlaps(const CandidateSlot& a, const CandidateSlot& b) {
+    return a.day == b.day && a.startMinute < b.endMinute && b.startMinute < a.endMinute;
+}
+
+std::optional<CandidateSlot> spanAt(const TimeCollection& collection, int day, int slot, int length) {
+    if (collection.getSlotType(day, slot) != slotTypeLective) return std::nullopt;
+    const auto first = collection.getInterval(day, slot);
+    const auto start = first->getStartMinutes();
+    auto end = start + first->getDurationMinutes();
+    const int slots = collection.getNumSlots(day);
+    int taken = 1;
+    for (int next = slot + 1; taken < length; ++next, ++taken) {
+        if (next >= slots || collection.getSlotType(day, next) != slotTypeLective) break;
+        const auto interval = collection.getInterval(day, next);
+        if (interval->getStartMinutes() != end) break;
+        end += interval->getDurationMinutes();
+    }
+    if (taken < length) return std::nullopt;
+    return CandidateSlot{day, slot, static_cast<int>(start), static_cast<int>(end)};
+}
+
+std::map<std::string, std::set<int>> immovableDaysByGroupLecture(const School& school) {
+    std::map<std::string, std::set<int>> days;
+    for (const auto& course : school.courses()) {
+        for (const auto& group : course->studentGroups()) {
+            for (const auto& groupLecture : group->getLectures()) {
+                try {
+                    if (!groupLecture->isLective()) continue;
+                    for (const auto& session : groupLecture->getSessions()) {
+                        if (isImmovable(*session) && session->day >= 0) {
+                            days[std::to_string(groupLecture->id)].insert(static_cast<int>(session->day));
+                        }
+                    }
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    }
+    return days;
+}
+
+}  // namespace cpsat
+
+using namespace cpsat;
+
+namespace {
+
+bool hitsOccupancy(const CandidateSlot& span, const std::set<int>& ids,
+                   const std::unordered_map<int, std::vector<CandidateSlot>>& map) {
+    for (const int id : ids) {
+        const auto found = map.find(id);
+        if (found == map.end()) continue;
+        for (const auto& other : found->second) {
+            if (overlaps(span, other)) return true;
+        }
+    }
+    return false;
+}
+
+bool isLectiveSafe(const GroupLecture& groupLecture) {
+    try {
+        return groupLecture.isLective();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool isDiverMainSession(const solver::V1SessionAdapter& adapter) {
+    try {
+        const auto courseLecture = courseLectureOf(adapter.groupLectureOrNull());
+        return courseLecture && courseLecture->diverRole == DiverRole::main;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ModelCompiler::ModelCompiler(bool bestEffort) : _bestEffort(bestEffort) {}
+
+ModelCompiler::~ModelCompiler() = default;
+
+// ---- vocabulary
+
+int ModelCompiler::_newBoolVar(const std::string& name) { return _newIntVar(name, 0, 1); }
+
+int ModelCompiler::_newIntVar(const std::string& name, std::int64_t lo, std::int64_t hi) {
+    const int index = _proto->variables_size();
+    auto* variable = _proto->add_variables();
+    variable->set_name(name);
+    variable->add_domain(lo);
+    variable->add_domain(hi);
+    return index;
+}
+
+int ModelCompiler::_trueLit() {
+    if (_true < 0) {
+        _true = _newBoolVar("fixed_true");
+        _proto->add_constraints()->mutable_bool_or()->add_literals(_true);
+    }
+    return _true;
+}
+
+void ModelCompiler::_addClause(const std::vector<int>& lits) {
+    std::vector<int> kept;
+    for (const int lit : lits) {
+        if (_isTrue(lit)) return;  // satisfied by an immovable session's placement
+        if (!_isFalse(lit)) kept.push_back(lit);
+    }
+    auto* clause = _proto->add_constraints()->mutable_bool_or();
+    for (const int lit : kept) clause->add_literals(lit);
+}
+
+int ModelCompiler::_orOf(const std::string& name, const std::vector<int>& lits) {
+    for (const int lit : lits) {
+        if (_isTrue(lit)) return lit;
+    }
+    const int v = _newBoolVar(name);
+    for (const int lit : lits) _addClause({_not(lit), v});
+    std::vector<int> clause{_not(v)};
+    clause.insert(clause.end(), lits.begin(), lits.end());
+    _addClause(clause);
+    return v;
+}
+
+void ModelCompiler::_addLinear(const std::vector<int>& vars, std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf) {
+    _addWeightedLinear(vars, std::vector<std::int64_t>(vars.size(), 1), lo, hi, onlyIf);
+}
+
+void ModelCompiler::_addWeightedLinear(const std::vector<int>& vars, const std::vector<std::int64_t>& coeffs,
+                                       std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf) {
+    if (vars.empty()) return;
+    bool enforced = onlyIf.has_value();
+    const int enforcement = onlyIf.value_or(0);
+    if (enforced && _isFalse(enforcement)) return;
+    if (enforced && _isTrue(enforcement)) enforced = false;
+    // Immovable sessions are constants: their share moves into the bounds. When they alone already
+    // exceed an upper limit, the movable sessions may add nothing more, but the model stays
+    // solvable; only a limit that is impossible in itself makes it infeasible.
+    std::vector<int> kept;
+    std::vector<std::int64_t> keptCoeffs;
+    std::int64_t constant = 0;
+    bool allPositive = true;
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+        if (_isTrue(vars[i])) {
+            constant += coeffs[i];
+        } else {
+            kept.push_back(vars[i]);
+            keptCoeffs.push_back(coeffs[i]);
+            allPositive = allPositive && coeffs[i] > 0;
+        }
+    }
+    if (kept.empty()) return;
+    std::int64_t keptLo = lo - constant;
+    std::int64_t keptHi = hi - constant;
+    if (constant != 0 && allPositive && lo <= hi) {
+        keptLo = std::max<std::int64_t>(keptLo, 0);
+        keptHi = std::max<std::int64_t>(keptHi, 0);
+    }
+    if (keptLo > keptHi) {
+        // An empty range is not a valid domain; a single value no sum of these literals can reach
+        // is, and it makes the constraint unsatisfiable.
+        std::int64_t reach = 0;
+        for (const auto c : keptCoeffs) reach += c > 0 ? c : -c;
+        keptLo = keptHi = reach + 1;
+    }
+    auto* constraint = _proto->add_constraints();
+    if (enforced) constraint->add_enforcement_literal(enforcement);
+    auto* linear = constraint->mutable_linear();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        linear->add_vars(kept[i]);
+        linear->add_coeffs(keptCoeffs[i]);
+    }
+    linear->add_domain(keptLo);
+    linear->add_domain(keptHi);
+}
+
+ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool(const FixedSession&)>& test) {
+    Sessions result;
+    for (const auto& fixed : _fixed) {
+        if (!test(fixed)) continue;
+        CompiledSession session;
+        session.key = fixed.key;
+        session.groupLecture = fixed.groupLecture;
+        session.courseLectureId = fixed.courseLectureId;
+        session.candidates = {fixed.span};
+        session.lits = {_trueLit()};
+        session.groupIds = fixed.groupIds;
+        session.professorIds = fixed.professorIds;
+        session.roomIds = fixed.roomIds;
+        result.push_back(std::move(session));
+    }
+    return result;
+}
+
+// ---- collection
+
+std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school) const {
+    std::vector<CollectedSession> collected;
+    std::unordered_map<std::string, std::size_t> position;
+    for (const auto& groupLecture : school.getGroupLectures()) {
+        if (!isLectiveSafe(*groupLecture)) continue;
+        std::vector<std::shared_ptr<Session>> sessions;
+        try {
+            sessions = groupLecture->getSessions();
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const auto& session : sessions) {
+            try {
+                if (!session || isImmovable(*session)) continue;
+                const std::string key = std::to_string(session->id);
+                const auto found = position.find(key);
+                if (found != position.end()) {
+                    collected[found->second].groupLectures.push_back(groupLecture);
+                    continue;
+                }
+                auto adapter = std::make_shared<solver::V1SessionAdapter>(groupLecture, session);
+                position.emplace(key, collected.size());
+                collected.push_back({std::move(adapter), key, {groupLecture}});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    for (const auto& meeting : school.meetings()) {
+        for (const auto& session : meeting->getSessions()) {
+            try {
+                if (!session || isImmovable(*session)) continue;
+                const std::string key = std::to_string(session->id);
+                if (position.count(key)) continue;
+                auto adapter = std::make_shared<solver::V1SessionAdapter>(nullptr, session);
+                position.emplace(key, collected.size());
+                collected.push_back({std::move(adapter), key, {}});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return collected;
+}
+
+ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
+    Occupancy occupancy;
+    _fixed.clear();
+    std::unordered_set<std::string> fixedKeys;
+    const auto mainCollection = school.getTimeCollection();
+    for (const auto& groupLecture : school.getGroupLectures()) {
+        if (!isLectiveSafe(*groupLecture)) continue;
+        std::vector<std::shared_ptr<Session>> sessions;
+        try {
+            sessions = groupLecture->getSessions();
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const auto& session : sessions) {
+            try {
+                if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
+                auto collection = collectionOf(*session);
+                if (!collection) collection = mainCollection;
+                if (!collection) continue;
+                const int day = static_cast<int>(session->day);
+                const int hour = static_cast<int>(session->hour);
+                const auto start = collection->getInterval(day, hour)->getStartMinutes();
+                const auto duration = session->getDuration(day, hour);
+                const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
+                const solver::V1SessionAdapter adapter(groupLecture, session);
+                const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
+                const auto groups = _groupIdsOf(adapter);
+                const auto professors = _professorIds(adapter, lectures);
+                const auto rooms = _bookedRoomIds(adapter, lectures, school);
+                for (const int id : groups) occupancy.byGroup[id].push_back(span);
+                for (const int id : professors) occupancy.byProfessor[id].push_back(span);
+                for (const int id : rooms) occupancy.byRoom[id].push_back(span);
+                const std::string key = std::to_string(session->id);
+                if (fixedKeys.insert(key).second) {
+                    const auto courseLectureId = groupLecture->courseLectureID();
+                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, groups,
+                                      professors, rooms});
+                } else {
+                    for (auto& known : _fixed) {
+                        if (known.key != key) continue;
+                        known.groupIds.insert(groups.begin(), groups.end());
+                        known.professorIds.insert(professors.begin(), professors.end());
+                        known.roomIds.insert(rooms.begin(), rooms.end());
+                    }
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    const auto collections = school.timeCollections();
+    const auto firstCollection = collections.empty() ? nullptr : collections.front();
+    for (const auto& meeting : school.meetings()) {
+        for (const auto& session : meeting->getSessions()) {
+            try {
+                if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
+                const std::string key = std::to_string(session->id);
+                if (!fixedKeys.insert(key).second) continue;
+                auto collection = collectionOf(*session);
+                if (!collection) collection = firstCollection;
+                if (!collection) continue;
+                const int day = static_cast<int>(session->day);
+                const int hour = static_cast<int>(session->hour);
+                const auto start = collection->getInterval(day, hour)->getStartMinutes();
+                std::int64_t duration = meeting->duration;
+                try {
+                    duration = session->getDuration(day, hour);
+                } catch (const std::exception&) {
+                }
+                const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
+                std::set<int> professors;
+                for (const auto& professor : meeting->participants()) {
+                    if (!professor) continue;
+                    professors.insert(static_cast<int>(professor->id));
+                    occupancy.byProfessor[static_cast<int>(professor->id)].push_back(span);
+                }
+                _fixed.push_back({session, key, nullptr, "", span, {}, professors, {}});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return occupancy;
+}
+
+std::set<int> ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
+    std::set<int> ids;
+    for (const auto& group : adapter.studentGroups()) {
+        if (group) ids.insert(static_cast<int>(group->id));
+    }
+    return ids;
+}
+
+std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapter,
+                                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const {
+    std::set<int> ids;
+    try {
+        if (const auto& session = adapter.v1Session()) {
+            for (const auto& professor : session->getResources()->professors()) {
+                if (professor) ids.insert(static_cast<int>(professor->id));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    for (const auto& groupLecture : groupLectures) {
+        try {
+            for (const auto& text : groupLecture->professorIDs()) {
+                if (const auto id = nonNegativeId(text)) ids.insert(*id);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    if (ids.empty()) {
+        if (const auto professor = adapter.professor()) ids.insert(static_cast<int>(professor->id));
+    }
+    return ids;
+}
+
+// Only the rooms a session actually holds: its own room and, for a meeting, the meeting's rooms.
+// The rooms its lecture may use (also those it inherits through its resources) are choices, not
+// bookings; counting them would keep every pair of sessions that could use one room apart.
+std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adapter,
+                                            const std::vector<std::shared_ptr<GroupLecture>>&,
+                                            const School& school) const {
+    std::set<int> ids;
+    if (!school.isUseRooms) return ids;
+    const auto& session = adapter.v1Session();
+    if (!session) return ids;
+    try {
+        if (const auto id = nonNegativeId(session->roomID)) ids.insert(*id);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
+    } catch (const std::exception&) {
+    }
+    try {
+        if (const auto meeting = meetingOf(*session)) {
+            for (const auto& room : meeting->getAssignedRooms()) {
+                if (room && room->id >= 0) ids.insert(static_cast<int>(room->id));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return ids;
+}
+
+// ---- candidates
+
+bool ModelCompiler::_isWishImpossible(const solver::V1SessionAdapter& adapter, const School& school,
+                                      const TimeCollection& collection, const CandidateSlot& span) const {
+    const auto& session = adapter.v1Session();
+    if (const auto& groupLecture = adapter.groupLectureOrNull()) {
+        try {
+            if (const auto wisher = groupLecture->getWisher(); wisher && worstWish(*wisher, collection, span) == 2) return true;
+        } catch (const std::exception&) {
+        }
+    }
+    if (session) {
+        try {
+            if (const auto meeting = meetingOf(*session)) {
+                if (const auto wisher = meeting->getWisher(); wisher && worstWish(*wisher, collection, span) == 2) return true;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    for (const auto& group : adapter.studentGroups()) {
+        try {
+            if (const auto wisher = group ? group->getWisher() : nullptr;
+                wisher && worstWish(*wisher, collection, span) == 2) {
+                return true;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    const auto main = school.getTimeCollection();
+    if (!main) return false;
+    if (session) {
+        try {
+            for (const auto& professor : session->getResources()->professors()) {
+                if (!professor) continue;
+                if (const auto wisher = professor->getWisher(); wisher && worstWish(*wisher, *main, span) == 2) return true;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    const auto room = adapter.assignedRoom();
+    if (room && room->id >= 0) {
+        try {
+            if (const auto wisher = room->getWisher(); wisher && worstWish(*wisher, *main, span) == 2) return true;
+        } catch (const std::exception&) {
+        }
+        // A room's category is never reached through the room, so its wishes play no part here.
+    }
+    return false;
+}
+
+std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession& collected, const School& school,
+                                                          const Occupancy& occupancy) const {
+    std::vector<CandidateSlot> candidates;
+    const auto& adapter = *collected.adapter;
+    std::shared_ptr<TimeCollection> collection;
+    if (adapter.v1Session()) collection = collectionOf(*adapter.v1Session());
+    if (!collection) collection = school.getTimeCollection();
+    if (!collection) return candidates;
+    const int length = std::max(1, adapter.slotLength());
+    const auto groups = _groupIdsOf(adapter);
+    const auto professors = _professorIds(adapter, collected.groupLectures);
+    const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
+    for (int day = 0; day < collection->getDays(); ++day) {
+        const int slots = collection->getNumSlots(day);
+        for (int slot = 0; slot < slots; ++slot) {
+            std::optional<CandidateSlot> span;
+            try {
+                span = spanAt(*collection, day, slot, length);
+            } catch (const std::exception&) {
+            }
+            if (!span) continue;
+            if (hitsOccupancy(*span, groups, occupancy.byGroup)) continue;
+            if (hitsOccupancy(*span, professors, occupancy.byProfessor)) continue;
+            if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) continue;
+            if (_isWishImpossible(adapter, school, *collection, *span)) continue;
+            candidates.push_back(*span);
+        }
+    }
+    return candidates;
+}
+
+// ---- compile
+
+CompiledModel ModelCompiler::compile(const School& school) {
+    _proto = std::make_shared<CpModelProto>();
+    _proto->set_name("morvalen-timetable");
+    _objectiveTerms.clear();
+    _true = -1;
+
+    const auto collected = _collectSessions(school);
+    const auto occupancy = _collectOccupancy(school);
+    Sessions sessions;
+    for (const auto& item : collected) {
+        auto candidates = _candidateSlots(item, school, occupancy);
+        if (candidates.empty() && !_bestEffort) {
+            throw StateError("Session " + item.key +
+                             " has no legal slot (all candidates cut by occupancy or impossible wishes)");
+        }
+        CompiledSession session;
+        session.adapter = item.adapter;
+        session.key = item.key;
+        session.groupLecture = item.adapter->groupLectureOrNull();
+        session.candidates = std::move(candidates);
+        for (std::size_t j = 0; j < session.candidates.size(); ++j) {
+            session.lits.push_back(_newBoolVar("s" + item.key + "_c" + std::to_string(j)));
+        }
+        std::vector<int> choice = session.lits;
+        if (_bestEffort) {
+            session.notPlacedLit = _newBoolVar("s" + item.key + "_np");
+            _addTerm(session.notPlacedLit, notPlacedWeight);
+            choice.push_back(session.notPlacedLit);
+        }
+        auto* exactlyOne = _proto->add_constraints()->mutable_exactly_one();
+        for (const int lit : choice) exactlyOne->add_literals(lit);
+        if (session.groupLecture) session.courseLectureId = session.groupLecture->courseLectureID().value_or("");
+        session.groupIds = _groupIdsOf(*item.adapter);
+        session.professorIds = _professorIds(*item.adapter, item.groupLectures);
+        session.roomIds = _bookedRoomIds(*item.adapter, item.groupLectures, school);
+        session.diverMain = isDiverMainSession(*item.adapter);
+        sessions.push_back(std::move(session));
+    }
+
+    _addResourceConflicts(sessions);
+    _addSameGlDaySpread(sessions, school);
+    _addDiverMatrix(sessions, school);
+    _addRelations(sessions, school);
+    _addWishTermsAndHints(sessions, school);
+    _addProfileConstraints(sessions, school);
+
+    if (!_objectiveTerms.empty()) {
+        auto* objective = _proto->mutable_objective();
+        for (const auto& term : _objectiveTerms) {
+            objective->add_vars(term.lit);
+            objective->add_coeffs(term.weight);
+        }
+    }
+    _fixed.clear();
+    return CompiledModel(_proto, std::move(sessions));
+}
+
+std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {
+    std::vector<UnplaceableSession> result;
+    const auto collected = _collectSessions(school);
+    const auto occupancy = _collectOccupancy(school);
+    _fixed.clear();
+    for (const auto& item : collected) {
+        if (_candidateSlots(item, school, occupancy).empty()) result.push_back({item.adapter->v1Session(), item.key});
+    }
+    return result;
+}
+
+void ModelCompiler::_addProfileConstraints(const Sessions& sessions, const School& school) {
+    _addProfessorProfiles(sessions, school);
+    _addLectureProfiles(sessions);
+    _addProfessorAdjacency(sessions, school);
+}
+
+}  // namespace morvalen

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "objects/model_fwd.h"
+#include "solver_cpsat/cpsat_model.h"
+
+namespace operations_research::sat {
+class CpModelProto;
+}
+
+namespace morvalen {
+
+// Turns one school into a CP-SAT placement model: every movable session gets one Boolean variable
+// per legal candidate slot, exactly one of which is chosen; clauses and linear constraints over
+// those literals keep resources apart and encode spreading, relations, profiles and
+// diversification; penalty terms form the minimised objective. Rooms are never chosen, they only
+// restrict and separate placements. One compile at a time; make a fresh compiler per compile.
+class ModelCompiler {
+public:
+    explicit ModelCompiler(bool bestEffort = false);
+    ~ModelCompiler();
+    ModelCompiler(const ModelCompiler&) = delete;
+    ModelCompiler& operator=(const ModelCompiler&) = delete;
+
+    bool bestEffort() const { return _bestEffort; }
+
+    // Throws StateError "Session <key> has no legal slot (...)" when not best effort and a
+    // collected session has no candidate; in best effort such a session can only be unplaced.
+    CompiledModel compile(const School& school);
+
+    // The collected sessions without any candidate slot, in collection order; builds no model.
+    std::vector<UnplaceableSession> findUnplaceableSessions(const School& school);
+
+    // Weight of leaving a session unplaced in a best-effort compile.
+    static constexpr std::int64_t notPlacedWeight = 1000000;
+
+    // Occupied spans of immovable sessions, by resource id.
+    struct Occupancy {
+        std::unordered_map<int, std::vector<CandidateSlot>> byGroup;
+        std::unordered_map<int, std::vector<CandidateSlot>> byProfessor;
+        std::unordered_map<int, std::vector<CandidateSlot>> byRoom;
+    };
+
+    // A session to place: its adapter, key, and every lective group lecture that reaches it.
+    struct CollectedSession {
+        std::shared_ptr<solver::V1SessionAdapter> adapter;
+        std::string key;
+        std::vector<std::shared_ptr<GroupLecture>> groupLectures;
+    };
+
+    // An immovable (fixed or locked) scheduled session as it enters the model: its span and the
+    // resources it holds. Its position is a constant, so limits and relations count it.
+    struct FixedSession {
+        std::shared_ptr<Session> session;
+        std::string key;
+        std::shared_ptr<GroupLecture> groupLecture;  // none for meeting sessions
+        std::string courseLectureId;
+        CandidateSlot span;
+        std::set<int> groupIds;
+        std::set<int> professorIds;
+        std::set<int> roomIds;
+    };
+
+private:
+    using Sessions = std::vector<CompiledSession>;
+
+    // ---- vocabulary
+    int _newBoolVar(const std::string& name);
+    int _newIntVar(const std::string& name, std::int64_t lo, std::int64_t hi);
+    void _addLinear(const std::vector<int>& vars, std::int64_t lo, std::int64_t hi,
+                    std::optional<int> onlyIf = std::nullopt);
+    void _addWeightedLinear(const std::vector<int>& vars, const std::vector<std::int64_t>& coeffs,
+                            std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf = std::nullopt);
+    void _addClause(const std::vector<int>& lits);
+    void _forbidPair(int a, int b) { _addClause({_not(a), _not(b)}); }
+    // A new variable true exactly when one of the literals is true.
+    int _orOf(const std::string& name, const std::vector<int>& lits);
+    void _addTerm(int lit, std::int64_t weight) { _objectiveTerms.push_back({lit, weight}); }
+    static int _not(int lit) { return ~lit; }
+    // A literal that is always true: the constant standing for an immovable session's placement.
+    // Made on first use, so schools without immovable sessions get a model without it.
+    int _trueLit();
+    bool _isTrue(int lit) const { return _true >= 0 && lit == _true; }
+    bool _isFalse(int lit) const { return _true >= 0 && lit == _not(_true); }
+    // The immovable sessions passing the test, as sessions with one candidate (their span) whose
+    // literal is the constant true.
+    Sessions _fixedAsCompiled(const std::function<bool(const FixedSession&)>& test);
+
+    // ---- collection and candidates
+    std::vector<CollectedSession> _collectSessions(const School& school) const;
+    Occupancy _collectOccupancy(const School& school);
+    std::vector<CandidateSlot> _candidateSlots(const CollectedSession& collected, const School& school,
+                                               const Occupancy& occupancy) const;
+    bool _isWishImpossible(const solver::V1SessionAdapter& adapter, const School& school,
+                           const TimeCollection& collection, const CandidateSlot& span) const;
+    std::set<int> _groupIdsOf(const solver::V1SessionAdapter& adapter) const;
+    std::set<int> _professorIds(const solver::V1SessionAdapter& adapter,
+                                const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
+    std::set<int> _bookedRoomIds(const solver::V1SessionAdapter& adapter,
+                                 const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                                 const School& school) const;
+
+    // ---- constraint steps
+    void _addResourceConflicts(const Sessions& sessions);
+    void _forbidOverlaps(const CompiledSession& a, const CompiledSession& b);
+    void _forbidSameDay(const CompiledSession& a, const CompiledSession& b);
+    void _addSameGlDaySpread(const Sessions& sessions, const School& school);
+    void _addDiverMatrix(const Sessions& sessions, const School& school);
+    void _addRelations(const Sessions& sessions, const School& school);
+    void _addAlwaysSameDay(const std::vector<const CompiledSession*>& first,
+                           const std::vector<const CompiledSession*>& second);
+    std::optional<int> _dayUsedVar(const std::vector<const CompiledSession*>& sessions, int day,
+                                   const std::string& tag);
+    void _addWishTermsAndHints(const Sessions& sessions, const School& school);
+    void _addProfileConstraints(const Sessions& sessions, const School& school);
+    void _addProfessorProfiles(const Sessions& sessions, const School& school);
+    void _addLectureProfiles(const Sessions& sessions);
+    void _addProfessorAdjacency(const Sessions& sessions, const School& school);
+
+    // Day index to a new variable true exactly when one of the sessions' (qualifying) candidates
+    // on that day is chosen; days in first-met order.
+    std::vector<std::pair<int, int>> _dayUsedVars(const std::vector<const CompiledSession*>& sessions,
+                                                  const std::string& prefix);
+    std::vector<std::pair<int, int>> _halfDayUsedVars(const std::vector<const CompiledSession*>& sessions,
+                                                      const std::string& prefix,
+                                                      const std::function<bool(const CandidateSlot&)>& test);
+
+    bool _bestEffort;
+    std::shared_ptr<operations_research::sat::CpModelProto> _proto;
+    std::vector<ObjectiveTerm> _objectiveTerms;
+    // The immovable scheduled sessions of the school being compiled, in collection order.
+    std::vector<FixedSession> _fixed;
+    int _true = -1;
+};
+
+// True when the adapter's group lecture has a course lecture whose diversification role is main;
+// false otherwise and when reading fails.
+bool isDiverMainSession(const solver::V1SessionAdapter& adapter);
+
+}  // namespace morvalen

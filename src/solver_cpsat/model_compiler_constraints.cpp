@@ -1,0 +1,286 @@
+// Resource conflicts, day spread of a group lecture, diversification, lecture relations, wish
+// terms and the solution hint.
+
+#include <algorithm>
+#include <map>
+
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "objects/wisher.h"
+#include "proto/cp_model.pb.h"
+#include "solver_cpsat/model_compiler.h"
+#include "solver_cpsat/model_compiler_internal.h"
+#include "solver_v2/core/solver_session.h"
+#include "time/time_collection.h"
+
+namespace morvalen {
+
+using namespace cpsat;
+
+namespace {
+
+bool shareAny(const std::set<int>& a, const std::set<int>& b) {
+    for (const int id : a) {
+        if (b.count(id)) return true;
+    }
+    return false;
+}
+
+// Day and start of a candidate as one ordering key; only the start counts.
+long orderKey(const CandidateSlot& slot) { return static_cast<long>(slot.day) * 10000 + slot.startMinute; }
+
+}  // namespace
+
+void ModelCompiler::_forbidOverlaps(const CompiledSession& a, const CompiledSession& b) {
+    for (std::size_t i = 0; i < a.candidates.size(); ++i) {
+        for (std::size_t j = 0; j < b.candidates.size(); ++j) {
+            if (overlaps(a.candidates[i], b.candidates[j])) _forbidPair(a.lits[i], b.lits[j]);
+        }
+    }
+}
+
+void ModelCompiler::_forbidSameDay(const CompiledSession& a, const CompiledSession& b) {
+    for (std::size_t i = 0; i < a.candidates.size(); ++i) {
+        for (std::size_t j = 0; j < b.candidates.size(); ++j) {
+            if (a.candidates[i].day == b.candidates[j].day) _forbidPair(a.lits[i], b.lits[j]);
+        }
+    }
+}
+
+void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        for (std::size_t j = i + 1; j < sessions.size(); ++j) {
+            const auto& a = sessions[i];
+            const auto& b = sessions[j];
+            if (shareAny(a.groupIds, b.groupIds) || shareAny(a.professorIds, b.professorIds) ||
+                shareAny(a.roomIds, b.roomIds)) {
+                _forbidOverlaps(a, b);
+            }
+        }
+    }
+}
+
+void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& school) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<const CompiledSession*>> byLecture;
+    for (const auto& session : sessions) {
+        if (session.diverMain || !session.groupLecture) continue;
+        const std::string id = std::to_string(session.groupLecture->id);
+        auto& list = byLecture[id];
+        if (list.empty()) order.push_back(id);
+        list.push_back(&session);
+    }
+    for (const auto& id : order) {
+        const auto& list = byLecture[id];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) _forbidSameDay(*list[i], *list[j]);
+        }
+    }
+    const auto immovable = immovableDaysByGroupLecture(school);
+    if (immovable.empty()) return;
+    for (const auto& session : sessions) {
+        if (session.diverMain || !session.groupLecture) continue;
+        const auto found = immovable.find(std::to_string(session.groupLecture->id));
+        if (found == immovable.end()) continue;
+        for (std::size_t i = 0; i < session.candidates.size(); ++i) {
+            if (found->second.count(session.candidates[i].day)) _addClause({_not(session.lits[i])});
+        }
+    }
+}
+
+// Within one diversification group, its main lecture of topic T replaces the feeding groups'
+// substitute lectures of T for the diversification students, so those may share a time; a
+// common lecture (of the group or of a feeder) and a lecture of another topic may not. Sessions
+// are tagged as the control matrix fills its cells (common: no topic; otherwise its topic) and
+// two different tags never overlap, so a solved model has no diversification violation.
+// Immovable sessions take part as constants.
+void ModelCompiler::_addDiverMatrix(const Sessions& sessions, const School& school) {
+    std::optional<Sessions> fixed;
+    for (const auto& course : school.courses()) {
+        for (const auto& group : course->studentGroups()) {
+            if (!group || !group->isDiversification()) continue;
+            if (!fixed) {
+                fixed = _fixedAsCompiled([](const FixedSession& session) { return session.groupLecture != nullptr; });
+            }
+            std::set<int> ids{static_cast<int>(group->id)};
+            for (const auto id : group->feederGroupIds) ids.insert(static_cast<int>(id));
+            struct Taken {
+                const CompiledSession* session;
+                std::optional<std::int64_t> tag;
+                bool movable;
+            };
+            std::vector<Taken> taken;
+            const auto consider = [&](const CompiledSession& session, bool movable) {
+                if (!shareAny(session.groupIds, ids)) return;
+                const auto courseLecture = courseLectureOf(session.groupLecture);
+                if (!courseLecture || courseLecture->id < 0) return;
+                if (courseLecture->diverRole == DiverRole::common) {
+                    taken.push_back({&session, std::nullopt, movable});
+                } else if (courseLecture->diverTopicId) {
+                    taken.push_back({&session, courseLecture->diverTopicId, movable});
+                }
+            };
+            for (const auto& session : sessions) consider(session, true);
+            for (const auto& session : *fixed) consider(session, false);
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                for (std::size_t j = i + 1; j < taken.size(); ++j) {
+                    if (!taken[i].movable && !taken[j].movable) continue;
+                    if (taken[i].tag != taken[j].tag) _forbidOverlaps(*taken[i].session, *taken[j].session);
+                }
+            }
+        }
+    }
+}
+
+std::optional<int> ModelCompiler::_dayUsedVar(const std::vector<const CompiledSession*>& sessions, int day,
+                                              const std::string& tag) {
+    std::vector<int> lits;
+    for (const auto* session : sessions) {
+        for (std::size_t i = 0; i < session->candidates.size(); ++i) {
+            if (session->candidates[i].day == day) lits.push_back(session->lits[i]);
+        }
+    }
+    if (lits.empty()) return std::nullopt;
+    return _orOf("asd_" + tag + "_d" + std::to_string(day), lits);
+}
+
+void ModelCompiler::_addAlwaysSameDay(const std::vector<const CompiledSession*>& first,
+                                      const std::vector<const CompiledSession*>& second) {
+    std::vector<int> days;
+    for (const auto* side : {&first, &second}) {
+        for (const auto* session : *side) {
+            for (const auto& candidate : session->candidates) {
+                if (std::find(days.begin(), days.end(), candidate.day) == days.end()) days.push_back(candidate.day);
+            }
+        }
+    }
+    const auto hasDay = [](const std::vector<const CompiledSession*>& side, int day) {
+        return std::any_of(side.begin(), side.end(), [day](const CompiledSession* s) {
+            return std::any_of(s->candidates.begin(), s->candidates.end(), [day](const CandidateSlot& c) { return c.day == day; });
+        });
+    };
+    std::vector<int> both;
+    for (const int day : days) {
+        // A day only one side can use builds nothing, not even that side's indicator.
+        if (!hasDay(first, day) || !hasDay(second, day)) continue;
+        const auto a = _dayUsedVar(first, day, "a");
+        const auto b = _dayUsedVar(second, day, "b");
+        if (!a || !b) continue;
+        if (_isTrue(*a) && _isTrue(*b)) return;  // immovable sessions of both sides already share the day
+        const int e = _newBoolVar("asd_both_d" + std::to_string(day));
+        _addClause({_not(e), *a});
+        _addClause({_not(e), *b});
+        both.push_back(e);
+    }
+    if (!both.empty()) _addClause(both);
+}
+
+void ModelCompiler::_addRelations(const Sessions& sessions, const School& school) {
+    const auto relations = school.lectureRelations();
+    if (relations.empty()) return;
+    // Immovable sessions of related lectures are constants the movable ones must respect.
+    std::set<std::string> related;
+    for (const auto& relation : relations) {
+        if (!relation || !relation->enabled) continue;
+        if (relation->lecture1ID) related.insert(*relation->lecture1ID);
+        if (relation->lecture2ID) related.insert(*relation->lecture2ID);
+    }
+    const Sessions fixed = _fixedAsCompiled([&related](const FixedSession& session) {
+        return session.groupLecture != nullptr && related.count(session.courseLectureId) != 0;
+    });
+    std::map<std::string, std::vector<const CompiledSession*>> byCourseLecture;
+    for (const auto& session : sessions) byCourseLecture[session.courseLectureId].push_back(&session);
+    for (const auto& session : fixed) byCourseLecture[session.courseLectureId].push_back(&session);
+    const auto sideOf = [&](const std::optional<std::string>& id) {
+        const auto found = byCourseLecture.find(id.value_or(""));
+        return found == byCourseLecture.end() ? std::vector<const CompiledSession*>{} : found->second;
+    };
+    const auto movableIn = [this](const std::vector<const CompiledSession*>& side) {
+        return std::any_of(side.begin(), side.end(), [this](const CompiledSession* s) {
+            return s->lits.size() != 1 || !_isTrue(s->lits.front());
+        });
+    };
+    for (const auto& relation : relations) {
+        if (!relation || !relation->enabled) continue;
+        const auto first = sideOf(relation->lecture1ID);
+        const auto second = sideOf(relation->lecture2ID);
+        if (first.empty() || second.empty()) continue;
+        if (!movableIn(first) && !movableIn(second)) continue;
+        const std::string type = relation->getRelationType();
+        if (type == "AlwaysSameDay") {
+            _addAlwaysSameDay(first, second);
+            continue;
+        }
+        for (const auto* a : first) {
+            for (const auto* b : second) {
+                for (std::size_t i = 0; i < a->candidates.size(); ++i) {
+                    for (std::size_t j = 0; j < b->candidates.size(); ++j) {
+                        if (_isTrue(a->lits[i]) && _isTrue(b->lits[j])) continue;
+                        const auto& x = a->candidates[i];
+                        const auto& y = b->candidates[j];
+                        bool forbid = false;
+                        if (type == "NeverSameDay") forbid = x.day == y.day;
+                        else if (type == "NeverBefore") forbid = orderKey(x) < orderKey(y);
+                        else if (type == "NeverAfter") forbid = orderKey(x) > orderKey(y);
+                        else if (type == "AlwaysBefore") forbid = orderKey(x) >= orderKey(y);
+                        else if (type == "AlwaysAfter") forbid = orderKey(x) <= orderKey(y);
+                        if (forbid) _forbidPair(a->lits[i], b->lits[j]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School& school) {
+    const auto collections = school.timeCollections();
+    const auto first = collections.empty() ? nullptr : collections.front();
+    std::vector<int> hinted;
+    for (const auto& session : sessions) {
+        const auto& document = session.adapter->v1Session();
+        auto collection = document ? collectionOf(*document) : nullptr;
+        if (!collection) collection = first;
+        if (!collection) continue;
+        for (std::size_t i = 0; i < session.candidates.size(); ++i) {
+            int weight = 0;
+            try {
+                if (session.groupLecture) {
+                    const auto wisher = session.groupLecture->getWisher();
+                    if (wisher && worstWish(*wisher, *collection, session.candidates[i]) == 1) ++weight;
+                }
+            } catch (const std::exception&) {
+            }
+            try {
+                if (const auto meeting = document ? meetingOf(*document) : nullptr) {
+                    const auto wisher = meeting->getWisher();
+                    if (wisher && worstWish(*wisher, *collection, session.candidates[i]) == 1) ++weight;
+                }
+            } catch (const std::exception&) {
+            }
+            if (weight > 0) _addTerm(session.lits[i], weight);
+        }
+        if (const auto& preferred = session.adapter->preferredSlot()) {
+            for (std::size_t i = 0; i < session.candidates.size(); ++i) {
+                if (session.candidates[i].day == preferred->dayOfWeek() &&
+                    session.candidates[i].startMinute == preferred->startMinute()) {
+                    hinted.push_back(session.lits[i]);
+                    break;
+                }
+            }
+        }
+    }
+    if (hinted.empty()) return;
+    auto* hint = _proto->mutable_solution_hint();
+    for (const int lit : hinted) {
+        hint->add_vars(lit);
+        hint->add_values(1);
+    }
+}
+
+}  // namespace morvalen

@@ -1,0 +1,361 @@
+// Greedy attempts, the slot score and the depth-first search with forward checking.
+
+#include <algorithm>
+
+#include "objects/school.h"
+#include "solver_v2/solvers/backtracking_solver.h"
+#include "utils/log_sink.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+template <typename Keep>
+// Drops the values `keep` refuses, keeping the order of the rest; calls `removed` for each drop.
+// Answers whether anything is left.
+bool filterDomain(std::vector<int>& domain, const Keep& keep, std::vector<std::pair<int, int>>* removed, int peer) {
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < domain.size(); ++k) {
+        const int w = domain[k];
+        if (keep(w)) {
+            domain[out++] = w;
+        } else if (removed) {
+            removed->emplace_back(peer, w);
+        }
+    }
+    domain.resize(out);
+    return out != 0;
+}
+
+}  // namespace
+
+// ---- Slot score ----
+
+int BacktrackingSolver::_slotScore(int i, int v, const Schedule& schedule, const IndexSet& unassigned,
+                                   const Domains& domains) {
+    const auto si = static_cast<std::size_t>(i);
+    const int day = _slotDay[static_cast<std::size_t>(v)];
+    int score = 0;
+    for (const int j : _sameLecture[si]) {
+        if (!unassigned.contains(j)) continue;
+        for (const int w : domains[static_cast<std::size_t>(j)]) {
+            if (w != v && _slotDay[static_cast<std::size_t>(w)] == day) ++score;
+        }
+    }
+    for (const int j : _neverSameDayPeers[si]) {
+        if (!unassigned.contains(j)) continue;
+        for (const int w : domains[static_cast<std::size_t>(j)]) {
+            if (_slotDay[static_cast<std::size_t>(w)] == day) ++score;
+        }
+    }
+    if (!_orderPeers[si].empty() && !_slotOrderKeys.empty()) {
+        const int k = _slotOrderKeys[static_cast<std::size_t>(v)];
+        for (const auto& record : _orderPeers[si]) {
+            if (!unassigned.contains(record.peer)) continue;
+            for (const int w : domains[static_cast<std::size_t>(record.peer)]) {
+                const int key = _slotOrderKeys[static_cast<std::size_t>(w)];
+                if ((record.dir > 0 && key > k) || (record.dir < 0 && key < k)) ++score;
+            }
+        }
+    }
+    const auto& session = *_sessions[si];
+    const auto& slot = _slots[static_cast<std::size_t>(v)];
+    if (_school) {
+        int& wish = _wishPenalty[si][static_cast<std::size_t>(v)];
+        if (wish < 0) wish = getWishPenalty(session, slot, *_school);
+        score += 10 * wish;
+    }
+    score += 5 * getDesigualPenalty(session, slot, schedule);
+    if (_school) score += 3 * getProfilePenalty(session, slot, schedule, *_school);
+    if (_matchesPreferredSlot(session, slot)) score -= 1000;
+    return score;
+}
+
+// ---- Greedy ----
+
+bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Domains& domains) {
+    const auto si = static_cast<std::size_t>(i);
+    const auto sv = static_cast<std::size_t>(v);
+    const int day = _slotDay[sv];
+    const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[si])];
+    const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
+    const int start = ownStarts[sv];
+    const int end = ownEnds[sv];
+    const auto wiped = [&](int j) {
+        _wipedOutPeer = j;
+        return false;
+    };
+    for (const int j : _sameResource[si]) {
+        if (!unassigned.contains(j)) continue;
+        const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)])];
+        const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)])];
+        const auto keep = [&](int w) {
+            const auto sw = static_cast<std::size_t>(w);
+            return !(_slotDay[sw] == day && starts[sw] < end && ends[sw] > start);
+        };
+        if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, nullptr, j)) return wiped(j);
+    }
+    const auto otherDay = [&](int w) { return _slotDay[static_cast<std::size_t>(w)] != day; };
+    for (const int j : _sameLecture[si]) {
+        if (!unassigned.contains(j)) continue;
+        if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, nullptr, j)) return wiped(j);
+    }
+    for (const int j : _neverSameDayPeers[si]) {
+        if (!unassigned.contains(j)) continue;
+        if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, nullptr, j)) return wiped(j);
+    }
+    if (!_orderPeers[si].empty() && !_slotOrderKeys.empty()) {
+        const int k = _slotOrderKeys[sv];
+        for (const auto& record : _orderPeers[si]) {
+            const int j = record.peer;
+            if (!unassigned.contains(j)) continue;
+            const auto keep = [&](int w) {
+                const int key = _slotOrderKeys[static_cast<std::size_t>(w)];
+                if (key == k) return !record.strict;
+                return record.dir < 1 ? key > k : key < k;
+            };
+            if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, nullptr, j)) return wiped(j);
+        }
+    }
+    return true;
+}
+
+std::optional<int> BacktrackingSolver::_leastConstrainingSlotConsistent(int i, const IndexSet& unassigned,
+                                                                        const Domains& domains,
+                                                                        const Schedule& schedule) {
+    std::optional<int> best;
+    int bestScore = inconsistentScore;
+    for (const int v : domains[static_cast<std::size_t>(i)]) {
+        if (!isConsistent(schedule, *_sessions[static_cast<std::size_t>(i)], _slots[static_cast<std::size_t>(v)],
+                          _rooms[static_cast<std::size_t>(i)], *_school)) {
+            continue;
+        }
+        const int score = _slotScore(i, v, schedule, unassigned, domains);
+        if (score < bestScore) {
+            bestScore = score;
+            best = v;
+        }
+    }
+    return best;
+}
+
+std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains domains, std::mt19937_64* random,
+                                                    GreedyTrace& trace) {
+    const int n = static_cast<int>(_sessions.size());
+    IndexSet unassigned;
+    unassigned.reset(n);
+    std::vector<int> shuffled;
+    const auto text = [&](int i) { return _sessions[static_cast<std::size_t>(i)]->toString(); };
+    while (true) {
+        if (unassigned.empty()) return schedule;
+        int chosen = -1;
+        for (const int i : unassigned.order()) {
+            if (chosen < 0) {
+                chosen = i;
+                continue;
+            }
+            const bool own = _hasPreferred[static_cast<std::size_t>(i)] != 0;
+            const bool kept = _hasPreferred[static_cast<std::size_t>(chosen)] != 0;
+            if ((own && !kept) || (own == kept && domains[static_cast<std::size_t>(i)].size() <
+                                                      domains[static_cast<std::size_t>(chosen)].size())) {
+                chosen = i;
+            }
+        }
+        const auto sc = static_cast<std::size_t>(chosen);
+        const auto& session = _sessions[sc];
+        if (domains[sc].empty()) {
+            trace.reason = "MRV picked session #" + std::to_string(chosen) + " (" + text(chosen) + ") with empty domain";
+            _noteBest(schedule, trace.placed, session);
+            return std::nullopt;
+        }
+        std::optional<int> pick;
+        if (!random) {
+            pick = _leastConstrainingSlotConsistent(chosen, unassigned, domains, schedule);
+        } else {
+            shuffled = domains[sc];
+            std::shuffle(shuffled.begin(), shuffled.end(), *random);
+            for (const int v : shuffled) {
+                if (isConsistent(schedule, *session, _slots[static_cast<std::size_t>(v)], _rooms[sc], *_school)) {
+                    pick = v;
+                    break;
+                }
+            }
+        }
+        if (!pick) {
+            trace.reason = "no consistent slot for session #" + std::to_string(chosen) + " (" + text(chosen) +
+                           ") out of " + std::to_string(domains[sc].size()) + " domain candidates";
+            _noteBest(schedule, trace.placed, session);
+            return std::nullopt;
+        }
+        _place(schedule, chosen, *pick);
+        unassigned.erase(chosen);
+        ++trace.placed;
+        _wipedOutPeer = -1;
+        if (!_propagate(chosen, *pick, unassigned, domains)) {
+            const auto& slot = _slots[static_cast<std::size_t>(*pick)];
+            trace.reason = "propagation emptied some peer domain after placing session #" + std::to_string(chosen) +
+                           " (" + text(chosen) + ") at d" + std::to_string(slot.dayOfWeek()) + "@" +
+                           std::to_string(slot.startMinute());
+            _noteBest(schedule, trace.placed,
+                      _wipedOutPeer >= 0 ? _sessions[static_cast<std::size_t>(_wipedOutPeer)] : session);
+            return std::nullopt;
+        }
+    }
+}
+
+// ---- Search with forward checking ----
+
+bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, Domains& domains) {
+    if (_stopped || _budgetExhausted) return false;
+    ++_nodes;
+    if (_nodeBudget > 0 && _nodes > _nodeBudget) {
+        _budgetExhausted = true;
+        return false;
+    }
+    const int n = static_cast<int>(_sessions.size());
+    const int depth = n - unassigned.size();
+    if (depth > _bestPartialPlaced) _noteBest(schedule, depth, nullptr);
+    if (_nodes % 200 == 0) {
+        _yield();
+        if (_askCancel()) return false;
+        if (_onProgress) _onProgress(depth, n);
+        _maxDepth = std::max(_maxDepth, depth);
+    }
+    if (_nodes % 10000 == 0) {
+        LogSink::write(
+            "[BT] tick: " + std::to_string(_nodes) + " calls, " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::milliseconds>(_clock->monotonicNow() - _start).count()) +
+            "ms, maxDepth=" + std::to_string(_maxDepth) + "/" + std::to_string(n));
+    }
+    if (_timedOut()) {
+        LogSink::write("[BT] Timeout after " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_timeout).count()) + "s");
+        _stats.timedOut = true;
+        _stopped = true;
+        return false;
+    }
+    if (unassigned.empty()) return true;
+
+    // Fewest remaining start slots; ties by set order, or uniformly at random in later restarts.
+    int t = -1;
+    std::size_t shortest = static_cast<std::size_t>(inconsistentScore);
+    int tied = 0;
+    for (const int i : unassigned.order()) {
+        const auto length = domains[static_cast<std::size_t>(i)].size();
+        if (t < 0 || length < shortest) {
+            t = i;
+            shortest = length;
+            tied = 1;
+        } else if (length == shortest && _restartRandom) {
+            ++tied;
+            if (std::uniform_int_distribution<int>(0, tied - 1)(*_restartRandom) == 0) t = i;
+        }
+    }
+    unassigned.erase(t);
+    const auto st = static_cast<std::size_t>(t);
+    const auto& session = *_sessions[st];
+    const auto& room = _rooms[st];
+
+    auto& values = _nodeValues[static_cast<std::size_t>(depth)];
+    values.clear();
+    for (const int u : domains[st]) {
+        int score = inconsistentScore;
+        if (isConsistent(schedule, session, _slots[static_cast<std::size_t>(u)], room, *_school)) {
+            score = _slotScore(t, u, schedule, unassigned, domains);
+            if (_restartRandom) score += std::uniform_int_distribution<int>(0, 1)(*_restartRandom);
+        }
+        values.emplace_back(score, u);
+    }
+    std::sort(values.begin(), values.end());
+
+    const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[st])];
+    const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[st])];
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const auto [score, u] = values[k];
+        if (score == inconsistentScore) break;
+        const auto su = static_cast<std::size_t>(u);
+        _place(schedule, t, u);
+        const std::size_t mark = _removed.size();
+        const int day = _slotDay[su];
+        const int start = ownStarts[su];
+        const int end = ownEnds[su];
+        bool wipedOut = false;
+        for (const int j : _sameResource[st]) {
+            if (!unassigned.contains(j)) continue;
+            const auto sj = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)]);
+            const auto& starts = _spanStarts[sj];
+            const auto& ends = _spanEnds[sj];
+            const auto keep = [&](int w) {
+                const auto sw = static_cast<std::size_t>(w);
+                return !(_slotDay[sw] == day && starts[sw] < end && ends[sw] > start);
+            };
+            if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, &_removed, j)) {
+                wipedOut = true;
+                break;
+            }
+        }
+        const auto otherDay = [&](int w) { return _slotDay[static_cast<std::size_t>(w)] != day; };
+        if (!wipedOut) {
+            for (const int j : _sameLecture[st]) {
+                if (!unassigned.contains(j)) continue;
+                if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, &_removed, j)) {
+                    wipedOut = true;
+                    break;
+                }
+            }
+        }
+        if (!wipedOut) {
+            for (const int j : _neverSameDayPeers[st]) {
+                if (!unassigned.contains(j)) continue;
+                if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, &_removed, j)) {
+                    wipedOut = true;
+                    break;
+                }
+            }
+        }
+        if (!wipedOut && !_orderPeers[st].empty() && !_slotOrderKeys.empty()) {
+            const int key = _slotOrderKeys[su];
+            for (const auto& record : _orderPeers[st]) {
+                const int j = record.peer;
+                if (!unassigned.contains(j)) continue;
+                // Equal keys stay even for strict records: the consistency check refuses them.
+                const auto keep = [&](int w) {
+                    const int other = _slotOrderKeys[static_cast<std::size_t>(w)];
+                    return record.dir < 1 ? other >= key : other <= key;
+                };
+                if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, &_removed, j)) {
+                    wipedOut = true;
+                    break;
+                }
+            }
+        }
+        const auto undo = [&] {
+            for (std::size_t r = mark; r < _removed.size(); ++r) {
+                domains[static_cast<std::size_t>(_removed[r].first)].push_back(_removed[r].second);
+            }
+            _removed.resize(mark);
+            _unplace(schedule, t);
+        };
+        if (!wipedOut) {
+            if (_backtrackFC(schedule, unassigned, domains)) return true;
+            if (_stopped || _budgetExhausted) {
+                undo();
+                unassigned.pushBack(t);
+                return false;
+            }
+        }
+        undo();
+    }
+    unassigned.pushBack(t);
+    if (!_stopped && !_budgetExhausted) {
+        const int now = n - unassigned.size();
+        if (now >= _deadEndDepth) {
+            _deadEndDepth = now;
+            _deadEndSession = _sessions[st];
+        }
+    }
+    return false;
+}
+
+}  // namespace morvalen::solver

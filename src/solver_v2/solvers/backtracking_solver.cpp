@@ -1,0 +1,622 @@
+// The run of one cluster solve: preparation of the integer tables, the phases in order, the
+// delivery of the best partial placement and the room choice.
+
+#include "solver_v2/solvers/backtracking_solver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "solver_v2/graph/diver_session_class.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/log_sink.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
+
+void log(const std::string& line) { LogSink::write(line); }
+
+std::string oneDecimal(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+// The time collection a session's start slots come from.
+std::shared_ptr<TimeCollection> collectionOf(const Session& session, const School& school) {
+    if (const auto* adapter = asAdapter(session); adapter && adapter->v1Session()) {
+        try {
+            if (auto own = adapter->v1Session()->getTimeCollection()) return own;
+        } catch (const std::exception&) {
+        }
+    } else if (const auto* lecture = asLecture(session); lecture && lecture->groupLectureOrNull()) {
+        try {
+            if (auto own = lecture->groupLectureOrNull()->getTimeCollection()) return own;
+        } catch (const std::exception&) {
+        }
+    }
+    return school.getTimeCollection();
+}
+
+bool isTeaching(const TimeCollection& collection, int day, int slot) {
+    try {
+        return collection.getSlotType(day, slot) == slotTypeLective;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+// ---- IndexSet ----
+
+void BacktrackingSolver::IndexSet::reset(int n) {
+    _order.clear();
+    _member.assign(static_cast<std::size_t>(n), 1);
+    for (int i = 0; i < n; ++i) _order.push_back(i);
+}
+
+void BacktrackingSolver::IndexSet::clear(int n) {
+    _order.clear();
+    _order.reserve(static_cast<std::size_t>(n));
+    _member.assign(static_cast<std::size_t>(n), 0);
+}
+
+void BacktrackingSolver::IndexSet::erase(int i) {
+    if (!contains(i)) return;
+    _member[static_cast<std::size_t>(i)] = 0;
+    _order.erase(std::find(_order.begin(), _order.end(), i));
+}
+
+void BacktrackingSolver::IndexSet::pushBack(int i) {
+    if (contains(i)) return;
+    _member[static_cast<std::size_t>(i)] = 1;
+    _order.push_back(i);
+}
+
+// ---- Construction and small helpers ----
+
+BacktrackingSolver::BacktrackingSolver() : _swapRandom(std::random_device{}()), _clock(&systemClock()) {}
+
+std::string BacktrackingSolver::deadEndDescription() const {
+    if (!_deadEndSession) return "";
+    return _deadEndSession->toString() + " at depth " + std::to_string(_deadEndDepth);
+}
+
+void BacktrackingSolver::_noteBest(const Schedule& schedule, int placed, const SessionPtr& session) {
+    if (placed > _bestPartialPlaced) {
+        _bestPartialPlaced = placed;
+        _bestPartial = schedule.copy();
+    }
+    if (session && placed >= _deadEndDepth) {
+        _deadEndDepth = placed;
+        _deadEndSession = session;
+    }
+}
+
+int BacktrackingSolver::_placedOf(const Schedule& schedule) const {
+    int placed = 0;
+    for (const auto& id : _ids) {
+        if (schedule.contains(id)) ++placed;
+    }
+    return placed;
+}
+
+void BacktrackingSolver::_place(Schedule& schedule, int i, int v) {
+    schedule.assign(_ids[static_cast<std::size_t>(i)], _slots[static_cast<std::size_t>(v)],
+                    _rooms[static_cast<std::size_t>(i)]);
+}
+
+void BacktrackingSolver::_unplace(Schedule& schedule, int i) { schedule.unassign(_ids[static_cast<std::size_t>(i)]); }
+
+bool BacktrackingSolver::_spanFits(int i, int v) const {
+    return _startOk[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)] != 0;
+}
+
+bool BacktrackingSolver::_isCandidate(int i, int v, const Schedule& schedule) {
+    if (!_spanFits(i, v)) return false;
+    const auto& session = *_sessions[static_cast<std::size_t>(i)];
+    return isConsistent(schedule, session, _slots[static_cast<std::size_t>(v)], _rooms[static_cast<std::size_t>(i)],
+                        *_school);
+}
+
+bool BacktrackingSolver::_timedOut() const { return _clock->monotonicNow() - _start > _timeout; }
+
+void BacktrackingSolver::_yield() { _yieldHook(); }
+
+bool BacktrackingSolver::_askCancel() {
+    if (_shouldCancel && _shouldCancel()) {
+        _stopped = true;
+        return true;
+    }
+    return false;
+}
+
+// ---- Slots and keys ----
+
+std::string BacktrackingSolver::_slotKey(const TimeSlot& slot) {
+    std::string key = std::to_string(slot.dayOfWeek());
+    key += ':';
+    key += std::to_string(slot.startMinute());
+    key += ':';
+    key += std::to_string(slot.durationMinutes());
+    return key;
+}
+
+std::vector<TimeSlot> BacktrackingSolver::_getAllTimeSlots(const School& school) const {
+    std::vector<TimeSlot> slots;
+    std::unordered_set<std::string> seen;
+    try {
+        for (const auto& collection : school.timeCollections()) {
+            if (!collection) continue;
+            for (int day = 0; day < collection->getDays(); ++day) {
+                const auto& intervals = collection->getTimeSlotsForDay(day);
+                for (std::size_t s = 0; s < intervals.size(); ++s) {
+                    if (!isTeaching(*collection, day, static_cast<int>(s))) continue;
+                    const TimeSlot slot(day, static_cast<int>(intervals[s]->getStartMinutes()),
+                                        static_cast<int>(intervals[s]->getDurationMinutes()));
+                    if (seen.insert(_slotKey(slot)).second) slots.push_back(slot);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return slots;
+}
+
+std::set<std::string> BacktrackingSolver::_sessionSlotKeys(const Session& session, const School& school) const {
+    std::set<std::string> keys;
+    const auto collection = collectionOf(session, school);
+    if (!collection) return keys;
+    try {
+        for (int day = 0; day < collection->getDays(); ++day) {
+            const auto& intervals = collection->getTimeSlotsForDay(day);
+            for (std::size_t s = 0; s < intervals.size(); ++s) {
+                if (!isTeaching(*collection, day, static_cast<int>(s))) continue;
+                keys.insert(_slotKey(TimeSlot(day, static_cast<int>(intervals[s]->getStartMinutes()),
+                                              static_cast<int>(intervals[s]->getDurationMinutes()))));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return keys;
+}
+
+// ---- Accessors ----
+
+std::optional<std::int64_t> BacktrackingSolver::_getGroupLectureId(const Session& session) {
+    const auto* lecture = asLecture(session);
+    if (!lecture || !lecture->groupLectureOrNull()) return std::nullopt;
+    return lecture->groupLectureOrNull()->id;
+}
+
+std::shared_ptr<RoomInstance> BacktrackingSolver::_getSessionRoom(const Session& session) {
+    const auto* adapter = asAdapter(session);
+    return adapter ? adapter->assignedRoom() : nullptr;
+}
+
+bool BacktrackingSolver::_matchesPreferredSlot(const Session& session, const TimeSlot& slot) {
+    const auto* adapter = asAdapter(session);
+    if (!adapter || !adapter->preferredSlot()) return false;
+    return adapter->preferredSlot()->dayOfWeek() == slot.dayOfWeek() &&
+           adapter->preferredSlot()->startMinute() == slot.startMinute();
+}
+
+// ---- Tables ----
+
+std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(const SessionList& sessions,
+                                                                              const std::vector<TimeSlot>& slots,
+                                                                              const Schedule& schedule,
+                                                                              const School& school) {
+    (void)school;
+    Domains domains(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        auto& domain = domains[i];
+        domain.reserve(slots.size());
+        for (std::size_t v = 0; v < slots.size(); ++v) {
+            if (_isCandidate(static_cast<int>(i), static_cast<int>(v), schedule)) domain.push_back(static_cast<int>(v));
+        }
+        if (domain.empty()) {
+            log("[BT] Session " + std::to_string(i) + " (" + sessions[i]->toString() +
+                ") has empty initial domain — cluster unsolvable");
+            _noteBest(schedule, 0, sessions[i]);
+            return std::nullopt;
+        }
+    }
+    return domains;
+}
+
+void BacktrackingSolver::_buildSpanRanges(const SessionList& sessions, const std::vector<TimeSlot>& slots,
+                                          const School& school) {
+    _spanStarts.assign(1, {});
+    _spanEnds.assign(1, {});
+    for (const auto& slot : slots) {
+        _spanStarts[0].push_back(slot.startMinute());
+        _spanEnds[0].push_back(slot.endMinute());
+    }
+    _spanTableOf.assign(sessions.size(), 0);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (sessions[i]->slotLength() <= 1) continue;
+        std::vector<int> starts(slots.size(), -1);
+        std::vector<int> ends(slots.size(), -1);
+        for (std::size_t v = 0; v < slots.size(); ++v) {
+            if (const auto span = spanOf(*sessions[i], slots[v], school)) {
+                starts[v] = span->startMinute();
+                ends[v] = span->startMinute() + span->durationMinutes();
+            }
+        }
+        _spanTableOf[i] = static_cast<int>(_spanStarts.size());
+        _spanStarts.push_back(std::move(starts));
+        _spanEnds.push_back(std::move(ends));
+    }
+}
+
+BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameLecturePeers(const SessionList& sessions) const {
+    std::vector<std::optional<std::int64_t>> lectureIds;
+    for (const auto& session : sessions) {
+        const auto diver = DiverSessionClass::of(*session);
+        lectureIds.push_back(diver && diver->isMain ? std::nullopt : _getGroupLectureId(*session));
+    }
+    PeerTable peers(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (!lectureIds[i]) continue;
+        for (std::size_t j = 0; j < sessions.size(); ++j) {
+            if (j != i && lectureIds[j] == lectureIds[i]) peers[i].push_back(static_cast<int>(j));
+        }
+    }
+    return peers;
+}
+
+BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const SessionList& sessions) const {
+    const auto n = sessions.size();
+    std::vector<std::vector<std::int64_t>> groups(n);
+    std::vector<std::vector<std::int64_t>> teachers(n);
+    std::vector<std::optional<DiverSessionClass>> classes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& session = *sessions[i];
+        if (const auto* adapter = asAdapter(session)) {
+            for (const auto& group : adapter->studentGroups()) {
+                if (group) groups[i].push_back(group->id);
+            }
+            if (const auto professor = adapter->professor()) teachers[i].push_back(professor->id);
+        } else if (const auto* lecture = asLecture(session)) {
+            try {
+                if (const auto& groupLecture = lecture->groupLectureOrNull()) {
+                    if (const auto group = groupLecture->studentGroup()) groups[i].push_back(group->id);
+                }
+            } catch (const std::exception&) {
+            }
+            if (const auto professor = lecture->professor()) teachers[i].push_back(professor->id);
+        }
+        classes[i] = DiverSessionClass::of(session);
+    }
+    const auto shares = [](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+        for (const auto x : a) {
+            if (std::find(b.begin(), b.end(), x) != b.end()) return true;
+        }
+        return false;
+    };
+    PeerTable peers(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            const bool peer = (!groups[i].empty() && shares(groups[i], groups[j])) ||
+                              (!teachers[i].empty() && shares(teachers[i], teachers[j])) ||
+                              DiverSessionClass::conflicts(classes[i], classes[j]);
+            if (peer) peers[i].push_back(static_cast<int>(j));
+        }
+    }
+    return peers;
+}
+
+void BacktrackingSolver::_precomputeRelationPeers(const SessionList& sessions, const std::vector<TimeSlot>& slots,
+                                                  const School& school) {
+    _slotOrderKeys.clear();
+    for (const auto& slot : slots) _slotOrderKeys.push_back(slot.dayOfWeek() * 10000 + slot.startMinute());
+    std::vector<std::optional<std::string>> courseIds;
+    for (const auto& session : sessions) courseIds.push_back(_getCourseLectureId(*session));
+    _neverSameDayPeers.assign(sessions.size(), {});
+    _orderPeers.assign(sessions.size(), {});
+    for (const auto& relation : school.lectureRelations()) {
+        if (!relation || !relation->isEnabled() || !relation->lecture1ID || !relation->lecture2ID) continue;
+        std::vector<int> first;
+        std::vector<int> second;
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            if (courseIds[i] == relation->lecture1ID) first.push_back(static_cast<int>(i));
+            if (courseIds[i] == relation->lecture2ID) second.push_back(static_cast<int>(i));
+        }
+        if (first.empty() || second.empty()) continue;
+        const auto kind = relation->getRelationType();
+        for (const int a : first) {
+            for (const int b : second) {
+                auto& ownA = _orderPeers[static_cast<std::size_t>(a)];
+                auto& ownB = _orderPeers[static_cast<std::size_t>(b)];
+                if (kind == "NeverSameDay") {
+                    _neverSameDayPeers[static_cast<std::size_t>(a)].push_back(b);
+                    _neverSameDayPeers[static_cast<std::size_t>(b)].push_back(a);
+                } else if (kind == "NeverBefore") {
+                    ownA.push_back({1, b, false});
+                    ownB.push_back({-1, a, false});
+                } else if (kind == "NeverAfter") {
+                    ownA.push_back({-1, b, false});
+                    ownB.push_back({1, a, false});
+                } else if (kind == "AlwaysBefore") {
+                    ownA.push_back({-1, b, true});
+                    ownB.push_back({1, a, true});
+                } else if (kind == "AlwaysAfter") {
+                    ownA.push_back({1, b, true});
+                    ownB.push_back({-1, a, true});
+                }
+            }
+        }
+    }
+}
+
+// ---- The run ----
+
+std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
+    const SessionCluster& cluster, const School& school, const SolverConfig& config, Schedule& working,
+    int greedyAttempts, ProgressCallback onProgress, CancelCheck shouldCancel, const YieldHook& yield) {
+    // 1. Run state.
+    _nodes = 0;
+    _maxDepth = 0;
+    _stopped = false;
+    _bestPartial.reset();
+    _bestPartialPlaced = 0;
+    _deadEndSession = nullptr;
+    _deadEndDepth = -1;
+    _wipedOutPeer = -1;
+    _shouldCancel = std::move(shouldCancel);
+    _onProgress = std::move(onProgress);
+    _school = &school;
+    _greedyAttempts = greedyAttempts;
+    _yieldHook = yield;
+    _timeout = config.backtrackingTimeout;
+    _stats = RunStats{};
+    _sessions = cluster.sessions;
+    const int n = static_cast<int>(_sessions.size());
+
+    // 3-4. Slots and session cache.
+    _slots = _getAllTimeSlots(school);
+    _ids.clear();
+    _clusterIds.clear();
+    for (const auto& session : _sessions) {
+        _ids.push_back(session->id());
+        _clusterIds.insert(_ids.back());
+        cacheSession(_ids.back(), session);
+    }
+    {
+        std::vector<std::string> placedIds;
+        for (const auto& entry : working.assignments()) placedIds.push_back(entry.id);
+        _resolveSessions(placedIds, school);
+    }
+
+    // 5-6.
+    log("[BT] " + std::to_string(n) + " session(s) to place, " + std::to_string(_slots.size()) +
+        " slot(s) available, " + std::to_string(working.assignedCount()) + " pre-seeded");
+    if (_slots.empty()) {
+        log("[BT] No slots available — returning null");
+        return std::nullopt;
+    }
+
+    // Per-session lookups the phases share.
+    _rooms.clear();
+    _hasPreferred.clear();
+    _startOk.assign(static_cast<std::size_t>(n), {});
+    _slotDay.clear();
+    for (const auto& slot : _slots) _slotDay.push_back(slot.dayOfWeek());
+    _buildSpanRanges(_sessions, _slots, school);
+    std::unordered_map<std::string, std::size_t> slotIndex;
+    for (std::size_t v = 0; v < _slots.size(); ++v) slotIndex.emplace(_slotKey(_slots[v]), v);
+    _indexOfId.clear();
+    for (int i = 0; i < n; ++i) {
+        const auto& session = *_sessions[static_cast<std::size_t>(i)];
+        _indexOfId[_ids[static_cast<std::size_t>(i)]] = i;
+        _rooms.push_back(_getSessionRoom(session));
+        const auto* adapter = asAdapter(session);
+        _hasPreferred.push_back(adapter && adapter->preferredSlot() ? 1 : 0);
+        auto& ok = _startOk[static_cast<std::size_t>(i)];
+        ok.assign(_slots.size(), 0);
+        const int duration = session.durationMinutes();
+        const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
+        const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
+        for (const auto& key : _sessionSlotKeys(session, school)) {
+            const auto found = slotIndex.find(key);
+            if (found == slotIndex.end()) continue;
+            const auto v = found->second;
+            if (starts[v] >= 0 && ends[v] - starts[v] >= duration) ok[v] = 1;
+        }
+    }
+    _wishPenalty.assign(static_cast<std::size_t>(n), std::vector<int>(_slots.size(), -1));
+
+    // 7.
+    auto domains = _buildDomains(_sessions, _slots, working, school);
+    if (!domains) return std::nullopt;
+
+    // 8.
+    _sameLecture = _buildSameLecturePeers(_sessions);
+    _sameResource = _buildSameResourcePeers(_sessions);
+    std::size_t peerTotal = 0;
+    for (const auto& peers : _sameResource) peerTotal += peers.size();
+    log("[BT] same-resource FC: " + std::to_string(n) + " sessions, avg " +
+        oneDecimal(n == 0 ? 0.0 : static_cast<double>(peerTotal) / n) + " peers/session");
+
+    // 9.
+    _precomputeRelationPeers(_sessions, _slots, school);
+    int activeRelations = 0;
+    for (const auto& relation : school.lectureRelations()) {
+        if (relation && relation->isEnabled()) ++activeRelations;
+    }
+    if (activeRelations > 0) log("[BT] " + std::to_string(activeRelations) + " active lecture relation(s) precomputed");
+    _removed.clear();
+    _removed.reserve(static_cast<std::size_t>(n) * _slots.size() + 16);
+    _nodeValues.assign(static_cast<std::size_t>(n) + 1, {});
+    for (auto& values : _nodeValues) values.reserve(_slots.size());
+    return domains;
+}
+
+std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster, const School& school,
+                                                  const SolverConfig& config, const Schedule& initial,
+                                                  int greedyAttempts, ProgressCallback onProgress,
+                                                  CancelCheck shouldCancel, const YieldHook& yield) {
+    // 2. The working schedule; the greedy attempts work on copies of it, the search on it.
+    Schedule working = initial.copy();
+    auto domains = _prepare(cluster, school, config, working, greedyAttempts, std::move(onProgress),
+                            std::move(shouldCancel), yield);
+    if (!domains) return std::nullopt;
+    const int n = static_cast<int>(_sessions.size());
+
+    std::optional<Schedule> result;
+
+    // 10. Greedy phase.
+    std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : std::random_device{}());
+    GreedyTrace firstTrace;
+    for (int i = 0; i < greedyAttempts; ++i) {
+        if (_askCancel()) break;
+        if (i > 0 && i % 5 == 0) {
+            _yield();
+            if (_askCancel()) break;
+        }
+        GreedyTrace trace;
+        ++_stats.greedyAttempts;
+        auto placed = _greedy(working.copy(), *domains, i == 0 ? nullptr : &greedyRandom, trace);
+        if (placed) {
+            log("[BT] Greedy phase succeeded on attempt " + std::to_string(i + 1));
+            _stats.greedySucceeded = true;
+            result = std::move(placed);
+            break;
+        }
+        if (i == 0) firstTrace = trace;
+    }
+
+    // 11-12. Backtracking phase.
+    if (!result) {
+        if (firstTrace.reason) {
+            log("[BT] Greedy attempt 1 failed after placing " + std::to_string(firstTrace.placed) + "/" +
+                std::to_string(n) + " sessions: " + *firstTrace.reason);
+        }
+        log("[BT] All " + std::to_string(greedyAttempts) + " greedy attempts failed — falling back to backtracking");
+    }
+    std::optional<Schedule> topped;
+    int toppedPlaced = 0;
+    bool swapTried = false;
+    const auto refreshTopped = [&] {
+        if (!_bestPartial) return;
+        auto copy = _bestPartial->copy();
+        _topUpPartial(copy);
+        const int placed = _placedOf(copy);
+        if (placed > toppedPlaced) {
+            topped = std::move(copy);
+            toppedPlaced = placed;
+        }
+    };
+    const auto maybeSwap = [&]() -> std::optional<Schedule> {
+        if (swapTried || !topped || !_swapDue(toppedPlaced, n)) return std::nullopt;
+        swapTried = true;
+        _stats.swapRan = true;
+        auto copy = topped->copy();
+        _swapperPhase(copy);
+        const int placed = _placedOf(copy);
+        if (placed > toppedPlaced) {
+            topped = copy.copy();
+            toppedPlaced = placed;
+        }
+        if (placed == n) return copy;
+        return std::nullopt;
+    };
+    if (!result) {
+        // The working schedule is still the initial copy (the greedy attempts work on copies), so
+        // the domains of step 7 are the ones this phase would build again.
+        _start = _clock->monotonicNow();
+        log("[BT] Backtracking start: " + std::to_string(n) + " sessions, timeout=" +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_timeout).count()) + "s");
+        int budget = initialNodeBudget;
+        int restart = 0;
+        IndexSet unassigned;
+        while (!result && !_stopped) {
+            if (_timedOut()) {
+                log("[BT] Restart loop stopped by timeout");
+                _stats.timedOut = true;
+                break;
+            }
+            _nodes = 0;
+            _maxDepth = 0;
+            _budgetExhausted = false;
+            _nodeBudget = budget;
+            if (restart == 0) {
+                _restartRandom.reset();
+            } else {
+                _restartRandom.emplace(static_cast<std::uint64_t>(restart));
+            }
+            Domains restartDomains = *domains;
+            unassigned.reset(n);
+            if (restart > 0) {
+                log("[BT] Restart " + std::to_string(restart) + " (budget " + std::to_string(budget) + " nodes)");
+            }
+            const bool found = _backtrackFC(working, unassigned, restartDomains);
+            _stats.nodes += _nodes;
+            if (found) {
+                result = working.copy();
+            } else if (!_budgetExhausted) {
+                if (!_stopped) log("[BT] Search space exhausted — instance unsolvable");
+                break;
+            } else if (!_stopped) {
+                refreshTopped();
+                log("[BT] Retry " + std::to_string(restart + 1) + " topped up: " + std::to_string(toppedPlaced) + "/" +
+                    std::to_string(n));
+                result = maybeSwap();
+                if (swapTried) break;
+            }
+            if (budget < 2000000) budget *= 2;
+            ++restart;
+        }
+        _nodeBudget = 0;
+        _restartRandom.reset();
+        _stats.restarts = restart;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(_clock->monotonicNow() - _start).count();
+        log(std::string("[BT] Backtracking ") + (result ? "succeeded" : "failed") + " in " + std::to_string(elapsed) +
+            "ms (" + std::to_string(restart) + " restart(s))");
+    }
+
+    // 13. Deliver the best partial; a top-up that completes the cluster is a result.
+    if (!result) {
+        refreshTopped();
+        if (topped && _bestPartialPlaced < toppedPlaced) {
+            _bestPartial = topped->copy();
+            _bestPartialPlaced = toppedPlaced;
+            log("[BT] Deliverable partial: " + std::to_string(_bestPartialPlaced) + "/" + std::to_string(n) +
+                " (topped up)");
+        }
+        if (topped && toppedPlaced == n) result = topped->copy();
+    }
+
+    // 14. Rooms for a complete result.
+    if (result && school.isUseRooms) {
+        for (int i = 0; i < n; ++i) {
+            const auto& id = _ids[static_cast<std::size_t>(i)];
+            const auto slot = result->slotOf(id);
+            if (!slot) continue;
+            // The session's own entry must not keep it out of the room it stands in.
+            const auto written = result->roomOf(id);
+            result->assign(id, *slot, nullptr);
+            const auto rooms = findAvailableRooms(*_sessions[static_cast<std::size_t>(i)], *slot, *result, school);
+            result->assign(id, *slot, rooms.empty() ? written : rooms.front());
+        }
+    }
+    return result;
+}
+
+}  // namespace morvalen::solver

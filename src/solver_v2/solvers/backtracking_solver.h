@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "interfaces/clock.h"
+#include "interfaces/yield_hook.h"
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_config.h"
+#include "solver_v2/core/solver_session.h"
+#include "solver_v2/core/time_slot.h"
+#include "solver_v2/decomposition/session_cluster.h"
+#include "solver_v2/solvers/cluster_solver.h"
+
+namespace morvalen {
+class School;
+class RoomInstance;
+}  // namespace morvalen
+
+namespace morvalen::solver {
+
+// Places the sessions of one cluster: greedy attempts, then restarted depth-first search with
+// forward checking under node budgets, with a top-up and one swap phase on the best partial
+// placement between restarts. Everything a decision needs is turned into integer tables once per
+// run, so the search itself only indexes vectors and undoes its own changes.
+//
+// One solver serves one run at a time; the caller makes a new one for every cluster. The run is
+// ordinary synchronous code that gives the event loop a turn through the yield hook at its fixed
+// points (before every fifth greedy attempt, every 200 search nodes, before each missing session
+// of a swap pass).
+class BacktrackingSolver : public ClusterSolver {
+public:
+    using ProgressCallback = std::function<void(int done, int total)>;
+    using CancelCheck = std::function<bool()>;
+
+    static constexpr int initialNodeBudget = 50000;
+    static constexpr int maxSwapNodes = 150000;
+    static constexpr int inconsistentScore = 1073741824;
+
+    // What the last run did, for progress texts and the benchmark.
+    struct RunStats {
+        std::int64_t nodes = 0;  // search nodes over all restarts
+        int restarts = 0;        // restarts that ran to their end
+        int greedyAttempts = 0;  // greedy attempts made
+        bool greedySucceeded = false;
+        bool swapRan = false;
+        bool timedOut = false;
+    };
+
+    BacktrackingSolver();
+
+    // Places every session of the cluster on top of `initial` (left unchanged). Yields the
+    // completed schedule (initial entries, one slot for every cluster session, the chosen rooms),
+    // or nothing; then bestPartial, bestPartialPlaced and deadEndSession tell what was reached.
+    // Of `config` only backtrackingTimeout is read.
+    std::optional<Schedule> solve(const SessionCluster& cluster, const School& school, const SolverConfig& config,
+                                  const Schedule& initial, int greedyAttempts, ProgressCallback onProgress = {},
+                                  CancelCheck shouldCancel = {}, const YieldHook& yield = {});
+
+    // The best partial schedule of the last run (a copy), and how many cluster sessions it places.
+    const std::optional<Schedule>& bestPartial() const { return _bestPartial; }
+    int bestPartialPlaced() const { return _bestPartialPlaced; }
+    // The session at which the search failed at the greatest depth, or none.
+    const SessionPtr& deadEndSession() const { return _deadEndSession; }
+    int deadEndDepth() const { return _deadEndDepth; }
+    // "<session text> at depth <d>", or the empty text when there is no dead end.
+    std::string deadEndDescription() const;
+
+    const RunStats& lastRunStats() const { return _stats; }
+    bool isStopped() const { return _stopped; }
+
+    // The clock behind the time limit; the system clock unless a test sets another. Not owned.
+    void setClock(const Clock& clock) { _clock = &clock; }
+    // Seeds the swap phase's shuffles (tests and the benchmark); unseeded otherwise.
+    void seedSwapRandom(std::uint64_t seed) { _swapRandom.seed(seed); }
+    // Seeds the generator of the greedy attempts after the first (unseeded otherwise).
+    void seedGreedyRandom(std::uint64_t seed) { _greedySeed = seed; }
+
+protected:
+    // ---- Run tables (built once per run; sessions and slots named by their index) ----
+    struct OrderRecord {
+        int dir;
+        int peer;
+        bool strict;
+    };
+    using Domains = std::vector<std::vector<int>>;
+    using PeerTable = std::vector<std::vector<int>>;
+
+    // An insertion-ordered set of session indices with constant-time membership.
+    class IndexSet {
+    public:
+        void reset(int n);           // 0 to n - 1 in order
+        void clear(int n);           // empty, room for n
+        bool contains(int i) const { return _member[static_cast<std::size_t>(i)] != 0; }
+        void erase(int i);
+        void pushBack(int i);        // appended at the end of the order
+        bool empty() const { return _order.empty(); }
+        int size() const { return static_cast<int>(_order.size()); }
+        const std::vector<int>& order() const { return _order; }
+
+    private:
+        std::vector<int> _order;
+        std::vector<char> _member;
+    };
+
+    struct GreedyTrace {
+        int placed = 0;
+        std::optional<std::string> reason;
+    };
+
+    // ---- Preparation ----
+    // Steps common to every run: run state, slots, session cache, per-session tables, domains and
+    // peers against `working`. Nothing when there is no slot or a session has no start slot.
+    std::optional<Domains> _prepare(const SessionCluster& cluster, const School& school, const SolverConfig& config,
+                                    Schedule& working, int greedyAttempts, ProgressCallback onProgress,
+                                    CancelCheck shouldCancel, const YieldHook& yield);
+    static bool _swapDue(int toppedPlaced, int n) { return n > 0 && toppedPlaced * 5 >= n * 4; }
+    std::vector<TimeSlot> _getAllTimeSlots(const School& school) const;
+    std::set<std::string> _sessionSlotKeys(const Session& session, const School& school) const;
+    static std::string _slotKey(const TimeSlot& slot);
+    // Candidate start slots of every session against the schedule; nothing at the first empty one.
+    std::optional<Domains> _buildDomains(const SessionList& sessions, const std::vector<TimeSlot>& slots,
+                                         const Schedule& schedule, const School& school);
+    void _buildSpanRanges(const SessionList& sessions, const std::vector<TimeSlot>& slots, const School& school);
+    void _precomputeRelationPeers(const SessionList& sessions, const std::vector<TimeSlot>& slots,
+                                  const School& school);
+    PeerTable _buildSameResourcePeers(const SessionList& sessions) const;
+    PeerTable _buildSameLecturePeers(const SessionList& sessions) const;
+
+    static std::optional<std::int64_t> _getGroupLectureId(const Session& session);
+    static std::shared_ptr<RoomInstance> _getSessionRoom(const Session& session);
+    static bool _matchesPreferredSlot(const Session& session, const TimeSlot& slot);
+
+    // ---- Greedy ----
+    bool _propagate(int i, int v, const IndexSet& unassigned, Domains& domains);
+    int _slotScore(int i, int v, const Schedule& schedule, const IndexSet& unassigned, const Domains& domains);
+    std::optional<int> _leastConstrainingSlotConsistent(int i, const IndexSet& unassigned, const Domains& domains,
+                                                        const Schedule& schedule);
+    std::optional<Schedule> _greedy(Schedule schedule, Domains domains, std::mt19937_64* random, GreedyTrace& trace);
+
+    // ---- Search ----
+    bool _backtrackFC(Schedule& schedule, IndexSet& unassigned, Domains& domains);
+
+    // ---- Top-up and swap ----
+    int _topUpPartial(Schedule& schedule);
+    void _swapperPhase(Schedule& schedule);
+    bool _trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited);
+    // The collider search of the swap phase on integer tables: the cluster sessions that may
+    // stand in the way of each session, and whether the sessions outside the cluster block a
+    // start slot (they never move while the phase runs).
+    void _prepareSwapTables(const Schedule& schedule);
+    // False when the slot is blocked by something that may not move; else fills `out` with the
+    // placed cluster sessions in the way.
+    bool _swapColliders(int i, int v, std::vector<int>& out) const;
+
+    // ---- Bookkeeping ----
+    void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
+    int _placedOf(const Schedule& schedule) const;
+    void _place(Schedule& schedule, int i, int v);
+    void _unplace(Schedule& schedule, int i);
+    bool _isCandidate(int i, int v, const Schedule& schedule);
+    bool _spanFits(int i, int v) const;
+    bool _timedOut() const;
+    void _yield();
+    bool _askCancel();
+
+    // Run fields.
+    int _maxDepth = 0;
+    bool _stopped = false;
+    int _nodeBudget = 0;
+    bool _budgetExhausted = false;
+    std::optional<std::mt19937_64> _restartRandom;
+    int _swapNodes = 0;
+    std::mt19937_64 _swapRandom;
+    std::optional<Schedule> _bestPartial;
+    int _bestPartialPlaced = 0;
+    SessionPtr _deadEndSession;
+    int _deadEndDepth = -1;
+    int _wipedOutPeer = -1;
+    int _greedyAttempts = 50;
+    int _nodes = 0;
+    CancelCheck _shouldCancel;
+    ProgressCallback _onProgress;
+    const School* _school = nullptr;
+    std::vector<int> _slotOrderKeys;
+    PeerTable _neverSameDayPeers;
+    std::vector<std::vector<OrderRecord>> _orderPeers;
+    // Per session, an index into the span tables (single-slot sessions share table 0).
+    std::vector<int> _spanTableOf;
+    std::vector<std::vector<int>> _spanStarts;
+    std::vector<std::vector<int>> _spanEnds;
+
+    // Run state shared by the phases.
+    SessionList _sessions;
+    std::vector<std::string> _ids;
+    std::vector<std::shared_ptr<RoomInstance>> _rooms;
+    std::vector<char> _hasPreferred;
+    // Session x slot: the slot's key is one of the session's and its span is long enough.
+    std::vector<std::vector<char>> _startOk;
+    // Session x slot: the wish penalty, -1 until first asked (it depends on nothing that changes).
+    std::vector<std::vector<int>> _wishPenalty;
+    std::unordered_map<std::string, int> _indexOfId;
+    std::vector<TimeSlot> _slots;
+    std::vector<int> _slotDay;
+    PeerTable _sameLecture;
+    PeerTable _sameResource;
+    std::set<std::string> _clusterIds;
+    std::chrono::milliseconds _timeout{0};
+    Clock::Duration _start{};
+    YieldHook _yieldHook;
+    const Clock* _clock = nullptr;
+    std::optional<std::uint64_t> _greedySeed;
+    RunStats _stats;
+
+    // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.
+    PeerTable _swapPartners;
+    std::vector<std::vector<char>> _swapPartnerSameLecture;
+    std::vector<std::vector<char>> _swapStaticBlock;
+    std::vector<int> _swapPos;
+
+    // Search scratch, kept between nodes so the search does not allocate.
+    std::vector<std::pair<int, int>> _removed;  // (peer, value) taken out by forward checking
+    std::vector<std::vector<std::pair<int, int>>> _nodeValues;  // per depth: (score, value)
+};
+
+}  // namespace morvalen::solver

@@ -1,0 +1,263 @@
+// The top-up of a partial placement and the swap phase that moves placed cluster sessions out of
+// the way of missing ones.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/student_group.h"
+
+#include "objects/school.h"
+#include "solver_v2/solvers/backtracking_solver.h"
+#include "utils/log_sink.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+constexpr int swapDepths[] = {3, 5, 9};
+constexpr std::size_t maxSingleSwaps = 12;
+constexpr std::size_t maxDoubleSwaps = 8;
+
+}  // namespace
+
+int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
+    struct Candidate {
+        std::vector<int> fits;
+        int idx;
+    };
+    std::vector<Candidate> candidates;
+    const int n = static_cast<int>(_sessions.size());
+    for (int i = 0; i < n; ++i) {
+        if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
+        Candidate candidate{{}, i};
+        for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
+            if (_isCandidate(i, v, schedule)) candidate.fits.push_back(v);
+        }
+        if (!candidate.fits.empty()) candidates.push_back(std::move(candidate));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.fits.size() < b.fits.size(); });
+    int placed = 0;
+    for (const auto& candidate : candidates) {
+        const auto si = static_cast<std::size_t>(candidate.idx);
+        for (const int v : candidate.fits) {
+            if (isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(v)], _rooms[si], *_school)) {
+                _place(schedule, candidate.idx, v);
+                ++placed;
+                break;
+            }
+        }
+    }
+    return placed;
+}
+
+void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
+    const auto n = _sessions.size();
+    // What _haveSameGroupLecture, _shareProfessor, _shareStudentGroups and the room test of the
+    // collider search compare, read once per session.
+    std::vector<std::optional<std::int64_t>> lectureKey(n);
+    std::vector<std::vector<std::int64_t>> professors(n);
+    std::vector<std::vector<std::int64_t>> groups(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& session = *_sessions[i];
+        for (std::size_t j = 0; j < n && !lectureKey[i]; ++j) {
+            // Only an equal group lecture can match, so one test against any session of the same
+            // lecture settles the key; a session alone in its lecture needs none.
+            if (j != i && _getGroupLectureId(*_sessions[j]) == _getGroupLectureId(session) &&
+                _haveSameGroupLecture(session, *_sessions[j])) {
+                lectureKey[i] = _getGroupLectureId(session);
+            }
+        }
+        for (const auto& professor : _getProfessors(session)) {
+            if (professor) professors[i].push_back(professor->id);
+        }
+        for (const auto& group : _getStudentGroups(session)) {
+            if (group) groups[i].push_back(group->id);
+        }
+    }
+    const auto shares = [](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+        for (const auto x : a) {
+            if (std::find(b.begin(), b.end(), x) != b.end()) return true;
+        }
+        return false;
+    };
+    _swapPartners.assign(n, {});
+    _swapPartnerSameLecture.assign(n, {});
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            const bool sameLecture = lectureKey[i] && lectureKey[i] == lectureKey[j];
+            const bool sameRoom = _rooms[i] && _rooms[j] && _rooms[i]->id == _rooms[j]->id;
+            if (sameLecture || sameRoom || shares(professors[i], professors[j]) || shares(groups[i], groups[j])) {
+                _swapPartners[i].push_back(static_cast<int>(j));
+                _swapPartnerSameLecture[i].push_back(sameLecture ? 1 : 0);
+            }
+        }
+    }
+    // The entries outside the cluster, alone: any collider among them blocks the slot.
+    Schedule outside;
+    for (const auto& entry : schedule.assignments()) {
+        if (_clusterIds.count(entry.id) == 0) outside.assign(entry.id, entry.slot, entry.room);
+    }
+    _swapStaticBlock.assign(n, std::vector<char>(_slots.size(), 0));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t v = 0; v < _slots.size(); ++v) {
+            if (outside.isEmpty() || !_spanFits(static_cast<int>(i), static_cast<int>(v))) continue;
+            const auto colliders = collidersAt(*_sessions[i], _slots[v], outside, _rooms[i], _clusterIds, *_school);
+            _swapStaticBlock[i][v] = !colliders || !colliders->empty() ? 1 : 0;
+        }
+    }
+    _swapPos.assign(n, -1);
+    std::unordered_map<std::string, int> slotIndex;
+    for (std::size_t v = 0; v < _slots.size(); ++v) slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const auto slot = schedule.slotOf(_ids[i])) {
+            const auto found = slotIndex.find(_slotKey(*slot));
+            _swapPos[i] = found == slotIndex.end() ? -1 : found->second;
+        }
+    }
+}
+
+bool BacktrackingSolver::_swapColliders(int i, int v, std::vector<int>& out) const {
+    out.clear();
+    const auto si = static_cast<std::size_t>(i);
+    const auto sv = static_cast<std::size_t>(v);
+    if (_swapStaticBlock[si][sv]) return false;
+    const int day = _slotDay[sv];
+    const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[si])];
+    const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
+    const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
+    const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
+    const auto& partners = _swapPartners[si];
+    for (std::size_t k = 0; k < partners.size(); ++k) {
+        const int j = partners[k];
+        const int w = _swapPos[static_cast<std::size_t>(j)];
+        if (w < 0 || _slotDay[static_cast<std::size_t>(w)] != day) continue;
+        if (!_swapPartnerSameLecture[si][k]) {
+            const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)]);
+            const auto sw = static_cast<std::size_t>(w);
+            const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
+            const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+            if (!(start < otherEnd && otherStart < end)) continue;
+        }
+        out.push_back(j);
+    }
+    return true;
+}
+
+void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
+    const int n = static_cast<int>(_sessions.size());
+    _prepareSwapTables(schedule);
+    LogSink::write("[SWAP] start: " + std::to_string(_placedOf(schedule)) + "/" + std::to_string(n) + " placed");
+    std::vector<char> visited(static_cast<std::size_t>(n), 0);
+    for (const int depth : swapDepths) {
+        if (_stopped) return;
+        _swapNodes = 0;
+        bool progressed = true;
+        while (progressed && _swapNodes < maxSwapNodes) {
+            progressed = false;
+            for (int i = 0; i < n; ++i) {
+                if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
+                _yield();
+                if (_askCancel()) return;
+                std::fill(visited.begin(), visited.end(), 0);
+                visited[static_cast<std::size_t>(i)] = 1;
+                if (_trySwapPlace(i, depth, schedule, visited)) {
+                    progressed = true;
+                    if (_onProgress) _onProgress(_placedOf(schedule), n);
+                }
+            }
+        }
+        const int placed = _placedOf(schedule);
+        LogSink::write("[SWAP] depth " + std::to_string(depth) + ": " + std::to_string(placed) + "/" +
+                       std::to_string(n) + " placed (" + std::to_string(_swapNodes) + " nodes)");
+        if (placed == n) return;
+    }
+}
+
+bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited) {
+    if (_stopped) return false;
+    if (++_swapNodes > maxSwapNodes) return false;
+    const auto si = static_cast<std::size_t>(index);
+    const auto& session = *_sessions[si];
+    const auto& room = _rooms[si];
+    std::vector<std::pair<int, int>> singles;  // (slot, blocker)
+    std::vector<std::pair<int, std::pair<int, int>>> doubles;
+    std::vector<int> blockers;
+    for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
+        if (!_spanFits(index, v)) continue;
+        const auto& slot = _slots[static_cast<std::size_t>(v)];
+        if (!_swapColliders(index, v, blockers)) continue;
+        if (blockers.empty()) {
+            if (isConsistent(schedule, session, slot, room, *_school)) {
+                _place(schedule, index, v);
+                _swapPos[si] = v;
+                return true;
+            }
+            continue;
+        }
+        const bool seen = std::any_of(blockers.begin(), blockers.end(),
+                                      [&visited](int b) { return visited[static_cast<std::size_t>(b)] != 0; });
+        if (seen) continue;
+        if (blockers.size() == 1 && depth >= 1) singles.emplace_back(v, blockers[0]);
+        if (blockers.size() == 2 && depth >= 2) doubles.emplace_back(v, std::make_pair(blockers[0], blockers[1]));
+    }
+    if (depth <= 0) return false;
+    std::shuffle(singles.begin(), singles.end(), _swapRandom);
+    std::shuffle(doubles.begin(), doubles.end(), _swapRandom);
+
+    for (std::size_t k = 0; k < singles.size() && k < maxSingleSwaps; ++k) {
+        if (_stopped || _swapNodes > maxSwapNodes) return false;
+        const auto [v, b] = singles[k];
+        const auto& blockerId = _ids[static_cast<std::size_t>(b)];
+        const auto blockerSlot = schedule.slotOf(blockerId);
+        if (!blockerSlot) continue;
+        const auto blockerRoom = schedule.roomOf(blockerId);
+        const int blockerPos = _swapPos[static_cast<std::size_t>(b)];
+        schedule.unassign(blockerId);
+        _swapPos[static_cast<std::size_t>(b)] = -1;
+        if (isConsistent(schedule, session, _slots[static_cast<std::size_t>(v)], room, *_school)) {
+            _place(schedule, index, v);
+            _swapPos[si] = v;
+            visited[static_cast<std::size_t>(b)] = 1;
+            const bool moved = _trySwapPlace(b, depth - 1, schedule, visited);
+            visited[static_cast<std::size_t>(b)] = 0;
+            if (moved) return true;
+            _unplace(schedule, index);
+            _swapPos[si] = -1;
+        }
+        schedule.assign(blockerId, *blockerSlot, blockerRoom);
+        _swapPos[static_cast<std::size_t>(b)] = blockerPos;
+    }
+
+    for (std::size_t k = 0; k < doubles.size() && k < maxDoubleSwaps; ++k) {
+        if (_stopped || _swapNodes > maxSwapNodes) return false;
+        const auto [v, pair] = doubles[k];
+        const auto [first, second] = pair;
+        auto saved = schedule.copy();
+        const auto savedPos = _swapPos;
+        schedule.unassign(_ids[static_cast<std::size_t>(first)]);
+        schedule.unassign(_ids[static_cast<std::size_t>(second)]);
+        _swapPos[static_cast<std::size_t>(first)] = -1;
+        _swapPos[static_cast<std::size_t>(second)] = -1;
+        if (isConsistent(schedule, session, _slots[static_cast<std::size_t>(v)], room, *_school)) {
+            _place(schedule, index, v);
+            _swapPos[si] = v;
+            visited[static_cast<std::size_t>(first)] = 1;
+            visited[static_cast<std::size_t>(second)] = 1;
+            const bool moved = _trySwapPlace(first, depth - 2, schedule, visited) &&
+                               _trySwapPlace(second, depth - 2, schedule, visited);
+            visited[static_cast<std::size_t>(first)] = 0;
+            visited[static_cast<std::size_t>(second)] = 0;
+            if (moved) return true;
+        }
+        schedule = std::move(saved);
+        _swapPos = savedPos;
+    }
+    return false;
+}
+
+}  // namespace morvalen::solver

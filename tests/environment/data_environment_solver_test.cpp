@@ -1,0 +1,370 @@
+#include <algorithm>
+#include <chrono>
+#include <tuple>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/data_environment.h"
+#include "environment/solver_run_helpers.h"
+#include "exceptions/errors.h"
+#include "interfaces/manual_executor.h"
+#include "objects/professor.h"
+#include "objects/wisher.h"
+#include "proto/cp_model.pb.h"
+#include "solver_cpsat/cpsat_engine.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/solver_school_fixture.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SchoolPlan;
+
+struct SolverRunTest : ::testing::Test {
+    ManualExecutor executor;
+    // No CP-SAT engine: the heuristic path.
+    SolverEngineSelector::ScopedExecutor noEngine{SolverEngineSelector::instance(), nullptr};
+    std::unique_ptr<DataEnvironment> environment;
+    std::vector<std::string> statuses;
+    Connection listening;
+
+    void open(const std::shared_ptr<School>& school) {
+        environment = std::make_unique<DataEnvironment>(executor, "solver-test.mvx", school);
+        listening = environment->addListener([this] {
+            if (statuses.empty() || statuses.back() != environment->solverStatus())
+                statuses.push_back(environment->solverStatus());
+        });
+    }
+    // Runs the flow on virtual time until it ends.
+    void solve() {
+        bool done = false;
+        startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+        for (int step = 0; step < 2000 && !done; ++step) executor.advance(10ms);
+        ASSERT_TRUE(done);
+    }
+    std::shared_ptr<Session> session(int id) { return environment->school()->findSessionById(std::to_string(id)); }
+    std::vector<std::string> descriptions() const {
+        std::vector<std::string> out;
+        for (const auto& change : environment->changeHistory())
+            if (change.entityType() == "schedule") out.push_back(change.description().value_or(""));
+        return out;
+    }
+};
+
+TEST_F(SolverRunTest, NothingMovableEndsAtOnce) {
+    open(SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 0, 0, 1, 0).build());
+    solve();
+    EXPECT_EQ(environment->solverStatus(), "Nothing to schedule — all sessions are already placed.");
+    EXPECT_DOUBLE_EQ(environment->solverProgress(), 1.0);
+    EXPECT_FALSE(environment->lastSolveStats().has_value());
+    EXPECT_FALSE(environment->isSolving());
+}
+
+TEST_F(SolverRunTest, HeuristicRunLeavesAPendingSolutionThatAcceptFixes) {
+    open(SchoolPlan().teacher(1).room(1).group(1).lecture(1, 1, {1}, {1}).session(10, 1).session(11, 1).build());
+    solve();
+    const auto analysing = std::find(statuses.begin(), statuses.end(), "Analysing constraints for 2 session(s)…");
+    ASSERT_NE(analysing, statuses.end());
+    EXPECT_EQ(*(analysing + 1), "Decomposing into independent clusters…");
+    EXPECT_EQ(environment->solverStatus(), "2 session(s) scheduled.");
+    EXPECT_EQ(environment->lastSolveStats(), (SolveStats{0, 2, 2}));
+    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10", "11"}));
+    EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
+    EXPECT_TRUE(session(11)->isScheduled());
+
+    environment->applyPendingSolution();
+    EXPECT_EQ(session(10)->status, SessionStatus::fixed);
+    EXPECT_EQ(session(11)->status, SessionStatus::fixed);
+    EXPECT_TRUE(environment->pendingSolutionIds().empty());
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Solver placed 2 session(s)",
+                                                        "Accepted solver solution — sessions fixed"}));
+}
+
+TEST_F(SolverRunTest, StopBeforeTheSolveChangesNothing) {
+    open(SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 2, 3).build());
+    bool done = false;
+    startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    environment->cancelSolver();
+    for (int step = 0; step < 100 && !done; ++step) executor.advance(10ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(environment->solverStatus(), "Interrupted by user.");
+    EXPECT_EQ(session(10)->day, 2);
+    EXPECT_EQ(session(10)->status, SessionStatus::free);
+}
+
+TEST_F(SolverRunTest, ARunOutlivedByItsDocumentWritesNothing) {
+    const auto school = SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).build();
+    open(school);
+    startTask(environment->runSolver(true, std::nullopt));
+    listening.disconnect();
+    environment.reset();
+    for (int step = 0; step < 200; ++step) executor.advance(10ms);
+    EXPECT_FALSE(school->findSessionById("10")->isScheduled());
+}
+
+TEST_F(SolverRunTest, DiscardPutsLecturesAndMeetingsBackAsFree) {
+    auto plan = SchoolPlan().teacher(1).teacher(2).group(1).lecture(1, 1, {1}).session(10, 1, 0, 0);
+    plan.session(11, 1, 1, 1).meeting(5, {2}, {50});
+    const auto school = plan.build();
+    school->findSessionById("50")->setLocation(3, 3);
+    open(school);
+    environment->_captureSoftSnapshot(school);
+
+    solver::Schedule schedule;
+    schedule.assign("10", solver::TimeSlot(4, 600, 60));
+    schedule.assign("50", solver::TimeSlot(2, 480, 60));
+    SolvableSessions map;
+    for (const char* id : {"10", "11", "50"}) map.add(id, school->findSessionById(id));
+    ASSERT_TRUE(environment->_applyScheduleToV1Sessions(schedule, school, map));
+    EXPECT_EQ(session(10)->day, 4);
+    EXPECT_EQ(session(10)->hour, 2);
+    EXPECT_FALSE(session(11)->isScheduled());
+    EXPECT_EQ(session(50)->day, 2);
+
+    environment->discardPendingSolution();
+    for (const auto& [id, day, hour] : {std::tuple{10, 0, 0}, {11, 1, 1}, {50, 3, 3}}) {
+        EXPECT_EQ(session(id)->day, day) << id;
+        EXPECT_EQ(session(id)->hour, hour) << id;
+        EXPECT_EQ(session(id)->status, SessionStatus::free) << id;
+    }
+    EXPECT_EQ(descriptions().back(), "Discarded solver solution — sessions freed");
+    EXPECT_TRUE(environment->softSnapshot().empty());
+}
+
+TEST_F(SolverRunTest, AScheduleThatPlacesNothingKeepsThePlacements) {
+    const auto school = SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 1, 1).session(11, 1).build();
+    open(school);
+    environment->_captureSoftSnapshot(school);
+    solver::Schedule schedule;
+    schedule.assign("11", solver::TimeSlot(0, 485, 60));  // no slot starts at 08:05
+    schedule.assign("99", solver::TimeSlot(0, 480, 60));  // not a session of the run
+    SolvableSessions map;
+    for (const char* id : {"10", "11"}) map.add(id, school->findSessionById(id));
+    EXPECT_FALSE(environment->_applyScheduleToV1Sessions(schedule, school, map));
+    EXPECT_EQ(session(10)->day, 1);
+    EXPECT_TRUE(descriptions().empty());
+    EXPECT_EQ(environment->softSnapshot().size(), 1u);
+}
+
+// Answers UNKNOWN once the run asks to stop, polling like the native executor.
+class StoppableExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "fake"; }
+    Task<CpSatSolveResult> solve(Executor& loop, std::vector<std::uint8_t>, double, CancelQuery shouldCancel) override {
+        while (!(shouldCancel && shouldCancel())) co_await sleepFor(loop, 300ms);
+        co_return CpSatSolveResult{"UNKNOWN", {}};
+    }
+};
+
+TEST_F(SolverRunTest, StopDuringTheCpSatSolveChangesNothing) {
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), std::make_shared<StoppableExecutor>());
+    open(SchoolPlan().teacher(1).room(1).group(1).lecture(1, 1, {1}, {1}).session(10, 1, 1, 1).build());
+    bool done = false;
+    startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step) executor.advance(10ms);
+    ASSERT_EQ(environment->solverStatus(), "Solving timetable…");
+    environment->cancelSolver();
+    for (int step = 0; step < 200 && !done; ++step) executor.advance(10ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(environment->solverStatus(), "Interrupted by user.");
+    EXPECT_EQ(session(10)->day, 1);
+    EXPECT_EQ(session(10)->status, SessionStatus::free);
+    EXPECT_TRUE(environment->pendingSolutionIds().empty());
+}
+
+// Two groups of two courses with their own teachers and lecture types: two independent clusters,
+// six sessions of group 1 (10 to 15) solved first, then group 2's (20, 21 and any added). Session
+// 10 stands at (1, 1) as free; the others are unplaced.
+SchoolPlan twoClusterPlan() {
+    // Group 1's sessions in two lectures: a lecture meets at most once a day.
+    auto plan = SchoolPlan().useRooms(false).teacher(1).teacher(2).group(1).group(2, 2);
+    plan.lecture(1, 1, {1}).session(10, 1, 1, 1).session(11, 1).session(12, 1);
+    plan.lecture(3, 1, {1}).session(13, 3).session(14, 3).session(15, 3);
+    return plan.lecture(2, 2, {2}, {}, 0, "lab").session(20, 2).session(21, 2);
+}
+std::shared_ptr<School> twoClusters() { return twoClusterPlan().build(); }
+
+TEST_F(SolverRunTest, StopDuringTheHeuristicPathChangesNothing) {
+    enum class When { decomposing, secondCluster };
+    for (const auto& [when, keepBest] : {std::pair{When::decomposing, false}, {When::decomposing, true},
+                                         {When::secondCluster, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (keepBest ? " get best" : " stop"));
+        statuses.clear();
+        open(twoClusters());
+        const auto stop = [this, keepBest = keepBest] {
+            if (!environment->isSolving()) return;
+            keepBest ? environment->requestBestSolution() : environment->cancelSolver();
+        };
+        bool decomposing = false;
+        if (when == When::decomposing) {
+            environment->setSolverYieldHook(YieldHook([&] {
+                if (!decomposing && environment->solverStatus() == "Decomposing into independent clusters…") {
+                    decomposing = true;
+                    stop();
+                }
+            }));
+        }
+        const Connection stopper = environment->addListener([&] {
+            if (when == When::secondCluster && environment->solverStatus() == "Solving cluster 2 of 2…") stop();
+        });
+        solve();
+        if (when == When::decomposing) EXPECT_TRUE(decomposing);
+        else EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Solving cluster 2 of 2…"), statuses.end());
+        EXPECT_EQ(environment->solverStatus(), "Interrupted — no changes made to the timetable.");
+        EXPECT_EQ(session(10)->day, 1);
+        EXPECT_EQ(session(10)->hour, 1);
+        EXPECT_EQ(session(10)->status, SessionStatus::free);
+        for (int id : {11, 12, 13, 14, 15, 20, 21}) EXPECT_FALSE(session(id)->isScheduled()) << id;
+        EXPECT_TRUE(environment->pendingSolutionIds().empty());
+        EXPECT_TRUE(descriptions().empty());
+        EXPECT_FALSE(environment->lastSolveStats().has_value());
+        EXPECT_FALSE(environment->isSolving());
+    }
+}
+
+TEST_F(SolverRunTest, GetBestDuringTheClustersAppliesThePartlySolvedAttempt) {
+    open(twoClusters());
+    const Connection getBest = environment->addListener([this] {
+        if (environment->solverStatus() == "Solving cluster 2 of 2…") environment->requestBestSolution();
+    });
+    solve();
+    // The first cluster was solved; the second was stopped before it placed anything.
+    auto pending = environment->pendingSolutionIds();
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, (std::vector<std::string>{"10", "11", "12", "13", "14", "15"})) << environment->solverStatus();
+    for (int id : {10, 11, 12, 13, 14, 15}) EXPECT_EQ(session(id)->status, SessionStatus::autolocated) << id;
+    for (int id : {20, 21}) EXPECT_FALSE(session(id)->isScheduled()) << id;
+    ASSERT_TRUE(environment->lastSolveStats().has_value()) << environment->solverStatus();
+    EXPECT_EQ(environment->lastSolveStats()->placed, 6);
+    EXPECT_EQ(environment->lastSolveStats()->total, 8);
+    EXPECT_DOUBLE_EQ(environment->solverProgress(), 1.0);
+}
+
+TEST_F(SolverRunTest, AnAttemptPlacingNoMoreThanAnEarlierOneDoesNotReplaceIt) {
+    // Session 22 is longer than a day, so every attempt fails at its cluster and all five run;
+    // session 10 keeps its slot (2, 3) in the first attempt, which the later ones may not use.
+    auto plan = twoClusterPlan().session(22, 2, -1, -1, 9);
+    const auto school = plan.build();
+    school->findSessionById("10")->setLocation(2, 3);
+    open(school);
+    const auto wisher = testing::wisherWith(*school, {});
+    school->findProfessorById(1)->setWisher(wisher);
+    int retries = 0;
+    const Connection forbid = environment->addListener([&] {
+        if (environment->solverStatus().starts_with("Retry ") && retries++ == 0) wisher->setWish(2, 3, 2);
+    });
+    solve();
+    EXPECT_GT(retries, 0);
+    ASSERT_TRUE(environment->lastSolveStats().has_value()) << environment->solverStatus();
+    EXPECT_EQ(environment->lastSolveStats()->placed, 6);
+    EXPECT_EQ(session(10)->day, 2);
+    EXPECT_EQ(session(10)->hour, 3);
+    EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
+    EXPECT_FALSE(session(22)->isScheduled());
+}
+
+TEST_F(SolverRunTest, AThrowInsideTheRunEndsItWithTheErrorText) {
+    open(twoClusters());
+    environment->setSolverYieldHook(YieldHook([] { throw StateError("graph store unavailable"); }));
+    int notifiedIdle = 0;
+    const Connection idle = environment->addListener([&] { notifiedIdle += environment->isSolving() ? 0 : 1; });
+    solve();
+    EXPECT_EQ(environment->solverStatus(), "Error: graph store unavailable");
+    EXPECT_DOUBLE_EQ(environment->solverProgress(), 0.2);
+    EXPECT_FALSE(environment->isSolving());
+    EXPECT_EQ(notifiedIdle, 1);
+    EXPECT_FALSE(environment->lastSolveStats().has_value());
+    EXPECT_EQ(session(10)->day, 1);
+    EXPECT_EQ(session(10)->status, SessionStatus::free);
+
+    // The next run starts normally.
+    environment->setSolverYieldHook(YieldHook());
+    solve();
+    EXPECT_EQ(environment->lastSolveStats(), (SolveStats{0, 8, 8})) << environment->solverStatus();
+}
+
+// Answers UNKNOWN to a cancellable solve once the run asks to stop, and a solve that cannot be
+// stopped (the engine's keep-best re-solve) with every session at its first candidate.
+class KeepBestExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "fake"; }
+    Task<CpSatSolveResult> solve(Executor& loop, std::vector<std::uint8_t> model, double,
+                                 CancelQuery shouldCancel) override {
+        ++calls;
+        if (shouldCancel) {
+            while (!shouldCancel()) co_await sleepFor(loop, 300ms);
+            co_return CpSatSolveResult{"UNKNOWN", {}};
+        }
+        operations_research::sat::CpModelProto proto;
+        EXPECT_TRUE(proto.ParseFromArray(model.data(), static_cast<int>(model.size())));
+        CpSatSolveResult result{"FEASIBLE", {}};
+        for (const auto& variable : proto.variables()) {
+            result.values.push_back(variable.name().ends_with("_c0") ? 1 : 0);
+        }
+        co_return result;
+    }
+    int calls = 0;
+};
+
+TEST_F(SolverRunTest, GetBestDuringTheCpSatSolveAppliesWhatTheEngineThenReturns) {
+    const auto native = std::make_shared<KeepBestExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    open(SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 1, 1).build());
+    bool done = false;
+    startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step) {
+        executor.advance(10ms);
+    }
+    ASSERT_EQ(environment->solverStatus(), "Solving timetable…");
+    environment->requestBestSolution();
+    EXPECT_EQ(environment->solverStatus(), "Stopping — applying the best solution found…");
+    for (int step = 0; step < 200 && !done; ++step) executor.advance(10ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(native->calls, 2);
+    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10"})) << environment->solverStatus();
+    EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
+    EXPECT_EQ(session(10)->day, 0);
+    EXPECT_EQ(session(10)->hour, 0);
+    ASSERT_TRUE(environment->lastSolveStats().has_value());
+    EXPECT_EQ(environment->lastSolveStats()->placed, 1);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Solver placed 1 session(s)"}));
+}
+
+TEST_F(SolverRunTest, AdoptingAutolocatedSessionsDropsTheEarlierSnapshot) {
+    const auto school =
+        SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 1, 1).session(11, 1, 2, 2, 1, 2).build();
+    ASSERT_EQ(school->findSessionById("11")->status, SessionStatus::autolocated);
+    open(school);
+    environment->_captureSoftSnapshot(school);
+    ASSERT_EQ(environment->softSnapshot().size(), 2u);
+    environment->adoptAutolocatedAsPendingSolution();
+    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"11"}));
+    EXPECT_TRUE(environment->softSnapshot().empty());
+
+    // With no snapshot a discard takes the adopted session off the grid instead of restoring it.
+    environment->discardPendingSolution();
+    EXPECT_FALSE(session(11)->isScheduled());
+    EXPECT_EQ(session(11)->status, SessionStatus::free);
+    EXPECT_EQ(session(10)->day, 1);
+    EXPECT_EQ(session(10)->status, SessionStatus::free);
+}
+
+TEST(SolverRunBudgetTest, ClusterLimitsAndGreedyTries) {
+    EXPECT_EQ(solverClusterTimeLimit(60s, 35), 60s);
+    EXPECT_EQ(solverClusterTimeLimit(60s, 36), 62s);
+    EXPECT_EQ(solverClusterTimeLimit(60s, 50), 90s);
+    EXPECT_EQ(solverGreedyTries(81, 100), 200);
+    EXPECT_EQ(solverGreedyTries(80, 100), 100);
+    EXPECT_EQ(solverGreedyTries(50, 100), 50);
+    EXPECT_EQ(solverGreedyTries(5, 0), 50);
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,68 @@
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "environment/environment_test_support.h"
+#include "objects/group_lecture.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "solver_cpsat/cpsat_engine.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a flow on virtual time until it ends.
+void drive(ManualExecutor& executor, Task<void> task) {
+    bool done = false;
+    startTask(std::move(task), [&](TaskOutcome<void> outcome) {
+        EXPECT_TRUE(outcome.ok()) << outcome.errorMessage();
+        done = true;
+    });
+    for (int step = 0; step < 200000 && !done; ++step) {
+        if (!executor.runUntil([&] { return done; }, 50ms)) executor.advance(10ms);
+    }
+    ASSERT_TRUE(done);
+}
+
+TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
+    SolverEngineSelector::ScopedExecutor noEngine(SolverEngineSelector::instance(), nullptr);
+    document_testing::ScratchDirectory directory;
+    const std::string path = directory.file("demo.mvx");
+    std::filesystem::path demo(MV_SOURCE_DIR);
+    demo /= "assets";
+    demo /= "data";
+    demo /= "demo_school.mvx";
+    std::filesystem::copy_file(demo, path);
+    ManualExecutor executor;
+    {
+        DataEnvironment environment(executor, path, School::fromJson(nlohmann::ordered_json::object()));
+        drive(executor, environment.loadFromFile());
+        drive(executor, environment.runSolver(true, std::nullopt));
+        ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
+        EXPECT_EQ(environment.lastSolveStats()->placed, environment.lastSolveStats()->total)
+            << environment.solverStatus();
+        environment.applyPendingSolution();
+        drive(executor, environment.saveToFile());
+    }
+    DataEnvironment reopened(executor, path, School::fromJson(nlohmann::ordered_json::object()));
+    drive(executor, reopened.loadFromFile());
+    int unplaced = 0;
+    for (const auto& lecture : reopened.school()->getGroupLectures()) {
+        if (!lecture->isLective()) continue;
+        for (const auto& session : lecture->getSessions()) {
+            if (!session->isScheduled()) ++unplaced;
+        }
+    }
+    EXPECT_EQ(unplaced, 0);
+    EXPECT_EQ(countBoardCollisionPairs(*reopened.school()), 0);
+}
+
+}  // namespace
+}  // namespace morvalen

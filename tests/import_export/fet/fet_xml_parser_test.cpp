@@ -1,0 +1,170 @@
+#include "import_export/fet/fet_xml_parser.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace morvalen {
+namespace {
+
+TEST(FetXmlParserRecognition, LooksAtTheFirst4000CharactersOnly) {
+    const std::string padding(4000, ' ');
+    const struct {
+        std::string text;
+        bool expected;
+    } cases[] = {
+        {"<fet version=\"6\"><Activities_List/></fet>", true},
+        {"<fet><Institution_Name>X</Institution_Name></fet>", true},
+        {"<fet><Days_List/></fet>", true},
+        {"<timetable><Days_List/></timetable>", false},
+        {"<fet><Teachers_List/></fet>", false},
+        {padding + "<fet><Days_List/></fet>", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FetXmlParser::looksLikeFet(c.text), c.expected) << c.text.substr(0, 60);
+
+    // Characters, not bytes: 3980 two-byte characters still leave room for "<fet><Days_List".
+    std::string wide;
+    for (int i = 0; i < 3980; ++i) wide += "\xC3\xA9";  // é
+    EXPECT_TRUE(FetXmlParser::looksLikeFet(wide + "<fet><Days_List/>"));
+    EXPECT_FALSE(FetXmlParser::looksLikeFet(wide + "12345678901234567890<fet><Days_List/>"));
+}
+
+TEST(FetXmlParserRecognition, HourNamesGiveStartMinutes) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> minutes;
+    } cases[] = {{"8.30", 510}, {"08:00-08:45", 480}, {" 13:05 ", 785}, {"1", std::nullopt},
+                 {"7:5", std::nullopt}, {"123:45", std::nullopt}, {"Hour 1", std::nullopt}, {"25:70", 1570}};
+    for (const auto& c : cases) EXPECT_EQ(FetXmlParser::_minutes(c.name), c.minutes) << c.name;
+}
+
+constexpr const char* sample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fet version="6.9.0">
+  <Institution_Name>  North Ridge  </Institution_Name>
+  <Days_List><Day><Name>Mon</Name></Day><Day><Name></Name></Day><Day><Name>Tue</Name></Day></Days_List>
+  <Hours_List><Hour><Name>8.30</Name></Hour><Hour><Name>Second</Name></Hour></Hours_List>
+  <Teachers_List><Teacher><Name>Ana</Name></Teacher><Teacher><Name> </Name></Teacher></Teachers_List>
+  <Students_List>
+    <Year><Name>1</Name>
+      <Group><Name>1A</Name><Subgroup><Name>1A1</Name></Subgroup><Subgroup><Name></Name></Subgroup></Group>
+      <Group><Name>1B</Name></Group>
+      <Group><Name></Name></Group>
+    </Year>
+    <Year><Group><Name>Lost</Name></Group></Year>
+  </Students_List>
+  <Rooms_List><Room><Name>R1</Name><Capacity>30</Capacity></Room><Room><Name>R2</Name><Capacity>many</Capacity></Room>
+    <Room><Capacity>9</Capacity></Room></Rooms_List>
+  <Activities_List>
+    <Activity><Teacher>Ana</Teacher><Teacher>Ben</Teacher><Subject>Maths</Subject><Students>1A</Students>
+      <Students>1B</Students><Duration>2</Duration><Id>5</Id><Active>true</Active></Activity>
+    <Activity><Subject>Art</Subject><Id>0</Id></Activity>
+    <Activity><Subject>Art</Subject><Id>x</Id></Activity>
+    <Activity><Subject><b>Ar</b>t</Subject><Id>6</Id><Active>FALSE</Active></Activity>
+  </Activities_List>
+  <Time_Constraints_List>
+    <ConstraintBasicCompulsoryTime/>
+    <ConstraintTeacherNotAvailableTimes><Teacher>Ana</Teacher>
+      <Not_Available_Time><Day>Sun</Day><Hour>8.30</Hour></Not_Available_Time></ConstraintTeacherNotAvailableTimes>
+    <ConstraintStudentsSetNotAvailableTimes><Students>1A</Students>
+      <Not_Available_Time><Day>Tue</Day><Hour>Second</Hour></Not_Available_Time>
+      <Not_Available_Time><Day>Mon</Day><Hour>Third</Hour></Not_Available_Time></ConstraintStudentsSetNotAvailableTimes>
+    <ConstraintActivityPreferredStartingTime><Activity_Id>5</Activity_Id><Preferred_Day>Mon</Preferred_Day>
+      <Preferred_Hour>8.30</Preferred_Hour><Permanently_Locked>false</Permanently_Locked></ConstraintActivityPreferredStartingTime>
+    <ConstraintTeacherMaxGapsPerDay/>
+    <ConstraintActivityPreferredStartingTime><Activity_Id>5</Activity_Id><Preferred_Day>Tue</Preferred_Day>
+      <Preferred_Hour>Second</Preferred_Hour><Permanently_Locked>TRUE</Permanently_Locked></ConstraintActivityPreferredStartingTime>
+    <ConstraintActivitiesPreferredStartingTimes/>
+    <ConstraintTeacherMaxGapsPerDay/>
+    <ConstraintTeacherMaxGapsPerDay/>
+  </Time_Constraints_List>
+  <Space_Constraints_List>
+    <ConstraintSubjectPreferredRoom><Subject>Maths</Subject><Room>R1</Room></ConstraintSubjectPreferredRoom>
+    <ConstraintSubjectActivityTagPreferredRoom><Subject>Maths</Subject><Room>R2</Room></ConstraintSubjectActivityTagPreferredRoom>
+    <ConstraintTeacherMaxGapsPerDay/>
+    <ConstraintBasicCompulsorySpace/>
+  </Space_Constraints_List>
+</fet>)";
+
+TEST(FetXmlParserParse, ReadsTheRecordsInFileOrderAndSkipsWhatIsIncomplete) {
+    const FetData data = FetXmlParser::parse(sample);
+    EXPECT_EQ(data.institutionName, "North Ridge");
+    EXPECT_EQ(data.days, (std::vector<std::string>{"Mon", "Tue"}));
+    ASSERT_EQ(data.hours.size(), 2u);
+    EXPECT_EQ(data.hours[0].startMinutes, 510);
+    EXPECT_EQ(data.hours[1].startMinutes, std::nullopt);
+    EXPECT_EQ(data.teachers, std::vector<std::string>{"Ana"});
+
+    ASSERT_EQ(data.years.size(), 1u) << "a year without a name goes with its groups";
+    ASSERT_EQ(data.years[0].groups.size(), 2u);
+    EXPECT_EQ(data.years[0].groups[0].subgroups, std::vector<std::string>{"1A1"});
+    EXPECT_TRUE(data.years[0].groups[1].subgroups.empty());
+
+    ASSERT_EQ(data.rooms.size(), 2u);
+    EXPECT_EQ(data.rooms[0].capacity, 30);
+    EXPECT_EQ(data.rooms[1].capacity, std::nullopt);
+
+    ASSERT_EQ(data.activities.size(), 2u) << "ids 0 and x are skipped";
+    const FetActivity& maths = data.activities[0];
+    EXPECT_EQ(maths.id, 5);
+    EXPECT_EQ(maths.teachers, (std::vector<std::string>{"Ana", "Ben"}));
+    EXPECT_EQ(maths.students, (std::vector<std::string>{"1A", "1B"}));
+    EXPECT_EQ(maths.duration, 2);
+    EXPECT_TRUE(maths.active);
+    const FetActivity& art = data.activities[1];
+    EXPECT_EQ(art.subject, "Art") << "text at any depth";
+    EXPECT_EQ(art.duration, 1);
+    EXPECT_FALSE(art.active);
+}
+
+TEST(FetXmlParserParse, ReadsTheFourMappedConstraintKindsAndCountsTheRest) {
+    const FetData data = FetXmlParser::parse(sample);
+    const auto* ana = data.teacherNotAvailable.find("Ana");
+    ASSERT_NE(ana, nullptr) << "an entry even when none of its times can be used";
+    EXPECT_TRUE(ana->empty());
+    const auto* group = data.studentsNotAvailable.find("1A");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->items(), std::vector<std::string>{"1:1"});
+
+    const auto* preferred = data.preferredTimes.find(5);
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_EQ(preferred->day, "Tue") << "the later constraint wins";
+    EXPECT_EQ(preferred->hour, "Second");
+    EXPECT_TRUE(preferred->locked);
+    ASSERT_NE(data.preferredRooms.find("Maths"), nullptr);
+    EXPECT_EQ(*data.preferredRooms.find("Maths"), "R1") << "the first preferred room wins";
+
+    ASSERT_EQ(data.unmappedConstraints.size(), 1u);
+    EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintTeacherMaxGapsPerDay");
+    EXPECT_EQ(data.unmappedConstraints.entries()[0].second, 4);
+}
+
+TEST(FetXmlParserParse, RefusesMalformedXmlAndEntityDeclarations) {
+    try {
+        FetXmlParser::parse("<fet>\n<Days_List>\n</fet>");
+        FAIL() << "not well formed";
+    } catch (const XmlFormatError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("XML parse error at line 3: ", 0), 0u) << error.what();
+    }
+
+    const char* declaring[] = {
+        // Exponential expansion: refused before anything expands it.
+        R"(<?xml version="1.0"?><!DOCTYPE fet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>
+           <fet><Institution_Name>&b;</Institution_Name><Days_List/></fet>)",
+        // An external entity that would read a local file.
+        R"(<?xml version="1.0"?><!DOCTYPE fet [<!ENTITY x SYSTEM "file:///etc/hostname">]>
+           <fet><Institution_Name>&x;</Institution_Name><Days_List/></fet>)",
+        R"(<?xml version="1.0"?><!DOCTYPE fet [<!ENTITY % p "x">]><fet><Days_List/></fet>)",
+    };
+    for (const char* text : declaring) {
+        try {
+            FetXmlParser::parse(text);
+            FAIL() << text;
+        } catch (const XmlFormatError& error) {
+            EXPECT_STREQ(error.what(), "XML documents that declare entities are not accepted");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvalen

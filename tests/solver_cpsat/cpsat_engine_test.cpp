@@ -1,0 +1,263 @@
+#include "solver_cpsat/cpsat_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "exceptions/errors.h"
+#include "interfaces/manual_executor.h"
+#include "interfaces/task.h"
+#include "objects/school.h"
+#include "proto/cp_model.pb.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_v2/solver_school_fixture.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+namespace sat = operations_research::sat;
+
+// Answers each solve with the next scripted status; a solved answer picks every session's first
+// candidate (or, in a best-effort model, leaves every session unplaced when told to).
+class ScriptedExecutor : public CpSatExecutor {
+public:
+    struct Call {
+        sat::CpModelProto model;
+        double seconds = 0;
+        bool cancellable = false;
+    };
+
+    ScriptedExecutor(ManualExecutor& loop, std::vector<std::string> statuses)
+        : _loop(loop), _statuses(statuses.begin(), statuses.end()) {}
+
+    std::string name() const override { return "scripted"; }
+
+    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t> model, double seconds,
+                                 CancelQuery shouldCancel) override {
+        Call call;
+        EXPECT_TRUE(call.model.ParseFromArray(model.data(), static_cast<int>(model.size())));
+        call.seconds = seconds;
+        call.cancellable = static_cast<bool>(shouldCancel);
+        calls.push_back(call);
+        _loop.virtualClock().advance(solveTime);
+        if (fail) throw StateError("mvsolver_solve returned null");
+        CpSatSolveResult result;
+        result.status = _statuses.empty() ? "UNKNOWN" : _statuses.front();
+        if (!_statuses.empty()) _statuses.pop_front();
+        if (result.status == "OPTIMAL" || result.status == "FEASIBLE") {
+            for (const auto& variable : call.model.variables()) {
+                const std::string& n = variable.name();
+                const bool pick = leaveUnplaced ? n.ends_with("_np") : n.ends_with("_c0");
+                result.values.push_back(pick ? 1 : 0);
+            }
+        }
+        co_return result;
+    }
+
+    std::vector<Call> calls;
+    Clock::Duration solveTime = 250ms;
+    bool fail = false;
+    bool leaveUnplaced = false;
+
+private:
+    ManualExecutor& _loop;
+    std::deque<std::string> _statuses;
+};
+
+// One teacher, one group, one lecture with two free sessions, rooms off.
+std::shared_ptr<School> twoSessions(testing::Json grid = testing::gridJson(5, testing::hourSlots())) {
+    testing::SchoolPlan plan;
+    plan.grid(std::move(grid)).useRooms(false).teacher(1).group(10).lecture(100, 10, {1});
+    plan.session(1, 100).session(2, 100);
+    return plan.build();
+}
+
+struct EngineRun {
+    std::vector<std::string> phases;
+    std::optional<CpSatOutcome> outcome;
+    std::string error;
+    int keepBestAsked = 0;
+};
+
+EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor, std::shared_ptr<School> school,
+              bool cancel = false, bool keepBest = false) {
+    EngineRun run;
+    auto keepBestQuery = [&run, keepBest] {
+        ++run.keepBestAsked;
+        return keepBest;
+    };
+    CpSatEngine engine(executor);
+    auto started = startTask(engine.solve(loop, std::move(school),
+                                          [&run](const std::string& phase) { run.phases.push_back(phase); },
+                                          [cancel] { return cancel; }, keepBestQuery),
+                             [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                 if (outcome.ok()) run.outcome = std::move(outcome.value());
+                                 else run.error = outcome.errorMessage();
+                             });
+    EXPECT_TRUE(loop.runUntil([&] { return started.isDone(); }));
+    return run;
+}
+
+bool hasUnplacedVariables(const sat::CpModelProto& model) {
+    for (const auto& variable : model.variables()) {
+        if (variable.name().ends_with("_np")) return true;
+    }
+    return false;
+}
+
+TEST(CpSatEngine, AFeasibleFirstAnswerIsDecodedIntoTheSchedule) {
+    ManualExecutor loop;
+    auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"FEASIBLE"});
+    const EngineRun run = runEngine(loop, executor, twoSessions());
+
+    EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve"}));
+    ASSERT_EQ(executor->calls.size(), 1u);
+    EXPECT_EQ(executor->calls[0].seconds, 120.0);
+    EXPECT_TRUE(executor->calls[0].cancellable);
+    EXPECT_FALSE(hasUnplacedVariables(executor->calls[0].model));
+    ASSERT_TRUE(run.outcome) << run.error;
+    EXPECT_EQ(run.outcome->status, "FEASIBLE");
+    EXPECT_FALSE(run.outcome->relaxed);
+    EXPECT_EQ(run.outcome->placed, 2);
+    EXPECT_EQ(run.outcome->total, 2);
+    // Both took their first candidate, Monday 08:00; rooms are off, so no room.
+    ASSERT_EQ(run.outcome->schedule.assignedCount(), 2u);
+    EXPECT_EQ(run.outcome->schedule.slotOf("1"), solver::TimeSlot(0, 480, 60));
+    EXPECT_EQ(run.outcome->schedule.slotOf("2"), solver::TimeSlot(0, 480, 60));
+    EXPECT_TRUE(run.outcome->schedule.contains("1"));
+    EXPECT_EQ(run.outcome->schedule.roomOf("1"), nullptr);
+    EXPECT_EQ(run.keepBestAsked, 0);
+}
+
+TEST(CpSatEngine, AnInfeasibleStrictModelIsSolvedAgainBestEffort) {
+    ManualExecutor loop;
+    auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"INFEASIBLE", "OPTIMAL"});
+    executor->leaveUnplaced = true;
+    const EngineRun run = runEngine(loop, executor, twoSessions(), /*cancel=*/true, /*keepBest=*/true);
+
+    EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve", "get-best"}));
+    ASSERT_EQ(executor->calls.size(), 2u);
+    EXPECT_EQ(executor->calls[1].seconds, 120.0);
+    // The same cancel query goes on watching the re-solve.
+    EXPECT_TRUE(executor->calls[1].cancellable);
+    EXPECT_TRUE(hasUnplacedVariables(executor->calls[1].model));
+    ASSERT_TRUE(run.outcome) << run.error;
+    EXPECT_TRUE(run.outcome->relaxed);
+    EXPECT_EQ(run.outcome->status, "OPTIMAL");
+    EXPECT_EQ(run.outcome->placed, 0);
+    EXPECT_EQ(run.outcome->total, 2);
+    EXPECT_TRUE(run.outcome->schedule.isEmpty());
+    EXPECT_EQ(run.keepBestAsked, 0);
+}
+
+TEST(CpSatEngine, UnsolvedAnswersAfterAStopOrAFailedReSolve) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> statuses;
+        bool cancel;
+        bool keepBest;
+        std::vector<std::string> phases;
+        std::vector<double> seconds;
+        int keepBestAsked;
+        const char* finalStatus;  // nullptr when an outcome is expected
+    };
+    const std::vector<Case> cases = {
+        {"stopped, keep best off", {"UNKNOWN"}, true, false, {"compile", "solve"}, {120.0}, 1, "UNKNOWN"},
+        {"not stopped", {"MODEL_INVALID"}, false, true, {"compile", "solve"}, {120.0}, 0, "MODEL_INVALID"},
+        {"stopped, keep best on",
+         {"UNKNOWN", "FEASIBLE"},
+         true,
+         true,
+         {"compile", "solve", "get-best-on-cancel"},
+         {120.0, 5.0},
+         1,
+         nullptr},
+        {"re-solve infeasible too",
+         {"INFEASIBLE", "INFEASIBLE"},
+         false,
+         false,
+         {"compile", "solve", "get-best"},
+         {120.0, 120.0},
+         0,
+         "INFEASIBLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, c.statuses);
+        LogCapture log;
+        const EngineRun run = runEngine(loop, executor, twoSessions(), c.cancel, c.keepBest);
+        EXPECT_EQ(run.phases, c.phases);
+        std::vector<double> seconds;
+        for (const auto& call : executor->calls) seconds.push_back(call.seconds);
+        EXPECT_EQ(seconds, c.seconds);
+        EXPECT_EQ(run.keepBestAsked, c.keepBestAsked);
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        if (c.finalStatus == nullptr) {
+            ASSERT_TRUE(run.outcome);
+            EXPECT_FALSE(run.outcome->relaxed);
+            // The short re-solve after a stop cannot itself be stopped.
+            EXPECT_FALSE(executor->calls.back().cancellable);
+            continue;
+        }
+        EXPECT_FALSE(run.outcome);
+        const auto& last = executor->calls.back().model;
+        const std::string expected = std::string("[CPSAT] not solved: status=") + c.finalStatus + " after " +
+                                     std::to_string(250 * c.seconds.size()) + " ms (executor=scripted, vars=" +
+                                     std::to_string(last.variables_size()) +
+                                     ", constraints=" + std::to_string(last.constraints_size()) + ")";
+        EXPECT_TRUE(log.contains(expected)) << expected;
+    }
+}
+
+TEST(CpSatEngine, CompileEndsTheRunBeforeAnySolve) {
+    ManualExecutor loop;
+    auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"OPTIMAL"});
+
+    // Everything fixed: nothing to place, no solve.
+    testing::SchoolPlan fixed;
+    fixed.useRooms(false).teacher(1).group(10).lecture(100, 10, {1});
+    fixed.session(1, 100, 0, 0, 1, 0).session(2, 100, 1, 0, 1, 3);
+    EngineRun run = runEngine(loop, executor, fixed.build());
+    EXPECT_EQ(run.phases, std::vector<std::string>{"compile"});
+    EXPECT_FALSE(run.outcome);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+
+    // A session whose only slot is taken by a fixed one: the compile's error reaches the caller.
+    testing::SchoolPlan blocked;
+    blocked.grid(testing::gridJson(1, testing::hourSlots(1))).useRooms(false).teacher(1).group(10).lecture(100, 10, {1});
+    blocked.session(1, 100, 0, 0, 1, 0).session(2, 100);
+    run = runEngine(loop, executor, blocked.build());
+    EXPECT_EQ(run.phases, std::vector<std::string>{"compile"});
+    EXPECT_EQ(run.error, "Session 2 has no legal slot (all candidates cut by occupancy or impossible wishes)");
+    EXPECT_TRUE(executor->calls.empty());
+
+    // An executor failure reaches the caller too.
+    executor->fail = true;
+    run = runEngine(loop, executor, twoSessions());
+    EXPECT_EQ(run.error, "mvsolver_solve returned null");
+}
+
+TEST(SolverEngineSelector, OffersAnEngineOnlyOnTheExecutorRegisteredFirst) {
+    ManualExecutor loop;
+    SolverEngineSelector selector;
+    EXPECT_FALSE(selector.engine());
+    auto first = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{});
+    auto second = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{});
+    selector.registerNativeCpSat(first);
+    selector.registerNativeCpSat(second);
+    ASSERT_TRUE(selector.engine());
+    EXPECT_EQ(selector.engine()->executor(), first);
+    {
+        SolverEngineSelector::ScopedExecutor none(selector, nullptr);
+        EXPECT_FALSE(selector.engine());
+    }
+    EXPECT_EQ(selector.executor(), first);
+}
+
+}  // namespace
+}  // namespace morvalen

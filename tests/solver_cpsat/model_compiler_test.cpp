@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "exceptions/errors.h"
+#include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
+#include "solver_cpsat/model_compiler_fixture.h"
+#include "solver_v2/core/schedule.h"
+
+namespace morvalen {
+namespace {
+
+using namespace morvalen::testing;
+
+constexpr int fixedStatus = 0;
+constexpr int lockedStatus = 3;
+
+std::vector<std::string> candidateTexts(const CompiledSession& session) {
+    std::vector<std::string> texts;
+    for (const auto& candidate : session.candidates) texts.push_back(candidate.toString());
+    return texts;
+}
+
+TEST(ModelCompilerCompile, SessionWithoutLegalSlotFailsStrictAndIsUnplacedInBestEffort) {
+    // One day of one slot, already taken by a fixed session of the same group.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(1))).teacher(1).group(11).lecture(21, 11, {1});
+    plan.session(1, 21, 0, 0, 1, fixedStatus).session(5, 21);
+    const auto school = plan.build();
+
+    try {
+        compileSchool(*school);
+        FAIL() << "strict compile must fail";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Session 5 has no legal slot (all candidates cut by occupancy or impossible wishes)");
+    }
+
+    const auto model = compileSchool(*school, true);
+    const auto& proto = model.proto();
+    ASSERT_EQ(model.sessions().size(), 1u);
+    EXPECT_TRUE(model.sessions()[0].candidates.empty());
+    const int np = varIndex(proto, "s5_np");
+    ASSERT_GE(np, 0);
+    ASSERT_EQ(proto.objective().vars_size(), 1);
+    EXPECT_EQ(proto.objective().vars(0), np);
+    EXPECT_EQ(proto.objective().coeffs(0), 1000000);
+    EXPECT_TRUE(model.decode({1}).empty());
+
+    const auto unplaceable = ModelCompiler().findUnplaceableSessions(*school);
+    ASSERT_EQ(unplaceable.size(), 1u);
+    EXPECT_EQ(unplaceable[0].sessionId, "5");
+    EXPECT_EQ(unplaceable[0].session, school->findSessionById("5"));
+}
+
+TEST(ModelCompilerCompile, NamesStructureAndParsingBack) {
+    SchoolPlan plan;
+    plan.grid(gridJson(5, hourSlots(2))).teacher(12).group(11).lecture(21, 11, {12});
+    plan.session(1, 21).session(2, 21, 1, 0).session(3, 21, 0, 0, 1, lockedStatus);
+    const auto school = plan.build();
+    auto profile = school->addProfessorProfile(std::make_shared<ProfessorProfile>("P"));
+    school->findProfessorById(12)->setProfile(profile);
+    profile->setFreeDays(1);
+    profile->balancedDays = true;
+
+    const auto model = compileSchool(*school);
+    const auto& proto = model.proto();
+    EXPECT_EQ(proto.name(), "morvalen-timetable");
+    ASSERT_EQ(model.sessions().size(), 2u) << "the locked session is no variable";
+    const auto& first = model.sessions()[0];
+    EXPECT_EQ(first.key, "1");
+    // Locked Monday 08:00 keeps the lecture off Monday only through the day spread, not the
+    // candidates: day 0 08:00 is occupied by the group, 09:00 is free.
+    EXPECT_EQ(candidateTexts(first).front(), "d0@540(idx 1)");
+    for (std::size_t j = 0; j < first.lits.size(); ++j) {
+        EXPECT_EQ(proto.variables(first.lits[j]).name(), "s1_c" + std::to_string(j));
+    }
+    EXPECT_GE(varIndex(proto, "p12u_d3"), 0);
+    for (const auto& variable : proto.variables()) {
+        const bool peak = variable.name() == "p12_peak";
+        ASSERT_EQ(variable.domain_size(), 2) << variable.name();
+        EXPECT_EQ(variable.domain(0), 0);
+        if (!peak) {
+            EXPECT_EQ(variable.domain(1), 1) << variable.name();
+        }
+    }
+    EXPECT_GE(varIndex(proto, "p12_peak"), 0);
+    int exactlyOne = 0;
+    for (const auto& c : proto.constraints()) exactlyOne += c.has_exactly_one() ? 1 : 0;
+    EXPECT_EQ(exactlyOne, 2);
+    // The hint is the current position of session 2 (Tuesday 08:00).
+    ASSERT_EQ(proto.solution_hint().vars_size(), 1);
+    EXPECT_EQ(proto.solution_hint().vars(0), litAt(model, "2", 1, 480));
+
+    const auto bytes = model.serialize();
+    sat::CpModelProto parsed;
+    ASSERT_TRUE(parsed.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_EQ(parsed.SerializeAsString(), proto.SerializeAsString());
+    EXPECT_EQ(model.numVariables(), proto.variables_size());
+    EXPECT_EQ(model.numConstraints(), proto.constraints_size());
+}
+
+TEST(ModelCompilerCandidates, SpansKeepToContiguousTeachingSlots) {
+    // 08:00, 09:00, break 10:00, 10:30, 11:30 lunch, 13:00, then 14:05 after a gap.
+    const std::vector<GridSlot> slots = {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60},
+                                         {690, 60, 2}, {780, 60}, {845, 60}};
+    SchoolPlan plan;
+    plan.grid(gridJson(1, slots)).teacher(1).group(11).lecture(21, 11, {1}).lecture(22, 11, {1});
+    plan.session(1, 21, -1, -1, 2).session(2, 22);
+    const auto model = compileSchool(*plan.build());
+    EXPECT_EQ(candidateTexts(sessionOf(model, "1")), std::vector<std::string>{"d0@480(idx 0)"});
+    EXPECT_EQ(candidateTexts(sessionOf(model, "2")),
+              (std::vector<std::string>{"d0@480(idx 0)", "d0@540(idx 1)", "d0@630(idx 3)", "d0@780(idx 5)",
+                                        "d0@845(idx 6)"}));
+    EXPECT_EQ(sessionOf(model, "1").candidates.front().endMinute, 600);
+}
+
+TEST(ModelCompilerCandidates, OccupancyAndWishesCutCandidates) {
+    // Teacher 1 fixed Monday 09:00 (session 9, group 12); a meeting of teacher 2 fixed Monday 08:00.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(4))).teacher(1).teacher(2).teacher(3).group(11).group(12);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {1}).lecture(23, 11, {2}).lecture(24, 11, {3});
+    plan.session(1, 21).session(9, 22, 0, 1, 1, fixedStatus).session(3, 23).session(4, 24);
+    plan.meeting(50, {2}, {51});
+    auto body = plan.body();
+    for (auto& session : body["sessions"]) {
+        if (session["id"] == 51) {
+            session["day"] = 0;
+            session["hour"] = 0;
+            session["status"] = fixedStatus;
+        }
+    }
+    const auto school = School::fromJson(body);
+    // Teacher 3 cannot teach at 10:00 and would rather not at 11:00.
+    school->findProfessorById(3)->setWisher(wisherWith(*school, {{0, 2, 2}, {0, 3, 1}}));
+    const auto model = compileSchool(*school);
+    // Touching the fixed 09:00-10:00 is no overlap: 08:00 and 10:00 stay.
+    EXPECT_EQ(candidateTexts(sessionOf(model, "1")),
+              (std::vector<std::string>{"d0@480(idx 0)", "d0@600(idx 2)", "d0@660(idx 3)"}));
+    // The fixed meeting holds its teacher only, not the group.
+    EXPECT_EQ(candidateTexts(sessionOf(model, "3")),
+              (std::vector<std::string>{"d0@540(idx 1)", "d0@600(idx 2)", "d0@660(idx 3)"}));
+    EXPECT_EQ(candidateTexts(sessionOf(model, "4")),
+              (std::vector<std::string>{"d0@480(idx 0)", "d0@540(idx 1)", "d0@660(idx 3)"}));
+}
+
+TEST(ModelCompilerCandidates, OnlyHeldRoomsSeparateSessions) {
+    // Two lectures of different groups and teachers that may both use rooms 1 and 2.
+    for (const bool useRooms : {true, false}) {
+        SchoolPlan plan;
+        plan.grid(gridJson(1, hourSlots(2))).useRooms(useRooms).teacher(1).teacher(2).room(1).room(2);
+        plan.group(11).group(12).lecture(21, 11, {1}, {1, 2}).lecture(22, 12, {2}, {1, 2});
+        plan.group(13).lecture(23, 13, {3}, {1, 2}).teacher(3);
+        plan.session(1, 21).session(2, 22).session(3, 23, 0, 1, 1, fixedStatus);
+        auto body = plan.body();
+        const auto school = School::fromJson(body);
+        auto model = compileSchool(*school);
+        EXPECT_TRUE(sessionOf(model, "1").roomIds.empty());
+        EXPECT_TRUE(allows(model, {{"1", {0, 480}}, {"2", {0, 480}}})) << "allowed rooms are no bookings";
+        EXPECT_EQ(sessionOf(model, "2").candidates.size(), 2u) << "a fixed session's allowed rooms hold nothing";
+
+        // Once both sessions hold room 1, they keep apart (in a school that uses rooms).
+        for (const char* key : {"1", "2"}) school->findSessionById(key)->roomID = "1";
+        model = compileSchool(*school);
+        EXPECT_EQ(sessionOf(model, "1").roomIds, useRooms ? std::set<int>{1} : std::set<int>{});
+        EXPECT_EQ(allows(model, {{"1", {0, 480}}, {"2", {0, 480}}}), !useRooms);
+    }
+}
+
+TEST(ModelCompilerCandidates, SessionReachedTwiceIsCollectedOnce) {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).teacher(1).teacher(2).group(11).group(12);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {2}).session(1, 21);
+    auto body = plan.body();
+    body["courses"][0]["studentGroups"][1]["groupLectures"][0]["sessionIDs"].push_back("1");
+    const auto model = compileSchool(*School::fromJson(body));
+    ASSERT_EQ(model.sessions().size(), 1u);
+    EXPECT_EQ(model.sessions()[0].professorIds, (std::set<int>{1, 2}));
+}
+
+TEST(ModelCompilerDecode, FirstTrueCandidateWins) {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(3))).teacher(1).group(11).lecture(21, 11, {1}).session(1, 21).session(2, 21);
+    const auto model = compileSchool(*plan.build());
+    const auto& one = sessionOf(model, "1");
+    const auto& two = sessionOf(model, "2");
+    std::vector<std::int64_t> values(model.numVariables(), 0);
+    values[one.lits[1]] = 1;
+    values[one.lits[2]] = 1;
+    values[two.lits[0]] = 1;
+    const auto decoded = model.decode(values);
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded.at("1"), one.candidates[1]);
+    EXPECT_EQ(decoded.at("2"), two.candidates[0]);
+
+    // A literal beyond the solution's length counts as not chosen.
+    const std::vector<std::int64_t> shortValues(values.begin(), values.begin() + two.lits[0]);
+    EXPECT_EQ(model.decode(shortValues).count("2"), 0u);
+
+    const auto schedule = model.toSchedule(values);
+    ASSERT_EQ(schedule.assignedCount(), 2u);
+    EXPECT_EQ(schedule.assignments()[0].id, "1");
+    EXPECT_EQ(schedule.slotOf("1"), solver::TimeSlot(0, 540, 60));
+    EXPECT_EQ(schedule.roomOf("2"), nullptr);
+}
+
+TEST(ModelCompilerCompile, WithoutTimeCollectionNothingHasCandidates) {
+    SchoolPlan plan;
+    plan.teacher(1).group(11).lecture(21, 11, {1}).session(1, 21);
+    auto body = plan.body();
+    body["timeCollections"] = Json::array();
+    const auto school = School::fromJson(body);
+    EXPECT_EQ(ModelCompiler().findUnplaceableSessions(*school).size(), 1u);
+    EXPECT_THROW(compileSchool(*school), StateError);
+}
+
+TEST(ModelCompilerCompile, TheDemoSchoolCompilesIntoAValidModel) {
+    std::ifstream file(std::string(MV_SOURCE_DIR) + "/assets/data/demo_school.mvx");
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto school = School::fromJson(Json::parse(text.str()).at("school"));
+    const auto unplaceable = ModelCompiler().findUnplaceableSessions(*school);
+    const auto model = compileSchool(*school, true);
+    EXPECT_FALSE(model.sessions().empty());
+    if (unplaceable.empty()) {
+        EXPECT_EQ(compileSchool(*school).sessions().size(), model.sessions().size());
+    }
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -1,0 +1,207 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "objects/relations/lecture_relation.h"
+#include "solver_v2/solver_school_fixture.h"
+#include "solver_v2/solvers/backtracking_solver.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace morvalen::testing;
+using solver::BacktrackingSolver;
+using solver::Schedule;
+using solver::SessionCluster;
+using solver::SolverConfig;
+using solver::TimeSlot;
+
+// Opens the run's steps to the tests.
+class ProbeBacktracking : public BacktrackingSolver {
+public:
+    using BacktrackingSolver::_backtrackFC;
+    using BacktrackingSolver::_budgetExhausted;
+    using BacktrackingSolver::_nodeBudget;
+    using BacktrackingSolver::_nodes;
+    using BacktrackingSolver::_prepare;
+    using BacktrackingSolver::_start;
+    using BacktrackingSolver::_swapDue;
+    using BacktrackingSolver::Domains;
+    using BacktrackingSolver::IndexSet;
+};
+
+SessionCluster clusterOf(const School& school, const std::vector<int>& ids) {
+    SessionCluster cluster;
+    cluster.id = 1;
+    for (int id : ids) cluster.sessions.push_back(adapterOf(school, id));
+    return cluster;
+}
+
+// Sessions 1..count of one lecture-per-session, all taught by teacher 1 to their own group, on
+// one day of `slots` hour slots: more sessions than slots make a pigeonhole.
+std::shared_ptr<School> pigeonhole(int count, int slots) {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(slots))).teacher(1).useRooms(false);
+    for (int i = 1; i <= count; ++i) {
+        plan.group(100 + i).lecture(200 + i, 100 + i, {1}).session(i, 200 + i);
+    }
+    return plan.build();
+}
+
+std::vector<int> ids(int count) {
+    std::vector<int> list;
+    for (int i = 1; i <= count; ++i) list.push_back(i);
+    return list;
+}
+
+std::vector<std::string> withPrefix(const LogCapture& log, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(BacktrackingSolverRun, NoTeachingSlotYieldsNothing) {
+    auto school = SchoolPlan().grid(gridJson(5, {{480, 60, 1}, {540, 60, 1}})).teacher(1).group(11)
+                      .lecture(21, 11, {1}).session(1, 21).build();
+    BacktrackingSolver solver;
+    LogCapture log;
+    const auto result = solver.solve(clusterOf(*school, {1}), *school, SolverConfig{}, Schedule{}, 5);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(solver.bestPartial());
+    EXPECT_EQ(withPrefix(log, "[BT]"),
+              (std::vector<std::string>{"[BT] 1 session(s) to place, 0 slot(s) available, 0 pre-seeded",
+                                        "[BT] No slots available — returning null"}));
+}
+
+TEST(BacktrackingSolverRun, EmptyClusterYieldsACopyOfTheInitialSchedule) {
+    auto school = SchoolPlan().teacher(1).group(11).lecture(21, 11, {1}).session(1, 21, 0, 0, 1, 1).build();
+    Schedule initial;
+    initial.assign("1", TimeSlot(0, 480, 60));
+    BacktrackingSolver solver;
+    LogCapture log;
+    const auto result = solver.solve(SessionCluster{}, *school, SolverConfig{}, initial, 5);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->assignedCount(), 1u);
+    EXPECT_EQ(result->slotOf("1"), TimeSlot(0, 480, 60));
+    EXPECT_TRUE(log.contains("[BT] same-resource FC: 0 sessions, avg 0.0 peers/session"));
+    EXPECT_TRUE(log.contains("[BT] Greedy phase succeeded on attempt 1"));
+}
+
+TEST(BacktrackingSolverRun, CancelledFromTheStartRunsNoAttemptButLogsThePhase) {
+    auto school = pigeonhole(3, 4);
+    BacktrackingSolver solver;
+    LogCapture log;
+    int asked = 0;
+    const auto result = solver.solve(clusterOf(*school, ids(3)), *school, SolverConfig{}, Schedule{}, 10, {},
+                                     [&asked] { ++asked; return true; });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(solver.lastRunStats().greedyAttempts, 0);
+    EXPECT_EQ(solver.lastRunStats().nodes, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(log.contains("[BT] All 10 greedy attempts failed — falling back to backtracking"));
+    EXPECT_TRUE(log.contains("[BT] Backtracking start: 3 sessions, timeout=60s"));
+    EXPECT_TRUE(log.containsSubstring("[BT] Backtracking failed in "));
+    EXPECT_TRUE(log.containsSubstring("ms (0 restart(s))"));
+}
+
+TEST(BacktrackingSolverSearch, NodeBudgetEndsTheRestartAndRestoresItsState) {
+    // Nine sessions of one teacher in eight slots: forward checking needs about 69000 nodes to
+    // prove it, more than the first budget.
+    auto school = pigeonhole(9, 8);
+    ProbeBacktracking solver;
+    Schedule working;
+    auto domains = solver._prepare(clusterOf(*school, ids(9)), *school, SolverConfig{}, working, 1, {}, {}, {});
+    ASSERT_TRUE(domains);
+    const auto before = *domains;
+    ProbeBacktracking::IndexSet unassigned;
+    unassigned.reset(9);
+    solver._nodeBudget = BacktrackingSolver::initialNodeBudget;
+    solver._start = systemClock().monotonicNow();
+    EXPECT_FALSE(solver._backtrackFC(working, unassigned, *domains));
+    EXPECT_TRUE(solver._budgetExhausted);
+    EXPECT_EQ(solver._nodes, 50001);
+    EXPECT_TRUE(working.isEmpty());
+    EXPECT_EQ(unassigned.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(unassigned.contains(i));
+        auto now = (*domains)[static_cast<std::size_t>(i)];
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, before[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(solver.bestPartialPlaced(), 7);
+}
+
+TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
+    EXPECT_TRUE(ProbeBacktracking::_swapDue(8, 10));
+    EXPECT_FALSE(ProbeBacktracking::_swapDue(7, 10));
+    EXPECT_FALSE(ProbeBacktracking::_swapDue(0, 0));
+
+    // Ten sessions in eight slots: the first restart runs out of budget at depth 7, the top-up
+    // brings it to 8 of 10 and the swap phase runs once; no restart follows it.
+    auto school = pigeonhole(10, 8);
+    BacktrackingSolver solver;
+    solver.seedSwapRandom(7);
+    LogCapture log;
+    const auto result = solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(log.contains("[BT] Retry 1 topped up: 8/10"));
+    const auto swapLines = withPrefix(log, "[SWAP]");
+    ASSERT_EQ(swapLines.size(), 4u);
+    EXPECT_EQ(swapLines[0], "[SWAP] start: 8/10 placed");
+    EXPECT_EQ(swapLines[1].rfind("[SWAP] depth 3: 8/10 placed (", 0), 0u);
+    EXPECT_EQ(swapLines[3], "[SWAP] depth 9: 8/10 placed (150001 nodes)");
+    EXPECT_FALSE(log.containsSubstring("[BT] Restart 1"));
+    EXPECT_TRUE(log.containsSubstring("ms (0 restart(s))"));
+    EXPECT_EQ(solver.bestPartialPlaced(), 8);
+    EXPECT_TRUE(solver.lastRunStats().swapRan);
+}
+
+TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
+    // Two days of one slot; group 11 is busy on day 1, so both sessions of lecture 21 need day 0.
+    auto school = SchoolPlan().grid(gridJson(2, hourSlots(1))).teacher(1).teacher(2).group(11).useRooms(false)
+                      .lecture(21, 11, {1}).lecture(22, 11, {2})
+                      .session(1, 21).session(2, 21).session(3, 22, 1, 0, 1, 1).build();
+    Schedule initial;
+    initial.assign("3", TimeSlot(1, 480, 60));
+    BacktrackingSolver solver;
+    LogCapture log;
+    const auto result = solver.solve(clusterOf(*school, {1, 2}), *school, SolverConfig{}, initial, 1);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(log.contains("[BT] Greedy attempt 1 failed after placing 1/2 sessions: propagation emptied some "
+                             "peer domain after placing session #0 (V1SessionAdapter(1, 60min)) at d0@480"));
+    ASSERT_TRUE(solver.deadEndSession());
+    EXPECT_EQ(solver.deadEndSession()->id(), "2");
+    EXPECT_EQ(solver.bestPartialPlaced(), 1);
+    EXPECT_TRUE(log.contains("[BT] Search space exhausted — instance unsolvable"));
+}
+
+TEST(BacktrackingSolverRun, CompleteFinalTopUpIsYieldedWithRooms) {
+    // Session 1 (feeder group 11) and session 3 (diversification main of group 19) may not share
+    // the one slot by forward checking, but the placement test lets them: only the final top-up
+    // places both, and that complete result is handed back.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(1))).room(1).room(2).group(11).group(19);
+    plan.groupJson(19)["kind"] = "diversification";
+    plan.groupJson(19)["feederGroupIds"] = {11};
+    plan.lecture(21, 11).lecture(91, 19);
+    plan.courseLecture(1091)["diverRole"] = "main";
+    plan.courseLecture(1091)["diverTopicId"] = 1;
+    plan.session(1, 21).session(3, 91);
+    auto school = plan.build();
+    BacktrackingSolver solver;
+    LogCapture log;
+    const auto result = solver.solve(clusterOf(*school, {1, 3}), *school, SolverConfig{}, Schedule{}, 1);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(log.contains("[BT] Deliverable partial: 2/2 (topped up)"));
+    EXPECT_EQ(result->slotOf("1"), TimeSlot(0, 480, 60));
+    EXPECT_EQ(result->slotOf("3"), TimeSlot(0, 480, 60));
+    ASSERT_TRUE(result->roomOf("1"));
+    ASSERT_TRUE(result->roomOf("3"));
+    EXPECT_NE(result->roomOf("1")->id, result->roomOf("3")->id);
+}
+
+}  // namespace
+}  // namespace morvalen

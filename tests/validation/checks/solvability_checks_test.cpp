@@ -1,0 +1,150 @@
+#include "validation/checks/solvability_checks.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/data_environment.h"
+#include "interfaces/manual_executor.h"
+#include "objects/group_lecture.h"
+#include "objects/student_group.h"
+#include "solver_v2/solver_school_fixture.h"
+
+namespace morvalen {
+namespace {
+
+using testing::SchoolPlan;
+
+TEST(LectureSolvabilityCheckTest, TooFewDaysWithAFreeRunForTheRemainingSessions) {
+    for (const bool fourthDayFree : {false, true}) {
+        // Two-slot days; the teacher is busy at slot 0 of days 2, 3 and (unless freed) 4.
+        auto plan = SchoolPlan().grid(testing::gridJson(5, testing::hourSlots(2))).teacher(1).group(1).group(2);
+        plan.lecture(1, 1, {1}).session(10, 1, -1, -1, 2).session(11, 1, -1, -1, 2).session(12, 1, -1, -1, 2);
+        plan.lecture(2, 2, {1}).session(20, 2, 2, 0, 1, 0).session(21, 2, 3, 0, 1, 0);
+        if (!fourthDayFree) plan.session(22, 2, 4, 0, 1, 0);
+        const auto school = plan.build();
+        ManualExecutor executor;
+        DataEnvironment environment(executor, "check.mvx", school);
+        LectureSolvabilityCheck check;
+        const auto problems = check.check(school->findGroupLectureById(1), environment);
+        if (fourthDayFree) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].title(), "Lecture impossible to complete");
+        EXPECT_EQ(problems[0].description(),
+                  "3 session(s) still need a slot but only 2 day(s) remain available under the current profile "
+                  "constraints and fixed placements. Loosen the profile or move fixed sessions to make a feasible "
+                  "solution.");
+    }
+}
+
+}  // namespace
+}  // namespace morvalen
+
+namespace morvalen {
+namespace {
+
+TEST(DiverConfigurationCheckTest, UnbalancedAndIncompleteTopics) {
+    auto plan = SchoolPlan().teacher(1).group(1);
+    plan.lecture(1, 1, {1}).lecture(2, 1, {1}).lecture(3, 1, {1}).lecture(4, 1, {1});
+    const auto school = plan.build();
+    const auto course = school->findCourseById(1);
+    const auto lectures = course->courseLectures();
+    ASSERT_EQ(lectures.size(), 4u);
+    const auto balanced = course->addDiversificationTopic("Science");
+    const auto inert = course->addDiversificationTopic("Arts");
+    for (int i = 0; i < 2; ++i) {
+        lectures[i]->setSessionsPerWeek(3);
+        course->setLectureDiverRole(lectures[i], DiverRole::main, balanced.id);
+    }
+    lectures[2]->setSessionsPerWeek(4);
+    course->setLectureDiverRole(lectures[2], DiverRole::substitute, balanced.id);
+    course->setLectureDiverRole(lectures[3], DiverRole::main, inert.id);
+
+    ManualExecutor executor;
+    DataEnvironment environment(executor, "check.mvx", school);
+    DiverConfigurationCheck check;
+    std::vector<std::string> texts;
+    for (const auto& problem : check.check(school, environment)) texts.push_back(problem.title() + ": " + problem.description());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Diversification hours unbalanced: Topic Science: 6 h of main lectures vs 4 h substituted — "
+                         "the difference becomes free slots for the affected students",
+                         "Diversification topic incomplete: Topic Arts in Course 1 needs at least one main lecture "
+                         "and one substituted lecture"}));
+}
+
+}  // namespace
+}  // namespace morvalen
+
+namespace morvalen {
+namespace {
+
+using testing::gridJson;
+using testing::hourSlots;
+
+TEST(UnplaceableSessionCheckTest, ASessionWithNoSlotLeftIsAnErrorOfItsLecture) {
+    for (const int slotsPerDay : {1, 2}) {
+        // One day; teacher 1 and group 11 are busy at slot 0 with a fixed session.
+        auto plan = SchoolPlan().grid(gridJson(1, hourSlots(slotsPerDay))).teacher(1).group(11);
+        const auto school = plan.lecture(21, 11, {1}).session(1, 21, 0, 0, 1, 0).session(5, 21).build();
+        ManualExecutor executor;
+        DataEnvironment environment(executor, "check.mvx", school);
+        UnplaceableSessionCheck check;
+        const auto problems = check.check(school, environment);
+        if (slotsPerDay == 2) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        const auto& problem = problems[0];
+        EXPECT_EQ(problem.title(), "Impossible to place");
+        EXPECT_EQ(problem.description(),
+                  "L21 — G11 has no slot left: every slot on its timetable is either blocked by a wish or already "
+                  "busy with something it needs. Free a slot, or relax the wishes, before solving.");
+        EXPECT_EQ(problem.severity(), ProblemSeverity::error);
+        EXPECT_EQ(problem.problemType(), ProblemType::lectureSessionImpossibleToPlace);
+        EXPECT_EQ(problem.source(), school->findGroupLectureById(21));
+        EXPECT_EQ(problem.entityId(), "21");
+        EXPECT_EQ(problem.entityType(), "group_lecture");
+    }
+}
+
+TEST(DiverMatrixViolationCheckTest, ACommonLectureMeetingATopicIsAnErrorOfTheDiversificationGroup) {
+    for (const bool clash : {false, true}) {
+        // Group 13 is fed by 11; lecture 21 is common in 11, lecture 24 a topic lecture of 13 at (0, 1).
+        auto plan = SchoolPlan().grid(gridJson(2, hourSlots(3))).teacher(1).teacher(2).group(11).group(13);
+        plan.groupJson(13)["kind"] = "diversification";
+        plan.groupJson(13)["feederGroupIds"] = testing::Json::array({11});
+        plan.lecture(21, 11, {1}).lecture(24, 13, {2});
+        plan.courseLecture(1024)["diverRole"] = "substitute";
+        plan.courseLecture(1024)["diverTopicId"] = 3;
+        plan.session(1, 21, 0, clash ? 1 : 2).session(4, 24, 0, 1);
+        const auto school = plan.build();
+        ManualExecutor executor;
+        DataEnvironment environment(executor, "check.mvx", school);
+        DiverMatrixViolationCheck check;
+        const auto problems = check.check(school, environment);
+        if (!clash) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        const auto& problem = problems[0];
+        EXPECT_EQ(problem.title(), "Diversification band violated");
+        EXPECT_EQ(problem.description(),
+                  "In the cluster of G13, day 1 slot 2 mixes a common lecture with an ámbito or two topics — some "
+                  "diversification student is double-booked");
+        EXPECT_EQ(problem.severity(), ProblemSeverity::error);
+        EXPECT_EQ(problem.problemType(), ProblemType::none);
+        EXPECT_EQ(problem.source(), school->findStudentGroupById(13));
+        EXPECT_EQ(problem.entityId(), "13");
+        EXPECT_EQ(problem.entityType(), "group");
+    }
+}
+
+}  // namespace
+}  // namespace morvalen
