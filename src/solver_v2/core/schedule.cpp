@@ -22,7 +22,7 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
         return;
     }
     _index.emplace(id, _entries.size());
-    _entries.push_back(Entry{id, slot, std::move(room)});
+    _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
 }
 
 void Schedule::unassign(const Session& session) { unassign(session.id()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ public:
         std::string id;
         TimeSlot slot;
         std::shared_ptr<RoomInstance> room;
+        // Lets a placement test find what it resolved for this id without a look-up per check;
+        // the tag names the one test instance the note belongs to (never reused).
+        mutable std::uint64_t noteTag = 0;
+        mutable void* note = nullptr;
     };
 
     Schedule() = default;

@@ -181,6 +181,8 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
 bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited) {
     if (_stopped) return false;
     if (++_swapNodes > maxSwapNodes) return false;
+    // One chain of swaps can run through many thousands of nodes: let the caller breathe inside it.
+    if (_swapNodes % 200 == 0) _yield();
     const auto si = static_cast<std::size_t>(index);
     const auto& session = *_sessions[si];
     const auto& room = _rooms[si];

@@ -1,6 +1,7 @@
 #include "solver_v2/solvers/cluster_solver.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
@@ -82,8 +83,31 @@ bool ClusterSolver::isConsistent(const Schedule& schedule, const Session& sessio
 
 std::optional<TimeSlot> ClusterSolver::spanOf(const Session& session, const TimeSlot& slot,
                                               const School& school) const {
-    const int length = session.slotLength();
+    if (session.slotLength() <= 1) return slot;
+    return _spanWith(session, _factsOf(session), slot, school);
+}
+
+std::optional<TimeSlot> ClusterSolver::_spanWith(const Session& session, Facts* facts, const TimeSlot& slot,
+                                                 const School& school) const {
+    const int length = facts && facts->valid ? facts->slotLength : session.slotLength();
     if (length <= 1) return slot;
+    if (facts && facts->spanSchool == &school && facts->spanDay == slot.dayOfWeek() &&
+        facts->spanStart == slot.startMinute() && facts->spanDuration == slot.durationMinutes()) {
+        return facts->span;
+    }
+    auto span = _computeSpan(session, length, slot, school);
+    if (facts) {
+        facts->spanSchool = &school;
+        facts->spanDay = slot.dayOfWeek();
+        facts->spanStart = slot.startMinute();
+        facts->spanDuration = slot.durationMinutes();
+        facts->span = span;
+    }
+    return span;
+}
+
+std::optional<TimeSlot> ClusterSolver::_computeSpan(const Session& session, int length, const TimeSlot& slot,
+                                                    const School& school) const {
     std::shared_ptr<TimeCollection> collection;
     if (const auto* adapter = asAdapter(session); adapter && adapter->v1Session()) {
         try {
@@ -126,9 +150,106 @@ ClusterSolver::Interval ClusterSolver::_coverOf(const Session& session, const Ti
     return Interval{span.dayOfWeek(), span.startMinute(), span.endMinute()};
 }
 
+ClusterSolver::Interval ClusterSolver::_coverWith(const Session& session, Facts* facts, const TimeSlot& slot,
+                                                  const School& school) const {
+    const auto span = _spanWith(session, facts, slot, school).value_or(slot);
+    return Interval{span.dayOfWeek(), span.startMinute(), span.endMinute()};
+}
+
+std::uint64_t ClusterSolver::_nextNoteTag() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+ClusterSolver::EntryView ClusterSolver::_view(const Schedule::Entry& entry) const {
+    Known* known = nullptr;
+    if (entry.noteTag == _noteTag) {
+        known = static_cast<Known*>(entry.note);
+    } else {
+        const auto found = _sessionCache.find(entry.id);
+        if (found == _sessionCache.end()) return {};
+        known = &_known[entry.id];
+        known->session = &found->second;
+        entry.noteTag = _noteTag;
+        entry.note = known;
+    }
+    const auto& session = *known->session;
+    if (!session) return {};
+    if (known->factsFor != session.get()) {
+        known->facts = _factsOfCached(session);
+        known->factsFor = session.get();
+    }
+    return {session.get(), known->facts};
+}
+
 // ---- Session cache ----
 
-void ClusterSolver::cacheSession(const std::string& id, SessionPtr session) { _sessionCache[id] = std::move(session); }
+void ClusterSolver::cacheSession(const std::string& id, SessionPtr session) {
+    _sessionCache[id] = std::move(session);
+}
+
+ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) const {
+    if (!session) return nullptr;
+    if (const auto found = _facts.find(session.get()); found != _facts.end()) return &found->second;
+    Facts facts;
+    try {
+        facts.lecture = asLecture(*session);
+        if (facts.lecture && facts.lecture->groupLectureOrNull()) {
+            const auto& lecture = facts.lecture->groupLectureOrNull();
+            facts.hasGroupLecture = true;
+            facts.groupLectureId = lecture->id;
+            try {
+                const auto courseLecture = lecture->courseLecture();
+                facts.sameLectureBlocks = !courseLecture || !courseLecture->isDiverMain();
+            } catch (const std::exception&) {
+                facts.sameLectureBlocks = false;
+            }
+        }
+        for (const auto& professor : _getProfessors(*session)) {
+            if (professor) facts.professorIds.push_back(professor->id);
+        }
+        for (const auto& group : _getStudentGroups(*session)) {
+            if (group) facts.groupIds.push_back(group->id);
+        }
+        facts.slotLength = session->slotLength();
+        facts.valid = true;
+    } catch (const std::exception&) {
+        facts = Facts{};
+    }
+    facts.holder = session;
+    return &_facts.emplace(session.get(), std::move(facts)).first->second;
+}
+
+ClusterSolver::Facts* ClusterSolver::_factsOf(const Session& session) const {
+    if (const auto found = _facts.find(&session); found != _facts.end()) return &found->second;
+    try {
+        const auto cached = _sessionCache.find(session.id());
+        if (cached == _sessionCache.end() || cached->second.get() != &session) return nullptr;
+        return _factsOfCached(cached->second);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::optional<std::int64_t> ClusterSolver::_lectureIdOf(const Session& session, const Facts* facts) const {
+    if (!facts) facts = _factsOf(session);
+    if (facts && facts->valid) {
+        if (!facts->lecture) return std::nullopt;
+        if (facts->hasGroupLecture) return facts->groupLectureId;
+    }
+    const auto* lecture = asLecture(session);
+    if (!lecture) return std::nullopt;
+    return lecture->groupLecture()->id;  // throws for a lecture session without one
+}
+
+bool ClusterSolver::_hasProfessor(const Session& session, std::int64_t professorId, const Facts* facts) const {
+    if (!facts) facts = _factsOf(session);
+    if (facts && facts->valid) {
+        return std::find(facts->professorIds.begin(), facts->professorIds.end(), professorId) !=
+               facts->professorIds.end();
+    }
+    return _isProfessor(session, professorId);
+}
 
 SessionPtr ClusterSolver::_findSession(const std::string& id, const School& school) { return _cachedOrFound(id, school); }
 
@@ -246,15 +367,43 @@ SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const Scho
 bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                                     const std::shared_ptr<RoomInstance>& room, const School& school) {
     const auto span = spanOf(session, slot, school).value_or(slot);
+    const Facts* own = _factsOf(session);
+    if (own && !own->valid) own = nullptr;
+    const auto shareAny = [](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+        for (const auto x : a) {
+            if (std::find(b.begin(), b.end(), x) != b.end()) return true;
+        }
+        return false;
+    };
     for (const auto& entry : schedule.assignments()) {
         if (entry.slot.dayOfWeek() != span.dayOfWeek()) continue;
-        const auto other = _cachedOrFound(entry.id, school);
-        if (!other) continue;
-        if (_haveSameGroupLecture(session, *other)) return false;
-        const auto otherSpan = spanOf(*other, entry.slot, school).value_or(entry.slot);
+        auto view = _view(entry);
+        if (!view.session && _sessionCache.count(entry.id) == 0) {
+            _cachedOrFound(entry.id, school);
+            view = _view(entry);
+        }
+        if (!view.session) continue;
+        const Session& other = *view.session;
+        Facts* theirs = view.facts;
+        const bool fast = own && theirs && theirs->valid;
+        if (fast) {
+            if (own->lecture && theirs->lecture && own->hasGroupLecture && theirs->hasGroupLecture &&
+                own->groupLectureId == theirs->groupLectureId && own->sameLectureBlocks) {
+                return false;
+            }
+        } else if (_haveSameGroupLecture(session, other)) {
+            return false;
+        }
+        const auto otherSpan = _spanWith(other, theirs, entry.slot, school).value_or(entry.slot);
         if (!span.overlaps(otherSpan)) continue;
         if (room && entry.room && entry.room->id == room->id) return false;
-        if (_shareProfessor(session, *other) || _shareStudentGroups(session, *other)) return false;
+        if (fast) {
+            if (shareAny(own->professorIds, theirs->professorIds) || shareAny(own->groupIds, theirs->groupIds)) {
+                return false;
+            }
+        } else if (_shareProfessor(session, other) || _shareStudentGroups(session, other)) {
+            return false;
+        }
     }
     return true;
 }
@@ -481,8 +630,10 @@ std::shared_ptr<LectureProfile> ClusterSolver::_getLectureProfile(const Session&
     }
 }
 
-ClusterSolver::SessionPredicate ClusterSolver::_teacherPredicate(std::int64_t professorId) {
-    return [professorId](const Session& session) { return _isProfessor(session, professorId); };
+ClusterSolver::SessionPredicate ClusterSolver::_teacherPredicate(std::int64_t professorId) const {
+    return [this, professorId](const Session& session, const Facts* facts) {
+        return _hasProfessor(session, professorId, facts);
+    };
 }
 
 }  // namespace morvalen::solver

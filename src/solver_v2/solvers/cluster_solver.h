@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,7 +71,9 @@ protected:
         int start;
         int end;
     };
-    using SessionPredicate = std::function<bool(const Session&)>;
+    struct Facts;
+    // Whether a placed session counts; the facts are its cached reading, or nothing.
+    using SessionPredicate = std::function<bool(const Session&, const Facts*)>;
 
     // ---- Session cache and look-up ----
     SessionPtr _findSession(const std::string& id, const School& school);
@@ -146,7 +149,61 @@ protected:
     std::unordered_map<std::string, SessionPtr> _sessionCache;
     int _checkCount = 0;
 
+    // What the placement test reads of a cached session, read once: the checks run hundreds of
+    // thousands of times against the same placed sessions. Only sessions the cache held get an
+    // entry, and the entry keeps its session alive, so the address stays theirs even after the
+    // cache lets it go; a session whose accessors throw is marked invalid and takes the uncached
+    // path, which throws as before.
+    struct Facts {
+        SessionPtr holder;
+        bool valid = false;
+        const LectureSession* lecture = nullptr;
+        bool hasGroupLecture = false;
+        std::int64_t groupLectureId = 0;
+        // Whether a same-lecture session on the same day refuses the placement.
+        bool sameLectureBlocks = false;
+        std::vector<std::int64_t> professorIds;
+        std::vector<std::int64_t> groupIds;
+        int slotLength = 1;
+        // The last span asked for, since a placed session keeps its slot across many checks.
+        const School* spanSchool = nullptr;
+        int spanDay = -1;
+        int spanStart = -1;
+        int spanDuration = -1;
+        std::optional<TimeSlot> span;
+    };
+    // The facts of a cached session, or nothing for one the cache does not hold.
+    Facts* _factsOf(const Session& session) const;
+    Facts* _factsOfCached(const SessionPtr& session) const;
+    bool _hasProfessor(const Session& session, std::int64_t professorId, const Facts* facts = nullptr) const;
+    // The group lecture id of a lecture session, nothing for any other session.
+    std::optional<std::int64_t> _lectureIdOf(const Session& session, const Facts* facts = nullptr) const;
+    mutable std::unordered_map<const Session*, Facts> _facts;
+
+    // A schedule entry resolved through the cache: its session (nothing when the cache holds none
+    // or holds nothing for the id) and that session's facts. The entry keeps a note of the
+    // resolution, so later checks skip the id look-up.
+    struct EntryView {
+        const Session* session = nullptr;
+        Facts* facts = nullptr;
+    };
+    EntryView _view(const Schedule::Entry& entry) const;
+    std::optional<TimeSlot> _spanWith(const Session& session, Facts* facts, const TimeSlot& slot,
+                                      const School& school) const;
+    Interval _coverWith(const Session& session, Facts* facts, const TimeSlot& slot, const School& school) const;
+
 private:
+    struct Known {
+        const SessionPtr* session = nullptr;
+        const Session* factsFor = nullptr;
+        Facts* facts = nullptr;
+    };
+    mutable std::unordered_map<std::string, Known> _known;
+    const std::uint64_t _noteTag = _nextNoteTag();
+    static std::uint64_t _nextNoteTag();
+
+    std::optional<TimeSlot> _computeSpan(const Session& session, int length, const TimeSlot& slot,
+                                         const School& school) const;
     // The interval a session covers from a slot: its span, or the slot itself when it has none.
     Interval _coverOf(const Session& session, const TimeSlot& slot, const School& school) const;
     // The placed sessions of one teacher, over their spans.
@@ -158,7 +215,7 @@ private:
     // the overlapped grid slots reaches the threshold.
     bool _anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school, int threshold,
                            bool roomFailureEnds) const;
-    static SessionPredicate _teacherPredicate(std::int64_t professorId);
+    SessionPredicate _teacherPredicate(std::int64_t professorId) const;
 };
 
 }  // namespace morvalen::solver

@@ -70,8 +70,10 @@ std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Sched
                                                                      const School& school) const {
     std::vector<Interval> intervals;
     for (const auto& entry : schedule.assignments()) {
-        const auto other = _cachedOnly(entry.id);
-        if (other && matches(*other)) intervals.push_back(_coverOf(*other, entry.slot, school));
+        const auto view = _view(entry);
+        if (view.session && matches(*view.session, view.facts)) {
+            intervals.push_back(_coverWith(*view.session, view.facts, entry.slot, school));
+        }
     }
     return intervals;
 }
@@ -80,8 +82,8 @@ int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const 
     int count = 0;
     for (const auto& entry : schedule.assignments()) {
         if (entry.slot.dayOfWeek() != day) continue;
-        const auto other = _cachedOnly(entry.id);
-        if (other && matches(*other)) ++count;
+        const auto view = _view(entry);
+        if (view.session && matches(*view.session, view.facts)) ++count;
     }
     return count;
 }
@@ -89,8 +91,8 @@ int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const 
 int ClusterSolver::_countTotalSessions(const Schedule& schedule, const SessionPredicate& matches) const {
     int count = 0;
     for (const auto& entry : schedule.assignments()) {
-        const auto other = _cachedOnly(entry.id);
-        if (other && matches(*other)) ++count;
+        const auto view = _view(entry);
+        if (view.session && matches(*view.session, view.facts)) ++count;
     }
     return count;
 }
@@ -114,8 +116,8 @@ std::optional<std::pair<int, int>> ClusterSolver::_daySpan(const Schedule& sched
 std::set<int> ClusterSolver::_daysWithSessions(const Schedule& schedule, const SessionPredicate& matches) const {
     std::set<int> days;
     for (const auto& entry : schedule.assignments()) {
-        const auto other = _cachedOnly(entry.id);
-        if (other && matches(*other)) days.insert(entry.slot.dayOfWeek());
+        const auto view = _view(entry);
+        if (view.session && matches(*view.session, view.facts)) days.insert(entry.slot.dayOfWeek());
     }
     return days;
 }
@@ -321,10 +323,11 @@ bool ClusterSolver::_violatesMaxContinuousSessions(const Schedule& schedule, con
         std::vector<Run> runs{{candidate.start, candidate.end, candidateSlots}};
         for (const auto& entry : schedule.assignments()) {
             if (entry.slot.dayOfWeek() != candidate.day) continue;
-            const auto other = _cachedOnly(entry.id);
-            if (!other || !_isProfessor(*other, teacher.id)) continue;
-            const auto cover = _coverOf(*other, entry.slot, school);
-            runs.push_back({cover.start, cover.end, std::max(1, other->slotLength())});
+            const auto view = _view(entry);
+            const auto* other = view.session;
+            if (!other || !_hasProfessor(*other, teacher.id, view.facts)) continue;
+            const auto cover = _coverWith(*other, view.facts, entry.slot, school);
+            runs.push_back({cover.start, cover.end, std::max(1, view.facts && view.facts->valid ? view.facts->slotLength : other->slotLength())});
         }
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
         int longest = runs.front().slots;
@@ -368,10 +371,8 @@ std::vector<std::pair<int, int>> ClusterSolver::_sameLecturePlacements(const Sch
     if (!lecture) return placements;
     const auto& own = lecture->groupLecture();
     for (const auto& entry : schedule.assignments()) {
-        const auto other = _cachedOnly(entry.id);
-        const auto* otherLecture = other ? asLecture(*other) : nullptr;
-        if (!otherLecture) continue;
-        if (otherLecture->groupLecture()->id == own->id) {
+        const auto view = _view(entry);
+        if (view.session && _lectureIdOf(*view.session, view.facts) == own->id) {
             placements.emplace_back(entry.slot.dayOfWeek(), entry.slot.startMinute());
         }
     }

@@ -37,9 +37,8 @@ int ClusterSolver::getDesigualPenalty(const Session& session, const TimeSlot& sl
     const auto ownId = lecture->groupLecture()->id;
     for (const auto& entry : schedule.assignments()) {
         if (entry.slot.dayOfWeek() == slot.dayOfWeek() || entry.slot.startMinute() != slot.startMinute()) continue;
-        const auto other = _cachedOnly(entry.id);
-        const auto* otherLecture = other ? asLecture(*other) : nullptr;
-        if (otherLecture && otherLecture->groupLecture()->id == ownId) return 1;
+        const auto view = _view(entry);
+        if (view.session && _lectureIdOf(*view.session, view.facts) == ownId) return 1;
     }
     return 0;
 }
@@ -142,8 +141,9 @@ std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(con
         for (const auto& entry : schedule.assignments()) {
             if (!entry.room || entry.room->id != room->id) continue;
             // Placed sessions count with their whole span too.
-            const auto other = _cachedOnly(entry.id);
-            const auto placed = other ? spanOf(*other, entry.slot, school).value_or(entry.slot) : entry.slot;
+            const auto view = _view(entry);
+            const auto placed =
+                view.session ? _spanWith(*view.session, view.facts, entry.slot, school).value_or(entry.slot) : entry.slot;
             if (covered.overlaps(placed)) {
                 free = false;
                 break;
