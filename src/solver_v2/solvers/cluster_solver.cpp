@@ -424,9 +424,11 @@ bool ClusterSolver::_haveSameGroupLecture(const Session& a, const Session& b) {
     }
 }
 
-bool ClusterSolver::_shareProfessor(const Session& a, const Session& b) {
-    const auto first = _getProfessors(a);
-    const auto second = _getProfessors(b);
+namespace {
+
+// Whether two lists of model objects hold one with the same id.
+template <typename List>
+bool shareAnId(const List& first, const List& second) {
     for (const auto& x : first) {
         for (const auto& y : second) {
             if (x && y && x->id == y->id) return true;
@@ -435,15 +437,14 @@ bool ClusterSolver::_shareProfessor(const Session& a, const Session& b) {
     return false;
 }
 
+}  // namespace
+
+bool ClusterSolver::_shareProfessor(const Session& a, const Session& b) {
+    return shareAnId(_getProfessors(a), _getProfessors(b));
+}
+
 bool ClusterSolver::_shareStudentGroups(const Session& a, const Session& b) {
-    const auto first = _getStudentGroups(a);
-    const auto second = _getStudentGroups(b);
-    for (const auto& x : first) {
-        for (const auto& y : second) {
-            if (x && y && x->id == y->id) return true;
-        }
-    }
-    return false;
+    return shareAnId(_getStudentGroups(a), _getStudentGroups(b));
 }
 
 // ---- Wishes ----
