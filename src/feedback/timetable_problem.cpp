@@ -66,17 +66,6 @@ ProblemSeverity defaultSeverityOf(ProblemType type) {
 
 namespace {
 
-// The entity type a problem reports for a session's lecture, by the lecture's class name;
-// the order of the tests matters ("GroupMultiLecture" also contains "Group").
-std::string lectureEntityType(const std::string& className) {
-    if (text::contains(className, "Meeting")) return "meeting";
-    if (text::contains(className, "GroupMultiLecture")) return "group_multi_lecture";
-    if (text::contains(className, "GroupSubLecture")) return "group_sub_lecture";
-    if (text::contains(className, "Group")) return "group_lecture";
-    if (text::contains(className, "CourseMultiLecture")) return "course_multi_lecture";
-    if (text::contains(className, "CourseSubLecture")) return "course_sub_lecture";
-    return "course_lecture";
-}
 
 std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
     const auto* session = dynamic_cast<const Session*>(&source);
@@ -91,6 +80,18 @@ std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
 }
 
 }  // namespace
+
+// The entity type a problem reports for a session's lecture, by the lecture's class name;
+// the order of the tests matters ("GroupMultiLecture" also contains "Group").
+std::string lectureEntityType(const std::string& className) {
+    if (text::contains(className, "Meeting")) return "meeting";
+    if (text::contains(className, "GroupMultiLecture")) return "group_multi_lecture";
+    if (text::contains(className, "GroupSubLecture")) return "group_sub_lecture";
+    if (text::contains(className, "Group")) return "group_lecture";
+    if (text::contains(className, "CourseMultiLecture")) return "course_multi_lecture";
+    if (text::contains(className, "CourseSubLecture")) return "course_sub_lecture";
+    return "course_lecture";
+}
 
 TimetableProblem::TimetableProblem(std::string title, std::string description,
                                    std::shared_ptr<MVObject> source, ProblemDetails details)

@@ -77,4 +77,7 @@ private:
     std::shared_ptr<const nlohmann::ordered_json> _metadata;
 };
 
+// The entity type a problem reports for a lecture of the given class name ("group_lecture" …).
+std::string lectureEntityType(const std::string& className);
+
 }  // namespace morvalen

@@ -35,6 +35,24 @@
 namespace morvalen {
 namespace {
 
+// Puts `id` before the first resolved entry whose name sorts after `name`, or at the end.
+template <typename Resolved>
+void insertBeforeLaterName(std::vector<std::string>& ids, const std::string& id, const std::string& name,
+                           const Resolved& resolved) {
+    std::size_t index = ids.size();
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+        if (text::lessUtf16(name, resolved[i]->getName())) {
+            index = i;
+            break;
+        }
+    }
+    if (index < ids.size()) {
+        ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(index), id);
+    } else {
+        ids.push_back(id);
+    }
+}
+
 Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // An id text read as an integer; a text that is no integer names nothing (no object has id 0).
@@ -358,20 +376,7 @@ bool Professor::addLecture(const std::shared_ptr<GroupLecture>& lecture) {
     _invalidateCache();
     try {
         if (std::find(_lectureIDs.begin(), _lectureIDs.end(), lectureId) != _lectureIDs.end()) return false;
-        const std::size_t noted = _lectureIDs.size();
-        const auto resolved = lectures();
-        std::size_t index = noted;
-        for (std::size_t i = 0; i < resolved.size(); ++i) {
-            if (text::lessUtf16(lecture->getName(), resolved[i]->getName())) {
-                index = i;
-                break;
-            }
-        }
-        if (index < _lectureIDs.size()) {
-            _lectureIDs.insert(_lectureIDs.begin() + static_cast<std::ptrdiff_t>(index), lectureId);
-        } else {
-            _lectureIDs.push_back(lectureId);
-        }
+        insertBeforeLaterName(_lectureIDs, lectureId, lecture->getName(), lectures());
         _cachedLectures.reset();
         _sortByName(_lectureIDs, isLoading());
         notifyListeners();
@@ -410,20 +415,7 @@ bool Professor::addMeeting(const std::shared_ptr<Meeting>& meeting) {
         _invalidateCache();
         const std::string meetingId = std::to_string(meeting->id);
         if (std::find(_meetingIDs.begin(), _meetingIDs.end(), meetingId) != _meetingIDs.end()) return false;
-        const std::size_t noted = _meetingIDs.size();
-        const auto resolved = meetings();
-        std::size_t index = noted;
-        for (std::size_t i = 0; i < resolved.size(); ++i) {
-            if (text::lessUtf16(meeting->getName(), resolved[i]->getName())) {
-                index = i;
-                break;
-            }
-        }
-        if (index < _meetingIDs.size()) {
-            _meetingIDs.insert(_meetingIDs.begin() + static_cast<std::ptrdiff_t>(index), meetingId);
-        } else {
-            _meetingIDs.push_back(meetingId);
-        }
+        insertBeforeLaterName(_meetingIDs, meetingId, meeting->getName(), meetings());
         for (const auto& session : meeting->getSessions()) {
             const std::string sessionId = std::to_string(session->id);
             if (std::find(_sessionIDs.begin(), _sessionIDs.end(), sessionId) == _sessionIDs.end()) {

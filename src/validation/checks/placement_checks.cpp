@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "environment/data_environment.h"
+#include "feedback/timetable_problem.h"
 #include "objects/combined_wisher.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
@@ -54,16 +55,6 @@ std::string statusName(SessionStatus status) {
     std::string name = toString(status);
     const auto dot = name.find('.');
     return dot == std::string::npos ? name : name.substr(dot + 1);
-}
-
-std::string entityTypeOfLecture(const std::string& className) {
-    if (text::contains(className, "Meeting")) return "meeting";
-    if (text::contains(className, "GroupMultiLecture")) return "group_multi_lecture";
-    if (text::contains(className, "GroupSubLecture")) return "group_sub_lecture";
-    if (text::contains(className, "Group")) return "group_lecture";
-    if (text::contains(className, "CourseMultiLecture")) return "course_multi_lecture";
-    if (text::contains(className, "CourseSubLecture")) return "course_sub_lecture";
-    return "course_lecture";
 }
 
 // Placed, not a multi-session nor one of its children, and with a lecture.
@@ -324,7 +315,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
         if (auto lecture = lectureOf(*session)) {
             source = lecture;
             entityId = std::to_string(lecture->id);
-            entityType = entityTypeOfLecture(lecture->className());
+            entityType = lectureEntityType(lecture->className());
             const auto description = lecture->getDescription();
             if (!description.empty()) label = description;
         }
