@@ -52,19 +52,28 @@ void report(const std::string& name, const bench::HeuristicRun& run) {
 int main(int argc, char** argv) {
     std::vector<std::string> documents;
     bool onlyDocuments = false;
+    bool showLog = false;
     std::vector<std::string> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--documents-only") {
             onlyDocuments = true;
+        } else if (argument == "--log") {
+            showLog = true;
         } else if (argument.rfind("--size=", 0) == 0) {
             sizes.push_back(argument.substr(7));
         } else {
             documents.push_back(argument);
         }
     }
-    // The solver's debug lines would drown the figures.
-    LogSink::setWriter([](std::string_view) {});
+    // The solver's debug lines would drown the figures; --log sends them to standard error.
+    if (showLog) {
+        LogSink::setWriter([](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        });
+    } else {
+        LogSink::setWriter([](std::string_view) {});
+    }
 
     if (!onlyDocuments) {
         for (const auto size : bench::allBenchSizes()) {

@@ -26,6 +26,7 @@
 #include "objects/room.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/shell_services.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "persistence/document_metadata.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_demo_school <document.mvx> <identity.cpp>\n";
         return 2;
     }
+    // Lectures make their sessions through the factory the program installs at start; without it
+    // they would be stand-by sessions that know no lecture.
+    shell::installLectureSessionFactory();
     auto school = School::create("demoSchoolName");
     school->generateBreakSessions = false;
     school->generateLunchSessions = false;

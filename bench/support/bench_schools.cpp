@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "objects/profiles/professor_profile.h"
 #include "objects/school.h"
 
 namespace morvalen::bench {
@@ -65,13 +66,14 @@ Json timeCollection() {
                 {"slotTypes", types}, {"masterID", nullptr}};
 }
 
+// Written by the model itself, so every limit the bench does not set stays off as in a new
+// profile (a missing key would read as 0, which for gaps means "no gap at all").
 Json profile(int id, const std::string& name, int maxDailySessions, bool compact) {
-    return Json{{"id", id},
-                {"name", name},
-                {"maxDailySessions", maxDailySessions},
-                {"maxDailySessions_enabled", maxDailySessions > 0},
-                {"compactSessions", compact},
-                {"balancedDays", false}};
+    ProfessorProfile profile(name);
+    profile.id = id;
+    if (maxDailySessions > 0) profile.setMaxDailySessions(maxDailySessions);
+    profile.compactSessions = compact;
+    return profile.toJson();
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include "exceptions/errors.h"
 #include "feedback/timetable_problem.h"
 #include "objects/course.h"
+#include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/sessions/lecture_session.h"
+#include "objects/sessions/resources.h"
 #include "objects/problem_severity.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
@@ -125,6 +128,24 @@ TEST(DemoSchool, ShippedDocumentOpensValidatesAndRoundTrips) {
     EXPECT_EQ(reopened.school()->toJson()["professors"], before["professors"]);
     environment.dispose();
     reopened.dispose();
+}
+
+// The sessions a lecture lists are its lecture sessions: they name the lecture and carry its
+// group and teachers, which the solvers' conflict tests read.
+TEST(DemoSchool, LectureSessionsKnowTheirLectureGroupAndTeachers) {
+    const auto school = demoIn("en");
+    int checked = 0;
+    for (const auto& lecture : school->getGroupLectures()) {
+        for (const auto& session : lecture->getSessions()) {
+            ASSERT_NE(std::dynamic_pointer_cast<LectureSession>(session), nullptr) << "session " << session->id;
+            EXPECT_EQ(session->lectureID, std::to_string(lecture->id)) << "session " << session->id;
+            EXPECT_FALSE(session->getResources()->groups().empty()) << "session " << session->id;
+            EXPECT_EQ(session->getResources()->professors().empty(), lecture->professors().empty())
+                << "session " << session->id;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "solver_v2/decomposition/louvain_decomposer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "exceptions/errors.h"
 
@@ -38,42 +41,63 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
     }
     const double m = graph.totalEdgeWeight();
 
-    std::vector<double> towards(n, 0.0);
-    std::vector<std::size_t> met;
+    // The rows without their zero entries, in row order, as one flat table: a pass then costs
+    // the edges, not n², and the sums towards communities stay whole numbers (weights are small
+    // integers, so they add up exactly).
+    std::vector<std::uint32_t> rowStart(n + 1, 0);
+    std::vector<std::uint32_t> neighbour;
+    std::vector<std::uint32_t> edgeWeight;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (const auto weight = graph.weight(i, j); weight != 0) {
+                neighbour.push_back(static_cast<std::uint32_t>(j));
+                edgeWeight.push_back(weight);
+            }
+        }
+        rowStart[i + 1] = static_cast<std::uint32_t>(neighbour.size());
+    }
+    std::vector<std::uint32_t> label(n);
+    for (std::size_t i = 0; i < n; ++i) label[i] = static_cast<std::uint32_t>(community[i]);
+
+    std::vector<std::uint64_t> towards(n, 0);
+    std::vector<std::uint32_t> met;
     bool moved = true;
     for (int pass = 0; pass < maxPasses && moved; ++pass) {
         yield();
         moved = false;
         for (std::size_t i = 0; i < n; ++i) {
-            const auto own = community[i];
+            const auto own = label[i];
             const double k = graph.degree(i);
             met.clear();
-            for (std::size_t j = 0; j < n; ++j) {
-                const auto weight = graph.weight(i, j);
-                if (weight == 0) continue;
-                const auto c = community[j];
-                if (towards[c] == 0.0) met.push_back(c);
-                towards[c] += weight;
+            for (auto e = rowStart[i]; e < rowStart[i + 1]; ++e) {
+                const auto c = label[neighbour[e]];
+                if (towards[c] == 0) met.push_back(c);
+                towards[c] += edgeWeight[e];
             }
-            std::size_t chosen = none;
+            std::uint32_t chosen = 0;
+            bool found = false;
             double best = 0.0;
             for (const auto c : met) {
                 if (c == own) continue;
-                const double gain = m == 0.0 ? 0.0 : towards[c] / m - communityDegree[c] * k / (2.0 * m * m);
+                const double gain = m == 0.0 ? 0.0
+                                             : static_cast<double>(towards[c]) / m -
+                                                   communityDegree[c] * k / (2.0 * m * m);
                 if (gain > best) {
                     best = gain;
                     chosen = c;
+                    found = true;
                 }
             }
-            for (const auto c : met) towards[c] = 0.0;
-            if (chosen != none) {
+            for (const auto c : met) towards[c] = 0;
+            if (found) {
                 communityDegree[own] -= k;
                 communityDegree[chosen] += k;
-                community[i] = chosen;
+                label[i] = chosen;
                 moved = true;
             }
         }
     }
+    for (std::size_t i = 0; i < n; ++i) community[i] = label[i];
     auto clusters = _buildClusters(community, graph);
     clusters = _enforceMinimumSize(std::move(clusters), graph);
     return _enforceMaximumSize(clusters, depth, graph, yield);
