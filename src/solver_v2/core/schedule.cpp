@@ -19,10 +19,12 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
         auto& entry = _entries[found->second];
         entry.slot = slot;
         entry.room = std::move(room);
+        _days[found->second] = static_cast<std::int16_t>(slot.dayOfWeek());
         return;
     }
     _index.emplace(id, _entries.size());
     _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
+    _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
 }
 
 void Schedule::unassign(const Session& session) { unassign(session.id()); }
@@ -32,17 +34,17 @@ void Schedule::unassign(const std::string& id) {
     if (found == _index.end()) return;
     const auto position = found->second;
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
+    _days.erase(_days.begin() + static_cast<std::ptrdiff_t>(position));
     _index.erase(found);
-    // The search withdraws its latest placement most of the time: nothing behind it to shift.
-    if (position == _entries.size()) return;
-    for (auto& [key, index] : _index) {
-        if (index > position) --index;
-    }
+    // Only the entries behind the removed one moved; the search withdraws its latest placement
+    // most of the time, and then nothing moved at all.
+    for (std::size_t k = position; k < _entries.size(); ++k) _index.find(_entries[k].id)->second = k;
 }
 
 Schedule Schedule::copy() const {
     Schedule copied;
     copied._entries = _entries;
+    copied._days = _days;
     copied._index = _index;
     copied._violations = _violations;
     return copied;

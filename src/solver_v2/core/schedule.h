@@ -56,6 +56,9 @@ public:
 
     // The entries in insertion order: `assignments` and `roomAssignments` side by side.
     const std::vector<Entry>& assignments() const { return _entries; }
+    // The day of every entry, position by position: the placement tests look at one day at a
+    // time, and scanning these bytes is far cheaper than walking the entries.
+    const std::vector<std::int16_t>& entryDays() const { return _days; }
     std::optional<TimeSlot> slotOf(const std::string& id) const;
     std::shared_ptr<RoomInstance> roomOf(const std::string& id) const;
 
@@ -67,6 +70,7 @@ public:
 
 private:
     std::vector<Entry> _entries;
+    std::vector<std::int16_t> _days;
     std::unordered_map<std::string, std::size_t> _index;
     std::vector<ConstraintViolation> _violations;
 };

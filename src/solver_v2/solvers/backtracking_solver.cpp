@@ -418,8 +418,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _slotDay.clear();
     for (const auto& slot : _slots) _slotDay.push_back(slot.dayOfWeek());
     _buildSpanRanges(_sessions, _slots, school);
-    std::unordered_map<std::string, std::size_t> slotIndex;
-    for (std::size_t v = 0; v < _slots.size(); ++v) slotIndex.emplace(_slotKey(_slots[v]), v);
+    _slotIndex.clear();
+    for (std::size_t v = 0; v < _slots.size(); ++v) _slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
     _indexOfId.clear();
     for (int i = 0; i < n; ++i) {
         const auto& session = *_sessions[static_cast<std::size_t>(i)];
@@ -433,13 +433,14 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
         const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
         for (const auto& key : _sessionSlotKeys(session, school)) {
-            const auto found = slotIndex.find(key);
-            if (found == slotIndex.end()) continue;
-            const auto v = found->second;
+            const auto found = _slotIndex.find(key);
+            if (found == _slotIndex.end()) continue;
+            const auto v = static_cast<std::size_t>(found->second);
             if (starts[v] >= 0 && ends[v] - starts[v] >= duration) ok[v] = 1;
         }
     }
     _wishPenalty.assign(static_cast<std::size_t>(n), std::vector<int>(_slots.size(), -1));
+    _buildPartnerTables();
 
     // 7.
     auto domains = _buildDomains(_sessions, _slots, working, school);

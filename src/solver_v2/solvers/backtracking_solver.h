@@ -160,6 +160,15 @@ protected:
     // False when the slot is blocked by something that may not move; else fills `out` with the
     // placed cluster sessions in the way.
     bool _swapColliders(int i, int v, std::vector<int>& out) const;
+    // Which cluster sessions can stand in each other's way (same lecture, room, teacher or
+    // group); built once per run.
+    void _buildPartnerTables();
+    // The slot index of every cluster session in the schedule, or -1.
+    std::vector<int> _positionsIn(const Schedule& schedule) const;
+    // The placed cluster sessions (positions in `pos`) in the way of session i at slot v; with
+    // `out` absent, only whether there is one. A session in the way makes the placement fail the
+    // conflict test, so this answers "inconsistent" without walking the schedule.
+    bool _clusterColliders(int i, int v, const std::vector<int>& pos, std::vector<int>* out) const;
 
     // ---- Bookkeeping ----
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
@@ -208,6 +217,7 @@ protected:
     // Session x slot: the wish penalty, -1 until first asked (it depends on nothing that changes).
     std::vector<std::vector<int>> _wishPenalty;
     std::unordered_map<std::string, int> _indexOfId;
+    std::unordered_map<std::string, int> _slotIndex;  // slot key to slot index
     std::vector<TimeSlot> _slots;
     std::vector<int> _slotDay;
     PeerTable _sameLecture;

@@ -30,10 +30,14 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
     };
     std::vector<Candidate> candidates;
     const int n = static_cast<int>(_sessions.size());
+    // A slot where a placed cluster session stands in the way is refused by the tables alone;
+    // only the rest goes through the full test.
+    auto pos = _positionsIn(schedule);
     for (int i = 0; i < n; ++i) {
-        if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
+        if (pos[static_cast<std::size_t>(i)] >= 0 || schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
         Candidate candidate{{}, i};
         for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
+            if (!_spanFits(i, v) || _clusterColliders(i, v, pos, nullptr)) continue;
             if (_isCandidate(i, v, schedule)) candidate.fits.push_back(v);
         }
         if (!candidate.fits.empty()) candidates.push_back(std::move(candidate));
@@ -44,8 +48,10 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
     for (const auto& candidate : candidates) {
         const auto si = static_cast<std::size_t>(candidate.idx);
         for (const int v : candidate.fits) {
+            if (_clusterColliders(candidate.idx, v, pos, nullptr)) continue;
             if (isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(v)], _rooms[si], *_school)) {
                 _place(schedule, candidate.idx, v);
+                pos[si] = v;
                 ++placed;
                 break;
             }
@@ -54,21 +60,29 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
     return placed;
 }
 
-void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
+void BacktrackingSolver::_buildPartnerTables() {
     const auto n = _sessions.size();
     // What _haveSameGroupLecture, _shareProfessor, _shareStudentGroups and the room test of the
     // collider search compare, read once per session.
     std::vector<std::optional<std::int64_t>> lectureKey(n);
     std::vector<std::vector<std::int64_t>> professors(n);
     std::vector<std::vector<std::int64_t>> groups(n);
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> byLecture;
+    std::vector<std::optional<std::int64_t>> lectureId(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lectureId[i] = _getGroupLectureId(*_sessions[i]);
+        if (lectureId[i]) byLecture[*lectureId[i]].push_back(i);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const auto& session = *_sessions[i];
-        for (std::size_t j = 0; j < n && !lectureKey[i]; ++j) {
+        if (lectureId[i]) {
             // Only an equal group lecture can match, so one test against any session of the same
             // lecture settles the key; a session alone in its lecture needs none.
-            if (j != i && _getGroupLectureId(*_sessions[j]) == _getGroupLectureId(session) &&
-                _haveSameGroupLecture(session, *_sessions[j])) {
-                lectureKey[i] = _getGroupLectureId(session);
+            for (const auto j : byLecture[*lectureId[i]]) {
+                if (j != i && _haveSameGroupLecture(session, *_sessions[j])) {
+                    lectureKey[i] = lectureId[i];
+                    break;
+                }
             }
         }
         for (const auto& professor : _getProfessors(session)) {
@@ -78,25 +92,43 @@ void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
             if (group) groups[i].push_back(group->id);
         }
     }
-    const auto shares = [](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
-        for (const auto x : a) {
-            if (std::find(b.begin(), b.end(), x) != b.end()) return true;
-        }
-        return false;
-    };
+    // Partners share a lecture key, a room, a teacher or a group: gathered from one bucket per
+    // kind and value instead of testing every pair.
+    std::unordered_map<std::int64_t, std::vector<int>> byKey[4];
+    for (std::size_t i = 0; i < n; ++i) {
+        const int index = static_cast<int>(i);
+        if (lectureKey[i]) byKey[0][*lectureKey[i]].push_back(index);
+        if (_rooms[i]) byKey[1][_rooms[i]->id].push_back(index);
+        for (const auto id : professors[i]) byKey[2][id].push_back(index);
+        for (const auto id : groups[i]) byKey[3][id].push_back(index);
+    }
     _swapPartners.assign(n, {});
     _swapPartnerSameLecture.assign(n, {});
+    std::vector<std::size_t> stamp(n, n);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) {
-            if (i == j) continue;
-            const bool sameLecture = lectureKey[i] && lectureKey[i] == lectureKey[j];
-            const bool sameRoom = _rooms[i] && _rooms[j] && _rooms[i]->id == _rooms[j]->id;
-            if (sameLecture || sameRoom || shares(professors[i], professors[j]) || shares(groups[i], groups[j])) {
-                _swapPartners[i].push_back(static_cast<int>(j));
-                _swapPartnerSameLecture[i].push_back(sameLecture ? 1 : 0);
+        auto& partners = _swapPartners[i];
+        const auto gather = [&](const std::vector<int>& members) {
+            for (const int j : members) {
+                const auto sj = static_cast<std::size_t>(j);
+                if (sj == i || stamp[sj] == i) continue;
+                stamp[sj] = i;
+                partners.push_back(j);
             }
+        };
+        if (lectureKey[i]) gather(byKey[0][*lectureKey[i]]);
+        if (_rooms[i]) gather(byKey[1][_rooms[i]->id]);
+        for (const auto id : professors[i]) gather(byKey[2][id]);
+        for (const auto id : groups[i]) gather(byKey[3][id]);
+        std::sort(partners.begin(), partners.end());
+        for (const int j : partners) {
+            const bool sameLecture = lectureKey[i] && lectureKey[i] == lectureKey[static_cast<std::size_t>(j)];
+            _swapPartnerSameLecture[i].push_back(sameLecture ? 1 : 0);
         }
     }
+}
+
+void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
+    const auto n = _sessions.size();
     // The entries outside the cluster, alone: any collider among them blocks the slot.
     Schedule outside;
     for (const auto& entry : schedule.assignments()) {
@@ -110,22 +142,30 @@ void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
             _swapStaticBlock[i][v] = !colliders || !colliders->empty() ? 1 : 0;
         }
     }
-    _swapPos.assign(n, -1);
-    std::unordered_map<std::string, int> slotIndex;
-    for (std::size_t v = 0; v < _slots.size(); ++v) slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
-    for (std::size_t i = 0; i < n; ++i) {
+    _swapPos = _positionsIn(schedule);
+}
+
+std::vector<int> BacktrackingSolver::_positionsIn(const Schedule& schedule) const {
+    std::vector<int> pos(_sessions.size(), -1);
+    for (std::size_t i = 0; i < _sessions.size(); ++i) {
         if (const auto slot = schedule.slotOf(_ids[i])) {
-            const auto found = slotIndex.find(_slotKey(*slot));
-            _swapPos[i] = found == slotIndex.end() ? -1 : found->second;
+            const auto found = _slotIndex.find(_slotKey(*slot));
+            pos[i] = found == _slotIndex.end() ? -1 : found->second;
         }
     }
+    return pos;
 }
 
 bool BacktrackingSolver::_swapColliders(int i, int v, std::vector<int>& out) const {
     out.clear();
+    if (_swapStaticBlock[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)]) return false;
+    _clusterColliders(i, v, _swapPos, &out);
+    return true;
+}
+
+bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>& pos, std::vector<int>* out) const {
     const auto si = static_cast<std::size_t>(i);
     const auto sv = static_cast<std::size_t>(v);
-    if (_swapStaticBlock[si][sv]) return false;
     const int day = _slotDay[sv];
     const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[si])];
     const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
@@ -134,7 +174,7 @@ bool BacktrackingSolver::_swapColliders(int i, int v, std::vector<int>& out) con
     const auto& partners = _swapPartners[si];
     for (std::size_t k = 0; k < partners.size(); ++k) {
         const int j = partners[k];
-        const int w = _swapPos[static_cast<std::size_t>(j)];
+        const int w = pos[static_cast<std::size_t>(j)];
         if (w < 0 || _slotDay[static_cast<std::size_t>(w)] != day) continue;
         if (!_swapPartnerSameLecture[si][k]) {
             const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)]);
@@ -143,9 +183,10 @@ bool BacktrackingSolver::_swapColliders(int i, int v, std::vector<int>& out) con
             const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
             if (!(start < otherEnd && otherStart < end)) continue;
         }
-        out.push_back(j);
+        if (!out) return true;
+        out->push_back(j);
     }
-    return true;
+    return out && !out->empty();
 }
 
 void BacktrackingSolver::_swapperPhase(Schedule& schedule) {

@@ -375,8 +375,11 @@ bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& ses
         }
         return false;
     };
-    for (const auto& entry : schedule.assignments()) {
-        if (entry.slot.dayOfWeek() != span.dayOfWeek()) continue;
+    const auto& entries = schedule.assignments();
+    const auto& days = schedule.entryDays();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (days[k] != span.dayOfWeek()) continue;
+        const auto& entry = entries[k];
         auto view = _view(entry);
         if (!view.session && _sessionCache.count(entry.id) == 0) {
             _cachedOrFound(entry.id, school);
@@ -523,7 +526,17 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
 }
 
 bool ClusterSolver::_isForbiddenByWisher(const Session& session, const TimeSlot& slot, const School& school) const {
-    return _anyWisherReaches(session, slot, school, Wisher::impossible, true);
+    Facts* facts = _factsOf(session);
+    if (!facts || !facts->valid) return _anyWisherReaches(session, slot, school, Wisher::impossible, true);
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(slot.dayOfWeek())) << 48) |
+                              (static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.startMinute())) << 24) |
+                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.durationMinutes()) & 0xFFFFFF);
+    for (const auto& [known, forbidden] : facts->wishForbidden) {
+        if (known == key) return forbidden;
+    }
+    const bool forbidden = _anyWisherReaches(session, slot, school, Wisher::impossible, true);
+    facts->wishForbidden.emplace_back(key, forbidden);
+    return forbidden;
 }
 
 // ---- Relations ----

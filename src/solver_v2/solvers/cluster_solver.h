@@ -155,22 +155,27 @@ protected:
     // cache lets it go; a session whose accessors throw is marked invalid and takes the uncached
     // path, which throws as before.
     struct Facts {
-        SessionPtr holder;
+        // What the conflict test reads of every placed session of a day comes first, so it is
+        // one cache line.
         bool valid = false;
-        const LectureSession* lecture = nullptr;
         bool hasGroupLecture = false;
-        std::int64_t groupLectureId = 0;
         // Whether a same-lecture session on the same day refuses the placement.
         bool sameLectureBlocks = false;
+        int slotLength = 1;
+        std::int64_t groupLectureId = 0;
+        const LectureSession* lecture = nullptr;
         std::vector<std::int64_t> professorIds;
         std::vector<std::int64_t> groupIds;
-        int slotLength = 1;
+        SessionPtr holder;
         // The last span asked for, since a placed session keeps its slot across many checks.
         const School* spanSchool = nullptr;
         int spanDay = -1;
         int spanStart = -1;
         int spanDuration = -1;
         std::optional<TimeSlot> span;
+        // Whether the wishes forbid a slot, per slot asked for (day, start, duration packed):
+        // wishes do not change while a cluster is solved, and the test reads several wishers.
+        std::vector<std::pair<std::uint64_t, bool>> wishForbidden;
     };
     // The facts of a cached session, or nothing for one the cache does not hold.
     Facts* _factsOf(const Session& session) const;
@@ -206,9 +211,9 @@ private:
                                          const School& school) const;
     // The interval a session covers from a slot: its span, or the slot itself when it has none.
     Interval _coverOf(const Session& session, const TimeSlot& slot, const School& school) const;
-    // The placed sessions of one teacher, over their spans.
+    // The placed sessions of one teacher, over their spans; of one day only when it is given.
     std::vector<Interval> _placedIntervals(const Schedule& schedule, const SessionPredicate& matches,
-                                           const School& school) const;
+                                           const School& school, std::optional<int> day = std::nullopt) const;
     // The cached placed sessions of the same group lecture as the session: (day, start minute).
     std::vector<std::pair<int, int>> _sameLecturePlacements(const Schedule& schedule, const Session& session) const;
     // Walks the session's wishers in their fixed order; true at the first whose worst wish over

@@ -67,9 +67,14 @@ std::int64_t enabledValue(const std::shared_ptr<Item>& item) {
 
 std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Schedule& schedule,
                                                                      const SessionPredicate& matches,
-                                                                     const School& school) const {
+                                                                     const School& school,
+                                                                     std::optional<int> day) const {
     std::vector<Interval> intervals;
-    for (const auto& entry : schedule.assignments()) {
+    const auto& entries = schedule.assignments();
+    const auto& days = schedule.entryDays();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (day && days[k] != *day) continue;
+        const auto& entry = entries[k];
         const auto view = _view(entry);
         if (view.session && matches(*view.session, view.facts)) {
             intervals.push_back(_coverWith(*view.session, view.facts, entry.slot, school));
@@ -80,9 +85,11 @@ std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Sched
 
 int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const SessionPredicate& matches) const {
     int count = 0;
-    for (const auto& entry : schedule.assignments()) {
-        if (entry.slot.dayOfWeek() != day) continue;
-        const auto view = _view(entry);
+    const auto& entries = schedule.assignments();
+    const auto& days = schedule.entryDays();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (days[k] != day) continue;
+        const auto view = _view(entries[k]);
         if (view.session && matches(*view.session, view.facts)) ++count;
     }
     return count;
@@ -101,8 +108,7 @@ std::optional<std::pair<int, int>> ClusterSolver::_daySpan(const Schedule& sched
                                                            const SessionPredicate& matches,
                                                            const School& school) const {
     std::optional<std::pair<int, int>> span;
-    for (const auto& interval : _placedIntervals(schedule, matches, school)) {
-        if (interval.day != day) continue;
+    for (const auto& interval : _placedIntervals(schedule, matches, school, day)) {
         if (!span) {
             span = std::make_pair(interval.start, interval.end);
         } else {
@@ -138,8 +144,8 @@ int ClusterSolver::_maxConsecutiveRun(const std::set<int>& days) {
 int ClusterSolver::_gapsAfterPlacement(const Schedule& schedule, const Interval& candidate,
                                        const SessionPredicate& matches, const School& school) const {
     std::vector<std::pair<int, int>> intervals;
-    for (const auto& interval : _placedIntervals(schedule, matches, school)) {
-        if (interval.day == candidate.day) intervals.emplace_back(interval.start, interval.end);
+    for (const auto& interval : _placedIntervals(schedule, matches, school, candidate.day)) {
+        intervals.emplace_back(interval.start, interval.end);
     }
     intervals.emplace_back(candidate.start, candidate.end);
     if (intervals.size() < 2) return 0;
@@ -182,8 +188,8 @@ bool ClusterSolver::_violatesLunchForEntity(const Schedule& schedule, const Inte
     if (w0 >= w1) return false;
     const auto overlap = [w0, w1](int start, int end) { return std::max(0, std::min(end, w1) - std::max(start, w0)); };
     int busy = overlap(candidate.start, candidate.end);
-    for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
-        if (interval.day == candidate.day) busy += overlap(interval.start, interval.end);
+    for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school, candidate.day)) {
+        busy += overlap(interval.start, interval.end);
     }
     return (w1 - w0) - busy < lunchPause;
 }
@@ -321,8 +327,11 @@ bool ClusterSolver::_violatesMaxContinuousSessions(const Schedule& schedule, con
             int slots;
         };
         std::vector<Run> runs{{candidate.start, candidate.end, candidateSlots}};
-        for (const auto& entry : schedule.assignments()) {
-            if (entry.slot.dayOfWeek() != candidate.day) continue;
+        const auto& entries = schedule.assignments();
+        const auto& days = schedule.entryDays();
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (days[k] != candidate.day) continue;
+            const auto& entry = entries[k];
             const auto view = _view(entry);
             const auto* other = view.session;
             if (!other || !_hasProfessor(*other, teacher.id, view.facts)) continue;

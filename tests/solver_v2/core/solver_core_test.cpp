@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
@@ -58,6 +62,31 @@ TEST(SolverSchedule, AssignKeepsFirstPositionAndCopiesAreIndependent) {
     EXPECT_TRUE(json["roomAssignments"]["7"].is_null());
     EXPECT_EQ(json["assignments"].begin().key(), "7");
     EXPECT_EQ(schedule.toString(), "Schedule(assigned: 2, violations: 0, score: 0.00)");
+}
+
+// Withdrawing an entry from the middle shifts the later ones: every look-up and the day list must
+// follow, also after re-assigning one of them to another day.
+TEST(SolverSchedule, UnassignFromTheMiddleKeepsLookUpsAndDays) {
+    Schedule schedule;
+    for (int k = 0; k < 6; ++k) schedule.assign(std::to_string(k), TimeSlot(k % 5, 480 + 60 * k, 60));
+    schedule.unassign("1");
+    schedule.unassign("3");
+    schedule.assign("4", TimeSlot(3, 600, 60));
+    schedule.assign("9", TimeSlot(2, 540, 60));
+    const std::vector<std::pair<std::string, TimeSlot>> expected{
+        {"0", TimeSlot(0, 480, 60)}, {"2", TimeSlot(2, 600, 60)}, {"4", TimeSlot(3, 600, 60)},
+        {"5", TimeSlot(0, 780, 60)}, {"9", TimeSlot(2, 540, 60)}};
+    ASSERT_EQ(schedule.assignedCount(), expected.size());
+    ASSERT_EQ(schedule.entryDays().size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(schedule.assignments()[k].id, expected[k].first);
+        EXPECT_EQ(schedule.slotOf(expected[k].first), expected[k].second);
+        EXPECT_EQ(schedule.entryDays()[k], expected[k].second.dayOfWeek());
+    }
+    EXPECT_FALSE(schedule.contains("1"));
+    EXPECT_FALSE(schedule.contains("3"));
+    const auto copy = schedule.copy();
+    EXPECT_EQ(copy.entryDays(), schedule.entryDays());
 }
 
 TEST(SolverConfig, DefaultsJsonTextAndEquality) {
