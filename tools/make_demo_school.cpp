@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,9 +283,30 @@ int main(int argc, char** argv) {
         }
         if (courseLecture->getName() == "demoSubjSciTechArea") department = "science";
         auto& candidates = byDepartment[department];
+        // The area runs while the feeders' substitute lectures run, so its teacher must teach none
+        // of them, or the diversification could never be placed.
+        std::set<std::int64_t> busyInParallel;
+        if (courseLecture->getName() == "demoSubjSciTechArea") {
+            for (const auto& other : school->getGroupLectures()) {
+                const auto otherCourseLecture = other->courseLecture();
+                if (!otherCourseLecture || otherCourseLecture->getCourse() != courseLecture->getCourse()) continue;
+                if (otherCourseLecture->diverRole != DiverRole::substitute) continue;
+                for (const auto& professor : other->professors()) busyInParallel.insert(professor->id);
+            }
+        }
         std::shared_ptr<Professor> best;
         for (const auto& professor : candidates) {
+            if (busyInParallel.count(professor->id) != 0) continue;
             if (!best || load[professor->id] < load[best->id]) best = professor;
+        }
+        // Every science teacher may be taken by those lectures: then the least loaded teacher of
+        // any department takes the area.
+        for (const auto& [name, others] : byDepartment) {
+            if (best) break;
+            for (const auto& professor : others) {
+                if (busyInParallel.count(professor->id) != 0) continue;
+                if (!best || load[professor->id] < load[best->id]) best = professor;
+            }
         }
         if (!best) continue;
         lecture->addProfessor(best);

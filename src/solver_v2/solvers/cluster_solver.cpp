@@ -212,6 +212,7 @@ ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) c
             if (group) facts.groupIds.push_back(group->id);
         }
         facts.slotLength = session->slotLength();
+        facts.diverClass = DiverSessionClass::of(*session);
         facts.valid = true;
     } catch (const std::exception&) {
         facts = Facts{};
@@ -400,11 +401,16 @@ bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& ses
         const auto otherSpan = _spanWith(other, theirs, entry.slot, school).value_or(entry.slot);
         if (!span.overlaps(otherSpan)) continue;
         if (room && entry.room && entry.room->id == room->id) return false;
+        // A diversification group's students come from its feeders, so a conflicting pair shares
+        // students even without a common group id; the search's forward checking keeps such pairs
+        // apart, and the top-up and swap must not bring them together either.
         if (fast) {
-            if (shareAny(own->professorIds, theirs->professorIds) || shareAny(own->groupIds, theirs->groupIds)) {
+            if (shareAny(own->professorIds, theirs->professorIds) || shareAny(own->groupIds, theirs->groupIds) ||
+                DiverSessionClass::conflicts(own->diverClass, theirs->diverClass)) {
                 return false;
             }
-        } else if (_shareProfessor(session, other) || _shareStudentGroups(session, other)) {
+        } else if (_shareProfessor(session, other) || _shareStudentGroups(session, other) ||
+                   DiverSessionClass::conflicts(DiverSessionClass::of(session), DiverSessionClass::of(other))) {
             return false;
         }
     }

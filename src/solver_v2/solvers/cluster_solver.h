@@ -13,6 +13,7 @@
 #include "solver_v2/core/schedule.h"
 #include "solver_v2/core/solver_session.h"
 #include "solver_v2/core/time_slot.h"
+#include "solver_v2/graph/diver_session_class.h"
 
 namespace morvalen {
 class School;
@@ -166,6 +167,7 @@ protected:
         const LectureSession* lecture = nullptr;
         std::vector<std::int64_t> professorIds;
         std::vector<std::int64_t> groupIds;
+        std::optional<DiverSessionClass> diverClass;
         SessionPtr holder;
         // The last span asked for, since a placed session keeps its slot across many checks.
         const School* spanSchool = nullptr;

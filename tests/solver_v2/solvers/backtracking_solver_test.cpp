@@ -179,9 +179,32 @@ TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
 }
 
 TEST(BacktrackingSolverRun, CompleteFinalTopUpIsYieldedWithRooms) {
-    // Session 1 (feeder group 11) and session 3 (diversification main of group 19) may not share
-    // the one slot by forward checking, but the placement test lets them: only the final top-up
-    // places both, and that complete result is handed back.
+    // Lecture 21's course lecture has the diversification main role but its group is an ordinary
+    // one: forward checking still keeps its two sessions on different days, which one day cannot
+    // give, while the placement test lets a main lecture share a day. Only the final top-up places
+    // both, and that complete result is handed back.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).room(1).group(11).lecture(21, 11);
+    plan.courseLecture(1021)["diverRole"] = "main";
+    plan.courseLecture(1021)["diverTopicId"] = 1;
+    plan.session(1, 21).session(2, 21);
+    auto school = plan.build();
+    BacktrackingSolver solver;
+    LogCapture log;
+    const auto result = solver.solve(clusterOf(*school, {1, 2}), *school, SolverConfig{}, Schedule{}, 1);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(log.contains("[BT] Search space exhausted — instance unsolvable"));
+    EXPECT_TRUE(log.contains("[BT] Deliverable partial: 2/2 (topped up)"));
+    ASSERT_TRUE(result->slotOf("1"));
+    ASSERT_TRUE(result->slotOf("2"));
+    EXPECT_NE(result->slotOf("1"), result->slotOf("2"));
+    EXPECT_TRUE(result->roomOf("1"));
+    EXPECT_TRUE(result->roomOf("2"));
+}
+
+TEST(BacktrackingSolverRun, DiversificationMainAndFeederCommonNeverShareTheirTime) {
+    // Session 1 (a common lecture of feeder group 11) and session 3 (diversification main of
+    // group 19) hold the same students: with one slot, no phase may put them together.
     SchoolPlan plan;
     plan.grid(gridJson(1, hourSlots(1))).room(1).room(2).group(11).group(19);
     plan.groupJson(19)["kind"] = "diversification";
@@ -192,15 +215,9 @@ TEST(BacktrackingSolverRun, CompleteFinalTopUpIsYieldedWithRooms) {
     plan.session(1, 21).session(3, 91);
     auto school = plan.build();
     BacktrackingSolver solver;
-    LogCapture log;
     const auto result = solver.solve(clusterOf(*school, {1, 3}), *school, SolverConfig{}, Schedule{}, 1);
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(log.contains("[BT] Deliverable partial: 2/2 (topped up)"));
-    EXPECT_EQ(result->slotOf("1"), TimeSlot(0, 480, 60));
-    EXPECT_EQ(result->slotOf("3"), TimeSlot(0, 480, 60));
-    ASSERT_TRUE(result->roomOf("1"));
-    ASSERT_TRUE(result->roomOf("3"));
-    EXPECT_NE(result->roomOf("1")->id, result->roomOf("3")->id);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(solver.bestPartialPlaced(), 1);
 }
 
 }  // namespace
