@@ -180,6 +180,19 @@ private:
 };
 
 // The adapter of a document session, reached through its group lecture.
+// Feeder group 11 with a common lecture 21 (session 1) and diversification group 19 fed by it,
+// with its main lecture 91 of topic 1 (session 3): the same students sit in both sessions.
+inline SchoolPlan& withDiversifiedFeeder(SchoolPlan& plan) {
+    plan.group(11).group(19);
+    plan.groupJson(19)["kind"] = "diversification";
+    plan.groupJson(19)["feederGroupIds"] = {11};
+    plan.lecture(21, 11).lecture(91, 19);
+    plan.courseLecture(1091)["diverRole"] = "main";
+    plan.courseLecture(1091)["diverTopicId"] = 1;
+    plan.session(1, 21).session(3, 91);
+    return plan;
+}
+
 inline std::shared_ptr<solver::V1SessionAdapter> adapterOf(const School& school, int sessionId) {
     auto session = school.findSessionById(std::to_string(sessionId));
     if (!session) return nullptr;

@@ -206,13 +206,8 @@ TEST(BacktrackingSolverRun, DiversificationMainAndFeederCommonNeverShareTheirTim
     // Session 1 (a common lecture of feeder group 11) and session 3 (diversification main of
     // group 19) hold the same students: with one slot, no phase may put them together.
     SchoolPlan plan;
-    plan.grid(gridJson(1, hourSlots(1))).room(1).room(2).group(11).group(19);
-    plan.groupJson(19)["kind"] = "diversification";
-    plan.groupJson(19)["feederGroupIds"] = {11};
-    plan.lecture(21, 11).lecture(91, 19);
-    plan.courseLecture(1091)["diverRole"] = "main";
-    plan.courseLecture(1091)["diverTopicId"] = 1;
-    plan.session(1, 21).session(3, 91);
+    plan.grid(gridJson(1, hourSlots(1))).room(1).room(2);
+    withDiversifiedFeeder(plan);
     auto school = plan.build();
     BacktrackingSolver solver;
     const auto result = solver.solve(clusterOf(*school, {1, 3}), *school, SolverConfig{}, Schedule{}, 1);

@@ -68,13 +68,8 @@ TEST(ClusterSolverConflicts, DiversificationMainAndFeederCommonMayNotOverlap) {
     // Group 19 gathers students of feeder group 11: its main lecture and the feeder's common
     // lecture share no group id, yet the same students sit in both.
     SchoolPlan plan;
-    plan.room(1).room(2).group(11).group(19);
-    plan.groupJson(19)["kind"] = "diversification";
-    plan.groupJson(19)["feederGroupIds"] = {11};
-    plan.lecture(21, 11).lecture(91, 19);
-    plan.courseLecture(1091)["diverRole"] = "main";
-    plan.courseLecture(1091)["diverTopicId"] = 1;
-    plan.session(1, 21).session(3, 91);
+    plan.room(1).room(2);
+    withDiversifiedFeeder(plan);
     Board board(plan.build());
     board.place(1, 0, 2);
     EXPECT_FALSE(board.fits(3, 0, 2));
