@@ -30,6 +30,16 @@ constexpr int tracedChecks = 30;
 const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
 const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
 
+// The sessions a group lecture offers for placement: a sub-lecture offers those of its
+// multi-lecture.
+std::vector<std::shared_ptr<morvalen::Session>> offeredSessions(GroupLecture& lecture) {
+    if (auto* sub = dynamic_cast<GroupSubLecture*>(&lecture)) {
+        if (const auto parent = sub->getGroupMultiLecture()) return parent->sessions();
+        return {};
+    }
+    return lecture.sessions();
+}
+
 // (day, minute) pairs compared by day, then minute.
 bool before(int dayA, int minuteA, int dayB, int minuteB) {
     return dayA < dayB || (dayA == dayB && minuteA < minuteB);
@@ -284,13 +294,7 @@ void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const 
     try {
         for (const auto& lecture : lectures) {
             if (!lecture || wanted.empty()) continue;
-            std::vector<std::shared_ptr<morvalen::Session>> sessions;
-            if (const auto sub = std::dynamic_pointer_cast<GroupSubLecture>(lecture)) {
-                if (const auto parent = sub->getGroupMultiLecture()) sessions = parent->sessions();
-            } else {
-                sessions = lecture->sessions();
-            }
-            for (const auto& session : sessions) {
+            for (const auto& session : offeredSessions(*lecture)) {
                 if (!session) continue;
                 const auto id = std::to_string(session->id);
                 if (wanted.count(id) != 0) found(id, std::make_shared<V1SessionAdapter>(lecture, session));
@@ -330,14 +334,7 @@ SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const Scho
     try {
         for (const auto& lecture : lectures) {
             if (!lecture) continue;
-            std::vector<std::shared_ptr<morvalen::Session>> sessions;
-            if (const auto sub = std::dynamic_pointer_cast<GroupSubLecture>(lecture)) {
-                // A sub-lecture offers the sessions of its multi-lecture.
-                if (const auto parent = sub->getGroupMultiLecture()) sessions = parent->sessions();
-            } else {
-                sessions = lecture->sessions();
-            }
-            for (const auto& session : sessions) {
+            for (const auto& session : offeredSessions(*lecture)) {
                 if (session && std::to_string(session->id) == id) {
                     return std::make_shared<V1SessionAdapter>(lecture, session);
                 }
