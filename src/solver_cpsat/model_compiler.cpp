@@ -164,6 +164,16 @@ bool isLectiveSafe(const GroupLecture& groupLecture) {
     }
 }
 
+// The sessions of a lective group lecture; none for another lecture or one that cannot list them.
+std::vector<std::shared_ptr<Session>> lectiveSessionsOf(GroupLecture& groupLecture) {
+    if (!isLectiveSafe(groupLecture)) return {};
+    try {
+        return groupLecture.getSessions();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 bool isDiverMainSession(const solver::V1SessionAdapter& adapter) {
@@ -298,14 +308,7 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(con
     std::vector<CollectedSession> collected;
     std::unordered_map<std::string, std::size_t> position;
     for (const auto& groupLecture : school.getGroupLectures()) {
-        if (!isLectiveSafe(*groupLecture)) continue;
-        std::vector<std::shared_ptr<Session>> sessions;
-        try {
-            sessions = groupLecture->getSessions();
-        } catch (const std::exception&) {
-            continue;
-        }
-        for (const auto& session : sessions) {
+        for (const auto& session : lectiveSessionsOf(*groupLecture)) {
             try {
                 if (!session || isImmovable(*session)) continue;
                 const std::string key = std::to_string(session->id);
@@ -343,14 +346,7 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     std::unordered_set<std::string> fixedKeys;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
-        if (!isLectiveSafe(*groupLecture)) continue;
-        std::vector<std::shared_ptr<Session>> sessions;
-        try {
-            sessions = groupLecture->getSessions();
-        } catch (const std::exception&) {
-            continue;
-        }
-        for (const auto& session : sessions) {
+        for (const auto& session : lectiveSessionsOf(*groupLecture)) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
                 auto collection = collectionOf(*session);

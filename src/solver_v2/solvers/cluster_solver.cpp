@@ -30,6 +30,15 @@ constexpr int tracedChecks = 30;
 const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
 const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
 
+// The school's group lectures; none when the school cannot list them.
+std::vector<std::shared_ptr<GroupLecture>> groupLecturesOf(const School& school) {
+    try {
+        return school.getGroupLectures();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The sessions a group lecture offers for placement: a sub-lecture offers those of its
 // multi-lecture.
 std::vector<std::shared_ptr<morvalen::Session>> offeredSessions(GroupLecture& lecture) {
@@ -286,11 +295,7 @@ void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const 
         _sessionCache[id] = std::move(session);
         wanted.erase(id);
     };
-    std::vector<std::shared_ptr<GroupLecture>> lectures;
-    try {
-        lectures = school.getGroupLectures();
-    } catch (const std::exception&) {
-    }
+    const auto lectures = groupLecturesOf(school);
     try {
         for (const auto& lecture : lectures) {
             if (!lecture || wanted.empty()) continue;
@@ -326,11 +331,7 @@ void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const 
 }
 
 SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const School& school) const {
-    std::vector<std::shared_ptr<GroupLecture>> lectures;
-    try {
-        lectures = school.getGroupLectures();
-    } catch (const std::exception&) {
-    }
+    const auto lectures = groupLecturesOf(school);
     try {
         for (const auto& lecture : lectures) {
             if (!lecture) continue;
