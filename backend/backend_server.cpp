@@ -1,0 +1,742 @@
+#include "backend_server.h"
+
+#include "backend_crypto.h"
+#include "backend_store.h"
+#include "token_signer.h"
+#include "totp.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+#ifndef MV_BACKEND_VERSION
+#define MV_BACKEND_VERSION "0.0.0"
+#endif
+
+namespace morvalen::backend {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::int64_t secondFactorTokenSeconds = 5 * 60;
+constexpr std::int64_t setupTokenSeconds = 10 * 60;
+constexpr std::size_t maxFieldLength = 500;
+constexpr std::size_t maxEventsPerBatch = 100;
+constexpr std::size_t maxZipEntries = 16;
+constexpr const char* resultEntryName = "solver_result.json";
+
+const char* const invalidCredentials = "Invalid email or password.";
+const char* const invalidCode = "Invalid code.";
+const char* const tooManyAttempts = "Too many attempts. Try again later.";
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& error) {
+    sendJson(res, status, Json{{"error", error}});
+}
+
+// A refusal of the token by the front door: 401 without "error", as the client tells the two apart.
+void sendUnauthorized(httplib::Response& res) { sendJson(res, 401, Json{{"message", "Unauthorized"}}); }
+
+void sendMessage(httplib::Response& res, int status, const std::string& message) {
+    sendJson(res, status, Json{{"message", message}});
+}
+
+std::string isoTime(std::int64_t seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+std::string randomHex(std::size_t bytes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : randomBytes(bytes)) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+std::string escapeRegex(const std::string& text) {
+    static const std::string special = R"(\^$.|?*+()[]{})";
+    std::string out;
+    for (char c : text) {
+        if (special.find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool plausibleEmail(const std::string& email) {
+    const auto at = email.find('@');
+    return email.size() <= 254 && at != std::string::npos && at > 0 && at == email.rfind('@') &&
+           email.find('.', at) != std::string::npos && email.back() != '.' &&
+           email.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+// The same rule the registration form applies.
+std::optional<std::string> passwordProblem(const std::string& password) {
+    if (password.size() < 8) return "Password must be at least 8 characters.";
+    if (password.size() > 1024) return "Password is too long.";
+    if (std::none_of(password.begin(), password.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        return "Password must contain an uppercase letter.";
+    }
+    if (std::none_of(password.begin(), password.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return "Password must contain a lowercase letter.";
+    }
+    if (std::none_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return "Password must contain a digit.";
+    }
+    if (password != trimmed(password) || password.find_first_of("\t\n\r\f\v") != std::string::npos) {
+        return "Password must not start or end with a space.";
+    }
+    return std::nullopt;
+}
+
+bool isDay(const std::string& text) {
+    static const std::regex day(R"(\d{4}-\d{2}-\d{2})");
+    return std::regex_match(text, day);
+}
+
+std::optional<std::string> optionalText(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+Json nullable(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json profileJson(const Account& a) {
+    return Json{{"customerId", a.customerId},
+                {"email", a.email},
+                {"name", a.name},
+                {"surname", a.surname},
+                {"address", nullable(a.address)},
+                {"phone", nullable(a.phone)},
+                {"schoolName", nullable(a.schoolName)},
+                {"taxId", nullable(a.taxId)},
+                {"totpEnabled", a.totpSecret.has_value()},
+                {"createdAt", a.createdAt},
+                {"preferredLanguage", nullable(a.preferredLanguage)}};
+}
+
+// The one entry named `name` of a ZIP archive, inflated; throws std::length_error past the limits and
+// std::invalid_argument for anything that is not such an archive.
+std::string zipEntry(const std::string& archive, const char* name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+    if (source == nullptr) throw std::invalid_argument("not a ZIP archive");
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
+    if (zip == nullptr) {
+        zip_source_free(source);
+        throw std::invalid_argument("not a ZIP archive");
+    }
+    struct Closer {
+        zip_t* zip;
+        ~Closer() { zip_discard(zip); }
+    } closer{zip};
+    if (zip_get_num_entries(zip, 0) > static_cast<zip_int64_t>(maxZipEntries)) {
+        throw std::length_error("too many entries");
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, name, 0, &stat) != 0) throw std::invalid_argument("the archive holds no result");
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > BackendServer::zipUnpackedLimit) throw std::length_error("too large");
+    zip_file_t* file = zip_fopen(zip, name, 0);
+    if (file == nullptr) throw std::invalid_argument("unreadable entry");
+    std::string content;
+    char buffer[65536];
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
+        content.append(buffer, static_cast<std::size_t>(got));
+        // The declared size is the sender's word; the inflated bytes are counted as well.
+        if (content.size() > BackendServer::zipUnpackedLimit) {
+            zip_fclose(file);
+            throw std::length_error("too large");
+        }
+    }
+    zip_fclose(file);
+    if (got < 0) throw std::invalid_argument("damaged entry");
+    return content;
+}
+
+}  // namespace
+
+struct BackendServer::Impl {
+    BackendOptions options;
+    Clock clock;
+    std::unique_ptr<BackendStore> store;
+    std::unique_ptr<TokenSigner> signer;
+    std::unique_ptr<TokenSigner> googleVerifier;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::set<std::string> adminEmails;
+    std::string dummyPasswordHash;
+    std::string welcomeUpdatedAt;
+    std::mutex mutex;
+    int boundPort = -1;
+
+    explicit Impl(BackendOptions o, Clock c) : options(std::move(o)), clock(std::move(c)) {
+        if (!clock) {
+            clock = [] {
+                return std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            };
+        }
+        for (const auto& email : options.adminEmails) adminEmails.insert(lowerAscii(trimmed(email)));
+        store = std::make_unique<BackendStore>(options.databasePath);
+        auto secret = store->setting("token_signing_secret");
+        if (!secret) {
+            secret = base64Encode(randomBytes(32));
+            store->setSetting("token_signing_secret", *secret);
+        }
+        const auto secretBytes = base64Decode(*secret);
+        if (!secretBytes) throw std::runtime_error("the stored signing secret is damaged");
+        signer = std::make_unique<TokenSigner>(*secretBytes);
+        if (!options.googleKeyFile.empty()) {
+            std::ifstream in(options.googleKeyFile, std::ios::binary);
+            std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) throw std::runtime_error("cannot read the Google key file");
+            while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+            googleVerifier = std::make_unique<TokenSigner>(key);
+        }
+        // Unknown e-mails cost the same hash as known ones, so timing does not tell which exist.
+        dummyPasswordHash = hashPassword(randomHex(16));
+        std::string joined;
+        for (const auto& url : options.welcomeImages) joined += url + "\n";
+        welcomeUpdatedAt = sha256Hex(joined).substr(0, 16);
+        if (options.latestVersion.empty()) options.latestVersion = MV_BACKEND_VERSION;
+
+        server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.privateKeyPath.c_str());
+        if (!server->is_valid()) throw std::runtime_error("cannot load the server certificate or its key");
+        server->set_payload_max_length(zipBodyLimit);
+        server->set_read_timeout(30, 0);
+        server->set_write_timeout(30, 0);
+        routes();
+    }
+
+    std::int64_t now() const { return clock(); }
+
+    bool isAdmin(const Account& account) const { return adminEmails.count(lowerAscii(account.email)) > 0; }
+
+    std::pair<std::string, std::int64_t> issue(const Account& account, const std::string& type) {
+        const std::int64_t issuedAt = now();
+        const std::int64_t lifetime = type == "access" ? options.tokenLifetimeSeconds
+                                      : type == "2fa"  ? secondFactorTokenSeconds
+                                                       : setupTokenSeconds;
+        const std::int64_t expires = issuedAt + lifetime;
+        const Json claims{{"sub", account.customerId},
+                          {"email", account.email},
+                          {"schoolName", account.schoolName.value_or("")},
+                          {"role", isAdmin(account) ? "admin" : "user"},
+                          {"isGoogleUser", account.isGoogleUser},
+                          {"type", type},
+                          {"iat", issuedAt},
+                          {"exp", expires},
+                          {"jti", randomHex(16)}};
+        return {signer->sign(claims), expires};
+    }
+
+    void sendAccessToken(httplib::Response& res, const Account& account) {
+        const auto [token, expires] = issue(account, "access");
+        sendJson(res, 200, Json{{"accessToken", token}, {"expiresAt", isoTime(expires)}});
+    }
+
+    struct Caller {
+        Account account;
+        Json claims;
+    };
+
+    // The account behind the request's bearer token of `type`; answers 401 itself when there is none.
+    std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res, const std::string& type) {
+        const std::string header = req.get_header_value("Authorization");
+        static const std::string scheme = "Bearer ";
+        std::optional<Json> claims;
+        if (header.size() > scheme.size() && header.compare(0, scheme.size(), scheme) == 0) {
+            claims = signer->verify(header.substr(scheme.size()), now());
+        }
+        if (claims && claims->value("type", "") == type && (*claims)["jti"].is_string() &&
+            (*claims)["sub"].is_string() && !store->isRevoked((*claims)["jti"].get<std::string>())) {
+            if (auto account = store->accountById((*claims)["sub"].get<std::string>())) {
+                return Caller{std::move(*account), std::move(*claims)};
+            }
+        }
+        sendUnauthorized(res);
+        return std::nullopt;
+    }
+
+    void revoke(const Json& claims) {
+        store->revokeToken(claims["jti"].get<std::string>(), claims["exp"].get<std::int64_t>());
+    }
+
+    // The request's JSON object; answers 413 or 400 itself when it is too large or not an object.
+    std::optional<Json> jsonBody(const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > jsonBodyLimit) {
+            sendError(res, 413, "Request body too large.");
+            return std::nullopt;
+        }
+        Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            sendError(res, 400, "Invalid JSON body.");
+            return std::nullopt;
+        }
+        return body;
+    }
+
+    bool tooManyFailures(const std::string& email) {
+        return store->failuresSince(lowerAscii(email), now() - failureWindowSeconds) >= failuresAllowed;
+    }
+    void recordFailure(const std::string& email) { store->addFailure(lowerAscii(email), now()); }
+
+    // Text members of `body`; false (after a 400) when one is present with another type or too long.
+    static bool textMembers(const Json& body, std::initializer_list<const char*> keys, std::map<std::string, std::string>& out,
+                            httplib::Response& res) {
+        for (const char* key : keys) {
+            const auto it = body.find(key);
+            if (it == body.end() || it->is_null()) continue;
+            if (!it->is_string() || it->get_ref<const std::string&>().size() > maxFieldLength) {
+                sendError(res, 400, std::string("\"") + key + "\" must be a text of at most 500 bytes.");
+                return false;
+            }
+            out[key] = it->get<std::string>();
+        }
+        return true;
+    }
+
+    void routes() {
+        const std::string p = options.pathPrefix;
+        auto guarded = [this](auto handler) {
+            return [this, handler](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard<std::mutex> lock(mutex);
+                try {
+                    handler(req, res);
+                } catch (const std::exception&) {
+                    sendError(res, 500, "Internal error.");
+                }
+            };
+        };
+
+        server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return;
+            if (res.status == 413) {
+                sendError(res, 413, "Request body too large.");
+            } else if (res.status == 404) {
+                sendMessage(res, 404, "Not found.");
+            } else if (res.status == 400) {
+                sendError(res, 400, "Bad request.");
+            }
+        });
+
+        server->Post(p + "/auth/register", guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
+        server->Post(p + "/auth/login", guarded([this](const auto& req, auto& res) { login(req, res); }));
+        server->Post(p + "/auth/login/2fa", guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
+        server->Post(p + "/auth/google", guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
+        server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
+                         if (!jsonBodyOrEmpty(req, res)) return;
+                         if (auto caller = authenticate(req, res, "access")) sendAccessToken(res, caller->account);
+                     }));
+        server->Post(p + "/auth/forgot-password", guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
+        server->Post(p + "/auth/resend-verification",
+                     guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
+        server->Post(p + "/auth/totp/setup", guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
+        server->Post(p + "/auth/totp/verify", guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
+        server->Get(p + "/auth/profile", guarded([this](const auto& req, auto& res) {
+                        if (auto caller = authenticate(req, res, "access")) {
+                            sendJson(res, 200, Json{{"profile", profileJson(caller->account)}});
+                        }
+                    }));
+        server->Put(p + "/auth/profile", guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
+        server->Post(p + "/auth/logout", guarded([this](const auto& req, auto& res) {
+                         if (auto caller = authenticate(req, res, "access")) {
+                             revoke(caller->claims);
+                             sendMessage(res, 200, "Signed out.");
+                         }
+                     }));
+        server->Post(p + "/events", guarded([this](const auto& req, auto& res) { events(req, res); }));
+        server->Post(p + "/exceptions", guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
+        server->Post(p + "/solver/results", guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
+        server->Get(p + "/admin/solver/results/list", guarded([this](const auto& req, auto& res) { listResults(req, res); }));
+        server->Get(escapeRegex(p) + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
+                    guarded([this](const auto& req, auto& res) { loadResult(req, res); }));
+        // Every other administrators' path: refused to others, unknown to administrators.
+        const std::string anyAdminPath = escapeRegex(p) + "/admin/.*";
+        auto adminFallback = guarded([this](const auto& req, auto& res) {
+            if (auto caller = authenticate(req, res, "access")) {
+                if (!isAdmin(caller->account)) return sendMessage(res, 403, "Administrators only.");
+                sendMessage(res, 404, "Not found.");
+            }
+        });
+        server->Get(anyAdminPath, adminFallback);
+        server->Post(anyAdminPath, adminFallback);
+        server->Put(anyAdminPath, adminFallback);
+        server->Delete(anyAdminPath, adminFallback);
+        server->Get(p + "/app-config/welcome-background",
+                    guarded([this](const auto& req, auto& res) { welcomeBackground(req, res); }));
+        // The download host's version file, at the origin's root.
+        server->Get("/latest/version.json", guarded([this](const auto&, auto& res) {
+                        sendJson(res, 200,
+                                 Json{{"version", options.latestVersion},
+                                      {"platform_versions", Json{{"linux", options.latestVersion}}}});
+                    }));
+    }
+
+    // Calls with an empty object as body also accept no body at all.
+    bool jsonBodyOrEmpty(const httplib::Request& req, httplib::Response& res) {
+        return req.body.empty() || jsonBody(req, res).has_value();
+    }
+
+    void registerAccount(const httplib::Request& req, httplib::Response& res) {
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        std::map<std::string, std::string> f;
+        if (!textMembers(*body, {"name", "surname", "email", "phone", "schoolName", "address"}, f, res)) return;
+        const auto password = body->find("password");
+        if (password == body->end() || !password->is_string()) return sendError(res, 400, "Password is required.");
+        const std::string email = trimmed(f["email"]);
+        if (!plausibleEmail(email)) return sendError(res, 400, "A valid email is required.");
+        if (trimmed(f["name"]).empty() || trimmed(f["surname"]).empty()) {
+            return sendError(res, 400, "Name and surname are required.");
+        }
+        if (const auto problem = passwordProblem(password->get<std::string>())) return sendError(res, 400, *problem);
+        if (store->accountByEmail(email)) {
+            return sendJson(res, 409, Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+        }
+        Account account;
+        account.customerId = "cus_" + randomHex(12);
+        account.email = email;
+        account.passwordHash = hashPassword(password->get<std::string>());
+        account.name = trimmed(f["name"]);
+        account.surname = trimmed(f["surname"]);
+        account.phone = optionalText(trimmed(f["phone"]));
+        account.schoolName = optionalText(trimmed(f["schoolName"]));
+        account.address = optionalText(trimmed(f["address"]));
+        account.createdAt = isoTime(now());
+        if (!store->insertAccount(account)) {
+            return sendJson(res, 409, Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+        }
+        sendMessage(res, 201, "Account created.");
+    }
+
+    void login(const httplib::Request& req, httplib::Response& res) {
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto email = body->find("email");
+        const auto password = body->find("password");
+        if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
+            return sendError(res, 400, "Email and password are required.");
+        }
+        const std::string address = trimmed(email->get<std::string>());
+        store->purge(now(), now() - failureWindowSeconds);
+        if (tooManyFailures(address)) return sendError(res, 429, tooManyAttempts);
+        const auto account = address.size() <= 254 ? store->accountByEmail(address) : std::nullopt;
+        const bool known = account && account->passwordHash;
+        const bool matches = verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
+        if (!known || !matches) {
+            recordFailure(address);
+            return sendError(res, 401, invalidCredentials);
+        }
+        store->clearFailures(lowerAscii(address));
+        if (account->totpSecret) {
+            return sendJson(res, 200, Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
+        }
+        if (options.enrolmentRequired) {
+            return sendJson(res, 200, Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
+        }
+        sendAccessToken(res, *account);
+    }
+
+    // The six-digit code of a code call; answers 400 itself when it is missing or malformed.
+    static std::optional<std::string> codeOf(const Json& body, httplib::Response& res) {
+        const auto code = body.find("totpCode");
+        if (code == body.end() || !code->is_string() || code->get_ref<const std::string&>().size() != 6 ||
+            !std::all_of(code->get_ref<const std::string&>().begin(), code->get_ref<const std::string&>().end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            sendError(res, 400, "The code must be six digits.");
+            return std::nullopt;
+        }
+        return code->get<std::string>();
+    }
+
+    void loginSecondFactor(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "2fa");
+        if (!caller) return;
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto code = codeOf(*body, res);
+        if (!code) return;
+        Account& account = caller->account;
+        if (!account.totpSecret) return sendError(res, 400, "Two-factor authentication is not enabled.");
+        if (tooManyFailures(account.email)) return sendError(res, 429, tooManyAttempts);
+        const auto step = matchTotp(*account.totpSecret, *code, now(), account.totpLastStep);
+        if (!step) {
+            recordFailure(account.email);
+            return sendError(res, 401, invalidCode);
+        }
+        account.totpLastStep = *step;
+        store->updateAccount(account);
+        store->clearFailures(lowerAscii(account.email));
+        revoke(caller->claims);
+        sendAccessToken(res, account);
+    }
+
+    void totpSetup(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "setup");
+        if (!caller) return;
+        if (!jsonBodyOrEmpty(req, res)) return;
+        Account& account = caller->account;
+        if (account.totpSecret) return sendError(res, 400, "Two-factor authentication is already enabled.");
+        account.totpPendingSecret = randomBytes(20);
+        store->updateAccount(account);
+        const std::string key = base32Encode(*account.totpPendingSecret);
+        sendJson(res, 200, Json{{"otpauthUrl", totpProvisioningUri("Morvalen Timetable", account.email, key)},
+                                {"manualEntryKey", key}});
+    }
+
+    void totpVerify(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "setup");
+        if (!caller) return;
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto code = codeOf(*body, res);
+        if (!code) return;
+        Account& account = caller->account;
+        if (account.totpSecret) return sendError(res, 400, "Two-factor authentication is already enabled.");
+        if (!account.totpPendingSecret) return sendError(res, 400, "Start the two-factor set-up first.");
+        if (tooManyFailures(account.email)) return sendError(res, 429, tooManyAttempts);
+        const auto step = matchTotp(*account.totpPendingSecret, *code, now(), std::nullopt);
+        if (!step) {
+            recordFailure(account.email);
+            return sendError(res, 401, invalidCode);
+        }
+        account.totpSecret = account.totpPendingSecret;
+        account.totpPendingSecret.reset();
+        account.totpLastStep = *step;
+        store->updateAccount(account);
+        store->clearFailures(lowerAscii(account.email));
+        revoke(caller->claims);
+        sendAccessToken(res, account);
+    }
+
+    void loginGoogle(const httplib::Request& req, httplib::Response& res) {
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto idToken = body->find("idToken");
+        if (idToken == body->end() || !idToken->is_string()) return sendError(res, 400, "idToken is required.");
+        if (!googleVerifier) return sendError(res, 401, "Google sign-in is not available.");
+        const auto claims = googleVerifier->verify(idToken->get<std::string>(), now());
+        if (!claims || claims->value("iss", "") != options.googleIssuer || !(*claims)["email"].is_string() ||
+            claims->value("email_verified", true) != true) {
+            return sendError(res, 401, "Invalid Google ID token.");
+        }
+        const std::string email = trimmed((*claims)["email"].get<std::string>());
+        if (!plausibleEmail(email)) return sendError(res, 401, "Invalid Google ID token.");
+        auto account = store->accountByEmail(email);
+        if (!account) {
+            Account created;
+            created.customerId = "cus_" + randomHex(12);
+            created.email = email;
+            created.name = (*claims)["given_name"].is_string() ? (*claims)["given_name"].get<std::string>() : "";
+            created.surname = (*claims)["family_name"].is_string() ? (*claims)["family_name"].get<std::string>() : "";
+            created.isGoogleUser = true;
+            created.createdAt = isoTime(now());
+            if (!store->insertAccount(created)) throw std::runtime_error("account insert failed");
+            account = created;
+        }
+        sendAccessToken(res, *account);
+    }
+
+    void emailOnly(const httplib::Request& req, httplib::Response& res) {
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto email = body->find("email");
+        if (email == body->end() || !email->is_string()) return sendError(res, 400, "Email is required.");
+        // The same answer whether or not the address has an account; this stand-in sends no mail.
+        sendMessage(res, 200, "If the address has an account, an email is on its way.");
+    }
+
+    void updateProfile(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "access");
+        if (!caller) return;
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        std::map<std::string, std::string> f;
+        if (!textMembers(*body, {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"}, f,
+                         res)) {
+            return;
+        }
+        if (f.count("preferredLanguage") && f["preferredLanguage"].size() > 16) {
+            return sendError(res, 400, "\"preferredLanguage\" must be a language code.");
+        }
+        Account& a = caller->account;
+        if (f.count("name")) a.name = trimmed(f["name"]);
+        if (f.count("surname")) a.surname = trimmed(f["surname"]);
+        if (f.count("address")) a.address = optionalText(trimmed(f["address"]));
+        if (f.count("phone")) a.phone = optionalText(trimmed(f["phone"]));
+        if (f.count("schoolName")) a.schoolName = optionalText(trimmed(f["schoolName"]));
+        if (f.count("taxId")) a.taxId = optionalText(trimmed(f["taxId"]));
+        if (f.count("preferredLanguage")) a.preferredLanguage = optionalText(trimmed(f["preferredLanguage"]));
+        store->updateAccount(a);
+        sendJson(res, 200, Json{{"profile", profileJson(a)}});
+    }
+
+    void events(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "access");
+        if (!caller) return;
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto list = body->find("events");
+        if (list == body->end() || !list->is_array()) return sendError(res, 400, "\"events\" must be a list.");
+        if (list->size() > maxEventsPerBatch) return sendError(res, 413, "Too many events in one batch.");
+        std::vector<std::string> records;
+        for (const auto& event : *list) {
+            if (!event.is_object() || !event.contains("event") || !event["event"].is_string()) {
+                return sendError(res, 400, "Every event must be an object with an \"event\" name.");
+            }
+            records.push_back(event.dump());
+        }
+        store->addEvents(caller->account.customerId, isoTime(now()), records);
+        sendJson(res, 200, Json{{"accepted", records.size()}});
+    }
+
+    void exceptions(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "access");
+        if (!caller) return;
+        const auto body = jsonBody(req, res);
+        if (!body) return;
+        const auto text = body->find("exceptionText");
+        if (text == body->end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
+        // Reports are cut to 10,000 characters by the program; four bytes each is the most that can take.
+        if (text->get_ref<const std::string&>().size() > 40000) return sendError(res, 413, "Report too large.");
+        store->addException(caller->account.customerId, isoTime(now()), text->get<std::string>());
+        sendMessage(res, 201, "Report received.");
+    }
+
+    void uploadResult(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "access");
+        if (!caller) return;
+        if (req.body.size() > zipBodyLimit) return sendError(res, 413, "Request body too large.");
+        std::string content;
+        try {
+            content = zipEntry(req.body, resultEntryName);
+        } catch (const std::length_error&) {
+            return sendError(res, 413, "The archive unpacks beyond its limit.");
+        } catch (const std::invalid_argument& e) {
+            return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
+        }
+        const Json payload = Json::parse(content, nullptr, false);
+        if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
+        SolverResultSummary summary;
+        summary.id = "sr_" + randomHex(12);
+        summary.receivedAt = isoTime(now());
+        if (const auto name = payload.find("schoolId"); name != payload.end() && name->is_string()) {
+            summary.schoolName = name->get<std::string>();
+        }
+        if (const auto id = payload.find("schoolObjectId"); id != payload.end()) {
+            if (id->is_number_integer()) summary.schoolId = std::to_string(id->get<std::int64_t>());
+            if (id->is_string()) summary.schoolId = id->get<std::string>();
+        }
+        store->addSolverResult(summary, caller->account.customerId, payload.dump());
+        sendJson(res, 201, Json{{"id", summary.id}});
+    }
+
+    std::optional<Caller> administrator(const httplib::Request& req, httplib::Response& res) {
+        auto caller = authenticate(req, res, "access");
+        if (!caller) return std::nullopt;
+        if (!isAdmin(caller->account)) {
+            sendMessage(res, 403, "Administrators only.");
+            return std::nullopt;
+        }
+        return caller;
+    }
+
+    void listResults(const httplib::Request& req, httplib::Response& res) {
+        if (!administrator(req, res)) return;
+        const std::string from = req.get_param_value("from");
+        const std::string to = req.get_param_value("to");
+        if (!isDay(from) || !isDay(to)) return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
+        Json items = Json::array();
+        for (const auto& result : store->solverResults(from, to)) {
+            Json item{{"id", result.id}, {"receivedAt", result.receivedAt}};
+            if (result.schoolName) item["schoolName"] = *result.schoolName;
+            if (result.schoolId) item["schoolId"] = *result.schoolId;
+            items.push_back(std::move(item));
+        }
+        sendJson(res, 200, Json{{"items", std::move(items)}});
+    }
+
+    void loadResult(const httplib::Request& req, httplib::Response& res) {
+        if (!administrator(req, res)) return;
+        const std::string id = req.matches[1];
+        const auto stored = store->solverResultJson(id);
+        if (!stored) return sendMessage(res, 404, "No stored result with this id.");
+        sendJson(res, 200, Json{{"id", id}, {"resultJson", Json::parse(*stored)}});
+    }
+
+    void welcomeBackground(const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("since") && req.get_param_value("since") == welcomeUpdatedAt) {
+            return sendJson(res, 200, Json{{"changed", false}});
+        }
+        Json images = Json::array();
+        for (const auto& url : options.welcomeImages) images.push_back(Json{{"url", url}});
+        sendJson(res, 200, Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
+    }
+};
+
+BackendServer::BackendServer(BackendOptions options, Clock clock)
+    : _impl(std::make_unique<Impl>(std::move(options), std::move(clock))) {}
+
+BackendServer::~BackendServer() { stop(); }
+
+int BackendServer::bind() {
+    auto& impl = *_impl;
+    if (impl.options.port == 0) {
+        impl.boundPort = impl.server->bind_to_any_port("127.0.0.1");
+    } else {
+        impl.boundPort = impl.server->bind_to_port("127.0.0.1", impl.options.port) ? impl.options.port : -1;
+    }
+    if (impl.boundPort <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    return impl.boundPort;
+}
+
+bool BackendServer::run() { return _impl->server->listen_after_bind(); }
+
+void BackendServer::stop() {
+    if (_impl && _impl->server) _impl->server->stop();
+}
+
+int BackendServer::port() const { return _impl->boundPort; }
+
+}  // namespace morvalen::backend

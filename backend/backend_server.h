@@ -1,0 +1,47 @@
+#pragma once
+
+// The stand-in back end: the account API, usage events, crash reports, solver-result uploads and their
+// administrators' listing, the welcome backgrounds and the download host's version file, over HTTPS on
+// 127.0.0.1 only.
+
+#include "backend_options.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace morvalen::backend {
+
+class BackendServer {
+public:
+    // Seconds since the epoch; tests pass their own clock.
+    using Clock = std::function<std::int64_t()>;
+
+    // Opens the database (creating the signing secret on first run) and loads the certificate; throws
+    // std::runtime_error when either fails.
+    explicit BackendServer(BackendOptions options, Clock clock = {});
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Binds to 127.0.0.1 and returns the port (the chosen one when the options ask for port 0).
+    int bind();
+    // Serves until stop(); returns false when serving failed.
+    bool run();
+    void stop();
+
+    int port() const;
+
+    static constexpr std::size_t jsonBodyLimit = 1024 * 1024;
+    static constexpr std::size_t zipBodyLimit = 16 * 1024 * 1024;
+    static constexpr std::size_t zipUnpackedLimit = 64 * 1024 * 1024;
+    static constexpr std::int64_t failureWindowSeconds = 15 * 60;
+    static constexpr std::int64_t failuresAllowed = 5;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace morvalen::backend

@@ -1,0 +1,70 @@
+// morvalen_backend: the stand-in back end for tests and local runs, on 127.0.0.1 only.
+
+#include "backend_options.h"
+#include "backend_server.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#ifndef MV_BACKEND_DEFAULT_CERT
+#define MV_BACKEND_DEFAULT_CERT ""
+#define MV_BACKEND_DEFAULT_KEY ""
+#endif
+
+int main(int argc, char** argv) {
+    using namespace morvalen::backend;
+    // Everything this program creates (database, journal) is its owner's alone.
+    umask(077);
+    BackendOptions options;
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+            std::fputs(backendUsage().c_str(), stdout);
+            return 0;
+        }
+        options = parseBackendOptions(arguments);
+        if (options.databasePath.empty()) options.databasePath = defaultDatabasePath();
+        if (options.certificatePath.empty()) options.certificatePath = MV_BACKEND_DEFAULT_CERT;
+        if (options.privateKeyPath.empty()) options.privateKeyPath = MV_BACKEND_DEFAULT_KEY;
+        if (options.certificatePath.empty() || options.privateKeyPath.empty()) {
+            throw std::invalid_argument("give --cert and --key");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "morvalen_backend: %s\n%s", e.what(), backendUsage().c_str());
+        return 2;
+    }
+
+    // SIGINT and SIGTERM end the server from one waiting thread instead of an async handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        BackendServer server(options);
+        const int port = server.bind();
+        std::printf("morvalen_backend listening on https://127.0.0.1:%d%s\n", port, options.pathPrefix.c_str());
+        std::fflush(stdout);
+        std::thread waiter([&server, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        });
+        const bool served = server.run();
+        if (waiter.joinable()) {
+            // Serving ended by itself: wake the waiter so that it can be joined.
+            pthread_kill(waiter.native_handle(), SIGTERM);
+            waiter.join();
+        }
+        return served ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "morvalen_backend: %s\n", e.what());
+        return 1;
+    }
+}

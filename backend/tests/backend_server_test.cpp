@@ -1,0 +1,441 @@
+#include "backend_server.h"
+
+#include "backend_crypto.h"
+#include "token_signer.h"
+#include "totp.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace morvalen::backend {
+namespace {
+
+using ServerJson = nlohmann::ordered_json;
+
+constexpr std::int64_t startTime = 1'750'000'000;  // 2025-06-15
+const char* const userPassword = "Sesame Street 42";
+const std::string googleKey(40, 'g');
+
+struct Reply {
+    int status = 0;
+    ServerJson body;
+};
+
+ServerJson claimsOf(const std::string& token) {
+    const auto first = token.find('.');
+    const auto second = token.find('.', first + 1);
+    const auto payload = base64UrlDecode(token.substr(first + 1, second - first - 1));
+    return payload ? ServerJson::parse(*payload) : ServerJson();
+}
+
+// A ZIP archive holding `content` under `name`, deflated.
+std::string zipOf(const std::string& name, const std::string& content) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* archive = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(archive);
+    zip_t* zip = zip_open_from_source(archive, ZIP_TRUNCATE, &error);
+    zip_source_t* entry = zip_source_buffer(zip, content.data(), content.size(), 0);
+    zip_file_add(zip, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+    zip_close(zip);
+    zip_source_open(archive);
+    zip_source_seek(archive, 0, SEEK_END);
+    std::string bytes(static_cast<std::size_t>(zip_source_tell(archive)), '\0');
+    zip_source_seek(archive, 0, SEEK_SET);
+    zip_source_read(archive, bytes.data(), bytes.size());
+    zip_source_close(archive);
+    zip_source_free(archive);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+class BackendServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mv_backend_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::ofstream(folder + "/google.key") << googleKey;
+    }
+
+    void TearDown() override {
+        if (server) server->stop();
+        if (serving.joinable()) serving.join();
+        server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void start(bool enrolmentRequired = false) {
+        BackendOptions options;
+        options.port = 0;
+        options.databasePath = folder + "/backend.sqlite";
+        options.certificatePath = MV_TEST_SERVER_CERT;
+        options.privateKeyPath = MV_TEST_SERVER_KEY;
+        options.enrolmentRequired = enrolmentRequired;
+        options.adminEmails = {"Admin@School.test"};
+        options.tokenLifetimeSeconds = 3600;
+        options.googleIssuer = "https://accounts.test";
+        options.googleKeyFile = folder + "/google.key";
+        options.welcomeImages = {"https://img.test/a.jpg", "https://img.test/b.jpg"};
+        options.latestVersion = "2.1.0";
+        server = std::make_unique<BackendServer>(options, [this] { return now.load(); });
+        port = server->bind();
+        serving = std::thread([this] { server->run(); });
+        ASSERT_EQ(call("GET", "/latest/version.json").status, 200);
+    }
+
+    Reply call(const std::string& method, const std::string& path, const std::string& token = "",
+               const std::optional<std::string>& body = std::nullopt,
+               const std::string& contentType = "application/json; charset=utf-8") {
+        httplib::SSLClient client("127.0.0.1", port);
+        client.set_ca_cert_path(MV_TEST_CA_FILE);
+        client.enable_server_certificate_verification(true);
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        const std::string target = path.rfind("/latest/", 0) == 0 ? path : "/dev/v1" + path;
+        httplib::Result result = method == "GET"   ? client.Get(target.c_str(), headers)
+                                 : method == "PUT" ? client.Put(target.c_str(), headers, body.value_or(""), contentType.c_str())
+                                                   : client.Post(target.c_str(), headers, body.value_or(""), contentType.c_str());
+        if (!result) {
+            ADD_FAILURE() << "no answer to " << method << " " << path << ": " << httplib::to_string(result.error());
+            return {};
+        }
+        Reply reply{result->status, ServerJson::parse(result->body, nullptr, false)};
+        return reply;
+    }
+
+    Reply post(const std::string& path, const ServerJson& body, const std::string& token = "") {
+        return call("POST", path, token, body.dump());
+    }
+
+    void registerAccount(const std::string& email, const std::string& schoolName = "Escola Nova") {
+        const Reply reply = post("/auth/register", {{"name", "Ana"},
+                                                    {"surname", "Puig"},
+                                                    {"email", email},
+                                                    {"password", userPassword},
+                                                    {"phone", ""},
+                                                    {"schoolName", schoolName},
+                                                    {"address", ""}});
+        ASSERT_EQ(reply.status, 201) << reply.body.dump();
+    }
+
+    std::string signIn(const std::string& email) {
+        const Reply reply = post("/auth/login", {{"email", email}, {"password", userPassword}});
+        EXPECT_EQ(reply.status, 200) << reply.body.dump();
+        return reply.body.value("accessToken", "");
+    }
+
+    std::string codeFor(const std::string& manualKey, std::int64_t stepOffset = 0) {
+        return totpCode(*base32Decode(manualKey), totpStepAt(now.load()) + stepOffset);
+    }
+
+    std::string folder;
+    std::atomic<std::int64_t> now{startTime};
+    std::unique_ptr<BackendServer> server;
+    std::thread serving;
+    int port = 0;
+};
+
+TEST_F(BackendServerTest, EnrolmentFlowEndsInAnAccessTokenWithTheAccountsClaims) {
+    start(/*enrolmentRequired=*/true);
+    registerAccount("ana@school.test");
+
+    const Reply login = post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}});
+    ASSERT_EQ(login.status, 200);
+    EXPECT_EQ(login.body["requires2faSetup"], true);
+    EXPECT_FALSE(login.body.contains("accessToken"));
+    const std::string setupToken = login.body["setupToken"];
+
+    const Reply setup = post("/auth/totp/setup", ServerJson::object(), setupToken);
+    ASSERT_EQ(setup.status, 200) << setup.body.dump();
+    const std::string key = setup.body["manualEntryKey"];
+    EXPECT_EQ(base32Decode(key)->size(), 20u);
+    EXPECT_EQ(setup.body["otpauthUrl"],
+              "otpauth://totp/Morvalen%20Timetable:ana@school.test?secret=" + key +
+                  "&issuer=Morvalen%20Timetable&algorithm=SHA1&digits=6&period=30");
+
+    EXPECT_EQ(post("/auth/totp/verify", {{"totpCode", codeFor(key, 5)}}, setupToken).status, 401);
+    const Reply verified = post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken);
+    ASSERT_EQ(verified.status, 200) << verified.body.dump();
+    const std::string token = verified.body["accessToken"];
+    const ServerJson claims = claimsOf(token);
+    EXPECT_TRUE(claims["sub"].is_string());
+    EXPECT_EQ(claims["exp"], startTime + 3600);
+    EXPECT_EQ(claims["email"], "ana@school.test");
+    EXPECT_EQ(claims["schoolName"], "Escola Nova");
+    EXPECT_EQ(claims["role"], "user");
+    EXPECT_EQ(claims["isGoogleUser"], false);
+    EXPECT_EQ(claims["type"], "access");
+    EXPECT_EQ(verified.body["expiresAt"], "2025-06-15T16:06:40Z");
+    // The set-up token is spent.
+    EXPECT_EQ(post("/auth/totp/setup", ServerJson::object(), setupToken).status, 401);
+
+    const Reply profile = call("GET", "/auth/profile", token);
+    ASSERT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.body["profile"]["customerId"], claims["sub"]);
+    EXPECT_EQ(profile.body["profile"]["totpEnabled"], true);
+    EXPECT_EQ(profile.body["profile"]["phone"], nullptr);
+
+    // From now on the account signs in with a code; the code of the enrolment's step is spent.
+    const Reply second = post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}});
+    ASSERT_EQ(second.body["requires2fa"], true);
+    const std::string sessionToken = second.body["sessionToken"];
+    const Reply reused = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken);
+    EXPECT_EQ(reused.status, 401);
+    EXPECT_EQ(reused.body["error"], "Invalid code.");
+    now += totpStepSeconds;
+    const Reply accepted = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken);
+    ASSERT_EQ(accepted.status, 200) << accepted.body.dump();
+    EXPECT_EQ(claimsOf(accepted.body["accessToken"])["type"], "access");
+    // The session token is spent as well.
+    EXPECT_EQ(post("/auth/login/2fa", {{"totpCode", codeFor(key, 1)}}, sessionToken).status, 401);
+}
+
+TEST_F(BackendServerTest, WrongPasswordAndUnknownEmailGetTheSameRefusalAndTheSixthFailureIsThrottled) {
+    start();
+    registerAccount("ana@school.test");
+    const Reply wrong = post("/auth/login", {{"email", "ana@school.test"}, {"password", "Sesame Street 43"}});
+    const Reply unknown = post("/auth/login", {{"email", "nobody@school.test"}, {"password", userPassword}});
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(unknown.status, 401);
+    EXPECT_EQ(wrong.body, unknown.body);
+    EXPECT_EQ(wrong.body["error"], "Invalid email or password.");
+
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(post("/auth/login", {{"email", "ANA@school.test"}, {"password", "x"}}).status, 401);
+    }
+    // Five failures within 15 minutes: the sixth attempt is refused even with the right password.
+    const Reply throttled = post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}});
+    EXPECT_EQ(throttled.status, 429);
+    EXPECT_TRUE(throttled.body.contains("error"));
+    now += 15 * 60;
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+}
+
+TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
+    start(/*enrolmentRequired=*/true);
+    registerAccount("ana@school.test");
+    const std::string setupToken =
+        post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["setupToken"];
+    const std::string key = post("/auth/totp/setup", ServerJson::object(), setupToken).body["manualEntryKey"];
+    const std::string token = post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).body["accessToken"];
+    ASSERT_FALSE(token.empty());
+
+    const std::string header = token.substr(0, token.find('.'));
+    const std::string payload = token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1);
+    const std::string signature = token.substr(token.rfind('.') + 1);
+    ServerJson raised = claimsOf(token);
+    raised["role"] = "admin";
+    const std::string forged = header + "." + base64UrlEncode(raised.dump()) + "." + signature;
+    const std::string unsignedToken = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + payload + ".";
+    const std::string otherSecret = TokenSigner(std::string(32, 'z')).sign(claimsOf(token));
+
+    for (const std::string& refused : {forged, unsignedToken, otherSecret, std::string("garbage"), setupToken}) {
+        const Reply reply = call("GET", "/auth/profile", refused);
+        EXPECT_EQ(reply.status, 401) << refused;
+        EXPECT_FALSE(reply.body.contains("error")) << reply.body.dump();
+    }
+    // No token at all, and an access token where a set-up token belongs.
+    EXPECT_EQ(call("GET", "/auth/profile").status, 401);
+    const Reply wrongType = post("/auth/totp/setup", ServerJson::object(), token);
+    EXPECT_EQ(wrongType.status, 401);
+    EXPECT_FALSE(wrongType.body.contains("error"));
+
+    // Logout revokes the token; another token of the same account stays good.
+    now += totpStepSeconds;
+    const std::string sessionToken =
+        post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["sessionToken"];
+    const std::string other = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).body["accessToken"];
+    EXPECT_EQ(post("/auth/logout", ServerJson::object(), token).status, 200);
+    const Reply revoked = post("/auth/token/renew", ServerJson::object(), token);
+    EXPECT_EQ(revoked.status, 401);
+    EXPECT_FALSE(revoked.body.contains("error"));
+    EXPECT_EQ(call("GET", "/auth/profile", other).status, 200);
+
+    // Expired: the moment of its "exp".
+    now = claimsOf(other)["exp"].get<std::int64_t>();
+    const Reply expired = call("GET", "/auth/profile", other);
+    EXPECT_EQ(expired.status, 401);
+    EXPECT_FALSE(expired.body.contains("error"));
+}
+
+TEST_F(BackendServerTest, RenewalRereadsTheAccountSoASavedSchoolNameEntersTheToken) {
+    start();
+    registerAccount("ana@school.test", "");
+    const std::string token = signIn("ana@school.test");
+    EXPECT_EQ(claimsOf(token)["schoolName"], "");
+
+    const Reply updated = call("PUT", "/auth/profile", token,
+                               ServerJson{{"schoolName", "Institut Mar"}, {"preferredLanguage", "ca"}}.dump());
+    ASSERT_EQ(updated.status, 200) << updated.body.dump();
+    EXPECT_EQ(updated.body["profile"]["schoolName"], "Institut Mar");
+    EXPECT_EQ(updated.body["profile"]["name"], "Ana");
+    EXPECT_EQ(updated.body["profile"]["preferredLanguage"], "ca");
+
+    now += 60;
+    const Reply renewed = post("/auth/token/renew", ServerJson::object(), token);
+    ASSERT_EQ(renewed.status, 200);
+    const ServerJson claims = claimsOf(renewed.body["accessToken"]);
+    EXPECT_EQ(claims["schoolName"], "Institut Mar");
+    EXPECT_EQ(claims["exp"], startTime + 60 + 3600);
+
+    EXPECT_EQ(call("PUT", "/auth/profile", token, R"({"phone": 5})").status, 400);
+}
+
+TEST_F(BackendServerTest, RefusesBadBodiesTakenEmailsAndOversizedRequests) {
+    start();
+    registerAccount("ana@school.test");
+    const Reply taken = post("/auth/register", {{"name", "Ana"},
+                                                {"surname", "Puig"},
+                                                {"email", "ANA@school.test"},
+                                                {"password", userPassword},
+                                                {"phone", ""},
+                                                {"schoolName", "X"},
+                                                {"address", ""}});
+    EXPECT_EQ(taken.status, 409);
+    EXPECT_TRUE(taken.body.contains("error"));
+
+    for (const char* body : {"{\"email\": ", "[1]", "", "\"text\""}) {
+        const Reply reply = call("POST", "/auth/login", "", std::string(body));
+        EXPECT_EQ(reply.status, 400) << body;
+        EXPECT_EQ(reply.body["error"], "Invalid JSON body.") << body;
+    }
+    const Reply weak = post("/auth/register", {{"name", "B"}, {"surname", "C"}, {"email", "b@school.test"},
+                                               {"password", "short"}, {"phone", ""}, {"schoolName", ""},
+                                               {"address", ""}});
+    EXPECT_EQ(weak.status, 400);
+
+    const std::string huge = ServerJson{{"email", std::string(2 * 1024 * 1024, 'a')}, {"password", "x"}}.dump();
+    const Reply tooLarge = call("POST", "/auth/login", "", huge);
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_TRUE(tooLarge.body.contains("error"));
+
+    const std::string token = signIn("ana@school.test");
+    const Reply bomb = call("POST", "/solver/results", token,
+                            zipOf("solver_result.json", std::string(BackendServer::zipUnpackedLimit + 1, ' ')),
+                            "application/octet-stream");
+    EXPECT_EQ(bomb.status, 413);
+    const Reply notZip = call("POST", "/solver/results", token, std::string("PK not really"), "application/octet-stream");
+    EXPECT_EQ(notZip.status, 400);
+    const Reply wrongEntry =
+        call("POST", "/solver/results", token, zipOf("other.json", "{}"), "application/octet-stream");
+    EXPECT_EQ(wrongEntry.status, 400);
+}
+
+TEST_F(BackendServerTest, UploadedResultsReachAdministratorsOnly) {
+    start();
+    registerAccount("ana@school.test");
+    registerAccount("admin@school.test");
+    const std::string user = signIn("ana@school.test");
+    const std::string admin = signIn("admin@school.test");
+    EXPECT_EQ(claimsOf(admin)["role"], "admin");
+
+    const ServerJson payload{{"schoolId", "School A"}, {"schoolObjectId", 7}, {"stats", {{"sessionsPlaced", 3}}}};
+    const Reply uploaded = call("POST", "/solver/results", user, zipOf("solver_result.json", payload.dump()),
+                                "application/octet-stream");
+    ASSERT_EQ(uploaded.status, 201) << uploaded.body.dump();
+    const std::string id = uploaded.body["id"];
+
+    const std::string list = "/admin/solver/results/list?from=2025-06-15&to=2025-06-15";
+    for (const std::string& path : {list, "/admin/solver/results/" + id, std::string("/admin/anything")}) {
+        const Reply refused = call("GET", path, user);
+        EXPECT_EQ(refused.status, 403) << path;
+        EXPECT_TRUE(refused.body.contains("message"));
+    }
+    const Reply listed = call("GET", list, admin);
+    ASSERT_EQ(listed.status, 200);
+    ASSERT_EQ(listed.body["items"].size(), 1u);
+    EXPECT_EQ(listed.body["items"][0],
+              (ServerJson{{"id", id}, {"receivedAt", "2025-06-15T15:06:40Z"}, {"schoolName", "School A"},
+                          {"schoolId", "7"}}));
+    EXPECT_TRUE(call("GET", "/admin/solver/results/list?from=2025-06-16&to=2025-06-20", admin).body["items"].empty());
+    EXPECT_EQ(call("GET", "/admin/solver/results/list?from=today&to=2025-06-20", admin).status, 400);
+
+    const Reply loaded = call("GET", "/admin/solver/results/" + id, admin);
+    ASSERT_EQ(loaded.status, 200);
+    EXPECT_EQ(loaded.body["resultJson"], payload);
+    EXPECT_EQ(call("GET", "/admin/solver/results/sr_missing", admin).status, 404);
+}
+
+TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
+    start();
+    registerAccount("ana@school.test");
+    const std::string token = signIn("ana@school.test");
+    const ServerJson events{{"events", {{{"event", "app_opened"}, {"platform", "linux"}}, {{"event", "file_opened"}}}}};
+    const Reply accepted = post("/events", events, token);
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.body["accepted"], 2);
+    EXPECT_EQ(post("/events", events).status, 401);
+    EXPECT_EQ(post("/events", {{"events", {1}}}, token).status, 400);
+    EXPECT_EQ(post("/exceptions", {{"exceptionText", "appVersion: 0.1.0+1\nerror: x"}}, token).status, 201);
+    EXPECT_EQ(post("/exceptions", {{"exceptionText", 3}}, token).status, 400);
+
+    const Reply version = call("GET", "/latest/version.json");
+    EXPECT_EQ(version.body, (ServerJson{{"version", "2.1.0"}, {"platform_versions", {{"linux", "2.1.0"}}}}));
+
+    const Reply welcome = call("GET", "/app-config/welcome-background");
+    ASSERT_EQ(welcome.status, 200);
+    EXPECT_EQ(welcome.body["changed"], true);
+    EXPECT_EQ(welcome.body["images"],
+              (ServerJson{{{"url", "https://img.test/a.jpg"}}, {{"url", "https://img.test/b.jpg"}}}));
+    const std::string since = welcome.body["updatedAt"];
+    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=" + since).body, (ServerJson{{"changed", false}}));
+    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=old").body["changed"], true);
+
+    EXPECT_EQ(post("/auth/forgot-password", {{"email", "nobody@school.test"}}).status, 200);
+    EXPECT_EQ(post("/auth/resend-verification", {{"email", "ana@school.test"}}).status, 200);
+}
+
+TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
+    start();
+    const TokenSigner issuer(googleKey);
+    const ServerJson idClaims{{"iss", "https://accounts.test"}, {"email", "marta@gmail.test"},
+                              {"email_verified", true},     {"given_name", "Marta"},
+                              {"exp", startTime + 300}};
+    const Reply signedIn = post("/auth/google", {{"idToken", issuer.sign(idClaims)}});
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body.dump();
+    const ServerJson claims = claimsOf(signedIn.body["accessToken"]);
+    EXPECT_EQ(claims["isGoogleUser"], true);
+    EXPECT_EQ(claims["schoolName"], "");
+    EXPECT_EQ(claims["email"], "marta@gmail.test");
+
+    ServerJson otherIssuer = idClaims;
+    otherIssuer["iss"] = "https://accounts.google.com";
+    ServerJson expired = idClaims;
+    expired["exp"] = startTime;
+    for (const std::string& idToken : {issuer.sign(otherIssuer), issuer.sign(expired),
+                                       TokenSigner(std::string(40, 'h')).sign(idClaims)}) {
+        const Reply refused = post("/auth/google", {{"idToken", idToken}});
+        EXPECT_EQ(refused.status, 401);
+        EXPECT_TRUE(refused.body.contains("error"));
+    }
+}
+
+TEST_F(BackendServerTest, TheDatabaseIsOwnerOnlyAndHoldsNoPasswordText) {
+    start();
+    registerAccount("ana@school.test");
+    signIn("ana@school.test");
+    struct stat info {};
+    ASSERT_EQ(stat((folder + "/backend.sqlite").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() == "google.key") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(userPassword), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(base64Encode(userPassword)), std::string::npos) << entry.path();
+        EXPECT_NE(bytes.find("ana@school.test"), std::string::npos) << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace morvalen::backend
