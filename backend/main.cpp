@@ -3,8 +3,12 @@
 #include "backend_options.h"
 #include "backend_server.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -51,17 +55,17 @@ int main(int argc, char** argv) {
         const int port = server.bind();
         std::printf("morvalen_backend listening on https://127.0.0.1:%d%s\n", port, options.pathPrefix.c_str());
         std::fflush(stdout);
-        std::thread waiter([&server, signals] {
+        std::atomic<bool> signalled{false};
+        std::thread waiter([&server, &signalled, signals] {
             int received = 0;
             sigwait(&signals, &received);
+            signalled = true;
             server.stop();
         });
         const bool served = server.run();
-        if (waiter.joinable()) {
-            // Serving ended by itself: wake the waiter so that it can be joined.
-            pthread_kill(waiter.native_handle(), SIGTERM);
-            waiter.join();
-        }
+        // Serving ended by itself: wake the waiter (the only thread that takes the signal) to join it.
+        if (!signalled) kill(getpid(), SIGTERM);
+        waiter.join();
         return served ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvalen_backend: %s\n", e.what());
