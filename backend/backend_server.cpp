@@ -459,9 +459,10 @@ struct BackendServer::Impl {
             return sendError(res, 400, "Email and password are required.");
         }
         const std::string address = trimmed(email->get<std::string>());
+        if (address.size() > 254) return sendError(res, 401, invalidCredentials);
         store->purge(now(), now() - failureWindowSeconds);
         if (tooManyFailures(address)) return sendError(res, 429, tooManyAttempts);
-        const auto account = address.size() <= 254 ? store->accountByEmail(address) : std::nullopt;
+        const auto account = store->accountByEmail(address);
         const bool known = account && account->passwordHash;
         const bool matches = verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
         if (!known || !matches) {
@@ -568,8 +569,12 @@ struct BackendServer::Impl {
             Account created;
             created.customerId = "cus_" + randomHex(12);
             created.email = email;
-            created.name = (*claims)["given_name"].is_string() ? (*claims)["given_name"].get<std::string>() : "";
-            created.surname = (*claims)["family_name"].is_string() ? (*claims)["family_name"].get<std::string>() : "";
+            auto nameClaim = [&](const char* key) {
+                const auto it = claims->find(key);
+                return it != claims->end() && it->is_string() ? it->get<std::string>().substr(0, maxFieldLength) : "";
+            };
+            created.name = nameClaim("given_name");
+            created.surname = nameClaim("family_name");
             created.isGoogleUser = true;
             created.createdAt = isoTime(now());
             if (!store->insertAccount(created)) throw std::runtime_error("account insert failed");

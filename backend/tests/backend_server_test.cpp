@@ -74,7 +74,7 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    void start(bool enrolmentRequired = false) {
+    void start(bool enrolmentRequired = false, bool withGoogleIssuer = true) {
         BackendOptions options;
         options.port = 0;
         options.databasePath = folder + "/backend.sqlite";
@@ -83,8 +83,10 @@ protected:
         options.enrolmentRequired = enrolmentRequired;
         options.adminEmails = {"Admin@School.test"};
         options.tokenLifetimeSeconds = 3600;
-        options.googleIssuer = "https://accounts.test";
-        options.googleKeyFile = folder + "/google.key";
+        if (withGoogleIssuer) {
+            options.googleIssuer = "https://accounts.test";
+            options.googleKeyFile = folder + "/google.key";
+        }
         options.welcomeImages = {"https://img.test/a.jpg", "https://img.test/b.jpg"};
         options.latestVersion = "2.1.0";
         server = std::make_unique<BackendServer>(options, [this] { return now.load(); });
@@ -418,6 +420,14 @@ TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
         EXPECT_EQ(refused.status, 401);
         EXPECT_TRUE(refused.body.contains("error"));
     }
+}
+
+TEST_F(BackendServerTest, GoogleSignInIsRefusedWithoutAConfiguredIssuer) {
+    start(/*enrolmentRequired=*/false, /*withGoogleIssuer=*/false);
+    const ServerJson idClaims{{"iss", "https://accounts.test"}, {"email", "marta@gmail.test"}, {"exp", startTime + 300}};
+    const Reply refused = post("/auth/google", {{"idToken", TokenSigner(googleKey).sign(idClaims)}});
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_TRUE(refused.body.contains("error"));
 }
 
 TEST_F(BackendServerTest, TheDatabaseIsOwnerOnlyAndHoldsNoPasswordText) {
