@@ -228,8 +228,8 @@ struct BackendServer::Impl {
         signer = std::make_unique<TokenSigner>(*secretBytes);
         if (!options.googleKeyFile.empty()) {
             std::ifstream in(options.googleKeyFile, std::ios::binary);
+            if (!in) throw std::runtime_error("cannot read the Google key file");
             std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.good() && !in.eof()) throw std::runtime_error("cannot read the Google key file");
             while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
             googleVerifier = std::make_unique<TokenSigner>(key);
         }
@@ -337,7 +337,8 @@ struct BackendServer::Impl {
     }
 
     void routes() {
-        const std::string p = options.pathPrefix;
+        // Route patterns are regular expressions: the configured prefix is matched literally.
+        const std::string p = escapeRegex(options.pathPrefix);
         auto guarded = [this](auto handler) {
             return [this, handler](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -365,8 +366,8 @@ struct BackendServer::Impl {
         server->Post(p + "/auth/login/2fa", guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
         server->Post(p + "/auth/google", guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
         server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
-                         if (!jsonBodyOrEmpty(req, res)) return;
-                         if (auto caller = authenticate(req, res, "access")) sendAccessToken(res, caller->account);
+                         auto caller = authenticate(req, res, "access");
+                         if (caller && jsonBodyOrEmpty(req, res)) sendAccessToken(res, caller->account);
                      }));
         server->Post(p + "/auth/forgot-password", guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
         server->Post(p + "/auth/resend-verification",
@@ -389,10 +390,10 @@ struct BackendServer::Impl {
         server->Post(p + "/exceptions", guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
         server->Post(p + "/solver/results", guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
         server->Get(p + "/admin/solver/results/list", guarded([this](const auto& req, auto& res) { listResults(req, res); }));
-        server->Get(escapeRegex(p) + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
+        server->Get(p + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
                     guarded([this](const auto& req, auto& res) { loadResult(req, res); }));
         // Every other administrators' path: refused to others, unknown to administrators.
-        const std::string anyAdminPath = escapeRegex(p) + "/admin/.*";
+        const std::string anyAdminPath = p + "/admin/.*";
         auto adminFallback = guarded([this](const auto& req, auto& res) {
             if (auto caller = authenticate(req, res, "access")) {
                 if (!isAdmin(caller->account)) return sendMessage(res, 403, "Administrators only.");
@@ -406,7 +407,7 @@ struct BackendServer::Impl {
         server->Get(p + "/app-config/welcome-background",
                     guarded([this](const auto& req, auto& res) { welcomeBackground(req, res); }));
         // The download host's version file, at the origin's root.
-        server->Get("/latest/version.json", guarded([this](const auto&, auto& res) {
+        server->Get(R"(/latest/version\.json)", guarded([this](const auto&, auto& res) {
                         sendJson(res, 200,
                                  Json{{"version", options.latestVersion},
                                       {"platform_versions", Json{{"linux", options.latestVersion}}}});
