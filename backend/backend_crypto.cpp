@@ -19,7 +19,8 @@ constexpr std::uint64_t scryptP = 1;
 constexpr std::size_t scryptKeyLength = 32;
 constexpr std::uint64_t scryptMaxMemory = 64ull * 1024 * 1024;
 
-constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view base64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view base32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 std::string encodeBase64With(std::string_view bytes, char c62, char c63, bool pad) {
@@ -32,7 +33,8 @@ std::string encodeBase64With(std::string_view bytes, char c62, char c63, bool pa
     };
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         out += symbol((v >> 18) & 63);
         out += symbol((v >> 12) & 63);
@@ -86,8 +88,9 @@ std::optional<std::string> decodeBase64With(std::string_view text, char c62, cha
 std::string hmac(const EVP_MD* md, std::string_view key, std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
     unsigned int length = 0;
-    if (HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-             data.size(), out.data(), &length) == nullptr) {
+    if (HMAC(md, key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(),
+             &length) == nullptr) {
         throw std::runtime_error("HMAC failed");
     }
     return std::string(reinterpret_cast<const char*>(out.data()), length);
@@ -121,10 +124,18 @@ std::string randomBytes(std::size_t count) {
     return out;
 }
 
-std::string base64UrlEncode(std::string_view bytes) { return encodeBase64With(bytes, '-', '_', false); }
-std::optional<std::string> base64UrlDecode(std::string_view text) { return decodeBase64With(text, '-', '_', false); }
-std::string base64Encode(std::string_view bytes) { return encodeBase64With(bytes, '+', '/', true); }
-std::optional<std::string> base64Decode(std::string_view text) { return decodeBase64With(text, '+', '/', true); }
+std::string base64UrlEncode(std::string_view bytes) {
+    return encodeBase64With(bytes, '-', '_', false);
+}
+std::optional<std::string> base64UrlDecode(std::string_view text) {
+    return decodeBase64With(text, '-', '_', false);
+}
+std::string base64Encode(std::string_view bytes) {
+    return encodeBase64With(bytes, '+', '/', true);
+}
+std::optional<std::string> base64Decode(std::string_view text) {
+    return decodeBase64With(text, '+', '/', true);
+}
 
 std::string base32Encode(std::string_view bytes) {
     std::string out;
@@ -161,8 +172,12 @@ std::optional<std::string> base32Decode(std::string_view text) {
     return out;
 }
 
-std::string hmacSha1(std::string_view key, std::string_view data) { return hmac(EVP_sha1(), key, data); }
-std::string hmacSha256(std::string_view key, std::string_view data) { return hmac(EVP_sha256(), key, data); }
+std::string hmacSha1(std::string_view key, std::string_view data) {
+    return hmac(EVP_sha1(), key, data);
+}
+std::string hmacSha256(std::string_view key, std::string_view data) {
+    return hmac(EVP_sha256(), key, data);
+}
 
 std::string sha256Hex(std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -186,8 +201,8 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 std::string hashPassword(std::string_view password) {
     const std::string salt = randomBytes(16);
     const std::string key = scrypt(password, salt, scryptN, scryptR, scryptP, scryptKeyLength);
-    return "scrypt$" + std::to_string(scryptN) + "$" + std::to_string(scryptR) + "$" + std::to_string(scryptP) +
-           "$" + base64Encode(salt) + "$" + base64Encode(key);
+    return "scrypt$" + std::to_string(scryptN) + "$" + std::to_string(scryptR) + "$" +
+           std::to_string(scryptP) + "$" + base64Encode(salt) + "$" + base64Encode(key);
 }
 
 bool verifyPassword(std::string_view password, std::string_view stored) {

@@ -10,16 +10,16 @@
 namespace morvalen::backend {
 
 struct BackendOptions {
-    int port = 47810;                  // 0: a port the system chooses
+    int port = 47810;  // 0: a port the system chooses
     std::string pathPrefix = "/dev/v1";
-    std::string databasePath;          // empty: the default under the user's state directory
+    std::string databasePath;  // empty: the default under the user's state directory
     std::string certificatePath;
     std::string privateKeyPath;
-    bool enrolmentRequired = false;    // password accounts without two-factor must enrol before signing in
+    bool enrolmentRequired = false;  // password accounts without two-factor must enrol before signing in
     std::vector<std::string> adminEmails;
     std::int64_t tokenLifetimeSeconds = 7 * 24 * 3600;
-    std::string googleIssuer;          // empty: Google sign-in is refused
-    std::string googleKeyFile;         // the HS256 key that the test issuer signs its ID tokens with
+    std::string googleIssuer;   // empty: Google sign-in is refused
+    std::string googleKeyFile;  // the HS256 key that the test issuer signs its ID tokens with
     std::vector<std::string> welcomeImages;
     std::string latestVersion;
 };

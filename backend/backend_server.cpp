@@ -6,8 +6,8 @@
 #include "totp.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +52,9 @@ void sendError(httplib::Response& res, int status, const std::string& error) {
 }
 
 // A refusal of the token by the front door: 401 without "error", as the client tells the two apart.
-void sendUnauthorized(httplib::Response& res) { sendJson(res, 401, Json{{"message", "Unauthorized"}}); }
+void sendUnauthorized(httplib::Response& res) {
+    sendJson(res, 401, Json{{"message", "Unauthorized"}});
+}
 
 void sendMessage(httplib::Response& res, int status, const std::string& message) {
     sendJson(res, status, Json{{"message", message}});
@@ -68,8 +70,9 @@ std::string isoTime(std::int64_t seconds) {
 }
 
 std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
     return text;
 }
 
@@ -135,7 +138,9 @@ std::optional<std::string> optionalText(const std::string& text) {
     return text;
 }
 
-Json nullable(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json nullable(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 Json profileJson(const Account& a) {
     return Json{{"customerId", a.customerId},
@@ -174,7 +179,8 @@ std::string zipEntry(const std::string& archive, const char* name) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(zip, name, 0, &stat) != 0) throw std::invalid_argument("the archive holds no result");
-    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > BackendServer::zipUnpackedLimit) throw std::length_error("too large");
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > BackendServer::zipUnpackedLimit)
+        throw std::length_error("too large");
     zip_file_t* file = zip_fopen(zip, name, 0);
     if (file == nullptr) throw std::invalid_argument("unreadable entry");
     std::string content;
@@ -240,7 +246,8 @@ struct BackendServer::Impl {
         welcomeUpdatedAt = sha256Hex(joined).substr(0, 16);
         if (options.latestVersion.empty()) options.latestVersion = MV_BACKEND_VERSION;
 
-        server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.privateKeyPath.c_str());
+        server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(),
+                                                      options.privateKeyPath.c_str());
         if (!server->is_valid()) throw std::runtime_error("cannot load the server certificate or its key");
         server->set_payload_max_length(zipBodyLimit);
         server->set_read_timeout(30, 0);
@@ -281,7 +288,8 @@ struct BackendServer::Impl {
     };
 
     // The account behind the request's bearer token of `type`; answers 401 itself when there is none.
-    std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res, const std::string& type) {
+    std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res,
+                                       const std::string& type) {
         const std::string header = req.get_header_value("Authorization");
         static const std::string scheme = "Bearer ";
         std::optional<Json> claims;
@@ -322,8 +330,8 @@ struct BackendServer::Impl {
     void recordFailure(const std::string& email) { store->addFailure(lowerAscii(email), now()); }
 
     // Text members of `body`; false (after a 400) when one is present with another type or too long.
-    static bool textMembers(const Json& body, std::initializer_list<const char*> keys, std::map<std::string, std::string>& out,
-                            httplib::Response& res) {
+    static bool textMembers(const Json& body, std::initializer_list<const char*> keys,
+                            std::map<std::string, std::string>& out, httplib::Response& res) {
         for (const char* key : keys) {
             const auto it = body.find(key);
             if (it == body.end() || it->is_null()) continue;
@@ -361,25 +369,32 @@ struct BackendServer::Impl {
             }
         });
 
-        server->Post(p + "/auth/register", guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
+        server->Post(p + "/auth/register",
+                     guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
         server->Post(p + "/auth/login", guarded([this](const auto& req, auto& res) { login(req, res); }));
-        server->Post(p + "/auth/login/2fa", guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
-        server->Post(p + "/auth/google", guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
+        server->Post(p + "/auth/login/2fa",
+                     guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
+        server->Post(p + "/auth/google",
+                     guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
         server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
                          auto caller = authenticate(req, res, "access");
                          if (caller && jsonBodyOrEmpty(req, res)) sendAccessToken(res, caller->account);
                      }));
-        server->Post(p + "/auth/forgot-password", guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
+        server->Post(p + "/auth/forgot-password",
+                     guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
         server->Post(p + "/auth/resend-verification",
                      guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
-        server->Post(p + "/auth/totp/setup", guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
-        server->Post(p + "/auth/totp/verify", guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
+        server->Post(p + "/auth/totp/setup",
+                     guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
+        server->Post(p + "/auth/totp/verify",
+                     guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
         server->Get(p + "/auth/profile", guarded([this](const auto& req, auto& res) {
                         if (auto caller = authenticate(req, res, "access")) {
                             sendJson(res, 200, Json{{"profile", profileJson(caller->account)}});
                         }
                     }));
-        server->Put(p + "/auth/profile", guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
+        server->Put(p + "/auth/profile",
+                    guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
         server->Post(p + "/auth/logout", guarded([this](const auto& req, auto& res) {
                          if (auto caller = authenticate(req, res, "access")) {
                              revoke(caller->claims);
@@ -387,9 +402,12 @@ struct BackendServer::Impl {
                          }
                      }));
         server->Post(p + "/events", guarded([this](const auto& req, auto& res) { events(req, res); }));
-        server->Post(p + "/exceptions", guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
-        server->Post(p + "/solver/results", guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
-        server->Get(p + "/admin/solver/results/list", guarded([this](const auto& req, auto& res) { listResults(req, res); }));
+        server->Post(p + "/exceptions",
+                     guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
+        server->Post(p + "/solver/results",
+                     guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
+        server->Get(p + "/admin/solver/results/list",
+                    guarded([this](const auto& req, auto& res) { listResults(req, res); }));
         server->Get(p + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
                     guarded([this](const auto& req, auto& res) { loadResult(req, res); }));
         // Every other administrators' path: refused to others, unknown to administrators.
@@ -423,17 +441,22 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         std::map<std::string, std::string> f;
-        if (!textMembers(*body, {"name", "surname", "email", "phone", "schoolName", "address"}, f, res)) return;
+        if (!textMembers(*body, {"name", "surname", "email", "phone", "schoolName", "address"}, f, res))
+            return;
         const auto password = body->find("password");
-        if (password == body->end() || !password->is_string()) return sendError(res, 400, "Password is required.");
+        if (password == body->end() || !password->is_string())
+            return sendError(res, 400, "Password is required.");
         const std::string email = trimmed(f["email"]);
         if (!plausibleEmail(email)) return sendError(res, 400, "A valid email is required.");
         if (trimmed(f["name"]).empty() || trimmed(f["surname"]).empty()) {
             return sendError(res, 400, "Name and surname are required.");
         }
-        if (const auto problem = passwordProblem(password->get<std::string>())) return sendError(res, 400, *problem);
+        if (const auto problem = passwordProblem(password->get<std::string>()))
+            return sendError(res, 400, *problem);
         if (store->accountByEmail(email)) {
-            return sendJson(res, 409, Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+            return sendJson(
+                res, 409,
+                Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
         Account account;
         account.customerId = "cus_" + randomHex(12);
@@ -446,7 +469,9 @@ struct BackendServer::Impl {
         account.address = optionalText(trimmed(f["address"]));
         account.createdAt = isoTime(now());
         if (!store->insertAccount(account)) {
-            return sendJson(res, 409, Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+            return sendJson(
+                res, 409,
+                Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
         sendMessage(res, 201, "Account created.");
     }
@@ -456,7 +481,8 @@ struct BackendServer::Impl {
         if (!body) return;
         const auto email = body->find("email");
         const auto password = body->find("password");
-        if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
+        if (email == body->end() || !email->is_string() || password == body->end() ||
+            !password->is_string()) {
             return sendError(res, 400, "Email and password are required.");
         }
         const std::string address = trimmed(email->get<std::string>());
@@ -465,17 +491,20 @@ struct BackendServer::Impl {
         if (tooManyFailures(address)) return sendError(res, 429, tooManyAttempts);
         const auto account = store->accountByEmail(address);
         const bool known = account && account->passwordHash;
-        const bool matches = verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
+        const bool matches =
+            verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
         if (!known || !matches) {
             recordFailure(address);
             return sendError(res, 401, invalidCredentials);
         }
         store->clearFailures(lowerAscii(address));
         if (account->totpSecret) {
-            return sendJson(res, 200, Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
+            return sendJson(res, 200,
+                            Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
         }
         if (options.enrolmentRequired) {
-            return sendJson(res, 200, Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
+            return sendJson(res, 200,
+                            Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
         }
         sendAccessToken(res, *account);
     }
@@ -484,7 +513,8 @@ struct BackendServer::Impl {
     static std::optional<std::string> codeOf(const Json& body, httplib::Response& res) {
         const auto code = body.find("totpCode");
         if (code == body.end() || !code->is_string() || code->get_ref<const std::string&>().size() != 6 ||
-            !std::all_of(code->get_ref<const std::string&>().begin(), code->get_ref<const std::string&>().end(),
+            !std::all_of(code->get_ref<const std::string&>().begin(),
+                         code->get_ref<const std::string&>().end(),
                          [](char c) { return c >= '0' && c <= '9'; })) {
             sendError(res, 400, "The code must be six digits.");
             return std::nullopt;
@@ -523,8 +553,9 @@ struct BackendServer::Impl {
         account.totpPendingSecret = randomBytes(20);
         store->updateAccount(account);
         const std::string key = base32Encode(*account.totpPendingSecret);
-        sendJson(res, 200, Json{{"otpauthUrl", totpProvisioningUri("Morvalen Timetable", account.email, key)},
-                                {"manualEntryKey", key}});
+        sendJson(res, 200,
+                 Json{{"otpauthUrl", totpProvisioningUri("Morvalen Timetable", account.email, key)},
+                      {"manualEntryKey", key}});
     }
 
     void totpVerify(const httplib::Request& req, httplib::Response& res) {
@@ -556,7 +587,8 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto idToken = body->find("idToken");
-        if (idToken == body->end() || !idToken->is_string()) return sendError(res, 400, "idToken is required.");
+        if (idToken == body->end() || !idToken->is_string())
+            return sendError(res, 400, "idToken is required.");
         if (!googleVerifier) return sendError(res, 401, "Google sign-in is not available.");
         const auto claims = googleVerifier->verify(idToken->get<std::string>(), now());
         if (!claims || claims->value("iss", "") != options.googleIssuer || !(*claims)["email"].is_string() ||
@@ -572,7 +604,9 @@ struct BackendServer::Impl {
             created.email = email;
             auto nameClaim = [&](const char* key) {
                 const auto it = claims->find(key);
-                return it != claims->end() && it->is_string() ? it->get<std::string>().substr(0, maxFieldLength) : "";
+                return it != claims->end() && it->is_string()
+                           ? it->get<std::string>().substr(0, maxFieldLength)
+                           : "";
             };
             created.name = nameClaim("given_name");
             created.surname = nameClaim("family_name");
@@ -599,8 +633,9 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         std::map<std::string, std::string> f;
-        if (!textMembers(*body, {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"}, f,
-                         res)) {
+        if (!textMembers(*body,
+                         {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"},
+                         f, res)) {
             return;
         }
         if (f.count("preferredLanguage") && f["preferredLanguage"].size() > 16) {
@@ -624,7 +659,8 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto list = body->find("events");
-        if (list == body->end() || !list->is_array()) return sendError(res, 400, "\"events\" must be a list.");
+        if (list == body->end() || !list->is_array())
+            return sendError(res, 400, "\"events\" must be a list.");
         if (list->size() > maxEventsPerBatch) return sendError(res, 413, "Too many events in one batch.");
         std::vector<std::string> records;
         for (const auto& event : *list) {
@@ -643,9 +679,11 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto text = body->find("exceptionText");
-        if (text == body->end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
+        if (text == body->end() || !text->is_string())
+            return sendError(res, 400, "\"exceptionText\" must be a text.");
         // Reports are cut to 10,000 characters by the program; four bytes each is the most that can take.
-        if (text->get_ref<const std::string&>().size() > 40000) return sendError(res, 413, "Report too large.");
+        if (text->get_ref<const std::string&>().size() > 40000)
+            return sendError(res, 413, "Report too large.");
         store->addException(caller->account.customerId, isoTime(now()), text->get<std::string>());
         sendMessage(res, 201, "Report received.");
     }
@@ -663,7 +701,8 @@ struct BackendServer::Impl {
             return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
         }
         const Json payload = Json::parse(content, nullptr, false);
-        if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
+        if (payload.is_discarded() || !payload.is_object())
+            return sendError(res, 400, "Invalid JSON in the archive.");
         SolverResultSummary summary;
         summary.id = "sr_" + randomHex(12);
         summary.receivedAt = isoTime(now());
@@ -692,7 +731,8 @@ struct BackendServer::Impl {
         if (!administrator(req, res)) return;
         const std::string from = req.get_param_value("from");
         const std::string to = req.get_param_value("to");
-        if (!isDay(from) || !isDay(to)) return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
+        if (!isDay(from) || !isDay(to))
+            return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
         Json items = Json::array();
         for (const auto& result : store->solverResults(from, to)) {
             Json item{{"id", result.id}, {"receivedAt", result.receivedAt}};
@@ -717,14 +757,17 @@ struct BackendServer::Impl {
         }
         Json images = Json::array();
         for (const auto& url : options.welcomeImages) images.push_back(Json{{"url", url}});
-        sendJson(res, 200, Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
+        sendJson(res, 200,
+                 Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
     }
 };
 
 BackendServer::BackendServer(BackendOptions options, Clock clock)
     : _impl(std::make_unique<Impl>(std::move(options), std::move(clock))) {}
 
-BackendServer::~BackendServer() { stop(); }
+BackendServer::~BackendServer() {
+    stop();
+}
 
 int BackendServer::bind() {
     auto& impl = *_impl;
@@ -737,12 +780,16 @@ int BackendServer::bind() {
     return impl.boundPort;
 }
 
-bool BackendServer::run() { return _impl->server->listen_after_bind(); }
+bool BackendServer::run() {
+    return _impl->server->listen_after_bind();
+}
 
 void BackendServer::stop() {
     if (_impl && _impl->server) _impl->server->stop();
 }
 
-int BackendServer::port() const { return _impl->boundPort; }
+int BackendServer::port() const {
+    return _impl->boundPort;
+}
 
 }  // namespace morvalen::backend

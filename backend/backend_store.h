@@ -29,7 +29,7 @@ struct Account {
     std::optional<std::string> totpSecret;         // raw key bytes once enrolment is confirmed
     std::optional<std::string> totpPendingSecret;  // raw key bytes of an enrolment under way
     std::optional<std::int64_t> totpLastStep;      // the last time step whose code was accepted
-    std::string createdAt;                          // ISO 8601, UTC
+    std::string createdAt;                         // ISO 8601, UTC
 };
 
 struct SolverResultSummary {
@@ -64,12 +64,14 @@ public:
     void addFailure(const std::string& email, std::int64_t at);
     void clearFailures(const std::string& email);
 
-    void addEvents(const std::string& customerId, const std::string& receivedAt, const std::vector<std::string>& events);
+    void addEvents(const std::string& customerId, const std::string& receivedAt,
+                   const std::vector<std::string>& events);
     void addException(const std::string& customerId, const std::string& receivedAt, const std::string& text);
     std::int64_t eventCount();
     std::int64_t exceptionCount();
 
-    void addSolverResult(const SolverResultSummary& summary, const std::string& customerId, const std::string& resultJson);
+    void addSolverResult(const SolverResultSummary& summary, const std::string& customerId,
+                         const std::string& resultJson);
     // Results whose reception day (UTC, "YYYY-MM-DD") lies in [fromDay, toDay], oldest first.
     std::vector<SolverResultSummary> solverResults(const std::string& fromDay, const std::string& toDay);
     std::optional<std::string> solverResultJson(const std::string& id);

@@ -7,7 +7,12 @@ namespace {
 
 TEST(BackendCrypto, Base32FollowsRfc4648AndReadsHandTypedKeys) {
     const std::pair<const char*, const char*> rows[] = {
-        {"", ""}, {"f", "MY"}, {"fo", "MZXQ"}, {"foo", "MZXW6"}, {"foob", "MZXW6YQ"}, {"fooba", "MZXW6YTB"},
+        {"", ""},
+        {"f", "MY"},
+        {"fo", "MZXQ"},
+        {"foo", "MZXW6"},
+        {"foob", "MZXW6YQ"},
+        {"fooba", "MZXW6YTB"},
         {"foobar", "MZXW6YTBOI"},
     };
     for (const auto& [bytes, text] : rows) {
@@ -19,15 +24,16 @@ TEST(BackendCrypto, Base32FollowsRfc4648AndReadsHandTypedKeys) {
 }
 
 TEST(BackendCrypto, Base64UrlRoundTripsWithoutPaddingAndRefusesStrayText) {
-    for (std::string bytes : {std::string(""), std::string("\xff"), std::string("\xfb\xff"), std::string("abc\0d", 5)}) {
+    for (std::string bytes :
+         {std::string(""), std::string("\xff"), std::string("\xfb\xff"), std::string("abc\0d", 5)}) {
         const std::string text = base64UrlEncode(bytes);
         EXPECT_EQ(text.find_first_of("=+/"), std::string::npos);
         EXPECT_EQ(base64UrlDecode(text), bytes);
     }
-    EXPECT_FALSE(base64UrlDecode("a"));       // a length of 4n + 1
-    EXPECT_FALSE(base64UrlDecode("ab+c"));    // the standard alphabet
-    EXPECT_FALSE(base64UrlDecode("ab=="));    // padding
-    EXPECT_FALSE(base64UrlDecode("_x"));      // leftover bits set
+    EXPECT_FALSE(base64UrlDecode("a"));     // a length of 4n + 1
+    EXPECT_FALSE(base64UrlDecode("ab+c"));  // the standard alphabet
+    EXPECT_FALSE(base64UrlDecode("ab=="));  // padding
+    EXPECT_FALSE(base64UrlDecode("_x"));    // leftover bits set
     EXPECT_EQ(base64Decode("+/8="), "\xfb\xff");
 }
 
@@ -41,8 +47,9 @@ TEST(BackendCrypto, PasswordHashesAreSaltedScryptAndVerify) {
     EXPECT_TRUE(verifyPassword("Correct Horse 1", second));
     EXPECT_FALSE(verifyPassword("Correct Horse 2", first));
     EXPECT_FALSE(verifyPassword("", first));
-    for (const char* stored : {"", "scrypt$16384$8$1$c2FsdA==", "plain", "scrypt$0$8$1$c2FsdA==$aGFzaA==",
-                               "scrypt$99999999$8$1$c2FsdA==$aGFzaA==", "bcrypt$16384$8$1$c2FsdA==$aGFzaA=="}) {
+    for (const char* stored :
+         {"", "scrypt$16384$8$1$c2FsdA==", "plain", "scrypt$0$8$1$c2FsdA==$aGFzaA==",
+          "scrypt$99999999$8$1$c2FsdA==$aGFzaA==", "bcrypt$16384$8$1$c2FsdA==$aGFzaA=="}) {
         EXPECT_FALSE(verifyPassword("Correct Horse 1", stored)) << stored;
     }
 }

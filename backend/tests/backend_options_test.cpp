@@ -6,11 +6,31 @@ namespace morvalen::backend {
 namespace {
 
 TEST(BackendOptions, ReadsEveryOption) {
-    const auto o = parseBackendOptions({"--port", "0", "--prefix", "/dev/v1/", "--database", "db.sqlite", "--cert",
-                                        "c.pem", "--key", "k.pem", "--require-enrolment", "--admin", "a@x.test",
-                                        "--admin", "b@x.test", "--token-lifetime", "3600", "--google-issuer",
-                                        "https://issuer.test", "--google-key-file", "g.key", "--welcome-image",
-                                        "https://img.test/1.jpg", "--latest-version", "1.2.3"});
+    const auto o = parseBackendOptions({"--port",
+                                        "0",
+                                        "--prefix",
+                                        "/dev/v1/",
+                                        "--database",
+                                        "db.sqlite",
+                                        "--cert",
+                                        "c.pem",
+                                        "--key",
+                                        "k.pem",
+                                        "--require-enrolment",
+                                        "--admin",
+                                        "a@x.test",
+                                        "--admin",
+                                        "b@x.test",
+                                        "--token-lifetime",
+                                        "3600",
+                                        "--google-issuer",
+                                        "https://issuer.test",
+                                        "--google-key-file",
+                                        "g.key",
+                                        "--welcome-image",
+                                        "https://img.test/1.jpg",
+                                        "--latest-version",
+                                        "1.2.3"});
     EXPECT_EQ(o.port, 0);
     EXPECT_EQ(o.pathPrefix, "/dev/v1");
     EXPECT_EQ(o.databasePath, "db.sqlite");
@@ -32,8 +52,12 @@ TEST(BackendOptions, ReadsEveryOption) {
 
 TEST(BackendOptions, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--port"},           {"--port", "65536"},          {"--port", "80x"},
-        {"--token-lifetime", "10"}, {"--prefix", "dev"},    {"--verbose"},
+        {"--port"},
+        {"--port", "65536"},
+        {"--port", "80x"},
+        {"--token-lifetime", "10"},
+        {"--prefix", "dev"},
+        {"--verbose"},
         {"--google-issuer", "https://issuer.test"},
     };
     for (const auto& arguments : bad) {

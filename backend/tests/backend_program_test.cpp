@@ -15,8 +15,8 @@
 namespace {
 
 TEST(BackendProgram, PrintsItsRandomPortServesAndStopsOnSigterm) {
-    char pattern[] = "/tmp/mv_backend_program_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "mv_backend_program_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string folder = pattern;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -37,8 +37,8 @@ TEST(BackendProgram, PrintsItsRandomPortServesAndStopsOnSigterm) {
     const bool gotLine = std::fgets(line, sizeof line, stream) != nullptr;
     std::smatch match;
     const std::string text = line;
-    const bool matched =
-        std::regex_search(text, match, std::regex(R"(^morvalen_backend listening on https://127\.0\.0\.1:(\d+)/dev/v1\n$)"));
+    const bool matched = std::regex_search(
+        text, match, std::regex(R"(^morvalen_backend listening on https://127\.0\.0\.1:(\d+)/dev/v1\n$)"));
     if (gotLine && matched) {
         httplib::SSLClient client("127.0.0.1", std::stoi(match[1]));
         client.set_ca_cert_path(MV_TEST_CA_FILE);

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -61,8 +61,8 @@ std::string zipOf(const std::string& name, const std::string& content) {
 class BackendServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mv_backend_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "mv_backend_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         std::ofstream(folder + "/google.key") << googleKey;
     }
@@ -104,11 +104,13 @@ protected:
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const std::string target = path.rfind("/latest/", 0) == 0 ? path : "/dev/v1" + path;
-        httplib::Result result = method == "GET"   ? client.Get(target.c_str(), headers)
-                                 : method == "PUT" ? client.Put(target.c_str(), headers, body.value_or(""), contentType.c_str())
-                                                   : client.Post(target.c_str(), headers, body.value_or(""), contentType.c_str());
+        httplib::Result result =
+            method == "GET"   ? client.Get(target.c_str(), headers)
+            : method == "PUT" ? client.Put(target.c_str(), headers, body.value_or(""), contentType.c_str())
+                              : client.Post(target.c_str(), headers, body.value_or(""), contentType.c_str());
         if (!result) {
-            ADD_FAILURE() << "no answer to " << method << " " << path << ": " << httplib::to_string(result.error());
+            ADD_FAILURE() << "no answer to " << method << " " << path << ": "
+                          << httplib::to_string(result.error());
             return {};
         }
         Reply reply{result->status, ServerJson::parse(result->body, nullptr, false)};
@@ -161,9 +163,8 @@ TEST_F(BackendServerTest, EnrolmentFlowEndsInAnAccessTokenWithTheAccountsClaims)
     ASSERT_EQ(setup.status, 200) << setup.body.dump();
     const std::string key = setup.body["manualEntryKey"];
     EXPECT_EQ(base32Decode(key)->size(), 20u);
-    EXPECT_EQ(setup.body["otpauthUrl"],
-              "otpauth://totp/Morvalen%20Timetable:ana@school.test?secret=" + key +
-                  "&issuer=Morvalen%20Timetable&algorithm=SHA1&digits=6&period=30");
+    EXPECT_EQ(setup.body["otpauthUrl"], "otpauth://totp/Morvalen%20Timetable:ana@school.test?secret=" + key +
+                                            "&issuer=Morvalen%20Timetable&algorithm=SHA1&digits=6&period=30");
 
     EXPECT_EQ(post("/auth/totp/verify", {{"totpCode", codeFor(key, 5)}}, setupToken).status, 401);
     const Reply verified = post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken);
@@ -229,7 +230,8 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     const std::string setupToken =
         post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["setupToken"];
     const std::string key = post("/auth/totp/setup", ServerJson::object(), setupToken).body["manualEntryKey"];
-    const std::string token = post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).body["accessToken"];
+    const std::string token =
+        post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).body["accessToken"];
     ASSERT_FALSE(token.empty());
 
     const std::string header = token.substr(0, token.find('.'));
@@ -241,7 +243,8 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     const std::string unsignedToken = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + payload + ".";
     const std::string otherSecret = TokenSigner(std::string(32, 'z')).sign(claimsOf(token));
 
-    for (const std::string& refused : {forged, unsignedToken, otherSecret, std::string("garbage"), setupToken}) {
+    for (const std::string& refused :
+         {forged, unsignedToken, otherSecret, std::string("garbage"), setupToken}) {
         const Reply reply = call("GET", "/auth/profile", refused);
         EXPECT_EQ(reply.status, 401) << refused;
         EXPECT_FALSE(reply.body.contains("error")) << reply.body.dump();
@@ -256,7 +259,8 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     now += totpStepSeconds;
     const std::string sessionToken =
         post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["sessionToken"];
-    const std::string other = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).body["accessToken"];
+    const std::string other =
+        post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).body["accessToken"];
     EXPECT_EQ(post("/auth/logout", ServerJson::object(), token).status, 200);
     const Reply revoked = post("/auth/token/renew", ServerJson::object(), token);
     EXPECT_EQ(revoked.status, 401);
@@ -276,8 +280,9 @@ TEST_F(BackendServerTest, RenewalRereadsTheAccountSoASavedSchoolNameEntersTheTok
     const std::string token = signIn("ana@school.test");
     EXPECT_EQ(claimsOf(token)["schoolName"], "");
 
-    const Reply updated = call("PUT", "/auth/profile", token,
-                               ServerJson{{"schoolName", "Institut Mar"}, {"preferredLanguage", "ca"}}.dump());
+    const Reply updated =
+        call("PUT", "/auth/profile", token,
+             ServerJson{{"schoolName", "Institut Mar"}, {"preferredLanguage", "ca"}}.dump());
     ASSERT_EQ(updated.status, 200) << updated.body.dump();
     EXPECT_EQ(updated.body["profile"]["schoolName"], "Institut Mar");
     EXPECT_EQ(updated.body["profile"]["name"], "Ana");
@@ -311,22 +316,29 @@ TEST_F(BackendServerTest, RefusesBadBodiesTakenEmailsAndOversizedRequests) {
         EXPECT_EQ(reply.status, 400) << body;
         EXPECT_EQ(reply.body["error"], "Invalid JSON body.") << body;
     }
-    const Reply weak = post("/auth/register", {{"name", "B"}, {"surname", "C"}, {"email", "b@school.test"},
-                                               {"password", "short"}, {"phone", ""}, {"schoolName", ""},
+    const Reply weak = post("/auth/register", {{"name", "B"},
+                                               {"surname", "C"},
+                                               {"email", "b@school.test"},
+                                               {"password", "short"},
+                                               {"phone", ""},
+                                               {"schoolName", ""},
                                                {"address", ""}});
     EXPECT_EQ(weak.status, 400);
 
-    const std::string huge = ServerJson{{"email", std::string(2 * 1024 * 1024, 'a')}, {"password", "x"}}.dump();
+    const std::string huge =
+        ServerJson{{"email", std::string(2 * 1024 * 1024, 'a')}, {"password", "x"}}.dump();
     const Reply tooLarge = call("POST", "/auth/login", "", huge);
     EXPECT_EQ(tooLarge.status, 413);
     EXPECT_TRUE(tooLarge.body.contains("error"));
 
     const std::string token = signIn("ana@school.test");
-    const Reply bomb = call("POST", "/solver/results", token,
-                            zipOf("solver_result.json", std::string(BackendServer::zipUnpackedLimit + 1, ' ')),
-                            "application/octet-stream");
+    const Reply bomb =
+        call("POST", "/solver/results", token,
+             zipOf("solver_result.json", std::string(BackendServer::zipUnpackedLimit + 1, ' ')),
+             "application/octet-stream");
     EXPECT_EQ(bomb.status, 413);
-    const Reply notZip = call("POST", "/solver/results", token, std::string("PK not really"), "application/octet-stream");
+    const Reply notZip =
+        call("POST", "/solver/results", token, std::string("PK not really"), "application/octet-stream");
     EXPECT_EQ(notZip.status, 400);
     const Reply wrongEntry =
         call("POST", "/solver/results", token, zipOf("other.json", "{}"), "application/octet-stream");
@@ -341,7 +353,8 @@ TEST_F(BackendServerTest, UploadedResultsReachAdministratorsOnly) {
     const std::string admin = signIn("admin@school.test");
     EXPECT_EQ(claimsOf(admin)["role"], "admin");
 
-    const ServerJson payload{{"schoolId", "School A"}, {"schoolObjectId", 7}, {"stats", {{"sessionsPlaced", 3}}}};
+    const ServerJson payload{
+        {"schoolId", "School A"}, {"schoolObjectId", 7}, {"stats", {{"sessionsPlaced", 3}}}};
     const Reply uploaded = call("POST", "/solver/results", user, zipOf("solver_result.json", payload.dump()),
                                 "application/octet-stream");
     ASSERT_EQ(uploaded.status, 201) << uploaded.body.dump();
@@ -356,10 +369,12 @@ TEST_F(BackendServerTest, UploadedResultsReachAdministratorsOnly) {
     const Reply listed = call("GET", list, admin);
     ASSERT_EQ(listed.status, 200);
     ASSERT_EQ(listed.body["items"].size(), 1u);
-    EXPECT_EQ(listed.body["items"][0],
-              (ServerJson{{"id", id}, {"receivedAt", "2025-06-15T15:06:40Z"}, {"schoolName", "School A"},
-                          {"schoolId", "7"}}));
-    EXPECT_TRUE(call("GET", "/admin/solver/results/list?from=2025-06-16&to=2025-06-20", admin).body["items"].empty());
+    EXPECT_EQ(listed.body["items"][0], (ServerJson{{"id", id},
+                                                   {"receivedAt", "2025-06-15T15:06:40Z"},
+                                                   {"schoolName", "School A"},
+                                                   {"schoolId", "7"}}));
+    EXPECT_TRUE(
+        call("GET", "/admin/solver/results/list?from=2025-06-16&to=2025-06-20", admin).body["items"].empty());
     EXPECT_EQ(call("GET", "/admin/solver/results/list?from=today&to=2025-06-20", admin).status, 400);
 
     const Reply loaded = call("GET", "/admin/solver/results/" + id, admin);
@@ -372,7 +387,8 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
     start();
     registerAccount("ana@school.test");
     const std::string token = signIn("ana@school.test");
-    const ServerJson events{{"events", {{{"event", "app_opened"}, {"platform", "linux"}}, {{"event", "file_opened"}}}}};
+    const ServerJson events{
+        {"events", {{{"event", "app_opened"}, {"platform", "linux"}}, {{"event", "file_opened"}}}}};
     const Reply accepted = post("/events", events, token);
     EXPECT_EQ(accepted.status, 200);
     EXPECT_EQ(accepted.body["accepted"], 2);
@@ -390,7 +406,8 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
     EXPECT_EQ(welcome.body["images"],
               (ServerJson{{{"url", "https://img.test/a.jpg"}}, {{"url", "https://img.test/b.jpg"}}}));
     const std::string since = welcome.body["updatedAt"];
-    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=" + since).body, (ServerJson{{"changed", false}}));
+    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=" + since).body,
+              (ServerJson{{"changed", false}}));
     EXPECT_EQ(call("GET", "/app-config/welcome-background?since=old").body["changed"], true);
 
     EXPECT_EQ(post("/auth/forgot-password", {{"email", "nobody@school.test"}}).status, 200);
@@ -400,8 +417,10 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
 TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
     start();
     const TokenSigner issuer(googleKey);
-    const ServerJson idClaims{{"iss", "https://accounts.test"}, {"email", "marta@gmail.test"},
-                              {"email_verified", true},     {"given_name", "Marta"},
+    const ServerJson idClaims{{"iss", "https://accounts.test"},
+                              {"email", "marta@gmail.test"},
+                              {"email_verified", true},
+                              {"given_name", "Marta"},
                               {"exp", startTime + 300}};
     const Reply signedIn = post("/auth/google", {{"idToken", issuer.sign(idClaims)}});
     ASSERT_EQ(signedIn.status, 200) << signedIn.body.dump();
@@ -414,8 +433,8 @@ TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
     otherIssuer["iss"] = "https://accounts.google.com";
     ServerJson expired = idClaims;
     expired["exp"] = startTime;
-    for (const std::string& idToken : {issuer.sign(otherIssuer), issuer.sign(expired),
-                                       TokenSigner(std::string(40, 'h')).sign(idClaims)}) {
+    for (const std::string& idToken :
+         {issuer.sign(otherIssuer), issuer.sign(expired), TokenSigner(std::string(40, 'h')).sign(idClaims)}) {
         const Reply refused = post("/auth/google", {{"idToken", idToken}});
         EXPECT_EQ(refused.status, 401);
         EXPECT_TRUE(refused.body.contains("error"));
@@ -424,7 +443,8 @@ TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
 
 TEST_F(BackendServerTest, GoogleSignInIsRefusedWithoutAConfiguredIssuer) {
     start(/*enrolmentRequired=*/false, /*withGoogleIssuer=*/false);
-    const ServerJson idClaims{{"iss", "https://accounts.test"}, {"email", "marta@gmail.test"}, {"exp", startTime + 300}};
+    const ServerJson idClaims{
+        {"iss", "https://accounts.test"}, {"email", "marta@gmail.test"}, {"exp", startTime + 300}};
     const Reply refused = post("/auth/google", {{"idToken", TokenSigner(googleKey).sign(idClaims)}});
     EXPECT_EQ(refused.status, 401);
     EXPECT_TRUE(refused.body.contains("error"));
