@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/school.h"
+#include "persistence/document_validator.h"
 
 namespace morvalen {
 
@@ -10,6 +11,7 @@ std::shared_ptr<School> ApplicationFactory::createDefaultSchool() { return Schoo
 
 std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value) {
     if (value.is_object()) {
+        DocumentValidator::validateSchoolJson(value);
         return School::fromJson(value);
     }
     return createDefaultSchool();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/summarizable.h"
+#include "statistics/summarizable.h"
 #include "objects/mv_object.h"
 
 namespace morvalen {

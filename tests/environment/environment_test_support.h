@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/messages_hook.h"
+#include "interfaces/messages_hook.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
 #include "persistence/atomic_file.h"

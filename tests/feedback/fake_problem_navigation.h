@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "feedback/problem_navigation.h"
+#include "interfaces/problem_navigation_hook.h"
 #include "feedback/timetable_problem.h"
 
 namespace morvalen::testing {

@@ -12,6 +12,7 @@
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
+#include "persistence/application_factory.h"
 #include "persistence/document_validator.h"
 #include "objects/course_tree_fixture.h"
 #include "objects/multi_lecture_fixture.h"
@@ -66,11 +67,12 @@ TEST(SchoolBody, ScalarTypes) {
     EXPECT_EQ(School::fromJson(Json{{"satisfactionLevel", 1}})->satisfactionLevel, 1.0);
 }
 
+// The document reader runs the size guard before the model reads anything.
 TEST(SchoolBody, GuardRunsFirst) {
     Json body = Json::object();
     body["rooms"] = Json(std::vector<int>(100001, 0));
     try {
-        School::fromJson(body);
+        ApplicationFactory::createSchoolFromJson(body);
         ADD_FAILURE() << "read";
     } catch (const DocumentValidationException& error) {
         EXPECT_EQ(error.message(), "Too many entries in \"rooms\": 100001 (max 100000).");

@@ -1,4 +1,4 @@
-#include "environment/session_state.h"
+#include "persistence/session_state.h"
 
 #include <string>
 #include <vector>
