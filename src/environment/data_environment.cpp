@@ -351,8 +351,12 @@ Task<void> DataEnvironment::loadFromFile() {
         const std::string path = _filePath;
         // Awaiters and their work are named locals: a temporary inside a co_await expression is not
         // safe with every compiler we build on.
-        auto readWork = [path]() -> ReadOutcome {
+        const std::string backupPath = _backup->backupFilePath();
+        auto readWork = [path, backupPath]() -> ReadOutcome {
             ReadOutcome outcome;
+            // What an interrupted save or back-up of this document left beside it goes now.
+            removeStaleTemporaries(path);
+            removeStaleTemporaries(backupPath);
             try {
                 if (!fileExists(path)) {
                     throw FileSystemError("File does not exist: " + path);
@@ -545,7 +549,12 @@ Task<void> DataEnvironment::_doBackup() {
     map["metadata"] = _metadata.toJson();
     map["school"] = _school->toJson();
     auto writing = _backup->performBackup(std::move(map));
-    co_await std::move(writing);
+    const std::optional<std::string> failure = co_await std::move(writing);
+    // A back-up that could not be written leaves the user without the safety net: say so.
+    if (failure) {
+        addProblem(TimetableProblem("Backup Error", "The back-up file could not be written: " + *failure, _school,
+                                    ProblemDetails{.severity = ProblemSeverity::warning}));
+    }
 }
 
 Task<void> DataEnvironment::restoreBackup() {

@@ -102,7 +102,15 @@ std::shared_ptr<School> School::create(std::string name, bool skipDefaults) {
 School::School(CreateKey, std::string name, bool)
     : MVObject(std::move(name)), createdDate(Clock::now()), _timeMonitor(std::make_unique<TimeMonitor>()) {}
 
-School::~School() = default;
+School::~School() {
+    // The caches link objects both ways (a session's resources hold its rooms and groups, whose
+    // session lists hold the session): cut them, so nothing the school owned outlives it.
+    for (const auto& session : _sessions) session->dropCachedResources();
+    for (const auto& room : _rooms) room->invalidateSessionCache();
+    for (const auto& course : _courses) {
+        for (const auto& group : course->studentGroups()) group->invalidateSessionCache();
+    }
+}
 
 std::string School::toString() const { return "School: " + getName(); }
 

@@ -122,6 +122,18 @@ TEST(SessionResourcesOfKinds, CourseLectureSessionTakesEveryGroupOfTheCourse) {
     EXPECT_TRUE(resources->professors().empty());
 }
 
+TEST(SessionResourcesOfKinds, DeletedRoomLeavesASimpleLectureSession) {
+    auto s = makeSessionSchool();
+    SimpleLectureSession session;
+    session.setLecture(s.mathsA);
+    session.roomID = std::to_string(s.gym->id);
+    session.setAssignedRoom(s.gym);
+    session.deleteRoom(s.gym);
+    EXPECT_EQ(session.roomID, std::nullopt);
+    EXPECT_EQ(session.getAssignedRoom(), nullptr);
+    EXPECT_EQ(session.getRoom(), nullptr);
+}
+
 TEST(SessionResourcesOfKinds, SessionsWithoutLectureOnlyHaveTheirRooms) {
     auto s = makeSessionSchool();
     StandBySession plain;
