@@ -874,12 +874,12 @@ std::shared_ptr<Session> School::createSimpleLectureSession() {
 
 std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<GroupLecture>& lecture) {
     const std::string lectureId = std::to_string(lecture->id);
-    LoggingSystem::logInfo("=== generateSessionsForGroupLecture START ===");
-    LoggingSystem::logInfo("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
-    LoggingSystem::logInfo("  Current sessions in GroupLecture BEFORE generation: " +
+    DeveloperLog::trace("=== generateSessionsForGroupLecture START ===");
+    DeveloperLog::trace("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
+    DeveloperLog::trace("  Current sessions in GroupLecture BEFORE generation: " +
                            std::to_string(lecture->sessions().size()));
     std::int64_t count = lecture->getSessionsPerWeek();
-    LoggingSystem::logInfo("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
+    DeveloperLog::trace("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
 
     std::vector<std::int64_t> lengths;
     const auto courseLecture = lecture->courseLecture();
@@ -890,7 +890,7 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
             const bool lunch = courseLecture->id == -10;
             const auto own = courseLecture->sessionsPerWeek();
             count = own > 0 ? own : (lunch ? 5 : 40);
-            LoggingSystem::logInfo(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
+            DeveloperLog::trace(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
                                    "): adjusted sessionsPerWeek to " + std::to_string(count));
         }
         const auto& distribution = courseLecture->getDistribution();
@@ -903,7 +903,7 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
     std::string listed;
     for (std::size_t i = 0; i < lengths.size(); ++i) listed += (i ? ", " : "") + std::to_string(lengths[i]);
     const std::string total = std::to_string(lengths.size());
-    LoggingSystem::logInfo("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" +
+    DeveloperLog::trace("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" +
                            listed + "])");
 
     std::int64_t made = 0;
@@ -914,16 +914,16 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
         session->notifyListeners();
         session->setBaseLength(lengths[i]);
         session->notifyListeners();
-        LoggingSystem::logInfo("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
+        DeveloperLog::trace("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
                                std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
         addSession(session);
         lecture->addSessionID(std::to_string(session->id));
         ++made;
     }
-    LoggingSystem::logInfo("  Sessions created: " + std::to_string(made));
-    LoggingSystem::logInfo("  Current sessions in GroupLecture AFTER generation: " +
+    DeveloperLog::trace("  Sessions created: " + std::to_string(made));
+    DeveloperLog::trace("  Current sessions in GroupLecture AFTER generation: " +
                            std::to_string(lecture->sessions().size()));
-    LoggingSystem::logInfo("=== generateSessionsForGroupLecture END ===");
+    DeveloperLog::trace("=== generateSessionsForGroupLecture END ===");
     return made;
 }
 

@@ -10,7 +10,7 @@
 
 #include "config/demo_school.h"
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "exceptions/errors.h"
 #include "feedback/timetable_problem.h"
 #include "objects/course.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "objects/combined_wisher.h"
 #include "objects/course.h"
 #include "objects/group_lecture.h"

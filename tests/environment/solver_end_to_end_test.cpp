@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "objects/group_lecture.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"

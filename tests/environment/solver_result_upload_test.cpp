@@ -11,7 +11,7 @@
 #include "solver_v2/core/schedule.h"
 #include "utils/log_sink.h"
 #include "utils/md5.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
-#include "objects/sessions/session_fixture.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "objects/school.h"
-#include "objects/sessions/session_fixture.h"
+#include "support/session_school.h"
 #include "persistence/atomic_file.h"
 #include "solver_cpsat/cpsat_engine.h"
 

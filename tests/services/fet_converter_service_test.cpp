@@ -17,7 +17,7 @@
 #include "environment/data_environment.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
@@ -36,7 +36,7 @@
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "validation/validation_setup.h"
-#include "validation/validation_test_support.h"
+#include "support/validation_testing.h"
 
 namespace morvalen {
 namespace {

@@ -7,7 +7,7 @@
 #include "objects/course_simple_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
-#include "objects/multi_lecture_fixture.h"
+#include "support/multi_lecture_school.h"
 #include "objects/mv_color.h"
 #include "objects/room.h"
 #include "objects/school.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "objects/multi_lecture_fixture.h"
+#include "support/multi_lecture_school.h"
 #include "services/resource_aggregator.h"
 
 namespace morvalen {

@@ -14,7 +14,7 @@
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/model_compiler.h"
 #include "solver_cpsat/cp_model_checker.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen::testing {
 

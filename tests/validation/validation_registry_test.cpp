@@ -9,7 +9,7 @@
 
 #include "exceptions/errors.h"
 #include "validation/validation_setup.h"
-#include "validation/validation_test_support.h"
+#include "support/validation_testing.h"
 
 namespace morvalen {
 namespace {

@@ -17,7 +17,7 @@
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/sessions/stand_by_session.h"
 #include "objects/student_group.h"
-#include "session_fixture.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

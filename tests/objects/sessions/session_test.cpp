@@ -20,7 +20,7 @@
 #include "objects/sessions/resources.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/sessions/stand_by_session.h"
-#include "session_fixture.h"
+#include "support/session_school.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 #include "services/storage/json_file_store.h"
 #include "utils/iso_time_parse.h"
 #include "utils/log_sink.h"

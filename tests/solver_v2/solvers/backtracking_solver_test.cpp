@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/relations/lecture_relation.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 #include "solver_v2/solvers/backtracking_solver.h"
 #include "utils/log_sink.h"
 

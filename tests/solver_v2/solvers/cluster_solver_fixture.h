@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 #include "solver_v2/solvers/cluster_solver.h"
 #include "time/mv_interval.h"
 
