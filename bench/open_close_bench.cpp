@@ -12,9 +12,9 @@
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
-#include "objects/room.h"
 #include "objects/student_group.h"
 #include "utils/log_sink.h"
 

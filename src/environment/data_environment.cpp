@@ -11,9 +11,9 @@
 #include "objects/course.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
-#include "persistence/document_contents.h"
 #include "persistence/atomic_file.h"
 #include "persistence/backup_service.h"
+#include "persistence/document_contents.h"
 #include "persistence/document_file.h"
 #include "persistence/document_validator.h"
 #include "services/localization/app_strings.h"
@@ -433,7 +433,9 @@ Task<void> DataEnvironment::loadFromFile() {
     }
 }
 
-Json DataEnvironment::saveAsEnvelope() const { return DocumentContents::envelope(_metadata, *_school); }
+Json DataEnvironment::saveAsEnvelope() const {
+    return DocumentContents::envelope(_metadata, *_school);
+}
 
 Task<void> DataEnvironment::saveToFile() {
     _refuseWhileBusy("save");

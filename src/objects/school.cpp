@@ -877,7 +877,7 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
     DeveloperLog::trace("=== generateSessionsForGroupLecture START ===");
     DeveloperLog::trace("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
     DeveloperLog::trace("  Current sessions in GroupLecture BEFORE generation: " +
-                           std::to_string(lecture->sessions().size()));
+                        std::to_string(lecture->sessions().size()));
     std::int64_t count = lecture->getSessionsPerWeek();
     DeveloperLog::trace("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
 
@@ -891,7 +891,7 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
             const auto own = courseLecture->sessionsPerWeek();
             count = own > 0 ? own : (lunch ? 5 : 40);
             DeveloperLog::trace(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
-                                   "): adjusted sessionsPerWeek to " + std::to_string(count));
+                                "): adjusted sessionsPerWeek to " + std::to_string(count));
         }
         const auto& distribution = courseLecture->getDistribution();
         const bool usable = !special && !distribution.empty() &&
@@ -903,8 +903,8 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
     std::string listed;
     for (std::size_t i = 0; i < lengths.size(); ++i) listed += (i ? ", " : "") + std::to_string(lengths[i]);
     const std::string total = std::to_string(lengths.size());
-    DeveloperLog::trace("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" +
-                           listed + "])");
+    DeveloperLog::trace("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" + listed +
+                        "])");
 
     std::int64_t made = 0;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -915,14 +915,14 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
         session->setBaseLength(lengths[i]);
         session->notifyListeners();
         DeveloperLog::trace("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
-                               std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
+                            std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
         addSession(session);
         lecture->addSessionID(std::to_string(session->id));
         ++made;
     }
     DeveloperLog::trace("  Sessions created: " + std::to_string(made));
     DeveloperLog::trace("  Current sessions in GroupLecture AFTER generation: " +
-                           std::to_string(lecture->sessions().size()));
+                        std::to_string(lecture->sessions().size()));
     DeveloperLog::trace("=== generateSessionsForGroupLecture END ===");
     return made;
 }

@@ -36,8 +36,8 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
             const auto value = id->get<std::int64_t>();
             if (value <= 0) continue;
             if (!seen.insert(value).second) {
-                throw FormatError("Two " + std::string(kind.plural) + " have the id " + std::to_string(value) +
-                                  " (\"" + std::string(kind.key) + "\"): links to them would be ambiguous");
+                throw FormatError("Two " + std::string(kind.plural) + " have the id " + std::to_string(value) + " (\"" +
+                                  std::string(kind.key) + "\"): links to them would be ambiguous");
             }
         }
     }

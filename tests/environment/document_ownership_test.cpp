@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "support/document_testing.h"
 #include "objects/combined_wisher.h"
 #include "objects/course.h"
 #include "objects/group_lecture.h"
@@ -22,6 +21,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "solver_cpsat/cpsat_engine.h"
+#include "support/document_testing.h"
 
 namespace morvalen {
 namespace {

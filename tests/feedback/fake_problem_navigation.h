@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/problem_navigation_hook.h"
 #include "feedback/timetable_problem.h"
+#include "interfaces/problem_navigation_hook.h"
 
 namespace morvalen::testing {
 

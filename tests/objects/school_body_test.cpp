@@ -10,19 +10,19 @@
 #include "exceptions/errors.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
+#include "objects/course_tree_fixture.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
 #include "objects/sessions/meeting_session.h"
+#include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/session.h"
+#include "objects/sessions/simple_lecture_session.h"
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_validator.h"
-#include "objects/course_tree_fixture.h"
 #include "support/multi_lecture_school.h"
-#include "objects/sessions/multi_lecture_session.h"
-#include "objects/sessions/simple_lecture_session.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
@@ -76,7 +76,9 @@ TEST(SchoolBody, ScalarTypes) {
 TEST(SchoolBody, GuardRunsFirst) {
     Json body = Json::object();
     body["rooms"] = Json(std::vector<int>(100001, 0));
-    EXPECT_THAT([&] { (void)ApplicationFactory::createSchoolFromJson(body); }, testing::ThrowsMessage<DocumentValidationException>(testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
+    EXPECT_THAT([&] { (void)ApplicationFactory::createSchoolFromJson(body); },
+                testing::ThrowsMessage<DocumentValidationException>(
+                    testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
 }
 
 TEST(SchoolBody, UnknownRelationTypeIsDropped) {

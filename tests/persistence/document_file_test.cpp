@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
+#include "persistence/document_file.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
-#include "persistence/document_file.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

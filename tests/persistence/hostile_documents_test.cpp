@@ -19,11 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "support/document_testing.h"
 #include "objects/school.h"
-#include "support/session_school.h"
 #include "persistence/atomic_file.h"
 #include "solver_cpsat/cpsat_engine.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
 
 namespace morvalen {
 namespace {
@@ -37,7 +37,8 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 Json demoDocument() {
-    return Json::parse(readAll((std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx").string()));
+    return Json::parse(
+        readAll((std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx").string()));
 }
 
 struct HostileDocumentTest : ::testing::Test {
@@ -90,7 +91,8 @@ TEST_F(HostileDocumentTest, NumbersAndDatesPastWhatTheProgramHoldsAreNamedAndRef
         {"workingDays", Json::parse("9223372036854775808"),
          "Invalid school data: Field \"workingDays\": the number 9223372036854775808 is outside the 64-bit integer "
          "range"},
-        {"createdDate", "2300-01-01T00:00:00.000", "Invalid school data: Invalid date format: \"2300-01-01T00:00:00.000\""},
+        {"createdDate", "2300-01-01T00:00:00.000",
+         "Invalid school data: Invalid date format: \"2300-01-01T00:00:00.000\""},
     };
     for (const auto& c : cases) {
         Json document = demoDocument();

@@ -7,7 +7,6 @@
 #include "objects/course_simple_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
-#include "support/multi_lecture_school.h"
 #include "objects/mv_color.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -15,6 +14,7 @@
 #include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "services/lecture_conversion_service.h"
+#include "support/multi_lecture_school.h"
 
 namespace morvalen {
 namespace {

@@ -15,11 +15,11 @@
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "support/solver_school.h"
+#include "support/validation_testing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "validation/checks/placement_checks.h"
-#include "support/validation_testing.h"
 
 namespace morvalen {
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "proto/cp_model.pb.h"
-#include "solver_cpsat/model_compiler.h"
 #include "solver_cpsat/cp_model_checker.h"
+#include "solver_cpsat/model_compiler.h"
 #include "support/solver_school.h"
 
 namespace morvalen::testing {

@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "interfaces/messages_hook.h"
 #include "interfaces/manual_executor.h"
+#include "interfaces/messages_hook.h"
 #include "interfaces/task.h"
 #include "persistence/atomic_file.h"
 
@@ -86,9 +86,10 @@ TaskOutcome<T> runToEnd(ManualExecutor& executor, Task<T> task) {
 class WriteFault {
 public:
     WriteFault(std::string step, int code) {
-        _previous = setAtomicWriteFaultHook([step = std::move(step), code](std::string_view at, const std::string& path) {
-            if (at == step) throw OsFileError("Cannot write file " + path + ": simulated failure", code, path);
-        });
+        _previous =
+            setAtomicWriteFaultHook([step = std::move(step), code](std::string_view at, const std::string& path) {
+                if (at == step) throw OsFileError("Cannot write file " + path + ": simulated failure", code, path);
+            });
     }
     ~WriteFault() { setAtomicWriteFaultHook(std::move(_previous)); }
     WriteFault(const WriteFault&) = delete;

@@ -61,20 +61,19 @@ inline Json multiLectureBody() {
             {"id", 11 + i},
             {"name", names[i]},
             {"groupLectures",
-             Json::array({Json{{"id", multiId},
-                               {"name", "Languages"},
-                               {"type", "multi"},
-                               {"courseLectureID", "5"},
-                               {"sessionIDs", sessionIds},
-                               {"subLectures",
-                                Json::array({Json{{"type", "sub"},
-                                                  {"id", multiId + 1},
-                                                  {"name", "English"},
-                                                  {"courseSubLectureID", "6"}},
-                                             Json{{"type", "sub"},
-                                                  {"id", multiId + 2},
-                                                  {"name", "French"},
-                                                  {"courseSubLectureID", "7"}}})}}})}});
+             Json::array({Json{
+                 {"id", multiId},
+                 {"name", "Languages"},
+                 {"type", "multi"},
+                 {"courseLectureID", "5"},
+                 {"sessionIDs", sessionIds},
+                 {"subLectures",
+                  Json::array(
+                      {Json{{"type", "sub"}, {"id", multiId + 1}, {"name", "English"}, {"courseSubLectureID", "6"}},
+                       Json{{"type", "sub"},
+                            {"id", multiId + 2},
+                            {"name", "French"},
+                            {"courseSubLectureID", "7"}}})}}})}});
     }
     return body;
 }

@@ -8,7 +8,9 @@
 
 namespace morvalen {
 
-void PrintTo(const TimetableProblem& problem, std::ostream* out) { *out << problem.toString(); }
+void PrintTo(const TimetableProblem& problem, std::ostream* out) {
+    *out << problem.toString();
+}
 
 void PrintTo(const Session& session, std::ostream* out) {
     *out << session.className() << "(id " << session.id << ", day " << session.day << ", hour " << session.hour
@@ -23,6 +25,8 @@ void PrintTo(const std::shared_ptr<Session>& session, std::ostream* out) {
     PrintTo(*session, out);
 }
 
-void PrintTo(const DataChange& change, std::ostream* out) { *out << change.toString(); }
+void PrintTo(const DataChange& change, std::ostream* out) {
+    *out << change.toString();
+}
 
 }  // namespace morvalen

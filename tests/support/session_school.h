@@ -43,7 +43,8 @@ public:
     }
     bool hasRoom(const std::shared_ptr<RoomInstance>& room) const override {
         if (broken) throw std::runtime_error("rooms unreadable");
-        return room && std::any_of(ownRooms.begin(), ownRooms.end(), [&](const auto& own) { return own->id == room->id; });
+        return room &&
+               std::any_of(ownRooms.begin(), ownRooms.end(), [&](const auto& own) { return own->id == room->id; });
     }
     std::vector<std::shared_ptr<Professor>> professors() const override {
         if (broken) throw std::runtime_error("teachers unreadable");
@@ -56,7 +57,7 @@ public:
 
 struct SessionSchool {
     std::shared_ptr<School> school;
-    std::shared_ptr<Professor> ada, ben, cleo;    // ids 1, 2, 3
+    std::shared_ptr<Professor> ada, ben, cleo;     // ids 1, 2, 3
     std::shared_ptr<RoomInstance> lab, hall, gym;  // ids 1, 2, 3; listed by name: gym, hall, lab
     std::shared_ptr<Course> course;                // id 1
     std::shared_ptr<StudentGroup> groupA, groupB;  // ids 11, 12

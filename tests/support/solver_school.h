@@ -5,8 +5,8 @@
 
 #include <array>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,9 +49,9 @@ inline Json gridJson(int days, const std::vector<GridSlot>& slots) {
         intervals.push_back(daySlots);
         types.push_back(dayTypes);
     }
-    return Json{{"id", 1},          {"name", "Main"},         {"slotDuration", 60}, {"allEqual", false},
-                {"startHour", 8},   {"startMinute", 0},       {"days", days},       {"intervals", intervals},
-                {"slotTypes", types}, {"masterID", nullptr}};
+    return Json{
+        {"id", 1},          {"name", "Main"}, {"slotDuration", 60},     {"allEqual", false},  {"startHour", 8},
+        {"startMinute", 0}, {"days", days},   {"intervals", intervals}, {"slotTypes", types}, {"masterID", nullptr}};
 }
 
 // Eight hour-long teaching slots from 08:00.
@@ -65,13 +65,17 @@ class SchoolPlan {
 public:
     SchoolPlan() : _grid(gridJson(5, hourSlots())) {}
 
-    SchoolPlan& grid(Json grid) { _grid = std::move(grid); return *this; }
+    SchoolPlan& grid(Json grid) {
+        _grid = std::move(grid);
+        return *this;
+    }
     SchoolPlan& teacher(int id) {
         _professors.push_back({{"id", id}, {"name", "T" + std::to_string(id)}});
         return *this;
     }
     SchoolPlan& room(int id, const std::string& type = "classroom", int students = 30) {
-        _rooms.push_back({{"id", id}, {"name", "R" + std::to_string(id)}, {"roomType", type}, {"numStudents", students}});
+        _rooms.push_back(
+            {{"id", id}, {"name", "R" + std::to_string(id)}, {"roomType", type}, {"numStudents", students}});
         return *this;
     }
     // A group of course 1, or of a second course (id 2) when asked.
@@ -87,7 +91,8 @@ public:
     SchoolPlan& lecture(int groupLectureId, int groupId, std::vector<int> teachers = {}, std::vector<int> rooms = {},
                         int courseLectureId = 0, const std::string& lectureType = "theory") {
         if (courseLectureId == 0) courseLectureId = groupLectureId + 1000;
-        Json groupLecture{{"id", groupLectureId}, {"name", "L" + std::to_string(groupLectureId)},
+        Json groupLecture{{"id", groupLectureId},
+                          {"name", "L" + std::to_string(groupLectureId)},
                           {"courseLectureID", std::to_string(courseLectureId)}};
         groupLecture["professorIDs"] = texts(teachers);
         groupLecture["roomIDs"] = texts(rooms);
@@ -96,8 +101,10 @@ public:
         _lectureGroup[groupLectureId] = groupId;
         auto found = _courseLectures.find(courseLectureId);
         if (found == _courseLectures.end()) {
-            _courseLectures[courseLectureId] = Json{{"id", courseLectureId}, {"name", "C" + std::to_string(courseLectureId)},
-                                                    {"lectureType", lectureType}, {"groupLectureIDs", Json::array()}};
+            _courseLectures[courseLectureId] = Json{{"id", courseLectureId},
+                                                    {"name", "C" + std::to_string(courseLectureId)},
+                                                    {"lectureType", lectureType},
+                                                    {"groupLectureIDs", Json::array()}};
             _courseLectureOrder.push_back(courseLectureId);
         }
         _courseLectures[courseLectureId]["groupLectureIDs"].push_back(std::to_string(groupLectureId));
@@ -108,22 +115,39 @@ public:
         for (auto& lecture : _groups[_lectureGroup[groupLectureId]]["groupLectures"]) {
             if (lecture["id"] == groupLectureId) lecture["sessionIDs"].push_back(std::to_string(id));
         }
-        _sessions.push_back({{"id", id}, {"day", day}, {"hour", hour}, {"length", length}, {"status", status},
-                             {"lectureID", std::to_string(groupLectureId)}, {"type", "SimpleLectureSession"}});
+        _sessions.push_back({{"id", id},
+                             {"day", day},
+                             {"hour", hour},
+                             {"length", length},
+                             {"status", status},
+                             {"lectureID", std::to_string(groupLectureId)},
+                             {"type", "SimpleLectureSession"}});
         return *this;
     }
     SchoolPlan& meeting(int id, std::vector<int> teachers, std::vector<int> sessionIds) {
         std::vector<int> ids = std::move(sessionIds);
-        _meetings.push_back({{"id", id}, {"name", "M" + std::to_string(id)}, {"professorIDs", texts(teachers)},
+        _meetings.push_back({{"id", id},
+                             {"name", "M" + std::to_string(id)},
+                             {"professorIDs", texts(teachers)},
                              {"sessionIDs", texts(ids)}});
         for (int sessionId : ids) {
-            _sessions.push_back({{"id", sessionId}, {"day", -1}, {"hour", -1}, {"length", 1}, {"status", 4},
+            _sessions.push_back({{"id", sessionId},
+                                 {"day", -1},
+                                 {"hour", -1},
+                                 {"length", 1},
+                                 {"status", 4},
                                  {"type", "MeetingSession"}});
         }
         return *this;
     }
-    SchoolPlan& useRooms(bool use) { _useRooms = use; return *this; }
-    SchoolPlan& lunchPause(int minutes) { _lunchPause = minutes; return *this; }
+    SchoolPlan& useRooms(bool use) {
+        _useRooms = use;
+        return *this;
+    }
+    SchoolPlan& lunchPause(int minutes) {
+        _lunchPause = minutes;
+        return *this;
+    }
 
     Json body() const {
         Json body{{"generateBreakSessions", false}, {"generateLunchSessions", false}};

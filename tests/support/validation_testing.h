@@ -3,13 +3,13 @@
 // Checks and a document for the validation tests: a check that records what the walk hands it,
 // and a data environment on a manual executor in a private temporary directory.
 
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
+#include <unistd.h>
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -54,8 +54,7 @@ public:
     TemporaryDirectory() {
         const auto base = std::filesystem::temp_directory_path();
         for (int attempt = 0;; ++attempt) {
-            _path =
-                base / ("mv-validation-test-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+            _path = base / ("mv-validation-test-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
             if (std::filesystem::create_directory(_path)) break;
         }
     }

@@ -42,7 +42,8 @@ TEST(MVTime, ParseRefusesOtherShapesWithFormatError) {
                   "\"99999999999999999999\" "
                   "is not a decimal integer"},
          }) {
-        EXPECT_THAT([&] { (void)MVTime::parse(c.text); }, testing::ThrowsMessage<FormatError>(testing::StrEq(c.message)));
+        EXPECT_THAT([&] { (void)MVTime::parse(c.text); },
+                    testing::ThrowsMessage<FormatError>(testing::StrEq(c.message)));
     }
 }
 
@@ -63,7 +64,8 @@ TEST(MVTime, ParsePassesRangeErrorsThroughHourFirst) {
             EXPECT_EQ(e.message(), c.message);
         }
     }
-    EXPECT_THAT([&] { (void)MVTime::fromHoursMinutes(-1, 99); }, testing::ThrowsMessage<ArgumentError>(testing::StrEq("Hour must be 0-23, got -1")));
+    EXPECT_THAT([&] { (void)MVTime::fromHoursMinutes(-1, 99); },
+                testing::ThrowsMessage<ArgumentError>(testing::StrEq("Hour must be 0-23, got -1")));
 }
 
 TEST(MVTime, FromMinutesWrapsAnyValueOntoTheDay) {

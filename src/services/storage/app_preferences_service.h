@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "persistence/session_state.h"
 #include "interfaces/key_value_store.h"
+#include "persistence/session_state.h"
 
 namespace morvalen {
 

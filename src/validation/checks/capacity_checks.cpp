@@ -91,8 +91,8 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
         const auto collection = school->getTimeCollection();
         if (!collection) return {};
         // Working slots are the teaching slots: rooms are booked for lessons, not for breaks.
-        capacity = saturatingMul(collection->getTeachingSlotsPerWeek(),
-                                 static_cast<std::int64_t>(school->rooms().size()));
+        capacity =
+            saturatingMul(collection->getTeachingSlotsPerWeek(), static_cast<std::int64_t>(school->rooms().size()));
     } catch (const std::exception&) {
         return {};
     }

@@ -142,11 +142,13 @@ std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared
     if (!fires) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemSessionTooFewTitle(),
-                          texts.problemSessionTooFewDesc(group->getName(), demand, capacity, saturatingSub(capacity, demand)), group,
-                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
-                                         .problemType = ProblemType::tooFewSessions,
-                                         .severity = ProblemSeverity::error});
+    problems.emplace_back(
+        texts.problemSessionTooFewTitle(),
+        texts.problemSessionTooFewDesc(group->getName(), demand, capacity, saturatingSub(capacity, demand)), group,
+        ProblemDetails{.entityId = std::to_string(group->id),
+                       .entityType = "StudentGroup",
+                       .problemType = ProblemType::tooFewSessions,
+                       .severity = ProblemSeverity::error});
     return problems;
 }
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "solver_v2/decomposition/session_decomposer.h"
 #include "solver_v2/decomposition/cluster_ids.h"
+#include "solver_v2/decomposition/session_decomposer.h"
 #include "support/solver_school.h"
 #include "utils/log_sink.h"
 
