@@ -77,8 +77,8 @@ TEST(SchoolBody, GuardRunsFirst) {
     Json body = Json::object();
     body["rooms"] = Json(std::vector<int>(100001, 0));
     EXPECT_THAT([&] { (void)ApplicationFactory::createSchoolFromJson(body); },
-                testing::ThrowsMessage<DocumentValidationException>(
-                    testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
+                ::testing::ThrowsMessage<DocumentValidationException>(
+                    ::testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
 }
 
 TEST(SchoolBody, UnknownRelationTypeIsDropped) {

@@ -106,8 +106,8 @@ TEST(School, CourseNameRuleFailsQuotingTheNameAsTyped) {
     for (const std::string typed : {"first year a", " First Year   A", "FIRST\tYEAR A"}) {
         auto clash = std::make_shared<Course>(typed);
         EXPECT_THAT([&] { (void)school->addCourse(clash); },
-                    testing::ThrowsMessage<ArgumentError>(
-                        testing::StrEq("A course named \"" + clash->getName() + "\" already exists.")));
+                    ::testing::ThrowsMessage<ArgumentError>(
+                        ::testing::StrEq("A course named \"" + clash->getName() + "\" already exists.")));
         EXPECT_EQ(clash->id, 0);
     }
     EXPECT_EQ(school->idGenerator().counter(IdKind::course), counter);

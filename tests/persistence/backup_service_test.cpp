@@ -91,8 +91,8 @@ TEST_F(BackupTest, AFailedBackupKeepsThePreviousOneAndBecomesAProblem) {
     const auto& problem = problems.back();
     EXPECT_EQ(problem.title(), "Backup Error");
     EXPECT_THAT(problem.description(),
-                testing::StartsWith("The back-up file could not be written: Cannot write file "));
-    EXPECT_THAT(problem.description(), testing::HasSubstr("simulated failure"));
+                ::testing::StartsWith("The back-up file could not be written: Cannot write file "));
+    EXPECT_THAT(problem.description(), ::testing::HasSubstr("simulated failure"));
 }
 
 TEST_F(BackupTest, RestoreReadoptsThePendingSolutionAndKeepsTheDocumentsName) {

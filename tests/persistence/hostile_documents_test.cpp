@@ -33,8 +33,8 @@ using document_testing::readAll;
 using document_testing::runToEnd;
 using document_testing::ScratchDirectory;
 using document_testing::writeAll;
-using testing::HasSubstr;
-using testing::StartsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 Json demoDocument() {
     return Json::parse(
@@ -168,9 +168,9 @@ TEST_F(FaultySaveTest, TemporariesAKilledProcessLeftGoOnTheNextOpenOrSave) {
     DataEnvironment environment(executor, path, s.school);
     leaveTemporaries();
     ASSERT_TRUE(saveAt(environment).ok());
-    EXPECT_THAT(directory.entries(), testing::Contains(".school.mvx.bak.tmp-Zz9yX8"))
+    EXPECT_THAT(directory.entries(), ::testing::Contains(".school.mvx.bak.tmp-Zz9yX8"))
         << "a save replaces the document, its back-up's leftovers wait for the next open";
-    EXPECT_THAT(directory.entries(), testing::Not(testing::Contains(".school.mvx.tmp-a1B2c3")));
+    EXPECT_THAT(directory.entries(), ::testing::Not(::testing::Contains(".school.mvx.tmp-a1B2c3")));
 
     leaveTemporaries();
     ASSERT_TRUE(runToEnd(executor, environment.loadFromFile()).ok());

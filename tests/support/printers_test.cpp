@@ -15,17 +15,17 @@ namespace {
 
 TEST(TestPrinters, RecordsAppearByTheirTextInFailureMessages) {
     const TimetableProblem problem("Room overbooked", "Lab holds two sessions", nullptr);
-    EXPECT_EQ(testing::PrintToString(problem), problem.toString());
+    EXPECT_EQ(::testing::PrintToString(problem), problem.toString());
 
     std::shared_ptr<Session> session = std::make_shared<StandBySession>();
     session->id = 12;
     session->day = 1;
     session->hour = 3;
-    EXPECT_THAT(testing::PrintToString(session), testing::HasSubstr("(id 12, day 1, hour 3, length "));
-    EXPECT_EQ(testing::PrintToString(std::shared_ptr<Session>()), "null session");
+    EXPECT_THAT(::testing::PrintToString(session), ::testing::HasSubstr("(id 12, day 1, hour 3, length "));
+    EXPECT_EQ(::testing::PrintToString(std::shared_ptr<Session>()), "null session");
 
     const DataChange change(ChangeType::updated, "course", "1", {}, {}, systemClock());
-    EXPECT_EQ(testing::PrintToString(change), change.toString());
+    EXPECT_EQ(::testing::PrintToString(change), change.toString());
 }
 
 }  // namespace

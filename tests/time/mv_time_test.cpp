@@ -43,7 +43,7 @@ TEST(MVTime, ParseRefusesOtherShapesWithFormatError) {
                   "is not a decimal integer"},
          }) {
         EXPECT_THAT([&] { (void)MVTime::parse(c.text); },
-                    testing::ThrowsMessage<FormatError>(testing::StrEq(c.message)));
+                    ::testing::ThrowsMessage<FormatError>(::testing::StrEq(c.message)));
     }
 }
 
@@ -65,7 +65,7 @@ TEST(MVTime, ParsePassesRangeErrorsThroughHourFirst) {
         }
     }
     EXPECT_THAT([&] { (void)MVTime::fromHoursMinutes(-1, 99); },
-                testing::ThrowsMessage<ArgumentError>(testing::StrEq("Hour must be 0-23, got -1")));
+                ::testing::ThrowsMessage<ArgumentError>(::testing::StrEq("Hour must be 0-23, got -1")));
 }
 
 TEST(MVTime, FromMinutesWrapsAnyValueOntoTheDay) {

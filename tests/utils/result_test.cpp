@@ -17,7 +17,7 @@ TEST(ResultValue, SuccessHoldsItsValueAndAFailureRefusesToAnswerOne) {
     const auto failed = Result<std::string>::fail("disk full", "io");
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.kind(), "io");
-    EXPECT_THAT([&] { (void)failed.value(); }, testing::ThrowsMessage<StateError>(testing::HasSubstr("disk full")));
+    EXPECT_THAT([&] { (void)failed.value(); }, ::testing::ThrowsMessage<StateError>(::testing::HasSubstr("disk full")));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 TEST(SessionDistributor, RefusesAnEmptyDistributionOnly) {
     EXPECT_THAT([&] { SessionDistributor distributor(std::vector<std::int64_t>{}); },
-                testing::ThrowsMessage<ArgumentError>(testing::StrEq("Distribution array cannot be empty")));
+                ::testing::ThrowsMessage<ArgumentError>(::testing::StrEq("Distribution array cannot be empty")));
     // The values themselves are not checked.
     EXPECT_EQ(SessionDistributor({0}).distribution, (std::vector<std::int64_t>{0}));
     EXPECT_EQ(SessionDistributor({-1, 3}).distribution, (std::vector<std::int64_t>{-1, 3}));
