@@ -19,7 +19,8 @@ if(MV_SANITIZE)
 endif()
 
 function(mv_apply_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Wshadow -Wnon-virtual-dtor
+                                           -Woverloaded-virtual)
   if(MV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -3,7 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "environment/data_environment.h"
 #include "objects/course.h"
 #include "objects/course_simple_lecture.h"
 #include "objects/mv_color.h"
@@ -15,10 +14,6 @@ namespace morvalen {
 namespace {
 constexpr std::int64_t wizardSessionsPerWeek = 4;
 }  // namespace
-
-std::int64_t CourseWizardLogic::generateCourses(DataEnvironment& dataEnvironment, const std::vector<SchoolYear>& years) {
-    return generateCoursesForSchool(dataEnvironment.school(), years);
-}
 
 std::int64_t CourseWizardLogic::generateCoursesForSchool(const std::shared_ptr<School>& school,
                                                          const std::vector<SchoolYear>& years) {

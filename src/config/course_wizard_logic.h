@@ -9,16 +9,12 @@
 
 namespace morvalen {
 
-class DataEnvironment;
-
 // Creates one course per chosen school year, with one lecture per lecture name of the year.
 class CourseWizardLogic {
 public:
     CourseWizardLogic() = delete;
 
-    // generateCoursesForSchool on the document's school; answers the courses created.
-    static std::int64_t generateCourses(DataEnvironment& dataEnvironment, const std::vector<SchoolYear>& years);
-    // A year whose course cannot be created is logged and skipped; the others still count.
+    // Answers the courses created. A year whose course cannot be created is logged and skipped; the others still count.
     static std::int64_t generateCoursesForSchool(const std::shared_ptr<School>& school,
                                                  const std::vector<SchoolYear>& years);
 

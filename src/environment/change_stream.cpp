@@ -32,7 +32,7 @@ void ChangeSubscription::cancel() {
 bool ChangeSubscription::active() const { return _entry && _entry->active; }
 
 struct ChangeStream::State {
-    explicit State(Executor& executor) : executor(executor) {}
+    explicit State(Executor& onExecutor) : executor(onExecutor) {}
     Executor& executor;
     bool closed = false;
     std::vector<std::weak_ptr<ChangeSubscription::Entry>> entries;

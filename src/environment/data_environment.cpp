@@ -11,9 +11,9 @@
 #include "objects/course.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
-#include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
 #include "persistence/backup_service.h"
+#include "persistence/document_contents.h"
 #include "persistence/document_file.h"
 #include "persistence/document_validator.h"
 #include "services/localization/app_strings.h"
@@ -351,8 +351,12 @@ Task<void> DataEnvironment::loadFromFile() {
         const std::string path = _filePath;
         // Awaiters and their work are named locals: a temporary inside a co_await expression is not
         // safe with every compiler we build on.
-        auto readWork = [path]() -> ReadOutcome {
+        const std::string backupPath = _backup->backupFilePath();
+        auto readWork = [path, backupPath]() -> ReadOutcome {
             ReadOutcome outcome;
+            // What an interrupted save or back-up of this document left beside it goes now.
+            removeStaleTemporaries(path);
+            removeStaleTemporaries(backupPath);
             try {
                 if (!fileExists(path)) {
                     throw FileSystemError("File does not exist: " + path);
@@ -381,24 +385,22 @@ Task<void> DataEnvironment::loadFromFile() {
 
         // Both parts are read before either replaces anything, so a failure leaves the document
         // exactly as it was.
+        // Unreadable metadata is skipped with a warning; an unreadable school fails the load.
         std::optional<DocumentMetadata> newMetadata;
-        if (const auto it = document.find("metadata"); it != document.end()) {
-            try {
-                DocumentMetadata metadata = DocumentMetadata::fromJson(*it, clock().wallNow());
-                metadata.fileName = _metadata.fileName;
-                metadata.filePath = _metadata.filePath;
-                newMetadata = std::move(metadata);
-            } catch (const std::exception& error) {
-                LogSink::write(std::string("Warning: Could not load metadata: ") + error.what());
+        try {
+            newMetadata = DocumentContents::readMetadata(document, clock().wallNow());
+            if (newMetadata) {
+                newMetadata->fileName = _metadata.fileName;
+                newMetadata->filePath = _metadata.filePath;
             }
+        } catch (const std::exception& error) {
+            LogSink::write(std::string("Warning: Could not load metadata: ") + error.what());
         }
         std::shared_ptr<School> newSchool;
-        if (const auto it = document.find("school"); it != document.end()) {
-            try {
-                newSchool = ApplicationFactory::createSchoolFromJson(*it);
-            } catch (const std::exception& error) {
-                throw FormatError("Invalid school data: " + describe(error));
-            }
+        try {
+            newSchool = DocumentContents::readSchool(document);
+        } catch (const std::exception& error) {
+            throw FormatError("Invalid school data: " + describe(error));
         }
 
         if (newMetadata) {
@@ -432,10 +434,7 @@ Task<void> DataEnvironment::loadFromFile() {
 }
 
 Json DataEnvironment::saveAsEnvelope() const {
-    Json envelope = Json::object();
-    envelope["metadata"] = _metadata.toJson();
-    envelope["school"] = _school->toJson();
-    return envelope;
+    return DocumentContents::envelope(_metadata, *_school);
 }
 
 Task<void> DataEnvironment::saveToFile() {
@@ -541,11 +540,13 @@ Task<void> DataEnvironment::_doBackup() {
     if (_isSaving) {
         co_return;
     }
-    Json map = Json::object();
-    map["metadata"] = _metadata.toJson();
-    map["school"] = _school->toJson();
-    auto writing = _backup->performBackup(std::move(map));
-    co_await std::move(writing);
+    auto writing = _backup->performBackup(DocumentContents::envelope(_metadata, *_school));
+    const std::optional<std::string> failure = co_await std::move(writing);
+    // A back-up that could not be written leaves the user without the safety net: say so.
+    if (failure) {
+        addProblem(TimetableProblem("Backup Error", "The back-up file could not be written: " + *failure, _school,
+                                    ProblemDetails{.severity = ProblemSeverity::warning}));
+    }
 }
 
 Task<void> DataEnvironment::restoreBackup() {
@@ -558,20 +559,16 @@ Task<void> DataEnvironment::restoreBackup() {
 
     // Both parts are read before either replaces anything: a back-up that fails half-way leaves
     // the document as it was.
-    std::shared_ptr<School> newSchool;
-    if (const auto it = map.find("school"); it != map.end()) {
-        newSchool = ApplicationFactory::createSchoolFromJson(*it);
-    }
-    std::optional<DocumentMetadata> newMetadata;
-    if (const auto it = map.find("metadata"); it != map.end()) {
-        DocumentMetadata metadata = DocumentMetadata::fromJson(*it, clock().wallNow());
-        if ((metadata.fileName.empty() || metadata.fileName == "untitled") && !_metadata.fileName.empty()) {
-            metadata.fileName = _metadata.fileName;
+    // Here either part failing fails the restore.
+    std::shared_ptr<School> newSchool = DocumentContents::readSchool(map);
+    std::optional<DocumentMetadata> newMetadata = DocumentContents::readMetadata(map, clock().wallNow());
+    if (newMetadata) {
+        if ((newMetadata->fileName.empty() || newMetadata->fileName == "untitled") && !_metadata.fileName.empty()) {
+            newMetadata->fileName = _metadata.fileName;
         }
-        if (metadata.filePath.empty()) {
-            metadata.filePath = _metadata.filePath;
+        if (newMetadata->filePath.empty()) {
+            newMetadata->filePath = _metadata.filePath;
         }
-        newMetadata = std::move(metadata);
     }
 
     if (newSchool) {

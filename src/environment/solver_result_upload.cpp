@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -22,17 +21,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct UploadRegistry {
-    std::mutex mutex;
-    std::shared_ptr<SolverUploadService> service;
-    std::function<bool()> optOutHook;
-};
-
-UploadRegistry& registry() {
-    static UploadRegistry instance;
-    return instance;
-}
-
 Task<void> sendUpload(std::shared_ptr<SolverUploadService> service, std::string exerciseId, Json payload,
                       std::string token, std::string schoolName) {
     try {
@@ -46,41 +34,6 @@ Task<void> sendUpload(std::shared_ptr<SolverUploadService> service, std::string 
 }
 
 }  // namespace
-
-std::string SolverUploadResult::toString() const {
-    return succeeded ? "SolverUploadResult(ok, id=" + id + ")" : "SolverUploadResult(fail, error=" + error + ")";
-}
-
-std::shared_ptr<SolverUploadService> SolverUploadService::installed() {
-    std::lock_guard lock(registry().mutex);
-    return registry().service;
-}
-
-void SolverUploadService::install(std::shared_ptr<SolverUploadService> service) {
-    std::lock_guard lock(registry().mutex);
-    registry().service = std::move(service);
-}
-
-bool SolverUploadService::isOptedOut() {
-    std::function<bool()> hook;
-    {
-        std::lock_guard lock(registry().mutex);
-        hook = registry().optOutHook;
-    }
-    if (!hook) {
-        return false;
-    }
-    try {
-        return hook();
-    } catch (...) {
-        return false;
-    }
-}
-
-void SolverUploadService::setOptOutHook(std::function<bool()> hook) {
-    std::lock_guard lock(registry().mutex);
-    registry().optOutHook = std::move(hook);
-}
 
 std::string solverExerciseId(const std::string& schoolName, std::int64_t microsSinceEpoch) {
     std::string hashInput = schoolName;

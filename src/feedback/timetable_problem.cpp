@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "feedback/problem_navigation.h"
+#include "interfaces/problem_navigation_hook.h"
 #include "objects/mv_object.h"
 #include "objects/sessions/session.h"
 #include "utils/iso_time.h"

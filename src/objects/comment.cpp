@@ -1,6 +1,7 @@
 #include "objects/comment.h"
 
 #include <limits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
@@ -59,8 +60,15 @@ Comment Comment::fromJson(const nlohmann::ordered_json& map) {
     const Json& day = map.at("day");
     const Json& hour = map.at("hour");
     const Json& comment = map.at("comment");
-    if (!isInteger(day)) throw FormatError("Field \"day\" must be an integer, got " + jsonTypeName(day));
-    if (!isInteger(hour)) throw FormatError("Field \"hour\" must be an integer, got " + jsonTypeName(hour));
+    for (const auto& [key, value] : {std::pair<const char*, const Json*>{"day", &day}, {"hour", &hour}}) {
+        if (isInteger(*value)) continue;
+        // A whole number past 64 bits is an integer in the text: say so, not "got int".
+        if (value->is_number_unsigned()) {
+            throw FormatError(std::string("Field \"") + key + "\": the number " + value->dump() +
+                              " is outside the 64-bit integer range");
+        }
+        throw FormatError(std::string("Field \"") + key + "\" must be an integer, got " + jsonTypeName(*value));
+    }
     if (!comment.is_string()) {
         throw FormatError("Field \"comment\" must be a string, got " + jsonTypeName(comment));
     }

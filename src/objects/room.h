@@ -95,6 +95,12 @@ public:
 protected:
     explicit Room(std::string name);
     void _clearCache();
+
+public:
+    // Forgets the cached session and assignment lists (they hold sessions that hold this room).
+    void invalidateSessionCache() noexcept { _clearCache(); }
+
+protected:
     std::shared_ptr<RoomInstance> _selfInstance();
     // A merged session is in the room when one of its children is; any other session when one of
     // its assigned rooms is this room.

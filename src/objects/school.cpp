@@ -102,7 +102,15 @@ std::shared_ptr<School> School::create(std::string name, bool skipDefaults) {
 School::School(CreateKey, std::string name, bool)
     : MVObject(std::move(name)), createdDate(Clock::now()), _timeMonitor(std::make_unique<TimeMonitor>()) {}
 
-School::~School() = default;
+School::~School() {
+    // The caches link objects both ways (a session's resources hold its rooms and groups, whose
+    // session lists hold the session): cut them, so nothing the school owned outlives it.
+    for (const auto& session : _sessions) session->dropCachedResources();
+    for (const auto& room : _rooms) room->invalidateSessionCache();
+    for (const auto& course : _courses) {
+        for (const auto& group : course->studentGroups()) group->invalidateSessionCache();
+    }
+}
 
 std::string School::toString() const { return "School: " + getName(); }
 
@@ -210,42 +218,42 @@ bool School::roomsInPlayFor(const Session& session) {
 
 // ---- Lookups by integer id ----
 
-std::shared_ptr<Professor> School::findProfessorById(std::int64_t id) const { return firstWithId(_professors, id); }
+std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) const { return firstWithId(_professors, wantedId); }
 
-std::shared_ptr<Course> School::findCourseById(std::int64_t id) const { return firstWithId(_courses, id); }
+std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const { return firstWithId(_courses, wantedId); }
 
-std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t id) const {
-    if (id == anyRoomId) return Room::any();
-    return firstWithId(_rooms, id);
+std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t wantedId) const {
+    if (wantedId == anyRoomId) return Room::any();
+    return firstWithId(_rooms, wantedId);
 }
 
-std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t id) const {
+std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t wantedId) const {
     for (const auto& course : _courses) {
         for (const auto& group : course->studentGroups()) {
-            if (group->id == id) return group;
+            if (group->id == wantedId) return group;
         }
     }
     return nullptr;
 }
 
-std::shared_ptr<Meeting> School::findMeetingById(std::int64_t id) const { return firstWithId(_meetings, id); }
+std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const { return firstWithId(_meetings, wantedId); }
 
-std::shared_ptr<StandBy> School::findStandByById(std::int64_t id) const { return firstWithId(_standBys, id); }
+std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const { return firstWithId(_standBys, wantedId); }
 
-std::shared_ptr<RoomCategory> School::findRoomCategoryById(std::int64_t id) const {
-    return firstWithId(_roomCategories, id);
+std::shared_ptr<RoomCategory> School::findRoomCategoryById(std::int64_t wantedId) const {
+    return firstWithId(_roomCategories, wantedId);
 }
 
-std::shared_ptr<TimeCollection> School::findTimeCollectionById(std::int64_t id) const {
-    return firstWithId(_timeCollections, id);
+std::shared_ptr<TimeCollection> School::findTimeCollectionById(std::int64_t wantedId) const {
+    return firstWithId(_timeCollections, wantedId);
 }
 
-std::shared_ptr<ProfessorProfile> School::findProfessorProfileById(std::int64_t id) const {
-    return firstWithId(_professorProfiles, id);
+std::shared_ptr<ProfessorProfile> School::findProfessorProfileById(std::int64_t wantedId) const {
+    return firstWithId(_professorProfiles, wantedId);
 }
 
-std::shared_ptr<LectureProfile> School::findLectureProfileById(std::int64_t id) const {
-    return firstWithId(_lectureProfiles, id);
+std::shared_ptr<LectureProfile> School::findLectureProfileById(std::int64_t wantedId) const {
+    return firstWithId(_lectureProfiles, wantedId);
 }
 
 // ---- Lookups by id text ----
@@ -266,8 +274,8 @@ std::shared_ptr<GroupLecture> School::findGroupLectureById(std::string_view text
     return nullptr;
 }
 
-std::shared_ptr<GroupLecture> School::findGroupLectureById(std::int64_t id) const {
-    return findGroupLectureById(std::to_string(id));
+std::shared_ptr<GroupLecture> School::findGroupLectureById(std::int64_t wantedId) const {
+    return findGroupLectureById(std::to_string(wantedId));
 }
 
 std::shared_ptr<Lecture> School::findLectureById(std::string_view text) const {
@@ -352,16 +360,16 @@ std::shared_ptr<LectureRelation> School::findRelationById(std::string_view text)
 
 std::shared_ptr<MVObject> School::findObjectById(std::string_view text) const {
     if (const auto value = text::parseDecimal(text)) {
-        const std::int64_t id = *value;
-        if (auto found = findProfessorById(id)) return found;
-        if (auto found = findCourseById(id)) return found;
-        if (auto found = findRoomById(id)) return found;
-        if (auto found = findStudentGroupById(id)) return found;
-        if (auto found = findMeetingById(id)) return found;
-        if (auto found = findTimeCollectionById(id)) return found;
-        if (auto found = findRoomCategoryById(id)) return found;
-        if (auto found = findStandByById(id)) return found;
-        if (auto found = findProfessorProfileById(id)) return found;
+        const std::int64_t wantedId = *value;
+        if (auto found = findProfessorById(wantedId)) return found;
+        if (auto found = findCourseById(wantedId)) return found;
+        if (auto found = findRoomById(wantedId)) return found;
+        if (auto found = findStudentGroupById(wantedId)) return found;
+        if (auto found = findMeetingById(wantedId)) return found;
+        if (auto found = findTimeCollectionById(wantedId)) return found;
+        if (auto found = findRoomCategoryById(wantedId)) return found;
+        if (auto found = findStandByById(wantedId)) return found;
+        if (auto found = findProfessorProfileById(wantedId)) return found;
     }
     if (auto found = findSessionById(text)) return found;
     if (auto found = findLectureById(text)) return found;
@@ -576,8 +584,8 @@ std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<
 
 // ---- Removing and reconciling ----
 
-bool School::removeProfessor(std::int64_t id) {
-    const auto it = std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == id; });
+bool School::removeProfessor(std::int64_t wantedId) {
+    const auto it = std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
     if (it == _professors.end()) return false;
     const auto position = it - _professors.begin();
     const auto professor = *it;
@@ -589,8 +597,8 @@ bool School::removeProfessor(std::int64_t id) {
     return true;
 }
 
-bool School::removeRoom(std::int64_t id) {
-    const auto it = std::find_if(_rooms.begin(), _rooms.end(), [&](const auto& r) { return r->id == id; });
+bool School::removeRoom(std::int64_t wantedId) {
+    const auto it = std::find_if(_rooms.begin(), _rooms.end(), [&](const auto& r) { return r->id == wantedId; });
     if (it == _rooms.end()) return false;
     const auto position = it - _rooms.begin();
     const auto room = *it;
@@ -602,8 +610,8 @@ bool School::removeRoom(std::int64_t id) {
     return true;
 }
 
-bool School::removeMeeting(std::int64_t id) {
-    const auto it = std::find_if(_meetings.begin(), _meetings.end(), [&](const auto& m) { return m->id == id; });
+bool School::removeMeeting(std::int64_t wantedId) {
+    const auto it = std::find_if(_meetings.begin(), _meetings.end(), [&](const auto& m) { return m->id == wantedId; });
     if (it == _meetings.end()) return false;
     const auto position = it - _meetings.begin();
     const auto meeting = *it;
@@ -629,8 +637,8 @@ bool School::removeMeeting(std::int64_t id) {
     return true;
 }
 
-bool School::removeStandBy(std::int64_t id) {
-    const auto it = std::find_if(_standBys.begin(), _standBys.end(), [&](const auto& b) { return b->id == id; });
+bool School::removeStandBy(std::int64_t wantedId) {
+    const auto it = std::find_if(_standBys.begin(), _standBys.end(), [&](const auto& b) { return b->id == wantedId; });
     if (it == _standBys.end()) return false;
     const auto position = it - _standBys.begin();
     const auto standBy = *it;
@@ -663,15 +671,15 @@ bool School::removeSession(std::string_view text) {
 // removeCourse, removeCourseLecture, removeStudentGroup and removeGroupLectureSessions are in
 // school_course_removal.cpp.
 
-bool School::removeProfessorProfile(std::int64_t id) {
+bool School::removeProfessorProfile(std::int64_t wantedId) {
     const auto it = std::find_if(_professorProfiles.begin(), _professorProfiles.end(),
-                                 [&](const auto& profile) { return profile->id == id; });
+                                 [&](const auto& profile) { return profile->id == wantedId; });
     if (it == _professorProfiles.end()) return false;
     const auto position = it - _professorProfiles.begin();
     const auto profile = *it;
     for (const auto& professor : professors()) {
         const auto own = professor->getProfile();
-        if (own && own->id == id) professor->setProfileID(std::nullopt);
+        if (own && own->id == wantedId) professor->setProfileID(std::nullopt);
     }
     _professorProfiles.erase(_professorProfiles.begin() + position);
     _fireEvent(SchoolEventType::delete_, profile);
@@ -679,8 +687,8 @@ bool School::removeProfessorProfile(std::int64_t id) {
     return true;
 }
 
-bool School::removeLectureProfile(std::int64_t id) {
-    const auto profile = findLectureProfileById(id);
+bool School::removeLectureProfile(std::int64_t wantedId) {
+    const auto profile = findLectureProfileById(wantedId);
     if (!profile) return false;
     deleteLectureProfile(profile);
     return true;
@@ -716,10 +724,10 @@ bool School::removeLectureRelation(const std::shared_ptr<LectureRelation>& relat
     return true;
 }
 
-bool School::removeTimeCollection(std::int64_t id) {
+bool School::removeTimeCollection(std::int64_t wantedId) {
     if (_timeCollections.size() <= 1) return false;
     const auto it = std::find_if(_timeCollections.begin(), _timeCollections.end(),
-                                 [&](const auto& collection) { return collection->id == id; });
+                                 [&](const auto& collection) { return collection->id == wantedId; });
     if (it == _timeCollections.end() || it == _timeCollections.begin()) return false;
     const auto collection = *it;
     if (_timeMonitor) _timeMonitor->removeCollection(collection);
@@ -866,12 +874,12 @@ std::shared_ptr<Session> School::createSimpleLectureSession() {
 
 std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<GroupLecture>& lecture) {
     const std::string lectureId = std::to_string(lecture->id);
-    LoggingSystem::logInfo("=== generateSessionsForGroupLecture START ===");
-    LoggingSystem::logInfo("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
-    LoggingSystem::logInfo("  Current sessions in GroupLecture BEFORE generation: " +
-                           std::to_string(lecture->sessions().size()));
+    DeveloperLog::trace("=== generateSessionsForGroupLecture START ===");
+    DeveloperLog::trace("  GroupLecture: " + lecture->getName() + " (ID: " + lectureId + ")");
+    DeveloperLog::trace("  Current sessions in GroupLecture BEFORE generation: " +
+                        std::to_string(lecture->sessions().size()));
     std::int64_t count = lecture->getSessionsPerWeek();
-    LoggingSystem::logInfo("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
+    DeveloperLog::trace("  sessionsPerWeek from getSessionsPerWeek(): " + std::to_string(count));
 
     std::vector<std::int64_t> lengths;
     const auto courseLecture = lecture->courseLecture();
@@ -882,8 +890,8 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
             const bool lunch = courseLecture->id == -10;
             const auto own = courseLecture->sessionsPerWeek();
             count = own > 0 ? own : (lunch ? 5 : 40);
-            LoggingSystem::logInfo(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
-                                   "): adjusted sessionsPerWeek to " + std::to_string(count));
+            DeveloperLog::trace(std::string("  Special lecture (") + (lunch ? "lunch" : "break") +
+                                "): adjusted sessionsPerWeek to " + std::to_string(count));
         }
         const auto& distribution = courseLecture->getDistribution();
         const bool usable = !special && !distribution.empty() &&
@@ -895,8 +903,8 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
     std::string listed;
     for (std::size_t i = 0; i < lengths.size(); ++i) listed += (i ? ", " : "") + std::to_string(lengths[i]);
     const std::string total = std::to_string(lengths.size());
-    LoggingSystem::logInfo("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" +
-                           listed + "])");
+    DeveloperLog::trace("  Generating " + total + " sessions for GroupLecture " + lectureId + " (lengths [" + listed +
+                        "])");
 
     std::int64_t made = 0;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
@@ -906,16 +914,16 @@ std::int64_t School::generateSessionsForGroupLecture(const std::shared_ptr<Group
         session->notifyListeners();
         session->setBaseLength(lengths[i]);
         session->notifyListeners();
-        LoggingSystem::logInfo("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
-                               std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
+        DeveloperLog::trace("    Creating session " + std::to_string(i + 1) + "/" + total + " length " +
+                            std::to_string(lengths[i]) + " (ID: " + std::to_string(session->id) + ")");
         addSession(session);
         lecture->addSessionID(std::to_string(session->id));
         ++made;
     }
-    LoggingSystem::logInfo("  Sessions created: " + std::to_string(made));
-    LoggingSystem::logInfo("  Current sessions in GroupLecture AFTER generation: " +
-                           std::to_string(lecture->sessions().size()));
-    LoggingSystem::logInfo("=== generateSessionsForGroupLecture END ===");
+    DeveloperLog::trace("  Sessions created: " + std::to_string(made));
+    DeveloperLog::trace("  Current sessions in GroupLecture AFTER generation: " +
+                        std::to_string(lecture->sessions().size()));
+    DeveloperLog::trace("=== generateSessionsForGroupLecture END ===");
     return made;
 }
 

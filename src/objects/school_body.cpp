@@ -30,7 +30,6 @@
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/stand_by.h"
 #include "objects/student_group.h"
-#include "persistence/document_validator.h"
 #include "time/time_collection.h"
 #include "time/time_monitor.h"
 #include "utils/developer_log.h"
@@ -153,7 +152,6 @@ std::shared_ptr<LectureRelation> School::_lectureRelationFromJson(const nlohmann
 }
 
 std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json& map) {
-    DocumentValidator::validateSchoolJson(map);
     DeveloperLog::trace("=== School.fromJson() START ===");
     auto school = School::create("", true);
     school->setLoading(true);
@@ -243,7 +241,8 @@ void School::_repairGroupLectureIds() {
     std::set<std::int64_t> seen;
     std::int64_t renumbered = 0;
     for (const auto& lecture : lectures) {
-        if (seen.contains(lecture->id)) {
+        // Lunch and Break lectures a group got while it was read have 0 or a temporary negative id.
+        if (lecture->id <= 0 || seen.contains(lecture->id)) {
             lecture->id = _idGenerator.next(IdKind::groupLecture);
             ++renumbered;
         }

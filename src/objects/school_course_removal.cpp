@@ -46,8 +46,8 @@ std::int64_t School::removeGroupLectureSessions(const std::vector<std::shared_pt
     return removed;
 }
 
-bool School::removeCourse(std::int64_t id) {
-    const auto course = findCourseById(id);
+bool School::removeCourse(std::int64_t wantedId) {
+    const auto course = findCourseById(wantedId);
     if (!course) return false;
     std::vector<std::int64_t> lectureIds;
     for (const auto& lecture : course->courseLectures()) lectureIds.push_back(lecture->id);
@@ -59,17 +59,17 @@ bool School::removeCourse(std::int64_t id) {
     _fireEvent(SchoolEventType::delete_, course);
     course->setDeleted();
     course->releaseResources();
-    std::erase_if(_courses, [&](const std::shared_ptr<Course>& present) { return present->id == id; });
+    std::erase_if(_courses, [&](const std::shared_ptr<Course>& present) { return present->id == wantedId; });
     notifyListeners();
     return true;
 }
 
-bool School::removeCourseLecture(std::int64_t id) {
-    if (id < 0) return false;
+bool School::removeCourseLecture(std::int64_t wantedId) {
+    if (wantedId < 0) return false;
     std::shared_ptr<Course> holder;
     std::shared_ptr<CourseLecture> lecture;
     for (const auto& course : courses()) {
-        lecture = course->getLecture(id);
+        lecture = course->getLecture(wantedId);
         if (lecture) {
             holder = course;
             break;
@@ -81,7 +81,7 @@ bool School::removeCourseLecture(std::int64_t id) {
     for (const auto& group : studentGroups()) {
         for (const auto& groupLecture : group->getLectures()) {
             const auto courseLecture = groupLecture->courseLecture();
-            if (courseLecture && courseLecture->id == id) {
+            if (courseLecture && courseLecture->id == wantedId) {
                 taken.emplace_back(group, groupLecture);
                 groupLectures.push_back(groupLecture);
             }
@@ -96,8 +96,8 @@ bool School::removeCourseLecture(std::int64_t id) {
     return true;
 }
 
-bool School::removeStudentGroup(std::int64_t id) {
-    const auto group = findStudentGroupById(id);
+bool School::removeStudentGroup(std::int64_t wantedId) {
+    const auto group = findStudentGroupById(wantedId);
     if (!group) return false;
     const auto lectures = group->getLectures();
     removeGroupLectureSessions(lectures);

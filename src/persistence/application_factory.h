@@ -12,7 +12,8 @@ class School;
 class ApplicationFactory {
 public:
     static std::shared_ptr<School> createDefaultSchool();
-    // School::fromJson of a map (size guard and load-time repairs included); a new empty school
+    // The size guard and the refusal of two teachers, rooms, courses or sessions sharing an id
+    // (FormatError), then School::fromJson of a map (load-time repairs included); a new empty school
     // for any other value (null, a list, a number).
     static std::shared_ptr<School> createSchoolFromJson(const nlohmann::ordered_json& value);
 };

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,15 +56,48 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporaries of writes going on in this process, which the clean-up of leftovers spares.
+std::mutex& inFlightMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& inFlight() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Follows symbolic links (at most 40, as the kernel does) to the file a write should replace; a
+// link whose target does not exist yet names where that target will be.
+std::string resolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return current;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (next.empty()) return current;
+        current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+    }
+    throwOs("Cannot write file", path, ELOOP);
+}
+
 // Closes the descriptor and removes the temporary file unless the write went through.
 class TemporaryFile {
 public:
-    TemporaryFile(int fd, std::string path) : _fd(fd), _path(std::move(path)) {}
+    TemporaryFile(int fd, std::string path) : _fd(fd), _path(std::move(path)) {
+        std::lock_guard lock(inFlightMutex());
+        inFlight().insert(_path);
+    }
     ~TemporaryFile() {
         closeQuietly();
         if (!_kept) {
             ::unlink(_path.c_str());
         }
+        std::lock_guard lock(inFlightMutex());
+        inFlight().erase(_path);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -110,7 +145,42 @@ AtomicWriteFaultHook setAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
     return std::exchange(hookSlot(), std::move(hook));
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
+int removeStaleTemporaries(const std::string& path) noexcept {
+    try {
+        const std::string target = resolveLinks(path);
+        const std::string directory = directoryOf(target);
+        const std::string prefix = "." + baseNameOf(target) + ".tmp-";
+        DIR* folder = ::opendir(directory.c_str());
+        if (!folder) return 0;
+        std::vector<std::string> leftovers;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string_view name(entry->d_name);
+            // mkostemp's six characters follow the prefix.
+            if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix) {
+                leftovers.push_back(directory + "/" + std::string(name));
+            }
+        }
+        ::closedir(folder);
+        int removed = 0;
+        std::lock_guard lock(inFlightMutex());
+        for (const auto& leftover : leftovers) {
+            struct stat info {};
+            if (inFlight().contains(leftover) || ::lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                continue;
+            }
+            if (::unlink(leftover.c_str()) == 0) ++removed;
+        }
+        return removed;
+    } catch (...) {
+        // Clean-up is a courtesy: whatever stops it leaves the files for the next time.
+        return 0;
+    }
+}
+
+void writeFileAtomically(const std::string& requestedPath, std::string_view bytes) {
+    // A link stays a link: the file it points to is the one replaced.
+    const std::string path = resolveLinks(requestedPath);
+    removeStaleTemporaries(path);
     const std::string directory = directoryOf(path);
     // Same directory, so the final rename never crosses a file system.
     std::string pattern = directory + "/." + baseNameOf(path) + ".tmp-XXXXXX";
@@ -128,6 +198,11 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     mode_t mode = 0;
     if (::stat(path.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
+        // Renaming over a read-only file would replace it although its owner protected it. The
+        // write bits decide even for a user whom permissions do not bind.
+        if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+            throwOs("Cannot write file", path, EACCES);
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

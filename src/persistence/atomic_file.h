@@ -34,7 +34,14 @@ public:
 // one, never a mixture or a truncated file: a temporary file is written beside it, flushed to
 // disk, then renamed over it. On any failure the temporary file is removed, the old file is left
 // untouched and OsFileError is thrown. An existing file keeps its permission bits.
+// A path that is a symbolic link writes through to the link's target (the link stays a link); an
+// existing file without write permission is refused (OsFileError with EACCES) rather than replaced.
+// Temporaries that an ended process left beside the file are removed first.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// Removes the temporary files (".<name>.tmp-XXXXXX") that an interrupted write of path left in its
+// folder; those of writes still going on in this process stay. Never throws. Answers how many went.
+int removeStaleTemporaries(const std::string& path) noexcept;
 
 // The whole file, refusing (FileTooLargeError) a file larger than maxBytes before reading it.
 // OsFileError when it cannot be opened or read.

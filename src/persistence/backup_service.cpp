@@ -19,7 +19,7 @@ void BackupService::scheduleAutoSave(std::function<void()> callback) {
     _timer.start(interval, std::move(callback));
 }
 
-Task<void> BackupService::performBackup(OwnedJson map) {
+Task<std::optional<std::string>> BackupService::performBackup(OwnedJson map) {
     // Everything the write needs is copied first: nothing of this object is touched after the wait.
     const std::string backupPath = backupFilePath();
     const std::string documentPath = _documentPath;
@@ -41,9 +41,10 @@ Task<void> BackupService::performBackup(OwnedJson map) {
     }
     if (!failure.empty()) {
         LogSink::write("BackupService: backup write failed — " + failure);
-        co_return;
+        co_return failure;
     }
     LogSink::write("BackupService: backup saved → " + documentPath + ".bak");
+    co_return std::nullopt;
 }
 
 Task<bool> BackupService::checkForBackup() {

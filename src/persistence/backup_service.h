@@ -31,9 +31,9 @@ public:
     // Cancels the pending timer and sets a new one-shot timer of 300 s that runs callback.
     void scheduleAutoSave(std::function<void()> callback);
     bool hasPendingTimer() const { return _timer.isActive(); }
-    // Writes the map plus "backupTimestamp" to the back-up file. Never fails: a failure is logged
-    // and the previous back-up stays as it was.
-    Task<void> performBackup(OwnedJson map);
+    // Writes the map plus "backupTimestamp" to the back-up file. Never fails: a failure is logged,
+    // the previous back-up stays as it was, and the answer is the failure's text (none on success).
+    Task<std::optional<std::string>> performBackup(OwnedJson map);
     Task<bool> checkForBackup();
     // The back-up's map, or none without a back-up file; throws when it cannot be read or parsed.
     Task<std::optional<OwnedJson>> restoreBackup();

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/messages_hook.h"
+#include "interfaces/messages_hook.h"
 #include "persistence/atomic_file.h"
 #include "utils/text.h"
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "interfaces/save_file_picker.h"
 #include "interfaces/task.h"
 #include "utils/owned_json.h"
 
@@ -10,15 +11,6 @@ namespace morvalen {
 
 class Executor;
 class MessagesHook;
-
-// The platform's save-file picker. Answers the chosen path, "" when the user cancelled, or none
-// when no dialog could be shown (the two are not always told apart).
-class SaveFilePicker {
-public:
-    virtual ~SaveFilePicker() = default;
-    virtual Task<std::optional<std::string>> pickSavePath(std::string title, std::string proposedName,
-                                                          std::string allowedExtension) = 0;
-};
 
 struct SaveAsResult {
     std::string path;

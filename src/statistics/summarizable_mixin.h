@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/summarizable.h"
 #include "objects/mv_object.h"
+#include "statistics/summarizable.h"
 
 namespace morvalen {
 

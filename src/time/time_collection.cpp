@@ -290,7 +290,6 @@ bool TimeCollection::repair() {
 }
 
 nlohmann::ordered_json TimeCollection::toJson() const {
-    using Json = nlohmann::ordered_json;
     Json json = Json::object();
     json["id"] = id;
     json["name"] = _collectionName;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "exceptions/errors.h"
-#include "objects/mv_object.h"
 #include "utils/json_read.h"
 
 namespace morvalen {
@@ -45,13 +44,13 @@ void IDGenerator::registerId(IdKind kind, std::int64_t id) {
     }
 }
 
-std::int64_t IDGenerator::assign(IdKind kind, MVObject& object) {
-    if (object.id == 0) {
-        object.id = next(kind);
+std::int64_t IDGenerator::assignId(IdKind kind, std::int64_t& id) {
+    if (id == 0) {
+        id = next(kind);
     } else {
-        registerId(kind, object.id);
+        registerId(kind, id);
     }
-    return object.id;
+    return id;
 }
 
 nlohmann::ordered_json IDGenerator::toJson() const {

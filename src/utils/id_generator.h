@@ -9,8 +9,6 @@
 
 namespace morvalen {
 
-class MVObject;
-
 // The kinds that have their own identifier counter, in the order of the stored keys.
 enum class IdKind {
     session,
@@ -50,7 +48,12 @@ class IDGenerator {
     // the id plus 1; a lower id (the negative sentinel ids among them) leaves it unchanged.
     void registerId(IdKind kind, std::int64_t id);
     // Gives an object with id 0 the next id of its kind, otherwise registers its id. Answers the id.
-    std::int64_t assign(IdKind kind, MVObject& object);
+    template <typename Object>
+    std::int64_t assign(IdKind kind, Object& object) {
+        return assignId(kind, object.id);
+    }
+    // The same on the id itself: 0 becomes the next id of its kind, any other value is registered.
+    std::int64_t assignId(IdKind kind, std::int64_t& id);
 
     std::int64_t getNextSessionId() { return next(IdKind::session); }
     std::int64_t getNextLectureId() { return next(IdKind::lecture); }

@@ -126,6 +126,13 @@ std::chrono::system_clock::time_point parseIsoDateTime(std::string_view text) {
         fields.tm_isdst = -1;
         whole = std::mktime(&fields);
     }
+    // The clock counts nanoseconds in 64 bits (years 1677 to 2262): a time outside is not one the
+    // program can hold, so it is refused like any other malformed time.
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    constexpr auto latest = duration_cast<seconds>(std::chrono::system_clock::duration::max()).count() - 1;
+    constexpr auto earliest = duration_cast<seconds>(std::chrono::system_clock::duration::min()).count() + 1;
+    if (whole > latest || whole < earliest) invalid(text);
     return std::chrono::system_clock::from_time_t(whole) + std::chrono::microseconds(micros);
 }
 

@@ -48,16 +48,29 @@ void throwTypeError(std::string_view key, const Json& value, std::string_view ex
 
 namespace {
 
+// 2^63 as a double; anything at or beyond cannot be held.
+constexpr double int64Edge = 9223372036854775808.0;
+
+[[noreturn]] void throwOutOfRange(std::string_view key, const Json& value) {
+    throw TypeError("Field \"" + std::string(key) + "\": the number " + value.dump() +
+                    " is outside the 64-bit integer range");
+}
+
 std::int64_t integerOf(std::string_view key, const Json& v) {
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            throwTypeError(key, v, "int");
+            throwOutOfRange(key, v);
         }
         return static_cast<std::int64_t>(u);
     }
     if (v.is_number_integer()) {
         return v.get<std::int64_t>();
+    }
+    // A whole number too long for 64 bits reaches us as a real.
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && (d >= int64Edge || d < -int64Edge)) throwOutOfRange(key, v);
     }
     throwTypeError(key, v, "int");
 }
@@ -68,10 +81,8 @@ std::int64_t truncatedOf(std::string_view key, const Json& v) {
     }
     if (v.is_number_float()) {
         double d = v.get<double>();
-        // 2^63 as a double; anything at or beyond cannot be held.
-        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) {
-            throwTypeError(key, v, "int");
-        }
+        if (!std::isfinite(d)) throwTypeError(key, v, "int");
+        if (d >= int64Edge || d < -int64Edge) throwOutOfRange(key, v);
         return static_cast<std::int64_t>(std::trunc(d));
     }
     throwTypeError(key, v, "num");

@@ -10,20 +10,20 @@
 
 #include "config/demo_school.h"
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
 #include "exceptions/errors.h"
 #include "feedback/timetable_problem.h"
 #include "objects/course.h"
 #include "objects/group_lecture.h"
+#include "objects/problem_severity.h"
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/sessions/lecture_session.h"
 #include "objects/sessions/resources.h"
-#include "objects/problem_severity.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/locale.h"
 #include "services/localization/lookup_s.h"
+#include "support/document_testing.h"
 #include "validation/validation_setup.h"
 
 namespace morvalen {

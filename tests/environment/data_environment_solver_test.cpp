@@ -18,7 +18,7 @@
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_v2/core/schedule.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/environment_test_support.h"
 #include "objects/course_lecture.h"
-#include "objects/sessions/session_fixture.h"
 #include "persistence/backup_service.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

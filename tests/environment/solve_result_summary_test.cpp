@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

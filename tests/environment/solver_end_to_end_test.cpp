@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
 #include "objects/group_lecture.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "solver_cpsat/cpsat_engine.h"
+#include "support/document_testing.h"
 
 namespace morvalen {
 namespace {

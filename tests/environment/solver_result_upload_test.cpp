@@ -9,9 +9,9 @@
 #include "interfaces/manual_executor.h"
 #include "objects/school.h"
 #include "solver_v2/core/schedule.h"
+#include "support/solver_school.h"
 #include "utils/log_sink.h"
 #include "utils/md5.h"
-#include "solver_v2/solver_school_fixture.h"
 
 namespace morvalen {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "feedback/problem_navigation.h"
 #include "feedback/timetable_problem.h"
+#include "interfaces/problem_navigation_hook.h"
 
 namespace morvalen::testing {
 

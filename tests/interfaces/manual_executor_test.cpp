@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // Counts destructions, to show what a dropped job frees.
 struct DestroyCounter {
-    explicit DestroyCounter(int& count) : count(count) {}
+    explicit DestroyCounter(int& counter) : count(counter) {}
     ~DestroyCounter() { ++count; }
     int& count;
 };

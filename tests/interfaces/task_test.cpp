@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 // Counts destructions, to show that frames are freed.
 struct FrameGuard {
-    explicit FrameGuard(int& count) : count(&count) {}
+    explicit FrameGuard(int& counter) : count(&counter) {}
     FrameGuard(const FrameGuard&) = delete;
     ~FrameGuard() { ++*count; }
     int* count;

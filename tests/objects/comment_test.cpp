@@ -58,7 +58,7 @@ TEST(Comment, ReaderRefusalsInOrder) {
         {R"({"day":1,"hour":"2","comment":"x"})", "Field \"hour\" must be an integer, got String"},
         {R"({"day":1,"hour":2,"comment":5})", "Field \"comment\" must be a string, got int"},
         {R"({"day":18446744073709551615,"hour":2,"comment":"x"})",
-         "Field \"day\" must be an integer, got int"},
+         "Field \"day\": the number 18446744073709551615 is outside the 64-bit integer range"},
     };
     for (const auto& [text, message] : cases) {
         try {

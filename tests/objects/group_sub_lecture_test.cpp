@@ -7,7 +7,7 @@
 
 #include "exceptions/errors.h"
 #include "objects/course_tree_fixture.h"
-#include "objects/multi_lecture_fixture.h"
+#include "support/multi_lecture_school.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 

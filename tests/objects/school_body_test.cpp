@@ -1,22 +1,28 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
+#include "objects/course_tree_fixture.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
 #include "objects/sessions/meeting_session.h"
-#include "objects/sessions/session.h"
-#include "objects/student_group.h"
-#include "persistence/document_validator.h"
-#include "objects/course_tree_fixture.h"
-#include "objects/multi_lecture_fixture.h"
 #include "objects/sessions/multi_lecture_session.h"
+#include "objects/sessions/session.h"
 #include "objects/sessions/simple_lecture_session.h"
+#include "objects/student_group.h"
+#include "persistence/application_factory.h"
+#include "persistence/document_validator.h"
+#include "support/multi_lecture_school.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
@@ -66,15 +72,13 @@ TEST(SchoolBody, ScalarTypes) {
     EXPECT_EQ(School::fromJson(Json{{"satisfactionLevel", 1}})->satisfactionLevel, 1.0);
 }
 
+// The document reader runs the size guard before the model reads anything.
 TEST(SchoolBody, GuardRunsFirst) {
     Json body = Json::object();
     body["rooms"] = Json(std::vector<int>(100001, 0));
-    try {
-        School::fromJson(body);
-        ADD_FAILURE() << "read";
-    } catch (const DocumentValidationException& error) {
-        EXPECT_EQ(error.message(), "Too many entries in \"rooms\": 100001 (max 100000).");
-    }
+    EXPECT_THAT([&] { (void)ApplicationFactory::createSchoolFromJson(body); },
+                ::testing::ThrowsMessage<DocumentValidationException>(
+                    ::testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
 }
 
 TEST(SchoolBody, UnknownRelationTypeIsDropped) {
@@ -83,6 +87,33 @@ TEST(SchoolBody, UnknownRelationTypeIsDropped) {
     auto school = School::fromJson(body);
     ASSERT_EQ(school->lectureRelations().size(), 1u);
     EXPECT_EQ(school->lectureRelations()[0]->getSchool(), school);
+}
+
+TEST(SchoolBodyRepairs, LunchAndBreakLecturesAddedWhileReadingGetRealIds) {
+    // The stored group lacks its Lunch and Break lectures; the course lists a "0" left by an old writer.
+    Json course = Json::parse(R"({
+        "id": 1, "name": "First year",
+        "courseLectures": [
+            {"id": 5, "name": "Maths", "sessionsPerWeek": 1, "groupLectureIDs": ["7"]},
+            {"id": -10, "name": "Lunch", "sessionsPerWeek": 5, "groupLectureIDs": ["0"]},
+            {"id": -11, "name": "Break", "sessionsPerWeek": 5}
+        ],
+        "studentGroups": [{"id": 1, "name": "A", "groupLectures": [{"id": 7, "name": "Maths", "courseLectureID": "5"}]}]
+    })");
+    Json body = Json::object();
+    body["courses"] = Json::array({course});
+    const auto school = School::fromJson(body);
+    const auto group = school->studentGroups().at(0);
+    std::set<std::int64_t> ids;
+    for (const auto& lecture : group->getLectures()) {
+        EXPECT_GT(lecture->id, 0) << lecture->getName();
+        ids.insert(lecture->id);
+        if (!lecture->courseLectureID() || *lecture->courseLectureID() == "5") continue;
+        const auto owner = school->courses().at(0)->getLecture(std::stoll(*lecture->courseLectureID()));
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->groupLectureIDs(), std::vector<std::string>{std::to_string(lecture->id)});
+    }
+    EXPECT_EQ(ids.size(), 3u) << "Maths, Lunch and Break, each with its own id";
 }
 
 TEST(SchoolBodyRepairs, DuplicateGroupLectureIdsAreRenumbered) {

@@ -1,5 +1,6 @@
 #include "objects/school.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,12 +105,9 @@ TEST(School, CourseNameRuleFailsQuotingTheNameAsTyped) {
 
     for (const std::string typed : {"first year a", " First Year   A", "FIRST\tYEAR A"}) {
         auto clash = std::make_shared<Course>(typed);
-        try {
-            school->addCourse(clash);
-            ADD_FAILURE() << "no failure for " << typed;
-        } catch (const ArgumentError& error) {
-            EXPECT_EQ(error.message(), "A course named \"" + clash->getName() + "\" already exists.");
-        }
+        EXPECT_THAT([&] { (void)school->addCourse(clash); },
+                    ::testing::ThrowsMessage<ArgumentError>(
+                        ::testing::StrEq("A course named \"" + clash->getName() + "\" already exists.")));
         EXPECT_EQ(clash->id, 0);
     }
     EXPECT_EQ(school->idGenerator().counter(IdKind::course), counter);

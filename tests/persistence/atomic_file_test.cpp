@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 
 namespace morvalen {
 namespace {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
-#include "objects/sessions/session_fixture.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -73,17 +74,25 @@ TEST_F(BackupTest, ASaveWithinTheDelayWritesNothingAndRemovesTheBackup) {
     EXPECT_FALSE(fileExists(backupPath));
 }
 
-TEST_F(BackupTest, AFailedBackupKeepsThePreviousOneAndOnlyLogs) {
+TEST_F(BackupTest, AFailedBackupKeepsThePreviousOneAndBecomesAProblem) {
     writeAll(backupPath, "previous");
+    const auto before = environment.problems().size();
     LogCapture log;
     {
         WriteFault fault("write", ENOSPC);
         change();
         wait(300s);
-        ASSERT_TRUE(settle([&] { return log.containsSubstring("BackupService: backup write failed — "); }));
+        ASSERT_TRUE(settle([&] { return environment.problems().size() > before; }));
     }
+    EXPECT_TRUE(log.containsSubstring("BackupService: backup write failed — "));
     EXPECT_EQ(readAll(backupPath), "previous");
-    EXPECT_EQ(environment.problems().size(), 1u);
+    const auto problems = environment.problems();
+    ASSERT_EQ(problems.size(), before + 1);
+    const auto& problem = problems.back();
+    EXPECT_EQ(problem.title(), "Backup Error");
+    EXPECT_THAT(problem.description(),
+                ::testing::StartsWith("The back-up file could not be written: Cannot write file "));
+    EXPECT_THAT(problem.description(), ::testing::HasSubstr("simulated failure"));
 }
 
 TEST_F(BackupTest, RestoreReadoptsThePendingSolutionAndKeepsTheDocumentsName) {

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "environment/environment_test_support.h"
-#include "objects/sessions/session_fixture.h"
 #include "persistence/document_file.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

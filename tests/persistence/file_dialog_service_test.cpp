@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/environment_test_support.h"
+#include "support/document_testing.h"
 
 namespace morvalen {
 namespace {

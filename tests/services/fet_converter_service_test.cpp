@@ -15,9 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
-#include "solver_cpsat/cpsat_engine.h"
-#include "solver_cpsat/ffi_executor.h"
-#include "environment/environment_test_support.h"
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
@@ -27,16 +24,19 @@
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
+#include "solver_cpsat/cpsat_engine.h"
+#include "solver_cpsat/ffi_executor.h"
 #include "solver_v2/core/schedule.h"
 #include "solver_v2/core/solver_config.h"
 #include "solver_v2/core/solver_session.h"
 #include "solver_v2/decomposition/session_decomposer.h"
 #include "solver_v2/solvers/backtracking_solver.h"
+#include "support/document_testing.h"
+#include "support/validation_testing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "validation/validation_setup.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen {
 namespace {

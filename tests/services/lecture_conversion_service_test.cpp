@@ -7,7 +7,6 @@
 #include "objects/course_simple_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
-#include "objects/multi_lecture_fixture.h"
 #include "objects/mv_color.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -15,6 +14,7 @@
 #include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "services/lecture_conversion_service.h"
+#include "support/multi_lecture_school.h"
 
 namespace morvalen {
 namespace {
@@ -55,21 +55,21 @@ struct SimpleLectureSchool {
 };
 
 TEST(LectureConversionService, SimpleToMultiKeepsTheLectureAndRebuildsGroupLectures) {
-    SimpleLectureSchool fixture;
-    auto room = fixture.school->addRoom(std::make_shared<RoomInstance>("Lab"));
-    fixture.maths->assignRoom(room);
-    fixture.maths->getWisher()->setWish(0, 0, 2);
+    SimpleLectureSchool built;
+    auto room = built.school->addRoom(std::make_shared<RoomInstance>("Lab"));
+    built.maths->assignRoom(room);
+    built.maths->getWisher()->setWish(0, 0, 2);
     std::set<std::int64_t> oldGroupLectures;
-    for (const auto& group : fixture.course->studentGroups()) {
+    for (const auto& group : built.course->studentGroups()) {
         for (const auto& lecture : group->getLectures()) oldGroupLectures.insert(lecture->id);
     }
-    const auto oldSessions = fixture.sessionIdsOfMaths();
+    const auto oldSessions = built.sessionIdsOfMaths();
     ASSERT_EQ(oldSessions.size(), 4u);
-    const std::int64_t id = fixture.maths->id;
+    const std::int64_t id = built.maths->id;
 
-    auto multi = LectureConversionService::convertToMultiLecture(fixture.maths, fixture.course);
+    auto multi = LectureConversionService::convertToMultiLecture(built.maths, built.course);
 
-    ASSERT_EQ(fixture.course->getLecture(id), multi);
+    ASSERT_EQ(built.course->getLecture(id), multi);
     EXPECT_EQ(multi->getName(), "Maths");
     EXPECT_EQ(multi->color(), MVColor::forName("Maths"));
     EXPECT_EQ(multi->getAlias(), std::optional<std::string>("MA"));
@@ -82,7 +82,7 @@ TEST(LectureConversionService, SimpleToMultiKeepsTheLectureAndRebuildsGroupLectu
     EXPECT_TRUE(multi->roomIDs().empty());
     EXPECT_EQ(multi->getWisher()->getWish(0, 0), 0);
 
-    for (const auto& group : fixture.course->studentGroups()) {
+    for (const auto& group : built.course->studentGroups()) {
         const auto lectures = group->getLectures();
         ASSERT_EQ(lectures.size(), 1u) << group->getName();
         auto groupMulti = std::dynamic_pointer_cast<GroupMultiLecture>(lectures.front());
@@ -93,7 +93,7 @@ TEST(LectureConversionService, SimpleToMultiKeepsTheLectureAndRebuildsGroupLectu
         EXPECT_TRUE(groupMulti->professorIDs().empty());
         EXPECT_EQ(groupMulti->sessionIDs().size(), 2u);  // from the distribution 2 + 1
     }
-    for (const auto& old : oldSessions) EXPECT_EQ(fixture.school->findSessionById(old), nullptr) << old;
+    for (const auto& old : oldSessions) EXPECT_EQ(built.school->findSessionById(old), nullptr) << old;
     // Refused prepared lectures leave no trace in the ids.
     for (const auto& listed : multi->groupLectureIDs()) {
         EXPECT_EQ(oldGroupLectures.count(std::stoll(listed)), 0u) << listed;
@@ -124,16 +124,16 @@ TEST(LectureConversionService, MultiBackToSimpleReleasesTheBranches) {
     Json& branches = body["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"];
     branches[0]["professorIDs"] = {"1"};
     branches[0]["roomIDs"] = {"1"};
-    testing::MultiLectureSchool fixture(body);
-    ASSERT_NE(fixture.languages, nullptr);
+    testing::MultiLectureSchool built(body);
+    ASSERT_NE(built.languages, nullptr);
 
-    auto simple = LectureConversionService::convertFromMultiLecture(fixture.languages, fixture.course);
+    auto simple = LectureConversionService::convertFromMultiLecture(built.languages, built.course);
 
     EXPECT_EQ(simple->id, 5);
-    EXPECT_EQ(fixture.course->getLecture(5), simple);
-    EXPECT_EQ(std::dynamic_pointer_cast<CourseMultiLecture>(fixture.course->getLecture(5)), nullptr);
+    EXPECT_EQ(built.course->getLecture(5), simple);
+    EXPECT_EQ(std::dynamic_pointer_cast<CourseMultiLecture>(built.course->getLecture(5)), nullptr);
     for (std::int64_t groupId : {11, 12, 13}) {
-        const auto lectures = fixture.school->findStudentGroupById(groupId)->getLectures();
+        const auto lectures = built.school->findStudentGroupById(groupId)->getLectures();
         ASSERT_EQ(lectures.size(), 1u) << groupId;
         EXPECT_NE(std::dynamic_pointer_cast<GroupSimpleLecture>(lectures.front()), nullptr);
     }

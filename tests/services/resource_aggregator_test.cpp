@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "objects/multi_lecture_fixture.h"
 #include "services/resource_aggregator.h"
+#include "support/multi_lecture_school.h"
 
 namespace morvalen {
 namespace {

@@ -14,12 +14,12 @@
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
+#include "support/validation_testing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "validation/checks/placement_checks.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen {
 namespace {

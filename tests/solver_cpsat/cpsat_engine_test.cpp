@@ -12,7 +12,7 @@
 #include "objects/school.h"
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/ffi_executor.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

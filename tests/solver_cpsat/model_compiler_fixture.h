@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "proto/cp_model.pb.h"
-#include "solver_cpsat/model_compiler.h"
 #include "solver_cpsat/cp_model_checker.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "solver_cpsat/model_compiler.h"
+#include "support/solver_school.h"
 
 namespace morvalen::testing {
 

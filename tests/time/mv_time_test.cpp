@@ -1,5 +1,6 @@
 #include "time/mv_time.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -41,12 +42,8 @@ TEST(MVTime, ParseRefusesOtherShapesWithFormatError) {
                   "\"99999999999999999999\" "
                   "is not a decimal integer"},
          }) {
-        try {
-            MVTime::parse(c.text);
-            ADD_FAILURE() << c.text << " was accepted";
-        } catch (const FormatError& e) {
-            EXPECT_EQ(e.message(), c.message);
-        }
+        EXPECT_THAT([&] { (void)MVTime::parse(c.text); },
+                    ::testing::ThrowsMessage<FormatError>(::testing::StrEq(c.message)));
     }
 }
 
@@ -67,12 +64,8 @@ TEST(MVTime, ParsePassesRangeErrorsThroughHourFirst) {
             EXPECT_EQ(e.message(), c.message);
         }
     }
-    try {
-        MVTime::fromHoursMinutes(-1, 99);
-        ADD_FAILURE();
-    } catch (const ArgumentError& e) {
-        EXPECT_EQ(e.message(), "Hour must be 0-23, got -1");
-    }
+    EXPECT_THAT([&] { (void)MVTime::fromHoursMinutes(-1, 99); },
+                ::testing::ThrowsMessage<ArgumentError>(::testing::StrEq("Hour must be 0-23, got -1")));
 }
 
 TEST(MVTime, FromMinutesWrapsAnyValueOntoTheDay) {

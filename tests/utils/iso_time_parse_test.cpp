@@ -38,9 +38,10 @@ TEST(IsoTimeParse, ReversesTheWriterToTheMicrosecond) {
 }
 
 TEST(IsoTimeParse, RefusesOtherTexts) {
-    for (const char* text :
-         {"", "yesterday", "2025-1-06", "2025-01-06T", "2025-01-06T09:", "2025-13-01", "2025-01-06T09:30:00.",
-          "2025-01-06T09:30:00 ", "2025-01-06X", "2025-01-06T25:00"}) {
+    for (const char* text : {"", "yesterday", "2025-1-06", "2025-01-06T", "2025-01-06T09:", "2025-13-01",
+                             "2025-01-06T09:30:00.", "2025-01-06T09:30:00 ", "2025-01-06X", "2025-01-06T25:00",
+                             // Past what the clock holds (2262): refused, not wrapped around.
+                             "2300-01-01T00:00:00", "9999-12-31T23:59:59Z", "1000-01-01"}) {
         EXPECT_THROW(parseIsoDateTime(text), FormatError) << '"' << text << '"';
     }
 }

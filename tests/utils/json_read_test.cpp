@@ -1,6 +1,9 @@
 #include "utils/json_read.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +35,19 @@ TEST(JsonRead, TruncatesRealsTowardZeroAndRefusesWhatCannotBeHeld) {
     EXPECT_EQ(readNumAsInt(m, "p"), 37);
     EXPECT_EQ(readNumAsInt(m, "n"), -2);
     EXPECT_THROW(readNumAsInt(m, "huge"), TypeError);
+}
+
+TEST(JsonRead, NumbersPastSixtyFourBitsNameTheirKeyAndValue) {
+    const Json m = Json::parse(R"({"length": 9223372036854775808, "day": 100000000000000000000, "real": 1e30})");
+    for (const char* key : {"length", "day"}) {
+        EXPECT_THAT([&] { (void)readInt(m, key); },
+                    ::testing::ThrowsMessage<TypeError>(
+                        ::testing::AllOf(::testing::StartsWith("Field \"" + std::string(key) + "\": the number "),
+                                       ::testing::EndsWith(" is outside the 64-bit integer range"))));
+    }
+    EXPECT_THAT([&] { (void)readNumAsInt(m, "real"); },
+                ::testing::ThrowsMessage<TypeError>(
+                    ::testing::StrEq("Field \"real\": the number 1e+30 is outside the 64-bit integer range")));
 }
 
 TEST(JsonRead, ValueTextOfScalars) {

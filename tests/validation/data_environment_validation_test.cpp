@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "environment/data_environment.h"
-#include "objects/sessions/session_fixture.h"
 #include "support/problem_titles.h"
+#include "support/session_school.h"
+#include "support/validation_testing.h"
 #include "utils/log_sink.h"
 #include "validation/validation_engine.h"
 #include "validation/validation_setup.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/sessions/session_fixture.h"
 #include "support/problem_titles.h"
+#include "support/session_school.h"
+#include "support/validation_testing.h"
 #include "utils/log_sink.h"
 #include "validation/validation_registry.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "exceptions/errors.h"
+#include "support/validation_testing.h"
 #include "validation/validation_setup.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen {
 namespace {

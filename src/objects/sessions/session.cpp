@@ -114,6 +114,8 @@ void Session::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
     if (roomID && *roomID == std::to_string(room->id)) {
         roomID.reset();
         _assignedRoom.reset();
+        // A kind that keeps its own room (a simple lecture session) forgets it too.
+        if (getAssignedRoom()) setAssignedRoom(nullptr);
         notifyListeners();
     }
 }

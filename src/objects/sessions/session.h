@@ -113,6 +113,9 @@ public:
     virtual std::shared_ptr<SessionResources> generateResources(int depth = 0,
                                                                 std::set<std::string>* visited = nullptr);
     bool resourcesDirty() const { return _resourcesDirty; }
+    // Forgets the cached resources (they hold the session's rooms, groups and teachers, which may
+    // hold the session): the school cuts these links when it goes.
+    void dropCachedResources() noexcept { _cachedResources.reset(); }
     // Marks the cached resources stale, then notifies the listeners. Every notifying operation of a
     // session goes through it.
     void notifyListeners() override;

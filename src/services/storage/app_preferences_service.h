@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "environment/session_state.h"
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
+#include "persistence/session_state.h"
 
 namespace morvalen {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
 #include "utils/owned_json.h"
 
 namespace morvalen {

@@ -13,6 +13,7 @@
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "time/time_collection.h"
+#include "utils/saturating_math.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -90,8 +91,8 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
         const auto collection = school->getTimeCollection();
         if (!collection) return {};
         // Working slots are the teaching slots: rooms are booked for lessons, not for breaks.
-        capacity = static_cast<long long>(collection->getTeachingSlotsPerWeek()) *
-                   static_cast<long long>(school->rooms().size());
+        capacity =
+            saturatingMul(collection->getTeachingSlotsPerWeek(), static_cast<std::int64_t>(school->rooms().size()));
     } catch (const std::exception&) {
         return {};
     }
@@ -101,7 +102,7 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
         for (const auto& session : school->sessions()) {
             if (!session || !session->roomID || session->roomID->empty() || *session->roomID == "-1") continue;
             const auto length = session->getLength();
-            demand += length >= 1 ? length : 1;
+            demand = saturatingAdd(demand, length >= 1 ? length : 1);
         }
     } catch (const std::exception&) {
         // The sum reached so far stands.

@@ -11,6 +11,7 @@
 #include "services/localization/app_strings.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -35,7 +36,7 @@ long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr
     if (sessionCount) *sessionCount = sessions.size();
     for (const auto& session : sessions) {
         if (!session || !seen.insert(session->id).second) continue;
-        if (countsAsLective(*session)) demand += session->length();
+        if (countsAsLective(*session)) demand = saturatingAdd(demand, session->length());
     }
     return demand;
 }
@@ -43,7 +44,7 @@ long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr
 std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher) {
     long long assigned = 0;
     for (const auto& session : teacher->getSessions())
-        if (session) assigned += session->getDuration(session->day, session->hour);
+        if (session) assigned = saturatingAdd(assigned, session->getDuration(session->day, session->hour));
     if (assigned == 0) return {};
     const auto collection = teacher->getTimeCollection();
     const long long available = collection ? collection->getWeeklyStayMinutes() : 0;
@@ -91,7 +92,7 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
             for (const auto& session : lecture->getSessions()) {
                 if (!session || !seen.insert(session->id).second || !lective) continue;
                 const auto length = session->length();
-                demand += length >= 1 ? length : 1;
+                demand = saturatingAdd(demand, length >= 1 ? length : 1);
             }
         }
     } catch (const std::exception&) {
@@ -141,11 +142,13 @@ std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared
     if (!fires) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemSessionTooFewTitle(),
-                          texts.problemSessionTooFewDesc(group->getName(), demand, capacity, capacity - demand), group,
-                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
-                                         .problemType = ProblemType::tooFewSessions,
-                                         .severity = ProblemSeverity::error});
+    problems.emplace_back(
+        texts.problemSessionTooFewTitle(),
+        texts.problemSessionTooFewDesc(group->getName(), demand, capacity, saturatingSub(capacity, demand)), group,
+        ProblemDetails{.entityId = std::to_string(group->id),
+                       .entityType = "StudentGroup",
+                       .problemType = ProblemType::tooFewSessions,
+                       .severity = ProblemSeverity::error});
     return problems;
 }
 

@@ -15,7 +15,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/sessions/resources.h"
-#include "session_fixture.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

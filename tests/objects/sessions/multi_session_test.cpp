@@ -12,7 +12,7 @@
 #include "objects/school.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/sessions/stand_by_session.h"
-#include "session_fixture.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

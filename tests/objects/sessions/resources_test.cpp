@@ -17,7 +17,7 @@
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/sessions/stand_by_session.h"
 #include "objects/student_group.h"
-#include "session_fixture.h"
+#include "support/session_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -120,6 +120,18 @@ TEST(SessionResourcesOfKinds, CourseLectureSessionTakesEveryGroupOfTheCourse) {
     const auto resources = session.getResources();
     EXPECT_EQ(resources->groups(), (std::vector<std::shared_ptr<StudentGroup>>{s.groupA, s.groupB}));
     EXPECT_TRUE(resources->professors().empty());
+}
+
+TEST(SessionResourcesOfKinds, DeletedRoomLeavesASimpleLectureSession) {
+    auto s = makeSessionSchool();
+    SimpleLectureSession session;
+    session.setLecture(s.mathsA);
+    session.roomID = std::to_string(s.gym->id);
+    session.setAssignedRoom(s.gym);
+    session.deleteRoom(s.gym);
+    EXPECT_EQ(session.roomID, std::nullopt);
+    EXPECT_EQ(session.getAssignedRoom(), nullptr);
+    EXPECT_EQ(session.getRoom(), nullptr);
 }
 
 TEST(SessionResourcesOfKinds, SessionsWithoutLectureOnlyHaveTheirRooms) {

@@ -1,5 +1,6 @@
 #include "objects/sessions/session_distributor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,12 +14,8 @@ namespace morvalen {
 namespace {
 
 TEST(SessionDistributor, RefusesAnEmptyDistributionOnly) {
-    try {
-        SessionDistributor distributor(std::vector<std::int64_t>{});
-        ADD_FAILURE() << "an empty distribution was accepted";
-    } catch (const ArgumentError& error) {
-        EXPECT_EQ(error.message(), "Distribution array cannot be empty");
-    }
+    EXPECT_THAT([&] { SessionDistributor distributor(std::vector<std::int64_t>{}); },
+                ::testing::ThrowsMessage<ArgumentError>(::testing::StrEq("Distribution array cannot be empty")));
     // The values themselves are not checked.
     EXPECT_EQ(SessionDistributor({0}).distribution, (std::vector<std::int64_t>{0}));
     EXPECT_EQ(SessionDistributor({-1, 3}).distribution, (std::vector<std::int64_t>{-1, 3}));

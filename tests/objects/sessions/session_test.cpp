@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "support/json_keys.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/meeting.h"
 #include "objects/room.h"
@@ -20,7 +19,8 @@
 #include "objects/sessions/resources.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/sessions/stand_by_session.h"
-#include "session_fixture.h"
+#include "support/json_keys.h"
+#include "support/session_school.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 

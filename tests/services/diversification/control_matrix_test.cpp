@@ -2,7 +2,7 @@
 
 #include "objects/student_group.h"
 #include "services/diversification/control_matrix.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/environment_test_support.h"
 #include "services/storage/json_file_store.h"
+#include "support/document_testing.h"
 #include "utils/iso_time_parse.h"
 #include "utils/log_sink.h"
 

@@ -11,7 +11,7 @@
 #include "solver_v2/core/solver_config.h"
 #include "solver_v2/core/solver_session.h"
 #include "solver_v2/core/time_slot.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

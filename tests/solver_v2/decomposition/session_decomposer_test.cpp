@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "solver_v2/decomposition/session_decomposer.h"
 #include "solver_v2/decomposition/cluster_ids.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "solver_v2/decomposition/session_decomposer.h"
+#include "support/solver_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -3,7 +3,7 @@
 #include "exceptions/errors.h"
 #include "solver_v2/graph/constraint_graph_builder.h"
 #include "solver_v2/graph/diver_session_class.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "objects/relations/lecture_relation.h"
-#include "solver_v2/solver_school_fixture.h"
 #include "solver_v2/solvers/backtracking_solver.h"
+#include "support/solver_school.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "solver_v2/solver_school_fixture.h"
 #include "solver_v2/solvers/cluster_solver.h"
+#include "support/solver_school.h"
 #include "time/mv_interval.h"
 
 namespace morvalen::testing {

@@ -11,12 +11,12 @@
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
-#include "objects/sessions/session_fixture.h"
 #include "objects/student_group.h"
 #include "support/problem_titles.h"
+#include "support/session_school.h"
+#include "support/validation_testing.h"
 #include "time/time_collection.h"
 #include "validation/validation_check.h"
-#include "validation/validation_test_support.h"
 
 namespace morvalen::check_testing {
 

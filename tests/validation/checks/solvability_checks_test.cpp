@@ -10,7 +10,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/student_group.h"
-#include "solver_v2/solver_school_fixture.h"
+#include "support/solver_school.h"
 
 namespace morvalen {
 namespace {

@@ -1,4 +1,4 @@
-#include "feedback/problem_navigation.h"
+#include "interfaces/problem_navigation_hook.h"
 
 namespace morvalen {
 namespace {

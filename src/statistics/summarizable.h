@@ -20,7 +20,7 @@ using SummaryData = std::vector<std::pair<std::string, SummaryValue>>;
 
 // What an object tells about itself for the statistics panel.
 class Summarizable {
-  public:
+public:
     virtual ~Summarizable() = default;
 
     // The rows of the object's statistics table. May refresh cached figures first.

@@ -1,4 +1,4 @@
-#include "environment/session_state.h"
+#include "persistence/session_state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +47,9 @@ const Json& requiredList(const Json& map, std::string_view key) {
     return value;
 }
 
-Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+Json optionalText(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}
 
 }  // namespace
 

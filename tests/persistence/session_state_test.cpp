@@ -1,4 +1,4 @@
-#include "environment/session_state.h"
+#include "persistence/session_state.h"
 
 #include <string>
 #include <vector>
@@ -38,12 +38,12 @@ TEST(SessionStateTest, RequiredKeysMustBePresentAndOfTheirType) {
         Json value;  // null: the key is removed
     };
     const std::vector<Case> cases = {
-        {"/version", nullptr},       {"/version", 1},
-        {"/savedAt", nullptr},       {"/savedAt", "not a date"},
-        {"/openFilePaths", nullptr}, {"/openFilePaths", Json::array({1})},
-        {"/windowStates", nullptr},  {"/windowStates", "none"},
-        {"/preferences", nullptr},   {"/preferences", Json::array()},
-        {"/activeFilePath", 3},      {"/windowStates/0/configuration", nullptr},
+        {"/version", nullptr},           {"/version", 1},
+        {"/savedAt", nullptr},           {"/savedAt", "not a date"},
+        {"/openFilePaths", nullptr},     {"/openFilePaths", Json::array({1})},
+        {"/windowStates", nullptr},      {"/windowStates", "none"},
+        {"/preferences", nullptr},       {"/preferences", Json::array()},
+        {"/activeFilePath", 3},          {"/windowStates/0/configuration", nullptr},
         {"/windowStates/0/windowId", 7},
     };
     for (const auto& c : cases) {

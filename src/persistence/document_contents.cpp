@@ -1,0 +1,30 @@
+#include "persistence/document_contents.h"
+
+#include <nlohmann/json.hpp>
+
+#include "objects/school.h"
+#include "persistence/application_factory.h"
+
+namespace morvalen {
+
+nlohmann::ordered_json DocumentContents::envelope(const DocumentMetadata& metadata, const School& school) {
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    map["metadata"] = metadata.toJson();
+    map["school"] = school.toJson();
+    return map;
+}
+
+std::optional<DocumentMetadata> DocumentContents::readMetadata(const nlohmann::ordered_json& envelope,
+                                                               DocumentMetadata::WallTime now) {
+    const auto it = envelope.find("metadata");
+    if (it == envelope.end()) return std::nullopt;
+    return DocumentMetadata::fromJson(*it, now);
+}
+
+std::shared_ptr<School> DocumentContents::readSchool(const nlohmann::ordered_json& envelope) {
+    const auto it = envelope.find("school");
+    if (it == envelope.end()) return nullptr;
+    return ApplicationFactory::createSchoolFromJson(*it);
+}
+
+}  // namespace morvalen

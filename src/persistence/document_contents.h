@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "persistence/document_metadata.h"
+
+namespace morvalen {
+
+class School;
+
+// What a document file and its back-up hold: the metadata and the school, one envelope
+// {"metadata": …, "school": …}. Opening a file and restoring a back-up read it with the same
+// readers; each caller decides what a failure of one part means to it.
+class DocumentContents {
+public:
+    DocumentContents() = delete;
+
+    // The envelope of a document's two parts, in this key order.
+    static nlohmann::ordered_json envelope(const DocumentMetadata& metadata, const School& school);
+
+    // The metadata part, or none when the envelope has none; throws (FormatError, TypeError) when
+    // it cannot be read.
+    static std::optional<DocumentMetadata> readMetadata(const nlohmann::ordered_json& envelope,
+                                                        DocumentMetadata::WallTime now);
+    // The school part through the document reader (size guard, shared-id refusal, load repairs),
+    // or none when the envelope has none; throws when it cannot be read.
+    static std::shared_ptr<School> readSchool(const nlohmann::ordered_json& envelope);
+};
+
+}  // namespace morvalen

@@ -1,0 +1,182 @@
+// Documents made to hurt, through the real load path: ids shared by two objects of one kind,
+// numbers at and past the 64-bit edges, dates the clock cannot hold. And saving where the file
+// system works against us: links, read-only files, temporaries a killed process left behind.
+// The sanitizer run goes through all of them.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "objects/school.h"
+#include "persistence/atomic_file.h"
+#include "solver_cpsat/cpsat_engine.h"
+#include "support/document_testing.h"
+#include "support/session_school.h"
+
+namespace morvalen {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using document_testing::readAll;
+using document_testing::runToEnd;
+using document_testing::ScratchDirectory;
+using document_testing::writeAll;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+Json demoDocument() {
+    return Json::parse(
+        readAll((std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx").string()));
+}
+
+struct HostileDocumentTest : ::testing::Test {
+    SolverEngineSelector::ScopedExecutor noEngine{SolverEngineSelector::instance(), nullptr};
+    ScratchDirectory directory;
+    ManualExecutor executor;
+    std::string path = directory.file("hostile.mvx");
+    std::unique_ptr<DataEnvironment> environment =
+        std::make_unique<DataEnvironment>(executor, path, School::fromJson(Json::object()));
+
+    ~HostileDocumentTest() override { environment->dispose(); }
+
+    TaskOutcome<void> load(const Json& document) {
+        writeAll(path, document.dump());
+        return runToEnd(executor, environment->loadFromFile());
+    }
+    TimetableProblem lastProblem() const { return environment->problems().back(); }
+};
+
+TEST_F(HostileDocumentTest, TwoObjectsOfOneKindWithOneIdAreRefusedNotLinkedWrongly) {
+    struct Case {
+        const char* list;
+        const char* kind;
+    };
+    for (const auto& c : {Case{"professors", "teachers"}, Case{"rooms", "rooms"}, Case{"courses", "courses"},
+                          Case{"sessions", "sessions"}}) {
+        Json document = demoDocument();
+        auto& list = document["school"][c.list];
+        ASSERT_GE(list.size(), 2u) << c.list;
+        const auto id = list[0]["id"].get<std::int64_t>();
+        list[1]["id"] = id;
+        const auto before = environment->school();
+        const auto outcome = load(document);
+        EXPECT_FALSE(outcome.ok()) << c.list;
+        EXPECT_EQ(lastProblem().title(), "File Format Error") << c.list;
+        EXPECT_EQ(lastProblem().description(), "Invalid school data: Two " + std::string(c.kind) + " have the id " +
+                                                   std::to_string(id) + " (\"" + c.list +
+                                                   "\"): links to them would be ambiguous");
+        EXPECT_EQ(environment->school(), before) << "a refused file replaces nothing";
+    }
+}
+
+TEST_F(HostileDocumentTest, NumbersAndDatesPastWhatTheProgramHoldsAreNamedAndRefused) {
+    struct Case {
+        const char* key;
+        Json value;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"workingDays", Json::parse("9223372036854775808"),
+         "Invalid school data: Field \"workingDays\": the number 9223372036854775808 is outside the 64-bit integer "
+         "range"},
+        {"createdDate", "2300-01-01T00:00:00.000",
+         "Invalid school data: Invalid date format: \"2300-01-01T00:00:00.000\""},
+    };
+    for (const auto& c : cases) {
+        Json document = demoDocument();
+        document["school"][c.key] = c.value;
+        EXPECT_FALSE(load(document).ok()) << c.key;
+        EXPECT_EQ(lastProblem().description(), c.message);
+    }
+}
+
+TEST_F(HostileDocumentTest, EndlessSessionsSaturateTheCapacityAndWorkloadSums) {
+    // Two sessions each as long as a 64-bit number allows: the sums stop at the edge (no wrap to a
+    // negative demand that would hide the overload).
+    Json document = demoDocument();
+    auto& sessions = document["school"]["sessions"];
+    ASSERT_GE(sessions.size(), 2u);
+    const std::string room = std::to_string(document["school"]["rooms"][0]["id"].get<std::int64_t>());
+    for (int i = 0; i < 2; ++i) {
+        sessions[i]["roomID"] = room;
+        sessions[i]["length"] = std::numeric_limits<std::int64_t>::max();
+    }
+    ASSERT_TRUE(load(document).ok());
+    ASSERT_TRUE(runToEnd(executor, environment->validateTimetable()).ok());
+    const auto problems = environment->problems();
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const TimetableProblem& problem) {
+        return problem.problemType() == ProblemType::schoolWithoutRooms;
+    })) << "the rooms' capacity is reported as exceeded";
+}
+
+// ---- Saving under faults ----
+
+struct FaultySaveTest : ::testing::Test {
+    ScratchDirectory directory;
+    ManualExecutor executor;
+    sessions_testing::SessionSchool s = sessions_testing::makeSessionSchool();
+
+    TaskOutcome<void> saveAt(DataEnvironment& environment) { return runToEnd(executor, environment.saveToFile()); }
+};
+
+TEST_F(FaultySaveTest, ALinkedDocumentIsWrittenThroughToItsTarget) {
+    std::filesystem::create_directory(directory.path() / "real");
+    const std::string target = directory.file("real/school.mvx");
+    const std::string link = directory.file("school.mvx");
+    writeAll(target, "old");
+    std::filesystem::create_symlink("real/school.mvx", link);
+    DataEnvironment environment(executor, link, s.school);
+    ASSERT_TRUE(saveAt(environment).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    EXPECT_NE(readAll(target), "old");
+    EXPECT_EQ(Json::parse(readAll(target))["school"]["name"], s.school->getName());
+    environment.dispose();
+}
+
+TEST_F(FaultySaveTest, AReadOnlyDocumentIsRefusedWithThePermissionMessage) {
+    const std::string path = directory.file("school.mvx");
+    writeAll(path, "protected");
+    ::chmod(path.c_str(), 0444);
+    DataEnvironment environment(executor, path, s.school);
+    environment.markAsChanged();
+    EXPECT_EQ(saveAt(environment).errorMessage(), "Permission denied: Cannot write to file. Check file permissions.");
+    EXPECT_TRUE(environment.hasUnsavedChanges());
+    EXPECT_EQ(readAll(path), "protected");
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"school.mvx"}) << "no temporary file stays behind";
+    environment.dispose();
+}
+
+TEST_F(FaultySaveTest, TemporariesAKilledProcessLeftGoOnTheNextOpenOrSave) {
+    const std::string path = directory.file("school.mvx");
+    const auto leaveTemporaries = [&] {
+        writeAll(directory.file(".school.mvx.tmp-a1B2c3"), "half a document");
+        writeAll(directory.file(".school.mvx.bak.tmp-Zz9yX8"), "half a back-up");
+        writeAll(directory.file(".other.mvx.tmp-a1B2c3"), "another document's");
+    };
+    DataEnvironment environment(executor, path, s.school);
+    leaveTemporaries();
+    ASSERT_TRUE(saveAt(environment).ok());
+    EXPECT_THAT(directory.entries(), ::testing::Contains(".school.mvx.bak.tmp-Zz9yX8"))
+        << "a save replaces the document, its back-up's leftovers wait for the next open";
+    EXPECT_THAT(directory.entries(), ::testing::Not(::testing::Contains(".school.mvx.tmp-a1B2c3")));
+
+    leaveTemporaries();
+    ASSERT_TRUE(runToEnd(executor, environment.loadFromFile()).ok());
+    EXPECT_EQ(directory.entries(), (std::vector<std::string>{".other.mvx.tmp-a1B2c3", "school.mvx"}));
+    environment.dispose();
+}
+
+}  // namespace
+}  // namespace morvalen
