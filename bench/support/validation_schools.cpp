@@ -30,8 +30,18 @@ std::vector<ValidationSchoolShape> validationSchoolShapes() {
     return shapes;
 }
 
+ValidationSchoolShape crowdedSchoolShape() { return {"crowded", 80, true, true}; }
+
 Json validationSchoolBody(const ValidationSchoolShape& shape) {
     Json body = benchSchoolBody(BenchSchoolShape{shape.name, shape.groups});
+    if (shape.crowded) {
+        for (auto& session : body["sessions"]) {
+            session["day"] = 0;
+            session["hour"] = 0;
+            session["status"] = 0;
+        }
+        return body;
+    }
     if (!shape.placed) return body;
     // The sessions are listed group by group and lecture by lecture; each group's sessions take
     // its week's teaching slots in turn, starting a few slots further on for every group.

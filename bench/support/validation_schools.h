@@ -15,9 +15,14 @@ struct ValidationSchoolShape {
     std::string name;
     int groups = 0;  // 27 sessions a group
     bool placed = false;
+    // Every session fixed in the first slot of the week: collisions everywhere, tens of thousands
+    // of problems.
+    bool crowded = false;
 };
 
 std::vector<ValidationSchoolShape> validationSchoolShapes();
+// A crowded school whose check reports about 60,000 problems.
+ValidationSchoolShape crowdedSchoolShape();
 
 // The school body (the "school" value of a document).
 nlohmann::ordered_json validationSchoolBody(const ValidationSchoolShape& shape);
