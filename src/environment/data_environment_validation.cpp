@@ -11,12 +11,17 @@
 #include "utils/log_sink.h"
 #include "validation/validation_engine.h"
 #include "validation/validation_registry.h"
+#include "validation/validation_setup.h"
 
 namespace morvalen {
 
 std::unique_ptr<ValidationEngine> DataEnvironment::_makeValidationEngine(DataEnvironment& environment) {
-    return std::make_unique<ValidationEngine>(environment, ValidationRegistry::instance());
+    return std::make_unique<ValidationEngine>([&environment] { return environment.school(); },
+                                              ValidationRegistry::instance());
 }
+
+// The registry is reached through the document's engine: the data environment owns the engine.
+void ValidationSetup::configure(DataEnvironment& environment) { configure(environment.validationEngine().registry()); }
 
 Task<void> DataEnvironment::validateTimetable() {
     if (_isValidating) co_return;

@@ -10,6 +10,7 @@
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/resource_usage.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/resources.h"
@@ -65,6 +66,7 @@ bool CombinedWisher::_roomsInPlay() const {
 bool CombinedWisher::_hasConflict(MVObject* resource, const MVInterval& interval) const {
     if (!resource) return false;
     try {
+        if (_usage) return _usage->isHeldByAnother(*resource, interval, _session ? _session->id : 0);
         std::vector<std::shared_ptr<Session>> users;
         if (auto* teacher = dynamic_cast<Professor*>(resource)) {
             users = teacher->getUsageForInterval(interval, 0);

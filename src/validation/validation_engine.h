@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,20 +10,23 @@
 
 namespace morvalen {
 
-class DataEnvironment;
 class MVObject;
+class School;
 class ValidationCheck;
 class ValidationRegistry;
 
-// Walks the school of one data environment and calls every registered check on every entity of
-// its kind. One per data environment; the registry is shared.
+// Walks the school of one document and calls every registered check on every entity of its kind,
+// handing each check a context that holds the school and the run's shared indexes. One per data
+// environment; the registry is shared.
 class ValidationEngine {
 public:
-    ValidationEngine(DataEnvironment& environment, ValidationRegistry& registry);
+    // `school` names the school a run checks; it is asked once at the start of every run.
+    using SchoolSource = std::function<std::shared_ptr<School>()>;
+
+    ValidationEngine(SchoolSource school, ValidationRegistry& registry);
     ValidationEngine(const ValidationEngine&) = delete;
     ValidationEngine& operator=(const ValidationEngine&) = delete;
 
-    DataEnvironment& environment() const { return _environment; }
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const { return _running; }
 
@@ -36,7 +40,7 @@ private:
     struct Run;
     std::vector<TimetableProblem> _walk();
 
-    DataEnvironment& _environment;
+    SchoolSource _school;
     ValidationRegistry& _registry;
     bool _running = false;
 };

@@ -32,7 +32,7 @@ public:
     std::string name() const override { return "FailingStartCheck"; }
     std::string description() const override { return "Fails before the walk"; }
     void beginRun() override { throw std::runtime_error("boom"); }
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, DataEnvironment&) override {
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, ValidationContext&) override {
         return {};
     }
 };

@@ -41,12 +41,12 @@ bool updatingGolden() {
     return value != nullptr && std::string(value) == "1";
 }
 
-std::string readWhole(const std::filesystem::path& path) {
+std::string readGoldenFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeWhole(const std::filesystem::path& path, const std::string& text) {
+void writeGoldenFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -69,11 +69,11 @@ std::string goldenLines(const std::vector<TimetableProblem>& problems) {
 void expectGolden(const std::string& fileName, const std::string& actual) {
     const auto path = goldenDirectory() / fileName;
     if (updatingGolden()) {
-        writeWhole(path, actual);
+        writeGoldenFile(path, actual);
         return;
     }
     ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with MV_UPDATE_GOLDEN=1";
-    const std::string expected = readWhole(path);
+    const std::string expected = readGoldenFile(path);
     if (expected == actual) return;
     std::istringstream a(expected), b(actual);
     std::string left, right;
@@ -92,13 +92,13 @@ void expectGolden(const std::string& fileName, const std::string& actual) {
 
 // Opens the document at `source` from a scratch copy, runs the Check command and hands back the
 // environment's problem list; `saved` receives the bytes a Save then writes.
-struct CheckedDocument {
+struct GoldenCheckedDocument {
     std::vector<TimetableProblem> problems;
     std::string saved;
 };
 
 // Runs a flow to its end, waiting for its file work on the worker threads; false when it failed.
-bool drive(ManualExecutor& executor, Task<void> task) {
+bool driveGoldenFlow(ManualExecutor& executor, Task<void> task) {
     std::optional<bool> ok;
     std::string error;
     startTask(std::move(task), [&](TaskOutcome<void> outcome) {
@@ -110,21 +110,21 @@ bool drive(ManualExecutor& executor, Task<void> task) {
     return ok.value_or(false);
 }
 
-CheckedDocument openAndCheck(const std::string& documentText, bool save) {
+GoldenCheckedDocument openAndCheckGolden(const std::string& documentText, bool save) {
     document_testing::ScratchDirectory directory;
     const std::string path = directory.file("golden.mvx");
-    writeWhole(path, documentText);
+    writeGoldenFile(path, documentText);
     ManualExecutor executor;
-    CheckedDocument result;
+    GoldenCheckedDocument result;
     DataEnvironment environment(executor, path, School::fromJson(Json::object()));
     const auto quiet = LogSink::setWriter([](std::string_view) {});
-    EXPECT_TRUE(drive(executor, environment.loadFromFile()));
+    EXPECT_TRUE(driveGoldenFlow(executor, environment.loadFromFile()));
     ValidationSetup::configure(environment);
-    EXPECT_TRUE(drive(executor, environment.validateTimetable()));
+    EXPECT_TRUE(driveGoldenFlow(executor, environment.validateTimetable()));
     result.problems = environment.problems();
     if (save) {
-        EXPECT_TRUE(drive(executor, environment.saveToFile()));
-        result.saved = readWhole(path);
+        EXPECT_TRUE(driveGoldenFlow(executor, environment.saveToFile()));
+        result.saved = readGoldenFile(path);
     }
     LogSink::setWriter(quiet);
     environment.dispose();
@@ -149,13 +149,13 @@ std::string withoutReadingTime(std::string saved) {
     return saved;
 }
 
-std::string demoText() {
-    return readWhole(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx");
+std::string goldenDemoText() {
+    return readGoldenFile(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx");
 }
 
 // The shipped demo is clean; its open-then-save bytes are pinned too.
 TEST_F(ValidationGolden, DemoSchoolProblemsAndSavedBytesAreUnchanged) {
-    const auto checked = openAndCheck(demoText(), true);
+    const auto checked = openAndCheckGolden(goldenDemoText(), true);
     expectGolden("demo.jsonl", goldenLines(checked.problems));
     expectGolden("demo_saved.mvx", withoutReadingTime(checked.saved));
 }
@@ -163,7 +163,7 @@ TEST_F(ValidationGolden, DemoSchoolProblemsAndSavedBytesAreUnchanged) {
 // The demo (shipped unplaced) with its sessions dealt over the week in turn and fixed there: the
 // placement, collision and profile checks on real data.
 TEST_F(ValidationGolden, PlacedDemoSchoolProblemsAreUnchanged) {
-    Json document = Json::parse(demoText());
+    Json document = Json::parse(goldenDemoText());
     int turn = 0;
     for (auto& session : document["school"]["sessions"]) {
         session["day"] = turn % 5;
@@ -171,7 +171,7 @@ TEST_F(ValidationGolden, PlacedDemoSchoolProblemsAreUnchanged) {
         session["status"] = turn % 9 == 0 ? 4 : 0;
         ++turn;
     }
-    const auto checked = openAndCheck(document.dump(), false);
+    const auto checked = openAndCheckGolden(document.dump(), false);
     EXPECT_GT(checked.problems.size(), 0u);
     expectGolden("demo-placed.jsonl", goldenLines(checked.problems));
 }
@@ -179,7 +179,7 @@ TEST_F(ValidationGolden, PlacedDemoSchoolProblemsAreUnchanged) {
 TEST_F(ValidationGolden, BenchSchoolProblemsAreUnchanged) {
     for (const auto& shape : bench::validationSchoolShapes()) {
         SCOPED_TRACE(shape.name);
-        const auto checked = openAndCheck(bench::validationSchoolDocument(shape).dump(), false);
+        const auto checked = openAndCheckGolden(bench::validationSchoolDocument(shape).dump(), false);
         EXPECT_GT(checked.problems.size(), 0u);
         expectGolden("bench-" + shape.name + ".jsonl", goldenLines(checked.problems));
     }
@@ -201,7 +201,7 @@ TEST_F(ValidationGolden, TeacherCollisionRoomDoubleBookingAndOverfullGroupAreEac
     for (int id = 500; id < 511; ++id) plan.session(id, 50);
     Json document{{"metadata", Json::object()}, {"school", plan.body()}};
     document["school"]["name"] = "Acceptance";
-    const auto checked = openAndCheck(document.dump(), false);
+    const auto checked = openAndCheckGolden(document.dump(), false);
 
     std::map<std::string, std::vector<std::string>> collisions;
     std::vector<std::string> overfull;

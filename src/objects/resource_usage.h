@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvalen {
+
+class MVInterval;
+class MVObject;
+
+// Whether another placed session holds a teacher, room or student group during an interval, as
+// the resource's own usage look-up would answer it, from lists prepared once. Validation keeps
+// one per run so that asking for every session and slot does not re-read the school each time.
+class ResourceUsage {
+public:
+    virtual ~ResourceUsage() = default;
+
+    // True when a session other than `ownSessionId` that holds its resources (fixed, locked or
+    // autolocated) uses `resource` during `interval` (every week pattern of a teacher; a room's
+    // even/odd sessions of one week only in that week).
+    virtual bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) = 0;
+};
+
+}  // namespace morvalen
