@@ -208,20 +208,31 @@ void CombinedWisher::_computeProfileMatrices(SessionResources& resources,
 
 void CombinedWisher::_addProfessorMatrix(Professor& teacher) const {
     if (_profileMatrices.contains(teacher.id)) return;
-    const auto profile = teacher.getProfile();
-    if (!profile || profile->items().empty()) return;
-    const auto school = _school.lock();
-    if (!profile->getSchool() && school) profile->setSchool(school);
-    try {
-        profile->ensureTimeBoundaries();
-    } catch (const std::exception&) {
-        // Items work without the boundaries.
+    // The matrix depends on the teacher and the collection only, so a run's prepared lists may
+    // keep it for every session of the teacher.
+    const auto make = [&]() -> std::optional<Matrix> {
+        const auto profile = teacher.getProfile();
+        if (!profile || profile->items().empty()) return std::nullopt;
+        const auto school = _school.lock();
+        if (!profile->getSchool() && school) profile->setSchool(school);
+        try {
+            profile->ensureTimeBoundaries();
+        } catch (const std::exception&) {
+            // Items work without the boundaries.
+        }
+        profile->updateArrays(teacher);
+        Matrix matrix = _zeroMatrix();
+        profile->calculate(teacher, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(),
+                           profile->load(), profile->getUsage());
+        return matrix;
+    };
+    if (_usage) {
+        if (const auto& matrix = _usage->professorMatrix(teacher, *_timeCollection, make)) {
+            _profileMatrices[teacher.id] = *matrix;
+        }
+        return;
     }
-    profile->updateArrays(teacher);
-    Matrix matrix = _zeroMatrix();
-    profile->calculate(teacher, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(), profile->load(),
-                       profile->getUsage());
-    _profileMatrices[teacher.id] = std::move(matrix);
+    if (auto matrix = make()) _profileMatrices[teacher.id] = std::move(*matrix);
 }
 
 void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -33,6 +35,8 @@ public:
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Room& room);
 
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
+    const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
+                                                     const std::function<std::optional<WishMatrix>()>& make) override;
 
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
@@ -68,6 +72,7 @@ private:
     std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
     std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
     std::unordered_map<const MVObject*, DaySpans> _spans;
+    std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
 };
 

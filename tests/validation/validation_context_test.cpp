@@ -46,10 +46,16 @@ TEST(ValidationContextTest, HeldResourcesAnswerAsTheResourcesThemselves) {
         const CombinedWisher plain(session, collection, school);
         CombinedWisher prepared(session, collection, school);
         prepared.setResourceUsage(&context);
+        // With the profile matrices too, which the context keeps per teacher.
+        const CombinedWisher plainWithProfiles(session, collection, school);
+        CombinedWisher preparedWithProfiles(session, collection, school);
+        preparedWithProfiles.setResourceUsage(&context);
         for (int day = 0; day < collection->getDays(); ++day) {
             for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {
                 const auto expected = plain.getResourceWish(day, slot);
                 ASSERT_EQ(prepared.getResourceWish(day, slot), expected)
+                    << "session " << session->id << " day " << day << " slot " << slot;
+                ASSERT_EQ(preparedWithProfiles.getWish(day, slot), plainWithProfiles.getWish(day, slot))
                     << "session " << session->id << " day " << day << " slot " << slot;
                 if (expected == CombinedWisher::taken) ++taken;
             }
