@@ -1,5 +1,6 @@
 #include "validation/validation_engine.h"
 
+#include <chrono>
 #include <exception>
 #include <set>
 #include <string>
@@ -29,8 +30,21 @@ namespace morvalen {
 struct ValidationEngine::Run {
     ValidationContext& context;
     const ValidationRegistry& registry;
+    const YieldHook& yield;
+    bool& yielded;
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
+    std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
+
+    // Gives way between entities once a frame has passed since the last time.
+    void maybeYield() {
+        if (yield.doesNothing()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastYield < std::chrono::milliseconds(16)) return;
+        yielded = true;
+        yield();
+        lastYield = std::chrono::steady_clock::now();
+    }
 
     ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
 
@@ -52,6 +66,7 @@ struct ValidationEngine::Run {
             if (!subject.empty() && !found.empty()) _logFound(*check, subject, found);
             for (auto& problem : found) result.push_back(std::move(problem));
         }
+        maybeYield();
     }
 
 private:
@@ -104,7 +119,8 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
 
     const std::shared_ptr<School> school = _school ? _school() : nullptr;
     ValidationContext context(school);
-    Run run{context, _registry, {}, {}};
+    _yielded = false;
+    Run run{context, _registry, _yield, _yielded, {}, {}};
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 
     if (!school) return std::move(run.result);
