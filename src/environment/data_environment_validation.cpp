@@ -11,12 +11,31 @@
 #include "utils/log_sink.h"
 #include "validation/validation_engine.h"
 #include "validation/validation_registry.h"
+#include "validation/validation_setup.h"
 
 namespace morvalen {
 
-std::unique_ptr<ValidationEngine> DataEnvironment::_makeValidationEngine(DataEnvironment& environment) {
-    return std::make_unique<ValidationEngine>(environment, ValidationRegistry::instance());
+namespace {
+
+TimetableProblem recheckRequiredProblem(const std::shared_ptr<School>& school) {
+    return TimetableProblem("Re-check Required",
+                            "The timetable was changed after the last check. Please run Check Errors "
+                            "again before using the solver.",
+                            school,
+                            ProblemDetails{.entityType = "System",
+                                           .problemType = ProblemType::validationNotPerformed,
+                                           .severity = ProblemSeverity::error});
 }
+
+}  // namespace
+
+std::unique_ptr<ValidationEngine> DataEnvironment::_makeValidationEngine(DataEnvironment& environment) {
+    return std::make_unique<ValidationEngine>([&environment] { return environment.school(); },
+                                              ValidationRegistry::instance());
+}
+
+// The registry is reached through the document's engine: the data environment owns the engine.
+void ValidationSetup::configure(DataEnvironment& environment) { configure(environment.validationEngine().registry()); }
 
 Task<void> DataEnvironment::validateTimetable() {
     if (_isValidating) co_return;
@@ -55,6 +74,7 @@ Task<void> DataEnvironment::_performValidation() {
     std::vector<TimetableProblem> result;
     std::string failure;
     bool failed = false;
+    const std::uint64_t changesAtStart = _changeCount;
     try {
         result = co_await _validationEngine->validate();
     } catch (const std::exception& error) {
@@ -76,6 +96,11 @@ Task<void> DataEnvironment::_performValidation() {
                                            .severity = ProblemSeverity::warning});
     }
     for (auto& problem : result) _problems.push_back(std::move(problem));
+    // A walk that gave way to the window may have seen the school half edited: the edits made
+    // meanwhile call for another check, as edits after a check do.
+    if (_validationEngine->yieldedInLastRun() && _changeCount != changesAtStart) {
+        _problems.push_back(recheckRequiredProblem(_school));
+    }
 }
 
 void DataEnvironment::startAutoValidation() {
@@ -108,15 +133,7 @@ void DataEnvironment::markValidationStale(bool notify) {
         std::any_of(_problems.begin(), _problems.end(), [](const TimetableProblem& problem) {
             return problem.problemType() == ProblemType::validationNotPerformed;
         });
-    if (!reminded) {
-        _problems.emplace_back("Re-check Required",
-                               "The timetable was changed after the last check. Please run Check Errors "
-                               "again before using the solver.",
-                               _school,
-                               ProblemDetails{.entityType = "System",
-                                              .problemType = ProblemType::validationNotPerformed,
-                                              .severity = ProblemSeverity::error});
-    }
+    if (!reminded) _problems.push_back(recheckRequiredProblem(_school));
     if (notify) notifyListeners();
 }
 

@@ -10,6 +10,7 @@
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/resource_usage.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/resources.h"
@@ -65,6 +66,7 @@ bool CombinedWisher::_roomsInPlay() const {
 bool CombinedWisher::_hasConflict(MVObject* resource, const MVInterval& interval) const {
     if (!resource) return false;
     try {
+        if (_usage) return _usage->isHeldByAnother(*resource, interval, _session ? _session->id : 0);
         std::vector<std::shared_ptr<Session>> users;
         if (auto* teacher = dynamic_cast<Professor*>(resource)) {
             users = teacher->getUsageForInterval(interval, 0);
@@ -206,20 +208,31 @@ void CombinedWisher::_computeProfileMatrices(SessionResources& resources,
 
 void CombinedWisher::_addProfessorMatrix(Professor& teacher) const {
     if (_profileMatrices.contains(teacher.id)) return;
-    const auto profile = teacher.getProfile();
-    if (!profile || profile->items().empty()) return;
-    const auto school = _school.lock();
-    if (!profile->getSchool() && school) profile->setSchool(school);
-    try {
-        profile->ensureTimeBoundaries();
-    } catch (const std::exception&) {
-        // Items work without the boundaries.
+    // The matrix depends on the teacher and the collection only, so a run's prepared lists may
+    // keep it for every session of the teacher.
+    const auto make = [&]() -> std::optional<Matrix> {
+        const auto profile = teacher.getProfile();
+        if (!profile || profile->items().empty()) return std::nullopt;
+        const auto school = _school.lock();
+        if (!profile->getSchool() && school) profile->setSchool(school);
+        try {
+            profile->ensureTimeBoundaries();
+        } catch (const std::exception&) {
+            // Items work without the boundaries.
+        }
+        profile->updateArrays(teacher);
+        Matrix matrix = _zeroMatrix();
+        profile->calculate(teacher, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(),
+                           profile->load(), profile->getUsage());
+        return matrix;
+    };
+    if (_usage) {
+        if (const auto& matrix = _usage->professorMatrix(teacher, *_timeCollection, make)) {
+            _profileMatrices[teacher.id] = *matrix;
+        }
+        return;
     }
-    profile->updateArrays(teacher);
-    Matrix matrix = _zeroMatrix();
-    profile->calculate(teacher, *_timeCollection, matrix, profile->firstStart(), profile->lastEnd(), profile->load(),
-                       profile->getUsage());
-    _profileMatrices[teacher.id] = std::move(matrix);
+    if (auto matrix = make()) _profileMatrices[teacher.id] = std::move(*matrix);
 }
 
 void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {

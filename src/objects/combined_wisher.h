@@ -12,6 +12,7 @@
 namespace morvalen {
 
 class MVInterval;
+class ResourceUsage;
 
 // How acceptable each cell of a week grid is for one session, once everything the session
 // involves is weighed: the wishes of its teachers, rooms, groups, lecture (and course lecture) or
@@ -32,6 +33,10 @@ public:
     // The same without any profile matrix; the computed matrices are kept for later getWish calls.
     std::int64_t getResourceWish(int day, int slot) const;
 
+    // Answers "is this resource held by another session" from prepared lists instead of asking
+    // the resource each time; none (the default) asks the resource. Must outlive the wisher.
+    void setResourceUsage(ResourceUsage* usage) { _usage = usage; }
+
 private:
     using Matrix = std::vector<std::vector<std::int64_t>>;
 
@@ -51,6 +56,7 @@ private:
     mutable std::map<std::int64_t, Matrix> _profileMatrices;
     mutable bool _profileMatricesComputed = false;
     mutable std::optional<bool> _roomsFlag;
+    ResourceUsage* _usage = nullptr;
 };
 
 }  // namespace morvalen

@@ -21,6 +21,7 @@
 #include "objects/profiles/professor_profile.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/lecture_session.h"
 #include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/session.h"
@@ -578,6 +579,7 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
 std::vector<std::shared_ptr<GroupLecture>> Professor::groupLectures() const {
     auto school = getSchool();
     if (!school) return {};
+    if (auto* lookups = SchoolLookups::of(*school)) return lookups->groupLecturesOf(id);
     try {
         std::vector<std::shared_ptr<GroupLecture>> found;
         for (const auto& lecture : school->getGroupLectures()) {

@@ -22,6 +22,7 @@
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
 #include "objects/room_category.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/stand_by_session.h"
@@ -171,6 +172,7 @@ std::vector<std::shared_ptr<CourseLecture>> School::courseLectures() const {
 }
 
 std::vector<std::shared_ptr<GroupLecture>> School::getGroupLectures() const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->groupLectures();
     std::vector<std::shared_ptr<GroupLecture>> lectures;
     for (const auto& course : _courses) {
         for (const auto& group : course->studentGroups()) {
@@ -218,16 +220,21 @@ bool School::roomsInPlayFor(const Session& session) {
 
 // ---- Lookups by integer id ----
 
-std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) const { return firstWithId(_professors, wantedId); }
+std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->professor(wantedId);
+    return firstWithId(_professors, wantedId);
+}
 
 std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const { return firstWithId(_courses, wantedId); }
 
 std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t wantedId) const {
     if (wantedId == anyRoomId) return Room::any();
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->room(wantedId);
     return firstWithId(_rooms, wantedId);
 }
 
 std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t wantedId) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->group(wantedId);
     for (const auto& course : _courses) {
         for (const auto& group : course->studentGroups()) {
             if (group->id == wantedId) return group;
@@ -236,7 +243,10 @@ std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t wantedId
     return nullptr;
 }
 
-std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const { return firstWithId(_meetings, wantedId); }
+std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->meeting(wantedId);
+    return firstWithId(_meetings, wantedId);
+}
 
 std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const { return firstWithId(_standBys, wantedId); }
 
@@ -259,6 +269,7 @@ std::shared_ptr<LectureProfile> School::findLectureProfileById(std::int64_t want
 // ---- Lookups by id text ----
 
 std::shared_ptr<CourseLecture> School::findCourseLectureById(std::string_view text) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->courseLecture(text);
     for (const auto& course : _courses) {
         for (const auto& lecture : course->courseLectures()) {
             if (std::to_string(lecture->id) == text) return lecture;
@@ -268,6 +279,7 @@ std::shared_ptr<CourseLecture> School::findCourseLectureById(std::string_view te
 }
 
 std::shared_ptr<GroupLecture> School::findGroupLectureById(std::string_view text) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->groupLecture(text);
     for (const auto& lecture : getGroupLectures()) {
         if (std::to_string(lecture->id) == text) return lecture;
     }
@@ -279,6 +291,7 @@ std::shared_ptr<GroupLecture> School::findGroupLectureById(std::int64_t wantedId
 }
 
 std::shared_ptr<Lecture> School::findLectureById(std::string_view text) const {
+    if (auto* lookups = SchoolLookups::of(*this)) return lookups->lecture(text);
     const std::string prefix = "[DEBUG School.findLectureById] ";
     const std::string wanted(text);
     DeveloperLog::trace(prefix + "Looking for lecture ID: " + wanted);

@@ -2,6 +2,7 @@
 // repairs the reader makes on older or damaged documents.
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -395,14 +396,16 @@ void School::_repairMultiLectureSessions() {
     auto isPlainSimple = [](const std::shared_ptr<Session>& session) {
         return typeid(*session) == typeid(SimpleLectureSession);
     };
+    // The first session of each id text; converting keeps ids and positions.
+    std::unordered_map<std::string, std::size_t> positionOf;
+    if (!multiIds.empty()) {
+        for (std::size_t i = 0; i < _sessions.size(); ++i) positionOf.try_emplace(std::to_string(_sessions[i]->id), i);
+    }
     for (const auto& lecture : lectures) {
         if (!std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) continue;
         for (const auto& sessionId : lecture->sessionIDs()) {
-            auto it = std::find_if(_sessions.begin(), _sessions.end(),
-                                   [&](const auto& session) { return std::to_string(session->id) == sessionId; });
-            if (it != _sessions.end() && isPlainSimple(*it)) {
-                convert(static_cast<std::size_t>(it - _sessions.begin()));
-            }
+            const auto found = positionOf.find(sessionId);
+            if (found != positionOf.end() && isPlainSimple(_sessions[found->second])) convert(found->second);
         }
     }
     if (!multiIds.empty()) {
@@ -427,6 +430,9 @@ void School::_restoreRoomUsers() {
             for (const auto& sub : multi->subLectures()) lectures.push_back(sub);
         }
     }
+    // The first room of each id.
+    std::unordered_map<std::int64_t, std::shared_ptr<RoomInstance>> roomOf;
+    for (const auto& candidate : _rooms) roomOf.try_emplace(candidate->id, candidate);
     for (const auto& lecture : lectures) {
         const auto roomIds = lecture->roomIDs();
         if (roomIds.empty()) continue;
@@ -438,13 +444,8 @@ void School::_restoreRoomUsers() {
             std::shared_ptr<RoomInstance> room;
             if (roomId == anyRoomId) {
                 room = Room::any();
-            } else {
-                for (const auto& candidate : _rooms) {
-                    if (candidate->id == roomId) {
-                        room = candidate;
-                        break;
-                    }
-                }
+            } else if (const auto found = roomOf.find(roomId); found != roomOf.end()) {
+                room = found->second;
             }
             if (room) {
                 room->use(*lecture);

@@ -47,21 +47,63 @@ std::vector<std::string> componentsOf(std::string_view path) {
     return parts;
 }
 
+// Measures the document before the parser builds anything: nesting depth and the number of
+// values, members and separators (a document of empty lists is cheap to write and dear to
+// build). Strings are skipped with their escapes; whatever is not valid JSON is left for the
+// parser to report.
+void refuseOversizedStructure(std::string_view text) {
+    int depth = 0;
+    std::size_t elements = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const char c = *p++;
+        switch (c) {
+            case '"':
+                while (p != end) {
+                    const char s = *p++;
+                    if (s == '\\') {
+                        if (p != end) ++p;
+                    } else if (s == '"') {
+                        break;
+                    }
+                }
+                ++elements;
+                break;
+            case '[':
+            case '{':
+                if (depth >= maxDocumentNesting) {
+                    throw FormatError("Invalid JSON format: nesting deeper than " +
+                                      std::to_string(maxDocumentNesting) + " levels");
+                }
+                ++depth;
+                ++elements;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            case ',':
+                ++elements;
+                break;
+            default:
+                continue;
+        }
+        if (elements > maxDocumentElements) {
+            throw FormatError("Invalid JSON format: more than " + std::to_string(maxDocumentElements) +
+                              " elements");
+        }
+    }
+}
+
 }  // namespace
 
 Json parseDocumentText(std::string_view text) {
-    // The parser builds the tree without recursion; the limit keeps every later walk of the tree
-    // (the size guard, the readers) within a safe depth.
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxDocumentNesting) {
-            throw FormatError("Invalid JSON format: nesting deeper than " + std::to_string(maxDocumentNesting) +
-                              " levels");
-        }
-        return true;
-    };
+    // The parser builds the tree without recursion; the limits keep every later walk of the tree
+    // (the size guard, the readers) within a safe depth and the tree within a sane size.
+    refuseOversizedStructure(text);
     try {
-        return Json::parse(text.begin(), text.end(), limitDepth);
+        return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
         throw FormatError(std::string("Invalid JSON format: ") + error.what());
     }

@@ -11,14 +11,17 @@
 
 namespace morvalen {
 
-// Caps applied to a document or back-up file before anything trusts it. They sit well above
-// what the school body's own size guard accepts, so its messages still appear for every file
-// within them.
-inline constexpr std::size_t maxDocumentFileBytes = std::size_t{512} << 20;
+// Caps applied to a document or back-up file before anything trusts it. Real documents hold
+// 0.25 to 4 MB; the caps leave more than ten times that room. The element cap bounds what the
+// parser builds: a file of nothing but empty lists is cheap to write and dear to hold.
+inline constexpr std::size_t maxDocumentFileBytes = std::size_t{64} << 20;
 inline constexpr int maxDocumentNesting = 256;
+inline constexpr std::size_t maxDocumentElements = 4000000;
 
 // Parses the text of a document or back-up file, refusing nesting deeper than
-// maxDocumentNesting. Throws FormatError "Invalid JSON format: " followed by the reason.
+// maxDocumentNesting and more than maxDocumentElements values, members and list items; both are
+// measured before anything is built. Throws FormatError "Invalid JSON format: " followed by the
+// reason.
 nlohmann::ordered_json parseDocumentText(std::string_view text);
 
 // The school body as Save writes it: every object (at any depth) holding "status", "day" and

@@ -1,5 +1,6 @@
 #include "utils/developer_log.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -16,9 +17,16 @@ DeveloperLog::Writer& traceWriter() {
     return writer;
 }
 
+std::atomic<bool>& traceOn() {
+    static std::atomic<bool> on{false};
+    return on;
+}
+
 }  // namespace
 
 void DeveloperLog::trace(std::string_view line) {
+    // Most runs have no writer: no lock and no copy of it for lines nobody reads.
+    if (!traceOn().load(std::memory_order_relaxed)) return;
     Writer writer;
     {
         std::lock_guard lock(traceMutex());
@@ -30,6 +38,7 @@ void DeveloperLog::trace(std::string_view line) {
 DeveloperLog::Writer DeveloperLog::setWriter(Writer writer) {
     std::lock_guard lock(traceMutex());
     Writer previous = std::move(traceWriter());
+    traceOn().store(static_cast<bool>(writer), std::memory_order_relaxed);
     traceWriter() = std::move(writer);
     return previous;
 }

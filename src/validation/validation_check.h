@@ -8,8 +8,8 @@
 
 namespace morvalen {
 
-class DataEnvironment;
 class MVObject;
+class ValidationContext;
 
 // One rule of validation: looks at one entity and returns the problems it finds there.
 class ValidationCheck {
@@ -23,9 +23,9 @@ public:
     // Called once at the start of every run, before any check; checks that cache per run reset here.
     virtual void beginRun() {}
     // The problems found on this one entity; empty when there is nothing to report or the entity
-    // is not one the check handles. The environment leads to the school and the rest of the document.
+    // is not one the check handles. The context holds the school and the run's shared indexes.
     virtual std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
-                                                DataEnvironment& environment) = 0;
+                                                ValidationContext& context) = 0;
 };
 
 // A check of one class of entity: entities of any other class get an empty list, so the check
@@ -34,15 +34,15 @@ template <typename Entity>
 class EntityCheck : public ValidationCheck {
 public:
     std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
-                                        DataEnvironment& environment) final {
+                                        ValidationContext& context) final {
         auto typed = std::dynamic_pointer_cast<Entity>(entity);
         if (!typed) return {};
-        return checkEntity(typed, environment);
+        return checkEntity(typed, context);
     }
 
 protected:
     virtual std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Entity>& entity,
-                                                      DataEnvironment& environment) = 0;
+                                                      ValidationContext& context) = 0;
 };
 
 }  // namespace morvalen

@@ -1,5 +1,6 @@
 #include "validation/validation_engine.h"
 
+#include <chrono>
 #include <exception>
 #include <set>
 #include <string>
@@ -7,18 +8,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/data_environment.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 #include "validation/validation_check.h"
+#include "validation/validation_context.h"
 #include "validation/validation_registry.h"
 
 namespace morvalen {
@@ -26,10 +28,23 @@ namespace morvalen {
 // The state of one walk: the registrations taken at its start, the result so far, and the
 // checks that already failed (each failing check is reported once per run).
 struct ValidationEngine::Run {
-    DataEnvironment& environment;
+    ValidationContext& context;
     const ValidationRegistry& registry;
+    const YieldHook& yield;
+    bool& yielded;
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
+    std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
+
+    // Gives way between entities once a frame has passed since the last time.
+    void maybeYield() {
+        if (yield.doesNothing()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastYield < std::chrono::milliseconds(16)) return;
+        yielded = true;
+        yield();
+        lastYield = std::chrono::steady_clock::now();
+    }
 
     ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
 
@@ -40,7 +55,7 @@ struct ValidationEngine::Run {
         for (const auto& check : checks) {
             std::vector<TimetableProblem> found;
             try {
-                found = check->check(entity, environment);
+                found = check->check(entity, context);
             } catch (const std::exception& error) {
                 _recordFailure(*check, kind, entity, error.what());
                 continue;
@@ -51,6 +66,7 @@ struct ValidationEngine::Run {
             if (!subject.empty() && !found.empty()) _logFound(*check, subject, found);
             for (auto& problem : found) result.push_back(std::move(problem));
         }
+        maybeYield();
     }
 
 private:
@@ -86,8 +102,8 @@ private:
     }
 };
 
-ValidationEngine::ValidationEngine(DataEnvironment& environment, ValidationRegistry& registry)
-    : _environment(environment), _registry(registry) {}
+ValidationEngine::ValidationEngine(SchoolSource school, ValidationRegistry& registry)
+    : _school(std::move(school)), _registry(registry) {}
 
 Task<std::vector<TimetableProblem>> ValidationEngine::validate() {
     if (_running) co_return std::vector<TimetableProblem>{};
@@ -101,11 +117,15 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
         ~RunningFlag() { flag = false; }
     } running(_running);
 
-    Run run{_environment, _registry, {}, {}};
+    const std::shared_ptr<School> school = _school ? _school() : nullptr;
+    ValidationContext context(school);
+    _yielded = false;
+    Run run{context, _registry, _yield, _yielded, {}, {}};
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 
-    const std::shared_ptr<School> school = _environment.school();
     if (!school) return std::move(run.result);
+    // Checks do not change the school's lists: its id look-ups may answer from maps for the run.
+    const SchoolLookupScope lookups(*school);
 
     // The lists are taken once per run, so a check that registers another changes nothing now.
     const auto schoolChecks = run.checksOf(EntityKind::school);

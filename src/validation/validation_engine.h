@@ -1,33 +1,46 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "feedback/timetable_problem.h"
 #include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
 #include "validation/entity_kind.h"
 
 namespace morvalen {
 
-class DataEnvironment;
 class MVObject;
+class School;
 class ValidationCheck;
 class ValidationRegistry;
 
-// Walks the school of one data environment and calls every registered check on every entity of
-// its kind. One per data environment; the registry is shared.
+// Walks the school of one document and calls every registered check on every entity of its kind,
+// handing each check a context that holds the school and the run's shared indexes. One per data
+// environment; the registry is shared.
 class ValidationEngine {
 public:
-    ValidationEngine(DataEnvironment& environment, ValidationRegistry& registry);
+    // `school` names the school a run checks; it is asked once at the start of every run.
+    using SchoolSource = std::function<std::shared_ptr<School>()>;
+
+    ValidationEngine(SchoolSource school, ValidationRegistry& registry);
     ValidationEngine(const ValidationEngine&) = delete;
     ValidationEngine& operator=(const ValidationEngine&) = delete;
 
-    DataEnvironment& environment() const { return _environment; }
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const { return _running; }
 
+    // Called between two entities once the walk has run for a frame (16 ms) since it last gave
+    // way, so the window keeps painting on large schools. None (the default): the walk runs in
+    // one stretch. What the hook throws ends the run.
+    void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
+    // Whether the last run gave way at least once.
+    bool yieldedInLastRun() const { return _yielded; }
+
     // One run: the problems of every check in walk order (within one entity in registration
-    // order). The walk runs in one stretch without giving way to the event loop. While a run is
+    // order). Without a yield hook the walk runs in one stretch. While a run is
     // going on, a new one gives an empty list at once. A check that throws adds one error problem
     // naming it (once per check and run), and the walk goes on.
     Task<std::vector<TimetableProblem>> validate();
@@ -36,8 +49,10 @@ private:
     struct Run;
     std::vector<TimetableProblem> _walk();
 
-    DataEnvironment& _environment;
+    SchoolSource _school;
     ValidationRegistry& _registry;
+    YieldHook _yield;
+    bool _yielded = false;
     bool _running = false;
 };
 

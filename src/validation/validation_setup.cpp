@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "environment/data_environment.h"
 #include "validation/checks/capacity_checks.h"
 #include "validation/checks/lecture_profile_check.h"
 #include "validation/checks/multi_lecture_checks.h"
@@ -14,14 +13,9 @@
 #include "validation/checks/structure_checks.h"
 #include "validation/checks/synchronization_checks.h"
 #include "validation/checks/workload_checks.h"
-#include "validation/validation_engine.h"
 #include "validation/validation_registry.h"
 
 namespace morvalen {
-
-void ValidationSetup::configure(DataEnvironment& environment) {
-    configure(environment.validationEngine().registry());
-}
 
 void ValidationSetup::configure(ValidationRegistry& registry) {
     using K = EntityKind;

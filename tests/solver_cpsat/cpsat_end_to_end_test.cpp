@@ -20,6 +20,7 @@
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "validation/checks/placement_checks.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 namespace {
@@ -90,12 +91,11 @@ TEST(CpSatEndToEnd, ASmallSchoolIsPlacedWithoutCollisions) {
     EXPECT_EQ(run.outcome->total, 7);
     apply(run.outcome->schedule, *school);
 
-    validation_testing::TemporaryDirectory directory;
-    DataEnvironment document(loop, (directory.path() / "solved.mvx").string(), school);
     CollisionsCheck collisions;
     collisions.beginRun();
+    ValidationContext context(school);
     for (const auto& session : school->sessions()) {
-        EXPECT_TRUE(collisions.check(session, document).empty()) << "session " << session->id;
+        EXPECT_TRUE(collisions.check(session, context).empty()) << "session " << session->id;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "objects/mv_object.h"
 #include "objects/school.h"
 #include "validation/validation_check.h"
+#include "validation/validation_context.h"
 #include "validation/validation_registry.h"
 
 namespace morvalen::validation_testing {
@@ -32,7 +33,7 @@ public:
     std::string name() const override { return _name; }
     std::string description() const override { return "Records the walk"; }
     void beginRun() override { _log.push_back(_name + " begins"); }
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity, DataEnvironment&) override {
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity, ValidationContext&) override {
         _log.push_back(_name + ":" + entity->className() + "#" + std::to_string(entity->id));
         return _answer ? _answer(entity) : std::vector<TimetableProblem>{};
     }

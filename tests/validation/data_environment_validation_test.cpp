@@ -1,7 +1,9 @@
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ public:
     std::string name() const override { return "FailingStartCheck"; }
     std::string description() const override { return "Fails before the walk"; }
     void beginRun() override { throw std::runtime_error("boom"); }
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, DataEnvironment&) override {
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, ValidationContext&) override {
         return {};
     }
 };
@@ -89,6 +91,29 @@ TEST_F(DataEnvironmentValidation, NewDocumentCannotBeSolvedAndEditsBeforeTheFirs
     environment.markValidationStale(true);
     EXPECT_EQ(titlesOf(environment.problems()), (Lines{"Validation Checklist Incomplete"}));
     EXPECT_FALSE(environment.hasValidated());
+}
+
+// A walk that gives way lets the window run; an edit made meanwhile calls for another check, and
+// a walk that gave way without an edit leaves nothing behind.
+TEST_F(DataEnvironmentValidation, EditWhileTheWalkGaveWayLeavesRecheckRequired) {
+    registry->registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("Slow", log, [](const auto&) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                return std::vector<TimetableProblem>{};
+                            }));
+    for (const bool editing : {false, true}) {
+        int calls = 0;
+        environment.validationEngine().setYieldHook(YieldHook([&] {
+            ++calls;
+            if (editing) edit();
+        }));
+        ASSERT_TRUE(check());
+        EXPECT_GE(calls, 1);
+        EXPECT_TRUE(environment.validationEngine().yieldedInLastRun());
+        EXPECT_EQ(titlesOf(environment.problems()), editing ? Lines{"Re-check Required"} : Lines{}) << editing;
+    }
+    environment.validationEngine().setYieldHook(YieldHook());
+    ASSERT_TRUE(check());
+    EXPECT_FALSE(environment.validationEngine().yieldedInLastRun());
 }
 
 TEST_F(DataEnvironmentValidation, TwoEditsAfterACheckLeaveOneRecheckRequiredAtTheEnd) {

@@ -45,7 +45,7 @@ struct ValidationEngineWalk : ::testing::Test {
     std::shared_ptr<Session> second = s.addSession(s.artA);
     DataEnvironment environment{executor, (directory.path() / "walk.mvx").string(), s.school};
     ValidationRegistry registry;
-    ValidationEngine engine{environment, registry};
+    ValidationEngine engine{[this] { return environment.school(); }, registry};
     Lines log;
 
     ValidationEngineWalk() { s.addMultiLecture({}); }

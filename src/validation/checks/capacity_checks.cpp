@@ -25,7 +25,7 @@ bool isMultiLecture(const GroupLecture& lecture) { return dynamic_cast<const Gro
 }  // namespace
 
 std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                                             DataEnvironment& /*environment*/) {
+                                                             ValidationContext& /*context*/) {
     const auto school = lecture->getSchool();
     if (!school || !school->isUseRooms || !lecture->isLective() || !lecture->isDoOptional()) return {};
     if (isMultiLecture(*lecture)) return {};
@@ -47,7 +47,7 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
 }
 
 std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                                                  DataEnvironment& /*environment*/) {
+                                                                  ValidationContext& /*context*/) {
     if (!lecture->isDoOptional() || isMultiLecture(*lecture)) return {};
     if (!lecture->isLective() || !lecture->professorIDs().empty()) return {};
     const S texts = appStrings();
@@ -61,7 +61,7 @@ std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::sha
 }
 
 std::vector<TimetableProblem> NonLectiveProfessorAssignedCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                            DataEnvironment& /*environment*/) {
+                                                                            ValidationContext& /*context*/) {
     long long count = 0;
     for (const auto& group : school->studentGroups()) {
         if (!group) continue;
@@ -84,7 +84,7 @@ std::vector<TimetableProblem> NonLectiveProfessorAssignedCheck::checkEntity(cons
 }
 
 std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                   DataEnvironment& /*environment*/) {
+                                                                   ValidationContext& /*context*/) {
     if (!school->isUseRooms) return {};
     long long capacity = 0;
     try {
@@ -118,7 +118,7 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
 }
 
 std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                       DataEnvironment& /*environment*/) {
+                                                                       ValidationContext& /*context*/) {
     const auto teachers = static_cast<long long>(school->professors().size());
     if (teachers == 0) return {};
     const auto sessions = static_cast<long long>(school->sessions().size());
@@ -133,7 +133,7 @@ std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std
 }
 
 std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                  DataEnvironment& /*environment*/) {
+                                                                  ValidationContext& /*context*/) {
     if (!school->isUseRooms) return {};
     const auto rooms = static_cast<long long>(school->rooms().size());
     if (rooms == 0) return {};
@@ -158,7 +158,7 @@ std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::sha
 }
 
 std::vector<TimetableProblem> DuplicateTutorCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                               DataEnvironment& /*environment*/) {
+                                                               ValidationContext& /*context*/) {
     struct Tutored {
         std::shared_ptr<Professor> tutor;
         std::vector<std::string> groups;

@@ -21,7 +21,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ProfessorAssignedCheck : public EntityCheck<GroupLecture> {
@@ -33,7 +33,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class NonLectiveProfessorAssignedCheck : public EntityCheck<School> {
@@ -46,7 +46,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class SchoolRoomCapacityCheck : public EntityCheck<School> {
@@ -58,7 +58,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class InsufficientProfessorsCheck : public EntityCheck<School> {
@@ -70,7 +70,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class InsufficientRoomsCheck : public EntityCheck<School> {
@@ -82,7 +82,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class DuplicateTutorCheck : public EntityCheck<School> {
@@ -94,7 +94,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

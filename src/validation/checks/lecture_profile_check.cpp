@@ -62,7 +62,7 @@ ProblemDetails detailsFor(const GroupLecture& lecture, ProblemType type) {
 }  // namespace
 
 std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                                               DataEnvironment& /*environment*/) {
+                                                               ValidationContext& /*context*/) {
     const auto profile = lecture->getLectureProfile();
     if (!profile) return {};
     std::vector<std::shared_ptr<Session>> counted;

@@ -20,7 +20,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/data_environment.h"
 #include "objects/course_multi_lecture.h"
 #include "objects/course_sub_lecture.h"
 #include "objects/group_sub_lecture.h"
@@ -13,6 +12,7 @@
 #include "objects/school.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -41,7 +41,7 @@ std::shared_ptr<CourseMultiLecture> courseMultiOf(const GroupMultiLecture& lectu
 }  // namespace
 
 std::vector<TimetableProblem> MinimumSublecturePerformanceCheck::checkEntity(
-    const std::shared_ptr<GroupMultiLecture>& lecture, DataEnvironment& /*environment*/) {
+    const std::shared_ptr<GroupMultiLecture>& lecture, ValidationContext& /*context*/) {
     const auto subs = lecture->subLectures();
     if (subs.empty()) return {};
     if (std::any_of(subs.begin(), subs.end(), [](const auto& sub) { return sub && sub->isDoOptional(); })) return {};
@@ -66,7 +66,7 @@ std::vector<TimetableProblem> MinimumSublecturePerformanceCheck::checkEntity(
 }
 
 std::vector<TimetableProblem> NonOptionalSublectureCheck::checkEntity(const std::shared_ptr<GroupMultiLecture>& lecture,
-                                                                      DataEnvironment& /*environment*/) {
+                                                                      ValidationContext& /*context*/) {
     const auto course = courseMultiOf(*lecture);
     if (!course) return {};
     const auto subs = lecture->subLectures();
@@ -100,8 +100,8 @@ std::vector<TimetableProblem> NonOptionalSublectureCheck::checkEntity(const std:
 }
 
 std::vector<TimetableProblem> DuplicateRoomInMultiLectureCheck::checkEntity(
-    const std::shared_ptr<GroupMultiLecture>& lecture, DataEnvironment& environment) {
-    if (School::roomsOff(environment.school().get())) return {};
+    const std::shared_ptr<GroupMultiLecture>& lecture, ValidationContext& context) {
+    if (School::roomsOff(context.school().get())) return {};
     const auto subs = lecture->subLectures();
     if (subs.size() < 2) return {};
     struct RoomUse {

@@ -20,7 +20,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupMultiLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class NonOptionalSublectureCheck : public EntityCheck<GroupMultiLecture> {
@@ -32,7 +32,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupMultiLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class DuplicateRoomInMultiLectureCheck : public EntityCheck<GroupMultiLecture> {
@@ -44,7 +44,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupMultiLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

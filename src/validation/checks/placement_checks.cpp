@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "environment/data_environment.h"
 #include "feedback/timetable_problem.h"
 #include "objects/combined_wisher.h"
 #include "objects/course_lecture.h"
@@ -22,6 +21,7 @@
 #include "services/localization/app_strings.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -177,9 +177,9 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
 }
 
 std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                           DataEnvironment& environment) {
+                                                           ValidationContext& context) {
     if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return {};
-    const auto& school = environment.school();
+    const auto& school = context.school();
     if (!school) return {};
     const auto& index = _indexFor(school);
 
@@ -221,12 +221,12 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 // ---- Meetings ----
 
 std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                                  DataEnvironment& environment) {
+                                                                  ValidationContext& context) {
     if (!dynamic_cast<MeetingSession*>(session.get())) return {};
     auto meeting = std::dynamic_pointer_cast<Meeting>(session->getParentLecture());
     if (!meeting) return {};
     const S texts = appStrings();
-    const auto& school = environment.school();
+    const auto& school = context.school();
     std::vector<TimetableProblem> problems;
     const auto details = [](ProblemType type) {
         return ProblemDetails{.entityType = "MeetingSession", .problemType = type};
@@ -254,7 +254,7 @@ std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::sha
 // ---- Sessions on forbidden or discouraged slots ----
 
 std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                              DataEnvironment& environment) {
+                                                              ValidationContext& context) {
     if (!isSingleWishedCandidate(*session)) return {};
     const auto lecture = lectureOf(*session);
     std::shared_ptr<TimeCollection> collection;
@@ -263,11 +263,12 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
     } catch (const std::exception&) {
         collection = nullptr;
     }
-    const auto& school = environment.school();
+    const auto& school = context.school();
     if (!collection && school) collection = school->getTimeCollection();
     if (!collection) return {};
     try {
-        const CombinedWisher wisher(session, collection, school);
+        CombinedWisher wisher(session, collection, school);
+        wisher.setResourceUsage(&context);
         const auto wish =
             wisher.getResourceWish(static_cast<int>(session->day), static_cast<int>(session->hour));
         const bool forbidden = wish == 2 || wish == CombinedWisher::taken;
@@ -304,7 +305,7 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 // ---- Sessions in wished positions ----
 
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                                      DataEnvironment& environment) {
+                                                                      ValidationContext& context) {
     if (!isSingleWishedCandidate(*session) || isSettled(session->status)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
@@ -321,7 +322,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
         }
     } catch (const std::exception&) {
     }
-    const auto& school = environment.school();
+    const auto& school = context.school();
     if (label == fallback && school) {
         try {
             if (session->meetingID) {

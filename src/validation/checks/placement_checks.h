@@ -25,7 +25,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 
 private:
     const RunIndex& _indexFor(const std::shared_ptr<School>& school);
@@ -43,7 +43,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class UnfixedDroppedSessionCheck : public EntityCheck<Session> {
@@ -55,7 +55,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ForbiddenSlotCheck : public EntityCheck<Session> {
@@ -65,7 +65,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

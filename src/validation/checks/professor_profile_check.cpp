@@ -7,7 +7,6 @@
 #include <set>
 #include <utility>
 
-#include "environment/data_environment.h"
 #include "objects/profiles/professor_profile.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
@@ -17,6 +16,7 @@
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -68,10 +68,10 @@ void guarded(const char* debugPrefix, Rule rule) {
 }  // namespace
 
 std::vector<TimetableProblem> ProfessorProfileCheck::checkEntity(const std::shared_ptr<Professor>& professor,
-                                                                 DataEnvironment& /*environment*/) {
+                                                                 ValidationContext& context) {
     const auto profile = professor->getProfile();
     if (!profile) return {};
-    return ProfileLogic::validate(*profile, professor->getSessions(), professor);
+    return ProfileLogic::validate(*profile, context.sessionsOf(*professor), professor);
 }
 
 std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& profile,
@@ -325,13 +325,13 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
     return problems;
 }
 
-std::map<std::string, std::string> ProfessorValidator::validateAll(DataEnvironment& environment,
+std::map<std::string, std::string> ProfessorValidator::validateAll(const School* school,
                                                                    const std::optional<std::string>& name,
                                                                    const std::optional<std::string>& profileId,
                                                                    const std::optional<std::string>& seminar) {
     std::map<std::string, std::string> failures;
     if (auto message = validateName(name)) failures["name"] = *message;
-    if (auto message = validateSeminar(seminar, environment)) failures["seminar"] = *message;
+    if (auto message = validateSeminar(seminar, school)) failures["seminar"] = *message;
     if (auto message = validateProfile(profileId)) failures["profile"] = *message;
     return failures;
 }
@@ -343,10 +343,9 @@ std::optional<std::string> ProfessorValidator::validateName(const std::optional<
 }
 
 std::optional<std::string> ProfessorValidator::validateSeminar(const std::optional<std::string>& seminar,
-                                                               DataEnvironment& environment) {
+                                                               const School* school) {
     if (!seminar || text::isBlank(*seminar)) return std::nullopt;
     const auto trimmed = text::trim(*seminar);
-    const auto& school = environment.school();
     const auto seminars = school ? school->seminars() : std::vector<std::string>{};
     if (std::find(seminars.begin(), seminars.end(), trimmed) == seminars.end())
         return "Selected seminar does not exist in school";

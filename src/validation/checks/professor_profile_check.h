@@ -23,7 +23,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Professor>& professor,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 // The rules of a teacher's profile applied to a list of sessions; problems in rule order.
@@ -38,13 +38,13 @@ public:
 class ProfessorValidator {
 public:
     // "name", then "seminar", then "profile"; only failing fields are present.
-    static std::map<std::string, std::string> validateAll(DataEnvironment& environment,
+    static std::map<std::string, std::string> validateAll(const School* school,
                                                           const std::optional<std::string>& name,
                                                           const std::optional<std::string>& profileId,
                                                           const std::optional<std::string>& seminar);
     static std::optional<std::string> validateName(const std::optional<std::string>& name);
     static std::optional<std::string> validateSeminar(const std::optional<std::string>& seminar,
-                                                      DataEnvironment& environment);
+                                                      const School* school);
     static std::optional<std::string> validateProfile(const std::optional<std::string>& profileId);
 };
 

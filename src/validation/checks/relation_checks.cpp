@@ -52,7 +52,7 @@ std::set<std::int64_t> placedDays(const School& school, const std::string& id) {
 }  // namespace
 
 std::vector<TimetableProblem> AlwaysSameDayRelationCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                      DataEnvironment& /*environment*/) {
+                                                                      ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     for (const auto& relation : school->lectureRelations()) {
@@ -81,67 +81,67 @@ std::vector<TimetableProblem> AlwaysSameDayRelationCheck::checkEntity(const std:
 }
 
 std::vector<TimetableProblem> RoomCapacityCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                             DataEnvironment& /*environment*/) {
+                                                             ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> SessionLengthCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                              DataEnvironment& /*environment*/) {
+                                                              ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> WeekCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                     DataEnvironment& /*environment*/) {
+                                                     ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> SessionRepeatedCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, DataEnvironment& /*environment*/) {
+    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> MultiSessionCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                             DataEnvironment& /*environment*/) {
+                                                             ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> ItineraryCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
-                                                          DataEnvironment& /*environment*/) {
+                                                          ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> ItineraryFixingCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, DataEnvironment& /*environment*/) {
+    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> ItineraryProfessorsCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, DataEnvironment& /*environment*/) {
+    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> ItineraryRoomsCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, DataEnvironment& /*environment*/) {
+    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> RelationsCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
-                                                          DataEnvironment& /*environment*/) {
+                                                          ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
 std::vector<TimetableProblem> NotDoOptionalCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                              DataEnvironment& /*environment*/) {
+                                                              ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }

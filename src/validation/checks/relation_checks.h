@@ -22,7 +22,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class RoomCapacityCheck : public EntityCheck<Session> {
@@ -34,7 +34,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class SessionLengthCheck : public EntityCheck<Session> {
@@ -44,7 +44,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class WeekCheck : public EntityCheck<Session> {
@@ -54,7 +54,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class SessionRepeatedCheck : public EntityCheck<CourseLecture> {
@@ -64,7 +64,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class MultiSessionCheck : public EntityCheck<Session> {
@@ -74,7 +74,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ItineraryCheck : public EntityCheck<CourseLecture> {
@@ -84,7 +84,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ItineraryFixingCheck : public EntityCheck<CourseLecture> {
@@ -94,7 +94,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ItineraryProfessorsCheck : public EntityCheck<CourseLecture> {
@@ -104,7 +104,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ItineraryRoomsCheck : public EntityCheck<CourseLecture> {
@@ -114,7 +114,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class RelationsCheck : public EntityCheck<CourseLecture> {
@@ -124,7 +124,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<CourseLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class NotDoOptionalCheck : public EntityCheck<Session> {
@@ -134,7 +134,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

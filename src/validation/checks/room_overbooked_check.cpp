@@ -176,7 +176,7 @@ long long combinedCapacity(const std::vector<std::shared_ptr<TimeCollection>>& c
 }  // namespace
 
 std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                               DataEnvironment& /*environment*/) {
+                                                               ValidationContext& /*context*/) {
     if (!school->isUseRooms) return {};
     Bookings bookings;
 

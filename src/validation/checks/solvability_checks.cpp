@@ -4,9 +4,10 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
-#include "environment/data_environment.h"
 #include "objects/combined_wisher.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -17,6 +18,7 @@
 #include "services/localization/app_strings.h"
 #include "solver_cpsat/model_compiler.h"
 #include "time/time_collection.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -24,39 +26,50 @@ namespace {
 
 std::string idText(std::int64_t id) { return std::to_string(id); }
 
-// The name a problem gives an unplaceable session, and the problem type.
-std::pair<std::string, ProblemType> describeUnplaceable(const School& school, const std::string& sessionId) {
-    try {
-        for (const auto& meeting : school.meetings()) {
-            for (const auto& session : meeting->getSessions()) {
-                if (session && idText(session->id) == sessionId) {
-                    return {meeting->getName(), ProblemType::sessionImpossibleToPlace};
+// The name a problem gives each unplaceable session, and the problem type, by session id: a
+// meeting's session by the meeting's name, else a group lecture's by the lecture and its group;
+// the first owner found in that order names it. Built once for all the sessions of a run.
+class UnplaceableNames {
+public:
+    explicit UnplaceableNames(const School& school) {
+        try {
+            for (const auto& meeting : school.meetings()) {
+                for (const auto& session : meeting->getSessions()) {
+                    if (session) _names.try_emplace(idText(session->id), meeting->getName(), ProblemType::sessionImpossibleToPlace);
                 }
             }
+        } catch (const std::exception&) {
+            // The lectures may still name it.
         }
-    } catch (const std::exception&) {
-        // The lectures may still name it.
-    }
-    try {
-        for (const auto& lecture : school.getGroupLectures()) {
-            for (const auto& session : lecture->sessions()) {
-                if (session && idText(session->id) == sessionId) {
+        try {
+            for (const auto& lecture : school.getGroupLectures()) {
+                for (const auto& session : lecture->sessions()) {
+                    if (!session) continue;
+                    const std::string key = idText(session->id);
+                    if (_names.contains(key)) continue;
                     const auto group = lecture->getGroup();
-                    return {lecture->getName() + " — " + (group ? group->getName() : std::string()),
-                            ProblemType::lectureSessionImpossibleToPlace};
+                    _names.emplace(key, std::pair{lecture->getName() + " — " + (group ? group->getName() : std::string()),
+                                                  ProblemType::lectureSessionImpossibleToPlace});
                 }
             }
+        } catch (const std::exception&) {
+            // Named by id below.
         }
-    } catch (const std::exception&) {
-        // Named by id below.
     }
-    return {sessionId, ProblemType::sessionImpossibleToPlace};
-}
+
+    std::pair<std::string, ProblemType> of(const std::string& sessionId) const {
+        if (const auto found = _names.find(sessionId); found != _names.end()) return found->second;
+        return {sessionId, ProblemType::sessionImpossibleToPlace};
+    }
+
+private:
+    std::unordered_map<std::string, std::pair<std::string, ProblemType>> _names;
+};
 
 }  // namespace
 
 std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                   DataEnvironment& /*environment*/) {
+                                                                   ValidationContext& /*context*/) {
     std::vector<UnplaceableSession> unplaceable;
     try {
         ModelCompiler compiler(false);
@@ -66,8 +79,10 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
     }
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
+    if (unplaceable.empty()) return problems;
+    const UnplaceableNames names(*school);
     for (const auto& record : unplaceable) {
-        const auto [name, type] = describeUnplaceable(*school, record.sessionId);
+        const auto [name, type] = names.of(record.sessionId);
         problems.emplace_back(texts.problemSessionUnplaceableTitle(), texts.problemSessionUnplaceableDesc(name),
                               record.session,
                               ProblemDetails{.entityId = record.sessionId,
@@ -79,7 +94,7 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
 }
 
 std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                                                   DataEnvironment& /*environment*/) {
+                                                                   ValidationContext& context) {
     try {
         if (const auto courseLecture = lecture->courseLecture(); courseLecture && courseLecture->isDiverMain()) {
             return {};
@@ -115,7 +130,8 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         } catch (const std::exception&) {
             school = nullptr;
         }
-        const CombinedWisher wisher(sessions.front(), collection, school);
+        CombinedWisher wisher(sessions.front(), collection, school);
+        wisher.setResourceUsage(&context);
         std::map<std::int64_t, int> fittingDays;
         const auto daysFor = [&](std::int64_t length) {
             if (const auto it = fittingDays.find(length); it != fittingDays.end()) return it->second;
@@ -155,12 +171,12 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
 }
 
 std::vector<TimetableProblem> ImpossibleToPlaceCheck::checkEntity(const std::shared_ptr<Session>& /*session*/,
-                                                                  DataEnvironment& /*environment*/) {
+                                                                  ValidationContext& /*context*/) {
     return {};
 }
 
 std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                     DataEnvironment& /*environment*/) {
+                                                                     ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     for (const auto& matrix : ControlMatrix::forSchool(*school)) {
@@ -179,7 +195,7 @@ std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(const std::
 }
 
 std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                   DataEnvironment& /*environment*/) {
+                                                                   ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     for (const auto& course : school->courses()) {

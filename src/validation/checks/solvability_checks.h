@@ -23,7 +23,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class LectureSolvabilityCheck : public EntityCheck<GroupLecture> {
@@ -36,7 +36,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class ImpossibleToPlaceCheck : public EntityCheck<Session> {
@@ -46,7 +46,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class DiverMatrixViolationCheck : public EntityCheck<School> {
@@ -59,7 +59,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class DiverConfigurationCheck : public EntityCheck<School> {
@@ -72,7 +72,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

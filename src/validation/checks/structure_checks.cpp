@@ -63,7 +63,7 @@ std::string boundaryListText(const std::vector<std::int64_t>& boundaries) {
 }  // namespace
 
 std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                DataEnvironment& /*environment*/) {
+                                                                ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     if (school->professors().empty())
@@ -105,7 +105,7 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
 }
 
 std::vector<TimetableProblem> CourseStructureCheck::checkEntity(const std::shared_ptr<Course>& course,
-                                                                DataEnvironment& /*environment*/) {
+                                                                ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     const std::string id = std::to_string(course->id);
@@ -123,7 +123,7 @@ std::vector<TimetableProblem> CourseStructureCheck::checkEntity(const std::share
 }
 
 std::vector<TimetableProblem> NoLecturesCheck::checkEntity(const std::shared_ptr<Course>& course,
-                                                           DataEnvironment& /*environment*/) {
+                                                           ValidationContext& /*context*/) {
     if (!realLectures(*course).empty()) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
@@ -135,7 +135,7 @@ std::vector<TimetableProblem> NoLecturesCheck::checkEntity(const std::shared_ptr
 }
 
 std::vector<TimetableProblem> MainTimeCollectionCoverageCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                           DataEnvironment& /*environment*/) {
+                                                                           ValidationContext& /*context*/) {
     const auto collections = school->timeCollections();
     if (collections.size() < 2 || !collections.front()) return {};
     const auto main = boundariesOf(*collections.front());
@@ -164,7 +164,7 @@ std::vector<TimetableProblem> MainTimeCollectionCoverageCheck::checkEntity(const
 }
 
 std::vector<TimetableProblem> CourseOnMainTimeCollectionCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                           DataEnvironment& /*environment*/) {
+                                                                           ValidationContext& /*context*/) {
     const auto collections = school->timeCollections();
     if (collections.size() < 2 || !collections.front()) return {};
     const auto& main = collections.front();

@@ -19,7 +19,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class CourseStructureCheck : public EntityCheck<Course> {
@@ -31,7 +31,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Course>& course,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class NoLecturesCheck : public EntityCheck<Course> {
@@ -41,7 +41,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Course>& course,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class MainTimeCollectionCoverageCheck : public EntityCheck<School> {
@@ -54,7 +54,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class CourseOnMainTimeCollectionCheck : public EntityCheck<School> {
@@ -67,7 +67,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "environment/data_environment.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/resources.h"
 #include "services/localization/app_strings.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -62,7 +62,7 @@ std::shared_ptr<const Json> metadataOf(std::initializer_list<std::pair<const cha
 }  // namespace
 
 std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                                 DataEnvironment& environment) {
+                                                                 ValidationContext& context) {
     auto multi = std::dynamic_pointer_cast<MultiSession>(session);
     if (!multi) return {};
     const auto children = multi->getChildSessions(2);
@@ -89,7 +89,7 @@ std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shar
         }
     }
 
-    const auto& school = environment.school();
+    const auto& school = context.school();
     const bool roomsCount = !School::roomsOff(school.get());
     const S texts = appStrings();
     std::set<std::string> reported;
@@ -143,7 +143,7 @@ std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shar
 }
 
 std::vector<TimetableProblem> SynchronizedProfessorCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                                                      DataEnvironment& /*environment*/) {
+                                                                      ValidationContext& /*context*/) {
     if (lecture->numSynchronisations <= 0) return {};
     const auto teachers = lecture->getProfessors();
     if (teachers.empty()) return {};

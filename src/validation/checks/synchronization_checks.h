@@ -21,7 +21,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 class SynchronizedProfessorCheck : public EntityCheck<GroupLecture> {
@@ -33,7 +33,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

@@ -74,7 +74,7 @@ std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>
 }  // namespace
 
 std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                                                  DataEnvironment& /*environment*/) {
+                                                                  ValidationContext& /*context*/) {
     const auto collection = group->getTimeCollection();
     if (!collection) return {};
     long long capacity = 0;
@@ -109,7 +109,7 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
 }
 
 std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<MVObject>& entity,
-                                                          DataEnvironment& /*environment*/) {
+                                                          ValidationContext& /*context*/) {
     if (auto teacher = std::dynamic_pointer_cast<Professor>(entity)) return professorWorkload(teacher);
     auto group = std::dynamic_pointer_cast<StudentGroup>(entity);
     if (!group) return {};
@@ -128,7 +128,7 @@ std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<
 }
 
 std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                                               DataEnvironment& /*environment*/) {
+                                                               ValidationContext& /*context*/) {
     if (group->isDiversification() || group->getName().empty() || !group->complete) return {};
     const auto collection = group->getTimeCollection();
     if (!collection) return {};

@@ -20,7 +20,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 // Registered for student groups, teachers and sessions; answers each by its kind.
@@ -31,7 +31,7 @@ public:
         return "Validates sessions do not exceed available time slots";
     }
     std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
-                                        DataEnvironment& environment) override;
+                                        ValidationContext& context) override;
 };
 
 class TooFewSessionsCheck : public EntityCheck<StudentGroup> {
@@ -41,7 +41,7 @@ public:
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                              DataEnvironment& environment) override;
+                                              ValidationContext& context) override;
 };
 
 }  // namespace morvalen

@@ -17,6 +17,7 @@
 #include "support/validation_testing.h"
 #include "time/time_collection.h"
 #include "validation/validation_check.h"
+#include "validation/validation_context.h"
 
 namespace morvalen::check_testing {
 
@@ -75,6 +76,7 @@ struct CheckTest : ::testing::Test {
     ManualExecutor executor;
     SessionSchool s = sessions_testing::makeSessionSchool();
     std::unique_ptr<DataEnvironment> document;
+    std::unique_ptr<ValidationContext> context;
 
     DataEnvironment& environment() {
         if (!document)
@@ -82,11 +84,17 @@ struct CheckTest : ::testing::Test {
         return *document;
     }
 
+    // A new context, as every run of the walk gets one: its indexes see the school as it is now.
+    ValidationContext& freshContext() {
+        context = std::make_unique<ValidationContext>(s.school);
+        return *context;
+    }
+
     std::vector<TimetableProblem> run(ValidationCheck& check, const std::shared_ptr<MVObject>& entity) {
         // As the walk does: group session lists are read afresh in every run.
         for (const auto& group : s.school->studentGroups()) group->invalidateSessionCache();
         check.beginRun();
-        return check.check(entity, environment());
+        return check.check(entity, freshContext());
     }
 
     // A placed lecture session with the given status.

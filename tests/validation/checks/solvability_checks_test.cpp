@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/data_environment.h"
-#include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/student_group.h"
 #include "support/solver_school.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 namespace {
@@ -25,10 +24,9 @@ TEST(LectureSolvabilityCheckTest, TooFewDaysWithAFreeRunForTheRemainingSessions)
         plan.lecture(2, 2, {1}).session(20, 2, 2, 0, 1, 0).session(21, 2, 3, 0, 1, 0);
         if (!fourthDayFree) plan.session(22, 2, 4, 0, 1, 0);
         const auto school = plan.build();
-        ManualExecutor executor;
-        DataEnvironment environment(executor, "check.mvx", school);
+        ValidationContext context(school);
         LectureSolvabilityCheck check;
-        const auto problems = check.check(school->findGroupLectureById(1), environment);
+        const auto problems = check.check(school->findGroupLectureById(1), context);
         if (fourthDayFree) {
             EXPECT_TRUE(problems.empty());
             continue;
@@ -65,11 +63,10 @@ TEST(DiverConfigurationCheckTest, UnbalancedAndIncompleteTopics) {
     course->setLectureDiverRole(lectures[2], DiverRole::substitute, balanced.id);
     course->setLectureDiverRole(lectures[3], DiverRole::main, inert.id);
 
-    ManualExecutor executor;
-    DataEnvironment environment(executor, "check.mvx", school);
+    ValidationContext context(school);
     DiverConfigurationCheck check;
     std::vector<std::string> texts;
-    for (const auto& problem : check.check(school, environment)) texts.push_back(problem.title() + ": " + problem.description());
+    for (const auto& problem : check.check(school, context)) texts.push_back(problem.title() + ": " + problem.description());
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "Diversification hours unbalanced: Topic Science: 6 h of main lectures vs 4 h substituted — "
                          "the difference becomes free slots for the affected students",
@@ -91,10 +88,9 @@ TEST(UnplaceableSessionCheckTest, ASessionWithNoSlotLeftIsAnErrorOfItsLecture) {
         // One day; teacher 1 and group 11 are busy at slot 0 with a fixed session.
         auto plan = SchoolPlan().grid(gridJson(1, hourSlots(slotsPerDay))).teacher(1).group(11);
         const auto school = plan.lecture(21, 11, {1}).session(1, 21, 0, 0, 1, 0).session(5, 21).build();
-        ManualExecutor executor;
-        DataEnvironment environment(executor, "check.mvx", school);
+        ValidationContext context(school);
         UnplaceableSessionCheck check;
-        const auto problems = check.check(school, environment);
+        const auto problems = check.check(school, context);
         if (slotsPerDay == 2) {
             EXPECT_TRUE(problems.empty());
             continue;
@@ -124,10 +120,9 @@ TEST(DiverMatrixViolationCheckTest, ACommonLectureMeetingATopicIsAnErrorOfTheDiv
         plan.courseLecture(1024)["diverTopicId"] = 3;
         plan.session(1, 21, 0, clash ? 1 : 2).session(4, 24, 0, 1);
         const auto school = plan.build();
-        ManualExecutor executor;
-        DataEnvironment environment(executor, "check.mvx", school);
+        ValidationContext context(school);
         DiverMatrixViolationCheck check;
-        const auto problems = check.check(school, environment);
+        const auto problems = check.check(school, context);
         if (!clash) {
             EXPECT_TRUE(problems.empty());
             continue;

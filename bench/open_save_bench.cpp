@@ -1,0 +1,89 @@
+// Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
+// placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
+// against a bare dump of the same document plus one atomic write. Prints best-of-three figures
+// in ms, their ratios, and the process's peak memory so far.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/support/bench_figures.h"
+#include "bench/support/validation_schools.h"
+#include "environment/data_environment.h"
+#include "interfaces/manual_executor.h"
+#include "interfaces/task.h"
+#include "objects/school.h"
+#include "persistence/atomic_file.h"
+#include "utils/log_sink.h"
+
+namespace {
+
+using namespace morvalen;
+using Json = nlohmann::ordered_json;
+
+void drive(ManualExecutor& executor, Task<void> task) {
+    std::optional<bool> ok;
+    std::string error;
+    startTask(std::move(task), [&](TaskOutcome<void> outcome) {
+        ok = outcome.ok();
+        error = outcome.errorMessage();
+    });
+    executor.runUntil([&] { return ok.has_value(); }, std::chrono::seconds(300));
+    if (!ok.value_or(false)) std::fprintf(stderr, "flow failed: %s\n", error.c_str());
+}
+
+void measure(const std::string& name, const std::string& text, const std::filesystem::path& directory) {
+    const auto path = (directory / (name + ".mvx")).string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    const double parse = bench::bestMilliseconds(3, [&] {
+        const Json parsed = Json::parse(text);
+        (void)parsed.size();
+    });
+    const Json parsed = Json::parse(text);
+    const auto barePath = (directory / (name + "-bare.mvx")).string();
+    const double bareSave = bench::bestMilliseconds(3, [&] { writeFileAtomically(barePath, parsed.dump()); });
+
+    ManualExecutor executor;
+    DataEnvironment environment(executor, path, School::fromJson(Json::object()));
+    const double open = bench::bestMilliseconds(3, [&] { drive(executor, environment.loadFromFile()); });
+    const double save = bench::bestMilliseconds(3, [&] { drive(executor, environment.saveToFile()); });
+    const std::size_t sessions = environment.school()->sessions().size();
+    environment.dispose();
+
+    std::printf("%-16s %6.2f MB  sessions %6zu  parse %8.1f  open %8.1f (%.2fx)  dump+write %8.1f  save %8.1f (%.2fx)  "
+                "peak %7.1f MiB\n",
+                name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse,
+                open, open / parse, bareSave, save, save / bareSave, bench::peakResidentMiB());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An argument picks the schools whose name contains it.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
+    const auto quiet = LogSink::setWriter([](std::string_view) {});
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("mv-open-save-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    if (wanted("demo")) measure("demo", bench::demoDocumentText(MV_ASSETS_DIR), directory);
+    for (const auto& shape : bench::validationSchoolShapes()) {
+        if (!wanted(shape.name)) continue;
+        measure(shape.name, bench::validationSchoolDocument(shape).dump(), directory);
+    }
+    std::filesystem::remove_all(directory);
+    LogSink::setWriter(quiet);
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "objects/school_lookups.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
+
+namespace morvalen {
+
+namespace {
+
+template <typename Map, typename Key>
+typename Map::mapped_type answer(const Map& map, const Key& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : found->second;
+}
+
+template <typename T>
+std::unordered_map<std::int64_t, std::shared_ptr<T>> byId(const std::vector<std::shared_ptr<T>>& list) {
+    std::unordered_map<std::int64_t, std::shared_ptr<T>> map;
+    for (const auto& element : list) map.try_emplace(element->id, element);
+    return map;
+}
+
+struct OpenScope {
+    const School* school;
+    int depth;
+    std::unique_ptr<SchoolLookups> lookups;
+};
+
+std::vector<OpenScope>& openScopes() {
+    thread_local std::vector<OpenScope> scopes;
+    return scopes;
+}
+
+}  // namespace
+
+SchoolLookupScope::SchoolLookupScope(const School& school) : _school(school) {
+    auto& scopes = openScopes();
+    for (auto& scope : scopes) {
+        if (scope.school == &school) {
+            ++scope.depth;
+            return;
+        }
+    }
+    scopes.push_back({&school, 1, std::make_unique<SchoolLookups>(school)});
+}
+
+SchoolLookupScope::~SchoolLookupScope() {
+    auto& scopes = openScopes();
+    for (auto it = scopes.begin(); it != scopes.end(); ++it) {
+        if (it->school == &_school) {
+            if (--it->depth == 0) scopes.erase(it);
+            return;
+        }
+    }
+}
+
+SchoolLookups* SchoolLookups::of(const School& school) {
+    auto& scopes = openScopes();
+    if (scopes.empty()) return nullptr;
+    for (auto& scope : scopes) {
+        if (scope.school == &school) return scope.lookups.get();
+    }
+    return nullptr;
+}
+
+const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLectures() {
+    if (!_groupLectures) {
+        _groupLectures.emplace();
+        for (const auto& course : _school.courses()) {
+            for (const auto& group : course->studentGroups()) {
+                for (const auto& lecture : group->getLectures()) _groupLectures->push_back(lecture);
+            }
+        }
+    }
+    return *_groupLectures;
+}
+
+std::shared_ptr<Professor> SchoolLookups::professor(std::int64_t id) {
+    if (!_professors) _professors = byId(_school.professors());
+    return answer(*_professors, id);
+}
+
+std::shared_ptr<RoomInstance> SchoolLookups::room(std::int64_t id) {
+    if (!_rooms) _rooms = byId(_school.rooms());
+    return answer(*_rooms, id);
+}
+
+std::shared_ptr<Meeting> SchoolLookups::meeting(std::int64_t id) {
+    if (!_meetings) _meetings = byId(_school.meetings());
+    return answer(*_meetings, id);
+}
+
+std::shared_ptr<StudentGroup> SchoolLookups::group(std::int64_t id) {
+    if (!_groups) {
+        _groups.emplace();
+        for (const auto& course : _school.courses()) {
+            for (const auto& each : course->studentGroups()) _groups->try_emplace(each->id, each);
+        }
+    }
+    return answer(*_groups, id);
+}
+
+std::shared_ptr<CourseLecture> SchoolLookups::courseLecture(std::string_view text) {
+    if (!_courseLectures) {
+        _courseLectures.emplace();
+        for (const auto& course : _school.courses()) {
+            for (const auto& lecture : course->courseLectures()) _courseLectures->try_emplace(std::to_string(lecture->id), lecture);
+        }
+    }
+    return answer(*_courseLectures, std::string(text));
+}
+
+std::shared_ptr<GroupLecture> SchoolLookups::groupLecture(std::string_view text) {
+    if (!_groupLecturesByText) {
+        _groupLecturesByText.emplace();
+        for (const auto& lecture : groupLectures()) _groupLecturesByText->try_emplace(std::to_string(lecture->id), lecture);
+    }
+    return answer(*_groupLecturesByText, std::string(text));
+}
+
+std::shared_ptr<Lecture> SchoolLookups::lecture(std::string_view text) {
+    if (!_lectures) {
+        _lectures.emplace();
+        // Group lectures and, right after each multi-lecture, its sub-lectures; then course lectures.
+        for (const auto& lecture : groupLectures()) {
+            _lectures->try_emplace(std::to_string(lecture->id), lecture);
+            const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture);
+            if (!multi) continue;
+            try {
+                for (const auto& sub : multi->subLectures()) _lectures->try_emplace(std::to_string(sub->id), sub);
+            } catch (const std::exception&) {
+                // A damaged multi-lecture offers no sub-lectures, as in the plain walk.
+            }
+        }
+        for (const auto& course : _school.courses()) {
+            for (const auto& each : course->courseLectures()) _lectures->try_emplace(std::to_string(each->id), each);
+        }
+    }
+    return answer(*_lectures, std::string(text));
+}
+
+const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf(std::int64_t professorId) {
+    if (!_lecturesOfProfessor) {
+        _lecturesOfProfessor.emplace();
+        for (const auto& lecture : groupLectures()) {
+            // A multi-lecture answers only for a teacher object, never for a bare id.
+            if (!lecture || dynamic_cast<const GroupMultiLecture*>(lecture.get())) continue;
+            const auto ids = lecture->professorIDs();
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids[i]) !=
+                    ids.begin() + static_cast<std::ptrdiff_t>(i)) {
+                    continue;
+                }
+                (*_lecturesOfProfessor)[ids[i]].push_back(lecture);
+            }
+        }
+    }
+    static const std::vector<std::shared_ptr<GroupLecture>> none;
+    const auto found = _lecturesOfProfessor->find(std::to_string(professorId));
+    return found == _lecturesOfProfessor->end() ? none : found->second;
+}
+
+}  // namespace morvalen

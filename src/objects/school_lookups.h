@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "objects/model_fwd.h"
+
+namespace morvalen {
+
+// While one lives, the school's id look-ups and getGroupLectures answer from maps built at their
+// first use instead of walking the lists. Its owner promises that the school's lists and ids do
+// not change meanwhile (one validation run). Scopes of one school nest; the maps go with the
+// last one. A scope belongs to the thread that opened it.
+class SchoolLookupScope {
+public:
+    explicit SchoolLookupScope(const School& school);
+    ~SchoolLookupScope();
+    SchoolLookupScope(const SchoolLookupScope&) = delete;
+    SchoolLookupScope& operator=(const SchoolLookupScope&) = delete;
+
+private:
+    const School& _school;
+};
+
+// The maps of an open scope. Each is built by the same walk as the plain look-up and keeps the
+// first object of an id, so a scoped answer is the answer the walk would give.
+class SchoolLookups {
+public:
+    // The open scope's maps for the school, or null.
+    static SchoolLookups* of(const School& school);
+
+    explicit SchoolLookups(const School& school) : _school(school) {}
+
+    const std::vector<std::shared_ptr<GroupLecture>>& groupLectures();
+    std::shared_ptr<Professor> professor(std::int64_t id);
+    std::shared_ptr<RoomInstance> room(std::int64_t id);
+    std::shared_ptr<Meeting> meeting(std::int64_t id);
+    std::shared_ptr<StudentGroup> group(std::int64_t id);
+    std::shared_ptr<CourseLecture> courseLecture(std::string_view text);
+    std::shared_ptr<GroupLecture> groupLecture(std::string_view text);
+    std::shared_ptr<Lecture> lecture(std::string_view text);
+    // The simple group lectures (not multi-lectures) that list the teacher's id, in school order.
+    const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesOf(std::int64_t professorId);
+
+private:
+    template <typename T>
+    using ById = std::unordered_map<std::int64_t, std::shared_ptr<T>>;
+    template <typename T>
+    using ByText = std::unordered_map<std::string, std::shared_ptr<T>>;
+
+    const School& _school;
+    std::optional<std::vector<std::shared_ptr<GroupLecture>>> _groupLectures;
+    std::optional<ById<Professor>> _professors;
+    std::optional<ById<RoomInstance>> _rooms;
+    std::optional<ById<Meeting>> _meetings;
+    std::optional<ById<StudentGroup>> _groups;
+    std::optional<ByText<CourseLecture>> _courseLectures;
+    std::optional<ByText<GroupLecture>> _groupLecturesByText;
+    std::optional<ByText<Lecture>> _lectures;
+    std::optional<std::unordered_map<std::string, std::vector<std::shared_ptr<GroupLecture>>>> _lecturesOfProfessor;
+};
+
+}  // namespace morvalen

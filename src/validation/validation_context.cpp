@@ -1,0 +1,114 @@
+#include "validation/validation_context.h"
+
+#include <exception>
+#include <utility>
+
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "time/mv_interval.h"
+
+namespace morvalen {
+
+namespace {
+
+bool holdsItsResources(SessionStatus status) {
+    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
+}
+
+}  // namespace
+
+ValidationContext::ValidationContext(std::shared_ptr<School> school) : _school(std::move(school)) {}
+
+ValidationContext::~ValidationContext() = default;
+
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Professor& teacher) {
+    const auto found = _teacherSessions.find(&teacher);
+    if (found != _teacherSessions.end()) return found->second;
+    return _teacherSessions.emplace(&teacher, teacher.getSessions()).first->second;
+}
+
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room& room) {
+    const auto found = _roomSessions.find(&room);
+    if (found != _roomSessions.end()) return found->second;
+    return _roomSessions.emplace(&room, room.getSessions()).first->second;
+}
+
+const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
+                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+    DaySpans spans;
+    for (const auto& session : sessions) {
+        if (!session || !holdsItsResources(session->getStatus())) continue;
+        std::optional<MVInterval> own;
+        try {
+            own = session->getInterval();
+        } catch (const std::exception&) {
+            // A session whose place cannot be read holds nothing, as in the resource's own look-up.
+            break;
+        }
+        if (!own || own->getDay() < 0) continue;
+        // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
+        if (room) {
+            if (const auto* multi = dynamic_cast<const MultiSession*>(session.get());
+                multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2) {
+                continue;
+            }
+        }
+        const auto day = static_cast<std::size_t>(own->getDay());
+        if (spans.size() <= day) spans.resize(day + 1);
+        spans[day].push_back({session->id, own->getStartMinutes(), own->getEndMinutes()});
+    }
+    return _spans.emplace(&resource, std::move(spans)).first->second;
+}
+
+// The sessions StudentGroup::getUsage looks at: those of the group's lectures that take place.
+std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentGroup& group) {
+    std::vector<std::shared_ptr<Session>> sessions;
+    try {
+        for (const auto& lecture : group.getLectures()) {
+            if (!lecture->isDoOptional()) continue;
+            for (const auto& session : lecture->getSessions()) sessions.push_back(session);
+        }
+    } catch (const std::exception&) {
+        // What was read until then, as in the group's own look-up.
+    }
+    return sessions;
+}
+
+bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
+    if (interval.getDay() < 0) return false;
+    const DaySpans* spans = nullptr;
+    if (const auto found = _spans.find(&resource); found != _spans.end()) {
+        spans = &found->second;
+    } else if (auto* teacher = dynamic_cast<Professor*>(&resource)) {
+        spans = &_spansOf(resource, false, sessionsOf(*teacher));
+    } else if (auto* room = dynamic_cast<Room*>(&resource)) {
+        spans = &_spansOf(resource, true, sessionsOf(*room));
+    } else if (auto* group = dynamic_cast<StudentGroup*>(&resource)) {
+        spans = &_spansOf(resource, false, _groupSessions(*group));
+    } else {
+        return false;
+    }
+    const auto day = static_cast<std::size_t>(interval.getDay());
+    if (day >= spans->size()) return false;
+    const auto start = interval.getStartMinutes();
+    const auto end = interval.getEndMinutes();
+    for (const auto& span : (*spans)[day]) {
+        if (span.sessionId != ownSessionId && span.start < end && start < span.end) return true;
+    }
+    return false;
+}
+
+const std::optional<ResourceUsage::WishMatrix>& ValidationContext::professorMatrix(
+    const Professor& teacher, const TimeCollection& collection, const std::function<std::optional<WishMatrix>()>& make) {
+    const auto key = std::pair{&teacher, &collection};
+    if (const auto found = _teacherMatrices.find(key); found != _teacherMatrices.end()) return found->second;
+    auto matrix = make();
+    return _teacherMatrices.emplace(key, std::move(matrix)).first->second;
+}
+
+}  // namespace morvalen

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "objects/model_fwd.h"
+#include "objects/resource_usage.h"
+
+namespace morvalen {
+
+// What a check sees besides its entity: the school of the run and the run's indexes. Each index
+// is built on first use and shared by every check of the run, so looking up a teacher's or a
+// room's sessions costs the same for the first check as for the last. A context lives for one
+// run; the school does not change while it lives.
+class ValidationContext final : public ResourceUsage {
+public:
+    explicit ValidationContext(std::shared_ptr<School> school);
+    ~ValidationContext() override;
+    ValidationContext(const ValidationContext&) = delete;
+    ValidationContext& operator=(const ValidationContext&) = delete;
+
+    const std::shared_ptr<School>& school() const { return _school; }
+
+    // The teacher's sessions as Professor::getSessions lists them, read once per run.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);
+    // The room's sessions as Room::getSessions lists them, read once per run.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(Room& room);
+
+    bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
+    const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
+                                                     const std::function<std::optional<WishMatrix>()>& make) override;
+
+    // A check's own index for this run: made by `build` on the first call with that type, the
+    // same object afterwards.
+    template <typename Index>
+    Index& shared(const std::function<Index()>& build) {
+        auto& slot = _shared[std::type_index(typeid(Index))];
+        if (!slot) slot = std::make_shared<Holder<Index>>(build());
+        return static_cast<Holder<Index>*>(slot.get())->value;
+    }
+
+private:
+    struct HeldSpan {
+        std::int64_t sessionId;
+        std::int64_t start;
+        std::int64_t end;
+    };
+    // The placed sessions holding one resource, by day.
+    using DaySpans = std::vector<std::vector<HeldSpan>>;
+
+    struct AnyHolder {
+        virtual ~AnyHolder() = default;
+    };
+    template <typename Value>
+    struct Holder final : AnyHolder {
+        explicit Holder(Value v) : value(std::move(v)) {}
+        Value value;
+    };
+
+    const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
+    static std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group);
+
+    std::shared_ptr<School> _school;
+    std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
+    std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
+    std::unordered_map<const MVObject*, DaySpans> _spans;
+    std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
+    std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
+};
+
+}  // namespace morvalen

@@ -1,0 +1,93 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
+#include "objects/student_group.h"
+
+namespace morvalen {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::shared_ptr<School> lookupsDemoSchool() {
+    std::ifstream in(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return School::fromJson(Json::parse(text)["school"]);
+}
+
+// Every look-up of a scope gives what the plain walk gives, for every id the school holds and for
+// ids it does not hold (texts that only look like one included).
+TEST(SchoolLookupScopeTest, AnswersAsThePlainLookUps) {
+    const auto school = lookupsDemoSchool();
+    std::vector<std::int64_t> ids{-10, -1, 0, 999999};
+    std::vector<std::string> texts{"", "007", "-10", "abc", "999999"};
+    for (const auto& teacher : school->professors()) ids.push_back(teacher->id);
+    for (const auto& room : school->rooms()) ids.push_back(room->id);
+    for (const auto& meeting : school->meetings()) ids.push_back(meeting->id);
+    for (const auto& group : school->studentGroups()) ids.push_back(group->id);
+    for (const auto& lecture : school->getGroupLectures()) {
+        texts.push_back(std::to_string(lecture->id));
+        if (const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
+            for (const auto& sub : multi->subLectures()) texts.push_back(std::to_string(sub->id));
+        }
+    }
+    for (const auto& lecture : school->courseLectures()) texts.push_back(std::to_string(lecture->id));
+
+    struct Answers {
+        std::vector<const void*> objects;
+        bool operator==(const Answers&) const = default;
+    };
+    const auto ask = [&] {
+        Answers answers;
+        for (const auto id : ids) {
+            answers.objects.push_back(school->findProfessorById(id).get());
+            // The any-room sentinel is new on every call: compare what it is, not where.
+            const auto room = school->findRoomById(id);
+            answers.objects.push_back(id == -10 ? nullptr : room.get());
+            answers.objects.push_back(school->findMeetingById(id).get());
+            answers.objects.push_back(school->findStudentGroupById(id).get());
+        }
+        for (const auto& text : texts) {
+            answers.objects.push_back(school->findCourseLectureById(text).get());
+            answers.objects.push_back(school->findGroupLectureById(text).get());
+            answers.objects.push_back(school->findLectureById(text).get());
+        }
+        for (const auto& lecture : school->getGroupLectures()) answers.objects.push_back(lecture.get());
+        for (const auto& teacher : school->professors()) {
+            answers.objects.push_back(nullptr);
+            for (const auto& session : teacher->getSessions()) answers.objects.push_back(session.get());
+        }
+        return answers;
+    };
+    const Answers plain = ask();
+    {
+        const SchoolLookupScope scope(*school);
+        EXPECT_NE(SchoolLookups::of(*school), nullptr);
+        {
+            const SchoolLookupScope nested(*school);
+            EXPECT_TRUE(ask() == plain);
+        }
+        EXPECT_NE(SchoolLookups::of(*school), nullptr) << "the outer scope still stands";
+        EXPECT_TRUE(ask() == plain);
+    }
+    EXPECT_EQ(SchoolLookups::of(*school), nullptr);
+    EXPECT_TRUE(ask() == plain);
+}
+
+}  // namespace
+}  // namespace morvalen
