@@ -1,5 +1,6 @@
 #include "services/auth/auth_state.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>

@@ -19,7 +19,6 @@ Task<void> ConnectivityService::initialize() {
 
 Task<void> ConnectivityService::_checkConnectivity() {
     const auto alive = _alive;
-    const bool before = _isOnline;
     bool online = false;
     try {
         if (!_host.empty()) {
@@ -34,8 +33,9 @@ Task<void> ConnectivityService::_checkConnectivity() {
     if (!*alive || _disposed) {
         co_return;
     }
-    _isOnline = online;
-    if (online != before) {
+    // Compared when the answer arrives, so overlapping look-ups announce one change once.
+    if (online != _isOnline) {
+        _isOnline = online;
         notifyListeners();
     }
 }
