@@ -52,7 +52,7 @@ void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
     X509_EXTENSION_free(extension);
 }
 
-CertPtr newCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, long serial) {
+CertPtr newCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer, long serial) {
     CertPtr cert(X509_new());
     check(cert != nullptr, "certificate");
     X509_set_version(cert.get(), 2);
@@ -98,7 +98,7 @@ struct TestCertificateAuthority::Impl {
 
 TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName) : _impl(std::make_unique<Impl>()) {
     _impl->key = newKey();
-    _impl->cert = newCertificate(_impl->key.get(), commonName, nullptr, nullptr, 1);
+    _impl->cert = newCertificate(_impl->key.get(), commonName, nullptr, 1);
     addExtension(_impl->cert.get(), _impl->cert.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(_impl->cert.get(), _impl->cert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(_impl->cert.get(), _impl->cert.get(), NID_subject_key_identifier, "hash");
@@ -114,7 +114,7 @@ TestCertificate TestCertificateAuthority::issue(const std::vector<std::string>& 
                                                 const std::vector<std::string>& dnsNames) const {
     const KeyPtr key = newKey();
     const std::string commonName = !dnsNames.empty() ? dnsNames.front() : ipAddresses.front();
-    const CertPtr cert = newCertificate(key.get(), commonName, _impl->cert.get(), _impl->key.get(), _impl->serial++);
+    const CertPtr cert = newCertificate(key.get(), commonName, _impl->cert.get(), _impl->serial++);
     std::string names;
     for (const auto& ip : ipAddresses) {
         names += (names.empty() ? "" : ",") + std::string("IP:") + ip;
