@@ -19,7 +19,8 @@
 
 namespace morvalen::testing {
 
-namespace {
+// Named, not anonymous: the holders below are members of classes with linkage.
+namespace tls_detail {
 
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -29,6 +30,13 @@ struct CertDeleter {
 };
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 using CertPtr = std::unique_ptr<X509, CertDeleter>;
+
+}  // namespace tls_detail
+
+using tls_detail::CertPtr;
+using tls_detail::KeyPtr;
+
+namespace {
 
 void check(bool ok, const char* what) {
     if (!ok) {
