@@ -35,11 +35,21 @@ std::string localBackendCa() {
     }
 }
 
+const std::string& localBackendCaOnce() {
+    static const std::string pem = localBackendCa();
+    return pem;
+}
+
 }  // namespace
 
 const std::string& CertificatePinning::context() {
-    static const std::string trusted = embeddedRootCertificates() + localBackendCa();
+    static const std::string trusted = embeddedRootCertificates() + localBackendCaOnce();
     return trusted;
+}
+
+std::unique_ptr<HttpClient> CertificatePinning::createSystemClient(Executor& executor) {
+    const std::string& local = localBackendCaOnce();
+    return std::make_unique<CurlHttpClient>(executor, local.empty() ? TlsTrust::system() : TlsTrust::systemAnd(local));
 }
 
 std::unique_ptr<HttpClient> CertificatePinning::createClient(Executor& executor) {

@@ -20,6 +20,9 @@ public:
     static const std::string& context();
     // A new client that trusts only context(), speaks HTTPS only and checks peer and host.
     static std::unique_ptr<HttpClient> createClient(Executor& executor);
+    // A client with the operating system's store, for hosts other than the back end (sign-in
+    // with Google, update checks); in development builds it also trusts the local stand-in.
+    static std::unique_ptr<HttpClient> createSystemClient(Executor& executor);
 };
 
 }  // namespace morvalen

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "persistence/atomic_file.h"
+
 namespace morvalen {
 
 namespace {
@@ -65,6 +67,25 @@ HttpFailureKind kindOf(CURLcode code, bool secured) {
 }
 
 }  // namespace
+
+TlsTrust TlsTrust::systemAnd(const std::string& pem) {
+    initialiseCurlOnce();
+    // The bundle libcurl reads by default, so the addition keeps everything the system trusts.
+    const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    char* path = nullptr;
+    if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) {
+        return system();
+    }
+    try {
+        std::string bundle = readFileCapped(path, 16 * 1024 * 1024);
+        if (!bundle.empty() && bundle.back() != '\n') {
+            bundle.push_back('\n');
+        }
+        return only(bundle + pem);
+    } catch (const std::exception&) {
+        return system();
+    }
+}
 
 CurlHttpClient::CurlHttpClient(Executor& executor, TlsTrust trust)
     : _executor(executor), _trust(std::move(trust)) {}

@@ -17,6 +17,9 @@ struct TlsTrust {
 
     static TlsTrust only(std::string pem) { return TlsTrust{std::move(pem), true}; }
     static TlsTrust system() { return TlsTrust{std::nullopt, true}; }
+    // The operating system's store and these certificates besides; the system store alone when
+    // its bundle cannot be read.
+    static TlsTrust systemAnd(const std::string& pem);
 };
 
 // The libcurl client. Each request runs on a worker thread of its own and resumes on the

@@ -102,6 +102,14 @@ TEST_F(PinnedTrustTest, PlainHttpIsNeverSpoken) {
     EXPECT_EQ(response.body()["error"].get<std::string>().rfind("Unexpected error: ", 0), 0u);
 }
 
+TEST_F(PinnedTrustTest, SystemTrustTakesTheLocalCaOnlyWhenAdded) {
+    testing::TestHttpsServer server(localCa.issue({"127.0.0.1"}, {}), okReply);
+    const ApiResponse refused = getThrough(*std::make_unique<CurlHttpClient>(executor, TlsTrust::system()), server.origin());
+    EXPECT_EQ(refused.body(), (ordered_json{{"error", "SSL/TLS handshake failed."}}));
+    CurlHttpClient withLocal(executor, TlsTrust::systemAnd(localCa.certificatePem()));
+    EXPECT_EQ(getThrough(withLocal, server.origin()).statusCode(), 200);
+}
+
 TEST_F(PinnedTrustTest, StalledServerEndsAsATimeOut) {
     testing::TestHttpsServer* stalling = nullptr;
     testing::TestHttpsServer server(localCa.issue({"127.0.0.1"}, {}), [&stalling](const testing::TestHttpRequest&) {
