@@ -1,0 +1,29 @@
+# Deployment settings of the back end the program signs in at. They end up in the build tree's
+# generated/backend_settings.h, so src/ holds no host names.
+set(MV_BACKEND_PROD_URL "" CACHE STRING
+    "Base URL of the production back end (https://host/v1); empty uses the local stand-in")
+set(MV_BUILD_NUMBER "1" CACHE STRING "Build number announced after the version (1.0.0+7)")
+set(MV_BACKEND_DEV_URL "https://127.0.0.1:47810/dev/v1")
+
+if(MV_BACKEND_PROD_URL STREQUAL "")
+  set(_mv_trust_local_default ON)
+else()
+  set(_mv_trust_local_default OFF)
+  if(NOT MV_BACKEND_PROD_URL MATCHES "^https://[^/]+/")
+    message(FATAL_ERROR "MV_BACKEND_PROD_URL must be an https:// address with a path (got ${MV_BACKEND_PROD_URL})")
+  endif()
+endif()
+option(MV_TRUST_LOCAL_BACKEND_CA
+       "Let the back-end clients also trust the local stand-in's certificate authority (development only)"
+       ${_mv_trust_local_default})
+set(MV_LOCAL_BACKEND_CA_FILE "${CMAKE_BINARY_DIR}/backend-ca/ca.pem" CACHE FILEPATH
+    "The local stand-in's CA certificate, read at run time when MV_TRUST_LOCAL_BACKEND_CA is on")
+if(MV_TRUST_LOCAL_BACKEND_CA AND NOT MV_BACKEND_PROD_URL STREQUAL "")
+  message(FATAL_ERROR "MV_TRUST_LOCAL_BACKEND_CA may not be used with a production back end (MV_BACKEND_PROD_URL)")
+endif()
+
+set(MV_BACKEND_TRUST_LOCAL_CA_VALUE 0)
+if(MV_TRUST_LOCAL_BACKEND_CA)
+  set(MV_BACKEND_TRUST_LOCAL_CA_VALUE 1)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/backend_settings.h.in ${PROJECT_BINARY_DIR}/generated/backend_settings.h @ONLY)
