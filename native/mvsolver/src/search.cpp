@@ -56,18 +56,28 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
                     model.constraints.size(), model.hasObjective ? ", minimising" : "");
 
-  enc.encodeVariables();
+  enc.setStop(shouldStop);
   bool stopped = false;
-  for (size_t c = 0; c < model.constraints.size(); ++c) {
-    if ((c & 1023) == 0 && shouldStop()) {
-      stopped = true;
-      break;
-    }
-    enc.encodeConstraint(model.constraints[c]);
-  }
-  enc.encodeObjectiveDomain();
   LinearSum objective;
-  if (model.hasObjective) objective = enc.linearize(model.objective);
+  try {
+    enc.encodeVariables();
+    for (size_t c = 0; c < model.constraints.size(); ++c) {
+      if ((c & 1023) == 0 && shouldStop()) {
+        stopped = true;
+        break;
+      }
+      enc.encodeConstraint(model.constraints[c]);
+    }
+    if (!stopped) {
+      enc.encodeObjectiveDomain();
+      if (model.hasObjective) objective = enc.linearize(model.objective);
+    }
+  } catch (const EncodingStopped&) {
+    // The limit covers the whole call: a stop inside one large constraint ends the solve too.
+    out.log += format("Stopped while encoding after %.3fs\n", seconds(start));
+    out.booleans = sat->numVars();
+    return out;
+  }
   out.booleans = sat->numVars();
   out.log += format("Encoded: %d Boolean variables, %lld clauses, %lld sums by adders, in %.3fs\n",
                     sat->numVars(), static_cast<long long>(enc.clauses()),
@@ -176,6 +186,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     found = true;
     bestSum = sum;
     ++out.solutions;
+    if (out.solutions == 1) out.firstSolutionSeconds = seconds(start);
     out.log += format("#%lld %.3fs", static_cast<long long>(out.solutions), seconds(start));
     out.log += model.hasObjective ? " objective " + text128(sum) + "\n" : "\n";
     if (!model.hasObjective) {
