@@ -225,7 +225,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             abandoned();
             co_return;
         }
-        if (control->cancelRequested && heuristic->attempts == 0 && !control->keepBestRequested) {
+        if (control->cancelRequested && heuristic->attempts == 0) {
             _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
             co_return;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -253,7 +254,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             if (cancelled()) {
                 break;
             }
-            const auto& cluster = clusters[l];
+            solver::SessionCluster cluster = clusters[l];
             const double base = 0.3 + 0.6 * static_cast<double>(l) / static_cast<double>(n);
             const double span = 0.6 / static_cast<double>(n);
             const std::string position = num(l + 1) + " of " + num(n) + "…";
@@ -268,18 +269,43 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             const solver::SolverConfig config =
                 defaults.withBacktrackingTimeout(solverClusterTimeLimit(_settings.baseTimeCap, cluster.size()));
             const int tries = solverGreedyTries(input.assignedCount(), total);
-            solver::BacktrackingSolver solver;
             // Each global attempt draws its own random choices; the same attempt is the same
             // search on any machine.
-            solver.seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
-            solver.setRunNodeBudget(_settings.clusterNodeBudget > 0 ? _settings.clusterNodeBudget
-                                                                    : solverClusterNodeBudget(cluster.size()));
+            const auto makeSolver = [&](const solver::SessionCluster& of) {
+                auto made = std::make_unique<solver::BacktrackingSolver>();
+                made->seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
+                made->setRunNodeBudget(_settings.clusterNodeBudget > 0 ? _settings.clusterNodeBudget
+                                                                       : solverClusterNodeBudget(of.size()));
+                return made;
+            };
             const solver::BacktrackingSolver::ProgressCallback onProgress = [&hooks, base, span](int done, int of) {
                 if (hooks.progress && of != 0) hooks.progress(base + span * done / of);
             };
-            const std::optional<solver::Schedule> result =
-                solver.solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled, hooks.yield);
+            auto solverOwned = makeSolver(cluster);
+            std::optional<solver::Schedule> result =
+                solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled, hooks.yield);
             if (!mayContinue()) co_return std::nullopt;
+            // A session without any legal start slot ends its cluster's run at once; it is
+            // reported and left out, and the rest of the cluster is placed without it.
+            while (!result && !solverOwned->isStopped() && !cancelled() && solverOwned->bestPartialPlaced() == 0 &&
+                   solverOwned->deadEndDepth() == 0 && solverOwned->deadEndSession() && cluster.size() > 1) {
+                const auto stuck = solverOwned->deadEndSession();
+                solver::SessionCluster rest = cluster;
+                rest.sessions.clear();
+                for (const auto& session : cluster.sessions) {
+                    if (session && session->id() != stuck->id()) rest.sessions.push_back(session);
+                }
+                if (rest.sessions.size() == cluster.sessions.size()) break;
+                LogSink::write("[SOLVER] " + stuck->toString() + " has no legal slot — left out of cluster " +
+                               num(l + 1));
+                cluster = std::move(rest);
+                outcome.nodes += solverOwned->lastRunStats().nodes;
+                solverOwned = makeSolver(cluster);
+                result = solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled,
+                                            hooks.yield);
+                if (!mayContinue()) co_return std::nullopt;
+            }
+            solver::BacktrackingSolver& solver = *solverOwned;
             outcome.nodes += solver.lastRunStats().nodes;
             outcome.restarts += solver.lastRunStats().restarts;
             if (solver.lastRunStats().greedySucceeded) ++outcome.greedySolved;

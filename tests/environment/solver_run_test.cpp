@@ -131,9 +131,8 @@ TEST(SolverRunPath, TheCompileRefusesAModelOverItsBudgetWithAClearMessage) {
     compiler.setMemoryBudget(2 * 1024 * 1024);
     try {
         compiler.compile(*school);
-        ADD_FAILURE() << "no refusal";
-    } catch (const ModelTooLargeError&) {
-        ADD_FAILURE() << "a tiny model is within 2 MB";
+    } catch (const ModelTooLargeError& error) {
+        ADD_FAILURE() << "a tiny model is within 2 MB: " << error.what() << " (" << compiler.estimatedBytes() << ")";
     }
     ModelCompiler tight;
     tight.setMemoryBudget(1);

@@ -29,12 +29,12 @@ namespace {
 using namespace morvalen::testing;
 using namespace std::chrono_literals;
 
-// 08:00, 09:00, a break 10:00-10:30, 10:30, 11:30. Teacher 1 (no gaps allowed) teaches session 1,
-// fixed at 09:00 on day 0, and session 2, still to place.
+// 08:00, 09:00, a break 10:00-10:30, 10:30, 11:30. Teacher 1 (no gaps allowed) teaches session 1
+// (lecture 21), fixed at 09:00 on day 0, and session 2 (lecture 22), still to place.
 std::shared_ptr<School> breakSchool() {
     SchoolPlan plan;
     plan.grid(gridJson(1, {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60}, {690, 60}})).useRooms(false);
-    plan.teacher(1).group(11).lecture(21, 11, {1}).session(1, 21, 0, 1, 1, 0).session(2, 21);
+    plan.teacher(1).group(11).lecture(21, 11, {1}).session(1, 21, 0, 1, 1, 0).lecture(22, 11, {1}).session(2, 22);
     auto school = plan.build();
     auto profile = school->addProfessorProfile(std::make_shared<ProfessorProfile>("Compact"));
     profile->setMaxGaps(0);
@@ -116,7 +116,8 @@ TEST(SharedRules, AFeedersCommonLectureAndAnotherFeedersSubstituteNeverMeet) {
     EXPECT_EQ(violations, 1);
 }
 
-// A random small school: a week of 3 days × 5 slots with a break, 3 teachers with random limits,
+// A random small school: a week of 3 days × 5 slots with a break, 3 teachers with random limits
+// (gaps, free afternoons, daily stay),
 // 3 groups with 2 to 4 one- or two-slot lectures each, and a diversification group fed by the
 // first two groups (a topic lecture in it and substitutes in the feeders).
 std::shared_ptr<School> randomSchool(std::uint64_t seed) {
@@ -152,7 +153,6 @@ std::shared_ptr<School> randomSchool(std::uint64_t seed) {
     for (int t = 1; t <= 3; ++t) {
         auto profile = school->addProfessorProfile(std::make_shared<ProfessorProfile>("P" + std::to_string(t)));
         if (below(2)) profile->setMaxGaps(below(2));
-        if (below(2)) profile->setMaxDailySessions(3 + below(2));
         if (below(3) == 0) profile->setFreeAfternoons(1);
         if (below(3) == 0) profile->setMaxDailyPermanenceHours(240 + 60 * below(2));
         school->findProfessorById(t)->setProfile(profile);

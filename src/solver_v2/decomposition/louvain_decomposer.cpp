@@ -194,6 +194,28 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMinimumSize(std::vector<S
         tagOf[i] = i;
         for (const auto node : _nodesOf(large[i], graph)) owner[node] = i;
     }
+    // The merges below add the parts' weights, so they start from the graph's own figures.
+    {
+        std::vector<std::size_t> cluster(graph.nodeCount(), none);
+        std::vector<SessionCluster*> parts;
+        for (auto& c : large) parts.push_back(&c);
+        for (auto& c : smalls) parts.push_back(&c);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (const auto node : _nodesOf(*parts[p], graph)) cluster[node] = p;
+        }
+        std::vector<std::uint64_t> twiceInternal(parts.size(), 0);
+        std::vector<std::uint64_t> external(parts.size(), 0);
+        for (std::size_t node = 0; node < graph.nodeCount(); ++node) {
+            const auto p = cluster[node];
+            if (p == none) continue;
+            for (const auto& edge : graph.row(node)) (cluster[edge.to] == p ? twiceInternal[p] : external[p]) += edge.weight;
+        }
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            auto* part = parts[p];
+            part->internalWeight = static_cast<double>(twiceInternal[p] / 2);
+            part->externalWeight = static_cast<double>(external[p]);
+        }
+    }
     std::vector<std::uint64_t> towards(large.size(), 0);
     for (auto& cluster : smalls) {
         const auto nodes = _nodesOf(cluster, graph);

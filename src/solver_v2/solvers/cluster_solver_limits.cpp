@@ -291,9 +291,9 @@ bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Sess
             profile.ensureTimeBoundaries();
         } catch (const std::exception&) {
         }
-        const auto afternoonStart = profile.getAfternoonStart();
-        if (!afternoonStart) return false;
-        const int a = afternoonStart->getDayMinute();
+        const auto collection = school.getTimeCollection();
+        if (!collection) return false;
+        const int a = dayPartThreshold(profile.getAfternoonStart(), *collection);
         if (candidate.end <= a) return false;
         std::set<int> busy{candidate.day};
         for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
@@ -315,9 +315,9 @@ bool ClusterSolver::_violatesFreeMornings(const Schedule& schedule, const Sessio
             profile.ensureTimeBoundaries();
         } catch (const std::exception&) {
         }
-        const auto morningEnd = profile.getMorningEnd();
-        if (!morningEnd) return false;
-        const int m = morningEnd->getDayMinute();
+        const auto collection = school.getTimeCollection();
+        if (!collection) return false;
+        const int m = dayPartThreshold(profile.getMorningEnd(), *collection);
         if (candidate.start >= m) return false;
         std::set<int> busy{candidate.day};
         for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {

@@ -44,8 +44,7 @@ std::string durationText(std::int64_t minutes) {
 
 // The profile's threshold in minutes, else the middle of the collection's day.
 std::int64_t thresholdOf(const std::optional<MVTime>& own, const TimeCollection& collection) {
-    if (own && own->getDayMinute() != 0) return own->getDayMinute();
-    return (collection.getMorningStart().getDayMinute() + collection.getAfternoonEnd().getDayMinute()) / 2;
+    return dayPartThreshold(own, collection);
 }
 
 // The weekly stay limits are hours; the stay is counted in slots. The limit becomes the slots
