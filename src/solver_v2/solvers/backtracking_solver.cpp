@@ -244,6 +244,9 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(con
     (void)school;
     Domains domains(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
+        // Every start slot of every session goes through the full test: on a large cluster the
+        // event loop gets a turn every few sessions.
+        if ((i + 1) % 16 == 0) _yield();
         auto& domain = domains[i];
         domain.reserve(slots.size());
         for (std::size_t v = 0; v < slots.size(); ++v) {
