@@ -154,8 +154,20 @@ CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds)
 }
 
 TEST(SolverRunPath, BestEffortHandedACompleteHintPlacesEverySession) {
-    const auto school = demoSchool();
-    ASSERT_TRUE(school);
+    // Four groups, three shared teachers, a week of 3 × 4 slots nearly full: the heuristic's
+    // complete placement is the hint; the best-effort solve starts from it and keeps every session.
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
+    int session = 1;
+    for (int g = 1; g <= 4; ++g) {
+        plan.group(g);
+        for (int l = 0; l < 3; ++l) {
+            const int lecture = g * 10 + l;
+            plan.lecture(lecture, g, {1 + (g + l) % 3});
+            for (int k = 0; k < 3; ++k) plan.session(session++, lecture);
+        }
+    }
+    const auto school = plan.build();
     SolverRun run(school);
     run.collect();
     const auto heuristic = heuristicOf(run);
@@ -166,14 +178,8 @@ TEST(SolverRunPath, BestEffortHandedACompleteHintPlacesEverySession) {
     const auto model = compiler.compile(*school);
     const auto answer = solveWithOurLibrary(model, 20.0);
     ASSERT_TRUE(answer.status == "OPTIMAL" || answer.status == "FEASIBLE") << answer.status;
-    // Every session the hint places is placed (the demo's movable meetings are CP-SAT's own).
-    const auto placed = model.decode(answer.values);
-    int hinted = 0;
-    for (const auto& entry : heuristic->schedule->assignments()) {
-        EXPECT_TRUE(placed.count(entry.id)) << entry.id;
-        ++hinted;
-    }
-    EXPECT_EQ(hinted, heuristic->placed);
+    EXPECT_EQ(model.decode(answer.values).size(), model.sessions().size());
+    EXPECT_EQ(static_cast<int>(model.sessions().size()), heuristic->total);
 }
 
 TEST(SolverRunPath, ASessionWithoutALegalSlotIsLeftOutByBestEffort) {

@@ -121,6 +121,17 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   // The starting rounds may use half of the time; the free search always gets the rest.
   const Clock::time_point halfway =
       deadline == Clock::time_point::max() ? deadline : start + (deadline - start) / 2;
+  // A hint that holds as it is (a placement found elsewhere) is the first solution: the search
+  // then only improves on it, so a hinted run never ends with less than its hint, however little
+  // time the machine gives it.
+  bool hintHolds = false;
+  if (!hinted.empty() && !stopped && !shouldStop()) {
+    hintHolds = sat->solveAssuming(hinted, kHintConflicts) == SatBackend::Result::Satisfiable;
+    if (hintHolds) {
+      out.log += "The hint holds\n";
+      costly.clear();
+    }
+  }
   while (!costly.empty() && !stopped && !shouldStop() && Clock::now() < halfway) {
     SatBackend::Result r = sat->solveAssuming(costly, kCostlyConflicts);
     if (r == SatBackend::Result::Satisfiable) break;
@@ -149,6 +160,8 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     rounds.push_back(hinted);
   }
   size_t round = 0;
+  // The round that held a moment ago is taken even past the halfway mark.
+  const bool forceFirstRound = hintHolds;
   std::vector<int64_t> best;
   bool found = false;
   __int128 bestSum = 0;
@@ -156,7 +169,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   bool infeasible = false;
   while (!stopped) {
     SatBackend::Result r;
-    if (round < rounds.size() && Clock::now() < halfway) {
+    if (round < rounds.size() && (Clock::now() < halfway || (forceFirstRound && round == 0))) {
       r = sat->solveAssuming(rounds[round++], kHintConflicts);
       if (r != SatBackend::Result::Satisfiable) {
         if (shouldStop()) break;
