@@ -1,7 +1,6 @@
 #include "environment/solver_run.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -27,22 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::SchoolPlan;
-
-std::shared_ptr<School> demoSchool() {
-    std::filesystem::path demo(MV_SOURCE_DIR);
-    demo /= "assets";
-    demo /= "data";
-    demo /= "demo_school.mvx";
-    ManualExecutor executor;
-    DataEnvironment environment(executor, demo.string(), School::fromJson(nlohmann::ordered_json::object()));
-    std::optional<bool> loaded;
-    startTask(environment.loadFromFile(), [&loaded](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    for (int step = 0; step < 100000 && !loaded; ++step) {
-        if (!executor.runUntil([&] { return loaded.has_value(); }, 50ms)) executor.advance(10ms);
-    }
-    EXPECT_TRUE(loaded && *loaded);
-    return environment.school();
-}
 
 // The heuristic path of a run, driven on virtual time.
 std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
@@ -66,9 +48,25 @@ std::vector<std::string> entriesOf(const solver::Schedule& schedule) {
     return entries;
 }
 
-TEST(SolverRunPath, TheDemoSchoolIsPlacedWholeAndTheSameWayTwice) {
-    const auto school = demoSchool();
-    ASSERT_TRUE(school);
+// Four groups, three shared teachers, a week of 3 × 4 slots nearly full.
+std::shared_ptr<School> busyWeekSchool() {
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
+    int session = 1;
+    for (int g = 1; g <= 4; ++g) {
+        plan.group(g);
+        for (int l = 0; l < 3; ++l) {
+            const int lecture = g * 10 + l;
+            plan.lecture(lecture, g, {1 + (g + l) % 3});
+            for (int k = 0; k < 3; ++k) plan.session(session++, lecture);
+        }
+    }
+    return plan.build();
+}
+
+TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
+    // (The demo school placed whole under load is the end-to-end test's.)
+    const auto school = busyWeekSchool();
     std::vector<std::vector<std::string>> schedules;
     for (int run = 0; run < 2; ++run) {
         SolverRun solverRun(school);
@@ -154,20 +152,9 @@ CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds)
 }
 
 TEST(SolverRunPath, BestEffortHandedACompleteHintPlacesEverySession) {
-    // Four groups, three shared teachers, a week of 3 × 4 slots nearly full: the heuristic's
-    // complete placement is the hint; the best-effort solve starts from it and keeps every session.
-    SchoolPlan plan;
-    plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
-    int session = 1;
-    for (int g = 1; g <= 4; ++g) {
-        plan.group(g);
-        for (int l = 0; l < 3; ++l) {
-            const int lecture = g * 10 + l;
-            plan.lecture(lecture, g, {1 + (g + l) % 3});
-            for (int k = 0; k < 3; ++k) plan.session(session++, lecture);
-        }
-    }
-    const auto school = plan.build();
+    // The heuristic's complete placement is the hint; the best-effort solve starts from it and
+    // keeps every session.
+    const auto school = busyWeekSchool();
     SolverRun run(school);
     run.collect();
     const auto heuristic = heuristicOf(run);
