@@ -71,6 +71,22 @@ TEST(SharedRules, ABreakBetweenTwoLessonsIsNoGapForAnyReader) {
     }
 }
 
+TEST(SharedRules, EverySlotOfATwoSlotSessionIsTestedForImpossibleWishes) {
+    // Four hour slots; the teacher cannot teach in slot 1, so the lab may start only at slot 2.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(4))).useRooms(false).teacher(1).group(11).lecture(21, 11, {1});
+    plan.session(1, 21, -1, -1, 2);
+    const auto school = plan.build();
+    school->findProfessorById(1)->setWisher(wisherWith(*school, {{0, 1, 2}}));
+    Board board(school);
+    EXPECT_FALSE(board.fits(1, 0, 0)) << "its second slot is impossible";
+    EXPECT_FALSE(board.fits(1, 0, 1));
+    EXPECT_TRUE(board.fits(1, 0, 2));
+    const auto model = compileSchool(*school);
+    ASSERT_EQ(sessionOf(model, "1").candidates.size(), 1u);
+    EXPECT_EQ(sessionOf(model, "1").candidates[0].startMinute, 600);
+}
+
 // Feeder 11 (common lecture 21, session 1) and feeder 12 (substitute lecture 22 of topic 1,
 // session 4) feed diversification group 19 (main lecture 91 of topic 1, session 3). The
 // diversification students of 11 sit in 21 while those of 12 would follow topic 1: the two may
