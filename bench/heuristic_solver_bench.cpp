@@ -1,70 +1,46 @@
-// The heuristic solver over whole schools: three generated sizes, the demo school and any ".mvx"
-// named on the command line. A plain program (not a google-benchmark): one solve per school is
-// the figure, and a solve of the large school takes long enough on its own.
+// The heuristic solver over whole schools: generated schools from 162 to about 8,000 sessions,
+// the demo school and any document named on the command line (".mvx", or ".fet" converted on
+// the way). A plain program (not a google-benchmark): one solve per school is the figure, and a
+// solve of a large school takes long enough on its own.
 //
-// Options: --size=small|medium|large|demo (repeatable; all when none), --documents-only.
+// Options: --size=small|medium|large|xlarge|huge|demo (repeatable), --groups=N (a generated
+// school of N groups), --documents-only, --seed=N, --log (the solver's lines on standard error).
 //
-// Per school it prints sessions placed / total, wall time, search nodes, restarts and the longest
-// stretch without a turn of the event loop, which is the worst pause a user would feel.
+// Per school it prints sessions placed / total, wall time, the decomposition's share of it, search
+// nodes, restarts, the longest stretch without a turn of the event loop (the worst pause a user
+// would feel) and the process's peak memory so far.
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <optional>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "bench/support/bench_schools.h"
+#include "bench/support/bench_documents.h"
 #include "bench/support/heuristic_path.h"
-#include "environment/data_environment.h"
-#include "interfaces/manual_executor.h"
-#include "interfaces/task.h"
-#include "objects/school.h"
 #include "utils/log_sink.h"
 
 namespace {
 
 using namespace morvalen;
 
-// Opens a document the way the program does; nothing when it cannot be read.
-std::shared_ptr<School> loadDocument(const std::string& path) {
-    ManualExecutor executor;
-    DataEnvironment environment(executor, path, School::create("Loading"));
-    std::optional<bool> loaded;
-    startTask(environment.loadFromFile(), [&loaded](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    executor.runUntil([&loaded] { return loaded.has_value(); });
-    if (!loaded || !*loaded) return nullptr;
-    return environment.school();
-}
-
 void report(const std::string& name, const bench::HeuristicRun& run) {
-    std::printf("%-28s %5d / %-5d placed  %8.2f s  %10lld nodes  %4d restarts  %3d clusters (%d greedy)  "
-                "%2d attempt(s)  longest pause %lld ms\n",
+    std::printf("%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
+                "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB\n",
                 name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
-                static_cast<long long>(run.nodes), run.restarts, run.clusters, run.greedySolved, run.attempts,
-                static_cast<long long>(run.longestPause.count()));
+                static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes),
+                run.restarts, run.clusters, run.greedySolved, run.attempts,
+                static_cast<long long>(run.longestPause.count()), bench::peakMemoryMiB());
     std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> documents;
-    bool onlyDocuments = false;
     bool showLog = false;
-    std::vector<std::string> sizes;
+    std::uint64_t seed = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--documents-only") {
-            onlyDocuments = true;
-        } else if (argument == "--log") {
-            showLog = true;
-        } else if (argument.rfind("--size=", 0) == 0) {
-            sizes.push_back(argument.substr(7));
-        } else {
-            documents.push_back(argument);
-        }
+        if (argument == "--log") showLog = true;
+        if (argument.rfind("--seed=", 0) == 0) seed = std::strtoull(argument.c_str() + 7, nullptr, 10);
     }
     // The solver's debug lines would drown the figures; --log sends them to standard error.
     if (showLog) {
@@ -74,33 +50,16 @@ int main(int argc, char** argv) {
     } else {
         LogSink::setWriter([](std::string_view) {});
     }
-
-    if (!onlyDocuments) {
-        for (const auto size : bench::allBenchSizes()) {
-            const auto shape = bench::shapeOf(size);
-            if (!sizes.empty() && std::find(sizes.begin(), sizes.end(), shape.name) == sizes.end()) continue;
-            const auto school = bench::makeBenchSchool(shape);
-            report("generated " + shape.name, bench::runHeuristicPath(*school));
-        }
-        const std::string demo = std::string(MV_ASSETS_DIR) + "/data/demo_school.mvx";
-        const bool wanted = sizes.empty() || std::find(sizes.begin(), sizes.end(), "demo") != sizes.end();
-        if (!wanted) {
-        } else if (const auto school = loadDocument(demo)) {
-            report("demo school", bench::runHeuristicPath(*school));
-        } else {
-            std::printf("demo school: could not be loaded\n");
-        }
-    }
+    const bench::BenchSchoolList schools(argc, argv);
     int failures = 0;
-    for (const auto& path : documents) {
-        const auto school = loadDocument(path);
-        const auto name = std::filesystem::path(path).filename().string();
-        if (!school) {
-            std::printf("%s: could not be loaded\n", name.c_str());
+    for (std::size_t i = 0; i < schools.size(); ++i) {
+        const auto item = schools.load(i);
+        if (!item.school) {
+            std::printf("%s: could not be loaded\n", item.name.c_str());
             ++failures;
             continue;
         }
-        report(name, bench::runHeuristicPath(*school));
+        report(item.name, bench::runHeuristicPath(item.school, seed));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -86,11 +87,19 @@ BenchSchoolShape shapeOf(BenchSize size) {
             return {"medium", 30};
         case BenchSize::large:
             return {"large", 93};
+        case BenchSize::xlarge:
+            return {"xlarge", 185};
+        case BenchSize::huge:
+            return {"huge", 296};
     }
     return {"small", 6};
 }
 
-std::vector<BenchSize> allBenchSizes() { return {BenchSize::small, BenchSize::medium, BenchSize::large}; }
+BenchSchoolShape shapeOfGroups(int groups) { return {std::to_string(groups) + " groups", groups}; }
+
+std::vector<BenchSize> allBenchSizes() {
+    return {BenchSize::small, BenchSize::medium, BenchSize::large, BenchSize::xlarge, BenchSize::huge};
+}
 
 Json benchSchoolBody(const BenchSchoolShape& shape) {
     std::mt19937_64 random(shape.seed);

@@ -17,7 +17,7 @@ namespace morvalen::bench {
 // school: groups in courses of three, subjects taught by teachers shared across courses, one
 // double-slot lab per group in a few shared lab rooms, teacher wishes, a few teacher profiles and
 // relations between one-session subjects.
-enum class BenchSize { small, medium, large };
+enum class BenchSize { small, medium, large, xlarge, huge };
 
 struct BenchSchoolShape {
     std::string name;
@@ -26,6 +26,8 @@ struct BenchSchoolShape {
 };
 
 BenchSchoolShape shapeOf(BenchSize size);
+// A school of that many groups (27 sessions each), named after its group count.
+BenchSchoolShape shapeOfGroups(int groups);
 std::vector<BenchSize> allBenchSizes();
 
 // The school body (the "school" value of a document).

@@ -20,13 +20,18 @@ struct HeuristicRun {
     int restarts = 0;
     int greedySolved = 0;  // clusters placed by a greedy attempt
     std::chrono::milliseconds wall{0};
+    std::chrono::milliseconds decomposition{0};  // graph and clusters, before the first cluster solve
     // The longest stretch without a turn of the event loop (yield hook, cluster boundary).
     std::chrono::milliseconds longestPause{0};
 };
 
-// The document's heuristic path: the movable sessions of the lective group lectures as adapters,
+// The program's heuristic path (SolverRun): the movable sessions of the lective group lectures,
 // decomposed into clusters, solved cluster by cluster on top of the fixed placements, with up to
-// five attempts over all clusters, keeping the attempt that placed most.
-HeuristicRun runHeuristicPath(const School& school);
+// five attempts, keeping the attempt that placed most. The run's pauses between clusters cost no
+// time here.
+HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64_t seed = 0);
+
+// Peak resident memory of this process so far, in MiB.
+long peakMemoryMiB();
 
 }  // namespace morvalen::bench

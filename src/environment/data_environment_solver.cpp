@@ -1,7 +1,9 @@
-// Solver runs of a document: collect the movable sessions, try CP-SAT when an engine is
-// registered, else (or when it yields nothing or fails) the heuristic solver over clusters with up
-// to five attempts; the result becomes the pending solution and is summarised.
+// Solver runs of a document: collect the movable sessions, place them with the heuristic solver
+// over clusters (up to five attempts), then, when an engine is registered, let CP-SAT start from
+// that placement and keep its answer unless it places fewer sessions; the result becomes the
+// pending solution and is summarised.
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include "environment/data_environment.h"
 #include "environment/solver_result_upload.h"
+#include "environment/solver_run.h"
 #include "environment/solver_run_helpers.h"
 #include "interfaces/executor.h"
 #include "objects/group_lecture.h"
@@ -34,112 +37,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int maxAttempts = 5;
-
 std::string num(std::size_t value) { return std::to_string(value); }
 
-std::shared_ptr<TimeCollection> collectionOf(const Session& session, const School& school) {
-    try {
-        if (auto own = session.getTimeCollection()) {
-            return own;
-        }
-    } catch (const std::exception&) {
-        // The main collection below.
+// Lecture sessions of `lectures` that a schedule places.
+int placedLectureSessions(const solver::Schedule& schedule, const SolvableSessions& lectures) {
+    int placed = 0;
+    for (const auto& entry : schedule.assignments()) {
+        if (lectures.contains(entry.id)) ++placed;
     }
-    return school.getTimeCollection();
-}
-
-std::optional<solver::TimeSlot> slotOf(const Session& session, const School& school) {
-    const auto collection = collectionOf(session, school);
-    if (!collection) {
-        return std::nullopt;
-    }
-    const auto interval = collection->getInterval(static_cast<int>(session.day), static_cast<int>(session.hour));
-    return solver::TimeSlot(static_cast<int>(session.day), static_cast<int>(interval->getStartMinutes()),
-                            static_cast<int>(interval->getDurationMinutes()));
-}
-
-// Adds every entry of `from` to `to` (a later entry of an id replaces the earlier one).
-void addAll(solver::Schedule& to, const solver::Schedule& from) {
-    for (const auto& entry : from.assignments()) {
-        to.assign(entry.id, entry.slot, entry.room);
-    }
+    return placed;
 }
 
 }  // namespace
-
-// ---- Budgets and the pre-seeded schedule ----
-
-std::chrono::seconds solverClusterTimeLimit(std::chrono::seconds base, std::size_t clusterSessions) {
-    if (clusterSessions > 35) {
-        return base + std::chrono::seconds(2 * static_cast<std::int64_t>(clusterSessions - 35));
-    }
-    return base;
-}
-
-int solverGreedyTries(std::size_t assigned, std::size_t total) {
-    const double share = total < 1 ? 0.0 : static_cast<double>(assigned) / static_cast<double>(total);
-    if (share > 0.8) return 200;
-    if (share > 0.5) return 100;
-    return 50;
-}
-
-solver::Schedule buildInitialSchedule(const School& school) {
-    solver::Schedule schedule;
-    if (!school.getTimeCollection()) {
-        return schedule;
-    }
-    std::set<std::string> seen;
-    try {
-        for (const auto& lecture : school.getGroupLectures()) {
-            if (!isLectiveGroupLecture(*lecture)) {
-                continue;
-            }
-            for (const auto& session : lecture->getSessions()) {
-                if (!session || !session->isScheduled() || !isSolverImmovable(*session)) {
-                    continue;
-                }
-                const std::string id = std::to_string(session->id);
-                if (!seen.insert(id).second) {
-                    continue;
-                }
-                try {
-                    const auto slot = slotOf(*session, school);
-                    if (!slot) continue;
-                    const solver::V1SessionAdapter adapter(lecture, session);
-                    schedule.assign(id, *slot, adapter.assignedRoom());
-                } catch (const std::exception&) {
-                    // A session whose slot cannot be read is left out.
-                }
-            }
-        }
-    } catch (const std::exception& error) {
-        LogSink::write(std::string("[SOLVER] Pre-seeding stopped at the lectures: ") + error.what());
-    }
-    try {
-        for (const auto& meeting : school.meetings()) {
-            for (const auto& session : meeting->getSessions()) {
-                if (!session || !session->isScheduled()) {
-                    continue;
-                }
-                const std::string id = std::to_string(session->id);
-                if (!seen.insert(id).second) {
-                    continue;
-                }
-                try {
-                    if (const auto slot = slotOf(*session, school)) {
-                        schedule.assign(id, *slot, nullptr);
-                    }
-                } catch (const std::exception&) {
-                    // Left out.
-                }
-            }
-        }
-    } catch (const std::exception& error) {
-        LogSink::write(std::string("[SOLVER] Pre-seeding stopped at the meetings: ") + error.what());
-    }
-    return schedule;
-}
 
 // ---- Progress and flags ----
 
@@ -264,54 +173,13 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         co_return;
     }
 
-    // Group-lecture sessions, each once, under the first lecture that lists it.
-    std::vector<std::shared_ptr<solver::V1SessionAdapter>> adapters;
-    SolvableSessions solvable;
-    SolvableSessions lectureSessions;
-    int duplicates = 0;
-    const auto groupLectures = school->getGroupLectures();
-    int lectiveLectures = 0;
-    for (const auto& lecture : groupLectures) {
-        if (!isLectiveGroupLecture(*lecture)) {
-            continue;
-        }
-        ++lectiveLectures;
-        for (const auto& session : solvableSessionsOf(*lecture)) {
-            const std::string id = std::to_string(session->id);
-            if (!solvable.add(id, session)) {
-                ++duplicates;
-                continue;
-            }
-            lectureSessions.add(id, session);
-            adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
-        }
-    }
-    // Meeting sessions: placed by CP-SAT only; the heuristic treats them as blockers.
-    int movableMeetings = 0;
-    try {
-        for (const auto& meeting : school->meetings()) {
-            for (const auto& session : meeting->getSessions()) {
-                try {
-                    if (!session || isSolverImmovable(*session)) continue;
-                    if (solvable.add(std::to_string(session->id), session)) ++movableMeetings;
-                } catch (const std::exception&) {
-                    // This session is skipped.
-                }
-            }
-        }
-    } catch (const std::exception& error) {
-        LogSink::write(std::string("[SOLVER] Meetings could not be read: ") + error.what());
-    }
-    if (movableMeetings > 0) {
-        LogSink::write("[SOLVER] Movable meeting sessions: " + std::to_string(movableMeetings));
-    }
-    if (duplicates > 0) {
-        LogSink::write("[SOLVER] Sessions listed by several lectures: " + std::to_string(duplicates));
-    }
-    LogSink::write("[SOLVER] Group lectures: " + num(groupLectures.size()) + ", lective: " +
-                   std::to_string(lectiveLectures) + ", adapters: " + num(adapters.size()));
+    SolverRun run(school);
+    run.collect();
+    const auto& adapters = run.adapters();
+    const SolvableSessions& solvable = run.solvable();
+    const SolvableSessions& lectureSessions = run.lectureSessions();
 
-    if (adapters.empty() && movableMeetings == 0) {
+    if (run.nothingToSchedule()) {
         _updateSolverProgress("Nothing to schedule — all sessions are already placed.", 1.0);
         co_return;
     }
@@ -329,15 +197,52 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // The callbacks handed to the engines may be called after the environment is gone.
     const auto cancelQuery = [control, this] { return control->cancelRequested || !control->alive || _disposed; };
 
-    // ---- CP-SAT path ----
-    if (std::optional<CpSatEngine> engine = SolverEngineSelector::instance().engine()) {
+    // ---- Heuristic path: always first, so CP-SAT starts from its placement and is never worse ----
+    std::optional<SolverRun::HeuristicOutcome> heuristic;
+    if (!adapters.empty()) {
+        _updateSolverProgress("Decomposing into independent clusters…", 0.2);
+        co_await sleepFor(executor, 10ms);
+        if (!mayContinue()) {
+            abandoned();
+            co_return;
+        }
+        SolverRun::Hooks hooks;
+        // The app's hook runs pending events, so the user may close the document inside it.
+        hooks.yield = YieldHook([control, hook = _solverYieldHook] {
+            if (control->alive) hook();
+        });
+        hooks.cancelled = cancelQuery;
+        hooks.mayContinue = mayContinue;
+        hooks.status = [control, this](const std::string& text, double progress) {
+            if (control->alive) _updateSolverProgress(text, progress);
+        };
+        hooks.progress = [control, this](double progress) {
+            if (control->alive) _updateSolverProgressOnly(progress);
+        };
+        auto solving = run.solveHeuristic(executor, std::move(hooks));
+        heuristic = co_await std::move(solving);
+        if (!heuristic || !mayContinue()) {
+            abandoned();
+            co_return;
+        }
+        if (control->cancelRequested && heuristic->attempts == 0) {
+            _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
+            co_return;
+        }
+    }
+
+    // ---- CP-SAT path, started from the heuristic's placement ----
+    std::optional<CpSatEngine> engine = SolverEngineSelector::instance().engine();
+    if (engine && !control->cancelRequested) {
         try {
-            _updateSolverProgress("Solving timetable…", 0.25);
+            _updateSolverProgress("Solving timetable…", std::max(_solverProgress, 0.25));
             CpSatEngine::PhaseCallback onPhase = [](const std::string& phase) {
                 LogSink::write("[CPSAT] phase: " + phase);
             };
             CpSatEngine::Query keepBest = [control] { return control->keepBestRequested; };
-            auto solving = engine->solve(executor, school, onPhase, cancelQuery, keepBest);
+            std::optional<solver::Schedule> hint;
+            if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
+            auto solving = engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint));
             std::optional<CpSatOutcome> outcome = co_await std::move(solving);
             if (!mayContinue()) {
                 abandoned();
@@ -350,25 +255,32 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             if (outcome) {
                 LogSink::write("[CPSAT] " + outcome->status + ": placed " + std::to_string(outcome->placed) + " of " +
                                std::to_string(outcome->total) + (outcome->relaxed ? " (relaxed)" : ""));
-                _updateSolverProgress("Applying solver results…", 0.95);
-                _applyScheduleToV1Sessions(outcome->schedule, school, solvable);
-                _composeSummary(outcome->placed, outcome->total, school, solvable,
-                                CpSatSummaryInfo{outcome->relaxed, outcome->status});
-                if (!isAdmin) {
-                    _uploadSolverResult(accessToken, outcome->schedule, school, outcome->placed, outcome->total);
+                const int cpSatLectures = placedLectureSessions(outcome->schedule, lectureSessions);
+                if (SolverRun::preferCpSat(cpSatLectures, heuristic)) {
+                    _updateSolverProgress("Applying solver results…", 0.95);
+                    _applyScheduleToV1Sessions(outcome->schedule, school, solvable);
+                    _composeSummary(outcome->placed, outcome->total, school, solvable,
+                                    CpSatSummaryInfo{outcome->relaxed, outcome->status});
+                    if (!isAdmin) {
+                        _uploadSolverResult(accessToken, outcome->schedule, school, outcome->placed, outcome->total);
+                    }
+                    co_return;
                 }
-                co_return;
+                LogSink::write("[CPSAT] placed " + std::to_string(cpSatLectures) + " lecture session(s), the heuristic " +
+                               std::to_string(heuristic->placed) + " — keeping the heuristic's result");
+            } else if (control->cancelRequested) {
+                if (!control->keepBestRequested) {
+                    _updateSolverProgress("Interrupted by user.", _solverProgress);
+                    co_return;
+                }
+            } else {
+                LogSink::write("[CPSAT] no outcome — keeping the classic engine's result");
             }
-            if (control->cancelRequested) {
-                _updateSolverProgress("Interrupted by user.", _solverProgress);
-                co_return;
-            }
-            LogSink::write("[CPSAT] no outcome — falling back to classic engine");
         } catch (const std::exception& error) {
             if (!control->alive) {
                 co_return;
             }
-            LogSink::write(std::string("[CPSAT] failed (") + error.what() + ") — falling back to classic engine");
+            LogSink::write(std::string("[CPSAT] failed (") + error.what() + ") — keeping the classic engine's result");
         }
         if (!mayContinue()) {
             abandoned();
@@ -376,127 +288,16 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         }
     }
 
-    // ---- Heuristic path ----
-    _updateSolverProgress("Decomposing into independent clusters…", 0.2);
-    co_await sleepFor(executor, 10ms);
-    if (!mayContinue()) {
-        abandoned();
+    if (!heuristic) {
+        // Only meetings to place and CP-SAT gave nothing: nothing changes.
+        _composeSummary(0, 0, school, lectureSessions, std::nullopt);
         co_return;
     }
-    // The app's hook runs pending events, so the user may close the document inside it.
-    const YieldHook yield([control, hook = _solverYieldHook] {
-        if (control->alive) hook();
-    });
-    const solver::DecompositionResult decomposition = solver::SessionDecomposer().decompose(adapters, yield);
-    if (!mayContinue()) {
-        abandoned();
-        co_return;
-    }
-    _updateSolverProgress("Found " + num(decomposition.totalClusters()) + " cluster(s) — " +
-                              num(decomposition.independentClusters.size()) + " independent, " +
-                              num(decomposition.weaklyCoupledClusters.size()) + " weakly coupled, " +
-                              num(decomposition.stronglyCoupledClusters.size()) + " strongly coupled.",
-                          0.3);
-    if (control->cancelRequested) {
-        _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
-        co_return;
-    }
-
-    std::vector<solver::SessionCluster> clusters;
-    if (decomposition.priorityCluster) {
-        clusters.push_back(*decomposition.priorityCluster);
-    }
-    if (!decomposition.stronglyCoupledClusters.empty()) {
-        clusters.push_back(solver::SessionCluster::merge(decomposition.stronglyCoupledClusters));
-    }
-    clusters.insert(clusters.end(), decomposition.weaklyCoupledClusters.begin(),
-                    decomposition.weaklyCoupledClusters.end());
-    clusters.insert(clusters.end(), decomposition.independentClusters.begin(),
-                    decomposition.independentClusters.end());
-
-    const solver::Schedule preSeeded = buildInitialSchedule(*school);
-    const solver::SolverConfig defaults = solver::SolverConfig::defaultConfig();
-    const auto baseLimit = std::chrono::duration_cast<std::chrono::seconds>(defaults.backtrackingTimeout);
-    std::size_t total = 0;
-    for (const auto& cluster : clusters) {
-        total += cluster.size();
-    }
-    const std::size_t n = clusters.size();
-
-    std::optional<solver::Schedule> best;
-    int bestPlaced = 0;
-    for (int attempt = 0; attempt < maxAttempts && !control->cancelRequested; ++attempt) {
-        solver::Schedule current;
-        int placed = 0;
-        bool failed = false;
-        if (attempt > 0) {
-            LogSink::write("[SOLVER] Global retry " + std::to_string(attempt + 1) + "/" + std::to_string(maxAttempts));
-        }
-        for (std::size_t l = 0; l < n; ++l) {
-            if (control->cancelRequested) {
-                break;
-            }
-            const auto& cluster = clusters[l];
-            const double base = 0.3 + 0.6 * static_cast<double>(l) / static_cast<double>(n);
-            const double span = 0.6 / static_cast<double>(n);
-            const std::string position = num(l + 1) + " of " + num(n) + "…";
-            _updateSolverProgress(attempt == 0 ? "Solving cluster " + position
-                                               : "Retry " + std::to_string(attempt + 1) + ": cluster " + position,
-                                  base);
-            co_await sleepFor(executor, 50ms);
-            if (!mayContinue()) {
-                abandoned();
-                co_return;
-            }
-
-            solver::Schedule input = preSeeded.copy();
-            addAll(input, current);
-            const solver::SolverConfig config =
-                defaults.withBacktrackingTimeout(solverClusterTimeLimit(baseLimit, cluster.size()));
-            const int tries = solverGreedyTries(input.assignedCount(), total);
-            solver::BacktrackingSolver solver;
-            const solver::BacktrackingSolver::ProgressCallback onProgress = [control, this, base, span](int done,
-                                                                                                      int of) {
-                if (control->alive && of != 0) {
-                    _updateSolverProgressOnly(base + span * done / of);
-                }
-            };
-            const std::optional<solver::Schedule> result =
-                solver.solve(cluster, *school, config, input, tries, onProgress, cancelQuery, yield);
-            if (!mayContinue()) {
-                abandoned();
-                co_return;
-            }
-            if (result) {
-                addAll(current, *result);
-                for (const auto& session : cluster.sessions) {
-                    if (session && result->contains(session->id())) ++placed;
-                }
-                continue;
-            }
-            if (solver.bestPartial() && solver.bestPartialPlaced() > 0) {
-                addAll(current, *solver.bestPartial());
-                placed += solver.bestPartialPlaced();
-            }
-            LogSink::write("[SOLVER] Cluster " + num(l + 1) + " of " + num(n) + " (" + cluster.toString() +
-                           ") not solved; dead end: " + solver.deadEndDescription());
-            failed = true;
-            break;
-        }
-        if (placed > bestPlaced) {
-            best = std::move(current);
-            bestPlaced = placed;
-        }
-        if (!failed) {
-            break;
-        }
-    }
-
     if (control->cancelRequested && !control->keepBestRequested) {
         _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
         co_return;
     }
-    if (best && !best->isEmpty()) {
+    if (heuristic->schedule && !heuristic->schedule->isEmpty()) {
         _updateSolverProgress("Applying solver results…", 0.95);
         co_await sleepFor(executor, 10ms);
         if (!mayContinue()) {
@@ -504,12 +305,12 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             co_return;
         }
         // Only the sessions of the clusters: the pre-seeded meetings keep their own status.
-        _applyScheduleToV1Sessions(*best, school, lectureSessions);
+        _applyScheduleToV1Sessions(*heuristic->schedule, school, lectureSessions);
         if (!isAdmin) {
-            _uploadSolverResult(accessToken, *best, school, bestPlaced, static_cast<int>(total));
+            _uploadSolverResult(accessToken, *heuristic->schedule, school, heuristic->placed, heuristic->total);
         }
     }
-    _composeSummary(bestPlaced, static_cast<int>(total), school, lectureSessions, std::nullopt);
+    _composeSummary(heuristic->placed, heuristic->total, school, lectureSessions, std::nullopt);
 }
 
 void DataEnvironment::_composeSummary(int placed, int total, const std::shared_ptr<School>& school,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "objects/model_fwd.h"
 
@@ -14,6 +15,10 @@ class Schedule;
 // The heuristic path's backtracking time limit for a cluster: the base limit, plus 2 s for every
 // session beyond 35.
 std::chrono::seconds solverClusterTimeLimit(std::chrono::seconds base, std::size_t clusterSessions);
+
+// Search nodes the heuristic may spend on a cluster's restarts: what ends a run, the same on
+// any machine (the time limit above is only the cap behind it).
+std::int64_t solverClusterNodeBudget(std::size_t clusterSessions);
 
 // Greedy attempts for a cluster: more when most sessions are already in the schedule
 // (share above 0.8 → 200, above 0.5 → 100, else 50).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,14 @@ struct DiversificationTopic {
     // "id" integer or null (0), "name" text or null (""); another type is a TypeError.
     static DiversificationTopic fromJson(const nlohmann::ordered_json& map);
 };
+
+// Whether two lectures that reach the same diversification group may not share a time. Each is
+// tagged by its topic, or by none for a common lecture: the diversification students follow one
+// tag at a time, so two different tags (a common lecture and a topic, or two topics) never
+// overlap, while lectures of one tag may. The diversification check, the heuristic's placement
+// test and the CP-SAT model all ask this one rule.
+inline bool diverTagsConflict(const std::optional<std::int64_t>& a, const std::optional<std::int64_t>& b) {
+    return a != b;
+}
 
 }  // namespace morvalen

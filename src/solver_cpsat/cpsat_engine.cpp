@@ -1,5 +1,6 @@
 #include "solver_cpsat/cpsat_engine.h"
 
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -24,39 +25,60 @@ void report(const CpSatEngine::PhaseCallback& onPhase, const char* phase) {
     }
 }
 
-CompiledModel compileSchool(const School& school, bool bestEffort) {
+std::atomic<std::uint64_t>& memoryBudget() {
+    static std::atomic<std::uint64_t> budget{ModelCompiler::defaultMemoryBudget};
+    return budget;
+}
+
+CompiledModel compileSchool(const School& school, bool bestEffort, const std::optional<solver::Schedule>& hint) {
     ModelCompiler compiler(bestEffort);
+    compiler.setMemoryBudget(memoryBudget().load());
+    if (hint) compiler.setHint(*hint);
     return compiler.compile(school);
 }
 
 Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                             std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
-                                            CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest) {
+                                            CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest,
+                                            std::optional<solver::Schedule> hint) {
     report(onPhase, "compile");
     std::optional<CompiledModel> model;
-    model.emplace(compileSchool(*school, false));
-    if (model->sessions().empty()) {
+    bool noLegalSlot = false;
+    try {
+        model.emplace(compileSchool(*school, false, hint));
+    } catch (const NoLegalSlotError& error) {
+        // The strict model has no solution; best effort leaves such sessions out.
+        LogSink::write(std::string("[CPSAT] ") + error.what() + " — solving for the best effort instead");
+        noLegalSlot = true;
+    }
+    if (model && model->sessions().empty()) {
         co_return std::nullopt;
     }
 
     report(onPhase, "solve");
     const auto started = loop.clock().monotonicNow();
-    auto strict = native->solve(loop, model->serialize(), CpSatEngine::solveSeconds, shouldCancel);
-    CpSatSolveResult answer = co_await strict;
+    CpSatSolveResult answer;
+    if (noLegalSlot) {
+        answer.status = "INFEASIBLE";
+    } else {
+        auto strict = native->solve(loop, model->serialize(), CpSatEngine::solveSeconds, shouldCancel);
+        answer = co_await strict;
+    }
     bool relaxed = false;
 
     if (answer.status == "INFEASIBLE") {
         report(onPhase, "get-best");
-        model.emplace(compileSchool(*school, true));
+        model.emplace(compileSchool(*school, true, hint));
+        if (model->sessions().empty()) co_return std::nullopt;
         auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestSeconds, shouldCancel);
         answer = co_await best;
         relaxed = true;
-    } else if (!isSolvedStatus(answer.status)) {
+    } else if (!isSolvedStatus(answer.status) && model) {
         // A stopped run that should keep its best gets a short best-effort solve nobody can stop.
         const bool cancelled = shouldCancel && shouldCancel();
         if (cancelled && keepBest && keepBest()) {
             report(onPhase, "get-best-on-cancel");
-            model.emplace(compileSchool(*school, true));
+            model.emplace(compileSchool(*school, true, hint));
             auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestOnCancelSeconds, {});
             answer = co_await best;
         }
@@ -90,12 +112,16 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
 CpSatEngine::CpSatEngine(std::shared_ptr<CpSatExecutor> executor) : _executor(std::move(executor)) {}
 
 Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared_ptr<School> school,
-                                                     PhaseCallback onPhase, Query shouldCancel,
-                                                     Query keepBest) const {
+                                                     PhaseCallback onPhase, Query shouldCancel, Query keepBest,
+                                                     std::optional<solver::Schedule> hint) const {
     // The run holds its own copy of the executor, so the engine may go before the task is awaited.
     return runEngine(_executor, loop, std::move(school), std::move(onPhase), std::move(shouldCancel),
-                     std::move(keepBest));
+                     std::move(keepBest), std::move(hint));
 }
+
+void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) { memoryBudget().store(bytes); }
+
+std::uint64_t CpSatEngine::modelMemoryBudget() { return memoryBudget().load(); }
 
 SolverEngineSelector& SolverEngineSelector::instance() {
     static SolverEngineSelector selector;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,8 +43,17 @@ public:
     // Yields nothing when there is nothing to place or no OPTIMAL/FEASIBLE answer; a compile or
     // executor error reaches the awaiter. Runs on loop's thread; the engine may be dropped once
     // the task is made.
+    // `hint` (keys: document session ids) is where the search starts: a best-effort solve handed
+    // a placement starts from it, so it places at least as many sessions when given the time. A
+    // session without any legal slot sends the run straight to best effort, which leaves it out.
+    // A model over the memory budget fails the compile with ModelTooLargeError.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
-                                            Query shouldCancel, Query keepBest) const;
+                                            Query shouldCancel, Query keepBest,
+                                            std::optional<solver::Schedule> hint = std::nullopt) const;
+
+    // The memory a compiled model may need (0: no limit); a process-wide setting.
+    static void setModelMemoryBudget(std::uint64_t bytes);
+    static std::uint64_t modelMemoryBudget();
 
 private:
     std::shared_ptr<CpSatExecutor> _executor;

@@ -283,6 +283,9 @@ CpSatSolveResult FfiCpSatExecutor::_decodeResponse(const std::vector<std::uint8_
         writeDiagnostics(response, result.status);
     }
     result.values.assign(response.solution().begin(), response.solution().end());
+    result.objective = response.objective_value();
+    result.wallSeconds = response.wall_time();
+    result.solutionInfo = response.solution_info();
     return result;
 }
 

@@ -52,6 +52,9 @@ public:
 struct CpSatSolveResult {
     std::string status;
     std::vector<std::int64_t> values;
+    double objective = 0.0;
+    double wallSeconds = 0.0;       // as the library measured its call
+    std::string solutionInfo;       // the library's note on its solutions (may be empty)
 };
 
 // Solves one serialized CpModelProto somewhere outside the program.

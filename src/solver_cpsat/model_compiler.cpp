@@ -202,6 +202,65 @@ int ModelCompiler::_newIntVar(const std::string& name, std::int64_t lo, std::int
     return index;
 }
 
+// Measured on real schools: the process peaked at about 570 bytes per compiled constraint of two
+// literals (the model, its bytes, the library's parsed copy and its clauses). Seven times the
+// model's own size is that figure.
+std::uint64_t ModelCompiler::estimatedBytes() const {
+    if (!_proto) return 0;
+    const auto variables = static_cast<std::uint64_t>(_proto->variables_size());
+    return 7 * (64 * _constraintCount + 8 * _termCount + 48 * variables);
+}
+
+namespace {
+
+// "3.2 GB", "350 MB", "12 KB".
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kb = 1024;
+    constexpr std::uint64_t mb = kb * 1024;
+    constexpr std::uint64_t gb = mb * 1024;
+    if (bytes >= gb) {
+        const auto tenths = bytes * 10 / gb;
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+    }
+    if (bytes >= mb) return std::to_string(bytes / mb) + " MB";
+    return std::to_string(bytes / kb) + " KB";
+}
+
+}  // namespace
+
+void ModelCompiler::_checkBudget() const {
+    if (_memoryBudget == 0) return;
+    const auto need = estimatedBytes();
+    if (need <= _memoryBudget) return;
+    throw ModelTooLargeError("The school's CP-SAT model is too large: it would need more than " + sizeText(need) +
+                             ", over the memory budget of " + sizeText(_memoryBudget));
+}
+
+void ModelCompiler::_count(std::size_t terms) {
+    ++_constraintCount;
+    _termCount += terms;
+    if ((_constraintCount & 0x3FFF) == 0) _checkBudget();
+}
+
+void ModelCompiler::_addAtMostOne(const std::vector<int>& lits) {
+    std::vector<int> kept;
+    int trues = 0;
+    for (const int lit : lits) {
+        if (_isFalse(lit)) continue;
+        if (_isTrue(lit)) ++trues;
+        kept.push_back(lit);
+    }
+    if (kept.size() < 2) return;
+    if (kept.size() == 2) {
+        _addClause({_not(kept[0]), _not(kept[1])});
+        return;
+    }
+    (void)trues;  // two constants true make the model infeasible, as the pairwise clauses would
+    auto* amo = _proto->add_constraints()->mutable_at_most_one();
+    for (const int lit : kept) amo->add_literals(lit);
+    _count(kept.size());
+}
+
 int ModelCompiler::_trueLit() {
     if (_true < 0) {
         _true = _newBoolVar("fixed_true");
@@ -218,6 +277,7 @@ void ModelCompiler::_addClause(const std::vector<int>& lits) {
     }
     auto* clause = _proto->add_constraints()->mutable_bool_or();
     for (const int lit : kept) clause->add_literals(lit);
+    _count(kept.size());
 }
 
 int ModelCompiler::_orOf(const std::string& name, const std::vector<int>& lits) {
@@ -282,6 +342,7 @@ void ModelCompiler::_addWeightedLinear(const std::vector<int>& vars, const std::
     }
     linear->add_domain(keptLo);
     linear->add_domain(keptHi);
+    _count(kept.size() * 2);
 }
 
 ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool(const FixedSession&)>& test) {
@@ -566,6 +627,8 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _proto->set_name("morvalen-timetable");
     _objectiveTerms.clear();
     _true = -1;
+    _constraintCount = 0;
+    _termCount = 0;
 
     const auto collected = _collectSessions(school);
     const auto occupancy = _collectOccupancy(school);
@@ -573,8 +636,8 @@ CompiledModel ModelCompiler::compile(const School& school) {
     for (const auto& item : collected) {
         auto candidates = _candidateSlots(item, school, occupancy);
         if (candidates.empty() && !_bestEffort) {
-            throw StateError("Session " + item.key +
-                             " has no legal slot (all candidates cut by occupancy or impossible wishes)");
+            throw NoLegalSlotError("Session " + item.key +
+                                   " has no legal slot (all candidates cut by occupancy or impossible wishes)");
         }
         CompiledSession session;
         session.adapter = item.adapter;
@@ -592,6 +655,7 @@ CompiledModel ModelCompiler::compile(const School& school) {
         }
         auto* exactlyOne = _proto->add_constraints()->mutable_exactly_one();
         for (const int lit : choice) exactlyOne->add_literals(lit);
+        _count(choice.size());
         if (session.groupLecture) session.courseLectureId = session.groupLecture->courseLectureID().value_or("");
         session.groupIds = _groupIdsOf(*item.adapter);
         session.professorIds = _professorIds(*item.adapter, item.groupLectures);
@@ -600,12 +664,16 @@ CompiledModel ModelCompiler::compile(const School& school) {
         sessions.push_back(std::move(session));
     }
 
+    _checkBudget();
     _addResourceConflicts(sessions);
+    _checkBudget();
     _addSameGlDaySpread(sessions, school);
     _addDiverMatrix(sessions, school);
+    _checkBudget();
     _addRelations(sessions, school);
     _addWishTermsAndHints(sessions, school);
     _addProfileConstraints(sessions, school);
+    _checkBudget();
 
     if (!_objectiveTerms.empty()) {
         auto* objective = _proto->mutable_objective();

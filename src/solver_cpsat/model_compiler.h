@@ -10,14 +10,29 @@
 #include <unordered_map>
 #include <vector>
 
+#include "exceptions/errors.h"
 #include "objects/model_fwd.h"
 #include "solver_cpsat/cpsat_model.h"
+#include "solver_v2/core/schedule.h"
 
 namespace operations_research::sat {
 class CpModelProto;
 }
 
 namespace morvalen {
+
+// A strict compile met a session without any candidate slot: the strict model cannot be solved,
+// a best-effort compile leaves that session out.
+class NoLegalSlotError : public StateError {
+public:
+    using StateError::StateError;
+};
+
+// The model would need more memory than the compile's budget; nothing was handed to a solver.
+class ModelTooLargeError : public StateError {
+public:
+    using StateError::StateError;
+};
 
 // Turns one school into a CP-SAT placement model: every movable session gets one Boolean variable
 // per legal candidate slot, exactly one of which is chosen; clauses and linear constraints over
@@ -33,8 +48,23 @@ public:
 
     bool bestEffort() const { return _bestEffort; }
 
-    // Throws StateError "Session <key> has no legal slot (...)" when not best effort and a
+    // The memory a compiled model may need, its own and the solver's for it, in bytes; 0 for no
+    // limit. A compile that would go over it stops with ModelTooLargeError.
+    static constexpr std::uint64_t defaultMemoryBudget = 2ULL * 1024 * 1024 * 1024;
+    void setMemoryBudget(std::uint64_t bytes) { _memoryBudget = bytes; }
+    std::uint64_t memoryBudget() const { return _memoryBudget; }
+    // What the model compiled so far is estimated to need (see _estimatedBytes).
+    std::uint64_t estimatedBytes() const;
+
+    // A placement to start the search from (keys: document session ids as text): every session
+    // whose slot is one of its candidates gets that candidate hinted; a preferred slot is hinted
+    // only for sessions the schedule leaves out. In best effort the sessions it places are hinted
+    // as placed.
+    void setHint(solver::Schedule hint) { _hint = std::move(hint); }
+
+    // Throws NoLegalSlotError "Session <key> has no legal slot (...)" when not best effort and a
     // collected session has no candidate; in best effort such a session can only be unplaced.
+    // Throws ModelTooLargeError when the model outgrows the memory budget.
     CompiledModel compile(const School& school);
 
     // The collected sessions without any candidate slot, in collection order; builds no model.
@@ -81,6 +111,10 @@ private:
     void _addWeightedLinear(const std::vector<int>& vars, const std::vector<std::int64_t>& coeffs,
                             std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf = std::nullopt);
     void _addClause(const std::vector<int>& lits);
+    void _addAtMostOne(const std::vector<int>& lits);
+    // Counts a constraint of `terms` literals and, every few thousand, checks the budget.
+    void _count(std::size_t terms);
+    void _checkBudget() const;
     void _forbidPair(int a, int b) { _addClause({_not(a), _not(b)}); }
     // A new variable true exactly when one of the literals is true.
     int _orOf(const std::string& name, const std::vector<int>& lits);
@@ -140,6 +174,10 @@ private:
     // The immovable scheduled sessions of the school being compiled, in collection order.
     std::vector<FixedSession> _fixed;
     int _true = -1;
+    std::uint64_t _memoryBudget = defaultMemoryBudget;
+    std::uint64_t _constraintCount = 0;
+    std::uint64_t _termCount = 0;
+    std::optional<solver::Schedule> _hint;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -6,6 +6,7 @@
 
 #include "objects/course.h"
 #include "objects/course_lecture.h"
+#include "objects/diversification.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/relations/lecture_relation.h"
@@ -53,14 +54,55 @@ void ModelCompiler::_forbidSameDay(const CompiledSession& a, const CompiledSessi
     }
 }
 
+// Sessions that share a group, a teacher or a held room may not overlap. Per resource and day,
+// every candidate start is a moment: the candidates running at that moment form one at-most-one.
+// Two candidates overlap exactly when the later start lies inside the other, so these sets forbid
+// the same pairs as one clause per overlapping pair would, with far fewer constraints. A
+// session's own candidates may share a set; exactly one of them is chosen anyway.
 void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
+    struct Use {
+        int start;
+        int end;
+        int lit;
+        std::size_t session;
+    };
+    // Resource kind and id → day → uses. Kinds keep a group and a teacher with the same id apart.
+    std::map<std::pair<int, int>, std::map<int, std::vector<Use>>> uses;
+    std::map<std::pair<int, int>, std::vector<std::size_t>> holders;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
-        for (std::size_t j = i + 1; j < sessions.size(); ++j) {
-            const auto& a = sessions[i];
-            const auto& b = sessions[j];
-            if (shareAny(a.groupIds, b.groupIds) || shareAny(a.professorIds, b.professorIds) ||
-                shareAny(a.roomIds, b.roomIds)) {
-                _forbidOverlaps(a, b);
+        const auto& session = sessions[i];
+        for (const int id : session.groupIds) holders[{0, id}].push_back(i);
+        for (const int id : session.professorIds) holders[{1, id}].push_back(i);
+        for (const int id : session.roomIds) holders[{2, id}].push_back(i);
+    }
+    std::vector<int> running;
+    for (const auto& [resource, list] : holders) {
+        if (list.size() < 2) continue;
+        std::map<int, std::vector<Use>> byDay;
+        for (const auto index : list) {
+            const auto& session = sessions[index];
+            for (std::size_t c = 0; c < session.candidates.size(); ++c) {
+                const auto& candidate = session.candidates[c];
+                byDay[candidate.day].push_back({candidate.startMinute, candidate.endMinute, session.lits[c], index});
+            }
+        }
+        for (auto& [day, dayUses] : byDay) {
+            std::stable_sort(dayUses.begin(), dayUses.end(),
+                             [](const Use& a, const Use& b) { return a.start < b.start; });
+            std::optional<int> previousMoment;
+            for (const auto& use : dayUses) {
+                if (previousMoment && *previousMoment == use.start) continue;
+                previousMoment = use.start;
+                running.clear();
+                bool severalSessions = false;
+                for (const auto& other : dayUses) {
+                    if (other.start > use.start) break;
+                    if (other.end <= use.start) continue;
+                    running.push_back(other.lit);
+                    severalSessions = severalSessions || other.session != use.session;
+                }
+                // One session's own candidates are kept apart by its exactly-one already.
+                if (severalSessions) _addAtMostOne(running);
             }
         }
     }
@@ -131,7 +173,7 @@ void ModelCompiler::_addDiverMatrix(const Sessions& sessions, const School& scho
             for (std::size_t i = 0; i < taken.size(); ++i) {
                 for (std::size_t j = i + 1; j < taken.size(); ++j) {
                     if (!taken[i].movable && !taken[j].movable) continue;
-                    if (taken[i].tag != taken[j].tag) _forbidOverlaps(*taken[i].session, *taken[j].session);
+                    if (diverTagsConflict(taken[i].tag, taken[j].tag)) _forbidOverlaps(*taken[i].session, *taken[j].session);
                 }
             }
         }
@@ -265,7 +307,17 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
             }
             if (weight > 0) _addTerm(session.lits[i], weight);
         }
-        if (const auto& preferred = session.adapter->preferredSlot()) {
+        if (_hint && _hint->contains(session.key)) {
+            const auto slot = _hint->slotOf(session.key);
+            for (std::size_t i = 0; slot && i < session.candidates.size(); ++i) {
+                if (session.candidates[i].day == slot->dayOfWeek() &&
+                    session.candidates[i].startMinute == slot->startMinute()) {
+                    hinted.push_back(session.lits[i]);
+                    if (session.notPlacedLit >= 0) hinted.push_back(_not(session.notPlacedLit));
+                    break;
+                }
+            }
+        } else if (const auto& preferred = session.adapter->preferredSlot()) {
             for (std::size_t i = 0; i < session.candidates.size(); ++i) {
                 if (session.candidates[i].day == preferred->dayOfWeek() &&
                     session.candidates[i].startMinute == preferred->startMinute()) {
@@ -278,8 +330,9 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
     if (hinted.empty()) return;
     auto* hint = _proto->mutable_solution_hint();
     for (const int lit : hinted) {
-        hint->add_vars(lit);
-        hint->add_values(1);
+        // A hint names variables; a negative literal hints its variable false.
+        hint->add_vars(lit >= 0 ? lit : _not(lit));
+        hint->add_values(lit >= 0 ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/profiles/profile.h"
 #include "objects/school.h"
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/model_compiler.h"
@@ -149,7 +150,16 @@ void ModelCompiler::_addProfessorProfiles(const Sessions& sessions, const School
             consecutiveDayWindows(used, days, maxConsecutive,
                                   [this](const std::vector<int>& window, std::int64_t k) { _addLinear(window, 0, k); });
         }
-        const auto bounds = boundariesOf(*profile);
+        auto bounds = boundariesOf(*profile);
+        // Without a time of its own the profile's half-days split the day in the middle, as
+        // validation reads them.
+        if (main) {
+            try {
+                bounds.morningEnd = dayPartThreshold(profile->getMorningEnd(), *main);
+                bounds.afternoonStart = dayPartThreshold(profile->getAfternoonStart(), *main);
+            } catch (const std::exception&) {
+            }
+        }
         if (freeMornings > 0 && bounds.morningEnd) {
             const int end = *bounds.morningEnd;
             const auto mornings = _halfDayUsedVars(all, p + "m", [end](const CandidateSlot& c) { return c.startMinute < end; });

@@ -248,9 +248,11 @@ TEST_F(SolverRunTest, GetBestDuringTheClustersAppliesThePartlySolvedAttempt) {
 }
 
 TEST_F(SolverRunTest, AnAttemptPlacingNoMoreThanAnEarlierOneDoesNotReplaceIt) {
-    // Session 22 is longer than a day, so every attempt fails at its cluster and all five run;
-    // session 10 keeps its slot (2, 3) in the first attempt, which the later ones may not use.
-    auto plan = twoClusterPlan().session(22, 2, -1, -1, 9);
+    // Lecture 4 has six sessions for a five-day week, so every attempt fails at its cluster and all
+    // five run (a session that has no slot at all would be left out instead); session 10 keeps its
+    // slot (2, 3) in the first attempt, which the later ones may not use.
+    auto plan = twoClusterPlan().lecture(4, 2, {2}, {}, 0, "lab");
+    for (int id = 22; id <= 27; ++id) plan.session(id, 4);
     const auto school = plan.build();
     school->findSessionById("10")->setLocation(2, 3);
     open(school);
@@ -263,11 +265,14 @@ TEST_F(SolverRunTest, AnAttemptPlacingNoMoreThanAnEarlierOneDoesNotReplaceIt) {
     solve();
     EXPECT_GT(retries, 0);
     ASSERT_TRUE(environment->lastSolveStats().has_value()) << environment->solverStatus();
-    EXPECT_EQ(environment->lastSolveStats()->placed, 6);
+    // Group 1's six, group 2's lecture 2 and five of lecture 4.
+    EXPECT_EQ(environment->lastSolveStats()->placed, 13);
     EXPECT_EQ(session(10)->day, 2);
     EXPECT_EQ(session(10)->hour, 3);
     EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
-    EXPECT_FALSE(session(22)->isScheduled());
+    int unplaced = 0;
+    for (int id = 22; id <= 27; ++id) unplaced += session(id)->isScheduled() ? 0 : 1;
+    EXPECT_EQ(unplaced, 1);
 }
 
 TEST_F(SolverRunTest, AThrowInsideTheRunEndsItWithTheErrorText) {
@@ -360,6 +365,10 @@ TEST(SolverRunBudgetTest, ClusterLimitsAndGreedyTries) {
     EXPECT_EQ(solverClusterTimeLimit(60s, 35), 60s);
     EXPECT_EQ(solverClusterTimeLimit(60s, 36), 62s);
     EXPECT_EQ(solverClusterTimeLimit(60s, 50), 90s);
+    // Node budgets end a cluster's search the same way on any machine: 500,000 plus 10,000 a
+    // session, at most 25 million.
+    EXPECT_EQ(solverClusterNodeBudget(50), 1000000);
+    EXPECT_EQ(solverClusterNodeBudget(10000), 25000000);
     EXPECT_EQ(solverGreedyTries(81, 100), 200);
     EXPECT_EQ(solverGreedyTries(80, 100), 100);
     EXPECT_EQ(solverGreedyTries(50, 100), 50);

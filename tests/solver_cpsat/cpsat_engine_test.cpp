@@ -227,14 +227,19 @@ TEST(CpSatEngine, CompileEndsTheRunBeforeAnySolve) {
     EXPECT_FALSE(run.outcome);
     EXPECT_TRUE(run.error.empty()) << run.error;
 
-    // A session whose only slot is taken by a fixed one: the compile's error reaches the caller.
+    // A session whose only slot is taken by a fixed one: no strict solve, best effort leaves it out.
     testing::SchoolPlan blocked;
     blocked.grid(testing::gridJson(1, testing::hourSlots(1))).useRooms(false).teacher(1).group(10).lecture(100, 10, {1});
     blocked.session(1, 100, 0, 0, 1, 0).session(2, 100);
-    run = runEngine(loop, executor, blocked.build());
-    EXPECT_EQ(run.phases, std::vector<std::string>{"compile"});
-    EXPECT_EQ(run.error, "Session 2 has no legal slot (all candidates cut by occupancy or impossible wishes)");
-    EXPECT_TRUE(executor->calls.empty());
+    {
+        LogCapture log;
+        run = runEngine(loop, executor, blocked.build());
+        EXPECT_TRUE(log.containsSubstring("[CPSAT] Session 2 has no legal slot"));
+    }
+    EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve", "get-best"}));
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(executor->calls.size(), 1u);
+    executor->calls.clear();
 
     // An executor failure reaches the caller too.
     executor->fail = true;

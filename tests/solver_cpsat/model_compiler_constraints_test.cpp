@@ -14,19 +14,22 @@ using namespace morvalen::testing;
 constexpr int fixedState = 0;
 using Placement = std::map<std::string, std::pair<int, int>>;
 
-TEST(ModelCompilerConflicts, OnlyStrictOverlapsOfASharedTeacherGetAClause) {
-    // Teacher 1 in three groups: session 1 is two slots long, 2 and 3 one slot; 09:00 to 12:00.
+TEST(ModelCompilerConflicts, OnlyStrictOverlapsOfASharedTeacherAreForbidden) {
+    // Teacher 1 in three groups: session 1 is two slots long, 2 and 3 one slot; 09:00 to 13:00.
     SchoolPlan plan;
-    plan.grid(gridJson(1, hourSlots(3, 540))).teacher(1).group(11).group(12).group(13);
+    plan.grid(gridJson(1, hourSlots(4, 540))).teacher(1).group(11).group(12).group(13);
     plan.lecture(21, 11, {1}).lecture(22, 12, {1}).lecture(23, 13, {1});
     plan.session(1, 21, -1, -1, 2).session(2, 22).session(3, 23);
     const auto model = compileSchool(*plan.build());
-    const auto& proto = model.proto();
-    const auto no = [](int lit) { return ~lit; };
-    EXPECT_EQ(clauseCount(proto, {no(litAt(model, "1", 0, 540)), no(litAt(model, "2", 0, 600))}), 1) << "09-11 / 10-11";
-    EXPECT_EQ(clauseCount(proto, {no(litAt(model, "1", 0, 540)), no(litAt(model, "2", 0, 660))}), 0) << "09-11 / 11-12";
-    EXPECT_EQ(clauseCount(proto, {no(litAt(model, "2", 0, 540)), no(litAt(model, "3", 0, 600))}), 0) << "09-10 / 10-11";
-    EXPECT_EQ(clauseCount(proto, {no(litAt(model, "2", 0, 540)), no(litAt(model, "3", 0, 540))}), 1);
+    EXPECT_FALSE(allows(model, {{"1", {0, 540}}, {"2", {0, 600}}, {"3", {0, 720}}})) << "09-11 / 10-11";
+    EXPECT_TRUE(allows(model, {{"1", {0, 540}}, {"2", {0, 660}}, {"3", {0, 720}}})) << "09-11 / 11-12";
+    EXPECT_TRUE(allows(model, {{"2", {0, 540}}, {"3", {0, 600}}, {"1", {0, 660}}})) << "09-10 / 10-11";
+    EXPECT_FALSE(allows(model, {{"2", {0, 540}}, {"3", {0, 540}}, {"1", {0, 600}}}));
+    // One at-most-one per moment of the teacher's day (09:00, 10:00, 11:00, 12:00) instead of a
+    // clause per overlapping pair.
+    int atMostOne = 0;
+    for (const auto& constraint : model.proto().constraints()) atMostOne += constraint.has_at_most_one() ? 1 : 0;
+    EXPECT_EQ(atMostOne, 4);
 }
 
 TEST(ModelCompilerDaySpread, SessionsOfOneLectureTakeDifferentDaysAndAvoidFixedOnes) {

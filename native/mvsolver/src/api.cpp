@@ -2,6 +2,7 @@
 #include <cadical.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +148,13 @@ uint8_t* mvsolver_solve(const uint8_t* model, intptr_t modelLength, double timeL
       response.set_num_booleans(outcome.booleans);
       response.set_num_conflicts(outcome.conflicts);
       response.set_num_branches(outcome.branches);
-      response.set_solution_info(outcome.solutions > 0 ? "mvsolver" : "");
+      std::string info;
+      if (outcome.solutions > 0) {
+        char first[64];
+        std::snprintf(first, sizeof first, "mvsolver: first solution after %.3fs", outcome.firstSolutionSeconds);
+        info = first;
+      }
+      response.set_solution_info(info);
       log += outcome.log;
     }
     response.set_solve_log(log);

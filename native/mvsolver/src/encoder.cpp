@@ -29,6 +29,7 @@ Encoder::Encoder(SatBackend& sat, const Model& model) : _sat(sat), _model(model)
 }
 
 void Encoder::addClause(std::vector<int> lits) {
+  if ((_clauses & 0x3FFF) == 0x3FFF) checkStop();
   size_t out = 0;
   for (int lit : lits) {
     if (lit == _true) return;
@@ -262,6 +263,7 @@ bool Encoder::encodeByDiagram(const std::vector<std::pair<int, int64_t>>& terms,
   states[0].push_back(0);
   size_t nodes = 1;
   for (size_t i = 0; i < n; ++i) {
+    if ((i & 63) == 63) checkStop();
     auto& next = states[i + 1];
     for (int64_t s : states[i]) {
       for (__int128 child : {static_cast<__int128>(s), static_cast<__int128>(s) + terms[i].second}) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "model.h"
@@ -18,9 +20,17 @@ struct LinearSum {
   __int128 maxSum() const;
 };
 
+// Thrown out of an encoding step once the stop test answers true (cancel or time limit): a single
+// large constraint may take long to encode, and the caller's limit covers the whole call.
+struct EncodingStopped : std::runtime_error {
+  EncodingStopped() : std::runtime_error("stopped while encoding") {}
+};
+
 class Encoder {
  public:
   Encoder(SatBackend& sat, const Model& model);
+  // Asked every few thousand clauses and at every level of a decision diagram.
+  void setStop(std::function<bool()> stop) { _stop = std::move(stop); }
 
   void encodeVariables();
   void encodeConstraint(const Constraint& constraint);
@@ -56,6 +66,10 @@ class Encoder {
   int64_t _linearByAdders = 0;
   std::vector<int> _objectiveBits;     // binary sum of the objective, built on first need
   bool _objectiveBitsBuilt = false;
+  std::function<bool()> _stop;
+  void checkStop() const {
+    if (_stop && _stop()) throw EncodingStopped();
+  }
 };
 
 }  // namespace mvsolver

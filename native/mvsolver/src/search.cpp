@@ -56,18 +56,28 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
                     model.constraints.size(), model.hasObjective ? ", minimising" : "");
 
-  enc.encodeVariables();
+  enc.setStop(shouldStop);
   bool stopped = false;
-  for (size_t c = 0; c < model.constraints.size(); ++c) {
-    if ((c & 1023) == 0 && shouldStop()) {
-      stopped = true;
-      break;
-    }
-    enc.encodeConstraint(model.constraints[c]);
-  }
-  enc.encodeObjectiveDomain();
   LinearSum objective;
-  if (model.hasObjective) objective = enc.linearize(model.objective);
+  try {
+    enc.encodeVariables();
+    for (size_t c = 0; c < model.constraints.size(); ++c) {
+      if ((c & 1023) == 0 && shouldStop()) {
+        stopped = true;
+        break;
+      }
+      enc.encodeConstraint(model.constraints[c]);
+    }
+    if (!stopped) {
+      enc.encodeObjectiveDomain();
+      if (model.hasObjective) objective = enc.linearize(model.objective);
+    }
+  } catch (const EncodingStopped&) {
+    // The limit covers the whole call: a stop inside one large constraint ends the solve too.
+    out.log += format("Stopped while encoding after %.3fs\n", seconds(start));
+    out.booleans = sat->numVars();
+    return out;
+  }
   out.booleans = sat->numVars();
   out.log += format("Encoded: %d Boolean variables, %lld clauses, %lld sums by adders, in %.3fs\n",
                     sat->numVars(), static_cast<long long>(enc.clauses()),
@@ -111,6 +121,17 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   // The starting rounds may use half of the time; the free search always gets the rest.
   const Clock::time_point halfway =
       deadline == Clock::time_point::max() ? deadline : start + (deadline - start) / 2;
+  // A hint that holds as it is (a placement found elsewhere) is the first solution: the search
+  // then only improves on it, so a hinted run never ends with less than its hint, however little
+  // time the machine gives it.
+  bool hintHolds = false;
+  if (!hinted.empty() && !stopped && !shouldStop()) {
+    hintHolds = sat->solveAssuming(hinted, kHintConflicts) == SatBackend::Result::Satisfiable;
+    if (hintHolds) {
+      out.log += "The hint holds\n";
+      costly.clear();
+    }
+  }
   while (!costly.empty() && !stopped && !shouldStop() && Clock::now() < halfway) {
     SatBackend::Result r = sat->solveAssuming(costly, kCostlyConflicts);
     if (r == SatBackend::Result::Satisfiable) break;
@@ -139,6 +160,8 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     rounds.push_back(hinted);
   }
   size_t round = 0;
+  // The round that held a moment ago is taken even past the halfway mark.
+  const bool forceFirstRound = hintHolds;
   std::vector<int64_t> best;
   bool found = false;
   __int128 bestSum = 0;
@@ -146,7 +169,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
   bool infeasible = false;
   while (!stopped) {
     SatBackend::Result r;
-    if (round < rounds.size() && Clock::now() < halfway) {
+    if (round < rounds.size() && (Clock::now() < halfway || (forceFirstRound && round == 0))) {
       r = sat->solveAssuming(rounds[round++], kHintConflicts);
       if (r != SatBackend::Result::Satisfiable) {
         if (shouldStop()) break;
@@ -176,6 +199,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     found = true;
     bestSum = sum;
     ++out.solutions;
+    if (out.solutions == 1) out.firstSolutionSeconds = seconds(start);
     out.log += format("#%lld %.3fs", static_cast<long long>(out.solutions), seconds(start));
     out.log += model.hasObjective ? " objective " + text128(sum) + "\n" : "\n";
     if (!model.hasObjective) {

@@ -27,6 +27,7 @@ struct Outcome {
   int64_t conflicts = 0;
   int64_t branches = 0;
   int64_t solutions = 0;
+  double firstSolutionSeconds = -1;  // since the call began; -1 without a solution
   std::string log;
 };
 

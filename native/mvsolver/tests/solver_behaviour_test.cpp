@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <numeric>
 #include <thread>
 
@@ -38,6 +39,16 @@ TEST(MvsolverLimits, TimeLimitKeepsTheBestSolutionAsFeasible) {
   EXPECT_EQ(r.status(), sat::FEASIBLE) << r.solve_log();
   expectSound(model, r);
   EXPECT_GE(objectiveSum(model, r.solution()), 1);
+}
+
+TEST(MvsolverLimits, HugeTimeLimitsSaturateInsteadOfOverflowing) {
+  // A limit beyond what the clock can count means no limit, never a deadline in the past.
+  Library lib;
+  sat::CpModelProto easy;
+  addExactlyOne(easy, {addBool(easy), addBool(easy)});
+  for (const double seconds : {5e8, 1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(lib.solve(easy, seconds).status(), sat::OPTIMAL) << seconds;
+  }
 }
 
 TEST(MvsolverLimits, CancelFromAnotherThreadEndsTheSolveWithItsBestSolution) {

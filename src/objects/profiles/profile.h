@@ -103,4 +103,10 @@ int dayGapSlots(const UsageMatrix& usage, const TimeCollection& collection, int 
 // The day's gap count if `slot` were used too.
 int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collection, int day, int slot);
 
+// Where a teacher's morning ends or afternoon begins, in minutes of the day: the profile's own
+// time, or when it has none (or 00:00) the middle of the collection's day (the mean of its morning
+// start and afternoon end, rounded down). A session uses the afternoon when it ends after this
+// minute and the morning when it starts before it. Validation and both solvers read it so.
+int dayPartThreshold(const std::optional<MVTime>& own, const TimeCollection& collection);
+
 }  // namespace morvalen

@@ -4,6 +4,8 @@
 
 #include "objects/profiles/profile.h"
 #include "time/mv_interval.h"
+#include "time/mv_time.h"
+#include "time/time_collection.h"
 
 namespace morvalen::profile_rules {
 
@@ -148,6 +150,11 @@ int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collect
     if (slot < first) return gaps + freeTeachingSlotsBetween(usage, collection, day, slot, first);
     if (slot > last) return gaps + freeTeachingSlotsBetween(usage, collection, day, last, slot);
     return gaps;
+}
+
+int dayPartThreshold(const std::optional<MVTime>& own, const TimeCollection& collection) {
+    if (own && own->getDayMinute() != 0) return static_cast<int>(own->getDayMinute());
+    return static_cast<int>((collection.getMorningStart().getDayMinute() + collection.getAfternoonEnd().getDayMinute()) / 2);
 }
 
 }  // namespace morvalen

@@ -48,11 +48,9 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
     std::vector<std::uint32_t> neighbour;
     std::vector<std::uint32_t> edgeWeight;
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) {
-            if (const auto weight = graph.weight(i, j); weight != 0) {
-                neighbour.push_back(static_cast<std::uint32_t>(j));
-                edgeWeight.push_back(weight);
-            }
+        for (const auto& edge : graph.row(i)) {
+            neighbour.push_back(edge.to);
+            edgeWeight.push_back(edge.weight);
         }
         rowStart[i + 1] = static_cast<std::uint32_t>(neighbour.size());
     }
@@ -123,24 +121,24 @@ std::vector<SessionCluster> LouvainDecomposer::_buildClusters(const std::vector<
 
 double LouvainDecomposer::_calculateInternalWeight(const std::vector<std::size_t>& nodes,
                                                    const SessionGraph& graph) const {
-    double sum = 0.0;
-    for (std::size_t a = 0; a < nodes.size(); ++a) {
-        for (std::size_t b = a + 1; b < nodes.size(); ++b) sum += graph.weight(nodes[a], nodes[b]);
-    }
-    return sum;
+    return _weightsOf(nodes, graph).first;
 }
 
 double LouvainDecomposer::_calculateExternalWeight(const std::vector<std::size_t>& nodes,
                                                    const SessionGraph& graph) const {
-    std::vector<bool> inside(graph.nodeCount(), false);
-    for (const auto node : nodes) inside[node] = true;
-    double sum = 0.0;
+    return _weightsOf(nodes, graph).second;
+}
+
+std::pair<double, double> LouvainDecomposer::_weightsOf(const std::vector<std::size_t>& nodes,
+                                                        const SessionGraph& graph) {
+    std::vector<char> inside(graph.nodeCount(), 0);
+    for (const auto node : nodes) inside[node] = 1;
+    std::uint64_t twiceInternal = 0;
+    std::uint64_t external = 0;
     for (const auto node : nodes) {
-        for (std::size_t j = 0; j < graph.nodeCount(); ++j) {
-            if (!inside[j]) sum += graph.weight(node, j);
-        }
+        for (const auto& edge : graph.row(node)) (inside[edge.to] ? twiceInternal : external) += edge.weight;
     }
-    return sum;
+    return {static_cast<double>(twiceInternal / 2), static_cast<double>(external)};
 }
 
 std::vector<std::size_t> LouvainDecomposer::_nodesOf(const SessionCluster& cluster, const SessionGraph& graph) {
@@ -155,13 +153,15 @@ std::vector<std::size_t> LouvainDecomposer::_nodesOf(const SessionCluster& clust
 
 double LouvainDecomposer::_calculateCoupling(const SessionCluster& a, const SessionCluster& b,
                                              const SessionGraph& graph) const {
-    double sum = 0.0;
-    const auto first = _nodesOf(a, graph);
-    const auto second = _nodesOf(b, graph);
-    for (const auto x : first) {
-        for (const auto y : second) sum += graph.weight(x, y);
+    std::vector<char> inB(graph.nodeCount(), 0);
+    for (const auto y : _nodesOf(b, graph)) inB[y] = 1;
+    std::uint64_t sum = 0;
+    for (const auto x : _nodesOf(a, graph)) {
+        for (const auto& edge : graph.row(x)) {
+            if (inB[edge.to]) sum += edge.weight;
+        }
     }
-    return sum;
+    return static_cast<double>(sum);
 }
 
 SessionCluster LouvainDecomposer::_mergeAndRecalculateWeights(const std::vector<SessionCluster>& clusters,
@@ -186,11 +186,49 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMinimumSize(std::vector<S
     std::vector<SessionCluster> smalls;
     for (auto& cluster : clusters) (small(cluster) ? smalls : large).push_back(std::move(cluster));
     if (large.empty()) return {_mergeAndRecalculateWeights(smalls, graph)};
+    // Each large cluster keeps a tag; every node knows the tag of the large cluster holding it, so
+    // the coupling of a small cluster to all large ones is one walk over its own edges.
+    std::vector<std::size_t> tagOf(large.size());
+    std::vector<std::size_t> owner(graph.nodeCount(), none);
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        tagOf[i] = i;
+        for (const auto node : _nodesOf(large[i], graph)) owner[node] = i;
+    }
+    // The merges below add the parts' weights, so they start from the graph's own figures.
+    {
+        std::vector<std::size_t> cluster(graph.nodeCount(), none);
+        std::vector<SessionCluster*> parts;
+        for (auto& c : large) parts.push_back(&c);
+        for (auto& c : smalls) parts.push_back(&c);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (const auto node : _nodesOf(*parts[p], graph)) cluster[node] = p;
+        }
+        std::vector<std::uint64_t> twiceInternal(parts.size(), 0);
+        std::vector<std::uint64_t> external(parts.size(), 0);
+        for (std::size_t node = 0; node < graph.nodeCount(); ++node) {
+            const auto p = cluster[node];
+            if (p == none) continue;
+            for (const auto& edge : graph.row(node)) (cluster[edge.to] == p ? twiceInternal[p] : external[p]) += edge.weight;
+        }
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            auto* part = parts[p];
+            part->internalWeight = static_cast<double>(twiceInternal[p] / 2);
+            part->externalWeight = static_cast<double>(external[p]);
+        }
+    }
+    std::vector<std::uint64_t> towards(large.size(), 0);
     for (auto& cluster : smalls) {
+        const auto nodes = _nodesOf(cluster, graph);
+        std::fill(towards.begin(), towards.end(), 0);
+        for (const auto node : nodes) {
+            for (const auto& edge : graph.row(node)) {
+                if (owner[edge.to] != none) towards[owner[edge.to]] += edge.weight;
+            }
+        }
         std::size_t found = none;
         double best = 0.0;
         for (std::size_t i = 0; i < large.size(); ++i) {
-            const double coupling = _calculateCoupling(large[i], cluster, graph);
+            const double coupling = static_cast<double>(towards[tagOf[i]]);
             if (coupling > best) {
                 best = coupling;
                 found = i;
@@ -198,12 +236,25 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMinimumSize(std::vector<S
         }
         if (found == none) {
             large.push_back(std::move(cluster));
+            tagOf.push_back(towards.size());
+            for (const auto node : nodes) owner[node] = towards.size();
+            towards.push_back(0);
             continue;
         }
         // Removed by position, not by id: ids say nothing about which sessions a cluster holds.
-        auto merged = _mergeAndRecalculateWeights({large[found], cluster}, graph);
+        // The weights follow from the parts: the edges between them turn from external to internal.
+        SessionCluster merged;
+        merged.id = large[found].id;
+        merged.sessions = large[found].sessions;
+        merged.sessions.insert(merged.sessions.end(), cluster.sessions.begin(), cluster.sessions.end());
+        merged.internalWeight = large[found].internalWeight + cluster.internalWeight + best;
+        merged.externalWeight = large[found].externalWeight + cluster.externalWeight - 2.0 * best;
+        const auto tag = tagOf[found];
+        for (const auto node : nodes) owner[node] = tag;
         large.erase(large.begin() + static_cast<std::ptrdiff_t>(found));
+        tagOf.erase(tagOf.begin() + static_cast<std::ptrdiff_t>(found));
         large.push_back(std::move(merged));
+        tagOf.push_back(tag);
     }
     return large;
 }
@@ -234,15 +285,22 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMaximumSize(const std::ve
 SessionGraph LouvainDecomposer::_buildSubgraph(const SessionCluster& cluster, const SessionGraph& graph) const {
     SessionGraph subgraph;
     const auto nodes = _nodesOf(cluster, graph);
-    for (const auto node : nodes) {
-        const auto& parent = graph.node(node);
-        subgraph.addNode(parent.session, parent.fixed, parent.label);
-    }
+    std::vector<std::size_t> local(graph.nodeCount(), none);
     for (std::size_t a = 0; a < nodes.size(); ++a) {
-        for (std::size_t b = a + 1; b < nodes.size(); ++b) {
-            const auto weight = graph.weight(nodes[a], nodes[b]);
-            if (weight > 0) subgraph.setWeight(a, b, weight);
+        const auto& parent = graph.node(nodes[a]);
+        subgraph.addNode(parent.session, parent.fixed, parent.label);
+        local[nodes[a]] = a;
+    }
+    // Pairs in ascending local order, so the subgraph's rows are added sorted.
+    std::vector<std::pair<std::size_t, SessionGraph::Weight>> later;
+    for (std::size_t a = 0; a < nodes.size(); ++a) {
+        later.clear();
+        for (const auto& edge : graph.row(nodes[a])) {
+            const auto b = local[edge.to];
+            if (b != none && b > a) later.emplace_back(b, edge.weight);
         }
+        std::sort(later.begin(), later.end());
+        for (const auto& [b, weight] : later) subgraph.appendEdge(a, b, weight);
     }
     return subgraph;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "interfaces/yield_hook.h"
@@ -40,6 +41,8 @@ public:
     std::vector<SessionCluster> _forceSplit(const SessionCluster& cluster, const SessionGraph& graph) const;
 
 private:
+    // (internal, external) weight of a set of nodes, one walk over their edges.
+    static std::pair<double, double> _weightsOf(const std::vector<std::size_t>& nodes, const SessionGraph& graph);
     static std::vector<std::size_t> _nodesOf(const SessionCluster& cluster, const SessionGraph& graph);
 };
 

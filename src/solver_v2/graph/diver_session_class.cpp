@@ -43,9 +43,7 @@ std::optional<DiverSessionClass> DiverSessionClass::of(const Session& session) {
 
 bool DiverSessionClass::conflicts(const std::optional<DiverSessionClass>& a, const std::optional<DiverSessionClass>& b) {
     if (!a || !b || a->diverGroupId != b->diverGroupId) return false;
-    if ((a->isMain && !b->isMain && !b->topicId) || (b->isMain && !a->isMain && !a->topicId)) return true;
-    if (!a->topicId) return false;
-    return b->topicId && *a->topicId != *b->topicId;
+    return diverTagsConflict(a->topicId, b->topicId);
 }
 
 int DiverSessionClass::couplingWeight(const std::optional<DiverSessionClass>& a,

@@ -1,5 +1,6 @@
 #include "solver_v2/graph/session_graph.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "exceptions/errors.h"
@@ -11,23 +12,48 @@ std::string SessionNode::toString() const {
 }
 
 std::size_t SessionGraph::addNode(SessionPtr session, bool fixed, std::optional<std::int64_t> label) {
-    if (!_matrix.empty()) throw StateError("SessionGraph: nodes must be added before edges");
+    if (_hasEdges) throw StateError("SessionGraph: nodes must be added before edges");
     const auto index = _nodes.size();
     const auto id = session ? session->id() : std::string();
     _nodes.push_back(SessionNode{std::move(session), fixed, label.value_or(static_cast<std::int64_t>(index))});
     _index.emplace(id, index);
+    _rows.emplace_back();
     return index;
 }
 
-void SessionGraph::_ensureMatrix() {
-    if (_matrix.empty()) _matrix.assign(_nodes.size() * _nodes.size(), Weight{0});
+void SessionGraph::_setInRow(Row& row, std::uint32_t to, Weight weight) {
+    const auto at = std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
+    if (at != row.end() && at->to == to) {
+        if (weight == 0) {
+            row.erase(at);
+        } else {
+            at->weight = weight;
+        }
+    } else if (weight != 0) {
+        row.insert(at, Edge{to, weight});
+    }
 }
 
 void SessionGraph::setWeight(std::size_t a, std::size_t b, Weight weight) {
     if (a == b || a >= _nodes.size() || b >= _nodes.size()) return;
-    _ensureMatrix();
-    _matrix[a * _nodes.size() + b] = weight;
-    _matrix[b * _nodes.size() + a] = weight;
+    _hasEdges = true;
+    _setInRow(_rows[a], static_cast<std::uint32_t>(b), weight);
+    _setInRow(_rows[b], static_cast<std::uint32_t>(a), weight);
+}
+
+void SessionGraph::appendEdge(std::size_t a, std::size_t b, Weight weight) {
+    if (a == b || a >= _nodes.size() || b >= _nodes.size() || weight == 0) return;
+    _hasEdges = true;
+    _rows[a].push_back(Edge{static_cast<std::uint32_t>(b), weight});
+    _rows[b].push_back(Edge{static_cast<std::uint32_t>(a), weight});
+}
+
+SessionGraph::Weight SessionGraph::weight(std::size_t a, std::size_t b) const {
+    if (a >= _rows.size()) return 0;
+    const auto& row = _rows[a];
+    const auto to = static_cast<std::uint32_t>(b);
+    const auto at = std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
+    return at != row.end() && at->to == to ? at->weight : Weight{0};
 }
 
 std::optional<std::size_t> SessionGraph::indexOf(const std::string& id) const {
@@ -52,12 +78,9 @@ double SessionGraph::weightBetween(const std::string& a, const std::string& b) c
 
 std::vector<std::size_t> SessionGraph::neighbours(std::size_t index) const {
     std::vector<std::size_t> list;
-    if (_matrix.empty()) return list;
-    const auto n = _nodes.size();
-    const Weight* row = &_matrix[index * n];
-    for (std::size_t j = 0; j < n; ++j) {
-        if (row[j] > 0) list.push_back(j);
-    }
+    if (index >= _rows.size()) return list;
+    list.reserve(_rows[index].size());
+    for (const auto& edge : _rows[index]) list.push_back(edge.to);
     return list;
 }
 
@@ -65,11 +88,9 @@ void SessionGraph::_computeDegrees() const {
     if (_degreeCache.size() == _nodes.size()) return;
     const auto n = _nodes.size();
     _degreeCache.assign(n, 0.0);
-    if (_matrix.empty()) return;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t sum = 0;
-        const Weight* row = &_matrix[i * n];
-        for (std::size_t j = 0; j < n; ++j) sum += row[j];
+        for (const auto& edge : _rows[i]) sum += edge.weight;
         _degreeCache[i] = static_cast<double>(sum);
     }
 }
@@ -95,9 +116,7 @@ double SessionGraph::totalEdgeWeight() const {
 
 std::size_t SessionGraph::edgeCount() const {
     std::size_t entries = 0;
-    for (const auto weight : _matrix) {
-        if (weight > 0) ++entries;
-    }
+    for (const auto& row : _rows) entries += row.size();
     return entries / 2;
 }
 

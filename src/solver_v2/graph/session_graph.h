@@ -25,9 +25,10 @@ struct SessionNode {
     }
 };
 
-// The undirected weighted graph of the sessions to place, as an n×n matrix of small whole
-// weights (every edge weight is a whole number up to 430). Built once, then only read: nodes
-// first, then weights, then queries.
+// The undirected weighted graph of the sessions to place, as one row of edges per node (each
+// row ascending by neighbour index; every edge weight is a whole number up to 430). Memory and
+// every walk cost the edges, not n². Built once, then only read: nodes first, then weights, then
+// queries.
 class SessionGraph {
 public:
     using Weight = std::uint16_t;
@@ -43,9 +44,19 @@ public:
     std::optional<std::size_t> indexOf(const std::string& id) const;
     SessionList sessions() const;
 
-    Weight weight(std::size_t a, std::size_t b) const {
-        return _matrix.empty() ? Weight{0} : _matrix[a * _nodes.size() + b];
-    }
+    struct Edge {
+        std::uint32_t to;
+        Weight weight;
+    };
+    using Row = std::vector<Edge>;
+
+    Weight weight(std::size_t a, std::size_t b) const;
+    // The edges of a node, ascending by neighbour index.
+    const Row& row(std::size_t index) const { return _rows[index]; }
+    // Appends an edge to both rows; the caller guarantees that b is above every neighbour already
+    // in a's row and a above every neighbour in b's row (the builders add pairs in ascending
+    // order), which keeps both rows sorted without a search.
+    void appendEdge(std::size_t a, std::size_t b, Weight weight);
     double weightBetween(const std::string& a, const std::string& b) const;
     // Neighbours of a node in row order (ascending node index, the order the builder adds edges).
     std::vector<std::size_t> neighbours(std::size_t index) const;
@@ -59,12 +70,13 @@ public:
     std::string toString() const;
 
 private:
-    void _ensureMatrix();
     void _computeDegrees() const;
+    static void _setInRow(Row& row, std::uint32_t to, Weight weight);
 
     std::vector<SessionNode> _nodes;
     std::unordered_map<std::string, std::size_t> _index;
-    std::vector<Weight> _matrix;
+    std::vector<Row> _rows;
+    bool _hasEdges = false;
     mutable std::vector<double> _degreeCache;
     mutable std::optional<double> _totalWeightCache;
 };

@@ -190,6 +190,8 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         _place(schedule, chosen, *pick);
         unassigned.erase(chosen);
         ++trace.placed;
+        // A greedy pass over a large cluster gives the event loop a turn now and then.
+        if (trace.placed % 64 == 0) _yield();
         _wipedOutPeer = -1;
         if (!_propagate(chosen, *pick, unassigned, domains)) {
             const auto& slot = _slots[static_cast<std::size_t>(*pick)];

@@ -88,7 +88,28 @@ void BacktrackingSolver::IndexSet::pushBack(int i) {
 
 // ---- Construction and small helpers ----
 
-BacktrackingSolver::BacktrackingSolver() : _swapRandom(std::random_device{}()), _clock(&systemClock()) {}
+namespace {
+
+// Spreads one seed over independent streams (splitmix64 finaliser).
+std::uint64_t derivedSeed(std::uint64_t seed, std::uint64_t stream) {
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ULL * (stream + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t greedyStream = 1;
+constexpr std::uint64_t swapStream = 2;
+
+}  // namespace
+
+BacktrackingSolver::BacktrackingSolver() : _swapRandom(derivedSeed(0, swapStream)), _clock(&systemClock()) {}
+
+void BacktrackingSolver::seedRun(std::uint64_t seed) {
+    _runSeed = seed;
+    _greedySeed.reset();
+    _swapRandom.seed(derivedSeed(seed, swapStream));
+}
 
 std::string BacktrackingSolver::deadEndDescription() const {
     if (!_deadEndSession) return "";
@@ -223,6 +244,9 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(con
     (void)school;
     Domains domains(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
+        // Every start slot of every session goes through the full test: on a large cluster the
+        // event loop gets a turn every few sessions.
+        if ((i + 1) % 16 == 0) _yield();
         auto& domain = domains[i];
         domain.reserve(slots.size());
         for (std::size_t v = 0; v < slots.size(); ++v) {
@@ -482,7 +506,7 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
     std::optional<Schedule> result;
 
     // 10. Greedy phase.
-    std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : std::random_device{}());
+    std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : derivedSeed(_runSeed, greedyStream));
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
         if (_askCancel()) break;
@@ -552,14 +576,25 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
                 _stats.timedOut = true;
                 break;
             }
+            std::int64_t allowed = budget;
+            if (_runNodeBudget > 0) {
+                const std::int64_t left = _runNodeBudget - _stats.nodes;
+                if (left <= 0) {
+                    log("[BT] Restart loop stopped at the node budget (" + std::to_string(_runNodeBudget) + " nodes)");
+                    _stats.nodeBudgetSpent = true;
+                    break;
+                }
+                allowed = std::min<std::int64_t>(allowed, left);
+            }
             _nodes = 0;
             _maxDepth = 0;
             _budgetExhausted = false;
-            _nodeBudget = budget;
+            _nodeBudget = static_cast<int>(allowed);
             if (restart == 0) {
                 _restartRandom.reset();
             } else {
-                _restartRandom.emplace(static_cast<std::uint64_t>(restart));
+                _restartRandom.emplace(_runSeed == 0 ? static_cast<std::uint64_t>(restart)
+                                                     : derivedSeed(_runSeed, 100 + static_cast<std::uint64_t>(restart)));
             }
             Domains restartDomains = *domains;
             unassigned.reset(n);
@@ -567,7 +602,8 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
                 log("[BT] Restart " + std::to_string(restart) + " (budget " + std::to_string(budget) + " nodes)");
             }
             const bool found = _backtrackFC(working, unassigned, restartDomains);
-            _stats.nodes += _nodes;
+            // The node that found the budget spent is not searched; it is not counted either.
+            _stats.nodes += _budgetExhausted ? _nodeBudget : _nodes;
             if (found) {
                 result = working.copy();
             } else if (!_budgetExhausted) {

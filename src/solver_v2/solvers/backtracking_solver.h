@@ -53,6 +53,7 @@ public:
         bool greedySucceeded = false;
         bool swapRan = false;
         bool timedOut = false;
+        bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
     };
 
     BacktrackingSolver();
@@ -79,10 +80,18 @@ public:
 
     // The clock behind the time limit; the system clock unless a test sets another. Not owned.
     void setClock(const Clock& clock) { _clock = &clock; }
-    // Seeds the swap phase's shuffles (tests and the benchmark); unseeded otherwise.
+    // The run's seed: the greedy attempts after the first, the restarts and the swap phase draw
+    // from generators derived from it, so one school and seed give one schedule on any machine.
+    // A new solver uses seed 0.
+    void seedRun(std::uint64_t seed);
+    // Seeds the swap phase's shuffles alone (after seedRun, which sets it too).
     void seedSwapRandom(std::uint64_t seed) { _swapRandom.seed(seed); }
-    // Seeds the generator of the greedy attempts after the first (unseeded otherwise).
+    // Seeds the generator of the greedy attempts after the first alone.
     void seedGreedyRandom(std::uint64_t seed) { _greedySeed = seed; }
+    // Search nodes the whole restart loop may spend (0: no limit, the time limit alone ends it).
+    // The budget, not the clock, is what ends a run the same way on a slow and a fast machine;
+    // the time limit stays as the caller's cap.
+    void setRunNodeBudget(std::int64_t nodes) { _runNodeBudget = nodes < 0 ? 0 : nodes; }
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -228,6 +237,8 @@ protected:
     YieldHook _yieldHook;
     const Clock* _clock = nullptr;
     std::optional<std::uint64_t> _greedySeed;
+    std::uint64_t _runSeed = 0;
+    std::int64_t _runNodeBudget = 0;
     RunStats _stats;
 
     // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.

@@ -33,8 +33,13 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
     // A slot where a placed cluster session stands in the way is refused by the tables alone;
     // only the rest goes through the full test.
     auto pos = _positionsIn(schedule);
+    // On a large cluster the top-up tests thousands of sessions: the event loop gets a turn every
+    // few of them.
+    constexpr int sessionsPerYield = 8;
+    int tested = 0;
     for (int i = 0; i < n; ++i) {
         if (pos[static_cast<std::size_t>(i)] >= 0 || schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
+        if (++tested % sessionsPerYield == 0) _yield();
         Candidate candidate{{}, i};
         for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
             if (!_spanFits(i, v) || _clusterColliders(i, v, pos, nullptr)) continue;
@@ -46,6 +51,7 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
                      [](const Candidate& a, const Candidate& b) { return a.fits.size() < b.fits.size(); });
     int placed = 0;
     for (const auto& candidate : candidates) {
+        if (++tested % sessionsPerYield == 0) _yield();
         const auto si = static_cast<std::size_t>(candidate.idx);
         for (const int v : candidate.fits) {
             if (_clusterColliders(candidate.idx, v, pos, nullptr)) continue;

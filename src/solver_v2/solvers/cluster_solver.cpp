@@ -68,8 +68,10 @@ bool ClusterSolver::isConsistent(const Schedule& schedule, const Session& sessio
         }
         return false;
     };
-    if (!spanOf(session, slot, school)) return fail("[CS] ✗ Span does not fit  slot=d");
-    if (_isForbiddenByWisher(session, slot, school)) return fail("[CS] ✗ Wisher forbidden  slot=d");
+    const auto span = spanOf(session, slot, school);
+    if (!span) return fail("[CS] ✗ Span does not fit  slot=d");
+    // Every slot the session covers is tested, not only the one it starts in.
+    if (_isForbiddenByWisher(session, *span, school)) return fail("[CS] ✗ Wisher forbidden  slot=d");
     if (!_checkConflicts(schedule, session, slot, room, school)) return fail("[CS] ✗ Conflict  slot=d");
     if (!_checkRelations(schedule, session, slot, school)) return fail("[CS] ✗ Relation violated  slot=d");
     if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");

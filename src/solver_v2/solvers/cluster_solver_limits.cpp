@@ -21,6 +21,8 @@
 #include "objects/profiles/max_sessions_day_item.h"
 #include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/profiles/profile.h"
+#include "time/mv_interval.h"
 #include "objects/profiles/session_distance_item.h"
 #include "objects/profiles/stay_max_item.h"
 #include "objects/school.h"
@@ -149,6 +151,30 @@ int ClusterSolver::_gapsAfterPlacement(const Schedule& schedule, const Interval&
     }
     intervals.emplace_back(candidate.start, candidate.end);
     if (intervals.size() < 2) return 0;
+    // Gaps as validation counts them: the free teaching slots between the day's first and last
+    // lesson; a break or lunch slot is never one.
+    const auto collection = school.getTimeCollection();
+    if (collection) {
+        try {
+            const auto& slots = collection->getTimeSlotsForDay(candidate.day);
+            UsageMatrix usage(static_cast<std::size_t>(candidate.day) + 1);
+            auto& row = usage.back();
+            row.assign(slots.size(), false);
+            for (std::size_t k = 0; k < slots.size(); ++k) {
+                const int start = static_cast<int>(slots[k]->getStartMinutes());
+                const int end = start + static_cast<int>(slots[k]->getDurationMinutes());
+                for (const auto& [from, to] : intervals) {
+                    if (from < end && start < to) {
+                        row[k] = true;
+                        break;
+                    }
+                }
+            }
+            return dayGapSlots(usage, *collection, candidate.day);
+        } catch (const std::exception&) {
+            // The idle stretches below.
+        }
+    }
     std::stable_sort(intervals.begin(), intervals.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int gaps = 0;
@@ -265,9 +291,9 @@ bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Sess
             profile.ensureTimeBoundaries();
         } catch (const std::exception&) {
         }
-        const auto afternoonStart = profile.getAfternoonStart();
-        if (!afternoonStart) return false;
-        const int a = afternoonStart->getDayMinute();
+        const auto collection = school.getTimeCollection();
+        if (!collection) return false;
+        const int a = dayPartThreshold(profile.getAfternoonStart(), *collection);
         if (candidate.end <= a) return false;
         std::set<int> busy{candidate.day};
         for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
@@ -289,9 +315,9 @@ bool ClusterSolver::_violatesFreeMornings(const Schedule& schedule, const Sessio
             profile.ensureTimeBoundaries();
         } catch (const std::exception&) {
         }
-        const auto morningEnd = profile.getMorningEnd();
-        if (!morningEnd) return false;
-        const int m = morningEnd->getDayMinute();
+        const auto collection = school.getTimeCollection();
+        if (!collection) return false;
+        const int m = dayPartThreshold(profile.getMorningEnd(), *collection);
         if (candidate.start >= m) return false;
         std::set<int> busy{candidate.day};
         for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {

@@ -28,7 +28,8 @@ std::string lowerAscii(std::string text) {
 }  // namespace
 
 int ClusterSolver::getWishPenalty(const Session& session, const TimeSlot& slot, const School& school) const {
-    return _anyWisherReaches(session, slot, school, Wisher::discouraged, false) ? 1 : 0;
+    const auto span = spanOf(session, slot, school);
+    return _anyWisherReaches(session, span ? *span : slot, school, Wisher::discouraged, false) ? 1 : 0;
 }
 
 int ClusterSolver::getDesigualPenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule) const {

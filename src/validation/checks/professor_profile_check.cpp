@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "objects/profiles/professor_profile.h"
+#include "objects/profiles/profile.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "services/localization/app_strings.h"
@@ -43,8 +44,7 @@ std::string durationText(std::int64_t minutes) {
 
 // The profile's threshold in minutes, else the middle of the collection's day.
 std::int64_t thresholdOf(const std::optional<MVTime>& own, const TimeCollection& collection) {
-    if (own && own->getDayMinute() != 0) return own->getDayMinute();
-    return (collection.getMorningStart().getDayMinute() + collection.getAfternoonEnd().getDayMinute()) / 2;
+    return dayPartThreshold(own, collection);
 }
 
 // The weekly stay limits are hours; the stay is counted in slots. The limit becomes the slots
@@ -191,7 +191,13 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         }
         std::int64_t gaps = 0;
         const auto firstMarked = std::find(marked.begin(), marked.end(), true);
-        if (firstMarked != marked.end()) {
+        if (firstMarked != marked.end() && collection) {
+            // The free teaching slots between the first and last lesson, as the solvers count
+            // them; a break or lunch slot is never a gap.
+            UsageMatrix usage(static_cast<std::size_t>(day) + 1);
+            usage.back().assign(marked.begin(), marked.end());
+            gaps = dayGapSlots(usage, *collection, static_cast<int>(day));
+        } else if (firstMarked != marked.end()) {
             const auto lastMarked = std::find(marked.rbegin(), marked.rend(), true).base();
             gaps = std::count(firstMarked, lastMarked, false);
         }

@@ -38,13 +38,15 @@ TEST(ConstraintGraph, WeightsOfSharedResources) {
     auto school = plan.build();
     const auto graph = ConstraintGraphBuilder().build(adapters(*school, {1, 2, 3, 4}));
     EXPECT_EQ(graph.weightBetween("1", "2"), 330.0);
-    EXPECT_EQ(graph.weightBetween("1", "3"), 40.0);  // same course only
+    // Sessions that share no teacher, group, room or diversification group never compete for a
+    // time: the same course alone makes no edge (it would tie every pair of a school together).
+    EXPECT_EQ(graph.weightBetween("1", "3"), 0.0);
     EXPECT_EQ(graph.weightBetween("3", "4"), 0.0);
     EXPECT_EQ(graph.getNodeDegree("4"), 0.0);
-    EXPECT_EQ(graph.getNodeDegree("1"), 370.0);
+    EXPECT_EQ(graph.getNodeDegree("1"), 330.0);
     EXPECT_EQ(graph.getNodeDegree("missing"), 0.0);
-    EXPECT_EQ(graph.edgeCount(), 3u);
-    EXPECT_EQ(graph.totalEdgeWeight(), 410.0);
+    EXPECT_EQ(graph.edgeCount(), 1u);
+    EXPECT_EQ(graph.totalEdgeWeight(), 330.0);
     EXPECT_EQ(graph.node(0).toString(), "SessionNode(L21, fixed: false)");
     EXPECT_EQ(solver::EdgeWeightCalculator().calculate(*adapterOf(*school, 1), *adapterOf(*school, 2)), 330.0);
 
@@ -95,9 +97,11 @@ TEST(DiverSessionClass, CouplingOfFeederAndMainSessions) {
     EXPECT_EQ(*classOf(3), (DiverSessionClass{19, 1, true}));
     EXPECT_FALSE(classOf(6)) << "a lunch pseudo-lecture";
 
+    // 1-2: a feeder's common lecture and a substitute lecture never share a time (the
+    // diversification students follow one of them), so they conflict like any two tags.
     struct Case { int a; int b; int weight; };
     for (const auto& c : std::vector<Case>{{1, 3, 100}, {3, 1, 100}, {3, 4, 90}, {3, 5, 100}, {2, 3, 90},
-                                           {2, 5, 100}, {3, 7, 0}, {1, 2, 0}}) {
+                                           {2, 5, 100}, {3, 7, 0}, {1, 2, 100}}) {
         EXPECT_EQ(DiverSessionClass::couplingWeight(classOf(c.a), classOf(c.b)), c.weight) << c.a << "-" << c.b;
     }
     // The graph carries the term on top of the shared group: 100 + 90 + 40 + 10.

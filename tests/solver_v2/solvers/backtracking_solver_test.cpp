@@ -134,6 +134,35 @@ TEST(BacktrackingSolverSearch, NodeBudgetEndsTheRestartAndRestoresItsState) {
     EXPECT_EQ(solver.bestPartialPlaced(), 7);
 }
 
+TEST(BacktrackingSolverRun, OneSeedOneRunAndTheNodeBudgetEndsItAtTheSameNode) {
+    // The pigeonhole needs far more nodes than the budget: the run stops at the budget, however
+    // fast the machine, and a second run with the seed does exactly the same.
+    auto school = pigeonhole(9, 8);
+    struct Seen {
+        std::int64_t nodes;
+        std::vector<std::pair<std::string, std::string>> partial;
+    };
+    const auto run = [&](std::uint64_t seed) {
+        BacktrackingSolver solver;
+        solver.seedRun(seed);
+        solver.setRunNodeBudget(1234);
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(9)), *school, SolverConfig{}, Schedule{}, 12));
+        Seen seen{solver.lastRunStats().nodes, {}};
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments()) {
+                seen.partial.emplace_back(entry.id, entry.slot.toString());
+            }
+        }
+        return seen;
+    };
+    const auto first = run(3);
+    const auto second = run(3);
+    EXPECT_EQ(first.nodes, 1234);
+    EXPECT_EQ(second.nodes, 1234);
+    EXPECT_EQ(first.partial, second.partial);
+    EXPECT_EQ(first.partial.size(), 8u);
+}
+
 TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
     EXPECT_TRUE(ProbeBacktracking::_swapDue(8, 10));
     EXPECT_FALSE(ProbeBacktracking::_swapDue(7, 10));

@@ -1,0 +1,168 @@
+// The CP-SAT path over whole schools, as the program runs it: the heuristic first, then the
+// compiled model solved by the native library built here, started from the heuristic's placement
+// (strict model; best effort when the strict one is infeasible or a session has no legal slot).
+// The same schools as the heuristic bench (see bench/support/bench_documents.h for the options),
+// plus --seconds=N (the library's time limit per solve, 20 by default) and --budget-mib=N (the
+// compile's memory budget, 2048 by default).
+//
+// Per school it prints the heuristic's placed / total, then CP-SAT's placed / total, status,
+// whether best effort ran, compile time, solve wall time, time to the first solution, objective,
+// model size, and the process's peak memory so far.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bench/support/bench_documents.h"
+#include "bench/support/heuristic_path.h"
+#include "environment/solver_run.h"
+#include "interfaces/manual_executor.h"
+#include "interfaces/task.h"
+#include "objects/school.h"
+#include "solver_cpsat/cpsat_model.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_cpsat/model_compiler.h"
+#include "utils/log_sink.h"
+
+namespace {
+
+using namespace morvalen;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The heuristic's placement of the school (the hint), with its counts.
+std::optional<SolverRun::HeuristicOutcome> heuristicOf(const std::shared_ptr<School>& school) {
+    SolverRun run(school);
+    run.collect();
+    if (run.adapters().empty()) return std::nullopt;
+    ManualExecutor executor;
+    std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
+    startTask(run.solveHeuristic(executor, {}), [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+        outcome = done.ok() ? done.value() : std::nullopt;
+    });
+    while (!outcome) {
+        if (!executor.runUntil([&outcome] { return outcome.has_value(); }, std::chrono::milliseconds(50))) {
+            executor.advance(std::chrono::milliseconds(50));
+        }
+    }
+    return *outcome;
+}
+
+CpSatSolveResult solveNative(FfiCpSatExecutor& native, const CompiledModel& model, double seconds) {
+    ManualExecutor executor;
+    std::optional<CpSatSolveResult> result;
+    startTask(native.solve(executor, model.serialize(), seconds), [&result](TaskOutcome<CpSatSolveResult> done) {
+        if (done.ok()) {
+            result = done.value();
+        } else {
+            result = CpSatSolveResult{"ERROR", {}, 0.0, 0.0, {}};
+        }
+    });
+    while (!result) {
+        if (!executor.runUntil([&result] { return result.has_value(); }, std::chrono::milliseconds(20))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            executor.advance(std::chrono::milliseconds(5));
+        }
+    }
+    return *result;
+}
+
+void runSchool(const std::string& name, const std::shared_ptr<School>& school, FfiCpSatExecutor& native,
+               double seconds, std::uint64_t budget) {
+    const auto heuristic = heuristicOf(school);
+    std::optional<solver::Schedule> hint;
+    if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
+    std::printf("%-28s heuristic %5d / %-5d", name.c_str(), heuristic ? heuristic->placed : 0,
+                heuristic ? heuristic->total : 0);
+
+    bool bestEffort = false;
+    std::optional<CompiledModel> model;
+    double compileSeconds = 0.0;
+    const auto compile = [&](bool relaxed) -> bool {
+        const auto started = Clock::now();
+        ModelCompiler compiler(relaxed);
+        compiler.setMemoryBudget(budget);
+        if (hint) compiler.setHint(hint->copy());
+        try {
+            model.emplace(compiler.compile(*school));
+        } catch (const NoLegalSlotError&) {
+            compileSeconds += secondsSince(started);
+            return false;
+        }
+        compileSeconds += secondsSince(started);
+        return true;
+    };
+    try {
+        CpSatSolveResult answer;
+        double solveSeconds = 0.0;
+        if (compile(false)) {
+            const auto started = Clock::now();
+            answer = solveNative(native, *model, seconds);
+            solveSeconds += secondsSince(started);
+        } else {
+            answer.status = "INFEASIBLE";
+        }
+        if (answer.status == "INFEASIBLE") {
+            bestEffort = true;
+            compile(true);
+            const auto started = Clock::now();
+            answer = solveNative(native, *model, seconds);
+            solveSeconds += secondsSince(started);
+        }
+        const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
+        const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
+        std::printf("  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  solve %6.2f s  %s  objective %.0f  "
+                    "%d vars %d constraints  peak %ld MiB\n",
+                    placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "",
+                    compileSeconds, solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(),
+                    answer.objective, model->numVariables(), model->numConstraints(), bench::peakMemoryMiB());
+    } catch (const ModelTooLargeError& error) {
+        std::printf("  cp-sat refused: %s (compile %.2f s)  peak %ld MiB\n", error.what(), compileSeconds,
+                    bench::peakMemoryMiB());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20.0;
+    std::uint64_t budget = ModelCompiler::defaultMemoryBudget;
+    bool showLog = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--log") showLog = true;
+        if (argument.rfind("--seconds=", 0) == 0) seconds = std::atof(argument.c_str() + 10);
+        if (argument.rfind("--budget-mib=", 0) == 0) {
+            budget = std::strtoull(argument.c_str() + 13, nullptr, 10) * 1024ULL * 1024ULL;
+        }
+    }
+    if (showLog) {
+        LogSink::setWriter([](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        });
+    } else {
+        LogSink::setWriter([](std::string_view) {});
+    }
+    const auto native = FfiCpSatExecutor::tryCreate(MV_MVSOLVER_LIBRARY);
+    if (!native) {
+        std::printf("the native solver library could not be opened: %s\n", MV_MVSOLVER_LIBRARY);
+        return 1;
+    }
+    const bench::BenchSchoolList schools(argc, argv);
+    int failures = 0;
+    for (std::size_t i = 0; i < schools.size(); ++i) {
+        const auto item = schools.load(i);
+        if (!item.school) {
+            std::printf("%s: could not be loaded\n", item.name.c_str());
+            ++failures;
+            continue;
+        }
+        runSchool(item.name, item.school, *native, seconds, budget);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "environment/solve_result_summary.h"
+#include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
+#include "objects/model_fwd.h"
+#include "solver_v2/core/schedule.h"
+
+namespace morvalen {
+
+class Executor;
+
+namespace solver {
+class V1SessionAdapter;
+}
+
+// One solver run over a school: which sessions it places, the heuristic path (decomposition,
+// cluster order, up to five attempts, the best kept), and the choice between the heuristic's and
+// CP-SAT's answer. It owns nothing of the document: the data environment hands it the school,
+// shows its progress and writes its answer as the pending solution; the benchmarks drive the
+// same object, so they measure what the program does.
+class SolverRun {
+public:
+    // Heuristic budgets; a run ends at the same node on any machine. The time cap is only the
+    // user's upper bound behind them.
+    struct Settings {
+        int maxAttempts = 5;
+        std::uint64_t seed = 0;
+        // 0: by cluster size (solverClusterNodeBudget).
+        std::int64_t clusterNodeBudget = 0;
+        // Added to each cluster's time cap; the cap is the base plus 2 s for every session beyond 35.
+        std::chrono::seconds baseTimeCap{60};
+    };
+
+    // What the heuristic path reached.
+    struct HeuristicOutcome {
+        std::optional<solver::Schedule> schedule;  // the best attempt, or none when it placed nothing
+        int placed = 0;
+        int total = 0;
+        int clusters = 0;
+        int independentClusters = 0;
+        int weaklyCoupledClusters = 0;
+        int stronglyCoupledClusters = 0;
+        int attempts = 0;
+        std::int64_t nodes = 0;
+        int restarts = 0;
+        int greedySolved = 0;
+        bool complete() const { return total > 0 && placed == total; }
+    };
+
+    // Where the heuristic path reports and asks. Every member may be empty.
+    struct Hooks {
+        YieldHook yield;                                                  // the solver's fixed pause points
+        std::function<bool()> cancelled;                                  // the user asked to stop
+        std::function<bool()> mayContinue;                                // false: abandon without a result
+        std::function<void(const std::string& status, double progress)> status;  // a new status line
+        std::function<void(double progress)> progress;                   // progress only
+    };
+
+    explicit SolverRun(std::shared_ptr<School> school);
+    SolverRun(std::shared_ptr<School> school, Settings settings);
+
+    const std::shared_ptr<School>& school() const { return _school; }
+    const Settings& settings() const { return _settings; }
+
+    // Group-lecture sessions, each once, under the first lecture that lists it, and the movable
+    // meeting sessions (placed by CP-SAT only). Logs what it found.
+    void collect();
+    const std::vector<std::shared_ptr<solver::V1SessionAdapter>>& adapters() const { return _adapters; }
+    // Every session a run may write: lecture sessions and movable meeting sessions.
+    const SolvableSessions& solvable() const { return _solvable; }
+    // The lecture sessions alone (what the heuristic places).
+    const SolvableSessions& lectureSessions() const { return _lectureSessions; }
+    int movableMeetings() const { return _movableMeetings; }
+    bool nothingToSchedule() const { return _adapters.empty() && _movableMeetings == 0; }
+
+    // The heuristic path. Pauses on `loop` before each cluster; an abandoned run (mayContinue
+    // false) yields nothing.
+    Task<std::optional<HeuristicOutcome>> solveHeuristic(Executor& loop, Hooks hooks) const;
+
+    // Whether CP-SAT's answer (placed of total) should replace the heuristic's: never when it
+    // places fewer sessions; on a tie, CP-SAT's (it optimises the wishes as well).
+    static bool preferCpSat(int cpSatPlaced, const std::optional<HeuristicOutcome>& heuristic);
+
+private:
+    std::shared_ptr<School> _school;
+    Settings _settings;
+    std::vector<std::shared_ptr<solver::V1SessionAdapter>> _adapters;
+    SolvableSessions _solvable;
+    SolvableSessions _lectureSessions;
+    int _movableMeetings = 0;
+};
+
+}  // namespace morvalen

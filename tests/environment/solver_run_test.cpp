@@ -1,0 +1,206 @@
+#include "environment/solver_run.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/data_environment.h"
+#include "interfaces/manual_executor.h"
+#include "objects/professor.h"
+#include "objects/school.h"
+#include "solver_cpsat/cpsat_engine.h"
+#include "solver_cpsat/cpsat_model.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_cpsat/model_compiler.h"
+#include "solver_v2/solver_school_fixture.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SchoolPlan;
+
+// The heuristic path of a run, driven on virtual time.
+std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
+    ManualExecutor executor;
+    std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
+    startTask(run.solveHeuristic(executor, {}), [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+        outcome = done.ok() ? done.value() : std::nullopt;
+    });
+    for (int step = 0; step < 1000000 && !outcome; ++step) {
+        if (!executor.runUntil([&] { return outcome.has_value(); }, 50ms)) executor.advance(50ms);
+    }
+    EXPECT_TRUE(outcome);
+    return outcome ? *outcome : std::nullopt;
+}
+
+std::vector<std::string> entriesOf(const solver::Schedule& schedule) {
+    std::vector<std::string> entries;
+    for (const auto& entry : schedule.assignments()) {
+        entries.push_back(entry.id + "@" + entry.slot.toString() + (entry.room ? "/" + std::to_string(entry.room->id) : ""));
+    }
+    return entries;
+}
+
+// Four groups, three shared teachers, a week of 3 × 4 slots nearly full.
+std::shared_ptr<School> busyWeekSchool() {
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
+    int session = 1;
+    for (int g = 1; g <= 4; ++g) {
+        plan.group(g);
+        for (int l = 0; l < 3; ++l) {
+            const int lecture = g * 10 + l;
+            plan.lecture(lecture, g, {1 + (g + l) % 3});
+            for (int k = 0; k < 3; ++k) plan.session(session++, lecture);
+        }
+    }
+    return plan.build();
+}
+
+TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
+    // (The demo school placed whole under load is the end-to-end test's.)
+    const auto school = busyWeekSchool();
+    std::vector<std::vector<std::string>> schedules;
+    for (int run = 0; run < 2; ++run) {
+        SolverRun solverRun(school);
+        solverRun.collect();
+        const auto outcome = heuristicOf(solverRun);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->placed, outcome->total);
+        EXPECT_EQ(outcome->total, static_cast<int>(solverRun.adapters().size()));
+        ASSERT_TRUE(outcome->schedule);
+        schedules.push_back(entriesOf(*outcome->schedule));
+    }
+    EXPECT_EQ(schedules[0], schedules[1]);
+}
+
+TEST(SolverRunPath, CpSatNeverReplacesAHeuristicResultThatPlacesMore) {
+    SolverRun::HeuristicOutcome heuristic;
+    heuristic.placed = 10;
+    heuristic.total = 12;
+    EXPECT_FALSE(SolverRun::preferCpSat(9, heuristic));
+    EXPECT_TRUE(SolverRun::preferCpSat(10, heuristic));
+    EXPECT_TRUE(SolverRun::preferCpSat(0, std::nullopt));
+}
+
+// Never asked: the compile step refuses the model first.
+class UnusedExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "unused"; }
+    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t>, double, CancelQuery) override {
+        ++calls;
+        co_return CpSatSolveResult{"UNKNOWN", {}};
+    }
+    int calls = 0;
+};
+
+TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
+    const auto native = std::make_shared<UnusedExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    const auto budget = CpSatEngine::modelMemoryBudget();
+    CpSatEngine::setModelMemoryBudget(1024);
+    ManualExecutor executor;
+    LogCapture log;
+    auto school = SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    DataEnvironment environment(executor, "budget.mvx", school);
+    bool done = false;
+    startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    for (int step = 0; step < 5000 && !done; ++step) executor.advance(10ms);
+    CpSatEngine::setModelMemoryBudget(budget);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(native->calls, 0);
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] failed (The school's CP-SAT model is too large: it would need more than"));
+    EXPECT_TRUE(log.containsSubstring("over the memory budget of 1 KB) — keeping the classic engine's result"));
+    ASSERT_TRUE(environment.lastSolveStats().has_value());
+    EXPECT_EQ(environment.lastSolveStats()->placed, 2);
+    EXPECT_EQ(environment.pendingSolutionIds().size(), 2u);
+}
+
+TEST(SolverRunPath, TheCompileRefusesAModelOverItsBudgetWithAClearMessage) {
+    auto school = SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    ModelCompiler compiler;
+    compiler.setMemoryBudget(2 * 1024 * 1024);
+    try {
+        compiler.compile(*school);
+    } catch (const ModelTooLargeError& error) {
+        ADD_FAILURE() << "a tiny model is within 2 MB: " << error.what() << " (" << compiler.estimatedBytes() << ")";
+    }
+    ModelCompiler tight;
+    tight.setMemoryBudget(1);
+    EXPECT_THROW(tight.compile(*school), ModelTooLargeError);
+}
+
+#ifdef MV_SOLVER_LIBRARY
+
+CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds) {
+    const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
+    EXPECT_TRUE(native);
+    ManualExecutor loop;
+    std::optional<CpSatSolveResult> result;
+    startTask(native->solve(loop, model.serialize(), seconds), [&result](TaskOutcome<CpSatSolveResult> done) {
+        result = done.ok() ? done.value() : CpSatSolveResult{"ERROR", {}};
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(static_cast<int>(seconds) + 60)));
+    return result ? *result : CpSatSolveResult{"ERROR", {}};
+}
+
+TEST(SolverRunPath, BestEffortHandedACompleteHintPlacesEverySession) {
+    // The heuristic's complete placement is the hint; the best-effort solve starts from it and
+    // keeps every session.
+    const auto school = busyWeekSchool();
+    SolverRun run(school);
+    run.collect();
+    const auto heuristic = heuristicOf(run);
+    ASSERT_TRUE(heuristic && heuristic->schedule);
+    ASSERT_EQ(heuristic->placed, heuristic->total);
+    ModelCompiler compiler(true);
+    compiler.setHint(heuristic->schedule->copy());
+    const auto model = compiler.compile(*school);
+    const auto answer = solveWithOurLibrary(model, 20.0);
+    ASSERT_TRUE(answer.status == "OPTIMAL" || answer.status == "FEASIBLE") << answer.status;
+    EXPECT_EQ(model.decode(answer.values).size(), model.sessions().size());
+    EXPECT_EQ(static_cast<int>(model.sessions().size()), heuristic->total);
+}
+
+TEST(SolverRunPath, ASessionWithoutALegalSlotIsLeftOutByBestEffort) {
+    // Session 12's teacher can never teach: the strict model has no solution, best effort places
+    // the other two.
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(1, testing::hourSlots(3))).useRooms(false).teacher(1).teacher(2).group(1).group(2);
+    plan.lecture(1, 1, {1}).session(10, 1).lecture(2, 1, {1}).session(11, 2).lecture(3, 2, {2}).session(12, 3);
+    auto school = plan.build();
+    school->findProfessorById(2)->setWisher(testing::wisherWith(*school, {{0, 0, 2}, {0, 1, 2}, {0, 2, 2}}));
+    LogCapture log;
+    CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
+    ManualExecutor loop;
+    std::optional<std::optional<CpSatOutcome>> outcome;
+    std::string error;
+    startTask(engine.solve(loop, school, {}, [] { return false; }, [] { return false; }),
+              [&](TaskOutcome<std::optional<CpSatOutcome>> done) {
+                  if (done.ok()) {
+                      outcome = done.value();
+                  } else {
+                      error = done.errorMessage();
+                      outcome = std::optional<CpSatOutcome>();
+                  }
+              });
+    ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 60s));
+    EXPECT_EQ(error, "");
+    ASSERT_TRUE(*outcome);
+    EXPECT_TRUE((*outcome)->relaxed);
+    EXPECT_EQ((*outcome)->placed, 2);
+    EXPECT_EQ((*outcome)->total, 3);
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] Session 12 has no legal slot"));
+}
+
+#endif
+
+}  // namespace
+}  // namespace morvalen
