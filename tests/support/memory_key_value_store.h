@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exceptions/errors.h"
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
 
 namespace morvalen::testing {
 

@@ -13,7 +13,7 @@
 #include "interfaces/timer.h"
 #include "interfaces/token_store.h"
 #include "services/auth/auth_service.h"
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
 #include "utils/change_notifier.h"
 #include "utils/owned_json.h"
 

@@ -5,7 +5,7 @@
 
 #include "interfaces/http_client.h"
 #include "interfaces/task.h"
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
 
 namespace morvalen {
 

@@ -7,7 +7,7 @@
 
 #include "interfaces/task.h"
 #include "services/localization/locale.h"
-#include "services/storage/key_value_store.h"
+#include "interfaces/key_value_store.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {

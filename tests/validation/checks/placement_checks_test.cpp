@@ -19,10 +19,10 @@ struct Collisions : CheckTest {
 
     std::vector<TimetableProblem> walk() {
         check.beginRun();
-        auto& context = freshContext();
+        auto& runContext = freshContext();
         std::vector<TimetableProblem> all;
         for (const auto& session : s.school->sessions())
-            for (auto& problem : check.check(session, context)) all.push_back(std::move(problem));
+            for (auto& problem : check.check(session, runContext)) all.push_back(std::move(problem));
         return all;
     }
 
