@@ -218,9 +218,13 @@ bool School::roomsInPlayFor(const Session& session) {
 
 // ---- Lookups by integer id ----
 
-std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) const { return firstWithId(_professors, wantedId); }
+std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) const {
+    return firstWithId(_professors, wantedId);
+}
 
-std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const { return firstWithId(_courses, wantedId); }
+std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const {
+    return firstWithId(_courses, wantedId);
+}
 
 std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t wantedId) const {
     if (wantedId == anyRoomId) return Room::any();
@@ -236,9 +240,13 @@ std::shared_ptr<StudentGroup> School::findStudentGroupById(std::int64_t wantedId
     return nullptr;
 }
 
-std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const { return firstWithId(_meetings, wantedId); }
+std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const {
+    return firstWithId(_meetings, wantedId);
+}
 
-std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const { return firstWithId(_standBys, wantedId); }
+std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const {
+    return firstWithId(_standBys, wantedId);
+}
 
 std::shared_ptr<RoomCategory> School::findRoomCategoryById(std::int64_t wantedId) const {
     return firstWithId(_roomCategories, wantedId);
@@ -585,7 +593,8 @@ std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<
 // ---- Removing and reconciling ----
 
 bool School::removeProfessor(std::int64_t wantedId) {
-    const auto it = std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
+    const auto it =
+        std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
     if (it == _professors.end()) return false;
     const auto position = it - _professors.begin();
     const auto professor = *it;
