@@ -225,7 +225,9 @@ std::shared_ptr<Professor> School::findProfessorById(std::int64_t wantedId) cons
     return firstWithId(_professors, wantedId);
 }
 
-std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const { return firstWithId(_courses, wantedId); }
+std::shared_ptr<Course> School::findCourseById(std::int64_t wantedId) const {
+    return firstWithId(_courses, wantedId);
+}
 
 std::shared_ptr<RoomInstance> School::findRoomById(std::int64_t wantedId) const {
     if (wantedId == anyRoomId) return Room::any();
@@ -248,7 +250,9 @@ std::shared_ptr<Meeting> School::findMeetingById(std::int64_t wantedId) const {
     return firstWithId(_meetings, wantedId);
 }
 
-std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const { return firstWithId(_standBys, wantedId); }
+std::shared_ptr<StandBy> School::findStandByById(std::int64_t wantedId) const {
+    return firstWithId(_standBys, wantedId);
+}
 
 std::shared_ptr<RoomCategory> School::findRoomCategoryById(std::int64_t wantedId) const {
     return firstWithId(_roomCategories, wantedId);
@@ -598,7 +602,8 @@ std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<
 // ---- Removing and reconciling ----
 
 bool School::removeProfessor(std::int64_t wantedId) {
-    const auto it = std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
+    const auto it =
+        std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
     if (it == _professors.end()) return false;
     const auto position = it - _professors.begin();
     const auto professor = *it;

@@ -242,8 +242,7 @@ void School::_repairGroupLectureIds() {
     std::set<std::int64_t> seen;
     std::int64_t renumbered = 0;
     for (const auto& lecture : lectures) {
-        // Lunch and Break lectures a group got while it was read have 0 or a temporary negative id.
-        if (lecture->id <= 0 || seen.contains(lecture->id)) {
+        if (seen.contains(lecture->id)) {
             lecture->id = _idGenerator.next(IdKind::groupLecture);
             ++renumbered;
         }

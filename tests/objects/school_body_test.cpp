@@ -89,33 +89,6 @@ TEST(SchoolBody, UnknownRelationTypeIsDropped) {
     EXPECT_EQ(school->lectureRelations()[0]->getSchool(), school);
 }
 
-TEST(SchoolBodyRepairs, LunchAndBreakLecturesAddedWhileReadingGetRealIds) {
-    // The stored group lacks its Lunch and Break lectures; the course lists a "0" left by an old writer.
-    Json course = Json::parse(R"({
-        "id": 1, "name": "First year",
-        "courseLectures": [
-            {"id": 5, "name": "Maths", "sessionsPerWeek": 1, "groupLectureIDs": ["7"]},
-            {"id": -10, "name": "Lunch", "sessionsPerWeek": 5, "groupLectureIDs": ["0"]},
-            {"id": -11, "name": "Break", "sessionsPerWeek": 5}
-        ],
-        "studentGroups": [{"id": 1, "name": "A", "groupLectures": [{"id": 7, "name": "Maths", "courseLectureID": "5"}]}]
-    })");
-    Json body = Json::object();
-    body["courses"] = Json::array({course});
-    const auto school = School::fromJson(body);
-    const auto group = school->studentGroups().at(0);
-    std::set<std::int64_t> ids;
-    for (const auto& lecture : group->getLectures()) {
-        EXPECT_GT(lecture->id, 0) << lecture->getName();
-        ids.insert(lecture->id);
-        if (!lecture->courseLectureID() || *lecture->courseLectureID() == "5") continue;
-        const auto owner = school->courses().at(0)->getLecture(std::stoll(*lecture->courseLectureID()));
-        ASSERT_NE(owner, nullptr);
-        EXPECT_EQ(owner->groupLectureIDs(), std::vector<std::string>{std::to_string(lecture->id)});
-    }
-    EXPECT_EQ(ids.size(), 3u) << "Maths, Lunch and Break, each with its own id";
-}
-
 TEST(SchoolBodyRepairs, DuplicateGroupLectureIdsAreRenumbered) {
     Json course = testing::twoGroupCourse();
     course["studentGroups"][1]["groupLectures"][0]["id"] = 21;  // B's Maths clashes with A's

@@ -43,7 +43,7 @@ TEST(JsonRead, NumbersPastSixtyFourBitsNameTheirKeyAndValue) {
         EXPECT_THAT([&] { (void)readInt(m, key); },
                     ::testing::ThrowsMessage<TypeError>(
                         ::testing::AllOf(::testing::StartsWith("Field \"" + std::string(key) + "\": the number "),
-                                       ::testing::EndsWith(" is outside the 64-bit integer range"))));
+                                         ::testing::EndsWith(" is outside the 64-bit integer range"))));
     }
     EXPECT_THAT([&] { (void)readNumAsInt(m, "real"); },
                 ::testing::ThrowsMessage<TypeError>(
