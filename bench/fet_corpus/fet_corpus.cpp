@@ -4,10 +4,11 @@
 // crash or a hang costs one line.
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
-//              [--no-heuristic] [--no-cpsat]
+//              [--no-heuristic] [--no-cpsat] [--warnings]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
-// solver's time per file (default 4 s); --jobs files run side by side (default 2).
+// solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
+// prints the conversion's warnings on standard error.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -93,6 +94,7 @@ struct Options {
     int jobs = 2;
     bool heuristic = true;
     bool cpsat = true;
+    bool showWarnings = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -151,6 +153,7 @@ struct SolveFigures {
     int placed = 0;
     int total = 0;
     std::int64_t collisions = -1;
+    double seconds = 0;
 };
 
 struct FileFigures {
@@ -160,6 +163,7 @@ struct FileFigures {
     std::int64_t warnings = 0;
     std::map<std::string, int> errors;
     std::int64_t fileCollisions = 0;
+    double checkSeconds = 0;  // convert, open and check
     SolveFigures heuristic, cpsat;
 };
 
@@ -275,6 +279,10 @@ std::string readText(const fs::path& path) {
 
 FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
     FileFigures figures;
+    const auto started = WallClock::now();
+    const auto since = [](WallClock::time_point from) {
+        return std::chrono::duration<double>(WallClock::now() - from).count();
+    };
     const std::string text = readImportSourceText(path.string());
     const FetData data = FetXmlParser::parse(text);
     for (const auto& activity : data.activities) figures.activities += activity.active ? 1 : 0;
@@ -282,6 +290,9 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     const FetImportResult result = FetConverterService::convertText(text, path.string(), envelope);
     figures.lessons = result.lessonCount;
     figures.warnings = static_cast<std::int64_t>(result.warnings.size());
+    if (options.showWarnings) {
+        for (const auto& line : result.warnings) std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
+    }
     const FetCollisionCounter counter(data);
     {
         std::ofstream out(scratch, std::ios::binary);
@@ -304,10 +315,12 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     if (!executor.runUntil([&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
     for (const auto& problem : environment.problems())
         if (problem.severity() == ProblemSeverity::error) ++figures.errors[problem.title()];
+    figures.checkSeconds = since(started);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     if (options.heuristic) {
         int total = 0;
+        const auto heuristicStarted = WallClock::now();
         const auto schedule = solveHeuristically(*school, WallClock::now() + cap, total);
         figures.heuristic.ran = true;
         figures.heuristic.total = total;
@@ -317,12 +330,14 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             if (session && !immovable(*session)) ++figures.heuristic.placed;
         }
         figures.heuristic.collisions = counter.count(placementsOf(*school, result, &schedule));
+        figures.heuristic.seconds = since(heuristicStarted);
     }
 #ifdef MV_SOLVER_LIBRARY
     if (options.cpsat) {
         if (auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY)) {
             CpSatEngine engine(native);
-            const auto deadline = WallClock::now() + cap;
+            const auto cpsatStarted = WallClock::now();
+            const auto deadline = cpsatStarted + cap;
             std::optional<CpSatOutcome> solved;
             bool done = false;
             auto solving = startTask(
@@ -334,6 +349,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                 });
             executor.runUntil([&] { return done; }, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
+            figures.cpsat.seconds = since(cpsatStarted);
             if (solved) {
                 figures.cpsat.placed = solved->placed;
                 figures.cpsat.total = solved->total;
@@ -356,17 +372,23 @@ std::string errorsText(const std::map<std::string, int>& errors) {
 
 std::string solveText(const SolveFigures& s) {
     if (!s.ran) return "-";
-    return std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, " %.1fs", s.seconds);
+    return std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions) + seconds;
 }
 
 Json toJson(const FileFigures& f) {
     Json errors = Json::object();
     for (const auto& [title, n] : f.errors) errors[title] = n;
     const auto solve = [](const SolveFigures& s) {
-        return Json{{"ran", s.ran}, {"placed", s.placed}, {"total", s.total}, {"collisions", s.collisions}};
+        return Json{{"ran", s.ran},
+                    {"placed", s.placed},
+                    {"total", s.total},
+                    {"collisions", s.collisions},
+                    {"seconds", s.seconds}};
     };
     return Json{{"status", f.status},     {"activities", f.activities}, {"lessons", f.lessons},
-                {"warnings", f.warnings}, {"errors", errors},           {"fileCollisions", f.fileCollisions},
+                {"warnings", f.warnings}, {"errors", errors},           {"fileCollisions", f.fileCollisions}, {"checkSeconds", f.checkSeconds},
                 {"heuristic", solve(f.heuristic)}, {"cpsat", solve(f.cpsat)}};
 }
 
@@ -378,9 +400,10 @@ FileFigures fromJson(const Json& j) {
     f.warnings = j.value("warnings", 0);
     for (const auto& [title, n] : j["errors"].items()) f.errors[title] = n.get<int>();
     f.fileCollisions = j.value("fileCollisions", 0);
+    f.checkSeconds = j.value("checkSeconds", 0.0);
     const auto solve = [](const Json& s) {
         return SolveFigures{s.value("ran", false), s.value("placed", 0), s.value("total", 0),
-                            s.value("collisions", std::int64_t{-1})};
+                            s.value("collisions", std::int64_t{-1}), s.value("seconds", 0.0)};
     };
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);
@@ -408,9 +431,10 @@ int main(int argc, char** argv) {
         else if (arg == "--jobs") options.jobs = std::max(1, std::stoi(next()));
         else if (arg == "--no-heuristic") options.heuristic = false;
         else if (arg == "--no-cpsat") options.cpsat = false;
+        else if (arg == "--warnings") options.showWarnings = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings]\n";
             return 2;
         }
     }
@@ -435,11 +459,15 @@ int main(int argc, char** argv) {
 
     const fs::path scratch = fs::temp_directory_path() / ("fet_corpus_" + std::to_string(::getpid()));
     fs::create_directories(scratch);
-    std::printf("%-78s %6s %6s %4s %8s %22s %22s %7s %8s  %s\n", "file", "activ", "lesson", "warn", "fetcol",
-                "heuristic placed/tot", "cp-sat placed/tot", "secs", "peakMB", "errors");
+    std::printf("%-78s %6s %6s %4s %6s %7s %28s %28s %7s %7s  %s\n", "file", "activ", "lesson", "warn", "fetcol",
+                "check s", "heuristic placed/tot", "cp-sat placed/tot", "secs", "peakMB", "errors");
+    std::fflush(stdout);
 
     FileFigures totals;
+    totals.heuristic.collisions = 0;
+    totals.cpsat.collisions = 0;
     int failures = 0;
+    int heuristicComplete = 0;
     int lessonMismatch = 0;
     double secondsTotal = 0;
     long peakTotal = 0;
@@ -507,28 +535,29 @@ int main(int argc, char** argv) {
         totals.fileCollisions += figures.fileCollisions;
         for (const auto& [title, n] : figures.errors) totals.errors[title] += n;
         for (auto* pair : {&totals.heuristic, &totals.cpsat}) pair->ran = true;
+        if (figures.heuristic.ran && figures.heuristic.placed == figures.heuristic.total) ++heuristicComplete;
         totals.heuristic.placed += figures.heuristic.placed;
         totals.heuristic.total += figures.heuristic.total;
         totals.heuristic.collisions += std::max<std::int64_t>(0, figures.heuristic.collisions);
         totals.cpsat.placed += figures.cpsat.placed;
         totals.cpsat.total += figures.cpsat.total;
         totals.cpsat.collisions += std::max<std::int64_t>(0, figures.cpsat.collisions);
-        std::printf("%-78s %6lld %6lld %4lld %8lld %22s %22s %7.1f %8ld  %s%s\n", child.name.c_str(),
+        std::printf("%-78s %6lld %6lld %4lld %6lld %7.1f %28s %28s %7.1f %7ld  %s%s\n", child.name.c_str(),
                     static_cast<long long>(figures.activities), static_cast<long long>(figures.lessons),
                     static_cast<long long>(figures.warnings), static_cast<long long>(figures.fileCollisions),
-                    solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(), seconds, peakMb,
+                    figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(), seconds, peakMb,
                     figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
                     errorsText(figures.errors).c_str());
         std::fflush(stdout);
     }
-    totals.heuristic.collisions = std::max<std::int64_t>(0, totals.heuristic.collisions);
     std::printf("\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "
                 "FET collisions in the files %lld\n",
                 files.size(), skipped.size(), static_cast<long long>(totals.activities),
                 static_cast<long long>(totals.lessons), lessonMismatch, static_cast<long long>(totals.warnings),
                 static_cast<long long>(totals.fileCollisions));
-    std::printf("heuristic %d/%d placed, FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
-                totals.heuristic.placed, totals.heuristic.total, static_cast<long long>(totals.heuristic.collisions),
+    std::printf("heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
+                totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
+                static_cast<long long>(totals.heuristic.collisions),
                 totals.cpsat.placed, totals.cpsat.total, static_cast<long long>(totals.cpsat.collisions));
     std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
                 failures);

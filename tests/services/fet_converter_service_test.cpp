@@ -138,11 +138,12 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     EXPECT_EQ(result.teacherCount, 5);
     EXPECT_EQ(result.roomCount, 6);
     EXPECT_EQ(result.yearCount, 2);
-    EXPECT_EQ(result.classCount, 3);
+    EXPECT_EQ(result.classCount, 4) << "1A's Art is for 1A-x alone: 1A comes in as its two subgroups";
     EXPECT_EQ(result.lectureCount, 10);
     EXPECT_EQ(result.optionalCount, 1);
-    EXPECT_EQ(result.placedCount, 1);
-    EXPECT_EQ(result.unplacedCount, 32) << "the shared PE lessons count once per group";
+    EXPECT_EQ(result.lessonCount, 31) << "the 31 active activities that reach a class";
+    EXPECT_EQ(result.placedCount, 2) << "the locked Music lesson and the weight-100 start of English";
+    EXPECT_EQ(result.unplacedCount, 29);
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{
                   "Some activities referenced an unknown student set and were skipped.",
@@ -150,10 +151,10 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
                   "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
                   "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
                   "TeacherMaxGapsPerWeek (2), MinDaysBetweenActivities (1), RoomNotAvailableTimes (1).",
-                  "1 activity(ies) of FET subgroups were charged to their whole group; lessons that subgroups had in "
-                  "parallel now follow one another."}));
-    EXPECT_TRUE(log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 3 classes, 10 lectures "
-                             "(1 optional, 1 placed, 32 unplaced) -> " + output));
+                  "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
+                  "free to move."}));
+    EXPECT_TRUE(log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 10 lectures "
+                             "(1 optional, 2 placed, 29 unplaced) -> " + output));
 
     const Json written = Json::parse(readAll(output));
     EXPECT_EQ(written["metadata"]["version"], 1);
@@ -174,7 +175,8 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
         EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title() << ": " << problem.description();
     }
 
-    // One FET lesson for 1A and 1B: one multi-session both group lectures list, charged once to David.
+    // One FET lesson for 1A and 1B: one multi-session that the group lectures of 1A-x, 1A-y and 1B
+    // list, charged once to David.
     const auto& school = environment.school();
     std::vector<std::shared_ptr<Session>> peSessions;
     for (const auto& lecture : school->getGroupLectures()) {
@@ -184,9 +186,8 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
             peSessions.push_back(session);
         }
     }
-    ASSERT_EQ(peSessions.size(), 4u);
-    EXPECT_EQ(peSessions[0]->id, peSessions[2]->id);
-    EXPECT_EQ(peSessions[1]->id, peSessions[3]->id);
+    ASSERT_EQ(peSessions.size(), 6u);
+    for (std::size_t i = 2; i < peSessions.size(); ++i) EXPECT_EQ(peSessions[i]->id, peSessions[i % 2]->id);
     const auto david = school->professors()[3];
     ASSERT_EQ(david->getName(), "David");
     std::int64_t davidSlots = 0;
@@ -312,7 +313,10 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
          4,
          {{"Ana", 1}, {"Ben", 1}, {"Cy", 2}},
          {},
-         {"Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict"}},
+         // Both pairs, and the single lessons lie where a fixed lesson already holds their group or teacher.
+         {"Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict",
+          "Session placed on a forbidden slot", "Session placed on a forbidden slot",
+          "Session placed on a forbidden slot"}},
         {"bad_numbers.fet",
          3,
          {{"Ana", 3}},
@@ -371,7 +375,9 @@ TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
                 const auto groupsB = groupIdsOf(*lessons[j]);
                 std::set_intersection(groupsA.begin(), groupsA.end(), groupsB.begin(), groupsB.end(),
                                       std::back_inserter(shared));
-                if (!shared.empty()) EXPECT_FALSE(a->overlaps(*b)) << lessons[i]->id << " and " << lessons[j]->id;
+                if (!shared.empty()) {
+                    EXPECT_FALSE(a->overlaps(*b)) << lessons[i]->id << " and " << lessons[j]->id;
+                }
             }
         }
     };

@@ -95,8 +95,6 @@ struct FetActivity {
     // usable (1).
     std::string durationText;
     bool durationValid = true;
-    // FET's "Activity_Group_Id": the components of one split activity share it; 0 when alone.
-    std::int64_t activityGroupId = 0;
     bool active = true;
 };
 

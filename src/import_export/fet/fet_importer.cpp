@@ -350,6 +350,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     // Activities: each becomes one lesson.
     std::vector<LessonAgg> lessons;
     std::vector<LessonAgg> duties;
+    std::vector<std::string> emptyActivities;
     std::int64_t carriedLocked = 0;
     std::int64_t carriedMovable = 0;
     for (const auto& idTextValue : data.unreadableActivityIds) {
@@ -403,8 +404,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                 continue;
             }
             if (teachers.empty()) {
-                _warnings.warnOnce("no_one:" + count(activity.id),
-                                   name + " has neither students nor teachers and was not imported.");
+                // Nobody to keep busy: FET uses such activities as place holders.
+                emptyActivities.push_back(count(activity.id));
                 continue;
             }
             duties.push_back(std::move(lesson));
@@ -413,11 +414,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         lesson.classes = reached;
         const std::size_t index = lessons.size();
         const std::string subject = activity.subject.empty() ? std::string("(no subject)") : activity.subject;
-        // One lecture per subject and teachers; the components of a split FET activity keep a
-        // lecture of their own, and no lecture has more sessions than the week has days (the
-        // solvers spread a lecture's sessions over different days).
-        const std::string base = subject + '\x1f' + text::join(teachers, ",") + '\x1f' +
-                                 (activity.activityGroupId != 0 ? "g" + count(activity.activityGroupId) : "single");
+        // One lecture per subject and teachers, and no lecture with more sessions than the week
+        // has days (the solvers spread a lecture's sessions over different days).
+        const std::string base = subject + '\x1f' + text::join(teachers, ",");
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
             std::size_t chunk = 0;
@@ -637,6 +636,14 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     }
 
     _emitConstraintWarnings(data, optionalCount);
+    if (!emptyActivities.empty()) {
+        const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);
+        std::string ids = text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
+        if (shown < emptyActivities.size()) ids += ", …";
+        _warnings.warnOnce("no_one", count(static_cast<std::int64_t>(emptyActivities.size())) +
+                                         " activity(ies) name neither students nor teachers and were not imported: " +
+                                         ids + ".");
+    }
     if (!duties.empty()) {
         _warnings.warnOnce("teacher_duties", count(static_cast<std::int64_t>(duties.size())) +
                                                  " activity(ies) without students were imported as meetings of "

@@ -51,8 +51,7 @@ struct FetConversionResult {
 // groups is one multi-session of their sessions: the solvers place it as one unit and its
 // teachers are charged once. An activity without students is a meeting of its teachers.
 //
-// Lessons of one subject with different teachers are different lectures; the components of a
-// split FET activity form a lecture of their own.
+// Lessons of one subject with different teachers are different lectures.
 class FetImporter {
 public:
     FetImportResult build(const FetData& data, const std::string& schoolName);

@@ -241,7 +241,6 @@ FetData FetXmlParser::parse(std::string_view textValue) {
             activity.durationValid = duration.has_value();
             activity.duration = duration.value_or(1);
         }
-        activity.activityGroupId = integerOf(childText(activityNode, "Activity_Group_Id")).value_or(0);
         activity.active = text::toLower(childText(activityNode, "Active")) != "false";
         data.activities.push_back(std::move(activity));
     }

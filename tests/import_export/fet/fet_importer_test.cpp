@@ -38,6 +38,7 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
     const FetImportResult result = FetImporter().build(data, "School");
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{
+                  "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
                   "33 FET constraint(s) of 7 type(s) were not imported and need review in Morvalen: B (9), D (9), "
                   "A (5), G (4), F (3), E (2)."}));
     EXPECT_EQ(result.lessonCount, 6);
@@ -56,7 +57,9 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
     EXPECT_EQ(groupA[1]["courseLectureID"], second["id"].dump());
     ASSERT_EQ(groupA[1]["sessionIDs"].size(), 2u);
     for (const auto& session : sessions) {
-        if (session["id"].dump() == groupA[1]["sessionIDs"][1]) EXPECT_EQ(session["length"], 3);
+        if (session["id"].dump() == groupA[1]["sessionIDs"][1]) {
+            EXPECT_EQ(session["length"], 3);
+        }
     }
 }
 
@@ -97,14 +100,17 @@ TEST(FetImporterBuild, ALessonOfTwoGroupsBecomesOneMultiSession) {
     data.teachers = {"Ana"};
     data.years = {FetYear{"1", {FetGroup{"1A", {}}, FetGroup{"1B", {}}}}};
     data.activities.push_back(activity(1, "PE", {"1"}));
+    data.activities.push_back(activity(2, "Maths", {"1A"}));  // so that 1A and 1B are told apart
+    data.activities.push_back(activity(3, "Maths", {"1B"}));
     data.preferredTimes.set(1, FetPreferredTime{"Mon", "09:00", true});
 
     const FetImportResult result = FetImporter().build(data, "School");
     EXPECT_EQ(result.placedCount, 1) << "one lesson";
+    EXPECT_EQ(result.lessonCount, 3);
     const Json& school = result.school.get();
     const Json& sessions = school["sessions"];
-    ASSERT_EQ(sessions.size(), 3u);
-    const Json& multi = sessions[2];
+    ASSERT_EQ(sessions.size(), 5u);
+    const Json& multi = sessions[4];
     EXPECT_EQ(multi["type"], "MultiSession");
     EXPECT_EQ(multi["day"], 0);
     EXPECT_EQ(multi["hour"], 1);

@@ -101,12 +101,13 @@ TEST_F(Collisions, WeekPatternsEvenAndOddNeverMeet) {
 }
 
 TEST_F(Collisions, RoomsOfTheGroupLectureAreBookedByItsSessions) {
-    // Maths A lists Lab and Hall; Art A's session sits in the Lab by its own room.
+    // Maths A lists Lab and Hall; Maths B's session (another group, no teacher) sits in the Lab by
+    // its own room.
     placed(s.mathsA, 1, 0)->roomID = "3";
-    placed(s.artA, 1, 0)->roomID = "1";
+    placed(s.mathsB, 1, 0)->roomID = "1";
     EXPECT_EQ(walk().size(), 2u);
     s.school->isUseRooms = false;
-    EXPECT_TRUE(walk().empty()) << "without rooms only teachers collide";
+    EXPECT_TRUE(walk().empty()) << "without rooms only teachers and groups collide";
 }
 
 TEST_F(Collisions, ManySessionsAreIndexedNotComparedPairwise) {
