@@ -204,6 +204,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     Json timeCollection = _buildTimeCollection(data, collectionId, days, slots);
 
     FetOrderedMap<std::string, std::string> teacherIds;
+    std::unordered_map<std::string, Grid> teacherWishes;  // by id text
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
@@ -216,6 +217,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         record["name"] = name;
         record["wisher"] = wisherOf(gridJson(wishes));
         professors.push_back(std::move(record));
+        teacherWishes.emplace(idText(id), std::move(wishes));
     }
 
     FetOrderedMap<std::string, std::string> roomIds;
@@ -414,15 +416,34 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         lesson.classes = reached;
         const std::size_t index = lessons.size();
         const std::string subject = activity.subject.empty() ? std::string("(no subject)") : activity.subject;
-        // One lecture per subject and teachers, and no lecture with more sessions than the week
-        // has days (the solvers spread a lecture's sessions over different days).
+        // One lecture per subject and teachers, and no lecture with more sessions than there are
+        // days on which it can take place (the solvers spread a lecture's sessions over
+        // different days).
         const std::string base = subject + '\x1f' + text::join(teachers, ",");
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
+            // The days on which the class and every teacher are free for the whole lesson.
+            std::int64_t freeDays = 0;
+            for (std::int64_t d = 0; d < days; ++d) {
+                bool fits = false;
+                for (std::int64_t start = 0; start + length <= slots && !fits; ++start) {
+                    fits = true;
+                    for (std::int64_t h = start; h < start + length && fits; ++h) {
+                        const auto at = [&](const Grid& grid) {
+                            return grid[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)];
+                        };
+                        if (at(group.wishes) == 2) fits = false;
+                        for (const auto& id : teachers)
+                            if (at(teacherWishes.at(id)) == 2) fits = false;
+                    }
+                }
+                if (fits) ++freeDays;
+            }
+            const std::int64_t perLecture = std::max<std::int64_t>(1, freeDays);
             std::size_t chunk = 0;
             std::string key = base + "#0";
             while (const auto* present = group.lectures.find(key)) {
-                if (static_cast<std::int64_t>(present->size()) < days) break;
+                if (static_cast<std::int64_t>(present->size()) < perLecture) break;
                 key = base + "#" + count(static_cast<std::int64_t>(++chunk));
             }
             group.lectures[key].push_back(index);
