@@ -475,6 +475,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     const auto countPlacement = [&](const LessonAgg& lesson) {
         lesson.day >= 0 && lesson.hour >= 0 ? ++placedCount : ++unplacedCount;
     };
+    // A subject taught by several sets of teachers names its lectures after them, the same way in
+    // every course, so one lesson's lectures carry one name.
+    std::map<std::string, std::set<std::vector<std::string>>> teacherSetsOf;
+    for (const auto& year : years)
+        for (const auto& [key, lecture] : year.lectures.entries()) teacherSetsOf[lecture.subject].insert(lecture.teachers);
     for (auto& year : years) {
         Json course = Json::object();
         course["id"] = _id();
@@ -501,9 +506,6 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             ++classCount;
         }
 
-        // Several lectures of one subject in a course are told apart by their teachers.
-        std::map<std::string, std::int64_t> perSubject;
-        for (const auto& [key, lecture] : year.lectures.entries()) ++perSubject[lecture.subject];
         for (const auto& [key, lecture] : year.lectures.entries()) {
             std::size_t having = 0;
             std::size_t most = 0;
@@ -521,7 +523,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
             if (roomList.empty() && roomsUsed) roomList.push_back(idText(-10));
             std::string lectureName = lecture.subject;
-            if (perSubject[lecture.subject] > 1) {
+            if (teacherSetsOf[lecture.subject].size() > 1) {
                 std::vector<std::string> names;
                 for (const auto& id : lecture.teachers) {
                     for (const auto& [teacherName, teacherId] : teacherIds.entries()) {
