@@ -264,7 +264,9 @@ std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(
                 }
             }
         }
-        if (const auto session = school.findSessionById(id); session && session->isScheduled())
+        // Without a solver, where the file put it; with one, only what the solver had to keep.
+        if (const auto session = school.findSessionById(id);
+            session && session->isScheduled() && (!schedule || immovable(*session)))
             placements[activity] = {session->day, session->hour};
     }
     return placements;
