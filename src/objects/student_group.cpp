@@ -497,6 +497,8 @@ nlohmann::ordered_json StudentGroup::toJson() const {
     out["autoFillWeekGaps"] = autoFillWeekGaps;
     out["color"] = colorText;
     out["timeCollectionID"] = optionalText(timeCollectionID);
+    // The students' own wishes (the times they are not available) travel with the document.
+    out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
     out["imported"] = _imported;
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
@@ -539,6 +541,7 @@ std::shared_ptr<StudentGroup> StudentGroup::fromJson(const nlohmann::ordered_jso
     group->_tutorProfessorID = readOptionalText(map, "tutorProfessorID");
     group->colorText = readText(map, "color", "#00FF00");
     group->timeCollectionID = readOptionalText(map, "timeCollectionID");
+    if (const Json* wisher = readObject(map, "wisher")) group->_wisher = Wisher::fromJson(*wisher);
     group->setImported(readBool(map, "imported", false));
     group->setAdditional(readText(map, "additional", ""));
     const Json* parameters = findValue(map, "importParameters");

@@ -15,6 +15,16 @@ FetImportResult FetConverterService::convertText(const std::string& text, const 
                                                  Json& envelope) {
     if (!FetXmlParser::looksLikeFet(text)) throw FormatError(notFetMessage);
     const FetData data = FetXmlParser::parse(text);
+    const auto dayCount = static_cast<std::int64_t>(data.days.size());
+    const auto hourCount = static_cast<std::int64_t>(data.hours.size());
+    if (dayCount > fetMaxDays || hourCount > fetMaxHoursPerDay) {
+        // Grids beyond what FET itself accepts are not real schools, and the week grid of every
+        // teacher, room and group would grow with them.
+        throw FormatError("This FET file declares " + std::to_string(dayCount) + " days and " +
+                          std::to_string(hourCount) + " hours a day; FET allows at most " +
+                          std::to_string(fetMaxDays) + " days and " + std::to_string(fetMaxHoursPerDay) +
+                          " hours a day.");
+    }
     std::string schoolName = data.institutionName;
     if (schoolName.empty()) schoolName = fileStem(sourcePath);
     if (schoolName.empty()) schoolName = "Imported (FET)";

@@ -11,6 +11,7 @@
 #include "objects/group_simple_lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
+#include "objects/wisher.h"
 #include "objects/school.h"
 #include "objects/sessions/stand_by_session.h"
 #include "objects/wisher.h"
@@ -78,7 +79,8 @@ TEST(StudentGroup, NormalGroupWritesNeitherKindNorFeeders) {
     EXPECT_EQ(keysOf(group.toJson()),
               (std::vector<std::string>{"id", "name", "groupLectures", "professorIDs", "tutorProfessorID",
                                         "roomIDs", "complete", "autoFillWeekGaps", "color",
-                                        "timeCollectionID", "imported", "additional", "importParameters"}));
+                                        "timeCollectionID", "wisher", "imported", "additional",
+                                        "importParameters"}));
 
     group.kind = GroupKind::diversification;
     group.feederGroupIds = {11, 12};
@@ -103,6 +105,7 @@ TEST(StudentGroup, JsonRoundTripKeepsEveryStoredField) {
         "kind": "diversification", "feederGroupIds": [],
         "professorIDs": ["3", "7"], "tutorProfessorID": "3", "roomIDs": ["4"],
         "complete": false, "autoFillWeekGaps": true, "color": "#123456", "timeCollectionID": "2",
+        "wisher": {"wishes": [[2, 0, 0], [0, 1, 2]]},
         "imported": true, "additional": "extra", "importParameters": {"src": "fet"}
     })");
     auto group = StudentGroup::fromJson(map);
@@ -116,6 +119,7 @@ TEST(StudentGroup, JsonRoundTripKeepsEveryStoredField) {
     EXPECT_EQ(out["groupLectures"][0]["type"], "simple");
     EXPECT_EQ(StudentGroup::fromJson(out)->toJson(), out);
     EXPECT_EQ(group->getLectures().front()->studentGroup(), group);
+    EXPECT_EQ(group->getWisher()->getWish(1, 2), 2) << "the students' unavailable times are kept";
 }
 
 TEST(StudentGroup, ReaderDefaultsAndLenientKeys) {

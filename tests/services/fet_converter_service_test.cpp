@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +20,9 @@
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/sessions/resources.h"
+#include "objects/wisher.h"
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/sessions/multi_session.h"
@@ -49,6 +55,15 @@ const std::string fixture = std::string(MV_TEST_DATA_DIR) + "/fet/harbour_lane.f
 
 using document_testing::readAll;
 using document_testing::writeAll;
+
+// A small file that declares a week far beyond any school's.
+std::string hugeGrid(int days, int hours) {
+    std::string text = "<fet><Days_List>";
+    for (int d = 0; d < days; ++d) text += "<Day><Name>d" + std::to_string(d) + "</Name></Day>";
+    text += "</Days_List><Hours_List>";
+    for (int h = 0; h < hours; ++h) text += "<Hour><Name>h" + std::to_string(h) + "</Name></Hour>";
+    return text + "</Hours_List><Activities_List/></fet>";
+}
 
 struct FetConversion : ::testing::Test {
     TemporaryDirectory directory;
@@ -123,11 +138,12 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     EXPECT_EQ(result.teacherCount, 5);
     EXPECT_EQ(result.roomCount, 6);
     EXPECT_EQ(result.yearCount, 2);
-    EXPECT_EQ(result.classCount, 3);
+    EXPECT_EQ(result.classCount, 4) << "1A's Art is for 1A-x alone: 1A comes in as its two subgroups";
     EXPECT_EQ(result.lectureCount, 10);
     EXPECT_EQ(result.optionalCount, 1);
-    EXPECT_EQ(result.placedCount, 1);
-    EXPECT_EQ(result.unplacedCount, 32) << "the shared PE lessons count once per group";
+    EXPECT_EQ(result.lessonCount, 31) << "the 31 active activities that reach a class";
+    EXPECT_EQ(result.placedCount, 2) << "the locked Music lesson and the weight-100 start of English";
+    EXPECT_EQ(result.unplacedCount, 29);
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{
                   "Some activities referenced an unknown student set and were skipped.",
@@ -135,10 +151,10 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
                   "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
                   "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
                   "TeacherMaxGapsPerWeek (2), MinDaysBetweenActivities (1), RoomNotAvailableTimes (1).",
-                  "1 activity(ies) of FET subgroups were charged to their whole group; lessons that subgroups had in "
-                  "parallel now follow one another."}));
-    EXPECT_TRUE(log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 3 classes, 10 lectures "
-                             "(1 optional, 1 placed, 32 unplaced) -> " + output));
+                  "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
+                  "free to move."}));
+    EXPECT_TRUE(log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 10 lectures "
+                             "(1 optional, 2 placed, 29 unplaced) -> " + output));
 
     const Json written = Json::parse(readAll(output));
     EXPECT_EQ(written["metadata"]["version"], 1);
@@ -159,7 +175,8 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
         EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title() << ": " << problem.description();
     }
 
-    // One FET lesson for 1A and 1B: one multi-session both group lectures list, charged once to David.
+    // One FET lesson for 1A and 1B: one multi-session that the group lectures of 1A-x, 1A-y and 1B
+    // list, charged once to David.
     const auto& school = environment.school();
     std::vector<std::shared_ptr<Session>> peSessions;
     for (const auto& lecture : school->getGroupLectures()) {
@@ -169,9 +186,8 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
             peSessions.push_back(session);
         }
     }
-    ASSERT_EQ(peSessions.size(), 4u);
-    EXPECT_EQ(peSessions[0]->id, peSessions[2]->id);
-    EXPECT_EQ(peSessions[1]->id, peSessions[3]->id);
+    ASSERT_EQ(peSessions.size(), 6u);
+    for (std::size_t i = 2; i < peSessions.size(); ++i) EXPECT_EQ(peSessions[i]->id, peSessions[i % 2]->id);
     const auto david = school->professors()[3];
     ASSERT_EQ(david->getName(), "David");
     std::int64_t davidSlots = 0;
@@ -206,6 +222,201 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     environment.dispose();
 }
 
+// A converted document, opened and checked as the import wizard leaves it.
+struct OpenedFetSchool {
+    std::unique_ptr<DataEnvironment> environment;
+    FetImportResult result;
+};
+
+std::string faultFixture(const std::string& name) { return std::string(MV_TEST_DATA_DIR) + "/fet/faults/" + name; }
+
+// The schedulable lessons of an opened school: every distinct session that its group lectures
+// list (a multi-session once, its children not at all) and every meeting session.
+std::vector<std::shared_ptr<Session>> lessonsOf(School& school) {
+    std::vector<std::shared_ptr<Session>> lessons;
+    std::set<std::int64_t> seen;
+    for (const auto& lecture : school.getGroupLectures()) {
+        if (!lecture->isLective()) continue;
+        for (const auto& session : lecture->getSessions())
+            if (seen.insert(session->id).second) lessons.push_back(session);
+    }
+    for (const auto& meeting : school.meetings())
+        for (const auto& session : meeting->getSessions())
+            if (seen.insert(session->id).second) lessons.push_back(session);
+    return lessons;
+}
+
+std::set<std::int64_t> groupIdsOf(Session& session) {
+    std::set<std::int64_t> ids;
+    for (const auto& group : session.getResources()->groups()) ids.insert(group->id);
+    return ids;
+}
+
+struct FetFaults : FetConversion {
+    CleanRegistry registry;
+
+    OpenedFetSchool open(const std::string& fixtureName) {
+        ValidationSetup::configure(*registry);
+        OpenedFetSchool opened;
+        const auto converted = convert(faultFixture(fixtureName));
+        EXPECT_TRUE(converted) << fixtureName;
+        if (!converted) return opened;
+        opened.result = converted->result;
+        opened.environment =
+            std::make_unique<DataEnvironment>(executor, output, ApplicationFactory::createDefaultSchool());
+        std::optional<bool> loaded;
+        startTask(opened.environment->loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
+        EXPECT_TRUE(executor.runUntil([&] { return loaded.has_value(); }));
+        EXPECT_TRUE(loaded && *loaded) << fixtureName;
+        std::optional<bool> checked;
+        startTask(opened.environment->validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
+        EXPECT_TRUE(executor.runUntil([&] { return checked.has_value(); }));
+        return opened;
+    }
+};
+
+TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
+    const struct {
+        const char* fixture;
+        std::int64_t lessons;
+        // Teacher name → number of distinct sessions in that teacher's week.
+        std::vector<std::pair<std::string, std::size_t>> charges;
+        // Each must appear in one warning line.
+        std::vector<std::string> warnings;
+        // The error-severity problems of a Check, sorted.
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"year_without_groups.fet", 2, {{"Ana", 2}}, {}, {}},
+        {"teacher_duty.fet",
+         2,
+         {{"Ben", 2}},
+         {"1 activity(ies) without students were imported as meetings of their teachers.",
+          "1 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 0 placed but free to "
+          "move."},
+         {}},
+        {"subgroups_one_lesson.fet", 3, {{"Ana", 2}, {"Ben", 1}}, {}, {}},
+        {"overlapping_subgroups.fet",
+         4,
+         {{"En", 1}, {"Fr", 1}, {"Rone", 1}, {"Rtwo", 1}},
+         {"1 year(s) have groups that share FET subgroups; their student groups are the subgroups that the lessons "
+          "tell apart, so lessons of overlapping groups never run at the same time."},
+         {}},
+        {"students_not_available.fet", 1, {{"Ana", 1}}, {"1 student availability blocks"}, {}},
+        {"teachers_apart.fet", 2, {{"Ana", 1}, {"Ben", 1}}, {}, {}},
+        {"preferred_starts.fet",
+         3,
+         {{"Ana", 3}},
+         {"2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but free to "
+          "move."},
+         {}},
+        {"collisions.fet",
+         4,
+         {{"Ana", 1}, {"Ben", 1}, {"Cy", 2}},
+         {},
+         // Both pairs, and the single lessons lie where a fixed lesson already holds their group or teacher.
+         {"Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict", "Scheduling Conflict",
+          "Session placed on a forbidden slot", "Session placed on a forbidden slot",
+          "Session placed on a forbidden slot"}},
+        {"bad_numbers.fet",
+         3,
+         {{"Ana", 3}},
+         {"An activity with the id \"1e400\" could not be read and was not imported.",
+          "An activity with the id \"9223372036854775808\" could not be read and was not imported.",
+          "Activity 1: the duration \"-5\" is not a number of hours; imported as 1 hour.",
+          "Activity 2: the duration \"1e400\" is not a number of hours; imported as 1 hour.",
+          "Activity 3: the duration \"9223372036854775808\" is not a number of hours; imported as 1 hour.",
+          "Activity 4 lasts 1000000 hours, longer than a day of 3 hours; it was not imported.",
+          "Activity 5 lasts 9223372036854775807 hours, longer than a day of 3 hours; it was not imported."},
+         {}},
+        {"joint_lessons.fet", 3, {{"Ana", 1}, {"Ben", 2}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto opened = open(c.fixture);
+        ASSERT_TRUE(opened.environment);
+        const auto& school = opened.environment->school();
+        EXPECT_EQ(opened.result.lessonCount, c.lessons);
+        EXPECT_EQ(static_cast<std::int64_t>(lessonsOf(*school).size()), c.lessons) << "lessons in the opened school";
+        for (const auto& [name, sessions] : c.charges) {
+            std::shared_ptr<Professor> teacher;
+            for (const auto& professor : school->professors())
+                if (professor->getName() == name) teacher = professor;
+            ASSERT_TRUE(teacher) << name;
+            EXPECT_EQ(teacher->getSessions().size(), sessions) << name;
+        }
+        for (const auto& line : c.warnings) {
+            bool found = false;
+            for (const auto& warning : opened.result.warnings) found = found || warning.find(line) != std::string::npos;
+            EXPECT_TRUE(found) << line;
+        }
+        std::vector<std::string> errors;
+        for (const auto& problem : opened.environment->problems())
+            if (problem.severity() == ProblemSeverity::error) errors.push_back(problem.title() + "");
+        std::sort(errors.begin(), errors.end());
+        EXPECT_EQ(errors, c.errors);
+        opened.environment->dispose();
+    }
+}
+
+TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
+    const auto opened = open("overlapping_subgroups.fet");
+    ASSERT_TRUE(opened.environment);
+    const auto& school = opened.environment->school();
+    const auto lessons = lessonsOf(*school);
+    ASSERT_EQ(lessons.size(), 4u);
+    const auto keptApart = [&](const solver::Schedule& schedule) {
+        for (std::size_t i = 0; i < lessons.size(); ++i) {
+            for (std::size_t j = i + 1; j < lessons.size(); ++j) {
+                const auto a = schedule.slotOf(std::to_string(lessons[i]->id));
+                const auto b = schedule.slotOf(std::to_string(lessons[j]->id));
+                ASSERT_TRUE(a && b);
+                std::vector<std::int64_t> shared;
+                const auto groupsA = groupIdsOf(*lessons[i]);
+                const auto groupsB = groupIdsOf(*lessons[j]);
+                std::set_intersection(groupsA.begin(), groupsA.end(), groupsB.begin(), groupsB.end(),
+                                      std::back_inserter(shared));
+                if (!shared.empty()) {
+                    EXPECT_FALSE(a->overlaps(*b)) << lessons[i]->id << " and " << lessons[j]->id;
+                }
+            }
+        }
+    };
+    std::size_t total = 0;
+    const auto schedule = solveHeuristically(school, total);
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(total, 4u);
+    keptApart(*schedule);
+#ifdef MV_SOLVER_LIBRARY
+    CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
+    std::optional<CpSatOutcome> solved;
+    auto solving = startTask(engine.solve(executor, school, [](const std::string&) {}, [] { return false; },
+                                          [] { return false; }),
+                             [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                 if (outcome.ok()) solved = std::move(outcome.value());
+                             });
+    ASSERT_TRUE(executor.runUntil([&] { return solving.isDone(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(solved);
+    EXPECT_EQ(solved->placed, 4);
+    keptApart(solved->schedule);
+#endif
+    opened.environment->dispose();
+}
+
+TEST_F(FetFaults, StudentsKeepTheirUnavailableTimesThroughSaveAndOpen) {
+    const auto opened = open("students_not_available.fet");
+    ASSERT_TRUE(opened.environment);
+    const auto& school = opened.environment->school();
+    const auto group = school->studentGroups().front();
+    EXPECT_EQ(group->getWisher()->getWishes(), (std::vector<std::vector<std::int64_t>>{{2, 0}}));
+    std::size_t total = 0;
+    const auto schedule = solveHeuristically(school, total);
+    ASSERT_TRUE(schedule);
+    const auto slot = schedule->slotOf(std::to_string(lessonsOf(*school).front()->id));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->startMinute(), 9 * 60) << "not in the hour the class is away";
+    opened.environment->dispose();
+}
+
 TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
     writeAll(output, "previous document");
     const auto source = [&](const std::string& name, const std::string& text) {
@@ -223,6 +434,8 @@ TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
         {source("broken.fet", "<fet><Days_List>\n</fet>"), "XML parse error at line 2: "},
         {source("entities.fet", "<?xml version=\"1.0\"?><!DOCTYPE fet [<!ENTITY x \"y\">]><fet><Days_List/>&x;</fet>"),
          "XML documents that declare entities are not accepted"},
+        {source("grid.fet", hugeGrid(300, 300)),
+         "This FET file declares 300 days and 300 hours a day; FET allows at most 35 days and 60 hours a day."},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -91,6 +91,10 @@ struct FetActivity {
     // Names of years, groups or subgroups.
     std::vector<std::string> students;
     std::int64_t duration = 1;
+    // The "Duration" text as written, and whether it was a usable integer; a missing duration is
+    // usable (1).
+    std::string durationText;
+    bool durationValid = true;
     bool active = true;
 };
 
@@ -98,6 +102,10 @@ struct FetPreferredTime {
     std::string day;
     std::string hour;
     bool locked = false;
+    // "Weight_Percentage"; 100 when missing or unreadable.
+    double weight = 100.0;
+    // False only when the constraint's "Active" text is "false".
+    bool active = true;
 };
 
 // What the FET conversion uses of a ".fet" project file, in file order. Slot keys are
@@ -110,6 +118,8 @@ struct FetData {
     std::vector<FetYear> years;
     std::vector<FetRoom> rooms;
     std::vector<FetActivity> activities;
+    // "Id" texts of activities that were skipped because the id is not a usable integer.
+    std::vector<std::string> unreadableActivityIds;
     FetOrderedMap<std::string, FetOrderedSet> teacherNotAvailable;
     FetOrderedMap<std::string, FetOrderedSet> studentsNotAvailable;
     FetOrderedMap<std::int64_t, FetPreferredTime> preferredTimes;

@@ -1,6 +1,8 @@
 #include "import_export/fet/fet_importer.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -139,6 +141,60 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
     }
 }
 
+namespace {
+
+// One FET subgroup, or a group without subgroups, or a year without groups: the finest student
+// sets the file names.
+struct Atom {
+    std::string name;
+    std::size_t year = 0;
+    std::size_t group = 0;  // the student group (class) it ends up in
+};
+
+struct ClassAgg {
+    std::string name;
+    std::size_t year = 0;
+    Grid wishes;
+    // Lecture key → indices of the lessons this class takes in that lecture.
+    FetOrderedMap<std::string, std::vector<std::size_t>> lectures;
+};
+
+struct CourseLectureAgg {
+    std::string subject;
+    std::vector<std::string> teachers;
+};
+
+struct YearAgg {
+    std::string name;
+    std::vector<std::size_t> atoms;
+    std::vector<std::size_t> classes;
+    FetOrderedMap<std::string, CourseLectureAgg> lectures;
+};
+
+struct LessonAgg {
+    std::size_t activity = 0;
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    std::int64_t length = 1;
+    bool locked = false;
+    std::vector<std::size_t> classes;
+    // Filled while writing: the sessions of the lesson's groups, and their lectures.
+    std::vector<std::string> sessionIds;
+    std::vector<std::string> lectureIds;
+    std::optional<std::string> roomId;
+};
+
+void appendUnique(std::vector<std::size_t>& list, std::size_t value) {
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+std::vector<std::size_t> sortedCopy(std::vector<std::size_t> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+}  // namespace
+
 FetImportResult FetImporter::build(const FetData& data, const std::string& schoolName) {
     const std::int64_t days = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.days.size()));
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.hours.size()));
@@ -148,8 +204,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     Json timeCollection = _buildTimeCollection(data, collectionId, days, slots);
 
     FetOrderedMap<std::string, std::string> teacherIds;
+    std::unordered_map<std::string, Grid> teacherWishes;  // by id text
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
+        if (teacherIds.contains(name)) continue;
         const std::int64_t id = _id();
         teacherIds.set(name, idText(id));
         Grid wishes = freshWishes(days, slots);
@@ -159,11 +217,13 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         record["name"] = name;
         record["wisher"] = wisherOf(gridJson(wishes));
         professors.push_back(std::move(record));
+        teacherWishes.emplace(idText(id), std::move(wishes));
     }
 
     FetOrderedMap<std::string, std::string> roomIds;
     Json rooms = Json::array();
     for (const auto& room : data.rooms) {
+        if (roomIds.contains(room.name)) continue;
         const std::int64_t id = _id();
         roomIds.set(room.name, idText(id));
         Json record = Json::object();
@@ -173,158 +233,313 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         record["wisher"] = wisherOf(freshWishGrid(days, slots));
         rooms.push_back(std::move(record));
     }
+    // Rooms take part in planning only when some lesson asks for one.
+    bool roomsUsed = false;
+    for (const auto& [subject, room] : data.preferredRooms.entries()) {
+        if (roomIds.contains(room)) roomsUsed = true;
+    }
 
-    // Student structure: which (year, group) pairs every student-set name stands for.
-    FetOrderedMap<std::string, YearAgg> years;
-    FetOrderedMap<std::string, std::vector<GroupRef>> standsFor;
-    std::set<std::string> subgroupNames;
-    std::set<std::string> wholeNames;  // names of years and groups
+    // Student structure: the atoms every student-set name stands for.
+    std::vector<Atom> atoms;
+    FetOrderedMap<std::string, std::size_t> atomOf;
+    std::vector<YearAgg> years;
+    FetOrderedMap<std::string, std::size_t> yearOf;
+    FetOrderedMap<std::string, std::vector<std::size_t>> standsFor;
+    std::vector<int> memberships;  // groups an atom belongs to
+    const auto addAtom = [&](const std::string& name, std::size_t year) {
+        if (const auto* known = atomOf.find(name)) return *known;
+        const std::size_t index = atoms.size();
+        atoms.push_back(Atom{name, year, 0});
+        atomOf.set(name, index);
+        years[year].atoms.push_back(index);
+        return index;
+    };
     for (const auto& year : data.years) {
-        YearAgg& agg = years[year.name];
-        agg.name = year.name;
-        std::vector<GroupRef> own;
+        if (!yearOf.contains(year.name)) {
+            yearOf.set(year.name, years.size());
+            years.push_back(YearAgg{year.name, {}, {}, {}});
+        }
+        const std::size_t y = *yearOf.find(year.name);
+        std::vector<std::size_t> own;
+        if (year.groups.empty()) own.push_back(addAtom(year.name, y));
         for (const auto& group : year.groups) {
-            GroupAgg& groupAgg = agg.groups[group.name];
-            if (groupAgg.name.empty()) {
-                groupAgg.name = group.name;
-                groupAgg.wishes = freshWishes(days, slots);
+            std::vector<std::size_t> groupAtoms;
+            if (group.subgroups.empty()) {
+                groupAtoms.push_back(addAtom(group.name, y));
+            } else {
+                for (const auto& subgroup : group.subgroups) {
+                    const std::size_t atom = addAtom(subgroup, y);
+                    appendUnique(groupAtoms, atom);
+                    appendUnique(standsFor[subgroup], atom);
+                }
             }
-            const GroupRef pair{year.name, group.name};
-            standsFor[group.name].push_back(pair);
-            wholeNames.insert(group.name);
-            for (const auto& subgroup : group.subgroups) {
-                standsFor[subgroup].push_back(pair);
-                subgroupNames.insert(subgroup);
+            auto& named = standsFor[group.name];
+            for (const auto atom : groupAtoms) {
+                if (memberships.size() <= atom) memberships.resize(atom + 1, 0);
+                ++memberships[atom];
+                appendUnique(named, atom);
+                appendUnique(own, atom);
             }
-            own.push_back(pair);
         }
         standsFor.set(year.name, own);
-        wholeNames.insert(year.name);
-    }
-    const auto groupOf = [&](const GroupRef& pair) -> GroupAgg& { return (*years.find(pair.first)->groups.find(pair.second)); };
-
-    for (const auto& [name, keys] : data.studentsNotAvailable.entries()) {
-        const auto* pairs = standsFor.find(name);
-        if (!pairs) continue;
-        for (const auto& pair : *pairs) _applyNotAvailable(groupOf(pair).wishes, &keys);
     }
 
-    // Activities.
-    std::int64_t subgroupActivities = 0;
-    for (std::size_t a = 0; a < data.activities.size(); ++a) {
-        const FetActivity& activity = data.activities[a];
-        if (!activity.active || activity.subject.empty()) continue;
-        std::vector<std::string> teachers;
-        for (const auto& name : activity.teachers) {
-            if (const auto* id = teacherIds.find(name)) teachers.push_back(*id);
+    // Atoms that no student-set name of an activity or an unavailability tells apart are one
+    // student group.
+    memberships.resize(atoms.size(), 0);
+    std::vector<std::vector<std::size_t>> signature(atoms.size());
+    std::size_t usedName = 0;
+    const auto markUsed = [&](const std::string& name) {
+        const auto* found = standsFor.find(name);
+        if (!found) return;
+        for (const auto atom : *found) {
+            auto& sig = signature[atom];
+            if (sig.empty() || sig.back() != usedName) sig.push_back(usedName);
         }
-        std::vector<GroupRef> pairs;
-        bool viaSubgroup = false;
-        for (const auto& name : activity.students) {
-            if (const auto* found = standsFor.find(name)) pairs.insert(pairs.end(), found->begin(), found->end());
-            if (subgroupNames.contains(name) && !wholeNames.contains(name)) viaSubgroup = true;
+        ++usedName;
+    };
+    for (const auto& activity : data.activities) {
+        if (!activity.active) continue;
+        for (const auto& name : activity.students) markUsed(name);
+    }
+    for (const auto& [name, keys] : data.studentsNotAvailable.entries()) markUsed(name);
+
+    std::vector<ClassAgg> classes;
+    std::vector<std::vector<std::size_t>> classAtoms;
+    for (std::size_t y = 0; y < years.size(); ++y) {
+        std::map<std::vector<std::size_t>, std::size_t> bySignature;
+        for (const auto atom : years[y].atoms) {
+            auto [it, isNew] = bySignature.try_emplace(signature[atom], classes.size());
+            if (isNew) {
+                classes.push_back(ClassAgg{"", y, freshWishes(days, slots), {}});
+                classAtoms.emplace_back();
+                years[y].classes.push_back(it->second);
+            }
+            atoms[atom].group = it->second;
+            classAtoms[it->second].push_back(atom);
         }
-        if (pairs.empty()) {
-            _warnings.warnOnce("activity_no_group", "Some activities referenced an unknown student set and were skipped.");
+    }
+    // A student group takes the name of the first group, subgroup or year that it is exactly,
+    // else of its atoms.
+    std::map<std::vector<std::size_t>, std::string> firstNameOf;
+    for (const auto& [setName, setAtoms] : standsFor.entries()) firstNameOf.emplace(sortedCopy(setAtoms), setName);
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        const auto mine = sortedCopy(classAtoms[c]);
+        if (const auto it = firstNameOf.find(mine); it != firstNameOf.end()) {
+            classes[c].name = it->second;
             continue;
         }
-        if (viaSubgroup) ++subgroupActivities;
+        classes[c].name = atoms[classAtoms[c].front()].name;
+        if (mine.size() > 1) classes[c].name += " (+" + count(static_cast<std::int64_t>(mine.size() - 1)) + ")";
+    }
+    std::set<std::size_t> overlappingYears;
+    for (std::size_t atom = 0; atom < atoms.size(); ++atom) {
+        if (memberships[atom] > 1) overlappingYears.insert(atoms[atom].year);
+    }
+    const auto subgroupYears = static_cast<std::int64_t>(overlappingYears.size());
+    const auto classesOf = [&](const std::string& name) {
+        std::vector<std::size_t> found;
+        if (const auto* set = standsFor.find(name)) {
+            for (const auto atom : *set) appendUnique(found, atoms[atom].group);
+        }
+        return found;
+    };
 
-        Sess session;
-        session.length = std::max<std::int64_t>(1, activity.duration);
-        session.activity = a;
-        if (const auto* preferred = data.preferredTimes.find(activity.id); preferred && preferred->locked) {
-            const auto day = indexOf(data.days, preferred->day);
-            const auto hour = hourIndexOf(data.hours, preferred->hour);
-            if (day >= 0 && hour >= 0) {
-                session.day = day;
-                session.hour = hour;
+    for (const auto& [name, keys] : data.studentsNotAvailable.entries()) {
+        for (const auto c : classesOf(name)) _applyNotAvailable(classes[c].wishes, &keys);
+    }
+
+    // Activities: each becomes one lesson.
+    std::vector<LessonAgg> lessons;
+    std::vector<LessonAgg> duties;
+    std::vector<std::string> emptyActivities;
+    std::int64_t carriedLocked = 0;
+    std::int64_t carriedMovable = 0;
+    for (const auto& idTextValue : data.unreadableActivityIds) {
+        _warnings.warnOnce("bad_id:" + idTextValue, "An activity with the id \"" + idTextValue +
+                                                       "\" could not be read and was not imported.");
+    }
+    for (std::size_t a = 0; a < data.activities.size(); ++a) {
+        const FetActivity& activity = data.activities[a];
+        if (!activity.active) continue;
+        const std::string name = "Activity " + count(activity.id);
+        std::int64_t length = std::max<std::int64_t>(1, activity.duration);
+        if (!activity.durationValid || activity.duration < 0) {
+            _warnings.warnOnce("bad_duration:" + count(activity.id),
+                               name + ": the duration \"" + activity.durationText +
+                                   "\" is not a number of hours; imported as 1 hour.");
+            length = 1;
+        } else if (length > slots) {
+            _warnings.warnOnce("long_duration:" + count(activity.id),
+                               name + " lasts " + count(activity.duration) + " hours, longer than a day of " +
+                                   count(slots) + " hours; it was not imported.");
+            continue;
+        }
+        std::vector<std::string> teachers;
+        for (const auto& teacher : activity.teachers) {
+            if (const auto* id = teacherIds.find(teacher)) {
+                if (std::find(teachers.begin(), teachers.end(), *id) == teachers.end()) teachers.push_back(*id);
             }
         }
-        std::set<GroupRef> distinct(pairs.begin(), pairs.end());
-        const bool shared = distinct.size() >= 2;
-        std::set<GroupRef> joined;
-        for (const auto& pair : pairs) {
-            SubjReq& request = groupOf(pair).subjects[activity.subject];
-            for (const auto& id : teachers) request.teachers.insert(id);
-            Sess own = session;
-            // One lesson: each group's first session of it joins the others'.
-            own.joins = shared && joined.insert(pair).second;
-            request.sessions.push_back(own);
+        std::vector<std::size_t> reached;
+        for (const auto& students : activity.students) {
+            for (const auto c : classesOf(students)) appendUnique(reached, c);
         }
+        LessonAgg lesson;
+        lesson.activity = a;
+        lesson.length = length;
+        if (const auto* preferred = data.preferredTimes.find(activity.id);
+            preferred && preferred->active && preferred->weight >= 100.0) {
+            const auto day = indexOf(data.days, preferred->day);
+            const auto hour = hourIndexOf(data.hours, preferred->hour);
+            if (day >= 0 && hour >= 0 && hour + length <= slots) {
+                lesson.day = day;
+                lesson.hour = hour;
+                lesson.locked = preferred->locked;
+                preferred->locked ? ++carriedLocked : ++carriedMovable;
+            }
+        }
+        if (reached.empty()) {
+            if (!activity.students.empty()) {
+                _warnings.warnOnce("activity_no_group",
+                                   "Some activities referenced an unknown student set and were skipped.");
+                continue;
+            }
+            if (teachers.empty()) {
+                // Nobody to keep busy: FET uses such activities as place holders.
+                emptyActivities.push_back(count(activity.id));
+                continue;
+            }
+            duties.push_back(std::move(lesson));
+            continue;
+        }
+        lesson.classes = reached;
+        const std::size_t index = lessons.size();
+        const std::string subject = activity.subject.empty() ? std::string("(no subject)") : activity.subject;
+        // One lecture per subject and teachers, and no lecture with more sessions than there are
+        // days on which it can take place (the solvers spread a lecture's sessions over
+        // different days).
+        const std::string base = subject + '\x1f' + text::join(teachers, ",");
+        for (const auto c : reached) {
+            ClassAgg& group = classes[c];
+            // The days on which the class and every teacher are free for the whole lesson.
+            std::int64_t freeDays = 0;
+            for (std::int64_t d = 0; d < days; ++d) {
+                bool fits = false;
+                for (std::int64_t start = 0; start + length <= slots && !fits; ++start) {
+                    fits = true;
+                    for (std::int64_t h = start; h < start + length && fits; ++h) {
+                        const auto at = [&](const Grid& grid) {
+                            return grid[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)];
+                        };
+                        if (at(group.wishes) == 2) fits = false;
+                        for (const auto& id : teachers)
+                            if (at(teacherWishes.at(id)) == 2) fits = false;
+                    }
+                }
+                if (fits) ++freeDays;
+            }
+            const std::int64_t perLecture = std::max<std::int64_t>(1, freeDays);
+            std::size_t chunk = 0;
+            std::string key = base + "#0";
+            while (const auto* present = group.lectures.find(key)) {
+                if (static_cast<std::int64_t>(present->size()) < perLecture) break;
+                key = base + "#" + count(static_cast<std::int64_t>(++chunk));
+            }
+            group.lectures[key].push_back(index);
+            auto& courseLecture = years[group.year].lectures[key];
+            if (courseLecture.subject.empty()) courseLecture = CourseLectureAgg{subject, teachers};
+        }
+        lessons.push_back(std::move(lesson));
     }
 
     // Courses.
-    struct Lesson {
-        std::vector<std::string> childIds;
-        Sess placement;
-        std::optional<std::string> roomId;
-        std::string firstLectureId;
-    };
-    std::unordered_map<std::size_t, Lesson> lessons;
-    std::vector<std::size_t> lessonOrder;
     Json sessions = Json::array();
     Json courses = Json::array();
     std::int64_t classCount = 0;
     std::int64_t lectureCount = 0;
     std::int64_t optionalCount = 0;
-    std::int64_t crowdedSubjects = 0;
-    for (const auto& [yearName, year] : years.entries()) {
+    std::int64_t placedCount = 0;
+    std::int64_t unplacedCount = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
+    const auto sessionRecord = [&](std::int64_t id, const char* type, const LessonAgg& lesson, bool positioned) {
+        Json record = Json::object();
+        record["id"] = id;
+        record["type"] = type;
+        record["day"] = positioned ? lesson.day : -1;
+        record["hour"] = positioned ? lesson.hour : -1;
+        record["length"] = lesson.length;
+        record["status"] = positioned && lesson.locked && lesson.day >= 0 ? 0 : 4;
+        return record;
+    };
+    const auto countPlacement = [&](const LessonAgg& lesson) {
+        lesson.day >= 0 && lesson.hour >= 0 ? ++placedCount : ++unplacedCount;
+    };
+    // A subject taught by several sets of teachers names its lectures after them, the same way in
+    // every course, so one lesson's lectures carry one name.
+    std::map<std::string, std::set<std::vector<std::string>>> teacherSetsOf;
+    for (const auto& year : years)
+        for (const auto& [key, lecture] : year.lectures.entries()) teacherSetsOf[lecture.subject].insert(lecture.teachers);
+    for (auto& year : years) {
         Json course = Json::object();
         course["id"] = _id();
-        course["name"] = yearName;
+        course["name"] = year.name;
         course["courseCode"] = "";
         course["timeCollectionID"] = collectionRef;
         course["courseLectures"] = Json::array();
         course["studentGroups"] = Json::array();
         Json& studentGroups = course["studentGroups"];
-        for (const auto& [groupName, group] : year.groups.entries()) {
+        for (const auto c : year.classes) {
             Json record = Json::object();
             record["id"] = _id();
-            record["name"] = groupName;
+            record["name"] = classes[c].name;
             record["groupLectures"] = Json::array();
             record["professorIDs"] = Json::array();
             record["tutorProfessorID"] = nullptr;
             record["roomIDs"] = Json::array();
             record["color"] = "#00FF00";
             record["timeCollectionID"] = collectionRef;
-            record["wisher"] = wisherOf(gridJson(group.wishes));
+            record["wisher"] = wisherOf(gridJson(classes[c].wishes));
+            // An imported class need not fill the week.
+            record["complete"] = false;
             studentGroups.push_back(std::move(record));
             ++classCount;
         }
 
-        std::vector<std::string> subjects;
-        std::set<std::string> seenSubjects;
-        for (const auto& [groupName, group] : year.groups.entries()) {
-            for (const auto& [subject, request] : group.subjects.entries()) {
-                if (seenSubjects.insert(subject).second) subjects.push_back(subject);
-            }
-        }
-        const auto groupEntries = year.groups.entries();
-        for (const auto& subject : subjects) {
+        for (const auto& [key, lecture] : year.lectures.entries()) {
             std::size_t having = 0;
             std::size_t most = 0;
-            for (const auto& [groupName, group] : groupEntries) {
-                if (const auto* request = group.subjects.find(subject)) {
+            for (const auto c : year.classes) {
+                if (const auto* taken = classes[c].lectures.find(key)) {
                     ++having;
-                    most = std::max(most, request->sessions.size());
-                    if (static_cast<std::int64_t>(request->sessions.size()) > days) ++crowdedSubjects;
+                    most = std::max(most, taken->size());
                 }
             }
-            const bool optional = having < groupEntries.size();
+            const bool optional = having < year.classes.size();
             const std::int64_t perWeek = std::max<std::int64_t>(1, static_cast<std::int64_t>(most));
             Json roomList = Json::array();
-            if (const auto* roomName = data.preferredRooms.find(subject)) {
+            if (const auto* roomName = data.preferredRooms.find(lecture.subject)) {
                 if (const auto* roomId = roomIds.find(*roomName)) roomList.push_back(*roomId);
+            }
+            if (roomList.empty() && roomsUsed) roomList.push_back(idText(-10));
+            std::string lectureName = lecture.subject;
+            if (teacherSetsOf[lecture.subject].size() > 1) {
+                std::vector<std::string> names;
+                for (const auto& id : lecture.teachers) {
+                    for (const auto& [teacherName, teacherId] : teacherIds.entries()) {
+                        if (teacherId == id) names.push_back(teacherName);
+                    }
+                }
+                if (!names.empty()) lectureName += " (" + text::join(names, ", ") + ")";
             }
 
             const std::int64_t courseLectureId = _id();
             Json courseLecture = Json::object();
             courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = subject;
+            courseLecture["name"] = lectureName;
             courseLecture["type"] = "simple";
             courseLecture["optional"] = optional;
-            courseLecture["color"] = colorTextForName(subject);
+            courseLecture["color"] = colorTextForName(lecture.subject);
             courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(perWeek), 1));
             courseLecture["sessionsPerWeek"] = perWeek;
             courseLecture["groupLectureIDs"] = Json::array();
@@ -332,54 +547,47 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             courseLecture["sessionIDs"] = Json::array();
             courseLecture["wisher"] = wisherOf(Json::array());
 
-            for (std::size_t g = 0; g < groupEntries.size(); ++g) {
-                const GroupAgg& group = groupEntries[g].second;
+            for (std::size_t g = 0; g < year.classes.size(); ++g) {
+                const ClassAgg& group = classes[year.classes[g]];
                 const std::int64_t groupLectureId = _id();
                 const std::string lectureRef = idText(groupLectureId);
-                const SubjReq* request = group.subjects.find(subject);
+                const auto* taken = group.lectures.find(key);
                 Json sessionIds = Json::array();
-                if (request) {
-                    for (const Sess& sess : request->sessions) {
+                if (taken) {
+                    for (const auto index : *taken) {
+                        LessonAgg& lesson = lessons[index];
+                        const bool joint = lesson.classes.size() > 1;
                         const std::int64_t sessionId = _id();
-                        const bool placed = sess.day >= 0 && sess.hour >= 0;
-                        Json record = Json::object();
-                        record["id"] = sessionId;
-                        record["type"] = "SimpleLectureSession";
                         // A joined session is placed through its multi-session, which carries the position.
-                        record["day"] = sess.joins ? -1 : sess.day;
-                        record["hour"] = sess.joins ? -1 : sess.hour;
-                        record["length"] = sess.length;
-                        record["status"] = placed && !sess.joins ? 0 : 4;
-                        if (!roomList.empty()) record["roomID"] = roomList[0];
+                        Json record = sessionRecord(sessionId, "SimpleLectureSession", lesson, !joint);
+                        const bool realRoom = !roomList.empty() && roomList[0] != idText(-10);
+                        if (realRoom) record["roomID"] = roomList[0];
                         record["lectureID"] = lectureRef;
                         sessions.push_back(std::move(record));
                         sessionIds.push_back(idText(sessionId));
-                        placed ? ++_placedCount : ++_unplacedCount;
-                        if (sess.joins) {
-                            auto [it, isNew] = lessons.try_emplace(sess.activity);
-                            if (isNew) {
-                                lessonOrder.push_back(sess.activity);
-                                it->second.placement = sess;
-                                it->second.firstLectureId = lectureRef;
-                                if (!roomList.empty()) it->second.roomId = roomList[0].get<std::string>();
-                            }
-                            it->second.childIds.push_back(idText(sessionId));
+                        if (joint) {
+                            lesson.sessionIds.push_back(idText(sessionId));
+                            lesson.lectureIds.push_back(lectureRef);
+                            if (realRoom && !lesson.roomId) lesson.roomId = roomList[0].get<std::string>();
+                        } else {
+                            countPlacement(lesson);
+                            lessonActivities.emplace_back(sessionId, data.activities[lesson.activity].id);
                         }
                     }
                 }
                 Json groupLecture = Json::object();
                 groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = subject;
+                groupLecture["name"] = lectureName;
                 groupLecture["type"] = "simple";
                 groupLecture["courseLectureID"] = idText(courseLectureId);
                 groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = request != nullptr;
+                groupLecture["doOptional"] = taken != nullptr;
                 Json teacherList = Json::array();
-                if (request) {
-                    for (const auto& id : request->teachers.items()) teacherList.push_back(id);
+                if (taken) {
+                    for (const auto& id : lecture.teachers) teacherList.push_back(id);
                 }
                 groupLecture["professorIDs"] = std::move(teacherList);
-                groupLecture["roomIDs"] = request ? roomList : Json::array();
+                groupLecture["roomIDs"] = taken ? roomList : Json::array();
                 groupLecture["sessionIDs"] = std::move(sessionIds);
                 studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
@@ -391,27 +599,22 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         courses.push_back(std::move(course));
     }
 
-    // One multi-session per shared lesson; each group lecture lists it in place of its own session.
+    // One multi-session per lesson of several groups; each group lecture lists it in place of its
+    // own session.
     std::unordered_map<std::string, std::string> multiOf;
-    std::sort(lessonOrder.begin(), lessonOrder.end());
-    for (const std::size_t activity : lessonOrder) {
-        const Lesson& lesson = lessons.at(activity);
+    for (const auto& lesson : lessons) {
+        if (lesson.sessionIds.size() < 2) continue;
         const std::int64_t id = _id();
-        const bool placed = lesson.placement.day >= 0 && lesson.placement.hour >= 0;
-        Json record = Json::object();
-        record["id"] = id;
-        record["type"] = "MultiSession";
-        record["day"] = lesson.placement.day;
-        record["hour"] = lesson.placement.hour;
-        record["length"] = lesson.placement.length;
-        record["status"] = placed ? 0 : 4;
+        Json record = sessionRecord(id, "MultiSession", lesson, true);
         if (lesson.roomId) record["roomID"] = *lesson.roomId;
-        record["lectureID"] = lesson.firstLectureId;
+        record["lectureID"] = lesson.lectureIds.front();
         record["weekPattern"] = 2;
         record["evenOdd"] = false;
-        record["childSessionIDs"] = Json(lesson.childIds);
+        record["childSessionIDs"] = Json(lesson.sessionIds);
         sessions.push_back(std::move(record));
-        for (const auto& child : lesson.childIds) multiOf.emplace(child, idText(id));
+        countPlacement(lesson);
+        lessonActivities.emplace_back(id, data.activities[lesson.activity].id);
+        for (const auto& child : lesson.sessionIds) multiOf.emplace(child, idText(id));
     }
     if (!multiOf.empty()) {
         for (auto& course : courses) {
@@ -427,17 +630,59 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         }
     }
 
-    _emitConstraintWarnings(data, optionalCount);
-    if (subgroupActivities > 0) {
-        _warnings.warnOnce("subgroups", count(subgroupActivities) +
-                                            " activity(ies) of FET subgroups were charged to their whole group; "
-                                            "lessons that subgroups had in parallel now follow one another.");
+    // Activities without students keep their teachers busy: one meeting each.
+    Json meetings = Json::array();
+    for (const auto& duty : duties) {
+        const FetActivity& activity = data.activities[duty.activity];
+        const std::int64_t meetingId = _id();
+        const std::int64_t sessionId = _id();
+        Json session = sessionRecord(sessionId, "MeetingSession", duty, true);
+        if (roomsUsed) session["roomID"] = idText(-10);
+        session["meetingID"] = idText(meetingId);
+        sessions.push_back(std::move(session));
+        countPlacement(duty);
+        lessonActivities.emplace_back(sessionId, activity.id);
+        Json teacherList = Json::array();
+        for (const auto& name : activity.teachers) {
+            if (const auto* id = teacherIds.find(name)) teacherList.push_back(*id);
+        }
+        Json meeting = Json::object();
+        meeting["id"] = meetingId;
+        meeting["name"] = activity.subject.empty() ? "Activity " + count(activity.id) : activity.subject;
+        meeting["professorIDs"] = std::move(teacherList);
+        meeting["roomIDs"] = Json::array();
+        meeting["roomRequirements"] = Json::array();
+        meeting["sessionIDs"] = Json::array({idText(sessionId)});
+        meeting["duration"] = duty.length * 60;
+        meeting["wisher"] = wisherOf(freshWishGrid(days, slots));
+        meetings.push_back(std::move(meeting));
     }
-    if (crowdedSubjects > 0) {
-        _warnings.warnOnce("more_than_days", count(crowdedSubjects) +
-                                                 " class subject(s) have more sessions than the week has days; the "
-                                                 "solvers never place two of them on one day, so the extra ones stay "
-                                                 "unplaced.");
+
+    _emitConstraintWarnings(data, optionalCount);
+    if (!emptyActivities.empty()) {
+        const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);
+        std::string ids = text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
+        if (shown < emptyActivities.size()) ids += ", …";
+        _warnings.warnOnce("no_one", count(static_cast<std::int64_t>(emptyActivities.size())) +
+                                         " activity(ies) name neither students nor teachers and were not imported: " +
+                                         ids + ".");
+    }
+    if (!duties.empty()) {
+        _warnings.warnOnce("teacher_duties", count(static_cast<std::int64_t>(duties.size())) +
+                                                 " activity(ies) without students were imported as meetings of "
+                                                 "their teachers.");
+    }
+    if (carriedLocked + carriedMovable > 0) {
+        _warnings.warnOnce("starts", count(carriedLocked + carriedMovable) +
+                                         " FET starting time(s) of weight 100% were carried as placements: " +
+                                         count(carriedLocked) + " locked (fixed), " + count(carriedMovable) +
+                                         " placed but free to move.");
+    }
+    if (subgroupYears > 0) {
+        _warnings.warnOnce("subgroups", count(subgroupYears) +
+                                            " year(s) have groups that share FET subgroups; their student groups are "
+                                            "the subgroups that the lessons tell apart, so lessons of overlapping "
+                                            "groups never run at the same time.");
     }
 
     Json school = Json::object();
@@ -446,24 +691,29 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     school["workingDays"] = days;
     school["generateLunchSessions"] = true;
     school["generateBreakSessions"] = true;
+    if (!roomsUsed) school["isUseRooms"] = false;
     school["timeCollections"] = Json::array({std::move(timeCollection)});
     school["courses"] = std::move(courses);
     school["rooms"] = std::move(rooms);
     school["professors"] = std::move(professors);
     school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
+    school["meetings"] = std::move(meetings);
     school["sessions"] = std::move(sessions);
 
     FetImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(data.teachers.size());
-    result.roomCount = static_cast<std::int64_t>(data.rooms.size());
+    result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
+    result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = static_cast<std::int64_t>(years.size());
     result.classCount = classCount;
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
-    result.placedCount = _placedCount;
-    result.unplacedCount = _unplacedCount;
+    result.lessonCount = static_cast<std::int64_t>(lessons.size() + duties.size());
+    result.meetingCount = static_cast<std::int64_t>(duties.size());
+    result.placedCount = placedCount;
+    result.unplacedCount = unplacedCount;
     result.warnings = _warnings.texts();
+    std::sort(lessonActivities.begin(), lessonActivities.end());
+    result.lessonActivities = std::move(lessonActivities);
     result.school = std::move(school);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -22,10 +23,16 @@ struct FetImportResult {
     std::int64_t classCount = 0;
     std::int64_t lectureCount = 0;
     std::int64_t optionalCount = 0;
-    // Lessons per student group, as FET places them (a lesson shared by two groups counts twice).
+    // Schedulable lessons written: one per imported FET activity (a session, a multi-session of
+    // the groups it reaches, or a teacher's meeting session).
+    std::int64_t lessonCount = 0;
+    std::int64_t meetingCount = 0;
+    // Lessons that arrive with a position from FET, and those without.
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::vector<std::string> warnings;
+    // The id of every lesson's schedulable session and the id of the FET activity it came from.
+    std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
 };
 
 struct FetConversionResult {
@@ -33,41 +40,23 @@ struct FetConversionResult {
     FetImportResult result;
 };
 
-// Builds the school object of a converted FET file: FET years become courses, groups student
-// groups, subjects course lectures with one group lecture per group, activities sessions. One
-// importer serves one conversion.
+// Builds the school object of a converted FET file: FET years become courses and every activity
+// one schedulable lesson.
 //
-// An activity that reaches several groups is one lesson in FET: the groups' sessions of it are
-// joined in one multi-session, so the solvers place them together and the teacher is charged once.
+// Student groups are the smallest sets of students that the file tells apart: a group whose
+// subgroups are always taught together stays one student group, while groups that share FET
+// subgroups (a year divided by language and by religion, say) are imported by subgroup, so that
+// lessons of overlapping groups hold a common student group and can never run at the same time.
+// A year without groups is its own one student group. An activity that reaches several student
+// groups is one multi-session of their sessions: the solvers place it as one unit and its
+// teachers are charged once. An activity without students is a meeting of its teachers.
+//
+// Lessons of one subject with different teachers are different lectures.
 class FetImporter {
 public:
     FetImportResult build(const FetData& data, const std::string& schoolName);
 
 private:
-    struct Sess {
-        std::int64_t day = -1;
-        std::int64_t hour = -1;
-        std::int64_t length = 1;
-        // Index of the FET activity in the file; the sessions of one activity are one lesson.
-        std::size_t activity = 0;
-        // Whether this is the activity's first session in its group (only those are joined).
-        bool joins = false;
-    };
-    struct SubjReq {
-        FetOrderedSet teachers;
-        std::vector<Sess> sessions;
-    };
-    struct GroupAgg {
-        std::string name;
-        FetOrderedMap<std::string, SubjReq> subjects;
-        std::vector<std::vector<std::int64_t>> wishes;
-    };
-    struct YearAgg {
-        std::string name;
-        FetOrderedMap<std::string, GroupAgg> groups;
-    };
-    using GroupRef = std::pair<std::string, std::string>;  // (year, group)
-
     std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
@@ -76,8 +65,10 @@ private:
 
     std::int64_t _nextId = 1;
     ImportWarnings _warnings;
-    std::int64_t _placedCount = 0;
-    std::int64_t _unplacedCount = 0;
 };
+
+// FET's own limits on the week grid; larger grids are refused before anything is built.
+inline constexpr std::int64_t fetMaxDays = 35;
+inline constexpr std::int64_t fetMaxHoursPerDay = 60;
 
 }  // namespace morvalen

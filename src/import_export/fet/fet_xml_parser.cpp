@@ -1,5 +1,7 @@
 #include "import_export/fet/fet_xml_parser.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -107,6 +109,16 @@ void readNotAvailable(const xmlNode* constraint, FetOrderedMap<std::string, FetO
     }
 }
 
+// A weight percentage; 100 when missing or not a finite number.
+double weightOf(const std::string& textValue) {
+    if (textValue.empty()) return 100.0;
+    double value = 0;
+    const char* end = textValue.data() + textValue.size();
+    const auto [ptr, ec] = std::from_chars(textValue.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 100.0;
+    return value;
+}
+
 struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -212,14 +224,23 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         data.rooms.push_back(FetRoom{std::move(name), integerOf(childText(roomNode, "Capacity"))});
     }
     for (const xmlNode* activityNode : children(firstChild(root, "Activities_List"), "Activity")) {
-        const auto id = integerOf(childText(activityNode, "Id"));
-        if (!id || *id == 0) continue;
+        const std::string idText = childText(activityNode, "Id");
+        const auto id = integerOf(idText);
+        if (!id || *id == 0) {
+            if (!idText.empty()) data.unreadableActivityIds.push_back(idText);
+            continue;
+        }
         FetActivity activity;
         activity.id = *id;
         for (const xmlNode* teacher : children(activityNode, "Teacher")) activity.teachers.push_back(textOf(teacher));
         for (const xmlNode* students : children(activityNode, "Students")) activity.students.push_back(textOf(students));
         activity.subject = childText(activityNode, "Subject");
-        activity.duration = integerOf(childText(activityNode, "Duration")).value_or(1);
+        activity.durationText = childText(activityNode, "Duration");
+        if (!activity.durationText.empty()) {
+            const auto duration = integerOf(activity.durationText);
+            activity.durationValid = duration.has_value();
+            activity.duration = duration.value_or(1);
+        }
         activity.active = text::toLower(childText(activityNode, "Active")) != "false";
         data.activities.push_back(std::move(activity));
     }
@@ -240,7 +261,10 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 auto hour = childText(constraint, "Preferred_Hour");
                 if (activityId != 0 && !day.empty() && !hour.empty()) {
                     const bool locked = text::toLower(childText(constraint, "Permanently_Locked")) == "true";
-                    data.preferredTimes.set(activityId, FetPreferredTime{std::move(day), std::move(hour), locked});
+                    FetPreferredTime time{std::move(day), std::move(hour), locked};
+                    time.weight = weightOf(childText(constraint, "Weight_Percentage"));
+                    time.active = text::toLower(childText(constraint, "Active")) != "false";
+                    data.preferredTimes.set(activityId, std::move(time));
                 }
             } else if (name == "ConstraintSubjectActivityTagPreferredRoom" || name == "ConstraintSubjectPreferredRoom") {
                 auto subject = childText(constraint, "Subject");

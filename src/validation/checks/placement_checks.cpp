@@ -16,6 +16,7 @@
 #include "objects/school.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_session.h"
+#include "objects/sessions/resources.h"
 #include "objects/sessions/session_status.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
@@ -119,14 +120,37 @@ std::vector<std::string> resourceKeys(Session& session, const std::set<std::stri
     std::vector<std::string> keys;
     if (rooms)
         for (const auto& room : *rooms) keys.push_back("r" + room);
+    std::set<std::int64_t> seen;
+    const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
+        if (teacher && seen.insert(teacher->id).second) keys.push_back("p" + std::to_string(teacher->id));
+    };
     try {
-        std::set<std::int64_t> seen;
-        for (const auto& teacher : session.getProfessors())
-            if (teacher && seen.insert(teacher->id).second) keys.push_back("p" + std::to_string(teacher->id));
+        for (const auto& teacher : session.getProfessors()) addTeacher(teacher);
     } catch (const std::exception&) {
         // Unreadable teachers share nothing.
     }
+    // The merged resources also reach the teachers and student groups of a multi-session's
+    // children: the same students or teacher in two lessons at once is a collision too.
+    try {
+        if (const auto resources = session.getResources()) {
+            for (const auto& teacher : resources->professors()) addTeacher(teacher);
+            std::set<std::int64_t> groups;
+            for (const auto& group : resources->groups())
+                if (group && groups.insert(group->id).second) keys.push_back("g" + std::to_string(group->id));
+        }
+    } catch (const std::exception&) {
+    }
     return keys;
+}
+
+// A multi-session and its own children, or two children of one multi-session, stand for one
+// lesson and never collide with each other.
+bool sameLesson(const Session& a, const Session& b) {
+    const auto parentA = a.getMultiSession();
+    const auto parentB = b.getMultiSession();
+    if (parentA && parentA.get() == &b) return true;
+    if (parentB && parentB.get() == &a) return true;
+    return parentA && parentA == parentB;
 }
 
 bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::RunIndex::Placed& b) {
@@ -204,6 +228,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         for (const auto position : bucket->second) {
             const auto& other = index.placed[position];
             if (other.session == session.get() || colliding.count(position)) continue;
+            if (sameLesson(*session, *other.session)) continue;
             if (overlap(self, other)) colliding.insert(position);
         }
     }

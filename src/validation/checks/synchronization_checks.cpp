@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -59,6 +60,26 @@ std::shared_ptr<const Json> metadataOf(std::initializer_list<std::pair<const cha
     return metadata;
 }
 
+// Two synchronised group lectures that are one lesson of several groups: the same course lecture,
+// or the same subject with the same teachers. A joint lesson shares its teacher and room by
+// nature; only different lectures at one time cannot.
+bool jointLesson(const MVObject* first, const MVObject* second) {
+    const auto* a = dynamic_cast<const GroupLecture*>(first);
+    const auto* b = dynamic_cast<const GroupLecture*>(second);
+    if (!a || !b) return false;
+    if (a->courseLectureID() && a->courseLectureID() == b->courseLectureID()) return true;
+    try {
+        if (a->getName() != b->getName()) return false;
+        auto teachersA = a->professorIDs();
+        auto teachersB = b->professorIDs();
+        std::sort(teachersA.begin(), teachersA.end());
+        std::sort(teachersB.begin(), teachersB.end());
+        return !teachersA.empty() && teachersA == teachersB;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shared_ptr<Session>& session,
@@ -99,6 +120,7 @@ std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shar
             const auto& a = infos[i];
             const auto& b = infos[j];
             if (a.courseLectureId && b.courseLectureId && *a.courseLectureId == *b.courseLectureId) continue;
+            if (jointLesson(a.lecture.get(), b.lecture.get())) continue;
             std::shared_ptr<MVObject> source = a.lecture ? a.lecture : b.lecture;
             if (!source) source = multi;
             const std::string pairKey = std::to_string(a.session->id) + "-" + std::to_string(b.session->id) + "-";
@@ -153,7 +175,7 @@ std::vector<TimetableProblem> SynchronizedProfessorCheck::checkEntity(const std:
     std::set<std::string> reported;
     std::vector<TimetableProblem> problems;
     for (const auto& other : synched) {
-        if (!other) continue;
+        if (!other || jointLesson(lecture.get(), other.get())) continue;
         const auto low = std::min(lecture->id, other->id);
         const auto high = std::max(lecture->id, other->id);
         for (const auto& a : teachers) {

@@ -105,6 +105,7 @@ TEST(FetXmlParserParse, ReadsTheRecordsInFileOrderAndSkipsWhatIsIncomplete) {
     EXPECT_EQ(data.rooms[1].capacity, std::nullopt);
 
     ASSERT_EQ(data.activities.size(), 2u) << "ids 0 and x are skipped";
+    EXPECT_EQ(data.unreadableActivityIds, (std::vector<std::string>{"0", "x"})) << "the conversion names them";
     const FetActivity& maths = data.activities[0];
     EXPECT_EQ(maths.id, 5);
     EXPECT_EQ(maths.teachers, (std::vector<std::string>{"Ana", "Ben"}));

@@ -56,12 +56,36 @@ TEST_F(Collisions, OverlappingSessionsOfOneTeacherEachGetAProblem) {
 }
 
 TEST_F(Collisions, TouchingSessionsAndSessionsWithoutSharedResourcesDoNotCollide) {
-    placed(s.artA, 0, 1);  // 09:00-10:00
-    placed(s.artA, 0, 2);  // 10:00-11:00
-    placed(s.mathsB, 0, 1, 2);  // no teacher, no room
-    auto placeholder = placed(s.mathsB, 0, 1);
-    placeholder->roomID = "-10";
+    placed(s.artA, 0, 1)->roomID = "-10";  // 09:00-10:00, the any-room placeholder
+    placed(s.artA, 0, 2);                  // 10:00-11:00
+    placed(s.mathsB, 0, 1, 2)->roomID = "-10";  // another group, no teacher
     EXPECT_TRUE(walk().empty());
+}
+
+TEST_F(Collisions, OneGroupOrOneTeacherThroughAMultiSessionCollidesOncePerPair) {
+    // Two lessons of group B at one time: one pair, one problem from each side.
+    placed(s.mathsB, 1, 0);
+    placed(s.mathsB, 1, 0);
+    EXPECT_EQ(walk().size(), 2u);
+    for (const auto& session : s.school->sessions()) s.school->removeSession(std::to_string(session->id));
+
+    // Cleo teaches Art A inside a placed multi-session (its child unplaced) and Maths B at that time.
+    s.mathsB->addProfessorID(std::to_string(s.cleo->id));
+    auto joint = s.addMulti();
+    auto child = s.addSession(s.artA);
+    joint->addSession(child);
+    joint->day = 2;
+    joint->hour = 0;
+    joint->status = SessionStatus::fixed;
+    placed(s.mathsB, 2, 0);
+    const auto problems = walk();
+    EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Scheduling Conflict", "Scheduling Conflict"}));
+
+    // A multi-session never collides with its own children, placed alongside it or not.
+    child->day = 2;
+    child->hour = 0;
+    child->status = SessionStatus::fixed;
+    EXPECT_EQ(walk().size(), 4u) << "the child meets Maths B too, but not its own multi-session";
 }
 
 TEST_F(Collisions, WeekPatternsEvenAndOddNeverMeet) {
@@ -78,12 +102,13 @@ TEST_F(Collisions, WeekPatternsEvenAndOddNeverMeet) {
 }
 
 TEST_F(Collisions, RoomsOfTheGroupLectureAreBookedByItsSessions) {
-    // Maths A lists Lab and Hall; Art A's session sits in the Lab by its own room.
+    // Maths A lists Lab and Hall; Maths B's session (another group, no teacher) sits in the Lab by
+    // its own room.
     placed(s.mathsA, 1, 0)->roomID = "3";
-    placed(s.artA, 1, 0)->roomID = "1";
+    placed(s.mathsB, 1, 0)->roomID = "1";
     EXPECT_EQ(walk().size(), 2u);
     s.school->isUseRooms = false;
-    EXPECT_TRUE(walk().empty()) << "without rooms only teachers collide";
+    EXPECT_TRUE(walk().empty()) << "without rooms only teachers and groups collide";
 }
 
 TEST_F(Collisions, ManySessionsAreIndexedNotComparedPairwise) {

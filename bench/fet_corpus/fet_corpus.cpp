@@ -1,0 +1,570 @@
+// Imports real FET schools (the example files of FET's Debian package "fet-data", installed by
+// setup.sh beside this file) and prints, per file and in total, what the import and the solvers
+// make of them. Each file runs in a child process of its own, so peak memory is per file and a
+// crash or a hang costs one line.
+//
+//   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
+//              [--no-heuristic] [--no-cpsat] [--warnings]
+//
+// --only keeps the files whose path (under the root) contains one of the texts; --cap is each
+// solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
+// prints the conversion's warnings on standard error.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "import_export/converted_document.h"
+#include "import_export/fet/fet_xml_parser.h"
+#include "interfaces/manual_executor.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "persistence/application_factory.h"
+#include "services/fet_converter_service.h"
+#include "solver_cpsat/cpsat_engine.h"
+#include "solver_cpsat/ffi_executor.h"
+#include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_config.h"
+#include "solver_v2/core/solver_session.h"
+#include "solver_v2/decomposition/session_decomposer.h"
+#include "solver_v2/solvers/backtracking_solver.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/log_sink.h"
+#include "validation/validation_registry.h"
+#include "validation/validation_setup.h"
+
+namespace fs = std::filesystem;
+using namespace morvalen;
+using Json = nlohmann::ordered_json;
+using WallClock = std::chrono::steady_clock;
+
+namespace {
+
+// The files by which the import is judged; they are skipped unopened.
+const char* const heldOut[] = {
+    "FET-5-official/Argentina/Horario_ISJ.fet",
+    "FET-5-official/Brazil/2/EEBLJ-Noturno.fet",
+    "FET-5-official/Denmark/small-school.fet",
+    "FET-5-official/Germany/secondary-school-2/GYR.fet",
+    "FET-5-official/Greece/Gymnasio/Gymnasio.fet",
+    "FET-5-official/Hong-Kong/secondary-school-2/FET-2020-07-30-SAMPLE_HK_6_period.fet",
+    "FET-5-official/Hungary/Bethlen/2008-2009/2-newer/Bethlen-2008-2009.fet",
+    "FET-5-official/Italy/2007/difficult/highschool-Ancona.fet",
+    "FET-5-official/Malta/Klikk-SLP/Klikks-SLP.fet",
+    "FET-5-official/Morocco/Hadkourt/lycee-Farabi.fet",
+    "FET-5-official/Namibia/by-Bobby/set-2/WTHS.fet",
+    "FET-5-official/Romania/Faculty-Econ-Timisoara-difficult/2007-2008-sem-2/Econ-Timisoara.fet",
+    "FET-5-official/South-Africa/difficult/Insight_Learning_Centre2.fet",
+    "FET-5-official/Spain/2-secondary-school/secondary-school.fet",
+    "FET-5-official/Sudan/Khartoum-2010-02-13.fet",
+    "FET-5-official/Tunisia/Licee-secondaire-Hanibal-a-L-Ariana/Diff1TverouillageTPass3.fet",
+    "FET-5-official/United-Arab-Emirates/IBDP-School-2016.fet",
+    "FET-5-official/United-Kingdom/Hopwood/Hopwood.fet",
+    "FET-6-official/Germany/secondary-school-1/using_subactivities_constraints/German_subact_constr.fet",
+    "FET-6-official/South-Africa/Western-Cape/Robertson/MHS_July2.fet",
+};
+
+struct Options {
+    fs::path root = "/usr/share/doc/fet-data/examples";
+    std::vector<std::string> only;
+    std::size_t limit = 0;
+    double cap = 4.0;
+    int jobs = 2;
+    bool heuristic = true;
+    bool cpsat = true;
+    bool showWarnings = false;
+};
+
+// Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
+// each FET subgroup beyond its first activity is one collision.
+struct FetCollisionCounter {
+    std::map<std::int64_t, std::vector<std::string>> resourcesOf;  // activity id → "t:" teachers, "s:" subgroups
+    std::map<std::int64_t, std::int64_t> durationOf;
+
+    explicit FetCollisionCounter(const FetData& data) {
+        std::map<std::string, std::set<std::string>> subgroupsOf;
+        for (const auto& year : data.years) {
+            auto& yearSet = subgroupsOf[year.name];
+            if (year.groups.empty()) yearSet.insert(year.name);
+            for (const auto& group : year.groups) {
+                auto& groupSet = subgroupsOf[group.name];
+                if (group.subgroups.empty()) groupSet.insert(group.name);
+                for (const auto& subgroup : group.subgroups) {
+                    groupSet.insert(subgroup);
+                    subgroupsOf[subgroup].insert(subgroup);
+                }
+                yearSet.insert(groupSet.begin(), groupSet.end());
+            }
+        }
+        for (const auto& activity : data.activities) {
+            std::set<std::string> keys;
+            for (const auto& teacher : activity.teachers) keys.insert("t:" + teacher);
+            for (const auto& students : activity.students) {
+                if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end())
+                    for (const auto& subgroup : it->second) keys.insert("s:" + subgroup);
+            }
+            resourcesOf[activity.id] = {keys.begin(), keys.end()};
+            durationOf[activity.id] = std::max<std::int64_t>(1, activity.duration);
+        }
+    }
+
+    // placements: activity id → (day, first hour).
+    std::int64_t count(const std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>& placements) const {
+        std::map<std::tuple<std::int64_t, std::int64_t, std::string>, int> occupied;
+        std::int64_t collisions = 0;
+        for (const auto& [activity, at] : placements) {
+            const auto resources = resourcesOf.find(activity);
+            if (resources == resourcesOf.end()) continue;
+            const auto length = durationOf.at(activity);
+            for (std::int64_t h = at.second; h < at.second + length; ++h) {
+                for (const auto& key : resources->second) {
+                    if (occupied[{at.first, h, key}]++ > 0) ++collisions;
+                }
+            }
+        }
+        return collisions;
+    }
+};
+
+struct SolveFigures {
+    bool ran = false;
+    int placed = 0;
+    int total = 0;
+    std::int64_t collisions = -1;
+    double seconds = 0;
+};
+
+struct FileFigures {
+    std::string status = "ok";
+    std::int64_t activities = 0;
+    std::int64_t lessons = 0;
+    std::int64_t warnings = 0;
+    std::map<std::string, int> errors;
+    std::int64_t fileCollisions = 0;
+    double checkSeconds = 0;  // convert, open and check
+    SolveFigures heuristic, cpsat;
+};
+
+// Slot index of a solver time slot on its day, -1 when it starts on no slot.
+std::int64_t slotIndex(const TimeCollection& collection, const solver::TimeSlot& slot) {
+    const int day = slot.dayOfWeek();
+    for (int s = 0; s < collection.getNumSlots(day); ++s) {
+        const auto interval = collection.getInterval(day, s);
+        if (interval && interval->getStartMinutes() == slot.startMinute()) return s;
+    }
+    return -1;
+}
+
+bool immovable(const Session& session) {
+    return session.status == SessionStatus::fixed || session.status == SessionStatus::locked;
+}
+
+// The heuristic path of a solver run, cut off at the deadline: movable lecture sessions as
+// adapters, clusters in solving order on top of the fixed placements, repeated while time is left.
+solver::Schedule solveHeuristically(const School& school, WallClock::time_point deadline, int& total) {
+    std::vector<std::shared_ptr<solver::V1SessionAdapter>> adapters;
+    std::set<std::string> seen;
+    solver::Schedule seeded;
+    const auto collection = school.getTimeCollection();
+    for (const auto& lecture : school.getGroupLectures()) {
+        if (!lecture || !lecture->isLective()) continue;
+        for (const auto& session : lecture->getSessions()) {
+            if (!session || !seen.insert(std::to_string(session->id)).second) continue;
+            if (!immovable(*session)) {
+                adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
+            } else if (session->isScheduled() && collection) {
+                if (const auto interval = collection->getInterval(static_cast<int>(session->day),
+                                                                  static_cast<int>(session->hour))) {
+                    seeded.assign(std::to_string(session->id),
+                                  solver::TimeSlot(static_cast<int>(session->day),
+                                                   static_cast<int>(interval->getStartMinutes()),
+                                                   static_cast<int>(interval->getDurationMinutes())));
+                }
+            }
+        }
+    }
+    total = static_cast<int>(adapters.size());
+    if (adapters.empty()) return seeded;
+    const auto decomposed = solver::SessionDecomposer().decompose(adapters);
+    std::vector<solver::SessionCluster> clusters;
+    if (decomposed.priorityCluster) clusters.push_back(*decomposed.priorityCluster);
+    if (!decomposed.stronglyCoupledClusters.empty())
+        clusters.push_back(solver::SessionCluster::merge(decomposed.stronglyCoupledClusters));
+    for (const auto& cluster : decomposed.weaklyCoupledClusters) clusters.push_back(cluster);
+    for (const auto& cluster : decomposed.independentClusters) clusters.push_back(cluster);
+
+    solver::Schedule best = seeded.copy();
+    std::size_t bestCount = 0;
+    for (int attempt = 0; attempt < 5 && WallClock::now() < deadline; ++attempt) {
+        solver::Schedule placed = seeded.copy();
+        bool failed = false;
+        for (const auto& cluster : clusters) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WallClock::now());
+            if (left.count() <= 0) {
+                failed = true;
+                break;
+            }
+            auto config = solver::SolverConfig::defaultConfig();
+            config = config.withBacktrackingTimeout(std::min(config.backtrackingTimeout, left));
+            solver::BacktrackingSolver backtracking;
+            backtracking.seedGreedyRandom(7 + attempt);
+            backtracking.seedSwapRandom(7 + attempt);
+            const auto solved = backtracking.solve(cluster, school, config, placed, 50);
+            const solver::Schedule* delivered = solved ? &*solved : nullptr;
+            if (!solved && backtracking.bestPartial()) delivered = &*backtracking.bestPartial();
+            if (delivered) {
+                for (const auto& entry : delivered->assignments()) placed.assign(entry.id, entry.slot, entry.room);
+            }
+            if (!solved) failed = true;
+        }
+        if (placed.assignedCount() >= bestCount) {
+            bestCount = placed.assignedCount();
+            best = placed.copy();
+        }
+        if (!failed) break;
+    }
+    return best;
+}
+
+// Activity placements of a solver result: lessons the schedule holds, else where the document has them.
+std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(
+    const School& school, const FetImportResult& result, const solver::Schedule* schedule) {
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placements;
+    const auto collection = school.getTimeCollection();
+    for (const auto& [sessionId, activity] : result.lessonActivities) {
+        const auto id = std::to_string(sessionId);
+        if (schedule && collection) {
+            if (const auto slot = schedule->slotOf(id)) {
+                const auto hour = slotIndex(*collection, *slot);
+                if (hour >= 0) {
+                    placements[activity] = {slot->dayOfWeek(), hour};
+                    continue;
+                }
+            }
+        }
+        // Without a solver, where the file put it; with one, only what the solver had to keep.
+        if (const auto session = school.findSessionById(id);
+            session && session->isScheduled() && (!schedule || immovable(*session)))
+            placements[activity] = {session->day, session->hour};
+    }
+    return placements;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
+    FileFigures figures;
+    const auto started = WallClock::now();
+    const auto since = [](WallClock::time_point from) {
+        return std::chrono::duration<double>(WallClock::now() - from).count();
+    };
+    const std::string text = readImportSourceText(path.string());
+    const FetData data = FetXmlParser::parse(text);
+    for (const auto& activity : data.activities) figures.activities += activity.active ? 1 : 0;
+    Json envelope;
+    const FetImportResult result = FetConverterService::convertText(text, path.string(), envelope);
+    figures.lessons = result.lessonCount;
+    figures.warnings = static_cast<std::int64_t>(result.warnings.size());
+    if (options.showWarnings) {
+        for (const auto& line : result.warnings) std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
+    }
+    const FetCollisionCounter counter(data);
+    {
+        std::ofstream out(scratch, std::ios::binary);
+        out << envelope.dump();
+    }
+
+    ManualExecutor executor;
+    ValidationSetup::configure(ValidationRegistry::instance());
+    DataEnvironment environment(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
+    std::optional<bool> loaded;
+    startTask(environment.loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
+    if (!executor.runUntil([&] { return loaded.has_value(); }, std::chrono::minutes(5)) || !*loaded) {
+        figures.status = "open-failed";
+        return figures;
+    }
+    const auto school = environment.school();
+    figures.fileCollisions = counter.count(placementsOf(*school, result, nullptr));
+    std::optional<bool> checked;
+    startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
+    if (!executor.runUntil([&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
+    for (const auto& problem : environment.problems())
+        if (problem.severity() == ProblemSeverity::error) ++figures.errors[problem.title()];
+    figures.checkSeconds = since(started);
+
+    const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
+    if (options.heuristic) {
+        int total = 0;
+        const auto heuristicStarted = WallClock::now();
+        const auto schedule = solveHeuristically(*school, WallClock::now() + cap, total);
+        figures.heuristic.ran = true;
+        figures.heuristic.total = total;
+        std::set<std::string> fixedIds;
+        for (const auto& entry : schedule.assignments()) {
+            const auto session = school->findSessionById(entry.id);
+            if (session && !immovable(*session)) ++figures.heuristic.placed;
+        }
+        figures.heuristic.collisions = counter.count(placementsOf(*school, result, &schedule));
+        figures.heuristic.seconds = since(heuristicStarted);
+    }
+#ifdef MV_SOLVER_LIBRARY
+    if (options.cpsat) {
+        if (auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY)) {
+            CpSatEngine engine(native);
+            const auto cpsatStarted = WallClock::now();
+            const auto deadline = cpsatStarted + cap;
+            std::optional<CpSatOutcome> solved;
+            bool done = false;
+            auto solving = startTask(
+                engine.solve(executor, school, [](const std::string&) {}, [&] { return WallClock::now() > deadline; },
+                             [] { return false; }),
+                [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                    if (outcome.ok()) solved = std::move(outcome.value());
+                    done = true;
+                });
+            executor.runUntil([&] { return done; }, cap + std::chrono::seconds(30));
+            figures.cpsat.ran = true;
+            figures.cpsat.seconds = since(cpsatStarted);
+            if (solved) {
+                figures.cpsat.placed = solved->placed;
+                figures.cpsat.total = solved->total;
+                figures.cpsat.collisions = counter.count(placementsOf(*school, result, &solved->schedule));
+            }
+        }
+    }
+#endif
+    environment.dispose();
+    executor.runUntilIdle();
+    return figures;
+}
+
+std::string errorsText(const std::map<std::string, int>& errors) {
+    if (errors.empty()) return "-";
+    std::string out;
+    for (const auto& [title, n] : errors) out += (out.empty() ? "" : "; ") + title + " x" + std::to_string(n);
+    return out;
+}
+
+std::string solveText(const SolveFigures& s) {
+    if (!s.ran) return "-";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, " %.1fs", s.seconds);
+    return std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions) + seconds;
+}
+
+Json toJson(const FileFigures& f) {
+    Json errors = Json::object();
+    for (const auto& [title, n] : f.errors) errors[title] = n;
+    const auto solve = [](const SolveFigures& s) {
+        return Json{{"ran", s.ran},
+                    {"placed", s.placed},
+                    {"total", s.total},
+                    {"collisions", s.collisions},
+                    {"seconds", s.seconds}};
+    };
+    return Json{{"status", f.status},     {"activities", f.activities}, {"lessons", f.lessons},
+                {"warnings", f.warnings}, {"errors", errors},           {"fileCollisions", f.fileCollisions}, {"checkSeconds", f.checkSeconds},
+                {"heuristic", solve(f.heuristic)}, {"cpsat", solve(f.cpsat)}};
+}
+
+FileFigures fromJson(const Json& j) {
+    FileFigures f;
+    f.status = j.value("status", "?");
+    f.activities = j.value("activities", 0);
+    f.lessons = j.value("lessons", 0);
+    f.warnings = j.value("warnings", 0);
+    for (const auto& [title, n] : j["errors"].items()) f.errors[title] = n.get<int>();
+    f.fileCollisions = j.value("fileCollisions", 0);
+    f.checkSeconds = j.value("checkSeconds", 0.0);
+    const auto solve = [](const Json& s) {
+        return SolveFigures{s.value("ran", false), s.value("placed", 0), s.value("total", 0),
+                            s.value("collisions", std::int64_t{-1}), s.value("seconds", 0.0)};
+    };
+    f.heuristic = solve(j["heuristic"]);
+    f.cpsat = solve(j["cpsat"]);
+    return f;
+}
+
+struct Child {
+    pid_t pid = 0;
+    std::string name;
+    fs::path resultFile;
+    WallClock::time_point started;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--root") options.root = next();
+        else if (arg == "--only") options.only.push_back(next());
+        else if (arg == "--limit") options.limit = std::stoul(next());
+        else if (arg == "--cap") options.cap = std::stod(next());
+        else if (arg == "--jobs") options.jobs = std::max(1, std::stoi(next()));
+        else if (arg == "--no-heuristic") options.heuristic = false;
+        else if (arg == "--no-cpsat") options.cpsat = false;
+        else if (arg == "--warnings") options.showWarnings = true;
+        else {
+            std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
+                         "[--no-heuristic] [--no-cpsat] [--warnings]\n";
+            return 2;
+        }
+    }
+    if (!fs::is_directory(options.root)) {
+        std::cerr << "No FET examples at " << options.root << " (run bench/fet_corpus/setup.sh)\n";
+        return 1;
+    }
+    const std::set<std::string> skipped(std::begin(heldOut), std::end(heldOut));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(options.root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".fet") continue;
+        const std::string relative = fs::relative(entry.path(), options.root).generic_string();
+        if (skipped.contains(relative)) continue;
+        if (!options.only.empty() &&
+            std::none_of(options.only.begin(), options.only.end(),
+                         [&](const std::string& part) { return relative.find(part) != std::string::npos; }))
+            continue;
+        files.push_back(relative);
+    }
+    std::sort(files.begin(), files.end());
+    if (options.limit > 0 && files.size() > options.limit) files.resize(options.limit);
+
+    const fs::path scratch = fs::temp_directory_path() / ("fet_corpus_" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    std::printf("%-78s %6s %6s %4s %6s %7s %28s %28s %7s %7s  %s\n", "file", "activ", "lesson", "warn", "fetcol",
+                "check s", "heuristic placed/tot", "cp-sat placed/tot", "secs", "peakMB", "errors");
+    std::fflush(stdout);
+
+    FileFigures totals;
+    totals.heuristic.collisions = 0;
+    totals.cpsat.collisions = 0;
+    int failures = 0;
+    int heuristicComplete = 0;
+    int lessonMismatch = 0;
+    double secondsTotal = 0;
+    long peakTotal = 0;
+    std::vector<Child> running;
+    std::size_t nextFile = 0;
+    const auto hardLimit = std::chrono::seconds(static_cast<int>(options.cap * 2 + 300));
+    while (nextFile < files.size() || !running.empty()) {
+        while (nextFile < files.size() && static_cast<int>(running.size()) < options.jobs) {
+            Child child;
+            child.name = files[nextFile];
+            child.resultFile = scratch / ("result_" + std::to_string(nextFile) + ".json");
+            const fs::path document = scratch / ("school_" + std::to_string(nextFile) + ".mvx");
+            ++nextFile;
+            child.started = WallClock::now();
+            child.pid = ::fork();
+            if (child.pid == 0) {
+                std::fflush(stdout);
+                LogSink::setWriter([](std::string_view) {});
+                Json out;
+                try {
+                    out = toJson(runFile(options.root / child.name, options, document));
+                } catch (const std::exception& error) {
+                    FileFigures failed;
+                    failed.status = std::string("error: ") + error.what();
+                    out = toJson(failed);
+                }
+                std::ofstream(child.resultFile) << out.dump();
+                std::error_code ignored;
+                fs::remove(document, ignored);
+                std::_Exit(0);
+            }
+            running.push_back(child);
+        }
+        int status = 0;
+        rusage usage{};
+        const pid_t ended = ::wait4(-1, &status, WNOHANG, &usage);
+        if (ended <= 0) {
+            for (auto& child : running) {
+                if (WallClock::now() - child.started > hardLimit) ::kill(child.pid, SIGKILL);
+            }
+            ::usleep(20000);
+            continue;
+        }
+        const auto it = std::find_if(running.begin(), running.end(), [&](const Child& c) { return c.pid == ended; });
+        if (it == running.end()) continue;
+        const Child child = *it;
+        running.erase(it);
+        const double seconds = std::chrono::duration<double>(WallClock::now() - child.started).count();
+        FileFigures figures;
+        if (WIFEXITED(status) && fs::exists(child.resultFile)) {
+            figures = fromJson(Json::parse(readText(child.resultFile)));
+        } else {
+            figures.status = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "no result";
+        }
+        std::error_code ignored;
+        fs::remove(child.resultFile, ignored);
+        const long peakMb = usage.ru_maxrss / 1024;
+        if (figures.status != "ok") ++failures;
+        if (figures.lessons != figures.activities) ++lessonMismatch;
+        secondsTotal += seconds;
+        peakTotal = std::max(peakTotal, peakMb);
+        totals.activities += figures.activities;
+        totals.lessons += figures.lessons;
+        totals.warnings += figures.warnings;
+        totals.fileCollisions += figures.fileCollisions;
+        for (const auto& [title, n] : figures.errors) totals.errors[title] += n;
+        for (auto* pair : {&totals.heuristic, &totals.cpsat}) pair->ran = true;
+        if (figures.heuristic.ran && figures.heuristic.placed == figures.heuristic.total) ++heuristicComplete;
+        totals.heuristic.placed += figures.heuristic.placed;
+        totals.heuristic.total += figures.heuristic.total;
+        totals.heuristic.collisions += std::max<std::int64_t>(0, figures.heuristic.collisions);
+        totals.cpsat.placed += figures.cpsat.placed;
+        totals.cpsat.total += figures.cpsat.total;
+        totals.cpsat.collisions += std::max<std::int64_t>(0, figures.cpsat.collisions);
+        std::printf("%-78s %6lld %6lld %4lld %6lld %7.1f %28s %28s %7.1f %7ld  %s%s\n", child.name.c_str(),
+                    static_cast<long long>(figures.activities), static_cast<long long>(figures.lessons),
+                    static_cast<long long>(figures.warnings), static_cast<long long>(figures.fileCollisions),
+                    figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(), seconds, peakMb,
+                    figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
+                    errorsText(figures.errors).c_str());
+        std::fflush(stdout);
+    }
+    std::printf("\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "
+                "FET collisions in the files %lld\n",
+                files.size(), skipped.size(), static_cast<long long>(totals.activities),
+                static_cast<long long>(totals.lessons), lessonMismatch, static_cast<long long>(totals.warnings),
+                static_cast<long long>(totals.fileCollisions));
+    std::printf("heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
+                totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
+                static_cast<long long>(totals.heuristic.collisions),
+                totals.cpsat.placed, totals.cpsat.total, static_cast<long long>(totals.cpsat.collisions));
+    std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
+                failures);
+    std::printf("error-severity problems: %s\n", errorsText(totals.errors).c_str());
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Installs FET's own example schools (Debian package fet-data) for the fet_corpus benchmark.
+# The files stay where the package puts them; nothing of them is copied into the project.
+set -e
+if dpkg -s fet-data >/dev/null 2>&1; then exit 0; fi
+if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi
+$SUDO apt-get install -y --no-install-recommends fet-data
