@@ -146,6 +146,17 @@ void GUIEnvironment::dispose() {
     disposeListeners();
 }
 
+void GUIEnvironment::reportUnexpectedError(const std::exception_ptr& error) {
+    const std::string text = errorText(error);
+    LogSink::write("Unexpected error: " + text);
+    try {
+        const S texts = appStrings();
+        _messages.showError(texts.errorOccurred(), texts.guiEnvUnexpectedErrorDetail(text));
+    } catch (const std::exception& inner) {
+        LogSink::write(std::string("Could not show the error: ") + inner.what());
+    }
+}
+
 // ---- Documents and windows ----
 
 void GUIEnvironment::_subscribeDocument(const std::shared_ptr<DataEnvironment>& document) {

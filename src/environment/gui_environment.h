@@ -81,6 +81,9 @@ public:
     // One pass of the periodic timer: back up the changed documents, then save the session.
     Task<void> _periodicBackupCheck();
     void dispose();
+    // The one handler of failures that escape a callback or a started flow (Save As from a
+    // command, a throwing listener): logs it and tells the user; never ends the process.
+    void reportUnexpectedError(const std::exception_ptr& error);
 
     // ---- Documents and windows ----
 
