@@ -9,20 +9,18 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 file(GLOB_RECURSE MV_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
 add_library(timetable_ui STATIC ${MV_UI_SOURCES})
 target_link_libraries(timetable_ui PUBLIC timetable_core PkgConfig::GTKMM)
+set_target_properties(timetable_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_precompile_headers(timetable_ui PRIVATE <gtkmm.h> <string> <vector> <memory> <functional>)
 mv_apply_warnings(timetable_ui)
 
 add_library(timetable_app SHARED ${PROJECT_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(timetable_app PRIVATE timetable_ui)
-# One exported symbol; the static libraries' symbols stay inside. Hiding them also lets the
-# core's position-independent-executable objects (the compiler's default) link into the library,
-# so the core is compiled once for the tests and the program alike.
+# One exported symbol; the static libraries' symbols stay inside.
 set_target_properties(timetable_app PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(timetable_app PRIVATE -Wl,--exclude-libs,ALL)
-target_precompile_headers(timetable_app REUSE_FROM timetable_ui)
 mv_apply_warnings(timetable_app)
 
 file(GLOB MV_RUNNER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/runner/*.cpp)

@@ -45,7 +45,13 @@ std::string AppRoot::titleFor(const DataEnvironment* document) {
     if (document == nullptr) {
         return baseTitle;
     }
-    return std::string(baseTitle) + " - " + (document->hasUnsavedChanges() ? "* " : "") + document->metadata().fileName;
+    std::string title = baseTitle;
+    title.append(" - ");
+    if (document->hasUnsavedChanges()) {
+        title.append("* ");
+    }
+    title.append(document->metadata().fileName);
+    return title;
 }
 
 HomeScreen AppRoot::homeFor(const StartupServices& services) {

@@ -48,6 +48,7 @@ struct AppShell::Impl {
     std::string stage;
     bool started = false;
     bool shutDown = false;
+    sigc::connection exceptionHandler;
 
     void put(Gtk::Widget* widget) {
         if (auto* child = container.get_child()) {
@@ -67,7 +68,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     : _impl(std::make_unique<Impl>(window, container, windowManager, screens, std::move(options))) {
     auto& gui = _impl->gui;
     _impl->executor.setErrorHandler([&gui](std::exception_ptr error) { gui.reportUnexpectedError(error); });
-    Glib::add_exception_handler([&gui] {
+    _impl->exceptionHandler = Glib::add_exception_handler([&gui] {
         try {
             throw;
         } catch (...) {
@@ -92,6 +93,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
 }
 
 AppShell::~AppShell() {
+    _impl->exceptionHandler.disconnect();
     shutdown();
     _impl->rootView.reset();
     _impl->root.reset();

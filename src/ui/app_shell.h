@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_startup.h"
+#include "app/startup_services.h"
 
 namespace Gtk {
 class Bin;
@@ -21,7 +22,6 @@ class GlibExecutor;
 class KeyValueStore;
 class OnlineServices;
 class ScreenRetriever;
-class StartupServices;
 class ThemeProvider;
 class WindowManager;
 

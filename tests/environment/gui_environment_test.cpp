@@ -36,7 +36,7 @@ struct GuiEnvironmentTest : ::testing::Test {
     ScriptedScreen screen;
 
     GuiEnvironmentTest() {
-        ASSERT_TRUE(run(gui.initialize()).ok());
+        EXPECT_TRUE(run(gui.initialize()).ok());
         gui.canvasManager().setCanvasSize({1600, 1000});
     }
 

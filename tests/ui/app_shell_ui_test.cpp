@@ -60,7 +60,7 @@ struct AppShellUiTest : ::testing::Test {
         window.set_default_size(1280, 720);
         container.show();
         window.add(container);
-        window.realize();
+        gtk_widget_realize(GTK_WIDGET(window.gobj()));
         windowManager = std::make_unique<HidingWindowManager>(window);
         screens = std::make_unique<runner::GdkScreenRetriever>(window.gobj());
         AppShellOptions options;
@@ -194,6 +194,22 @@ TEST_F(AppShellUiTest, ClosingWithUnsavedWorkAsksAndCancelKeepsTheWindowUntilThe
     requestClose();
     answer("discard");
     EXPECT_TRUE(pumpUntil([&] { return destroyed; }));
+}
+
+TEST_F(AppShellUiTest, ACallbackThatThrowsGivesOneMessageAndTheProgramGoesOn) {
+    startToRoot();
+    const auto before = shell->gui().messagesPanel().messages().size();
+    shell->executor().post([] { throw std::runtime_error("deferred task exploded"); });
+    Gtk::Button button;
+    button.signal_clicked().connect([] { throw std::runtime_error("button handler exploded"); });
+    button.clicked();
+    pumpFor(200ms);
+    const auto messages = shell->gui().messagesPanel().messages();
+    ASSERT_EQ(messages.size(), before + 2);
+    EXPECT_EQ(messages[before].title(), "An Error Occurred");
+    EXPECT_EQ(*messages[before + 1].description(), "An unexpected error occurred: deferred task exploded");
+    EXPECT_EQ(*messages[before].description(), "An unexpected error occurred: button handler exploded");
+    EXPECT_EQ(shell->stage(), "root");
 }
 
 }  // namespace

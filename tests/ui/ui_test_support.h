@@ -42,7 +42,7 @@ inline std::string screenshot(Gtk::Widget& widget, const std::string& name) {
     const int height = std::max(1, widget.get_allocated_height());
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
     auto context = Cairo::Context::create(surface);
-    widget.draw(context);
+    gtk_widget_draw(widget.gobj(), context->cobj());
     const std::string path = std::string(MV_SCREENSHOT_DIR) + "/" + name + ".png";
     surface->write_to_png(path);
     return path;

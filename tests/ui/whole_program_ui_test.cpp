@@ -1,5 +1,8 @@
 // The desktop program as a user starts it: the runner with lib/ and assets/ beside it.
 
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -179,7 +180,8 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
     Program program;
     startProgram(program, std::string(MV_BUILD_DIR) + "/morvalen_timetable", {"first", "two words"}, home.string());
     std::optional<XWindowInfo> window;
-    const auto giveUp = std::chrono::steady_clock::now() + 40s;
+    const auto started = std::chrono::steady_clock::now();
+    const auto giveUp = started + 40s;
     bool sawSplashSize = false;
     while (std::chrono::steady_clock::now() < giveUp) {
         window = findWindow(display, program.pid);
@@ -188,6 +190,11 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
         std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(window.has_value()) << program.errorText;
+    // A figure for the record, not a check: start to the root at its final size.
+    std::fprintf(stderr, "whole program: root at final size %lld ms after the start\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count()));
     EXPECT_TRUE(sawSplashSize);
     EXPECT_EQ(window->width, 1536);
     EXPECT_EQ(window->height, 864);

@@ -15,7 +15,7 @@ struct MessageToaster::Impl {
     void removeToast() {
         closeTimer.disconnect();
         if (toast) {
-            host.remove(*toast);
+            static_cast<Gtk::Container&>(host).remove(*toast);
             toast.reset();
         }
     }
@@ -114,8 +114,12 @@ void MessageToaster::_present(const UserMessage& message) {
     toast->show_all();
     _impl->host.add_overlay(*toast);
     _impl->toast = std::move(toast);
-    _impl->closeTimer = Glib::signal_timeout().connect_once(
-        [this] { _impl->removeToast(); }, static_cast<unsigned>(message.autoDismissAfter().count()));
+    _impl->closeTimer = Glib::signal_timeout().connect(
+        [this] {
+            _impl->removeToast();
+            return false;
+        },
+        static_cast<unsigned>(message.autoDismissAfter().count()));
 }
 
 }  // namespace morvalen
