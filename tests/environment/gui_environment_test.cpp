@@ -29,6 +29,9 @@ using shell_testing::ScriptedScreen;
 
 struct GuiEnvironmentTest : ::testing::Test {
     ScratchDirectory directory;
+    // Documents of the scratch directory count as saved ones, not as new documents in the
+    // temporary folder.
+    shell_testing::TemporaryFolderAt temporaryFolder{directory.file("tmp")};
     ManualExecutor executor;
     QueuedSavePicker picker;
     std::shared_ptr<JsonFileStore> store = std::make_shared<JsonFileStore>(directory.file("preferences.json"));
@@ -222,7 +225,7 @@ TEST_F(GuiEnvironmentTest, TheCloseButtonOfOneOfTwoWindowsClosesJustThatWindow) 
 
 TEST_F(GuiEnvironmentTest, SavingAChangedNewDocumentOnCloseGoesThroughSaveAs) {
     auto school = ApplicationFactory::createDefaultSchool();
-    school->setName("North Hill");
+    school->setName("Old Name");
     const auto document = run(gui.createDataEnvironment(directory.file("untitled_5.mvx"), school)).value();
     window(document);
     edit(*document, "North Hill");

@@ -3,7 +3,9 @@
 // Fakes of what the application shell talks to: the save picker, the screen with its dialogs,
 // the main window, the display and the account services.
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +22,28 @@
 #include "utils/change_notifier.h"
 
 namespace morvalen::shell_testing {
+
+// Points the system's temporary folder (TMPDIR) at path while it lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const std::string& path) {
+        if (const char* previous = std::getenv("TMPDIR")) _previous = previous;
+        std::filesystem::create_directories(path);
+        ::setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~TemporaryFolderAt() {
+        if (_previous) {
+            ::setenv("TMPDIR", _previous->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    std::optional<std::string> _previous;
+};
 
 // Answers the queued paths in turn ("" is a cancel, none "no picker"); remembers the proposals.
 class QueuedSavePicker : public SaveFilePicker {

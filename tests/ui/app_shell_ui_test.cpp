@@ -15,6 +15,7 @@
 #include "objects/school.h"
 #include "runner/runner_plugins.h"
 #include "services/storage/json_file_store.h"
+#include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
 #include "ui/theme/theme_provider.h"

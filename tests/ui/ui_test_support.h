@@ -43,7 +43,7 @@ inline std::string screenshot(Gtk::Widget& widget, const std::string& name) {
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
     auto context = Cairo::Context::create(surface);
     gtk_widget_draw(widget.gobj(), context->cobj());
-    const std::string path = std::string(MV_SCREENSHOT_DIR) + "/" + name + ".png";
+    const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
     surface->write_to_png(path);
     return path;
 }

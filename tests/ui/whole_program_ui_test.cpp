@@ -178,7 +178,7 @@ struct WholeProgramTest : ::testing::Test {
 TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumentsArriveUnchanged) {
     ASSERT_NE(display, nullptr);
     Program program;
-    startProgram(program, std::string(MV_BUILD_DIR) + "/morvalen_timetable", {"first", "two words"}, home.string());
+    startProgram(program, (std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), {"first", "two words"}, home.string());
     std::optional<XWindowInfo> window;
     const auto started = std::chrono::steady_clock::now();
     const auto giveUp = started + 40s;
@@ -201,7 +201,7 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
     EXPECT_EQ(window->minWidth, 800);
     EXPECT_EQ(window->minHeight, 600);
     EXPECT_EQ(window->title, "Morvalen Timetable");
-    const std::string shot = std::string(MV_SCREENSHOT_DIR) + "/whole-program.png";
+    const std::string shot = (std::filesystem::path(MV_SCREENSHOT_DIR) / "whole-program.png").string();
     std::filesystem::create_directories(MV_SCREENSHOT_DIR);
     const std::string capture = "import -window " + std::to_string(window->id) + " " + shot + " 2>/dev/null";
     if (std::system(capture.c_str()) != 0) {
@@ -227,7 +227,7 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
 TEST_F(WholeProgramTest, WithoutItsLibraryTheProgramSaysSoAndEndsWithOne) {
     const auto lonely = home / "alone";
     std::filesystem::create_directories(lonely);
-    std::filesystem::copy_file(std::string(MV_BUILD_DIR) + "/morvalen_timetable", lonely / "morvalen_timetable");
+    std::filesystem::copy_file((std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), lonely / "morvalen_timetable");
     Program program;
     startProgram(program, (lonely / "morvalen_timetable").string(), {}, home.string());
     EXPECT_EQ(program.waitForExit(20s), std::optional<int>(1));
