@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvalen {
+
+// An opaque or translucent colour, channel by channel.
+struct Rgba {
+    std::uint8_t a = 255, r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+    static Rgba hex(std::uint32_t rgb) {
+        return Rgba{255, std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
+    }
+    // "#RRGGBB" for an opaque colour, else "rgba(r,g,b,alpha)".
+    std::string css() const;
+};
+
+// The program's twelve named theme colours; screens colour by meaning from them.
+struct AppColors {
+    Rgba background, surface, surfaceMuted, border, textPrimary, textSecondary, accent, accentSoft, danger,
+        warning, success, info;
+
+    static const AppColors& light();
+    static const AppColors& dark();
+    // The theme's set, or the light set when the theme carries none.
+    static const AppColors& of(const AppColors* theme) { return theme ? *theme : light(); }
+    // Field by field and channel by channel: t = 0 gives this set, 1 the other. Another kind of
+    // theme extension (none) gives this set.
+    AppColors lerp(const AppColors* other, double t) const;
+
+    friend bool operator==(const AppColors&, const AppColors&) = default;
+};
+
+}  // namespace morvalen

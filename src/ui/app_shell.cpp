@@ -1,0 +1,154 @@
+#include "ui/app_shell.h"
+
+#include <gtkmm.h>
+
+#include "app/app_root.h"
+#include "app/signed_out_startup_services.h"
+#include "app/startup_services.h"
+#include "environment/gui_environment.h"
+#include "environment/screen_context.h"
+#include "interfaces/window_manager.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/platform/gtk_dialogs.h"
+#include "ui/screens/app_root_view.h"
+#include "ui/screens/start_screens.h"
+#include "ui/theme/theme_provider.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+struct AppShell::Impl {
+    Impl(Gtk::Window& w, Gtk::Bin& c, WindowManager& wm, ScreenRetriever& s, AppShellOptions o)
+        : window(w),
+          container(c),
+          windowManager(wm),
+          options(std::move(o)),
+          services(options.services ? std::move(options.services) : std::make_unique<SignedOutStartupServices>()),
+          picker(executor, w),
+          screen(executor, w),
+          gui(executor, options.openStore, picker),
+          screens(s) {}
+
+    Gtk::Window& window;
+    Gtk::Bin& container;
+    WindowManager& windowManager;
+    AppShellOptions options;
+    std::unique_ptr<StartupServices> services;
+    GlibExecutor executor;
+    GtkSaveFilePicker picker;
+    GtkScreenContext screen;
+    GUIEnvironment gui;
+    ScreenRetriever& screens;
+    OnlineServices online;
+    ThemeProvider theme;
+    std::unique_ptr<AppStartup> startup;
+    std::unique_ptr<Gtk::Widget> current;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<AppRootView> rootView;
+    std::string stage;
+    bool started = false;
+    bool shutDown = false;
+    sigc::connection exceptionHandler;
+
+    void put(Gtk::Widget* widget) {
+        if (auto* child = container.get_child()) {
+            container.remove();
+            (void)child;
+        }
+        current.reset(widget);
+        if (widget != nullptr) {
+            container.add(*widget);
+            widget->show();
+        }
+    }
+};
+
+AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& windowManager, ScreenRetriever& screens,
+                   AppShellOptions options)
+    : _impl(std::make_unique<Impl>(window, container, windowManager, screens, std::move(options))) {
+    auto& gui = _impl->gui;
+    _impl->executor.setErrorHandler([&gui](std::exception_ptr error) { gui.reportUnexpectedError(error); });
+    _impl->exceptionHandler = Glib::add_exception_handler([&gui] {
+        try {
+            throw;
+        } catch (...) {
+            gui.reportUnexpectedError(std::current_exception());
+        }
+    });
+    gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
+    gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online.logUsageEvent(event, demo); });
+    // Deferred canvas placements wait for the next drawn frame.
+    gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
+        auto* pending = new std::function<void()>(std::move(job));
+        gtk_widget_add_tick_callback(
+            GTK_WIDGET(window.gobj()),
+            [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            pending, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    });
+    _impl->startup = std::make_unique<AppStartup>(_impl->executor, windowManager, screens, gui, *_impl->services,
+                                                  _impl->online, *this, _impl->options.wiring);
+}
+
+AppShell::~AppShell() {
+    _impl->exceptionHandler.disconnect();
+    shutdown();
+    _impl->rootView.reset();
+    _impl->root.reset();
+    _impl->put(nullptr);
+}
+
+void AppShell::start() {
+    if (_impl->started) {
+        return;
+    }
+    _impl->started = true;
+    startTask(_impl->startup->run(), [this](TaskOutcome<void> outcome) {
+        if (!outcome.ok()) {
+            LogSink::write("Start-up failed: " + outcome.errorMessage());
+            _impl->gui.reportUnexpectedError(outcome.error());
+        }
+    });
+}
+
+bool AppShell::isStarted() const { return _impl->stage == "root"; }
+
+void AppShell::shutdown() {
+    if (_impl->shutDown) {
+        return;
+    }
+    _impl->shutDown = true;
+    _impl->gui.dispose();
+}
+
+GlibExecutor& AppShell::executor() { return _impl->executor; }
+GUIEnvironment& AppShell::gui() { return _impl->gui; }
+ThemeProvider& AppShell::theme() { return _impl->theme; }
+StartupServices& AppShell::services() { return *_impl->services; }
+AppRoot* AppShell::root() { return _impl->root.get(); }
+AppRootView* AppShell::rootView() { return _impl->rootView.get(); }
+const std::string& AppShell::stage() const { return _impl->stage; }
+
+void AppShell::showSplash() {
+    _impl->stage = "splash";
+    _impl->put(makeSplashScreen(_impl->options.assetsDirectory + "/media/logo.png"));
+}
+
+void AppShell::showBlank() {
+    _impl->stage = "blank";
+    _impl->put(makeBlankFrame());
+}
+
+void AppShell::showRoot() {
+    _impl->stage = "root";
+    _impl->put(nullptr);
+    _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, _impl->online, _impl->windowManager,
+                                            [this]() -> ScreenContext* { return &_impl->screen; });
+    _impl->rootView = std::make_unique<AppRootView>(*_impl->root, _impl->gui.messagesPanel());
+    _impl->container.add(_impl->rootView->widget());
+    _impl->rootView->widget().show();
+}
+
+}  // namespace morvalen

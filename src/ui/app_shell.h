@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app_startup.h"
+#include "app/startup_services.h"
+
+namespace Gtk {
+class Bin;
+class Widget;
+class Window;
+}  // namespace Gtk
+
+namespace morvalen {
+
+class AppRoot;
+class AppRootView;
+class GUIEnvironment;
+class GlibExecutor;
+class KeyValueStore;
+class OnlineServices;
+class ScreenRetriever;
+class ThemeProvider;
+class WindowManager;
+
+struct AppShellOptions {
+    std::string assetsDirectory;
+    std::function<std::shared_ptr<KeyValueStore>()> openStore;
+    // The account services; the signed-out stand-in when none are given.
+    std::unique_ptr<StartupServices> services;
+    StartupWiring wiring;
+};
+
+// The whole application on the main window: the GLib executor, the GUI environment, start-up
+// with its splash and blank frame, the theme and, once start-up is over, the root.
+class AppShell : public StartupView {
+public:
+    AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& windowManager, ScreenRetriever& screens,
+             AppShellOptions options);
+    ~AppShell() override;
+
+    void start();
+    bool isStarted() const;
+    // Saves the window session and stops the timers (the program is ending).
+    void shutdown();
+
+    GlibExecutor& executor();
+    GUIEnvironment& gui();
+    ThemeProvider& theme();
+    StartupServices& services();
+    AppRoot* root();
+    AppRootView* rootView();
+    // "splash", "blank" or "root".
+    const std::string& stage() const;
+
+    void showSplash() override;
+    void showBlank() override;
+    void showRoot() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace morvalen

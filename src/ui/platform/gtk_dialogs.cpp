@@ -1,0 +1,84 @@
+#include "ui/platform/gtk_dialogs.h"
+
+#include <gtkmm.h>
+
+#include "interfaces/completion.h"
+
+namespace morvalen {
+
+namespace {
+
+Gtk::Window* currentDialog = nullptr;
+
+}  // namespace
+
+Gtk::Window* GtkScreenContext::openDialog() { return currentDialog; }
+
+bool GtkScreenContext::isMounted() const { return _window.get_visible(); }
+
+Task<std::optional<std::string>> GtkScreenContext::showChoiceDialog(ChoiceDialog choice) {
+    Completion<std::optional<std::string>> answered(_executor);
+    auto* dialog = new Gtk::MessageDialog(_window, choice.title, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+    dialog->set_secondary_text(choice.message);
+    dialog->set_name("choice-dialog");
+    dialog->set_deletable(false);
+    for (std::size_t i = 0; i < choice.buttons.size(); ++i) {
+        Gtk::Button* button = dialog->add_button(choice.buttons[i].label, static_cast<int>(i));
+        button->set_name("choice-" + choice.buttons[i].answer);
+        if (i + 1 == choice.buttons.size()) {
+            button->get_style_context()->add_class("suggested-action");
+            dialog->set_default_response(static_cast<int>(i));
+        }
+    }
+    std::vector<std::string> answers;
+    for (const auto& button : choice.buttons) answers.push_back(button.answer);
+    dialog->signal_response().connect([dialog, answers, answered](int response) mutable {
+        if (response >= 0 && static_cast<std::size_t>(response) < answers.size()) {
+            answered.complete(answers[static_cast<std::size_t>(response)]);
+        } else {
+            answered.complete(std::nullopt);
+        }
+        dialog->hide();
+        if (currentDialog == dialog) {
+            currentDialog = nullptr;
+        }
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    });
+    currentDialog = dialog;
+    dialog->show();
+    auto waiting = answered.wait();
+    co_return co_await waiting;
+}
+
+Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string title, std::string proposedName,
+                                                                 std::string allowedExtension) {
+    Completion<std::optional<std::string>> picked(_executor);
+    Glib::RefPtr<Gtk::FileChooserNative> chooser;
+    try {
+        chooser = Gtk::FileChooserNative::create(title, _window, Gtk::FILE_CHOOSER_ACTION_SAVE);
+    } catch (const Glib::Error&) {
+        co_return std::nullopt;
+    }
+    if (!chooser) {
+        co_return std::nullopt;
+    }
+    chooser->set_do_overwrite_confirmation(true);
+    chooser->set_current_name(proposedName + "." + allowedExtension);
+    auto filter = Gtk::FileFilter::create();
+    filter->add_pattern("*." + allowedExtension);
+    filter->set_name("Timetable (*." + allowedExtension + ")");
+    chooser->add_filter(filter);
+    chooser->signal_response().connect([chooser, picked](int response) mutable {
+        if (response == Gtk::RESPONSE_ACCEPT) {
+            picked.complete(chooser->get_filename());
+        } else {
+            picked.complete(std::string());
+        }
+    });
+    chooser->show();
+    auto waiting = picked.wait();
+    std::optional<std::string> result = co_await waiting;
+    co_return result;
+}
+
+}  // namespace morvalen

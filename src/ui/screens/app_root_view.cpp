@@ -1,0 +1,71 @@
+#include "ui/screens/app_root_view.h"
+
+#include <gtkmm.h>
+
+#include "ui/widgets/message_toaster.h"
+
+namespace morvalen {
+
+namespace {
+
+const char* pageName(HomeScreen home) {
+    switch (home) {
+        case HomeScreen::spinner: return "spinner";
+        case HomeScreen::login: return "login";
+        case HomeScreen::completeProfile: return "complete-profile";
+        case HomeScreen::main: return "main";
+    }
+    return "spinner";
+}
+
+Gtk::Box* page(const char* name) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    box->set_name(name);
+    box->set_hexpand(true);
+    box->set_vexpand(true);
+    return box;
+}
+
+}  // namespace
+
+AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages) : _root(root), _host(std::make_unique<Gtk::Overlay>()) {
+    _host->set_name("toast-host");
+    _pages = Gtk::make_managed<Gtk::Stack>();
+    _pages->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+
+    auto* spinnerPage = page("spinner-page");
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->set_vexpand(true);
+    spinner->start();
+    spinnerPage->pack_start(*spinner, true, true);
+    _pages->add(*spinnerPage, pageName(HomeScreen::spinner));
+    // Filled by the sign-in screens.
+    _pages->add(*page("placeholder-page"), pageName(HomeScreen::login));
+    _pages->add(*page("placeholder-page"), pageName(HomeScreen::completeProfile));
+    _main = page("main-screen");
+    _pages->add(*_main, pageName(HomeScreen::main));
+
+    _host->add(*_pages);
+    _host->show_all();
+    _toaster = std::make_unique<MessageToaster>(messages, *_host);
+    _show(_root.home());
+    _connection = _root.addListener([this] { _show(_root.home()); });
+}
+
+AppRootView::~AppRootView() {
+    _connection.disconnect();
+    _toaster.reset();
+}
+
+Gtk::Widget& AppRootView::widget() { return *_host; }
+Gtk::Overlay& AppRootView::toastHost() { return *_host; }
+Gtk::Box& AppRootView::mainScreen() { return *_main; }
+
+std::string AppRootView::visiblePage() const { return _pages->get_visible_child_name(); }
+
+void AppRootView::_show(HomeScreen home) { _pages->set_visible_child(pageName(home)); }
+
+}  // namespace morvalen

@@ -1,0 +1,132 @@
+#include "ui/theme/theme_provider.h"
+
+#include <gtkmm.h>
+
+namespace morvalen {
+
+std::string themeCss(const AppColors& c) {
+    std::string css;
+    const auto define = [&](const char* name, const Rgba& colour) {
+        css += std::string("@define-color ") + name + " " + colour.css() + ";\n";
+    };
+    define("mv_background", c.background);
+    define("mv_surface", c.surface);
+    define("mv_surface_muted", c.surfaceMuted);
+    define("mv_border", c.border);
+    define("mv_text_primary", c.textPrimary);
+    define("mv_text_secondary", c.textSecondary);
+    define("mv_accent", c.accent);
+    define("mv_accent_soft", c.accentSoft);
+    define("mv_danger", c.danger);
+    define("mv_warning", c.warning);
+    define("mv_success", c.success);
+    define("mv_info", c.info);
+    css += R"css(
+#splash, #blank-frame, #spinner-page, #placeholder-page {
+  background-color: @mv_surface; color: @mv_text_primary;
+  transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
+}
+#splash { border: 4px solid #FF9800; }
+#splash image.missing { color: @mv_text_secondary; }
+#main-screen {
+  background-color: @mv_background; color: @mv_text_primary;
+  transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
+}
+#placeholder-page label { color: @mv_text_secondary; }
+.toast {
+  background-color: @mv_surface; color: @mv_text_primary;
+  border: 1px solid @mv_border; border-radius: 8px; padding: 10px 12px;
+  box-shadow: 0 4px 14px rgba(0,0,0,0.18); margin: 16px;
+}
+.toast .toast-title { font-weight: 600; }
+.toast .toast-description { font-size: smaller; color: @mv_text_secondary; }
+.toast .toast-icon.success { color: @mv_success; }
+.toast .toast-icon.info { color: @mv_info; }
+.toast .toast-icon.warning { color: @mv_warning; }
+.toast .toast-icon.error { color: @mv_danger; }
+.toast button { padding: 2px; min-width: 20px; min-height: 20px; }
+)css";
+    return css;
+}
+
+struct ThemeProvider::Impl {
+    Glib::RefPtr<Gtk::CssProvider> provider = Gtk::CssProvider::create();
+    sigc::connection followDarkSetting;
+    sigc::connection followThemeName;
+    Glib::RefPtr<Gio::Settings> desktopInterface;
+    sigc::connection followColorScheme;
+};
+
+namespace {
+
+Glib::RefPtr<Gio::Settings> desktopInterfaceSettings() {
+    auto source = Gio::SettingsSchemaSource::get_default();
+    if (!source || !source->lookup("org.gnome.desktop.interface", true)) {
+        return {};
+    }
+    auto settings = Gio::Settings::create("org.gnome.desktop.interface");
+    for (const auto& key : settings->list_keys()) {
+        if (key == "color-scheme") {
+            return settings;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool ThemeProvider::desktopPrefersDark() {
+    if (const auto settings = desktopInterfaceSettings()) {
+        if (settings->get_string("color-scheme") == "prefer-dark") {
+            return true;
+        }
+    }
+    const auto gtk = Gtk::Settings::get_default();
+    if (!gtk) {
+        return false;
+    }
+    if (gtk->property_gtk_application_prefer_dark_theme().get_value()) {
+        return true;
+    }
+    const Glib::ustring theme = gtk->property_gtk_theme_name().get_value();
+    return theme.lowercase().find("dark") != Glib::ustring::npos;
+}
+
+ThemeProvider::ThemeProvider() : _impl(std::make_unique<Impl>()) {
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _impl->provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    const auto follow = [this] {
+        _dark = desktopPrefersDark();
+        _impl->provider->load_from_data(themeCss(colors()));
+    };
+    follow();
+    if (const auto gtk = Gtk::Settings::get_default()) {
+        _impl->followDarkSetting = gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect(follow);
+        _impl->followThemeName = gtk->property_gtk_theme_name().signal_changed().connect(follow);
+    }
+    _impl->desktopInterface = desktopInterfaceSettings();
+    if (_impl->desktopInterface) {
+        _impl->followColorScheme =
+            _impl->desktopInterface->signal_changed("color-scheme").connect([follow](const Glib::ustring&) { follow(); });
+    }
+}
+
+ThemeProvider::~ThemeProvider() {
+    _impl->followDarkSetting.disconnect();
+    _impl->followThemeName.disconnect();
+    _impl->followColorScheme.disconnect();
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _impl->provider);
+}
+
+void ThemeProvider::apply(bool dark) {
+    _impl->followDarkSetting.disconnect();
+    _impl->followThemeName.disconnect();
+    _impl->followColorScheme.disconnect();
+    _dark = dark;
+    if (const auto gtk = Gtk::Settings::get_default()) {
+        gtk->property_gtk_application_prefer_dark_theme() = dark;
+    }
+    _impl->provider->load_from_data(themeCss(colors()));
+}
+
+}  // namespace morvalen
