@@ -31,15 +31,17 @@ std::string toString(ExportType type) {
     return "ExportType.studentGroups";
 }
 
+std::string groupItemName(const StudentGroup& group) {
+    const auto course = group.getCourse();
+    return (course ? course->getName() : std::string("No Course")) + ": " + group.getName();
+}
+
 std::vector<ExportItem> createExportItems(const School& school, const std::set<ExportType>& types) {
     std::vector<ExportItem> items;
     if (types.count(ExportType::studentGroups)) {
         for (const auto& group : school.studentGroups()) {
             if (!group) continue;
-            const auto course = group->getCourse();
-            items.push_back({"sg_" + std::to_string(group->id),
-                             (course ? course->getName() : std::string("No Course")) + ": " + group->getName(),
-                             ExportType::studentGroups, group});
+            items.push_back({"sg_" + std::to_string(group->id), groupItemName(*group), ExportType::studentGroups, group});
         }
     }
     if (types.count(ExportType::professors)) {

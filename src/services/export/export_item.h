@@ -9,6 +9,7 @@ namespace morvalen {
 
 class MVObject;
 class School;
+class StudentGroup;
 
 // The kinds of timetable owner; the order is shared with the PDF export's configuration.
 enum class ExportType { studentGroups, professors, rooms, standBy, meetings };
@@ -25,6 +26,9 @@ struct ExportItem {
     ExportType type = ExportType::studentGroups;
     std::shared_ptr<MVObject> source;
 };
+
+// "Year 1: 1A", or "No Course: 5B" for a group without a course.
+std::string groupItemName(const StudentGroup& group);
 
 // The items of the school for the chosen kinds, in the fixed kind order: groups course by course,
 // then teachers, rooms and meetings in stored order. Stand-by duties make no item.

@@ -164,10 +164,7 @@ ExportResult ExportOrchestrator::exportNow(const ExportConfig& config, const Sch
         const auto errors = _validator.validateAll(manifest, timeCollections, timetables);
         if (!errors.empty()) {
             _cleanup(directory);
-            std::string message = "Export validation failed (" + std::to_string(errors.size()) + " errors):";
-            for (std::size_t i = 0; i < errors.size() && i < 3; ++i) message += "\n" + errors[i].message();
-            if (errors.size() > 3) message += "\n... and " + std::to_string(errors.size() - 3) + " more errors";
-            return ExportResult{false, std::nullopt, message, 0};
+            return ExportResult{false, std::nullopt, validationFailureText(errors), 0};
         }
         _emitProgress("Generating data files...", 0.7);
 

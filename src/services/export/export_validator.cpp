@@ -9,6 +9,13 @@ ExportError invalid(std::string message) { return ExportError(ExportErrorType::d
 
 }  // namespace
 
+std::string validationFailureText(const std::vector<ExportError>& errors) {
+    std::string message = "Export validation failed (" + std::to_string(errors.size()) + " errors):";
+    for (std::size_t i = 0; i < errors.size() && i < 3; ++i) message += "\n" + errors[i].message();
+    if (errors.size() > 3) message += "\n... and " + std::to_string(errors.size() - 3) + " more errors";
+    return message;
+}
+
 std::vector<ExportError> ExportValidator::validateAll(const ManifestData& manifest,
                                                       const std::vector<TimeCollectionData>& timeCollections,
                                                       const std::vector<TimetableData>& timetables) const {

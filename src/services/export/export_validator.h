@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "services/export/export_error.h"
@@ -18,5 +19,8 @@ public:
                                                               const std::vector<TimeCollectionData>& timeCollections) const;
     std::vector<ExportError> validateSessionData(const std::vector<TimetableData>& timetables) const;
 };
+
+// "Export validation failed (n errors):" with the first three messages and a count of the rest.
+std::string validationFailureText(const std::vector<ExportError>& errors);
 
 }  // namespace morvalen

@@ -71,6 +71,10 @@ ColorData SessionExtractor::extractColors(const Session& session) const {
     } catch (...) {
         colour.clear();
     }
+    return colorsOf(colour);
+}
+
+ColorData SessionExtractor::colorsOf(const std::string& colour) {
     ColorData colours{ensureValidCssColor(colour.empty() ? std::string(defaultBackground) : colour), "#000000"};
     const std::string& background = colours.backgroundColor;
     try {

@@ -21,6 +21,8 @@ public:
     bool needsMultiSessionDetail(Session& session, const MVObject* owner) const;
     ColorData extractColors(const Session& session) const;
 
+    // The colours of a lecture colour text: a valid CSS colour and a readable text colour on it.
+    static ColorData colorsOf(const std::string& colourText);
     static std::string lessonLine(const SessionLesson& lesson);
     static std::string ensureValidCssColor(const std::string& text);
 };
