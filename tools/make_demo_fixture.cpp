@@ -6,17 +6,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "config/demo_school.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
-#include "config/demo_school.h"
 #include "objects/school.h"
 #include "services/localization/lookup_s.h"
 #include "solver_cpsat/cpsat_engine.h"
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[1], std::ios::binary);
         std::stringstream shipped;
         shipped << in.rdbuf();
-        std::ofstream(argv[2], std::ios::binary | std::ios::trunc) << DemoSchool::localise(shipped.str(), lookupS("en"));
+        std::ofstream(argv[2], std::ios::binary | std::ios::trunc)
+            << DemoSchool::localise(shipped.str(), lookupS("en"));
     }
     ManualExecutor executor;
     DataEnvironment environment(executor, argv[2], School::fromJson(nlohmann::ordered_json::object()));

@@ -31,9 +31,13 @@ auto guarded(F&& read, T fallback) -> decltype(read()) {
     }
 }
 
-bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool contains(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
 
-std::string trimmed(const std::string& text) { return text::trim(text); }
+std::string trimmed(const std::string& text) {
+    return text::trim(text);
+}
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;
@@ -51,11 +55,13 @@ std::shared_ptr<StudentGroup> studentGroupOf(const MVObject& lecture) {
 
 std::string groupLabel(const std::shared_ptr<StudentGroup>& group) {
     if (!group) return "";
-    return guarded([&] {
-        std::string label = group->getDescription();
-        if (label.empty()) label = group->getName();
-        return label;
-    }, std::string());
+    return guarded(
+        [&] {
+            std::string label = group->getDescription();
+            if (label.empty()) label = group->getName();
+            return label;
+        },
+        std::string());
 }
 
 std::vector<std::shared_ptr<Professor>> professorsOf(const MVObject& lecture) {
@@ -87,17 +93,21 @@ bool belongsTo(Session& child, const MVObject& owner) {
         return group && group->id == ownerId;
     }
     if (contains(kind, "Professor")) {
-        return guarded([&] {
-            const auto teachers = professorsOf(*lecture);
-            return std::any_of(teachers.begin(), teachers.end(),
-                               [&](const auto& teacher) { return teacher && teacher->id == ownerId; });
-        }, false);
+        return guarded(
+            [&] {
+                const auto teachers = professorsOf(*lecture);
+                return std::any_of(teachers.begin(), teachers.end(),
+                                   [&](const auto& teacher) { return teacher && teacher->id == ownerId; });
+            },
+            false);
     }
     if (contains(kind, "Room")) {
-        const bool inLecture = guarded([&] {
-            const auto rooms = roomListOf(*lecture);
-            return rooms && hasId(*rooms, ownerId);
-        }, false);
+        const bool inLecture = guarded(
+            [&] {
+                const auto rooms = roomListOf(*lecture);
+                return rooms && hasId(*rooms, ownerId);
+            },
+            false);
         if (inLecture) return true;
         return guarded([&] { return hasId(child.getAssignedRooms(), ownerId); }, false);
     }
@@ -107,7 +117,8 @@ bool belongsTo(Session& child, const MVObject& owner) {
 std::vector<std::shared_ptr<Session>> childrenFor(const Session& session, const MVObject* owner) {
     const auto* multi = dynamic_cast<const MultiSession*>(&session);
     if (!multi) return {};
-    const auto children = guarded([&] { return multi->getChildSessions(0); }, std::vector<std::shared_ptr<Session>>());
+    const auto children =
+        guarded([&] { return multi->getChildSessions(0); }, std::vector<std::shared_ptr<Session>>());
     if (!owner) return children;
     std::vector<std::shared_ptr<Session>> selected;
     for (const auto& child : children) {
@@ -117,66 +128,79 @@ std::vector<std::shared_ptr<Session>> childrenFor(const Session& session, const 
 }
 
 std::string groupOf(const MVObject& lecture) {
-    return guarded([&] {
-        if (const auto group = studentGroupOf(lecture)) return groupLabel(group);
-        // A sub-lecture names the group of its multi-lecture.
-        if (const auto* sub = dynamic_cast<const GroupSubLecture*>(&lecture)) {
-            if (const auto parent = sub->getGroupMultiLecture()) return groupLabel(parent->studentGroup());
-        }
-        return std::string();
-    }, std::string());
+    return guarded(
+        [&] {
+            if (const auto group = studentGroupOf(lecture)) return groupLabel(group);
+            // A sub-lecture names the group of its multi-lecture.
+            if (const auto* sub = dynamic_cast<const GroupSubLecture*>(&lecture)) {
+                if (const auto parent = sub->getGroupMultiLecture())
+                    return groupLabel(parent->studentGroup());
+            }
+            return std::string();
+        },
+        std::string());
 }
 
 std::string professorNames(const MVObject& lecture) {
-    return guarded([&] {
-        std::vector<std::string> names;
-        for (const auto& teacher : professorsOf(lecture)) {
-            if (!teacher) continue;
-            std::string name = teacher->getName();
-            if (!name.empty()) names.push_back(std::move(name));
-        }
-        return joined(names, ", ");
-    }, std::string());
+    return guarded(
+        [&] {
+            std::vector<std::string> names;
+            for (const auto& teacher : professorsOf(lecture)) {
+                if (!teacher) continue;
+                std::string name = teacher->getName();
+                if (!name.empty()) names.push_back(std::move(name));
+            }
+            return joined(names, ", ");
+        },
+        std::string());
 }
 
 std::string roomNames(MVObject& lecture, Session* session) {
     std::vector<std::string> names;
     const auto add = [&](const std::shared_ptr<RoomInstance>& room) {
-        guarded([&] {
-            if (!room || room->id == anyRoomId) return 0;
-            std::string name = room->getName();
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-                names.push_back(std::move(name));
-            }
-            return 0;
-        }, 0);
+        guarded(
+            [&] {
+                if (!room || room->id == anyRoomId) return 0;
+                std::string name = room->getName();
+                if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+                    names.push_back(std::move(name));
+                }
+                return 0;
+            },
+            0);
     };
     if (auto* sub = dynamic_cast<GroupSubLecture*>(&lecture)) {
         add(guarded([&] { return sub->getRoom(); }, std::shared_ptr<RoomInstance>()));
     }
     if (names.empty()) {
-        guarded([&] {
-            if (const auto rooms = roomListOf(lecture)) {
-                for (const auto& room : *rooms) add(room);
-            }
-            return 0;
-        }, 0);
+        guarded(
+            [&] {
+                if (const auto rooms = roomListOf(lecture)) {
+                    for (const auto& room : *rooms) add(room);
+                }
+                return 0;
+            },
+            0);
     }
     if (names.empty() && session) {
-        guarded([&] {
-            for (const auto& room : session->getAssignedRooms()) add(room);
-            return 0;
-        }, 0);
+        guarded(
+            [&] {
+                for (const auto& room : session->getAssignedRooms()) add(room);
+                return 0;
+            },
+            0);
     }
     return joined(names, ", ");
 }
 
 std::optional<SessionLesson> lessonOf(const std::shared_ptr<MVObject>& lecture, Session* session) {
     if (!lecture) return std::nullopt;
-    std::string label = guarded([&] {
-        const auto& alias = lecture->getAlias();
-        return alias ? trimmed(*alias) : std::string();
-    }, std::string());
+    std::string label = guarded(
+        [&] {
+            const auto& alias = lecture->getAlias();
+            return alias ? trimmed(*alias) : std::string();
+        },
+        std::string());
     if (label.empty()) label = guarded([&] { return trimmed(lecture->getName()); }, std::string());
     if (label.empty()) return std::nullopt;
     return SessionLesson{groupOf(*lecture), label, professorNames(*lecture), roomNames(*lecture, session)};
@@ -185,10 +209,12 @@ std::optional<SessionLesson> lessonOf(const std::shared_ptr<MVObject>& lecture, 
 }  // namespace
 
 std::shared_ptr<MVObject> lectureOf(const Session& session) {
-    return guarded([&] {
-        if (auto parent = session.getParentLecture()) return parent;
-        return session.getLecture();
-    }, std::shared_ptr<MVObject>());
+    return guarded(
+        [&] {
+            if (auto parent = session.getParentLecture()) return parent;
+            return session.getLecture();
+        },
+        std::shared_ptr<MVObject>());
 }
 
 bool isMultiSession(const Session& session) {
@@ -217,12 +243,13 @@ std::vector<SessionLesson> ownerLessons(Session& session, const MVObject* owner)
 
 std::vector<std::string> lessonParts(const SessionLesson& lesson, const std::string& ownerLabel) {
     std::string lecture = lesson.lecture;
-    if (!ownerLabel.empty() && lecture.size() > ownerLabel.size() && lecture.compare(0, ownerLabel.size(), ownerLabel) == 0 &&
-        lecture[ownerLabel.size()] == '-') {
+    if (!ownerLabel.empty() && lecture.size() > ownerLabel.size() &&
+        lecture.compare(0, ownerLabel.size(), ownerLabel) == 0 && lecture[ownerLabel.size()] == '-') {
         lecture = trimmed(lecture.substr(ownerLabel.size() + 1));
     }
     std::vector<std::string> parts;
-    for (const std::string* text : {static_cast<const std::string*>(&lecture), &lesson.group, &lesson.professor, &lesson.room}) {
+    for (const std::string* text :
+         {static_cast<const std::string*>(&lecture), &lesson.group, &lesson.professor, &lesson.room}) {
         if (text->empty() || *text == ownerLabel) continue;
         if (std::find(parts.begin(), parts.end(), *text) != parts.end()) continue;
         parts.push_back(*text);
@@ -232,21 +259,24 @@ std::vector<std::string> lessonParts(const SessionLesson& lesson, const std::str
 
 bool sessionBelongsTo(Session& session, const MVObject* owner) {
     if (!owner) return true;
-    return guarded([&] {
-        const auto resources = session.getResources();
-        if (!resources) return false;
-        const std::string kind = owner->className();
-        const std::int64_t ownerId = owner->id;
-        const auto matches = [&](const auto& list) {
-            return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
-                return entry && (static_cast<const MVObject*>(entry.get()) == owner || entry->id == ownerId);
-            });
-        };
-        if (contains(kind, "Room")) return matches(resources->rooms());
-        if (contains(kind, "Professor")) return matches(resources->professors());
-        if (contains(kind, "StudentGroup")) return matches(resources->groups());
-        return false;
-    }, false);
+    return guarded(
+        [&] {
+            const auto resources = session.getResources();
+            if (!resources) return false;
+            const std::string kind = owner->className();
+            const std::int64_t ownerId = owner->id;
+            const auto matches = [&](const auto& list) {
+                return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
+                    return entry &&
+                           (static_cast<const MVObject*>(entry.get()) == owner || entry->id == ownerId);
+                });
+            };
+            if (contains(kind, "Room")) return matches(resources->rooms());
+            if (contains(kind, "Professor")) return matches(resources->professors());
+            if (contains(kind, "StudentGroup")) return matches(resources->groups());
+            return false;
+        },
+        false);
 }
 
 }  // namespace morvalen

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "export/session_lessons.h"
 #include "exceptions/errors.h"
+#include "export/session_lessons.h"
 #include "export/session_time_span.h"
 #include "objects/group_lecture.h"
 #include "objects/group_simple_lecture.h"
@@ -161,9 +161,9 @@ TEST(SessionTimeSpan, RangesAndAxisSpans) {
     };
     const std::vector<Case> cases = {
         {0, SessionTimeRange{600, 480}, 2},
-        {0, SessionTimeRange{630, 480}, 2},   // the third cell ends after the range
-        {2, SessionTimeRange{800, 600}, 1},   // the next cell is another day
-        {4, SessionTimeRange{600, 480}, 1},   // index = count
+        {0, SessionTimeRange{630, 480}, 2},  // the third cell ends after the range
+        {2, SessionTimeRange{800, 600}, 1},  // the next cell is another day
+        {4, SessionTimeRange{600, 480}, 1},  // index = count
         {-1, SessionTimeRange{600, 480}, 1},
         {0, std::nullopt, 1},
     };

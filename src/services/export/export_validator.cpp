@@ -5,7 +5,9 @@
 namespace morvalen {
 namespace {
 
-ExportError invalid(std::string message) { return ExportError(ExportErrorType::dataValidation, std::move(message)); }
+ExportError invalid(std::string message) {
+    return ExportError(ExportErrorType::dataValidation, std::move(message));
+}
 
 }  // namespace
 
@@ -20,7 +22,8 @@ std::vector<ExportError> ExportValidator::validateAll(const ManifestData& manife
                                                       const std::vector<TimeCollectionData>& timeCollections,
                                                       const std::vector<TimetableData>& timetables) const {
     auto errors = validateJsonWellFormed(manifest);
-    for (auto& error : validateTimeCollectionReferences(timetables, timeCollections)) errors.push_back(std::move(error));
+    for (auto& error : validateTimeCollectionReferences(timetables, timeCollections))
+        errors.push_back(std::move(error));
     for (auto& error : validateSessionData(timetables)) errors.push_back(std::move(error));
     return errors;
 }
@@ -33,26 +36,30 @@ std::vector<ExportError> ExportValidator::validateJsonWellFormed(const ManifestD
 }
 
 std::vector<ExportError> ExportValidator::validateTimeCollectionReferences(
-    const std::vector<TimetableData>& timetables, const std::vector<TimeCollectionData>& timeCollections) const {
+    const std::vector<TimetableData>& timetables,
+    const std::vector<TimeCollectionData>& timeCollections) const {
     std::set<std::string> known;
     for (const auto& collection : timeCollections) known.insert(collection.id);
     std::vector<ExportError> errors;
     for (const auto& timetable : timetables) {
         for (const auto& id : timetable.timeCollectionIds) {
             if (!known.count(id)) {
-                errors.push_back(invalid("Timetable \"" + timetable.name + "\" references non-existent TimeCollection: " + id));
+                errors.push_back(invalid("Timetable \"" + timetable.name +
+                                         "\" references non-existent TimeCollection: " + id));
             }
         }
     }
     return errors;
 }
 
-std::vector<ExportError> ExportValidator::validateSessionData(const std::vector<TimetableData>& timetables) const {
+std::vector<ExportError> ExportValidator::validateSessionData(
+    const std::vector<TimetableData>& timetables) const {
     std::vector<ExportError> errors;
     for (const auto& timetable : timetables) {
         const std::string prefix = "Session in timetable \"" + timetable.name + "\" has ";
         for (const auto& session : timetable.sessions) {
-            if (session.timeSlot < 0) errors.push_back(invalid(prefix + "invalid timeSlot: " + std::to_string(session.timeSlot)));
+            if (session.timeSlot < 0)
+                errors.push_back(invalid(prefix + "invalid timeSlot: " + std::to_string(session.timeSlot)));
             if (session.dayOfWeek < 0 || session.dayOfWeek > 6) {
                 errors.push_back(invalid(prefix + "invalid dayOfWeek: " + std::to_string(session.dayOfWeek)));
             }

@@ -12,11 +12,13 @@ namespace morvalen {
 // Checks the extracted data before anything is written; every error is a dataValidation one.
 class ExportValidator {
 public:
-    std::vector<ExportError> validateAll(const ManifestData& manifest, const std::vector<TimeCollectionData>& timeCollections,
+    std::vector<ExportError> validateAll(const ManifestData& manifest,
+                                         const std::vector<TimeCollectionData>& timeCollections,
                                          const std::vector<TimetableData>& timetables) const;
     std::vector<ExportError> validateJsonWellFormed(const ManifestData& manifest) const;
-    std::vector<ExportError> validateTimeCollectionReferences(const std::vector<TimetableData>& timetables,
-                                                              const std::vector<TimeCollectionData>& timeCollections) const;
+    std::vector<ExportError> validateTimeCollectionReferences(
+        const std::vector<TimetableData>& timetables,
+        const std::vector<TimeCollectionData>& timeCollections) const;
     std::vector<ExportError> validateSessionData(const std::vector<TimetableData>& timetables) const;
 };
 

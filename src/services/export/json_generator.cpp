@@ -24,7 +24,8 @@ void asExportError(const std::string& prefix, F&& write) {
 
 }  // namespace
 
-void JsonGenerator::generateManifest(const std::filesystem::path& directory, const ManifestData& manifest) const {
+void JsonGenerator::generateManifest(const std::filesystem::path& directory,
+                                     const ManifestData& manifest) const {
     asExportError("Failed to generate manifest.json: ",
                   [&] { writeBytes(directory / "manifest.json", jsonText(manifest.toJson())); });
 }
@@ -40,7 +41,8 @@ void JsonGenerator::generateTimeCollections(const std::filesystem::path& directo
     });
 }
 
-void JsonGenerator::generateTimetables(const std::filesystem::path& directory, const std::vector<TimetableData>& timetables) const {
+void JsonGenerator::generateTimetables(const std::filesystem::path& directory,
+                                       const std::vector<TimetableData>& timetables) const {
     asExportError("Failed to generate timetables: ", [&] {
         const auto folder = directory / "timetables";
         createFolders(folder);

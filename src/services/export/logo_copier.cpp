@@ -21,14 +21,16 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 std::optional<std::string> LogoCopier::logoExtension(const std::string& path) {
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (endsWith(lower, ".png")) return ".png";
     if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) return ".jpg";
     if (endsWith(lower, ".svg")) return ".svg";
     return std::nullopt;
 }
 
-std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& directory, const School& school) const {
+std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& directory,
+                                                const School& school) const {
     const auto source = schoolLogoFile(school.logoPath(), _directories);
     if (!source) {
         std::cerr << "LogoCopier DEBUG: No school logo, using bundled app logo...\n"

@@ -23,14 +23,16 @@ void TemplateCopier::copyTemplates(const std::filesystem::path& directory) const
     }
 }
 
-void TemplateCopier::_copyFile(const std::string& relativePath, const std::filesystem::path& directory) const {
+void TemplateCopier::_copyFile(const std::string& relativePath,
+                               const std::filesystem::path& directory) const {
     try {
         const std::string bytes = _assets.loadString("assets/html_export/" + relativePath);
         const auto target = directory / relativePath;
         export_files::createFolders(target.parent_path());
         export_files::writeBytes(target, bytes);
     } catch (const std::exception& error) {
-        throw ExportError(ExportErrorType::fileSystem, "Failed to copy file " + relativePath + ": " + failureText(error));
+        throw ExportError(ExportErrorType::fileSystem,
+                          "Failed to copy file " + relativePath + ": " + failureText(error));
     }
 }
 

@@ -13,7 +13,8 @@ class TemplateCopier {
 public:
     explicit TemplateCopier(AssetTextBundle& assets) : _assets(assets) {}
 
-    static std::vector<std::string> getTemplateFiles();  // "index.html", "js/viewer.js", "css/styles.css", "favicon.ico"
+    static std::vector<std::string>
+    getTemplateFiles();  // "index.html", "js/viewer.js", "css/styles.css", "favicon.ico"
     // Throws a fileSystem ExportError "Failed to copy templates: " + the failure.
     void copyTemplates(const std::filesystem::path& directory) const;
 

@@ -36,7 +36,8 @@ std::string fileText(const fs::path& path) {
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(fs::relative(entry.path(), folder));
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -59,7 +60,8 @@ struct WebExport {
 
     ExportResult run(const std::set<ExportType>& kinds = allKinds, AssetTextBundle* bundle = nullptr) {
         ExportOrchestrator orchestrator(bundle ? *bundle : assets, directories);
-        auto connection = orchestrator.addProgressListener([this](const ExportProgress& event) { progress.push_back(event); });
+        auto connection = orchestrator.addProgressListener(
+            [this](const ExportProgress& event) { progress.push_back(event); });
         return orchestrator.exportNow(ExportConfig{kinds, target.string()}, *school);
     }
     Json manifest() const { return Json::parse(fileText(target / "manifest.json")); }
@@ -76,12 +78,13 @@ TEST(WebExport, WritesTheWholeFolder) {
     EXPECT_EQ(result.outputPath, web.target.string());
     EXPECT_EQ(result.itemCount, 6);
     const auto entries = folderEntries(web.target);
-    for (const char* expected : {"index.html", "js/viewer.js", "css/styles.css", "favicon.ico", "logo.png", "manifest.json",
-                                 "timetables/tt_sg_11.json", "timetables/tt_prof_2.json", "timetables/tt_room_1.json"}) {
+    for (const char* expected :
+         {"index.html", "js/viewer.js", "css/styles.css", "favicon.ico", "logo.png", "manifest.json",
+          "timetables/tt_sg_11.json", "timetables/tt_prof_2.json", "timetables/tt_room_1.json"}) {
         EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end()) << expected;
     }
     // Nothing else beside the target.
-    EXPECT_EQ(topEntries(web.scratch.path() / "out"), std::vector<std::string>{"web"} ) << "no staging left";
+    EXPECT_EQ(topEntries(web.scratch.path() / "out"), std::vector<std::string>{"web"}) << "no staging left";
     const auto manifest = web.manifest();
     EXPECT_EQ(manifest["version"], "1.0");
     EXPECT_EQ(manifest["schoolName"], "Morvalen High");
@@ -91,7 +94,19 @@ TEST(WebExport, WritesTheWholeFolder) {
     EXPECT_EQ(manifest["items"][0]["timetableFile"], "timetables/tt_sg_11.json");
     std::vector<std::string> keys;
     for (const auto& [key, value] : manifest.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "exportDate", "schoolName", "branding", "items", "timeCollectionFiles"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"version", "exportDate", "schoolName", "branding", "items",
+                                              "timeCollectionFiles"}));
+}
+
+TEST(WebExport, AsynchronousExportEndsWithItsResult) {
+    WebExport web;
+    ExportOrchestrator orchestrator(web.assets, web.directories);
+    std::optional<ExportResult> result;
+    startTask(orchestrator.exportSchool(ExportConfig{{ExportType::rooms}, web.target.string()}, web.school),
+              [&](TaskOutcome<ExportResult> outcome) { result = outcome.value(); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->success);
+    EXPECT_EQ(result->itemCount, 2);
 }
 
 TEST(WebExport, ProgressOfFourItems) {
@@ -119,17 +134,24 @@ TEST(WebExport, FailuresLeaveNothingWithTheirTexts) {
         bool missingTemplates = false;
     };
     const std::vector<Case> cases = {
-        {"no items", [](WebExport&) {}, {},
+        {"no items",
+         [](WebExport&) {},
+         {},
          "Export validation failed (1 errors):\nManifest has no items to export"},
-        {"no items, no name", [](WebExport& web) { web.school->setName(""); }, {},
-         "Export validation failed (2 errors):\nManifest schoolName is empty\nManifest has no items to export"},
+        {"no items, no name",
+         [](WebExport& web) { web.school->setName(""); },
+         {},
+         "Export validation failed (2 errors):\nManifest schoolName is empty\nManifest has no items to "
+         "export"},
         {"unknown time collection",
          [](WebExport& web) { web.school->findStudentGroupById(11)->timeCollectionID = "999"; },
          {ExportType::studentGroups},
-         "Export validation failed (1 errors):\nTimetable \"Year 1: 1A\" references non-existent TimeCollection: 999"},
+         "Export validation failed (1 errors):\nTimetable \"Year 1: 1A\" references non-existent "
+         "TimeCollection: 999"},
         {"missing viewer", [](WebExport&) {}, allKinds,
          "Export failed: ExportError(ExportErrorType.fileSystem): Failed to copy templates: "
-         "ExportError(ExportErrorType.fileSystem): Failed to copy file index.html: Exception: Unable to load asset: "
+         "ExportError(ExportErrorType.fileSystem): Failed to copy file index.html: Exception: Unable to load "
+         "asset: "
          "assets/html_export/index.html",
          true},
     };
@@ -148,8 +170,10 @@ TEST(WebExport, FailuresLeaveNothingWithTheirTexts) {
 
 TEST(WebExport, ValidationTextCountsTheRest) {
     std::vector<ExportError> errors;
-    for (int i = 1; i <= 5; ++i) errors.emplace_back(ExportErrorType::dataValidation, "e" + std::to_string(i));
-    EXPECT_EQ(validationFailureText(errors), "Export validation failed (5 errors):\ne1\ne2\ne3\n... and 2 more errors");
+    for (int i = 1; i <= 5; ++i)
+        errors.emplace_back(ExportErrorType::dataValidation, "e" + std::to_string(i));
+    EXPECT_EQ(validationFailureText(errors),
+              "Export validation failed (5 errors):\ne1\ne2\ne3\n... and 2 more errors");
     errors.erase(errors.begin() + 3, errors.end());
     EXPECT_EQ(validationFailureText(errors), "Export validation failed (3 errors):\ne1\ne2\ne3");
 }
@@ -171,7 +195,7 @@ TEST(WebExport, EarlierExportReplacedOnlyWhenTheNewOneIsWhole) {
     ASSERT_TRUE(web.run().success);
     EXPECT_EQ(web.manifest()["schoolName"], "Renamed");
     EXPECT_FALSE(fs::exists(web.target / "stale.txt"));
-    EXPECT_EQ(topEntries(web.scratch.path() / "out"), std::vector<std::string>{"web"} );
+    EXPECT_EQ(topEntries(web.scratch.path() / "out"), std::vector<std::string>{"web"});
 }
 
 TEST(WebExport, ForeignPathAtTheTargetRefuses) {
@@ -187,7 +211,8 @@ TEST(WebExport, ForeignPathAtTheTargetRefuses) {
         const auto result = web.run();
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.errorMessage.value_or(""),
-                  "Export failed: ExportError(ExportErrorType.fileSystem): Export folder already exists: " + web.target.string());
+                  "Export failed: ExportError(ExportErrorType.fileSystem): Export folder already exists: " +
+                      web.target.string());
         EXPECT_EQ(fileText(asFile ? web.target : web.target / "notes.txt"), "mine");
         EXPECT_EQ(topEntries(web.scratch.path() / "out"), std::vector<std::string>{"web"});
     }
@@ -220,12 +245,14 @@ TEST(WebExport, SchoolLogoFromTheLogosFolderOnly) {
         if (c.logoFile.is_string()) {
             const std::string written = fileText(web.target / c.logoFile.get<std::string>());
             if (c.content == "bundled") {
-                EXPECT_EQ(written, fileText(fs::path(MV_SOURCE_DIR) / "assets" / "media" / "logo_transparent.png"));
+                EXPECT_EQ(written,
+                          fileText(fs::path(MV_SOURCE_DIR) / "assets" / "media" / "logo_transparent.png"));
             } else {
                 EXPECT_EQ(written, c.content) << c.setting.value_or("none");
             }
         } else {
-            for (const char* name : {"logo.png", "logo.jpg", "logo.svg"}) EXPECT_FALSE(fs::exists(web.target / name));
+            for (const char* name : {"logo.png", "logo.jpg", "logo.svg"})
+                EXPECT_FALSE(fs::exists(web.target / name));
         }
     }
 }

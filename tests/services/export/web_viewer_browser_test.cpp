@@ -45,7 +45,8 @@ std::string runCapture(const std::string& command) {
     if (!pipe) return output;
     std::array<char, 4096> buffer{};
     std::size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), read);
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), read);
     return output;
 }
 
@@ -80,15 +81,17 @@ private:
 class WebViewerInBrowser : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(chromiumPath)) GTEST_SKIP() << "chromium is not installed (scripts/install-deps adds it)";
+        if (!fs::exists(chromiumPath))
+            GTEST_SKIP() << "chromium is not installed (scripts/install-deps adds it)";
         school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
         ASSERT_TRUE(school);
         ASSERT_FALSE(school->studentGroups().empty());
         school->studentGroups().front()->setName("<b>x</b>");
         ExportOrchestrator orchestrator(assets, directories);
         const auto result = orchestrator.exportNow(
-            ExportConfig{{ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
-                         target.string()},
+            ExportConfig{
+                {ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
+                target.string()},
             *school);
         ASSERT_TRUE(result.success) << result.errorMessage.value_or("");
         manifest = Json::parse(browserFileText(target / "manifest.json"));
@@ -97,7 +100,7 @@ protected:
     std::string browse(const std::string& url, const std::string& mode) const {
         const std::string command = std::string(chromiumPath) +
                                     " --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars"
-                                    " --virtual-time-budget=8000 --window-size=1500,1000 --user-data-dir=" +
+                                    " --virtual-time-budget=3000 --window-size=1500,1000 --user-data-dir=" +
                                     shellQuoted((scratch.path() / "profile").string()) + " " + mode + " " +
                                     shellQuoted(url) + " 2>/dev/null";
         return runCapture(command);
@@ -128,19 +131,21 @@ TEST_F(WebViewerInBrowser, ListsEveryItemAndDrawsAGroupsWeek) {
 
     // Each session of the group at its day and row.
     const Json timetable = Json::parse(browserFileText(target / ("timetables/tt_" + groupId + ".json")));
-    const Json collection =
-        Json::parse(browserFileText(target / ("timecollections/tc_" + timetable["timeCollectionIds"][0].get<std::string>() + ".json")));
+    const Json collection = Json::parse(browserFileText(
+        target / ("timecollections/tc_" + timetable["timeCollectionIds"][0].get<std::string>() + ".json")));
     ASSERT_FALSE(timetable["sessions"].empty());
     std::size_t drawn = 0;
-    for (std::size_t at = dom.find("class=\"session\""); at != std::string::npos; at = dom.find("class=\"session\"", at + 1)) ++drawn;
+    for (std::size_t at = dom.find("class=\"session\""); at != std::string::npos;
+         at = dom.find("class=\"session\"", at + 1))
+        ++drawn;
     EXPECT_EQ(drawn, timetable["sessions"].size());
     for (const auto& session : timetable["sessions"]) {
         int row = -1;
         for (const auto& slot : collection["timeSlots"]) {
             if (slot["startMinutes"] == session["startMinutes"]) row = slot["index"];
         }
-        const std::string cell = "data-day=\"" + std::to_string(session["dayOfWeek"].get<int>()) + "\" data-row=\"" +
-                                 std::to_string(row) + "\"";
+        const std::string cell = "data-day=\"" + std::to_string(session["dayOfWeek"].get<int>()) +
+                                 "\" data-row=\"" + std::to_string(row) + "\"";
         EXPECT_NE(dom.find(cell), std::string::npos) << cell;
     }
 

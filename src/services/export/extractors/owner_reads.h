@@ -40,6 +40,8 @@ inline std::optional<std::vector<std::shared_ptr<TimeCollection>>> timeCollectio
     return std::nullopt;
 }
 
-inline bool isPlaced(const Session& session) { return session.getDay() >= 0 && session.getHour() >= 0; }
+inline bool isPlaced(const Session& session) {
+    return session.getDay() >= 0 && session.getHour() >= 0;
+}
 
 }  // namespace morvalen::export_reads

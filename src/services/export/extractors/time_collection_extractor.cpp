@@ -25,7 +25,8 @@ struct CollectionList {
 
 }  // namespace
 
-std::vector<std::shared_ptr<TimeCollection>> TimeCollectionExtractor::timeCollectionsFromSource(MVObject& owner) {
+std::vector<std::shared_ptr<TimeCollection>> TimeCollectionExtractor::timeCollectionsFromSource(
+    MVObject& owner) {
     CollectionList list;
     try {
         list.add(owner.getTimeCollection());
@@ -54,7 +55,8 @@ std::vector<std::shared_ptr<TimeCollection>> TimeCollectionExtractor::timeCollec
     return list.values;
 }
 
-std::vector<TimeCollectionData> TimeCollectionExtractor::extractTimeCollections(const std::vector<ExportItem>& items) const {
+std::vector<TimeCollectionData> TimeCollectionExtractor::extractTimeCollections(
+    const std::vector<ExportItem>& items) const {
     CollectionList list;
     for (const auto& item : items) {
         if (!item.source) continue;
@@ -83,10 +85,13 @@ TimeCollectionData TimeCollectionExtractor::extractTimeCollection(const TimeColl
                                       MVTime::fromMinutes(start + duration).toString(), start, duration});
         }
     }
-    std::stable_sort(data.timeSlots.begin(), data.timeSlots.end(), [](const TimeSlotData& a, const TimeSlotData& b) {
-        return a.startMinutes != b.startMinutes ? a.startMinutes < b.startMinutes : a.durationMinutes < b.durationMinutes;
-    });
-    for (std::size_t i = 0; i < data.timeSlots.size(); ++i) data.timeSlots[i].index = static_cast<std::int64_t>(i);
+    std::stable_sort(data.timeSlots.begin(), data.timeSlots.end(),
+                     [](const TimeSlotData& a, const TimeSlotData& b) {
+                         return a.startMinutes != b.startMinutes ? a.startMinutes < b.startMinutes
+                                                                 : a.durationMinutes < b.durationMinutes;
+                     });
+    for (std::size_t i = 0; i < data.timeSlots.size(); ++i)
+        data.timeSlots[i].index = static_cast<std::int64_t>(i);
     return data;
 }
 

@@ -55,7 +55,8 @@ std::vector<std::shared_ptr<Session>> TimetableExtractor::sessionsFromSource(MVO
         try {
             if (const auto school = schoolOf(owner)) {
                 for (const auto& session : school->sessions()) {
-                    if (session && isPlaced(*session) && sessionBelongsTo(*session, &owner)) placed.push_back(session);
+                    if (session && isPlaced(*session) && sessionBelongsTo(*session, &owner))
+                        placed.push_back(session);
                 }
             }
         } catch (...) {
@@ -77,7 +78,8 @@ std::optional<std::int64_t> TimetableExtractor::sessionStartMinutes(const Sessio
     const std::int64_t slot = session.getHour();
     try {
         if (day >= 0 && slot >= 0 && slot < collection->getNumSlots(static_cast<int>(day))) {
-            if (const auto interval = collection->getInterval(static_cast<int>(day), static_cast<int>(slot))) {
+            if (const auto interval =
+                    collection->getInterval(static_cast<int>(day), static_cast<int>(slot))) {
                 return interval->getStartMinutes();
             }
         }
@@ -86,7 +88,8 @@ std::optional<std::int64_t> TimetableExtractor::sessionStartMinutes(const Sessio
     return 480 + 60 * slot;
 }
 
-std::vector<std::int64_t> TimetableExtractor::buildTimeBoundaries(const std::vector<std::shared_ptr<Session>>& sessions) {
+std::vector<std::int64_t> TimetableExtractor::buildTimeBoundaries(
+    const std::vector<std::shared_ptr<Session>>& sessions) {
     std::set<std::int64_t> boundaries;
     for (const auto& session : sessions) {
         try {
@@ -101,7 +104,8 @@ std::vector<std::int64_t> TimetableExtractor::buildTimeBoundaries(const std::vec
     return {boundaries.begin(), boundaries.end()};
 }
 
-std::int64_t TimetableExtractor::calculateSessionDuration(const Session& session, const std::vector<std::int64_t>& boundaries) {
+std::int64_t TimetableExtractor::calculateSessionDuration(const Session& session,
+                                                          const std::vector<std::int64_t>& boundaries) {
     if (boundaries.empty()) return 1;
     std::int64_t minutes = 0;
     std::optional<std::int64_t> start;
@@ -121,7 +125,8 @@ std::int64_t TimetableExtractor::calculateSessionDuration(const Session& session
             break;
         }
     }
-    if (startIndex && endIndex && *endIndex > *startIndex) return static_cast<std::int64_t>(*endIndex - *startIndex);
+    if (startIndex && endIndex && *endIndex > *startIndex)
+        return static_cast<std::int64_t>(*endIndex - *startIndex);
     return 1;
 }
 
@@ -147,7 +152,8 @@ std::vector<std::string> TimetableExtractor::timeCollectionIds(MVObject& owner) 
         if (const auto sessions = sessionsOf(owner)) {
             for (const auto& session : *sessions) {
                 if (!session) continue;
-                if (const auto collection = session->getTimeCollection()) return {std::to_string(collection->id)};
+                if (const auto collection = session->getTimeCollection())
+                    return {std::to_string(collection->id)};
             }
         }
     } catch (...) {
