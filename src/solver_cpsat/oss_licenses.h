@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/asset_text_bundle.h"
+
 namespace morvalen {
 
 // One licence as the licence page shows it: the packages it covers and its text, whose paragraphs
@@ -36,23 +38,6 @@ public:
 
 private:
     std::vector<Collector> _collectors;
-};
-
-// Reads text assets shipped with the program by key ("assets/oss_licenses/zlib.txt"), keeping each
-// text once read. Throws FileSystemError for an asset that cannot be read.
-class AssetTextBundle {
-public:
-    // root holds the "assets" folder.
-    explicit AssetTextBundle(std::filesystem::path root);
-    // The folder beside the running executable.
-    static AssetTextBundle& besideProgram();
-
-    std::string loadString(std::string_view key);
-
-private:
-    std::filesystem::path _root;
-    std::mutex _mutex;
-    std::map<std::string, std::string, std::less<>> _cache;
 };
 
 // The native solver's licences: package name and asset key, in the order the page lists them.

@@ -1,0 +1,167 @@
+// The exported folder in a real browser: Debian's chromium, headless, on the folder served on the
+// loopback address.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/environment_test_support.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
+#include "services/export/export_orchestrator.h"
+#include "solver_cpsat/oss_licenses.h"
+#include "support/demo_fixture.h"
+#include "support/fake_directories.h"
+
+namespace morvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const char* chromiumPath = "/usr/bin/chromium";
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string runCapture(const std::string& command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return output;
+    std::array<char, 4096> buffer{};
+    std::size_t read = 0;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), read);
+    return output;
+}
+
+std::string browserFileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Serves one folder on 127.0.0.1 at a free port while it lives.
+class LoopbackFolderServer {
+public:
+    explicit LoopbackFolderServer(const fs::path& folder) {
+        _server.set_mount_point("/", folder.string());
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackFolderServer() {
+        _server.stop();
+        if (_thread.joinable()) _thread.join();
+    }
+    int port() const { return _port; }
+
+private:
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+};
+
+class WebViewerInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(chromiumPath))
+            GTEST_SKIP() << "chromium is not installed (scripts/install-deps adds it)";
+        school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
+        ASSERT_TRUE(school);
+        ASSERT_FALSE(school->studentGroups().empty());
+        school->studentGroups().front()->setName("<b>x</b>");
+        ExportOrchestrator orchestrator(assets, directories);
+        const auto result = orchestrator.exportNow(
+            ExportConfig{
+                {ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
+                target.string()},
+            *school);
+        ASSERT_TRUE(result.success) << result.errorMessage.value_or("");
+        manifest = Json::parse(browserFileText(target / "manifest.json"));
+    }
+
+    std::string browse(const std::string& url, const std::string& mode) const {
+        const std::string command = std::string(chromiumPath) +
+                                    " --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars"
+                                    " --virtual-time-budget=3000 --window-size=1500,1000 --user-data-dir=" +
+                                    shellQuoted((scratch.path() / "profile").string()) + " " + mode + " " +
+                                    shellQuoted(url) + " 2>/dev/null";
+        return runCapture(command);
+    }
+
+    document_testing::ScratchDirectory scratch;
+    testing::FakeDirectories directories{scratch.path()};
+    AssetTextBundle assets{MV_SOURCE_DIR};
+    std::shared_ptr<School> school;
+    fs::path target = scratch.path() / "web";
+    Json manifest;
+};
+
+TEST_F(WebViewerInBrowser, ListsEveryItemAndDrawsAGroupsWeek) {
+    LoopbackFolderServer server(target);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html";
+    const std::string& groupId = manifest["items"][0]["id"].get_ref<const std::string&>();
+    const std::string dom = browse(base + "#tt=" + groupId, "--dump-dom");
+    ASSERT_NE(dom.find("data-ready=\"true\""), std::string::npos) << dom.substr(0, 2000);
+
+    // Every item is listed; the name with markup shows as text.
+    for (const auto& item : manifest["items"]) {
+        const std::string id = item["id"];
+        EXPECT_NE(dom.find("data-id=\"" + id + "\""), std::string::npos) << id;
+    }
+    EXPECT_NE(dom.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(dom.find("<b>x</b>"), std::string::npos);
+
+    // Each session of the group at its day and row.
+    const Json timetable = Json::parse(browserFileText(target / ("timetables/tt_" + groupId + ".json")));
+    const Json collection = Json::parse(browserFileText(
+        target / ("timecollections/tc_" + timetable["timeCollectionIds"][0].get<std::string>() + ".json")));
+    ASSERT_FALSE(timetable["sessions"].empty());
+    std::size_t drawn = 0;
+    for (std::size_t at = dom.find("class=\"session\""); at != std::string::npos;
+         at = dom.find("class=\"session\"", at + 1))
+        ++drawn;
+    EXPECT_EQ(drawn, timetable["sessions"].size());
+    for (const auto& session : timetable["sessions"]) {
+        int row = -1;
+        for (const auto& slot : collection["timeSlots"]) {
+            if (slot["startMinutes"] == session["startMinutes"]) row = slot["index"];
+        }
+        const std::string cell = "data-day=\"" + std::to_string(session["dayOfWeek"].get<int>()) +
+                                 "\" data-row=\"" + std::to_string(row) + "\"";
+        EXPECT_NE(dom.find(cell), std::string::npos) << cell;
+    }
+
+    // A picture for a person to judge.
+    const fs::path shots = fs::path(MV_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "web_export_group.png";
+    fs::remove(shot);
+    browse(base + "#tt=" + groupId, "--screenshot=" + shellQuoted(shot.string()));
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(WebViewerInBrowser, OpenedFromDiskSaysToUseAWebServer) {
+    const std::string dom = browse("file://" + (target / "index.html").string(), "--dump-dom");
+    EXPECT_NE(dom.find("local web server"), std::string::npos) << dom.substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace morvalen
