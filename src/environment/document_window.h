@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "environment/change_stream.h"
-#include "environment/session_state.h"
+#include "persistence/session_state.h"
 #include "interfaces/timer.h"
 #include "utils/change_notifier.h"
 #include "utils/owned_json.h"

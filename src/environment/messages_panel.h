@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "environment/messages_hook.h"
+#include "interfaces/messages_hook.h"
 #include "interfaces/clock.h"
 #include "interfaces/timer.h"
 #include "utils/change_notifier.h"

@@ -12,6 +12,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"

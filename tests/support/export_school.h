@@ -18,8 +18,7 @@
 namespace morvalen::testing {
 
 inline nlohmann::ordered_json exportSchoolBody() {
-    using Json = nlohmann::ordered_json;
-    Json body = Json::parse(R"({
+    nlohmann::ordered_json body = nlohmann::ordered_json::parse(R"({
         "name": "Morvalen High",
         "generateBreakSessions": false, "generateLunchSessions": false,
         "nextLectureId": 10, "nextGroupLectureId": 100, "nextSessionId": 50,

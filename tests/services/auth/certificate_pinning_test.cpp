@@ -47,9 +47,9 @@ class PinnedTrustTest : public ::testing::Test {
 protected:
     void TearDown() override { setApiBaseUrlForTesting(""); }
 
-    ApiResponse getThrough(HttpClient& http, const std::string& origin) {
+    ApiResponse getThrough(HttpClient& client, const std::string& origin) {
         setApiBaseUrlForTesting(origin + "/v1");
-        return awaitTask(executor, ApiClient(http, "t").get("/auth/profile"));
+        return awaitTask(executor, ApiClient(client, "t").get("/auth/profile"));
     }
 
     static testing::TestHttpReply okReply(const testing::TestHttpRequest&) { return {200, R"({"ok":true})"}; }
