@@ -208,12 +208,7 @@ solver::Schedule solveHeuristically(const School& school, WallClock::time_point 
     total = static_cast<int>(adapters.size());
     if (adapters.empty()) return seeded;
     const auto decomposed = solver::SessionDecomposer().decompose(adapters);
-    std::vector<solver::SessionCluster> clusters;
-    if (decomposed.priorityCluster) clusters.push_back(*decomposed.priorityCluster);
-    if (!decomposed.stronglyCoupledClusters.empty())
-        clusters.push_back(solver::SessionCluster::merge(decomposed.stronglyCoupledClusters));
-    for (const auto& cluster : decomposed.weaklyCoupledClusters) clusters.push_back(cluster);
-    for (const auto& cluster : decomposed.independentClusters) clusters.push_back(cluster);
+    const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
 
     solver::Schedule best = seeded.copy();
     std::size_t bestCount = 0;

@@ -217,17 +217,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
                num(decomposition.stronglyCoupledClusters.size()) + " strongly coupled.",
            0.3);
 
-    std::vector<solver::SessionCluster> clusters;
-    if (decomposition.priorityCluster) {
-        clusters.push_back(*decomposition.priorityCluster);
-    }
-    if (!decomposition.stronglyCoupledClusters.empty()) {
-        clusters.push_back(solver::SessionCluster::merge(decomposition.stronglyCoupledClusters));
-    }
-    clusters.insert(clusters.end(), decomposition.weaklyCoupledClusters.begin(),
-                    decomposition.weaklyCoupledClusters.end());
-    clusters.insert(clusters.end(), decomposition.independentClusters.begin(),
-                    decomposition.independentClusters.end());
+    const std::vector<solver::SessionCluster> clusters = decomposition.solvingOrder();
     std::size_t total = 0;
     for (const auto& cluster : clusters) {
         total += cluster.size();

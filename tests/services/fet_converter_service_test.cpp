@@ -110,12 +110,7 @@ std::optional<solver::Schedule> solveHeuristically(const std::shared_ptr<School>
     }
     total = adapters.size();
     const auto decomposed = solver::SessionDecomposer().decompose(adapters);
-    std::vector<solver::SessionCluster> clusters;
-    if (decomposed.priorityCluster) clusters.push_back(*decomposed.priorityCluster);
-    if (!decomposed.stronglyCoupledClusters.empty())
-        clusters.push_back(solver::SessionCluster::merge(decomposed.stronglyCoupledClusters));
-    for (const auto& cluster : decomposed.weaklyCoupledClusters) clusters.push_back(cluster);
-    for (const auto& cluster : decomposed.independentClusters) clusters.push_back(cluster);
+    const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
 
     solver::Schedule placed = initial.copy();
     for (const auto& cluster : clusters) {

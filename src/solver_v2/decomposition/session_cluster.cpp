@@ -66,6 +66,15 @@ std::string SessionCluster::toString() const {
            ", external: " + oneDecimal(externalWeight) + ", solved: " + (isSolved() ? "true" : "false") + ")";
 }
 
+std::vector<SessionCluster> DecompositionResult::solvingOrder() const {
+    std::vector<SessionCluster> clusters;
+    if (priorityCluster) clusters.push_back(*priorityCluster);
+    if (!stronglyCoupledClusters.empty()) clusters.push_back(SessionCluster::merge(stronglyCoupledClusters));
+    clusters.insert(clusters.end(), weaklyCoupledClusters.begin(), weaklyCoupledClusters.end());
+    clusters.insert(clusters.end(), independentClusters.begin(), independentClusters.end());
+    return clusters;
+}
+
 std::size_t DecompositionResult::totalClusters() const {
     return independentClusters.size() + weaklyCoupledClusters.size() + stronglyCoupledClusters.size() +
            (priorityCluster ? 1 : 0);

@@ -50,6 +50,9 @@ struct DecompositionResult {
 
     std::size_t totalClusters() const;
     std::size_t totalSessions() const;
+    // The order a whole-school run solves them in: the priority cluster, the strongly coupled
+    // ones merged into one, the weakly coupled, then the independent ones.
+    std::vector<SessionCluster> solvingOrder() const;
     std::string toString() const;
 };
 
