@@ -22,18 +22,21 @@ std::string errorTextOf(const ApiResponse& response, const std::string& fallback
     return fallback;
 }
 
-LoginResult loginFailure(const ApiResponse& response, const std::string& fallback, const FailureOverrides& overrides) {
-    LoginResult result;
+// A failed call's record of any result type: its text and its kind.
+template <typename Result>
+Result failureResult(const ApiResponse& response, const std::string& fallback, const FailureOverrides& overrides = {}) {
+    Result result;
     result.error = errorTextOf(response, fallback);
     result.failure = failureOf(response, overrides);
     return result;
 }
 
+LoginResult loginFailure(const ApiResponse& response, const std::string& fallback, const FailureOverrides& overrides) {
+    return failureResult<LoginResult>(response, fallback, overrides);
+}
+
 AuthResult authFailure(const ApiResponse& response, const std::string& fallback, const FailureOverrides& overrides) {
-    AuthResult result;
-    result.error = errorTextOf(response, fallback);
-    result.failure = failureOf(response, overrides);
-    return result;
+    return failureResult<AuthResult>(response, fallback, overrides);
 }
 
 // A signed-in user: the "accessToken" of the answer ("expiresAt" is read and not kept; the
@@ -56,6 +59,11 @@ ProfileResult profileOf(const ApiResponse& response) {
     result.success = true;
     result.profile = UserProfile::fromJson(nested != nullptr ? *nested : body);
     return result;
+}
+
+// A profile call's answer: the profile, or the failure with its text.
+ProfileResult profileAnswerOf(const ApiResponse& response, const char* fallback) {
+    return response.isSuccess() ? profileOf(response) : failureResult<ProfileResult>(response, fallback);
 }
 
 Task<LoginResult> tokenCall(HttpClient* transport, std::optional<std::string> token, std::string path, Json body,
@@ -151,13 +159,7 @@ Task<ProfileResult> doGetProfile(HttpClient* transport, std::string token) {
     ApiClient client(*transport, std::move(token));
     auto calling = client.get("/auth/profile");
     const ApiResponse response = co_await calling;
-    if (!response.isSuccess()) {
-        ProfileResult result;
-        result.error = errorTextOf(response, "Failed to fetch profile.");
-        result.failure = failureOf(response);
-        co_return result;
-    }
-    co_return profileOf(response);
+    co_return profileAnswerOf(response, "Failed to fetch profile.");
 }
 
 Task<ProfileResult> doUpdateProfile(HttpClient* transport, std::string token, ProfileUpdate update) {
@@ -177,13 +179,7 @@ Task<ProfileResult> doUpdateProfile(HttpClient* transport, std::string token, Pr
     ApiClient client(*transport, std::move(token));
     auto calling = client.put("/auth/profile", body);
     const ApiResponse response = co_await calling;
-    if (!response.isSuccess()) {
-        ProfileResult result;
-        result.error = errorTextOf(response, "Failed to update profile.");
-        result.failure = failureOf(response);
-        co_return result;
-    }
-    co_return profileOf(response);
+    co_return profileAnswerOf(response, "Failed to update profile.");
 }
 
 Task<void> doLogout(HttpClient* transport, std::string token) {
