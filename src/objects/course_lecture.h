@@ -78,7 +78,7 @@ public:
 
     // ---- Rooms ----
 
-    std::vector<std::string> roomIDs() const { return _roomIDs; }
+    const std::vector<std::string>& roomIDs() const { return _roomIDs; }
     std::vector<std::shared_ptr<RoomInstance>> rooms() const;
     std::vector<std::shared_ptr<RoomInstance>> getRooms() const { return rooms(); }
     std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms() const { return rooms(); }

@@ -110,7 +110,7 @@ public:
 
     // ---- Rooms ----
 
-    std::vector<std::string> roomIDs() const { return _roomIDs; }
+    const std::vector<std::string>& roomIDs() const { return _roomIDs; }
     bool addRoomID(const std::string& roomId);
     void assignRoom(const std::shared_ptr<RoomInstance>& room) override;
     void removeRoom(const std::shared_ptr<RoomInstance>& room) override;

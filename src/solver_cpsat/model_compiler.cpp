@@ -79,8 +79,8 @@ std::shared_ptr<CourseLecture> courseLectureOf(const std::shared_ptr<GroupLectur
     }
 }
 
-std::vector<std::pair<int, std::vector<int>>> literalsByDay(
-    const std::vector<const CompiledSession*>& sessions, const std::function<bool(const CandidateSlot&)>& keep) {
+std::vector<std::pair<int, std::vector<int>>> literalsByDay(const std::vector<const CompiledSession*>& sessions,
+                                                            const std::function<bool(const CandidateSlot&)>& keep) {
     std::vector<std::pair<int, std::vector<int>>> byDay;
     for (const auto* session : sessions) {
         for (std::size_t c = 0; c < session->candidates.size(); ++c) {
@@ -191,7 +191,9 @@ ModelCompiler::~ModelCompiler() = default;
 
 // ---- vocabulary
 
-int ModelCompiler::_newBoolVar(const std::string& name) { return _newIntVar(name, 0, 1); }
+int ModelCompiler::_newBoolVar(const std::string& name) {
+    return _newIntVar(name, 0, 1);
+}
 
 int ModelCompiler::_newIntVar(const std::string& name, std::int64_t lo, std::int64_t hi) {
     const int index = _proto->variables_size();
@@ -292,7 +294,8 @@ int ModelCompiler::_orOf(const std::string& name, const std::vector<int>& lits) 
     return v;
 }
 
-void ModelCompiler::_addLinear(const std::vector<int>& vars, std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf) {
+void ModelCompiler::_addLinear(const std::vector<int>& vars, std::int64_t lo, std::int64_t hi,
+                               std::optional<int> onlyIf) {
     _addWeightedLinear(vars, std::vector<std::int64_t>(vars.size(), 1), lo, hi, onlyIf);
 }
 
@@ -429,8 +432,8 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 const std::string key = std::to_string(session->id);
                 if (fixedKeys.insert(key).second) {
                     const auto courseLectureId = groupLecture->courseLectureID();
-                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, groups,
-                                      professors, rooms});
+                    _fixed.push_back(
+                        {session, key, groupLecture, courseLectureId.value_or(""), span, groups, professors, rooms});
                 } else {
                     for (auto& known : _fixed) {
                         if (known.key != key) continue;
@@ -541,39 +544,40 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
 
 // ---- candidates
 
-bool ModelCompiler::_isWishImpossible(const solver::V1SessionAdapter& adapter, const School& school,
-                                      const TimeCollection& collection, const CandidateSlot& span) const {
+std::vector<ModelCompiler::SessionWisher> ModelCompiler::_wishersOf(const solver::V1SessionAdapter& adapter,
+                                                                    const School& school,
+                                                                    const TimeCollection& collection) const {
+    // Gathered once per session: asking the lecture, groups, teachers and room for their wishers
+    // at every candidate slot was most of a validation walk.
+    std::vector<SessionWisher> wishers;
+    const auto add = [&wishers](std::shared_ptr<Wisher> wisher, const TimeCollection* in) {
+        if (wisher) wishers.push_back({std::move(wisher), in});
+    };
     const auto& session = adapter.v1Session();
     if (const auto& groupLecture = adapter.groupLectureOrNull()) {
         try {
-            if (const auto wisher = groupLecture->getWisher(); wisher && worstWish(*wisher, collection, span) == 2) return true;
+            add(groupLecture->getWisher(), &collection);
         } catch (const std::exception&) {
         }
     }
     if (session) {
         try {
-            if (const auto meeting = meetingOf(*session)) {
-                if (const auto wisher = meeting->getWisher(); wisher && worstWish(*wisher, collection, span) == 2) return true;
-            }
+            if (const auto meeting = meetingOf(*session)) add(meeting->getWisher(), &collection);
         } catch (const std::exception&) {
         }
     }
     for (const auto& group : adapter.studentGroups()) {
         try {
-            if (const auto wisher = group ? group->getWisher() : nullptr;
-                wisher && worstWish(*wisher, collection, span) == 2) {
-                return true;
-            }
+            if (group) add(group->getWisher(), &collection);
         } catch (const std::exception&) {
         }
     }
     const auto main = school.getTimeCollection();
-    if (!main) return false;
+    if (!main) return wishers;
     if (session) {
         try {
             for (const auto& professor : session->getResources()->professors()) {
-                if (!professor) continue;
-                if (const auto wisher = professor->getWisher(); wisher && worstWish(*wisher, *main, span) == 2) return true;
+                if (professor) add(professor->getWisher(), main.get());
             }
         } catch (const std::exception&) {
         }
@@ -581,16 +585,26 @@ bool ModelCompiler::_isWishImpossible(const solver::V1SessionAdapter& adapter, c
     const auto room = adapter.assignedRoom();
     if (room && room->id >= 0) {
         try {
-            if (const auto wisher = room->getWisher(); wisher && worstWish(*wisher, *main, span) == 2) return true;
+            add(room->getWisher(), main.get());
         } catch (const std::exception&) {
         }
         // A room's category is never reached through the room, so its wishes play no part here.
+    }
+    return wishers;
+}
+
+bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) {
+    for (const auto& [wisher, collection] : wishers) {
+        try {
+            if (worstWish(*wisher, *collection, span) == 2) return true;
+        } catch (const std::exception&) {
+        }
     }
     return false;
 }
 
 std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession& collected, const School& school,
-                                                          const Occupancy& occupancy) const {
+                                                          const Occupancy& occupancy, std::size_t limit) const {
     std::vector<CandidateSlot> candidates;
     const auto& adapter = *collected.adapter;
     std::shared_ptr<TimeCollection> collection;
@@ -601,9 +615,10 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     const auto groups = _groupIdsOf(adapter);
     const auto professors = _professorIds(adapter, collected.groupLectures);
     const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
-    for (int day = 0; day < collection->getDays(); ++day) {
+    const auto wishers = _wishersOf(adapter, school, *collection);
+    for (int day = 0; day < collection->getDays() && candidates.size() < limit; ++day) {
         const int slots = collection->getNumSlots(day);
-        for (int slot = 0; slot < slots; ++slot) {
+        for (int slot = 0; slot < slots && candidates.size() < limit; ++slot) {
             std::optional<CandidateSlot> span;
             try {
                 span = spanAt(*collection, day, slot, length);
@@ -613,7 +628,7 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
             if (hitsOccupancy(*span, groups, occupancy.byGroup)) continue;
             if (hitsOccupancy(*span, professors, occupancy.byProfessor)) continue;
             if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) continue;
-            if (_isWishImpossible(adapter, school, *collection, *span)) continue;
+            if (_isWishImpossible(wishers, *span)) continue;
             candidates.push_back(*span);
         }
     }
@@ -692,7 +707,9 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     const auto occupancy = _collectOccupancy(school);
     _fixed.clear();
     for (const auto& item : collected) {
-        if (_candidateSlots(item, school, occupancy).empty()) result.push_back({item.adapter->v1Session(), item.key});
+        // One legal slot is enough to know a session can be placed.
+        if (_candidateSlots(item, school, occupancy, 1).empty())
+            result.push_back({item.adapter->v1Session(), item.key});
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,8 +109,8 @@ private:
     int _newIntVar(const std::string& name, std::int64_t lo, std::int64_t hi);
     void _addLinear(const std::vector<int>& vars, std::int64_t lo, std::int64_t hi,
                     std::optional<int> onlyIf = std::nullopt);
-    void _addWeightedLinear(const std::vector<int>& vars, const std::vector<std::int64_t>& coeffs,
-                            std::int64_t lo, std::int64_t hi, std::optional<int> onlyIf = std::nullopt);
+    void _addWeightedLinear(const std::vector<int>& vars, const std::vector<std::int64_t>& coeffs, std::int64_t lo,
+                            std::int64_t hi, std::optional<int> onlyIf = std::nullopt);
     void _addClause(const std::vector<int>& lits);
     void _addAtMostOne(const std::vector<int>& lits);
     // Counts a constraint of `terms` literals and, every few thousand, checks the budget.
@@ -132,10 +133,18 @@ private:
     // ---- collection and candidates
     std::vector<CollectedSession> _collectSessions(const School& school) const;
     Occupancy _collectOccupancy(const School& school);
+    // The legal slots of a session, in day and slot order; at most `limit` of them.
     std::vector<CandidateSlot> _candidateSlots(const CollectedSession& collected, const School& school,
-                                               const Occupancy& occupancy) const;
-    bool _isWishImpossible(const solver::V1SessionAdapter& adapter, const School& school,
-                           const TimeCollection& collection, const CandidateSlot& span) const;
+                                               const Occupancy& occupancy,
+                                               std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    // A wisher whose "impossible" rules a session out, with the time grid its wishes are laid on.
+    struct SessionWisher {
+        std::shared_ptr<Wisher> wisher;
+        const TimeCollection* collection = nullptr;
+    };
+    std::vector<SessionWisher> _wishersOf(const solver::V1SessionAdapter& adapter, const School& school,
+                                          const TimeCollection& collection) const;
+    static bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span);
     std::set<int> _groupIdsOf(const solver::V1SessionAdapter& adapter) const;
     std::set<int> _professorIds(const solver::V1SessionAdapter& adapter,
                                 const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
