@@ -78,14 +78,17 @@ void measure(const std::string& label, const School& school, const fs::path& scr
 
 }  // namespace
 
-int main() {
-    const fs::path scratch = fs::temp_directory_path() / ("mv-xlsx-export-bench-" + std::to_string(::getpid()));
+// With a folder argument the workbooks stay there for a look; otherwise they go with the scratch.
+int main(int argc, char** argv) {
+    const bool keep = argc > 1;
+    const fs::path scratch =
+        keep ? fs::path(argv[1]) : fs::temp_directory_path() / ("mv-xlsx-export-bench-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const auto demo = loadDocument(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
     measure("demo", *demo, scratch);
     const auto large = bench::makeBenchSchool(bench::shapeOf(bench::BenchSize::large));
     layRoundRobin(*large);
     measure("large", *large, scratch);
-    fs::remove_all(scratch);
+    if (!keep) fs::remove_all(scratch);
     return 0;
 }

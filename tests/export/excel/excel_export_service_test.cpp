@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "export/excel/individual_sheet_builder.h"
+#include "export/excel/poster_sheet_builder.h"
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/session_owner.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "persistence/atomic_file.h"
@@ -128,25 +130,53 @@ TEST(ExcelWorkbook, PosterCellsNameTheirLessons) {
     const XlsxSheet& groups = book.sheet(0);
     const int row1A = rowOfLabel(groups, "Year 1: 1A");
     ASSERT_GE(row1A, 2);
-    // Axis: Monday 08:00 and 09:00 (the double lesson), Tuesday 10:00 (the multi-session).
-    const std::vector<std::string> axis = {"08:00-09:00", "09:00-10:00", "10:00-11:00"};
+    // Axis: Monday 08:00 and 09:00 (the double lesson), Tuesday 10:00 (the multi-session), and on
+    // each day the slot that starts where a lesson ends.
+    const std::vector<std::string> axis = {"08:00-09:00", "09:00-10:00", "10:00-11:00", "10:00-11:00", "11:00-12:00"};
     EXPECT_EQ(axisLabels(groups), axis);
     EXPECT_EQ(cellText(groups, row1A, 1), "Maths");
-    EXPECT_EQ(cellText(groups, row1A, 3), "Music\nArt\nMULTI");
+    // The group holds the two children of the multi-session, one lesson each: joined in one cell.
+    EXPECT_EQ(cellText(groups, row1A, 4), "Music\nArt");
     bool doubleMerged = false;
     for (const auto& merge : groups.merges())
         doubleMerged |= merge.firstRow == row1A && merge.firstCol == 1 && merge.lastRow == row1A && merge.lastCol == 2;
     EXPECT_TRUE(doubleMerged);
-    const XlsxStyle& lesson = groups.styleOf(*groups.cellAt(row1A, 3));
-    EXPECT_EQ(lesson.fill, "E3F2FD");
-    EXPECT_EQ(lesson.fontColor, "000000");
+    const XlsxStyle& lesson = groups.styleOf(*groups.cellAt(row1A, 4));
+    EXPECT_EQ(lesson.fill, "3F51B5");  // the first lesson's colour stays
+    EXPECT_EQ(lesson.fontColor, "FFFFFF");
     EXPECT_TRUE(lesson.wrap);
 
     const XlsxSheet& teachers = book.sheet(1);
     const int jones = rowOfLabel(teachers, "Jones");
     ASSERT_GE(jones, 2);
     EXPECT_EQ(cellText(teachers, jones, 1), "Maths\nYear 1: 1A");
-    EXPECT_EQ(cellText(teachers, jones, 3), "Music\nYear 1: 1B");
+    EXPECT_EQ(cellText(teachers, jones, 4), "Music\nYear 1: 1B");
+}
+
+// A timetable owner that holds one multi-session itself.
+class MultiSessionHolder : public MVObject, public SessionOwner {
+public:
+    explicit MultiSessionHolder(std::shared_ptr<Session> session) : _session(std::move(session)) {}
+    std::vector<std::shared_ptr<Session>> getSessions() override { return {_session}; }
+
+private:
+    std::shared_ptr<Session> _session;
+};
+
+TEST(ExcelWorkbook, OneSessionWithTwoLessonsIsMarkedMulti) {
+    const auto school = exportSchool();
+    const auto multi = sessionOf(*school, 10);
+    multi->setTimeCollection(school->getTimeCollection());
+    const auto holder = std::make_shared<MultiSessionHolder>(multi);
+    holder->setName("Holder");
+    XlsxWorkbook book;
+    XlsxSheet& sheet = book.addSheet("P");
+    buildPosterSheet(
+        "Title", [](const MVObject& owner) { return owner.getName(); }, {holder}, sheet, englishWords(), false);
+    // Music, Art and Music again: two distinct lessons.
+    EXPECT_EQ(cellText(sheet, 2, 0), "Holder");
+    EXPECT_EQ(cellText(sheet, 2, 1), "Music\nArt\nMULTI");
+    EXPECT_EQ(cellText(sheet, 1, 1), "10:00-11:00");
 }
 
 TEST(ExcelWorkbook, PosterFillFollowsTheLectureColour) {

@@ -106,7 +106,7 @@ protected:
 
         const fs::path out = scratch.path() / "csv";
         const std::string command =
-            std::string(sofficePath) + " --headless --norestore -env:UserInstallation=file://" +
+            "timeout 300 " + std::string(sofficePath) + " --headless --norestore -env:UserInstallation=file://" +
             (scratch.path() / "profile").string() +
             " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'"
             " --outdir " +
