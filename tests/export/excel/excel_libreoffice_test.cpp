@@ -1,0 +1,185 @@
+// The workbook in a real spreadsheet program: Debian's LibreOffice Calc, headless, with a private
+// profile, converts every sheet to CSV; what arrives there is what a school sees.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/excel/excel_export_service.h"
+#include "export/excel/excel_format_utils.h"
+#include "objects/professor.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "services/export/extractors/timetable_extractor.h"
+#include "services/localization/lookup_s.h"
+#include "support/demo_fixture.h"
+#include "support/document_testing.h"
+
+namespace morvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* sofficePath = "/usr/bin/soffice";
+
+using CsvTable = std::vector<std::vector<std::string>>;
+
+std::string calcShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int runQuietly(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Comma-separated, fields in double quotation marks where needed, quotation marks doubled.
+CsvTable parseCalcCsv(const std::string& text) {
+    CsvTable table(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            table.back().push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            table.back().push_back(field);
+            field.clear();
+            table.emplace_back();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    if (!field.empty() || !table.back().empty()) {
+        table.back().push_back(field);
+    } else {
+        table.pop_back();
+    }
+    return table;
+}
+
+std::string calcFileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class WorkbookInCalc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(sofficePath))
+            GTEST_SKIP() << "LibreOffice Calc is not installed (scripts/install-deps adds it)";
+        school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
+        ASSERT_TRUE(school);
+        ASSERT_FALSE(school->professors().empty());
+        school->professors().front()->setName(awkwardName);
+        const ExcelExportService service;
+        const std::set<ExportType> kinds = {ExportType::studentGroups, ExportType::professors, ExportType::rooms,
+                                            ExportType::meetings};
+        items = service.createItems(*school, kinds);
+        const XlsxWorkbook book = service.buildWorkbook(*school, kinds, ExcelStrings::fromTable(lookupS("en")));
+        workbook = scratch.path() / "timetable.xlsx";
+        ExcelExportService::writeWorkbook(workbook.string(), book.encode());
+
+        const fs::path out = scratch.path() / "csv";
+        const std::string command =
+            "timeout 300 " + std::string(sofficePath) + " --headless --norestore -env:UserInstallation=file://" +
+            (scratch.path() / "profile").string() +
+            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'"
+            " --outdir " +
+            calcShellQuoted(out.string()) + " " + calcShellQuoted(workbook.string());
+        ASSERT_EQ(runQuietly(command), 0) << command;
+        const std::string prefix = "timetable-";
+        for (const auto& entry : fs::directory_iterator(out)) {
+            std::string name = entry.path().filename();
+            if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".csv") continue;
+            name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            sheets[name] = parseCalcCsv(calcFileText(entry.path()));
+        }
+    }
+
+    const std::string awkwardName = "O'Brien & <Sons> \"Jr\"";
+    document_testing::ScratchDirectory scratch;
+    std::shared_ptr<School> school;
+    std::vector<ExportItem> items;
+    fs::path workbook;
+    std::map<std::string, CsvTable> sheets;
+};
+
+TEST_F(WorkbookInCalc, EverySheetArrivesWithItsLessons) {
+    std::set<std::string> expected = {"Students", "Teachers"};
+    std::set<std::string> used = {"students", "teachers"};
+    std::vector<std::string> itemSheets;
+    for (const auto& item : items) {
+        itemSheets.push_back(sanitizeSheetName(item.name, used));
+        expected.insert(itemSheets.back());
+    }
+    std::set<std::string> converted;
+    for (const auto& [name, table] : sheets) converted.insert(name);
+    EXPECT_EQ(converted, expected);
+
+    // The teacher's awkward name arrives intact as the poster's row label and as a sheet name.
+    bool labelFound = false;
+    for (const auto& row : sheets["Teachers"]) labelFound |= !row.empty() && row[0] == awkwardName;
+    EXPECT_TRUE(labelFound);
+    EXPECT_TRUE(converted.count("O Brien & <Sons> \"Jr\""));
+
+    // Each sheet's last line is the footer.
+    for (const auto& [name, table] : sheets) {
+        ASSERT_FALSE(table.empty()) << name;
+        EXPECT_EQ(table.back().at(0), "by Morvalen Timetable") << name;
+    }
+
+    // A group's sheet shows each of its lessons in its day's column on its time's row.
+    const ExportItem& group = items.front();
+    ASSERT_EQ(group.type, ExportType::studentGroups);
+    const CsvTable& grid = sheets[itemSheets.front()];
+    ASSERT_GE(grid.size(), 2u);
+    const auto timetable = TimetableExtractor().extractTimetable(group);
+    ASSERT_FALSE(timetable.sessions.empty());
+    const std::vector<std::string> dayNames = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
+    int checked = 0;
+    for (const auto& session : timetable.sessions) {
+        if (!session.lectureName || !session.startMinutes || session.dayOfWeek >= 5) continue;
+        const auto& header = grid[0];
+        const auto column = std::find(header.begin(), header.end(), dayNames[session.dayOfWeek]) - header.begin();
+        ASSERT_LT(static_cast<std::size_t>(column), header.size());
+        const std::int64_t start = *session.startMinutes;
+        const std::string hhmm = (start / 60 < 10 ? "0" : "") + std::to_string(start / 60) + ":" +
+                                 (start % 60 < 10 ? "0" : "") + std::to_string(start % 60);
+        const auto row = std::find_if(grid.begin(), grid.end(), [&hhmm](const auto& line) {
+            return !line.empty() && line[0].rfind(hhmm + "-", 0) == 0;
+        });
+        ASSERT_NE(row, grid.end()) << hhmm;
+        EXPECT_NE(row->at(static_cast<std::size_t>(column)).find(*session.lectureName), std::string::npos)
+            << *session.lectureName << " at " << hhmm;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace morvalen
