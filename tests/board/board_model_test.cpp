@@ -175,9 +175,7 @@ TEST(BoardRecordPath, FixingAVirtualSessionLeavesTheDocumentClean) {
     EXPECT_EQ(other.updates, before + 1);
 
     // A real session's record still goes to the document.
-    const auto real = s.session(101);
-    real->setLocation(0, 0);
-    counted.board->sendRecord(board_records::fixed(*real));
+    counted.board->sendRecord(sessionRecord(101, 0));
     s.deliver();
     EXPECT_TRUE(s.environment->hasUnsavedChanges());
     EXPECT_TRUE(hasRecheckRequired(*s.environment));

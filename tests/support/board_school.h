@@ -8,7 +8,8 @@
 // Biology (6, 2 a week), algebra (7, 1), Chemistry (8, 150) and Art (9, [2, 0, 1] on 3 a week).
 // Group 1A (41): Maths 12 (T1, R12; sessions 101 of 2 slots and 102), Biology 22 (T2; session
 // 103), algebra 23 (T3), Chemistry 24, Art 25. Group 1B (42): Maths 31 (T2; session 201).
-// Meeting "Staff" (1) of T1 without sessions. Every session is free and unplaced.
+// Meeting "Staff" (1) of T3, given its session 300 when the school loads. Every session is free
+// and unplaced.
 
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ inline nlohmann::ordered_json boardSchoolBody() {
         "nextLectureId": 20, "nextGroupLectureId": 100, "nextSessionId": 300,
         "professors": [{"id": 1, "name": "T1"}, {"id": 2, "name": "T2"}, {"id": 3, "name": "T3"}],
         "rooms": [{"id": 1, "name": "R12"}, {"id": 2, "name": "Lab"}],
-        "meetings": [{"id": 1, "name": "Staff", "professorIDs": ["1"]}],
+        "meetings": [{"id": 1, "name": "Staff", "professorIDs": ["3"]}],
         "courses": [{"id": 1, "name": "Year 1",
             "courseLectures": [
                 {"id": 5, "name": "Maths", "sessionsPerWeek": 4, "distribution": [2, 1, 1], "color": "#1E88E5",
