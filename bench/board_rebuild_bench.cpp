@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/support/bench_figures.h"
 #include "bench/support/validation_schools.h"
 #include "board/board_conflicts.h"

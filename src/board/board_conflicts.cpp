@@ -193,7 +193,7 @@ BoardConflictScan::Resources BoardConflictScan::_resourcesOf(Session& session) c
     return resources;
 }
 
-const std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(std::int64_t day) {
+std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(std::int64_t day) {
     if (!_scanned) {
         _scanned = true;
         try {
@@ -207,40 +207,42 @@ const std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(
                 }
                 for (const auto& session : sessions) {
                     if (!session || !placed(*session) || !seen.insert(session->id).second) continue;
-                    Occupant occupant{session, {}, {}, true};
-                    try {
-                        const auto held = session->getResources();
-                        if (held) {
-                            occupant.teacherIds = idsOf(held->professors());
-                            occupant.roomIds = idsOf(realRoomsOnly(held->rooms()));
-                        }
-                    } catch (const std::exception&) {
-                        occupant.readable = false;
-                    }
-                    _byDay[session->day].push_back(std::move(occupant));
+                    _byDay[session->day].push_back(Occupant{session});
                 }
             }
         } catch (const std::exception&) {
             _scanFailed = true;
         }
     }
-    static const std::vector<Occupant> none;
-    const auto it = _byDay.find(day);
-    return it == _byDay.end() ? none : it->second;
+    return _byDay[day];
+}
+
+bool BoardConflictScan::_shares(Occupant& occupant, const std::vector<std::int64_t>& teacherIds,
+                                const std::vector<std::int64_t>& roomIds) {
+    if (!occupant.read) {
+        occupant.read = true;
+        try {
+            if (const auto held = occupant.session->getResources()) {
+                occupant.teacherIds = idsOf(held->professors());
+                occupant.roomIds = idsOf(realRoomsOnly(held->rooms()));
+            }
+        } catch (const std::exception&) {
+            occupant.readable = false;
+        }
+    }
+    return occupant.readable && (sharesAny(occupant.teacherIds, teacherIds) || sharesAny(occupant.roomIds, roomIds));
 }
 
 bool BoardConflictScan::hasGlobalResourceConflict(const std::shared_ptr<Session>& session) {
     if (!session || !placed(*session)) return false;
     const Resources own = _resourcesOf(*session);
     if (own.teacherIds.empty() && own.realRoomIds.empty()) return false;
-    const auto& occupants = _occupantsOn(session->day);
+    auto& occupants = _occupantsOn(session->day);
     if (_scanFailed) return false;
-    for (const auto& occupant : occupants) {
-        if (!occupant.readable || occupant.session->id == session->id) continue;
+    for (auto& occupant : occupants) {
+        if (occupant.session->id == session->id) continue;
         if (!sessionsOverlapWallClock(*session, *occupant.session)) continue;
-        if (sharesAny(occupant.teacherIds, own.teacherIds) || sharesAny(occupant.roomIds, own.realRoomIds)) {
-            return true;
-        }
+        if (_shares(occupant, own.teacherIds, own.realRoomIds)) return true;
     }
     return false;
 }
@@ -401,12 +403,10 @@ std::optional<std::string> BoardConflictScan::collisionTooltip(const std::shared
     std::vector<std::shared_ptr<Session>> sharing;
     const Resources own = _resourcesOf(*session);
     if (!own.teacherIds.empty() || !own.realRoomIds.empty()) {
-        for (const auto& occupant : _occupantsOn(session->day)) {
-            if (!occupant.readable || listed.count(occupant.session->id)) continue;
+        for (auto& occupant : _occupantsOn(session->day)) {
+            if (listed.count(occupant.session->id)) continue;
             if (!sessionsOverlapWallClock(*session, *occupant.session)) continue;
-            if (!sharesAny(occupant.teacherIds, own.teacherIds) && !sharesAny(occupant.roomIds, own.realRoomIds)) {
-                continue;
-            }
+            if (!_shares(occupant, own.teacherIds, own.realRoomIds)) continue;
             sharing.push_back(occupant.session);
             listed.insert(occupant.session->id);
         }

@@ -52,18 +52,24 @@ public:
                                                 const std::vector<std::shared_ptr<Session>>& displayed, bool conflict);
 
 private:
+    // Its teachers and real rooms are read the first time an overlapping session asks.
     struct Occupant {
         std::shared_ptr<Session> session;
+        bool read = false;
+        bool readable = true;
         std::vector<std::int64_t> teacherIds;
         std::vector<std::int64_t> roomIds;
-        bool readable = true;
     };
     struct Resources {
         std::vector<std::int64_t> teacherIds;
         std::vector<std::int64_t> realRoomIds;
     };
     // The placed group-lecture sessions of the school on that day, in the school's order.
-    const std::vector<Occupant>& _occupantsOn(std::int64_t day);
+    std::vector<Occupant>& _occupantsOn(std::int64_t day);
+    // Whether the occupant shares a teacher or a real room with the resources; false when its
+    // resources cannot be read.
+    static bool _shares(Occupant& occupant, const std::vector<std::int64_t>& teacherIds,
+                        const std::vector<std::int64_t>& roomIds);
     Resources _resourcesOf(Session& session) const;
     // Whether the session counts as the Break lecture's (a failure reads as not).
     static bool _isBreakSession(const Session& session);

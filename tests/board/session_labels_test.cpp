@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,18 @@ TEST(SessionLabels, EachViewLeavesOutWhatItIsAbout) {
     auto loose = std::make_shared<StandBySession>();
     loose->id = 17;
     EXPECT_EQ(labelBoard(*s.environment, s.teacher(1))->getSessionLabel(loose), "Session 17");
+}
+
+TEST(SessionLabels, ThePresentationLinesLeaveOutTheEntitysOwnLine) {
+    BoardSchool s;
+    const auto session = s.session(101);
+    EXPECT_EQ(SessionPresentationManager::get(session, s.group(41).get()),
+              (std::vector<std::string>{"Maths", "T1", "R12"}));
+    EXPECT_EQ(SessionPresentationManager::get(session, s.teacher(1).get()),
+              (std::vector<std::string>{"Maths", "1A", "R12"}));
+    auto loose = std::make_shared<StandBySession>();
+    loose->id = 8;
+    EXPECT_EQ(SessionPresentationManager::get(loose, nullptr), (std::vector<std::string>{"Session 8"}));
 }
 
 TEST(SessionLabels, MultiLectureSessionsShowTheEntitysBranch) {
