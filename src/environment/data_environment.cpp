@@ -296,6 +296,12 @@ void DataEnvironment::_applyChangeToModel(const DataChange& change) {
             if (const auto hour = integerAt("hour")) {
                 session->hour = *hour;
             }
+            // A null room takes the session out of its room (the board's remove); nothing else
+            // is read from the key.
+            if (const auto room = values.find("room"); room != values.end() && room->is_null()) {
+                session->roomID.reset();
+                session->setAssignedRoom(nullptr);
+            }
             if (const auto status = values.find("status"); status != values.end() && status->is_number_integer()) {
                 session->setStatus(sessionStatusFromIndex(status->get<std::int64_t>()));
             }

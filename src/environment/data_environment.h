@@ -15,6 +15,7 @@
 #include "environment/data_change.h"
 #include "environment/solve_result_summary.h"
 #include "environment/undo_redo_service.h"
+#include "environment/virtual_session_store.h"
 #include "feedback/timetable_problem.h"
 #include "interfaces/clock.h"
 #include "interfaces/task.h"
@@ -85,6 +86,8 @@ public:
     bool isUseRooms() const;
     UndoRedoService& undoRedoService() { return _undoRedoService; }
     ChangeStream& changes() { return _changes; }
+    // The timetable boards' virtual-session positions and statuses for this document.
+    VirtualSessionStore& virtualSessions() { return _virtualSessions; }
     bool isDisposed() const { return _disposed; }
 
     const std::set<std::string>& registeredWindowIds() const { return _registeredWindowIds; }
@@ -297,6 +300,7 @@ private:
     std::vector<TimetableProblem> _problems;
     UndoRedoService _undoRedoService;
     ChangeStream _changes;
+    VirtualSessionStore _virtualSessions;
     std::unique_ptr<BackupService> _backup;
     std::set<std::string> _registeredWindowIds;
     std::vector<std::string> _pendingSolutionIds;
