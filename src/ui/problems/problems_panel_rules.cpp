@@ -13,13 +13,13 @@ namespace morvalen::problems_view {
 const char* severityIconName(ProblemSeverity severity) {
     switch (severity) {
         case ProblemSeverity::error:
-            return "dialog-error-symbolic";
+            return "emblem-important-symbolic";
         case ProblemSeverity::warning:
             return "dialog-warning-symbolic";
         case ProblemSeverity::info:
-            return "dialog-information-symbolic";
+            return "help-about-symbolic";
     }
-    return "dialog-information-symbolic";
+    return "help-about-symbolic";
 }
 
 const char* severityClass(ProblemSeverity severity) {

@@ -8,8 +8,8 @@ std::string problemsCss() {
     return R"css(
 .problems-rail {
   background-color: @mv_surface; color: @mv_text_primary;
-  border-left: 2px solid mix(@mv_border, @mv_text_secondary, 0.4);
-  box-shadow: -2px 0 6px rgba(0,0,0,0.10);
+  /* The left line is an inset shadow, so it takes none of the rail's width. */
+  box-shadow: inset 1.5px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4), -2px 0 6px 0 rgba(0,0,0,0.10);
   margin-top: 2px;
 }
 .problems-rail .problems-title { font-weight: bold; }
@@ -18,7 +18,8 @@ std::string problemsCss() {
   border-radius: 9px; padding: 0 6px; font-weight: bold; font-size: smaller;
   border: 1px solid transparent;
 }
-.problems-badge.error { color: @error_color; background-color: alpha(@error_color, 0.10); border-color: alpha(@error_color, 0.30); }
+/* The toolkit theme's error colour, nudged toward the text colour so the number reads in dark. */
+.problems-badge.error { color: mix(@error_color, @mv_text_primary, 0.25); background-color: alpha(@error_color, 0.10); border-color: alpha(@error_color, 0.30); }
 .problems-badge.warning { color: @mv_warning; background-color: alpha(@mv_warning, 0.10); border-color: alpha(@mv_warning, 0.30); }
 .problems-badge.info { color: @mv_info; background-color: alpha(@mv_info, 0.10); border-color: alpha(@mv_info, 0.30); }
 .problems-badge label, .problems-badge image { color: inherit; }

@@ -13,7 +13,7 @@
 #include "interfaces/manual_executor.h"
 #include "ui/problems/problems_rail.h"
 #include "ui/theme/theme_provider.h"
-#include "ui_test_support.h"
+#include "ui/ui_test_support.h"
 
 namespace morvalen {
 namespace {

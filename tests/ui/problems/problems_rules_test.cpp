@@ -6,12 +6,14 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "feedback/problems_panel.h"
+#include "objects/mv_object.h"
 #include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "ui/problems/auto_check_countdown_model.h"
@@ -160,6 +162,12 @@ TEST_F(ProblemsPanelRules, SearchAndEntityChipsFilterThroughTheModel) {
     EXPECT_TRUE(entityChips(model, texts)[0].selected);
 }
 
+// A source whose name cannot be read.
+class UnreadableName : public MVObject {
+public:
+    std::string getName() const override { throw std::runtime_error("name unreadable"); }
+};
+
 TEST_F(ProblemsPanelRules, EntityLineNamesTheSourceElseTypeAndId) {
     auto school = School::create();
     school->setName("  North Hill ");
@@ -167,6 +175,9 @@ TEST_F(ProblemsPanelRules, EntityLineNamesTheSourceElseTypeAndId) {
     EXPECT_EQ(entityLabel(ruleProblem("p", ProblemSeverity::error, "School", "", school)), "North Hill");
     EXPECT_EQ(entityLabel(ruleProblem("p", ProblemSeverity::error, "System", "", unnamed)), "System");
     EXPECT_EQ(entityLabel(ruleProblem("p", ProblemSeverity::error, "Room", "", nullptr, "17")), "Room 17");
+    EXPECT_EQ(
+        entityLabel(ruleProblem("p", ProblemSeverity::error, "Professor", "", std::make_shared<UnreadableName>(), "4")),
+        "Professor 4");
     EXPECT_EQ(problemRow(ruleProblem("p", ProblemSeverity::error, "System", "", unnamed), texts).entityLine,
               std::optional<std::string>("System"));
     EXPECT_FALSE(problemRow(ruleProblem("p", ProblemSeverity::error), texts).entityLine.has_value());
