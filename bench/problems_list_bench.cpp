@@ -111,14 +111,19 @@ int main(int argc, char** argv) {
         panel.searchField().set_text(keys[run % 8]);
         pump();
     });
+    // The same keystroke without the frame that draws it.
+    const double widgetRebuild = medianMs(32, [&](int run) { panel.searchField().set_text(keys[run % 8]); });
+    pump();
     panel.searchField().set_text("");
     pump();
     const double widgetRefill = medianMs(16, [&](int) {
         shown.updateProblems(problems);
         pump();
     });
-    std::printf("problems list widget, 5000 problems: search keystroke %.2f ms, refill %.2f ms (rows built: %zu)\n",
-                widgetKeystroke, widgetRefill, panel.list().builtRowCount());
+    std::printf(
+        "problems list widget, 5000 problems: search keystroke %.2f ms (%.2f ms before the frame is drawn), "
+        "refill %.2f ms (rows built: %zu)\n",
+        widgetKeystroke, widgetRebuild, widgetRefill, panel.list().builtRowCount());
     window.remove();
     return 0;
 }

@@ -28,15 +28,30 @@ public:
     std::size_t rowCount() const { return _problems.size(); }
     // Rows with a widget now.
     std::size_t builtRowCount() const { return _rows.size(); }
+    // Row widgets kept for reuse, out of view.
+    std::size_t spareRowCount() const { return _spare.size(); }
     // The widget of a row in view, or null.
     Gtk::EventBox* rowWidget(std::size_t row) const;
     const problems_view::ProblemRow& rowContent(std::size_t row) const { return _content.at(row); }
     void activate(std::size_t row);
 
 private:
+    // The widgets of one row; reused for another row when it scrolls out of view.
+    struct RowWidgets {
+        Gtk::EventBox box;
+        Gtk::Image* icon = nullptr;
+        Gtk::Label* title = nullptr;
+        Gtk::Label* description = nullptr;
+        Gtk::Label* entity = nullptr;
+        std::size_t row = 0;
+    };
+
     void _relayout();
     void _syncRows();
-    std::unique_ptr<Gtk::EventBox> _buildRow(std::size_t row);
+    // Every row widget out of view (a new list or new heights).
+    void _releaseAll();
+    std::unique_ptr<RowWidgets> _makeRow();
+    void _fill(RowWidgets& widgets, std::size_t row);
 
     Activated _onActivate;
     Gtk::Layout _layout;
@@ -44,9 +59,11 @@ private:
     std::vector<problems_view::ProblemRow> _content;
     std::vector<int> _lines;
     problems_view::ProblemListLayout _geometry;
-    std::map<std::size_t, std::unique_ptr<Gtk::EventBox>> _rows;
+    std::map<std::size_t, std::unique_ptr<RowWidgets>> _rows;
+    std::vector<std::unique_ptr<RowWidgets>> _spare;
     int _width = 0;
-    double _charWidth = 7.0;
+    // The description font's average character width; 0 until measured.
+    double _charWidth = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
