@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "feedback/problem_entity_chips.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -76,8 +77,7 @@ std::vector<TimetableProblem> ProblemsPanel::_getFilteredProblems() const {
             !text::contains(text::toLower(problem.description()), search)) {
             continue;
         }
-        if (_entityTypeFilter &&
-            !(problem.entityType() && text::startsWith(*problem.entityType(), *_entityTypeFilter))) {
+        if (_entityTypeFilter && !passesEntityFilter(problem.entityType(), *_entityTypeFilter)) {
             continue;
         }
         result.push_back(problem);

@@ -39,7 +39,8 @@ public:
     void setSeverityFilter(const std::vector<ProblemSeverity>& severities);
     std::vector<ProblemSeverity> visibleSeverities() const { return _visibleSeverities; }
     void setSearchFilter(std::string text);
-    // A case-sensitive prefix of the entity type, or none for every problem.
+    // A chip's value (its entity types pass) or another text (a case-sensitive prefix of the
+    // entity type), or none for every problem.
     void setEntityTypeFilter(std::optional<std::string> prefix);
     // Brought into 160..200; a value that is not a number is stored unchanged.
     void setHeight(double height);

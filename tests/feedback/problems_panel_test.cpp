@@ -61,15 +61,28 @@ TEST_F(ProblemsPanelModel, UpdateCopiesInOrderCountsIgnoreFiltersAndClearEmpties
     EXPECT_EQ(notified, 4);
 }
 
-TEST_F(ProblemsPanelModel, EntityTypeFilterIsACaseSensitivePrefix) {
+// A chip's value admits its chip's types in every spelling; a lecture is a lecture, not a course.
+TEST_F(ProblemsPanelModel, EntityChipFilterAdmitsTheChipsTypes) {
     panel.updateProblems({problem("course", ProblemSeverity::error, "Course"),
                           problem("lecture", ProblemSeverity::error, "CourseLecture"),
                           problem("snake", ProblemSeverity::error, "course_lecture"),
+                          problem("group lecture", ProblemSeverity::error, "GroupLecture"),
                           problem("none", ProblemSeverity::error)});
     panel.setEntityTypeFilter("Course");
-    EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"course", "lecture"}));
+    EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"course"}));
+    panel.setEntityTypeFilter("Lecture");
+    EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"lecture", "snake", "group lecture"}));
     panel.setEntityTypeFilter(std::nullopt);
-    EXPECT_EQ(panel._getFilteredProblems().size(), 4u);
+    EXPECT_EQ(panel._getFilteredProblems().size(), 5u);
+}
+
+// A filter text that is no chip's value stays a case-sensitive prefix of the entity type.
+TEST_F(ProblemsPanelModel, OtherEntityFilterIsACaseSensitivePrefix) {
+    panel.updateProblems({problem("multi", ProblemSeverity::error, "MultiSession"),
+                          problem("lower", ProblemSeverity::error, "multi_session"),
+                          problem("none", ProblemSeverity::error)});
+    panel.setEntityTypeFilter("Multi");
+    EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"multi"}));
 }
 
 TEST_F(ProblemsPanelModel, SearchIgnoresCaseInTitleAndDescriptionButNotHiddenSeverities) {

@@ -1,0 +1,74 @@
+#include "ui/problems/problems_style.h"
+
+#include <gtkmm.h>
+
+namespace morvalen::problems_view {
+
+std::string problemsCss() {
+    return R"css(
+.problems-rail {
+  background-color: @mv_surface; color: @mv_text_primary;
+  /* The left line is an inset shadow, so it takes none of the rail's width. */
+  box-shadow: inset 1.5px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4), -2px 0 6px 0 rgba(0,0,0,0.10);
+  margin-top: 2px;
+}
+.problems-rail .problems-title { font-weight: bold; }
+.problems-rail button.flat-icon { padding: 2px; min-width: 22px; min-height: 22px; }
+.problems-badge {
+  border-radius: 9px; padding: 0 6px; font-weight: bold; font-size: smaller;
+  border: 1px solid transparent;
+}
+/* The toolkit theme's error colour, nudged toward the text colour so the number reads in dark. */
+.problems-badge.error { color: mix(@error_color, @mv_text_primary, 0.25); background-color: alpha(@error_color, 0.10); border-color: alpha(@error_color, 0.30); }
+.problems-badge.warning { color: @mv_warning; background-color: alpha(@mv_warning, 0.10); border-color: alpha(@mv_warning, 0.30); }
+.problems-badge.info { color: @mv_info; background-color: alpha(@mv_info, 0.10); border-color: alpha(@mv_info, 0.30); }
+.problems-badge label, .problems-badge image { color: inherit; }
+.problems-chip { padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller; }
+.problems-chip.severity image { color: @mv_text_secondary; }
+.problems-chip.severity:checked.error image { color: @error_color; }
+.problems-chip.severity:checked.warning image { color: @mv_warning; }
+.problems-chip.severity:checked.info image { color: @mv_info; }
+.problems-chip:checked { background-image: none; background-color: @mv_accent_soft; color: @mv_accent; border-color: alpha(@mv_accent, 0.5); }
+.problems-search { min-height: 26px; font-size: smaller; }
+.problems-list, .problems-list > * { background-color: @mv_surface; }
+.problems-row { border-bottom: 1px solid @mv_border; padding: 0 8px; }
+.problems-row:hover { background-color: @mv_surface_muted; }
+.problems-row .row-title { font-weight: 600; }
+.problems-row .row-description { color: @mv_text_secondary; font-size: smaller; }
+.problems-row .row-entity { color: @mv_text_secondary; font-size: smaller; font-style: italic; }
+.problems-row .row-arrow { color: @mv_text_secondary; }
+.problems-severity.error { color: @error_color; }
+.problems-severity.warning { color: @mv_warning; }
+.problems-severity.info { color: @mv_info; }
+.problems-empty label { color: @mv_text_secondary; font-size: smaller; }
+.problems-empty image.filter { color: @mv_text_secondary; }
+.problems-empty image.check { color: @mv_success; }
+.problems-pill {
+  border-radius: 10px; min-width: 22px; padding: 1px 4px; font-size: 11px; font-weight: bold;
+  border: 1px solid transparent;
+}
+.problems-pill.danger { color: @mv_danger; background-color: alpha(@mv_danger, 0.12); border-color: alpha(@mv_danger, 0.35); }
+.problems-pill.warning { color: @mv_warning; background-color: alpha(@mv_warning, 0.12); border-color: alpha(@mv_warning, 0.35); }
+.problems-pill.info { color: @mv_info; background-color: alpha(@mv_info, 0.12); border-color: alpha(@mv_info, 0.35); }
+.problems-vertical-title { color: @mv_text_secondary; font-size: 12px; font-weight: 600; letter-spacing: 0.5px; }
+)css";
+}
+
+void installProblemsStyle() {
+    static bool installed = false;
+    if (installed) return;
+    const auto screen = Gdk::Screen::get_default();
+    if (!screen) return;
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_data(problemsCss());
+    } catch (const Glib::Error& error) {
+        g_warning("problems style: %s", error.what().c_str());
+        return;
+    }
+    // Below the theme provider's own rules, above the toolkit theme.
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+    installed = true;
+}
+
+}  // namespace morvalen::problems_view
