@@ -27,7 +27,7 @@
 #include "ui/theme/theme_provider.h"
 
 using namespace morvalen;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
             // Back and forth across the canvas, so the clamp and the overlap both take part.
             const double dx = (i / 100) % 2 == 0 ? 7 : -7;
             const double dy = (i / 50) % 2 == 0 ? 3 : -3;
-            const auto start = Clock::now();
+            const auto start = SteadyClock::now();
             dragged->titleDragBy({dx, dy});
-            const auto moved = Clock::now();
+            const auto moved = SteadyClock::now();
             pump();
-            const auto drawn = Clock::now();
+            const auto drawn = SteadyClock::now();
             steps.ms.push_back(std::chrono::duration<double, std::milli>(moved - start).count());
             frames.ms.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
         }

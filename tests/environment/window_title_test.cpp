@@ -10,8 +10,8 @@
 #include "environment/data_environment.h"
 #include "environment/document_window.h"
 #include "interfaces/manual_executor.h"
-#include "multi_lecture_school.h"
 #include "objects/professor.h"
+#include "support/multi_lecture_school.h"
 
 namespace morvalen {
 namespace {

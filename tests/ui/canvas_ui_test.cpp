@@ -170,11 +170,12 @@ TEST_F(CanvasUiTest, DraggingATitleBarRaisesAndMovesToTheClampedPlace) {
     SyntheticPointer pointer(window);
     pointer.press(back.titleBar(), 60, 20);
     EXPECT_EQ(pointer.targetWidget(), GTK_WIDGET(back.titleBar().gobj()));
-    pointer.moveBy(3000, 3000);
+    ASSERT_GT(before.position.x, 0);
+    pointer.moveBy(-3000, 3000);
     pointer.release();
     const WindowGeometry& after = *manager().getWindowGeometry(windows[0]->id());
-    EXPECT_EQ(after.position.x, manager().canvasSize().width - before.size.width);
-    EXPECT_EQ(after.position.y, 0);  // the tiles are as high as the canvas
+    EXPECT_EQ(after.position, (CanvasPoint{0, 0}));  // the tiles are as high as the canvas
+    EXPECT_EQ(after.size, before.size);
     EXPECT_EQ(canvas().stackingOrder().back(), windows[0]->id());
     EXPECT_EQ(gui->activeWindow(), windows[0]);
     EXPECT_FALSE(manager().draggingWindowId());
@@ -300,7 +301,6 @@ TEST_F(CanvasUiTest, ShrinkingTheScreenKeepsTheActiveViewMaximisedAndSaysSoOnce)
 TEST_F(CanvasUiTest, ControlSSavesAnEditedSavedFileAndNothingWhenUnchanged) {
     const std::string path = savedFile("north.mvx", "North Hill");
     openWindow(path);
-    gui->messagesPanel().dismissMessage(gui->messagesPanel().messages().front().id());
     for (const auto& m : gui->messagesPanel().messages()) gui->messagesPanel().dismissMessage(m.id());
     const auto pressControlS = [&] {
         return gtk_accel_groups_activate(G_OBJECT(window.gobj()), GDK_KEY_s, GDK_CONTROL_MASK) != 0;

@@ -68,12 +68,12 @@ public:
         _drag = Gtk::GestureDrag::create(*this);
         _drag->set_button(GDK_BUTTON_PRIMARY);
         _drag->signal_drag_begin().connect([this](double, double) {
-            _deltas.begin(*_drag);
+            _deltas.begin(GTK_GESTURE(_drag->gobj()));
             _drag->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
             _canvas.startResize(_id, _edge);
         });
         _drag->signal_drag_update().connect([this](double, double) {
-            const auto [dx, dy] = _deltas.next(*_drag);
+            const auto [dx, dy] = _deltas.next(GTK_GESTURE(_drag->gobj()));
             if (dx != 0 || dy != 0) {
                 _canvas.updateResize({dx, dy});
             }
@@ -178,11 +178,11 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _titleDrag = Gtk::GestureDrag::create(_titleBar);
     _titleDrag->set_button(GDK_BUTTON_PRIMARY);
     _titleDrag->signal_drag_begin().connect([this](double x, double y) {
-        _titleDeltas.begin(*_titleDrag);
+        _titleDeltas.begin(GTK_GESTURE(_titleDrag->gobj()));
         beginTitleDrag({x, y});
     });
     _titleDrag->signal_drag_update().connect([this](double, double) {
-        const auto [dx, dy] = _titleDeltas.next(*_titleDrag);
+        const auto [dx, dy] = _titleDeltas.next(GTK_GESTURE(_titleDrag->gobj()));
         if (dx != 0 || dy != 0) {
             titleDragBy({dx, dy});
         }
@@ -203,6 +203,7 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _refreshTitle();
     show_all();
     refresh();
+    signal_map().connect([this] { _raiseHandles(); }, true);
 }
 
 CanvasSubWindow::~CanvasSubWindow() {
@@ -232,6 +233,22 @@ void CanvasSubWindow::_refreshTitle() {
     }
 }
 
+void CanvasSubWindow::_raiseHandles() {
+    // The handles lie over the title bar and the content, also for input.
+    for (auto* handle : _handles) {
+        if (auto window = handle->get_window(); window && handle->get_mapped()) {
+            if (auto band = window->get_parent(); band && band != get_window()) {
+                band->raise();
+            }
+            window->raise();
+        }
+    }
+}
+
+Gtk::Widget& CanvasSubWindow::resizeHandle(ResizeEdge edge) {
+    return *_handles[static_cast<std::size_t>(edge)];
+}
+
 bool CanvasSubWindow::handlesShown() const {
     for (const auto* handle : _handles) {
         if (handle != nullptr && handle->get_visible()) {
@@ -255,6 +272,9 @@ void CanvasSubWindow::refresh() {
                                              : texts.platformHeaderIconsMaximize());
         for (auto* handle : _handles) {
             handle->set_visible(!maximized);
+        }
+        if (!maximized) {
+            _raiseHandles();
         }
     }
     const bool compact = _canvas.isCompact();

@@ -42,7 +42,7 @@ public:
     Gtk::Button& maximizeButton() { return _maximize; }
     Gtk::Button& closeButton() { return _close; }
     DocumentWindowContent& content() { return *_content; }
-    Gtk::Widget& resizeHandle(ResizeEdge edge) { return *_handles[static_cast<std::size_t>(edge)]; }
+    Gtk::Widget& resizeHandle(ResizeEdge edge);
     bool handlesShown() const;
 
     // The title bar's drag, as its gesture reports it (the bench drives these too).
@@ -54,6 +54,7 @@ private:
     class EdgeHandle;
 
     void _refreshTitle();
+    void _raiseHandles();
     void _watchSchool();
 
     std::shared_ptr<DocumentWindow> _window;

@@ -177,9 +177,9 @@ void CanvasWorkArea::_reportSize(CanvasSize size) {
             if (!a || !*a || !_pendingSize) {
                 return;
             }
-            const CanvasSize size = *_pendingSize;
+            const CanvasSize reported = *_pendingSize;
             _pendingSize.reset();
-            _gui.canvasManager().setCanvasSize(size);
+            _gui.canvasManager().setCanvasSize(reported);
         },
         Glib::PRIORITY_HIGH_IDLE);
 }

@@ -12,8 +12,7 @@ namespace morvalen {
 class PointerDeltas {
 public:
     // The pointer's screen position at the gesture's latest event, or none.
-    static std::optional<std::pair<double, double>> rootPosition(Gtk::Gesture& gesture) {
-        GtkGesture* raw = gesture.gobj();
+    static std::optional<std::pair<double, double>> rootPosition(GtkGesture* raw) {
         GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(raw));
         const GdkEvent* event = gtk_gesture_get_last_event(raw, sequence);
         double x = 0;
@@ -24,9 +23,9 @@ public:
         return std::make_pair(x, y);
     }
 
-    void begin(Gtk::Gesture& gesture) { _last = rootPosition(gesture); }
+    void begin(GtkGesture* gesture) { _last = rootPosition(gesture); }
     // The movement since the previous report (0, 0 when unknown).
-    std::pair<double, double> next(Gtk::Gesture& gesture) {
+    std::pair<double, double> next(GtkGesture* gesture) {
         const auto now = rootPosition(gesture);
         if (!now || !_last) {
             _last = now;

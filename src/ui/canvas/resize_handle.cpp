@@ -31,10 +31,11 @@ ResizeHandle::ResizeHandle(ResizablePanelController& controller, std::function<v
     _drag = Gtk::GestureDrag::create(*this);
     _drag->set_button(GDK_BUTTON_PRIMARY);
     _drag->signal_drag_begin().connect([this](double, double) {
-        _deltas.begin(*_drag);
+        _deltas.begin(GTK_GESTURE(_drag->gobj()));
         beginDrag();
     });
-    _drag->signal_drag_update().connect([this](double, double) { dragBy(_deltas.next(*_drag).first); });
+    _drag->signal_drag_update().connect(
+        [this](double, double) { dragBy(_deltas.next(GTK_GESTURE(_drag->gobj())).first); });
     _drag->signal_drag_end().connect([this](double, double) {
         _deltas.end();
         finishDrag();

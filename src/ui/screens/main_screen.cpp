@@ -140,16 +140,13 @@ MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
     _save = _actions->add_action("save", [this] { handleSave(); });
     insert_action_group("main", _actions);
     _accelerators = Gtk::AccelGroup::create();
-    const auto activate = [this](const Glib::RefPtr<Gtk::AccelGroup>&, const Glib::RefPtr<Glib::Object>&, guint,
-                                 Gdk::ModifierType) {
-        if (!_save->get_enabled()) {
-            return false;
-        }
-        _save->activate();
-        return true;
+    const auto bind = [this](guint modifiers) {
+        GClosure* closure = g_cclosure_new(G_CALLBACK(&MultiWindowRoot::_onAccelerator), this, nullptr);
+        gtk_accel_group_connect(_accelerators->gobj(), GDK_KEY_s, static_cast<GdkModifierType>(modifiers),
+                                GtkAccelFlags(0), closure);
     };
-    _accelerators->connect(GDK_KEY_s, Gdk::CONTROL_MASK, Gtk::AccelFlags(0), activate);
-    _accelerators->connect(GDK_KEY_s, Gdk::META_MASK, Gtk::AccelFlags(0), activate);
+    bind(GDK_CONTROL_MASK);
+    bind(GDK_META_MASK);
     _connection = _gui.addListener([this] { _rebuild(); });
     _rebuild();
 }
@@ -174,6 +171,15 @@ void MultiWindowRoot::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
     if (_acceleratedWindow != nullptr) {
         _acceleratedWindow->add_accel_group(_accelerators);
     }
+}
+
+gboolean MultiWindowRoot::_onAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
+    auto* root = static_cast<MultiWindowRoot*>(self);
+    if (!root->_save->get_enabled()) {
+        return FALSE;
+    }
+    root->_save->activate();
+    return TRUE;
 }
 
 std::string MultiWindowRoot::layout() const {

@@ -85,6 +85,8 @@ protected:
 
 private:
     void _rebuild();
+    static gboolean _onAccelerator(GtkAccelGroup* group, GObject* target, guint key, GdkModifierType modifiers,
+                                   gpointer self);
 
     GUIEnvironment& _gui;
     ScreenContext* _context;
