@@ -34,6 +34,7 @@ CanvasWorkArea::~CanvasWorkArea() {
     }
     _stack.clear();
     _subWindows.clear();
+    _retired.clear();
 }
 
 CanvasSubWindow* CanvasWorkArea::subWindow(const std::string& id) {
@@ -72,8 +73,7 @@ void CanvasWorkArea::sync() {
         wanted[id] = true;
         auto& child = _subWindows[id];
         if (child && child->documentWindow() != window->second) {
-            child->unparent();
-            child.reset();
+            _retire(std::move(child));
         }
         if (!child) {
             child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
@@ -85,7 +85,7 @@ void CanvasWorkArea::sync() {
     for (auto it = _subWindows.begin(); it != _subWindows.end();) {
         if (!wanted.count(it->first)) {
             if (it->second) {
-                it->second->unparent();
+                _retire(std::move(it->second));
             }
             it = _subWindows.erase(it);
         } else {
@@ -102,6 +102,21 @@ void CanvasWorkArea::sync() {
         if (restacked) {
             _restack();
         }
+    }
+}
+
+void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
+    // Its own close button may be the one reporting: the widget goes once that signal is over.
+    std::erase(_stack, child.get());
+    child->unparent();
+    _retired.push_back(std::move(child));
+    if (_retired.size() == 1) {
+        const std::weak_ptr<bool> alive = _alive;
+        Glib::signal_idle().connect_once([this, alive] {
+            if (const auto a = alive.lock(); a && *a) {
+                _retired.clear();
+            }
+        });
     }
 }
 

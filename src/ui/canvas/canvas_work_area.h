@@ -51,6 +51,7 @@ private:
     // Allocates the sub-windows whose geometry changed (all of them when forced).
     void _placeChildren(bool force);
     void _restack();
+    void _retire(std::unique_ptr<CanvasSubWindow> child);
     void _reportSize(CanvasSize size);
     void _scheduleCollapse();
 
@@ -60,6 +61,7 @@ private:
     std::map<std::string, std::unique_ptr<CanvasSubWindow>> _subWindows;
     // Back-most first.
     std::vector<CanvasSubWindow*> _stack;
+    std::vector<std::unique_ptr<CanvasSubWindow>> _retired;
     std::shared_ptr<ViewCollapse> _collapse;
     std::optional<CanvasSize> _pendingSize;
     Connection _guiConnection;
