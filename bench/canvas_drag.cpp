@@ -93,13 +93,14 @@ int main(int argc, char** argv) {
         MultiWindowRoot root(gui, nullptr, widths);
         window.add(root);
         window.show_all();
-        while (root.canvas()->get_allocated_width() <= 1 || !gui.canvasManager().hasValidCanvasSize()) {
-            gtk_main_iteration_do(TRUE);
-        }
         const auto document = await(gui.createDataEnvironment((home / "bench.mvx").string()));
         std::vector<std::string> ids;
         for (int i = 0; i < 10; ++i) {
             ids.push_back(await(gui.createDocumentWindow(document, WindowType::document))->id());
+        }
+        // The canvas reports its size once the first window has switched the main screen to it.
+        while (gui.canvasManager().windowZOrder().size() < ids.size()) {
+            gtk_main_iteration_do(TRUE);
         }
         for (int i = 0; i < 20; ++i) {
             pump();

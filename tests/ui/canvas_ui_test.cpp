@@ -86,7 +86,8 @@ struct CanvasUiTest : ::testing::Test {
         window.set_default_size(1600, 1000);
         window.add(*host);
         window.show_all();
-        pumpUntil([&] { return window.get_mapped() && canvas().get_allocated_width() > 1; });
+        pumpUntil([&] { return window.get_mapped(); });
+        pumpFor(50ms);
     }
     ~CanvasUiTest() override {
         window.remove();
