@@ -54,6 +54,8 @@ public:
 
 struct CanvasUiTest : ::testing::Test {
     std::filesystem::path home = std::filesystem::temp_directory_path() / ("mv-canvas-" + std::to_string(::getpid()));
+    // The test's files are saved ones, not new documents in the temporary folder.
+    shell_testing::TemporaryFolderAt temporaryFolder{(home / "tmp").string()};
     GlibExecutor executor;
     shell_testing::QueuedSavePicker picker;
     std::shared_ptr<JsonFileStore> store;
@@ -69,7 +71,6 @@ struct CanvasUiTest : ::testing::Test {
     std::unique_ptr<UpdateNoticeHost> host;
 
     CanvasUiTest() {
-        std::filesystem::remove_all(home);
         std::filesystem::create_directories(home);
         store = std::make_shared<JsonFileStore>((home / "preferences.json").string());
         gui = std::make_unique<GUIEnvironment>(

@@ -52,6 +52,8 @@ std::string themeCss(const AppColors& c) {
   transition: border-color 200ms ease-in-out, background-color 200ms ease-in-out;
 }
 .sub-window.active { border: 2px solid @mv_accent; }
+.sub-window-frame { border: 1px solid @mv_border; border-radius: 8px; }
+.sub-window.active .sub-window-frame { border: 2px solid @mv_accent; }
 .sub-window-title-bar {
   background-color: @mv_surface_muted; color: @mv_text_secondary;
   border-radius: 8px 8px 0 0;
