@@ -63,8 +63,11 @@ struct Figures {
             sum += m;
             worst = std::max(worst, m);
         }
-        std::printf("%-44s mean %.3f ms  worst %.3f ms  (%zu steps)\n", what, sum / static_cast<double>(ms.size()),
-                    worst, ms.size());
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        const double p99 = sorted[sorted.size() * 99 / 100];
+        std::printf("%-44s mean %.3f ms  p99 %.3f ms  worst %.3f ms  (%zu steps)\n", what,
+                    sum / static_cast<double>(ms.size()), p99, worst, ms.size());
     }
 };
 
