@@ -79,7 +79,7 @@ TEST_F(CanvasCommandsTest, TheShortcutOnANewDocumentAsksForAFileInsteadOfWriting
 
     picker.answers.push_back(std::string());  // cancelled
     EXPECT_TRUE(run(canvas_commands::handleSaveShortcut(gui, &screen)).ok());
-    EXPECT_EQ(picker.proposals, std::vector<std::string>{"North_Hill.mvx"});
+    EXPECT_EQ(picker.proposals, std::vector<std::string>{"North_Hill"});  // the picker adds ".mvx"
     EXPECT_TRUE(std::filesystem::is_empty(directory.file("tmp")));
     for (const auto& title : titles()) EXPECT_EQ(title.rfind("Saved:", 0), std::string::npos) << title;
     EXPECT_TRUE(gui.activeDataEnvironment()->hasUnsavedChanges());
