@@ -214,3 +214,180 @@ void CanvasWindowManager::endResize() {
 }
 
 }  // namespace morvalen
+
+namespace morvalen {
+
+void CanvasWindowManager::startDrag(const std::string& id, CanvasPoint pointer) {
+    const WindowGeometry* geometry = getWindowGeometry(id);
+    if (geometry == nullptr) {
+        return;
+    }
+    _draggingWindowId = id;
+    _dragStartPosition = geometry->position;
+    bringToFront(id);
+    ErrorLogger::logDebug(logComponent, "Started dragging window " + id + " from " + toString(pointer));
+}
+
+void CanvasWindowManager::updateDrag(CanvasPoint delta) {
+    if (!_draggingWindowId || !_dragStartPosition) {
+        return;
+    }
+    WindowGeometry* geometry = getWindowGeometry(*_draggingWindowId);
+    if (geometry == nullptr) {
+        return;
+    }
+    geometry->position = {clampInto(geometry->position.x + delta.x, 0, _canvasSize.width - geometry->size.width),
+                          clampInto(geometry->position.y + delta.y, 0, _canvasSize.height - geometry->size.height)};
+    notifyListeners();
+}
+
+void CanvasWindowManager::startResize(const std::string& id, ResizeEdge edge) {
+    const WindowGeometry* geometry = getWindowGeometry(id);
+    if (geometry == nullptr) {
+        return;
+    }
+    _resizingWindowId = id;
+    _resizeEdge = edge;
+    _resizeStartSize = geometry->size;
+    _resizeStartPosition = geometry->position;
+    ErrorLogger::logDebug(logComponent, "Started resizing window " + id + " on edge " + toString(edge));
+}
+
+void CanvasWindowManager::updateResize(CanvasPoint delta) {
+    if (!_resizingWindowId || !_resizeStartSize || !_resizeStartPosition || !_resizeEdge) {
+        return;
+    }
+    WindowGeometry* geometry = getWindowGeometry(*_resizingWindowId);
+    if (geometry == nullptr) {
+        return;
+    }
+    const ResizeEdge edge = *_resizeEdge;
+    const double x = geometry->position.x;
+    const double y = geometry->position.y;
+    const double w = geometry->size.width;
+    const double h = geometry->size.height;
+    const double W = _canvasSize.width;
+    const double H = _canvasSize.height;
+    const bool movesLeft = edge == ResizeEdge::left || edge == ResizeEdge::topLeft || edge == ResizeEdge::bottomLeft;
+    const bool movesRight =
+        edge == ResizeEdge::right || edge == ResizeEdge::topRight || edge == ResizeEdge::bottomRight;
+    const bool movesTop = edge == ResizeEdge::top || edge == ResizeEdge::topLeft || edge == ResizeEdge::topRight;
+    const bool movesBottom =
+        edge == ResizeEdge::bottom || edge == ResizeEdge::bottomLeft || edge == ResizeEdge::bottomRight;
+
+    double width = w;
+    double height = h;
+    double newX = x;
+    double newY = y;
+    if (movesLeft) {
+        width = w - delta.x;
+        newX = x + delta.x;
+    } else if (movesRight) {
+        width = w + delta.x;
+    }
+    if (movesTop) {
+        height = h - delta.y;
+        newY = y + delta.y;
+    } else if (movesBottom) {
+        height = h + delta.y;
+    }
+    width = clampInto(width, minWindowWidth, W);
+    height = clampInto(height, minWindowHeight, H);
+    // The side opposite the pulled one stays where it was.
+    if (movesLeft) {
+        newX = clampInto(x + w - width, 0, W - width);
+    }
+    if (movesTop) {
+        newY = clampInto(y + h - height, 0, H - height);
+    }
+    geometry->position = {clampInto(newX, 0, W - width), clampInto(newY, 0, H - height)};
+    geometry->size = {width, height};
+    notifyListeners();
+}
+
+std::vector<std::string> CanvasWindowManager::_windowsToTile() {
+    std::vector<std::string> ids;
+    for (const auto& id : _zOrder) {
+        if (_geometries.count(id) != 0) {
+            ids.push_back(id);
+        }
+    }
+    if (ids.size() < 2) {
+        return {};
+    }
+    for (const auto& id : ids) {
+        WindowGeometry& geometry = _geometries.at(id);
+        if (geometry.isMaximized) {
+            geometry.isMaximized = false;
+            geometry.restorePreMaximizeState();
+        }
+    }
+    return ids;
+}
+
+void CanvasWindowManager::distributeGrid() {
+    const auto ids = _windowsToTile();
+    if (ids.empty()) {
+        return;
+    }
+    const auto n = static_cast<int>(ids.size());
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int rows = (n + columns - 1) / columns;
+    const double W = _canvasSize.width;
+    const double H = _canvasSize.height;
+    const double cw = std::max(W / columns, minWindowWidth);
+    const double ch = std::max(H / rows, minWindowHeight);
+    for (int i = 0; i < n; ++i) {
+        WindowGeometry& geometry = _geometries.at(ids[static_cast<std::size_t>(i)]);
+        geometry.position = {std::min((i % columns) * cw, std::max(W - cw, 0.0)),
+                             std::min((i / columns) * ch, std::max(H - ch, 0.0))};
+        geometry.size = {cw, ch};
+        geometry.isMaximized = false;
+    }
+    ErrorLogger::logDebug(logComponent, "Tiled " + std::to_string(n) + " windows in " + std::to_string(columns) + "x" +
+                                            std::to_string(rows) + " grid");
+    ErrorLogger::logInfo(logComponent, "Distributed " + std::to_string(n) + " windows in grid");
+    notifyListeners();
+}
+
+void CanvasWindowManager::distributeVertically() {
+    const auto ids = _windowsToTile();
+    if (ids.empty()) {
+        return;
+    }
+    const auto n = ids.size();
+    const double W = _canvasSize.width;
+    const double H = _canvasSize.height;
+    const double sh = std::max(H / static_cast<double>(n), minWindowHeight);
+    for (std::size_t i = 0; i < n; ++i) {
+        WindowGeometry& geometry = _geometries.at(ids[i]);
+        geometry.position = {0, std::min(static_cast<double>(i) * sh, std::max(H - sh, 0.0))};
+        geometry.size = {W, sh};
+        geometry.isMaximized = false;
+    }
+    ErrorLogger::logDebug(logComponent, "Tiled " + std::to_string(n) + " windows stacked");
+    ErrorLogger::logInfo(logComponent, "Distributed " + std::to_string(n) + " windows vertically");
+    notifyListeners();
+}
+
+void CanvasWindowManager::distributeHorizontally() {
+    const auto ids = _windowsToTile();
+    if (ids.empty()) {
+        return;
+    }
+    const auto n = ids.size();
+    const double W = _canvasSize.width;
+    const double H = _canvasSize.height;
+    const double sw = std::max(W / static_cast<double>(n), minWindowWidth);
+    for (std::size_t i = 0; i < n; ++i) {
+        WindowGeometry& geometry = _geometries.at(ids[i]);
+        geometry.position = {std::min(static_cast<double>(i) * sw, std::max(W - sw, 0.0)), 0};
+        geometry.size = {sw, H};
+        geometry.isMaximized = false;
+    }
+    ErrorLogger::logDebug(logComponent, "Tiled " + std::to_string(n) + " windows side by side");
+    ErrorLogger::logInfo(logComponent, "Distributed " + std::to_string(n) + " windows horizontally");
+    notifyListeners();
+}
+
+}  // namespace morvalen

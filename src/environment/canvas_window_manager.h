@@ -39,8 +39,22 @@ public:
         return hasValidCanvasSize() && (_canvasSize.width < 1000 || _canvasSize.height < 700);
     }
     void setCanvasSize(CanvasSize size);
+    // Moving by the title bar and resizing by an edge: each update is the pointer's movement
+    // since the previous report, applied to the current geometry and clamped into the canvas.
+    void startDrag(const std::string& id, CanvasPoint pointer);
+    void updateDrag(CanvasPoint delta);
     void endDrag();
+    void startResize(const std::string& id, ResizeEdge edge);
+    void updateResize(CanvasPoint delta);
     void endResize();
+    // Tile every window, front-most first, into a grid, a stack or a row; with fewer than two
+    // windows nothing happens.
+    void distributeGrid();
+    void distributeVertically();
+    void distributeHorizontally();
+
+    static constexpr double minWindowWidth = 200;
+    static constexpr double minWindowHeight = 150;
 
     const std::optional<std::string>& draggingWindowId() const { return _draggingWindowId; }
     const std::optional<std::string>& resizingWindowId() const { return _resizingWindowId; }
@@ -55,6 +69,8 @@ protected:
     std::optional<CanvasPoint> _resizeStartPosition;
 
 private:
+    // The ids of the z-order that have a geometry, each un-maximised; empty below two.
+    std::vector<std::string> _windowsToTile();
     void _deferred(std::function<void()> job, const char* failureLine);
 
     CanvasSize _canvasSize;

@@ -250,6 +250,17 @@ Task<std::shared_ptr<DataEnvironment>> GUIEnvironment::openFile(std::string path
     co_return document;
 }
 
+Task<std::shared_ptr<DocumentWindow>> GUIEnvironment::showOpenFile(std::string path) {
+    const auto document = getEnvironmentByFilePath(path);
+    if (document && getWindowsForEnvironment(*document).empty()) {
+        LogSink::write("GUIEnvironment: " + document->metadata().fileName + " is open without a window; giving it one");
+        auto creating = createDocumentWindow(document, WindowType::document, _windows.empty());
+        co_return co_await creating;
+    }
+    _messages.showInfo(appStrings().welcomeScreenFileAlreadyOpen(), std::nullopt);
+    co_return nullptr;
+}
+
 void GUIEnvironment::_reportOpenFailure(const std::exception_ptr& error) {
     const S texts = appStrings();
     try {

@@ -92,6 +92,11 @@ public:
     Task<std::shared_ptr<DataEnvironment>> createDataEnvironment(std::string path,
                                                                  std::shared_ptr<School> school = nullptr);
     Task<std::shared_ptr<DataEnvironment>> openFile(std::string path);
+    // What every Open road does with a file that is already open: a document left without a
+    // window (the compact canvas closes windows, not documents) gets one again, maximised when
+    // no window is open; otherwise the "File is already open" information. Answers the new
+    // window, or null.
+    Task<std::shared_ptr<DocumentWindow>> showOpenFile(std::string path);
     Task<std::shared_ptr<DocumentWindow>> createDocumentWindow(std::shared_ptr<DataEnvironment> document,
                                                                WindowType type, bool autoMaximize = false,
                                                                OwnedJson configuration = {});

@@ -19,6 +19,12 @@ std::string number(double value) {
 std::string toString(const CanvasPoint& point) { return "Offset(" + number(point.x) + ", " + number(point.y) + ")"; }
 std::string toString(const CanvasSize& size) { return "Size(" + number(size.width) + ", " + number(size.height) + ")"; }
 
+std::string toString(ResizeEdge edge) {
+    static const char* const names[] = {"top",     "bottom",   "left",       "right",
+                                        "topLeft", "topRight", "bottomLeft", "bottomRight"};
+    return std::string("ResizeEdge.") + names[static_cast<int>(edge)];
+}
+
 void WindowGeometry::savePreMaximizeState() {
     if (!isMaximized) {
         previousPosition = position;

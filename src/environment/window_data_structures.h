@@ -24,6 +24,8 @@ std::string toString(const CanvasSize& size);
 
 // The edge or corner of a sub-window that a resize pulls.
 enum class ResizeEdge { top, bottom, left, right, topLeft, topRight, bottomLeft, bottomRight };
+// "ResizeEdge.top" and so on.
+std::string toString(ResizeEdge edge);
 
 // The geometry of one document window on the canvas; owned by the canvas window manager.
 struct WindowGeometry {

@@ -8,9 +8,11 @@
 #include "environment/gui_environment.h"
 #include "environment/screen_context.h"
 #include "interfaces/window_manager.h"
+#include "services/storage/app_preferences_service.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
+#include "ui/screens/main_screen.h"
 #include "ui/screens/start_screens.h"
 #include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
@@ -45,6 +47,9 @@ struct AppShell::Impl {
     std::unique_ptr<Gtk::Widget> current;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<AppRootView> rootView;
+    std::unique_ptr<MultiWindowRoot> mainScreen;
+    std::unique_ptr<AccountBannerFrame> banner;
+    std::unique_ptr<UpdateNoticeHost> updateHost;
     std::string stage;
     bool started = false;
     bool shutDown = false;
@@ -96,6 +101,9 @@ AppShell::~AppShell() {
     _impl->exceptionHandler.disconnect();
     shutdown();
     _impl->rootView.reset();
+    _impl->updateHost.reset();
+    _impl->banner.reset();
+    _impl->mainScreen.reset();
     _impl->root.reset();
     _impl->put(nullptr);
 }
@@ -129,6 +137,12 @@ ThemeProvider& AppShell::theme() { return _impl->theme; }
 StartupServices& AppShell::services() { return *_impl->services; }
 AppRoot* AppShell::root() { return _impl->root.get(); }
 AppRootView* AppShell::rootView() { return _impl->rootView.get(); }
+MultiWindowRoot* AppShell::mainScreen() {
+    return _impl->mainScreen.get();
+}
+ScreenContext& AppShell::screenContext() {
+    return _impl->screen;
+}
 const std::string& AppShell::stage() const { return _impl->stage; }
 
 void AppShell::showSplash() {
@@ -147,6 +161,14 @@ void AppShell::showRoot() {
     _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, _impl->online, _impl->windowManager,
                                             [this]() -> ScreenContext* { return &_impl->screen; });
     _impl->rootView = std::make_unique<AppRootView>(*_impl->root, _impl->gui.messagesPanel());
+    auto& gui = _impl->gui;
+    auto widths = std::make_shared<PanelSizePersistence>([&gui] { return gui.preferencesService().store(); });
+    _impl->mainScreen = std::make_unique<MultiWindowRoot>(gui, &_impl->screen, std::move(widths));
+    _impl->banner =
+        std::make_unique<AccountBannerFrame>(*_impl->services, _impl->options.openSignIn, *_impl->mainScreen);
+    _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
+    _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);
+    _impl->updateHost->show();
     _impl->container.add(_impl->rootView->widget());
     _impl->rootView->widget().show();
 }

@@ -22,8 +22,11 @@ class GlibExecutor;
 class KeyValueStore;
 class OnlineServices;
 class ScreenRetriever;
+class ScreenContext;
 class ThemeProvider;
 class WindowManager;
+class MultiWindowRoot;
+class UpdateNoticeSource;
 
 struct AppShellOptions {
     std::string assetsDirectory;
@@ -31,6 +34,10 @@ struct AppShellOptions {
     // The account services; the signed-out stand-in when none are given.
     std::unique_ptr<StartupServices> services;
     StartupWiring wiring;
+    // The update service as the update strip reads it; no strip without one.
+    UpdateNoticeSource* updates = nullptr;
+    // Opens the sign-in flow over the window (the session-ended banner's button).
+    std::function<void()> openSignIn;
 };
 
 // The whole application on the main window: the GLib executor, the GUI environment, start-up
@@ -52,6 +59,9 @@ public:
     StartupServices& services();
     AppRoot* root();
     AppRootView* rootView();
+    // The main screen once the root is shown.
+    MultiWindowRoot* mainScreen();
+    ScreenContext& screenContext();
     // "splash", "blank" or "root".
     const std::string& stage() const;
 

@@ -45,6 +45,36 @@ std::string themeCss(const AppColors& c) {
 .toast .toast-icon.warning { color: @mv_warning; }
 .toast .toast-icon.error { color: @mv_danger; }
 .toast button { padding: 2px; min-width: 20px; min-height: 20px; }
+#canvas-work-area { background-color: @mv_background; }
+.sub-window {
+  background-color: @mv_surface; color: @mv_text_primary;
+  border: 1px solid @mv_border; border-radius: 8px;
+  transition: border-color 200ms ease-in-out, background-color 200ms ease-in-out;
+}
+.sub-window.active { border: 2px solid @mv_accent; }
+.sub-window-frame { border: 1px solid @mv_border; border-radius: 8px; }
+.sub-window.active .sub-window-frame { border: 2px solid @mv_accent; }
+.sub-window-title-bar {
+  background-color: @mv_surface_muted; color: @mv_text_secondary;
+  border-radius: 8px 8px 0 0;
+  transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
+}
+.sub-window-title-bar.active { background-color: @mv_accent; color: #FFFFFF; }
+.sub-window-title-bar label { font-size: 14px; font-weight: 500; color: inherit; }
+.sub-window-title-bar button { color: inherit; padding: 2px; min-width: 24px; min-height: 24px; }
+.sub-window-title-bar button image { color: inherit; }
+.tree-panel { border-right: 1px solid @mv_border; background-color: @mv_surface_muted; }
+.canvas-place { background-color: @mv_surface; }
+#canvas-toolbar-place { min-height: 48px; background-color: @mv_surface; border-bottom: 1px solid @mv_border; }
+#problems-rail-place { min-width: 48px; background-color: @mv_surface; border-left: 1px solid @mv_border; }
+#welcome-place { background-color: @mv_background; }
+#content-error .error-icon, #content-error .error-title { color: @mv_danger; }
+#content-error .error-detail { font-size: smaller; }
+#update-strip { background-color: @mv_accent_soft; color: @mv_text_primary; padding: 6px 12px; }
+#session-ended-banner {
+  background-color: mix(@mv_danger, @mv_surface, 0.85); color: @mv_text_primary; padding: 6px 12px;
+}
+#session-ended-banner image { color: @mv_danger; }
 )css";
     return css;
 }

@@ -1,0 +1,325 @@
+#include "ui/canvas/canvas_sub_window.h"
+
+#include "environment/canvas_window_manager.h"
+#include "environment/data_environment.h"
+#include "environment/document_window.h"
+#include "environment/gui_environment.h"
+#include "environment/screen_context.h"
+#include "environment/window_title.h"
+#include "objects/school.h"
+#include "services/localization/app_strings.h"
+#include "ui/canvas/document_window_content.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+constexpr int handleThickness = 8;
+
+const char* cursorName(ResizeEdge edge) {
+    switch (edge) {
+        case ResizeEdge::top:
+        case ResizeEdge::bottom:
+            return "ns-resize";
+        case ResizeEdge::left:
+        case ResizeEdge::right:
+            return "ew-resize";
+        case ResizeEdge::topLeft:
+        case ResizeEdge::bottomRight:
+            return "nwse-resize";
+        case ResizeEdge::topRight:
+        case ResizeEdge::bottomLeft:
+            return "nesw-resize";
+    }
+    return "default";
+}
+
+}  // namespace
+
+// A transparent band over one edge or corner; dragging it resizes the window. A press on it
+// neither activates nor raises the window.
+class CanvasSubWindow::EdgeHandle : public Gtk::DrawingArea {
+public:
+    EdgeHandle(ResizeEdge edge, std::string id, CanvasWindowManager& canvas)
+        : _edge(edge), _id(std::move(id)), _canvas(canvas) {
+        set_name(std::string("resize-") + toString(edge).substr(std::string("ResizeEdge.").size()));
+        add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+        const bool horizontal = edge == ResizeEdge::top || edge == ResizeEdge::bottom;
+        const bool vertical = edge == ResizeEdge::left || edge == ResizeEdge::right;
+        set_size_request(horizontal ? -1 : handleThickness, vertical ? -1 : handleThickness);
+        const bool atTop = edge == ResizeEdge::top || edge == ResizeEdge::topLeft || edge == ResizeEdge::topRight;
+        const bool atBottom =
+            edge == ResizeEdge::bottom || edge == ResizeEdge::bottomLeft || edge == ResizeEdge::bottomRight;
+        const bool atLeft = edge == ResizeEdge::left || edge == ResizeEdge::topLeft || edge == ResizeEdge::bottomLeft;
+        const bool atRight =
+            edge == ResizeEdge::right || edge == ResizeEdge::topRight || edge == ResizeEdge::bottomRight;
+        set_valign(atTop ? Gtk::ALIGN_START : atBottom ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
+        set_halign(atLeft ? Gtk::ALIGN_START : atRight ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
+        // The side bands leave the corners to the corner handles.
+        if (horizontal) {
+            set_margin_start(handleThickness);
+            set_margin_end(handleThickness);
+        }
+        if (vertical) {
+            set_margin_top(handleThickness);
+            set_margin_bottom(handleThickness);
+        }
+        _drag = Gtk::GestureDrag::create(*this);
+        _drag->set_button(GDK_BUTTON_PRIMARY);
+        _drag->signal_drag_begin().connect([this](double, double) {
+            _deltas.begin(GTK_GESTURE(_drag->gobj()));
+            _drag->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+            _canvas.startResize(_id, _edge);
+        });
+        _drag->signal_drag_update().connect([this](double, double) {
+            const auto [dx, dy] = _deltas.next(GTK_GESTURE(_drag->gobj()));
+            if (dx != 0 || dy != 0) {
+                _canvas.updateResize({dx, dy});
+            }
+        });
+        _drag->signal_drag_end().connect([this](double, double) {
+            _deltas.end();
+            _canvas.endResize();
+        });
+    }
+
+protected:
+    void on_realize() override {
+        Gtk::DrawingArea::on_realize();
+        get_window()->set_cursor(Gdk::Cursor::create(get_display(), cursorName(_edge)));
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>&) override { return false; }
+
+private:
+    ResizeEdge _edge;
+    std::string _id;
+    CanvasWindowManager& _canvas;
+    Glib::RefPtr<Gtk::GestureDrag> _drag;
+    PointerDeltas _deltas;
+};
+
+CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvironment& gui, ScreenContext* context,
+                                 std::shared_ptr<PanelSizePersistence> widths)
+    : _window(std::move(window)), _id(_window->id()), _gui(gui), _canvas(gui.canvasManager()), _context(context) {
+    set_name("canvas-sub-window");
+    set_visible_window(true);
+    get_style_context()->add_class("sub-window");
+    add_events(Gdk::BUTTON_PRESS_MASK);
+
+    _title.set_ellipsize(Pango::ELLIPSIZE_END);
+    _title.set_hexpand(true);
+    _title.set_halign(Gtk::ALIGN_CENTER);
+    _title.get_style_context()->add_class("sub-window-title");
+    _maximizeIcon.set_pixel_size(18);
+    _maximize.set_image(_maximizeIcon);
+    _maximize.set_relief(Gtk::RELIEF_NONE);
+    _maximize.set_name("sub-window-maximize");
+    _maximize.set_valign(Gtk::ALIGN_CENTER);
+    _maximize.signal_clicked().connect([this] { _canvas.maximizeWindow(_id); });
+    _closeIcon.set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _closeIcon.set_pixel_size(18);
+    _close.set_image(_closeIcon);
+    _close.set_relief(Gtk::RELIEF_NONE);
+    _close.set_name("sub-window-close");
+    _close.set_valign(Gtk::ALIGN_CENTER);
+    _close.set_tooltip_text(appStrings().close());
+    _close.signal_clicked().connect([this] {
+        if (_context == nullptr) {
+            startTask(_gui.closeDocumentWindow(_window));
+            return;
+        }
+        startTask(_gui.requestCloseWindow(*_context, _window));
+    });
+    _titleRow.pack_start(_title, true, true);
+    _titleRow.pack_start(_maximize, false, false);
+    _titleRow.pack_start(_close, false, false);
+    _titleRow.set_margin_end(4);
+    _titleBar.add(_titleRow);
+    _titleBar.set_visible_window(true);
+    _titleBar.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK);
+    _titleBar.set_size_request(-1, 40);
+    _titleBar.set_name("sub-window-title-bar");
+    _titleBar.get_style_context()->add_class("sub-window-title-bar");
+
+    _content = std::make_unique<DocumentWindowContent>(_window, gui.executor(), std::move(widths));
+    _frame.pack_start(_titleBar, false, false);
+    _frame.pack_start(*_content, true, true);
+    _frame.get_style_context()->add_class("sub-window-frame");
+    _overlay.add(_frame);
+    for (int i = 0; i < 8; ++i) {
+        auto* handle = Gtk::make_managed<EdgeHandle>(static_cast<ResizeEdge>(i), _id, _canvas);
+        _handles[static_cast<std::size_t>(i)] = handle;
+        handle->set_no_show_all(true);
+        handle->show();
+        _overlay.add_overlay(*handle);
+    }
+    add(_overlay);
+
+    // A press anywhere in the window activates it; the press goes on to the content.
+    _contentPress = Gtk::GestureMultiPress::create(*this);
+    _contentPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    _contentPress->signal_pressed().connect([this](int, double, double) {
+        const auto* event = gtk_gesture_get_last_event(
+            GTK_GESTURE(_contentPress->gobj()),
+            gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(_contentPress->gobj())));
+        // A press on a resize handle neither activates nor raises.
+        if (event != nullptr) {
+            GtkWidget* target = gtk_get_event_widget(const_cast<GdkEvent*>(event));
+            for (auto* handle : _handles) {
+                if (handle != nullptr && target == GTK_WIDGET(handle->gobj())) {
+                    return;
+                }
+            }
+        }
+        _gui.setActiveWindow(_window);
+    });
+
+    _titleDrag = Gtk::GestureDrag::create(_titleBar);
+    _titleDrag->set_button(GDK_BUTTON_PRIMARY);
+    _titleDrag->signal_drag_begin().connect([this](double x, double y) {
+        _titleDeltas.begin(GTK_GESTURE(_titleDrag->gobj()));
+        beginTitleDrag({x, y});
+    });
+    _titleDrag->signal_drag_update().connect([this](double, double) {
+        const auto [dx, dy] = _titleDeltas.next(GTK_GESTURE(_titleDrag->gobj()));
+        if (dx != 0 || dy != 0) {
+            titleDragBy({dx, dy});
+        }
+    });
+    _titleDrag->signal_drag_end().connect([this](double, double) {
+        _titleDeltas.end();
+        endTitleDrag();
+    });
+
+    _windowConnection = _window->addListener([this] {
+        _watchSchool();
+        _refreshTitle();
+        if (_content) {
+            _content->rebuild();
+        }
+    });
+    _watchSchool();
+    _refreshTitle();
+    show_all();
+    refresh();
+    signal_map().connect([this] { _raiseHandles(); }, true);
+}
+
+CanvasSubWindow::~CanvasSubWindow() {
+    *_alive = false;
+    _windowConnection.disconnect();
+    _schoolConnection.disconnect();
+}
+
+void CanvasSubWindow::_watchSchool() {
+    const auto& document = _window->dataEnvironment();
+    const auto school = document ? document->school() : nullptr;
+    if (school.get() == _watchedSchool) {
+        return;
+    }
+    _watchedSchool = school.get();
+    _schoolConnection = school ? school->addListener([this] { _refreshTitle(); }) : Connection();
+}
+
+std::string CanvasSubWindow::title() const {
+    return _title.get_text();
+}
+
+void CanvasSubWindow::_refreshTitle() {
+    const std::string text = windowTitle(*_window);
+    if (_title.get_text() != text) {
+        _title.set_text(text);
+    }
+}
+
+void CanvasSubWindow::_raiseHandles() {
+    // The handles lie over the title bar and the content, also for input.
+    for (auto* handle : _handles) {
+        if (auto window = handle->get_window(); window && handle->get_mapped()) {
+            if (auto band = window->get_parent(); band && band != get_window()) {
+                band->raise();
+            }
+            window->raise();
+        }
+    }
+}
+
+Gtk::Widget& CanvasSubWindow::resizeHandle(ResizeEdge edge) {
+    return *_handles[static_cast<std::size_t>(edge)];
+}
+
+bool CanvasSubWindow::handlesShown() const {
+    for (const auto* handle : _handles) {
+        if (handle != nullptr && handle->get_visible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CanvasSubWindow::refresh() {
+    const WindowGeometry* geometry = _canvas.getWindowGeometry(_id);
+    const bool maximized = geometry != nullptr && geometry->isMaximized;
+    // Only what changed is touched: a drag refreshes every window at every step.
+    if (_shownMaximized != maximized) {
+        _shownMaximized = maximized;
+        const S texts = appStrings();
+        _maximizeIcon.set_from_icon_name(maximized ? "view-restore-symbolic" : "view-fullscreen-symbolic",
+                                         Gtk::ICON_SIZE_BUTTON);
+        _maximizeIcon.set_pixel_size(18);
+        _maximize.set_tooltip_text(maximized ? texts.platformHeaderIconsRestore()
+                                             : texts.platformHeaderIconsMaximize());
+        for (auto* handle : _handles) {
+            handle->set_visible(!maximized);
+        }
+        if (!maximized) {
+            _raiseHandles();
+        }
+    }
+    const bool compact = _canvas.isCompact();
+    if (_maximize.get_sensitive() == compact) {
+        _maximize.set_sensitive(!compact);
+    }
+    const auto toggle = [](Gtk::Widget& widget, const char* name, bool on) {
+        auto style = widget.get_style_context();
+        if (style->has_class(name) != on) {
+            if (on) {
+                style->add_class(name);
+            } else {
+                style->remove_class(name);
+            }
+        }
+    };
+    const bool active = _window->isActive();
+    toggle(*this, "active", active);
+    toggle(_titleBar, "active", active);
+    toggle(*this, "dragging", _canvas.draggingWindowId() == _id);
+}
+
+void CanvasSubWindow::beginTitleDrag(CanvasPoint pointer) {
+    _gui.setActiveWindow(_window);
+    const WindowGeometry* geometry = _canvas.getWindowGeometry(_id);
+    if (geometry == nullptr || geometry->isMaximized) {
+        return;
+    }
+    _canvas.bringToFront(_id);
+    _canvas.startDrag(_id, pointer);
+}
+
+void CanvasSubWindow::titleDragBy(CanvasPoint delta) {
+    const WindowGeometry* geometry = _canvas.getWindowGeometry(_id);
+    if (geometry == nullptr || geometry->isMaximized || _canvas.draggingWindowId() != _id) {
+        return;
+    }
+    _canvas.updateDrag(delta);
+}
+
+void CanvasSubWindow::endTitleDrag() {
+    if (_canvas.draggingWindowId() == _id) {
+        _canvas.endDrag();
+        refresh();
+    }
+}
+
+}  // namespace morvalen

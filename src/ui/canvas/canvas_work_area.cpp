@@ -1,0 +1,240 @@
+#include "ui/canvas/canvas_work_area.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "environment/canvas_commands.h"
+#include "environment/canvas_window_manager.h"
+#include "environment/document_window.h"
+#include "environment/gui_environment.h"
+#include "ui/canvas/canvas_sub_window.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+CanvasWorkArea::CanvasWorkArea(GUIEnvironment& gui, ScreenContext* context,
+                               std::shared_ptr<PanelSizePersistence> widths)
+    : _gui(gui), _context(context), _widths(std::move(widths)), _collapse(std::make_shared<ViewCollapse>()) {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+    set_name("canvas-work-area");
+    set_hexpand(true);
+    set_vexpand(true);
+    _guiConnection = _gui.addListener([this] { sync(); });
+    _canvasConnection = _gui.canvasManager().addListener([this] { sync(); });
+    sync();
+}
+
+CanvasWorkArea::~CanvasWorkArea() {
+    *_alive = false;
+    _guiConnection.disconnect();
+    _canvasConnection.disconnect();
+    for (auto& [id, child] : _subWindows) {
+        child->unparent();
+    }
+    _stack.clear();
+    _subWindows.clear();
+    _retired.clear();
+}
+
+CanvasSubWindow* CanvasWorkArea::subWindow(const std::string& id) {
+    const auto it = _subWindows.find(id);
+    return it == _subWindows.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> CanvasWorkArea::stackingOrder() const {
+    std::vector<std::string> ids;
+    for (const auto* child : _stack) {
+        ids.push_back(child->id());
+    }
+    return ids;
+}
+
+bool CanvasWorkArea::isCollapsing() const {
+    return _collapse->isCollapsing();
+}
+
+void CanvasWorkArea::sync() {
+    CanvasWindowManager& canvas = _gui.canvasManager();
+    std::map<std::string, std::shared_ptr<DocumentWindow>> windows;
+    for (const auto& window : _gui.documentWindows()) {
+        windows.emplace(window->id(), window);
+    }
+    // Back-most first: the front-most window is drawn last, on top.
+    std::vector<std::string> order = canvas.windowZOrder();
+    std::reverse(order.begin(), order.end());
+    std::vector<CanvasSubWindow*> stack;
+    std::map<std::string, bool> wanted;
+    for (const auto& id : order) {
+        const auto window = windows.find(id);
+        if (window == windows.end() || canvas.getWindowGeometry(id) == nullptr) {
+            continue;
+        }
+        wanted[id] = true;
+        auto& child = _subWindows[id];
+        if (child && child->documentWindow() != window->second) {
+            _retire(std::move(child));
+        }
+        if (!child) {
+            child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
+            child->set_parent(*this);
+            child->show();
+        }
+        stack.push_back(child.get());
+    }
+    for (auto it = _subWindows.begin(); it != _subWindows.end();) {
+        if (!wanted.count(it->first)) {
+            if (it->second) {
+                _retire(std::move(it->second));
+            }
+            it = _subWindows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const bool restacked = stack != _stack;
+    _stack = std::move(stack);
+    for (auto* child : _stack) {
+        child->refresh();
+    }
+    if (get_realized()) {
+        _placeChildren(false);
+        if (restacked) {
+            _restack();
+        }
+    }
+}
+
+void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
+    // Its own close button may be the one reporting: the widget goes once that signal is over.
+    std::erase(_stack, child.get());
+    child->unparent();
+    _retired.push_back(std::move(child));
+    if (_retired.size() == 1) {
+        const std::weak_ptr<bool> alive = _alive;
+        Glib::signal_idle().connect_once([this, alive] {
+            if (const auto a = alive.lock(); a && *a) {
+                _retired.clear();
+            }
+        });
+    }
+}
+
+void CanvasWorkArea::_restack() {
+    for (auto* child : _stack) {
+        if (auto window = child->get_window(); window && child->get_realized()) {
+            window->raise();
+        }
+    }
+    queue_draw();
+}
+
+void CanvasWorkArea::_placeChildren(bool force) {
+    const Gtk::Allocation area = get_allocation();
+    CanvasWindowManager& canvas = _gui.canvasManager();
+    for (auto* child : _stack) {
+        const WindowGeometry* geometry = canvas.getWindowGeometry(child->id());
+        if (geometry == nullptr) {
+            continue;
+        }
+        Gtk::Allocation allocation(area.get_x() + static_cast<int>(std::lround(geometry->position.x)),
+                                   area.get_y() + static_cast<int>(std::lround(geometry->position.y)),
+                                   std::max(1, static_cast<int>(std::lround(geometry->size.width))),
+                                   std::max(1, static_cast<int>(std::lround(geometry->size.height))));
+        const Gtk::Allocation current = child->get_allocation();
+        if (!force && current.get_x() == allocation.get_x() && current.get_y() == allocation.get_y() &&
+            current.get_width() == allocation.get_width() && current.get_height() == allocation.get_height() &&
+            child->get_child_visible()) {
+            continue;
+        }
+        int minimum = 0;
+        int natural = 0;
+        child->get_preferred_width(minimum, natural);
+        child->get_preferred_height(minimum, natural);
+        child->size_allocate(allocation);
+    }
+}
+
+void CanvasWorkArea::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 0;
+    natural = 0;
+}
+
+void CanvasWorkArea::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = 0;
+    natural = 0;
+}
+
+void CanvasWorkArea::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    const CanvasSize available{static_cast<double>(allocation.get_width()),
+                               static_cast<double>(allocation.get_height())};
+    if (!(available == _gui.canvasManager().canvasSize())) {
+        _reportSize(available);
+    }
+    if (_collapse->scheduleIfNeeded(available, _gui.documentWindows().size())) {
+        _scheduleCollapse();
+    }
+    _placeChildren(true);
+}
+
+void CanvasWorkArea::_reportSize(CanvasSize size) {
+    // Never during the allocation: the manager notifies, and the canvas re-allocates.
+    const bool alreadyPosted = _pendingSize.has_value();
+    _pendingSize = size;
+    if (alreadyPosted) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = _alive;
+    Glib::signal_idle().connect_once(
+        [this, alive] {
+            const auto a = alive.lock();
+            if (!a || !*a || !_pendingSize) {
+                return;
+            }
+            const CanvasSize reported = *_pendingSize;
+            _pendingSize.reset();
+            _gui.canvasManager().setCanvasSize(reported);
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
+void CanvasWorkArea::_scheduleCollapse() {
+    const std::weak_ptr<bool> alive = _alive;
+    // After the frame being built has been drawn.
+    add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const auto a = alive.lock();
+        if (a && *a) {
+            LogSink::write("CanvasWorkArea: too small for several views; keeping one");
+            startTask(ViewCollapse::run(_collapse, _gui, _context));
+        }
+        return false;
+    });
+}
+
+void CanvasWorkArea::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    // Back to front, so the front-most is drawn last. A copy: the callback may remove children.
+    const auto stack = _stack;
+    for (auto* child : stack) {
+        callback(GTK_WIDGET(child->gobj()), data);
+    }
+}
+
+void CanvasWorkArea::on_remove(Gtk::Widget* widget) {
+    for (auto it = _subWindows.begin(); it != _subWindows.end(); ++it) {
+        if (it->second.get() == widget) {
+            widget->unparent();
+            std::erase(_stack, it->second.get());
+            _subWindows.erase(it);
+            return;
+        }
+    }
+}
+
+bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    auto style = get_style_context();
+    style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
+    return Gtk::Container::on_draw(cr);
+}
+
+}  // namespace morvalen

@@ -1,0 +1,250 @@
+#include "ui/canvas/document_window_content.h"
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_environment.h"
+#include "environment/document_window.h"
+#include "interfaces/executor.h"
+#include "messaging/message_bus.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
+#include "services/localization/app_strings.h"
+#include "services/storage/app_preferences_service.h"
+#include "ui/canvas/resize_handle.h"
+#include "utils/developer_log.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+// An empty place another screen fills, named for tests and the style sheet.
+Gtk::Box* place(const char* name) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    box->set_name(name);
+    box->get_style_context()->add_class("canvas-place");
+    return box;
+}
+
+}  // namespace
+
+// The tree, the splitter and the tabs in a row: the tree exactly as wide as the controller
+// says once its maximum has been set to half of the row, the handle 8 wide, the tabs the rest.
+class DocumentWindowContent::SplitRow : public Gtk::Container {
+public:
+    SplitRow(ResizablePanelController& controller, Gtk::Widget& tree, Gtk::Widget& handle, Gtk::Widget& tabs)
+        : _controller(controller), _children{&tree, &handle, &tabs} {
+        set_has_window(false);
+        set_name("document-row");
+        for (auto* child : _children) {
+            child->set_parent(*this);
+        }
+    }
+    ~SplitRow() override {
+        for (auto*& child : _children) {
+            if (child != nullptr) {
+                child->unparent();
+                child = nullptr;
+            }
+        }
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        const int width = allocation.get_width();
+        _controller.updateMaxSize(0.5 * width);
+        const int tree = std::min(width, static_cast<int>(_controller.currentSize()));
+        const int handle = std::min(ResizeHandle::thickness, width - tree);
+        const int x = allocation.get_x();
+        const int y = allocation.get_y();
+        const int h = allocation.get_height();
+        Gtk::Allocation a(x, y, tree, h);
+        Gtk::Allocation b(x + tree, y, handle, h);
+        Gtk::Allocation c(x + tree + handle, y, std::max(0, width - tree - handle), h);
+        _allocate(*_children[0], a);
+        _allocate(*_children[1], b);
+        _allocate(*_children[2], c);
+    }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        for (auto* child : _children) {
+            if (child != nullptr) {
+                callback(child->gobj(), data);
+            }
+        }
+    }
+    void on_remove(Gtk::Widget* widget) override {
+        for (auto*& child : _children) {
+            if (child == widget) {
+                child->unparent();
+                child = nullptr;
+            }
+        }
+    }
+    GType child_type_vfunc() const override { return G_TYPE_NONE; }
+
+private:
+    static void _allocate(Gtk::Widget& child, Gtk::Allocation& allocation) {
+        int minimum = 0;
+        int natural = 0;
+        child.get_preferred_width(minimum, natural);
+        child.get_preferred_height(minimum, natural);
+        child.size_allocate(allocation);
+    }
+
+    ResizablePanelController& _controller;
+    Gtk::Widget* _children[3];
+};
+
+DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> window, Executor& executor,
+                                             std::shared_ptr<PanelSizePersistence> widths)
+    : _window(std::move(window)), _executor(executor), _widths(std::move(widths)), _messageBus(MessageBus::local()) {
+    set_name("document-window-content");
+    set_hexpand(true);
+    set_vexpand(true);
+    set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->start();
+    add(*spinner, "spinner");
+    show_all();
+    set_visible_child("spinner");
+    const std::weak_ptr<bool> alive = _alive;
+    _executor.post([this, alive] {
+        if (const auto a = alive.lock(); a && *a) {
+            _initializeControllers();
+        }
+    });
+}
+
+DocumentWindowContent::~DocumentWindowContent() {
+    *_alive = false;
+    _controllerConnection.disconnect();
+}
+
+void DocumentWindowContent::_initializeControllers() {
+    std::optional<double> stored;
+    if (_widths) {
+        try {
+            stored = _widths->loadTreePanelWidth();
+        } catch (const std::exception& error) {
+            LogSink::write(std::string("Could not read the tree width: ") + error.what());
+        }
+    }
+    _controller = std::make_unique<ResizablePanelController>(stored.value_or(ResizablePanelController::defaultSize));
+    _controllerConnection = _controller->addListener([this] {
+        if (_row != nullptr) {
+            _row->queue_resize();
+        }
+    });
+    rebuild();
+}
+
+void DocumentWindowContent::_showError(const std::string& text) {
+    const S texts = appStrings();
+    if (auto* old = get_child_by_name("error")) {
+        remove(*old);
+    }
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    column->set_name("content-error");
+    column->set_halign(Gtk::ALIGN_CENTER);
+    column->set_valign(Gtk::ALIGN_CENTER);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+    icon->set_pixel_size(48);
+    icon->get_style_context()->add_class("error-icon");
+    auto* title = Gtk::make_managed<Gtk::Label>(texts.docWindowContentErrorLoading());
+    title->get_style_context()->add_class("error-title");
+    _errorText = Gtk::make_managed<Gtk::Label>(text);
+    _errorText->set_line_wrap(true);
+    _errorText->set_justify(Gtk::JUSTIFY_CENTER);
+    _errorText->get_style_context()->add_class("error-detail");
+    auto* retry = Gtk::make_managed<Gtk::Button>();
+    auto* retryRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    auto* retryIcon = Gtk::make_managed<Gtk::Image>();
+    retryIcon->set_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+    retryRow->pack_start(*retryIcon, false, false);
+    retryRow->pack_start(*Gtk::make_managed<Gtk::Label>(texts.retry()), false, false);
+    retry->add(*retryRow);
+    retry->set_name("content-retry");
+    retry->set_halign(Gtk::ALIGN_CENTER);
+    retry->signal_clicked().connect([this] { rebuild(); });
+    column->pack_start(*icon, false, false);
+    column->pack_start(*title, false, false);
+    column->pack_start(*_errorText, false, false);
+    column->pack_start(*retry, false, false);
+    add(*column, "error");
+    column->show_all();
+    set_visible_child("error");
+}
+
+void DocumentWindowContent::rebuild() {
+    if (!_controller) {
+        set_visible_child("spinner");
+        return;
+    }
+    std::string viewType;
+    try {
+        const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
+        const auto& configuration = _window->configuration() ? _window->configuration().get() : empty;
+        if (configuration.is_object()) {
+            if (const auto it = configuration.find("viewType"); it != configuration.end() && !it->is_null()) {
+                viewType = it->get<std::string>();
+            }
+        }
+        if (!_window->dataEnvironment() || !_window->dataEnvironment()->school()) {
+            throw std::runtime_error("The window has no document");
+        }
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("Error rendering DocumentWindowContent: ") + error.what());
+        _showError(error.what());
+        return;
+    }
+    if (viewType == "professor_management") {
+        if (get_child_by_name("professors") == nullptr) {
+            auto* professors = place("professor-list-place");
+            add(*professors, "professors");
+            professors->show_all();
+        }
+        set_visible_child("professors");
+        return;
+    }
+    if (_row == nullptr) {
+        _tree = place("school-tree-place");
+        _tree->get_style_context()->add_class("tree-panel");
+        _handle = Gtk::make_managed<ResizeHandle>(*_controller, [this] {
+            if (_widths && _controller) {
+                _widths->saveTreePanelWidth(_controller->currentSize());
+            }
+        });
+        auto* tabs = place("tabbed-panels-place");
+        _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabs);
+        add(*_row, "layout");
+        _row->show_all();
+    }
+    set_visible_child("layout");
+}
+
+void DocumentWindowContent::showFirstStudentGroup() {
+    try {
+        const auto groups = _window->dataEnvironment()->school()->studentGroups();
+        if (!groups.empty()) {
+            _window->setSelection(std::string("group"), groups.front());
+        }
+    } catch (const std::exception& error) {
+        DeveloperLog::trace(std::string("[FirstRunTour] could not open a group: ") + error.what());
+    }
+}
+
+}  // namespace morvalen

@@ -1,0 +1,209 @@
+#include "ui/screens/main_screen.h"
+
+#include "app/startup_services.h"
+#include "environment/canvas_commands.h"
+#include "environment/gui_environment.h"
+#include "interfaces/update_notice_source.h"
+#include "services/localization/app_strings.h"
+#include "ui/canvas/canvas_work_area.h"
+
+namespace morvalen {
+
+// ---- Update strip ----
+
+UpdateNoticeHost::UpdateNoticeHost(UpdateNoticeSource* source, Gtk::Widget& child)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _source(source) {
+    set_name("update-notice-host");
+    _strip.set_name("update-strip");
+    _icon.set_from_icon_name("software-update-available-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    _text.set_halign(Gtk::ALIGN_START);
+    _text.set_hexpand(true);
+    _text.set_ellipsize(Pango::ELLIPSIZE_END);
+    _later.set_relief(Gtk::RELIEF_NONE);
+    _later.set_name("update-later");
+    _update.set_name("update-now");
+    _update.get_style_context()->add_class("suggested-action");
+    _strip.pack_start(_icon, false, false);
+    _strip.pack_start(_text, true, true);
+    _strip.pack_start(_later, false, false);
+    _strip.pack_start(_update, false, false);
+    _later.signal_clicked().connect([this] {
+        if (_source != nullptr) {
+            _source->dismiss();
+        }
+    });
+    _update.signal_clicked().connect([this] {
+        if (_source != nullptr) {
+            _source->openUpdate();
+        }
+    });
+    pack_start(_strip, false, false);
+    pack_start(child, true, true);
+    _strip.show_all();
+    _strip.set_no_show_all(true);
+    child.show();
+    if (_source != nullptr) {
+        _connection = _source->addListener([this] { _rebuild(); });
+    }
+    _rebuild();
+}
+
+UpdateNoticeHost::~UpdateNoticeHost() {
+    _connection.disconnect();
+}
+
+bool UpdateNoticeHost::stripShown() const {
+    return _strip.get_visible();
+}
+
+void UpdateNoticeHost::_rebuild() {
+    const S texts = appStrings();
+    const bool shown = _source != nullptr && _source->showsStrip();
+    if (shown) {
+        _text.set_text(texts.updateNoticeAvailableVersion(*_source->availableVersion()));
+        _later.set_label(texts.updateNoticeLater());
+        _update.set_label(texts.updateNoticeUpdate());
+        _update.set_sensitive(!_source->isBusy());
+    }
+    _strip.set_visible(shown);
+}
+
+// ---- Session-ended banner ----
+
+AccountBannerFrame::AccountBannerFrame(StartupServices& account, std::function<void()> openSignIn, Gtk::Widget& child)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _account(account), _openSignIn(std::move(openSignIn)) {
+    set_name("account-banner-frame");
+    _banner.set_name("session-ended-banner");
+    _icon.set_from_icon_name("system-lock-screen-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    _text.set_halign(Gtk::ALIGN_START);
+    _text.set_hexpand(true);
+    _text.set_line_wrap(true);
+    _text.set_xalign(0);
+    _signIn.set_name("account_banner_sign_in");
+    _signIn.signal_clicked().connect([this] {
+        if (_openSignIn) {
+            _openSignIn();
+        }
+    });
+    _banner.pack_start(_icon, false, false);
+    _banner.pack_start(_text, true, true);
+    _banner.pack_start(_signIn, false, false);
+    pack_start(_banner, false, false);
+    pack_start(child, true, true);
+    _banner.show_all();
+    _banner.set_no_show_all(true);
+    child.show();
+    _connection = _account.authChanges().addListener([this] { _rebuild(); });
+    _rebuild();
+}
+
+AccountBannerFrame::~AccountBannerFrame() {
+    _connection.disconnect();
+}
+
+bool AccountBannerFrame::bannerShown() const {
+    return _banner.get_visible();
+}
+
+void AccountBannerFrame::_rebuild() {
+    const bool shown = _account.sessionEnded();
+    if (shown) {
+        const S texts = appStrings();
+        _text.set_text(texts.sessionEndedBanner());
+        _signIn.set_label(texts.accountSignIn());
+    }
+    _banner.set_visible(shown);
+}
+
+// ---- Main screen ----
+
+MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
+                                 std::shared_ptr<PanelSizePersistence> widths)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _gui(gui), _context(context) {
+    set_name("multi-window-root");
+    set_can_focus(true);
+    _toolbar.set_name("canvas-toolbar-place");
+    _welcome.set_name("welcome-place");
+    _rail.set_name("problems-rail-place");
+    _canvasRow.set_name("canvas-row");
+    _canvas = std::make_unique<CanvasWorkArea>(gui, context, std::move(widths));
+    _canvasRow.pack_start(*_canvas, true, true);
+    _canvasRow.pack_start(_rail, false, false);
+    _body.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    _body.add(_welcome, "welcome");
+    _body.add(_canvasRow, "canvas");
+    pack_start(_toolbar, false, false);
+    pack_start(_body, true, true);
+    show_all();
+
+    _actions = Gio::SimpleActionGroup::create();
+    _save = _actions->add_action("save", [this] { handleSave(); });
+    insert_action_group("main", _actions);
+    _accelerators = Gtk::AccelGroup::create();
+    const auto bind = [this](guint modifiers) {
+        GClosure* closure = g_cclosure_new(G_CALLBACK(&MultiWindowRoot::_onAccelerator), this, nullptr);
+        gtk_accel_group_connect(_accelerators->gobj(), GDK_KEY_s, static_cast<GdkModifierType>(modifiers),
+                                GtkAccelFlags(0), closure);
+    };
+    bind(GDK_CONTROL_MASK);
+    bind(GDK_META_MASK);
+    _connection = _gui.addListener([this] { _rebuild(); });
+    _rebuild();
+}
+
+MultiWindowRoot::~MultiWindowRoot() {
+    _connection.disconnect();
+    if (_acceleratedWindow != nullptr) {
+        _acceleratedWindow->remove_accel_group(_accelerators);
+    }
+}
+
+void MultiWindowRoot::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+    Gtk::Box::on_hierarchy_changed(previousToplevel);
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (window == _acceleratedWindow) {
+        return;
+    }
+    if (_acceleratedWindow != nullptr) {
+        _acceleratedWindow->remove_accel_group(_accelerators);
+    }
+    _acceleratedWindow = window;
+    if (_acceleratedWindow != nullptr) {
+        _acceleratedWindow->add_accel_group(_accelerators);
+    }
+}
+
+gboolean MultiWindowRoot::_onAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
+    auto* root = static_cast<MultiWindowRoot*>(self);
+    if (!root->_save->get_enabled()) {
+        return FALSE;
+    }
+    root->_save->activate();
+    return TRUE;
+}
+
+std::string MultiWindowRoot::layout() const {
+    return _body.get_visible_child_name();
+}
+
+bool MultiWindowRoot::saveShortcutEnabled() const {
+    return _save->get_enabled();
+}
+
+void MultiWindowRoot::handleSave() {
+    startTask(canvas_commands::handleSaveShortcut(_gui, _context));
+}
+
+void MultiWindowRoot::_rebuild() {
+    const bool canvasLayout = !_gui.documentWindows().empty();
+    const std::string wanted = canvasLayout ? "canvas" : "welcome";
+    _save->set_enabled(canvasLayout);
+    if (layout() != wanted) {
+        _body.set_visible_child(wanted);
+        if (canvasLayout) {
+            grab_focus();
+        }
+    }
+}
+
+}  // namespace morvalen

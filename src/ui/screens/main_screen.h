@@ -1,0 +1,106 @@
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "utils/change_notifier.h"
+
+namespace morvalen {
+
+class CanvasWorkArea;
+class GUIEnvironment;
+class PanelSizePersistence;
+class ScreenContext;
+class StartupServices;
+class UpdateNoticeSource;
+
+// The update strip above its child: "Morvalen Timetable <version> is available.", Later and
+// Update, while an update is available and not dismissed. Rebuilds when the source notifies.
+class UpdateNoticeHost : public Gtk::Box {
+public:
+    // Without a source the strip never shows.
+    UpdateNoticeHost(UpdateNoticeSource* source, Gtk::Widget& child);
+    ~UpdateNoticeHost() override;
+    bool stripShown() const;
+    Gtk::Button& laterButton() { return _later; }
+    Gtk::Button& updateButton() { return _update; }
+    Gtk::Label& stripText() { return _text; }
+
+private:
+    void _rebuild();
+
+    UpdateNoticeSource* _source;
+    Gtk::Box _strip{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Image _icon;
+    Gtk::Label _text;
+    Gtk::Button _later;
+    Gtk::Button _update;
+    Connection _connection;
+};
+
+// The session-ended banner above the main screen while the sign-in has run out; its Sign in
+// button opens the sign-in flow. Documents stay open and editable below it.
+class AccountBannerFrame : public Gtk::Box {
+public:
+    AccountBannerFrame(StartupServices& account, std::function<void()> openSignIn, Gtk::Widget& child);
+    ~AccountBannerFrame() override;
+    bool bannerShown() const;
+    Gtk::Button& signInButton() { return _signIn; }
+
+private:
+    void _rebuild();
+
+    StartupServices& _account;
+    std::function<void()> _openSignIn;
+    Gtk::Box _banner{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Image _icon;
+    Gtk::Label _text;
+    Gtk::Button _signIn;
+    Connection _connection;
+};
+
+// The main screen: the toolbar's place above the welcome screen's place while no document
+// window is open, otherwise above the canvas with the problems rail's place at its right. The
+// canvas layout carries the save shortcut (Control+S, Meta+S).
+class MultiWindowRoot : public Gtk::Box {
+public:
+    MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context, std::shared_ptr<PanelSizePersistence> widths);
+    ~MultiWindowRoot() override;
+
+    // "welcome" or "canvas".
+    std::string layout() const;
+    CanvasWorkArea* canvas() { return _canvas.get(); }
+    Gtk::Box& toolbarPlace() { return _toolbar; }
+    Gtk::Box& welcomePlace() { return _welcome; }
+    Gtk::Box& railPlace() { return _rail; }
+    bool saveShortcutEnabled() const;
+    // The save shortcut's action, as the key binding runs it.
+    void handleSave();
+
+protected:
+    void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
+
+private:
+    void _rebuild();
+    static gboolean _onAccelerator(GtkAccelGroup* group, GObject* target, guint key, GdkModifierType modifiers,
+                                   gpointer self);
+
+    GUIEnvironment& _gui;
+    ScreenContext* _context;
+    Gtk::Box _toolbar{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Stack _body;
+    Gtk::Box _welcome{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box _canvasRow{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box _rail{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<CanvasWorkArea> _canvas;
+    Glib::RefPtr<Gio::SimpleActionGroup> _actions;
+    Glib::RefPtr<Gio::SimpleAction> _save;
+    Glib::RefPtr<Gtk::AccelGroup> _accelerators;
+    Gtk::Window* _acceleratedWindow = nullptr;
+    Connection _connection;
+};
+
+}  // namespace morvalen

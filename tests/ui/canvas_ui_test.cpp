@@ -1,0 +1,355 @@
+#include "ui/screens/main_screen.h"
+
+#include <gtkmm.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/canvas_window_manager.h"
+#include "environment/data_environment.h"
+#include "environment/document_window.h"
+#include "environment/gui_environment.h"
+#include "interfaces/update_notice_source.h"
+#include "objects/school.h"
+#include "persistence/application_factory.h"
+#include "services/storage/app_preferences_service.h"
+#include "services/storage/json_file_store.h"
+#include "support/shell_fakes.h"
+#include "ui/canvas/canvas_sub_window.h"
+#include "ui/canvas/canvas_work_area.h"
+#include "ui/canvas/document_window_content.h"
+#include "ui/canvas/resize_handle.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_testing::pumpFor;
+using ui_testing::pumpUntil;
+using ui_testing::screenshot;
+using ui_testing::SyntheticPointer;
+
+// An update service as the strip reads it.
+class FakeUpdateNotices : public UpdateNoticeSource {
+public:
+    std::optional<std::string> version;
+    bool dismissed = false;
+    int opened = 0;
+    std::optional<std::string> availableVersion() const override { return version; }
+    bool isDismissed() const override { return dismissed; }
+    bool isBusy() const override { return false; }
+    void dismiss() override {
+        dismissed = true;
+        notifyListeners();
+    }
+    void openUpdate() override { ++opened; }
+};
+
+struct CanvasUiTest : ::testing::Test {
+    std::filesystem::path home = std::filesystem::temp_directory_path() / ("mv-canvas-" + std::to_string(::getpid()));
+    // The test's files are saved ones, not new documents in the temporary folder.
+    shell_testing::TemporaryFolderAt temporaryFolder{(home / "tmp").string()};
+    GlibExecutor executor;
+    shell_testing::QueuedSavePicker picker;
+    std::shared_ptr<JsonFileStore> store;
+    std::unique_ptr<GUIEnvironment> gui;
+    shell_testing::ScriptedScreen screen;
+    shell_testing::FakeStartupServices account{executor};
+    FakeUpdateNotices updates;
+    int signIns = 0;
+    ThemeProvider theme;
+    Gtk::Window window;
+    std::unique_ptr<MultiWindowRoot> root;
+    std::unique_ptr<AccountBannerFrame> banner;
+    std::unique_ptr<UpdateNoticeHost> host;
+
+    CanvasUiTest() {
+        std::filesystem::create_directories(home);
+        store = std::make_shared<JsonFileStore>((home / "preferences.json").string());
+        gui = std::make_unique<GUIEnvironment>(
+            executor, [this] { return store; }, picker);
+        bool ready = false;
+        startTask(gui->initialize(), [&](TaskOutcome<void>) { ready = true; });
+        pumpUntil([&] { return ready; });
+        theme.apply(false);
+        auto widths = std::make_shared<PanelSizePersistence>([this] { return gui->preferencesService().store(); });
+        root = std::make_unique<MultiWindowRoot>(*gui, &screen, widths);
+        banner = std::make_unique<AccountBannerFrame>(
+            account, [this] { ++signIns; }, *root);
+        host = std::make_unique<UpdateNoticeHost>(&updates, *banner);
+        window.set_default_size(1600, 1000);
+        window.add(*host);
+        window.show_all();
+        pumpUntil([&] { return window.get_mapped(); });
+        pumpFor(50ms);
+    }
+    ~CanvasUiTest() override {
+        window.remove();
+        host.reset();
+        banner.reset();
+        root.reset();
+        gui.reset();
+        std::filesystem::remove_all(home);
+    }
+
+    CanvasWorkArea& canvas() { return *root->canvas(); }
+    CanvasWindowManager& manager() { return gui->canvasManager(); }
+    template <typename T>
+    T await(Task<T> task) {
+        std::optional<TaskOutcome<T>> outcome;
+        startTask(std::move(task), [&](TaskOutcome<T> o) { outcome.emplace(std::move(o)); });
+        EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+        if constexpr (!std::is_void_v<T>) {
+            return outcome->value();
+        }
+    }
+    std::string savedFile(const std::string& name, const std::string& schoolName) {
+        const std::string path = (home / name).string();
+        auto school = ApplicationFactory::createDefaultSchool();
+        school->setName(schoolName);
+        DataEnvironment document(executor, path, school);
+        await(document.saveToFile());
+        document.dispose();
+        return path;
+    }
+    std::shared_ptr<DocumentWindow> openWindow(const std::string& path) {
+        auto document = gui->getEnvironmentByFilePath(path);
+        if (!document) document = await(gui->openFile(path));
+        auto made = await(gui->createDocumentWindow(document, WindowType::document));
+        pumpUntil([&] { return canvas().subWindow(made->id()) != nullptr && manager().getWindowGeometry(made->id()); });
+        pumpFor(100ms);
+        return made;
+    }
+    // Two windows side by side, neither maximised.
+    std::vector<std::shared_ptr<DocumentWindow>> twoTiled() {
+        const auto a = openWindow(savedFile("north.mvx", "North Hill"));
+        const auto b = openWindow(savedFile("south.mvx", "South Hill"));
+        manager().distributeHorizontally();
+        pumpFor(150ms);
+        return {a, b};
+    }
+    CanvasSubWindow& sub(const std::shared_ptr<DocumentWindow>& w) { return *canvas().subWindow(w->id()); }
+    std::vector<std::string> messageTitles() {
+        std::vector<std::string> titles;
+        for (const auto& m : gui->messagesPanel().messages()) titles.push_back(m.title());
+        return titles;
+    }
+};
+
+TEST_F(CanvasUiTest, TheWelcomeLayoutTurnsIntoTheCanvasAndBackWithTheWindows) {
+    EXPECT_EQ(root->layout(), "welcome");
+    EXPECT_FALSE(root->saveShortcutEnabled());
+    const auto w = openWindow(savedFile("north.mvx", "North Hill"));
+    EXPECT_EQ(root->layout(), "canvas");
+    EXPECT_TRUE(root->saveShortcutEnabled());
+    // The only window is maximised; its sub-window fills the canvas.
+    ASSERT_TRUE(pumpUntil([&] { return manager().getWindowGeometry(w->id())->isMaximized; }));
+    pumpFor(100ms);
+    EXPECT_EQ(sub(w).get_allocated_width(), canvas().get_allocated_width());
+    EXPECT_FALSE(sub(w).handlesShown());
+    EXPECT_EQ(sub(w).maximizeButton().get_tooltip_text(), "Restore");
+    screenshot(window, "canvas-maximised-light");
+    sub(w).closeButton().clicked();
+    ASSERT_TRUE(pumpUntil([&] { return gui->documentWindows().empty(); }));
+    pumpFor(50ms);
+    EXPECT_EQ(root->layout(), "welcome");
+    EXPECT_EQ(canvas().subWindow(w->id()), nullptr);
+}
+
+TEST_F(CanvasUiTest, DraggingATitleBarRaisesAndMovesToTheClampedPlace) {
+    const auto windows = twoTiled();
+    // z-order front-most first: the second window is in front and on the left.
+    auto& back = sub(windows[0]);
+    ASSERT_EQ(canvas().stackingOrder().back(), windows[1]->id());
+    const WindowGeometry before = *manager().getWindowGeometry(windows[0]->id());
+    SyntheticPointer pointer(window);
+    pointer.press(back.titleBar(), 60, 20);
+    EXPECT_EQ(pointer.targetWidget(), GTK_WIDGET(back.titleBar().gobj()));
+    ASSERT_GT(before.position.x, 0);
+    pointer.moveBy(-3000, 3000);
+    pointer.release();
+    const WindowGeometry& after = *manager().getWindowGeometry(windows[0]->id());
+    EXPECT_EQ(after.position, (CanvasPoint{0, 0}));  // the tiles are as high as the canvas
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(canvas().stackingOrder().back(), windows[0]->id());
+    EXPECT_EQ(gui->activeWindow(), windows[0]);
+    EXPECT_FALSE(manager().draggingWindowId());
+    pumpFor(50ms);
+    EXPECT_EQ(back.get_allocation().get_x() - canvas().get_allocation().get_x(), static_cast<int>(after.position.x));
+}
+
+TEST_F(CanvasUiTest, TheTopEightPixelsResizeAndAPressInTheContentActivatesWithoutRaising) {
+    const auto windows = twoTiled();
+    manager().distributeVertically();
+    pumpFor(100ms);
+    auto& lower = sub(windows[0]);
+    const WindowGeometry start = *manager().getWindowGeometry(windows[0]->id());
+    ASSERT_GT(start.position.y, 0);
+    SyntheticPointer pointer(window);
+    pointer.press(lower.titleBar(), 200, 3);
+    EXPECT_EQ(pointer.targetWidget(), GTK_WIDGET(lower.resizeHandle(ResizeEdge::top).gobj()));
+    pointer.moveBy(0, -40);
+    pointer.release();
+    const WindowGeometry& resized = *manager().getWindowGeometry(windows[0]->id());
+    EXPECT_EQ(resized.position.y, start.position.y - 40);
+    EXPECT_EQ(resized.size.height, start.size.height + 40);
+    EXPECT_EQ(resized.position.x, start.position.x);
+    // A press on a handle neither activates nor raises.
+    EXPECT_EQ(gui->activeWindow(), windows[1]);
+
+    const auto orderBefore = manager().windowZOrder();
+    auto* place = lower.content().treePanel();
+    ASSERT_NE(place, nullptr);
+    pointer.press(*place, 40, 100);
+    pointer.release();
+    EXPECT_EQ(gui->activeWindow(), windows[0]);
+    EXPECT_EQ(manager().windowZOrder(), orderBefore);
+}
+
+TEST_F(CanvasUiTest, AMaximisedWindowHasNoHandlesDoesNotMoveAndOffersRestore) {
+    const auto windows = twoTiled();
+    manager().maximizeWindow(windows[0]->id());
+    pumpFor(100ms);
+    auto& big = sub(windows[0]);
+    EXPECT_FALSE(big.handlesShown());
+    EXPECT_EQ(big.maximizeButton().get_tooltip_text(), "Restore");
+    SyntheticPointer pointer(window);
+    pointer.press(big.titleBar(), 300, 20);
+    pointer.moveBy(120, 80);
+    pointer.release();
+    EXPECT_EQ(manager().getWindowGeometry(windows[0]->id())->position, (CanvasPoint{0, 0}));
+    EXPECT_TRUE(sub(windows[1]).handlesShown());
+    EXPECT_EQ(sub(windows[1]).maximizeButton().get_tooltip_text(), "Maximize");
+}
+
+TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
+    const auto a = openWindow(savedFile("a.mvx", "A"));
+    const auto b = openWindow(savedFile("b.mvx", "B"));
+    const auto c = openWindow(savedFile("c.mvx", "C"));
+    manager().distributeHorizontally();
+    pumpFor(150ms);
+    const auto origin = canvas().get_allocation();
+    for (const auto& w : {a, b, c}) {
+        const WindowGeometry& g = *manager().getWindowGeometry(w->id());
+        const auto allocation = sub(w).get_allocation();
+        EXPECT_EQ(allocation.get_x() - origin.get_x(), static_cast<int>(g.position.x));
+        EXPECT_EQ(allocation.get_y() - origin.get_y(), static_cast<int>(g.position.y));
+        EXPECT_EQ(allocation.get_width(), static_cast<int>(g.size.width));
+        EXPECT_EQ(allocation.get_height(), static_cast<int>(g.size.height));
+    }
+    // The splitter keeps the stored or default width, at most half of the content.
+    auto& content = sub(a).content();
+    ASSERT_TRUE(content.isInitialized());
+    EXPECT_EQ(content.treePanel()->get_allocated_width(), static_cast<int>(content.controller()->currentSize()));
+}
+
+TEST_F(CanvasUiTest, TheSplitterStopsAtTheLeastWidthTurnsAmberAndStoresTheWidth) {
+    PanelSizePersistence widths([this] { return gui->preferencesService().store(); });
+    widths.saveTreePanelWidth(800);
+    const auto w = openWindow(savedFile("north.mvx", "North Hill"));
+    auto& content = sub(w).content();
+    ASSERT_TRUE(pumpUntil([&] { return content.isInitialized() && content.splitter() != nullptr; }));
+    pumpFor(100ms);
+    EXPECT_EQ(content.controller()->currentSize(), 500);
+    EXPECT_EQ(content.treePanel()->get_allocated_width(), 500);
+    auto* handle = content.splitter();
+    EXPECT_STREQ(handle->barRole(), "divider");
+    SyntheticPointer pointer(window);
+    pointer.press(*handle, 4, 200);
+    pointer.moveBy(-2000, 0);
+    EXPECT_EQ(content.controller()->currentSize(), 200);
+    EXPECT_STREQ(handle->barRole(), "amber");
+    pumpFor(50ms);
+    EXPECT_EQ(content.treePanel()->get_allocated_width(), 200);
+    pointer.release();
+    EXPECT_EQ(widths.loadTreePanelWidth(), 200.0);
+}
+
+TEST_F(CanvasUiTest, OnACompactCanvasTheMaximiseButtonIsOff) {
+    const auto w = openWindow(savedFile("north.mvx", "North Hill"));
+    window.resize(900, 650);
+    ASSERT_TRUE(pumpUntil([&] { return manager().isCompact(); }));
+    pumpFor(100ms);
+    EXPECT_FALSE(sub(w).maximizeButton().get_sensitive());
+    EXPECT_TRUE(screen.shown.empty());
+}
+
+TEST_F(CanvasUiTest, ShrinkingTheScreenKeepsTheActiveViewMaximisedAndSaysSoOnce) {
+    const auto a = openWindow(savedFile("a.mvx", "A"));
+    const auto b = openWindow(savedFile("b.mvx", "B"));
+    const auto c = openWindow(savedFile("c.mvx", "C"));
+    gui->setActiveWindow(b);
+    manager().distributeGrid();
+    pumpFor(100ms);
+    theme.apply(false);
+    screenshot(window, "canvas-grid-light");
+    window.resize(1200, 650);
+    ASSERT_TRUE(pumpUntil([&] { return gui->documentWindows().size() == 1 && !canvas().isCollapsing(); }));
+    pumpFor(200ms);
+    EXPECT_EQ(gui->documentWindows().front(), b);
+    EXPECT_TRUE(manager().getWindowGeometry(b->id())->isMaximized);
+    EXPECT_EQ(screen.titles(), std::vector<std::string>{"Views Reduced"});
+    EXPECT_EQ(gui->dataEnvironments().size(), 3u);
+    screenshot(window, "canvas-compact-collapse-light");
+}
+
+TEST_F(CanvasUiTest, ControlSSavesAnEditedSavedFileAndNothingWhenUnchanged) {
+    const std::string path = savedFile("north.mvx", "North Hill");
+    openWindow(path);
+    for (const auto& m : gui->messagesPanel().messages()) gui->messagesPanel().dismissMessage(m.id());
+    const auto pressControlS = [&] {
+        return gtk_accel_groups_activate(G_OBJECT(window.gobj()), GDK_KEY_s, GDK_CONTROL_MASK) != 0;
+    };
+    EXPECT_TRUE(pressControlS());
+    pumpFor(100ms);
+    EXPECT_TRUE(messageTitles().empty());
+    gui->activeDataEnvironment()->school()->setName("Edited");
+    EXPECT_TRUE(pressControlS());
+    ASSERT_TRUE(pumpUntil([&] { return !messageTitles().empty(); }));
+    EXPECT_EQ(messageTitles(), std::vector<std::string>{"Saved: north.mvx"});
+    EXPECT_FALSE(gui->activeDataEnvironment()->hasUnsavedChanges());
+}
+
+TEST_F(CanvasUiTest, TheBannerAndTheStripComeAndGoAboveTheSameCanvas) {
+    const auto windows = twoTiled();
+    CanvasWorkArea* before = root->canvas();
+    EXPECT_FALSE(banner->bannerShown());
+    EXPECT_FALSE(host->stripShown());
+    account.ended = true;
+    account.auth.notifyListeners();
+    updates.version = "4.2.0";
+    updates.notifyListeners();
+    pumpFor(150ms);
+    EXPECT_TRUE(banner->bannerShown());
+    EXPECT_TRUE(host->stripShown());
+    EXPECT_EQ(host->stripText().get_text(), "Morvalen Timetable 4.2.0 is available.");
+    EXPECT_EQ(root->canvas(), before);
+    EXPECT_EQ(gui->documentWindows().size(), 2u);
+    screenshot(window, "canvas-two-tiled-banner-light");
+    theme.apply(true);
+    pumpFor(300ms);
+    screenshot(window, "canvas-two-tiled-banner-dark");
+    banner->signInButton().clicked();
+    EXPECT_EQ(signIns, 1);
+    host->laterButton().clicked();
+    pumpFor(50ms);
+    EXPECT_FALSE(host->stripShown());
+    account.ended = false;
+    account.auth.notifyListeners();
+    pumpFor(50ms);
+    EXPECT_FALSE(banner->bannerShown());
+    screenshot(window, "canvas-two-tiled-dark");
+    theme.apply(false);
+    pumpFor(300ms);
+    screenshot(window, "canvas-two-tiled-light");
+}
+
+}  // namespace
+}  // namespace morvalen
