@@ -20,7 +20,11 @@ namespace morvalen {
 
 // A meeting of teachers only, placed in the week through its meeting sessions. It names its
 // teachers, rooms and sessions by id text.
-class Meeting : public MVObject, public Roomable, public SessionOwner, public PanelSchedulable, public Professable,
+class Meeting : public MVObject,
+                public Roomable,
+                public SessionOwner,
+                public PanelSchedulable,
+                public Professable,
                 public Wishable {
 public:
     explicit Meeting(std::string name = "");

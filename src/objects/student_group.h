@@ -21,7 +21,10 @@ namespace morvalen {
 
 // One class of students of a course: the unit a timetable is built for. The course owns its groups;
 // a group owns one group lecture per course lecture it takes, and through them its sessions.
-class StudentGroup : public SummarizableMixin, public Roomable, public SessionOwner, public PanelSchedulable,
+class StudentGroup : public SummarizableMixin,
+                     public Roomable,
+                     public SessionOwner,
+                     public PanelSchedulable,
                      public Wishable {
 public:
     explicit StudentGroup(std::string name = "");

@@ -92,7 +92,6 @@ PanelView PanelViews::build(const std::shared_ptr<BasePanel>& panel) {
     }
     PanelView view;
     view.state = panel->createState();
-    view.widget = placeholder(panel->panelClass());
     return view;
 }
 

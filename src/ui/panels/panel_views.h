@@ -37,8 +37,8 @@ public:
     }
     static bool hasView(const BasePanel& panel);
 
-    // The registered view of the panel's class; without one the placeholder of a panel not built
-    // yet, with the panel's own state.
+    // The registered view of the panel's class; without one only the panel's own state (the
+    // container shows its placeholder).
     static PanelView build(const std::shared_ptr<BasePanel>& panel);
 
     // The centred "Panel: <type>" / "Not yet implemented" page.

@@ -85,7 +85,9 @@ struct TabPanelContainerUiTest : ::testing::Test {
     }
 
     void select(MessageBus& on, std::shared_ptr<MVObject> entity, TreeNodeType type) {
-        on.send(treeSelectionTopic, TreeSelectionMessage::single(std::move(entity), type).toMap());
+        const auto message =
+            entity ? TreeSelectionMessage::single(std::move(entity), type) : TreeSelectionMessage::collection(type);
+        on.send(treeSelectionTopic, message.toMap());
     }
     static std::vector<std::string> typesOf(const TabPanelContainer& container) {
         std::vector<std::string> types;
@@ -155,15 +157,19 @@ TEST_F(TabPanelContainerUiTest, ReloadsOnScheduleChangesOnly) {
     container.selectTab(2);
     std::vector<std::shared_ptr<BasePanel>> before;
     for (int index = 0; index < 4; ++index) before.push_back(container.panelAt(index));
-    auto* oldPage = container.pageAt(2);
-
     environment->broadcastChange(DataChange(ChangeType::updated, "session", std::string("1")));
     pumpFor(50ms);
-    EXPECT_EQ(container.pageAt(2), oldPage);
+    // Not reloaded: the panel shown hears the record itself.
     EXPECT_EQ(dynamic_cast<RecordingState*>(container.stateAt(2))->changes, (std::vector<std::string>{"session"}));
 
     environment->broadcastChange(DataChange(ChangeType::updated, "schedule"));
-    ASSERT_TRUE(pumpUntil([&] { return container.pageAt(2) != oldPage; }, 5s));
+    // A reloaded tab has a new state, which subscribed after the record.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* state = dynamic_cast<RecordingState*>(container.stateAt(2));
+            return state != nullptr && state->changes.empty();
+        },
+        5s));
     EXPECT_EQ(container.currentTab(), 2);
     for (int index = 0; index < 4; ++index)
         EXPECT_EQ(container.panelAt(index), before[static_cast<std::size_t>(index)]);
@@ -184,6 +190,7 @@ TEST_F(TabPanelContainerUiTest, UnknownNodeTypesAndBadMessages) {
 
     // A panel without a builder shows the placeholder in its own tab only.
     PanelFactory::registerBuilder("SeminarsCyclesPanel", nullptr);
+    PanelFactory::clearCache();
     select(*bus, nullptr, TreeNodeType::school);
     EXPECT_EQ(container.panelAt(2), nullptr);
     EXPECT_NE(container.panelAt(1), nullptr);
