@@ -147,6 +147,7 @@ TEST_F(TabPanelContainerUiTest, ShowsTabsATitledPanelOrAnUntitledOne) {
     // A branch's list panel gets no entity.
     select(*bus, nullptr, TreeNodeType::professors);
     EXPECT_EQ(container.panelAt(0)->entity().object, nullptr);
+    pumpFor(100ms);
     ui_testing::screenshot(window, "tab_panel_container_single");
     window.remove();
 }
@@ -229,6 +230,8 @@ TEST_F(TabPanelContainerUiTest, ScreenshotsOfTabsAndTheErrorPanel) {
         TabPanelContainer container(environment, bus);
         window.add(container);
         window.show_all();
+        pumpFor(100ms);
+        ui_testing::screenshot(window, std::string("tab_panel_container_empty_") + (dark ? "dark" : "light"));
         // The room category has no board: its first tab is an error panel, the rest placeholders.
         auto category = std::make_shared<RoomCategory>("Labs");
         select(*bus, category, TreeNodeType::room);
