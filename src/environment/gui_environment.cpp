@@ -514,6 +514,9 @@ Task<void> GUIEnvironment::closeDataEnvironment(std::shared_ptr<DataEnvironment>
             }
         }
     }
+    if (_documentClosingHook) {
+        _documentClosingHook();
+    }
     const auto windows = getWindowsForEnvironment(*document);
     for (const auto& window : windows) {
         auto closing = closeDocumentWindow(window);

@@ -71,6 +71,9 @@ public:
     // Installed on every document made from now on (the app's hook pumps pending events).
     void setSolverYieldHook(YieldHook hook) { _solverYieldHook = std::move(hook); }
     void setUsageLogger(UsageLogger logger) { _usageLogger = std::move(logger); }
+    // Called when a document is about to close (its unsaved changes settled, its windows still
+    // open): the screens drop what they keep of documents, so nothing outlives its document.
+    void setDocumentClosingHook(std::function<void()> hook) { _documentClosingHook = std::move(hook); }
 
     // ---- Start-up, periodic back-up, disposal ----
 
@@ -168,6 +171,7 @@ private:
     std::map<const DataEnvironment*, Connection> _documentConnections;
     std::map<const DocumentWindow*, Connection> _windowConnections;
     YieldHook _solverYieldHook;
+    std::function<void()> _documentClosingHook;
     UsageLogger _usageLogger;
     // Flows started by this object check it after each wait.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/diversification.h"
 #include "objects/lecture.h"
 #include "objects/mv_color.h"
@@ -19,7 +20,7 @@ namespace morvalen {
 // One subject of a course: its weekly slots and their cut into sessions, allowed rooms, relations,
 // wishes and colour. Every group of the course that takes it holds a group lecture for it.
 // Entity kind "CourseLecture" for every form.
-class CourseLecture : public Lecture {
+class CourseLecture : public Lecture, public Wishable {
 public:
     explicit CourseLecture(std::string name = "");
     ~CourseLecture() override;
@@ -73,7 +74,7 @@ public:
 
     // ---- Wisher ----
 
-    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     void setWisher(std::shared_ptr<Wisher> wisher);
 
     // ---- Rooms ----

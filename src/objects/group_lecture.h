@@ -10,8 +10,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/lecture.h"
 #include "objects/mv_color.h"
+#include "objects/panel_schedulable.h"
+#include "objects/professable.h"
 
 namespace morvalen {
 
@@ -19,7 +22,7 @@ namespace morvalen {
 // teachers and rooms for the group, an optional lecture profile and whether the group takes it.
 // Abstract base of GroupSimpleLecture, GroupMultiLecture and GroupSubLecture; entity kind
 // "GroupLecture" for every form.
-class GroupLecture : public Lecture {
+class GroupLecture : public Lecture, public PanelSchedulable, public Professable, public Wishable {
 public:
     ~GroupLecture() override;
 
@@ -65,7 +68,7 @@ public:
     // The group's time collection, else the lecture's own.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;
     // The course lecture's wisher, else a new empty wisher.
-    std::shared_ptr<Wisher> getWisher() const;
+    std::shared_ptr<Wisher> getWisher() const override;
     bool isLective() const;
     std::int64_t getSessionsPerWeek() const;
     bool shouldShowAllPanels() const;

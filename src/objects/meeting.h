@@ -8,8 +8,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_object.h"
+#include "objects/panel_schedulable.h"
+#include "objects/professable.h"
 #include "objects/roomable.h"
 #include "objects/session_owner.h"
 
@@ -17,7 +20,12 @@ namespace morvalen {
 
 // A meeting of teachers only, placed in the week through its meeting sessions. It names its
 // teachers, rooms and sessions by id text.
-class Meeting : public MVObject, public Roomable, public SessionOwner {
+class Meeting : public MVObject,
+                public Roomable,
+                public SessionOwner,
+                public PanelSchedulable,
+                public Professable,
+                public Wishable {
 public:
     explicit Meeting(std::string name = "");
     ~Meeting() override;
@@ -35,7 +43,7 @@ public:
     std::shared_ptr<School> getSchool() const { return _school.lock(); }
     // Stores the reference without notifying.
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
-    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     void setWisher(std::shared_ptr<Wisher> wisher);
     // The school's main collection.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;

@@ -10,9 +10,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/comment.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_color.h"
+#include "objects/panel_schedulable.h"
 #include "objects/session_owner.h"
 #include "objects/time_preference.h"
 #include "statistics/summarizable_mixin.h"
@@ -22,7 +24,7 @@ namespace morvalen {
 
 // One teacher of the school. It refers to what it teaches, attends, supervises and tutors by id
 // text; the school resolves those ids on demand.
-class Professor : public SummarizableMixin, public SessionOwner {
+class Professor : public SummarizableMixin, public SessionOwner, public PanelSchedulable, public Wishable {
 public:
     explicit Professor(std::string name = "");
     ~Professor() override;
@@ -65,7 +67,7 @@ public:
     // A teacher has no alias of its own.
     std::string getAlias() const { return ""; }
     std::string getDescription() const override { return getName(); }
-    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     void setWisher(std::shared_ptr<Wisher> wisher);
     const std::optional<std::string>& profileID() const { return _profileID; }
     std::shared_ptr<ProfessorProfile> getProfile() const;

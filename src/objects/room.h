@@ -10,10 +10,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/comment.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_color.h"
 #include "objects/mv_object.h"
+#include "objects/panel_schedulable.h"
 #include "objects/session_owner.h"
 #include "time/mv_interval.h"
 
@@ -124,9 +126,11 @@ protected:
 // The one concrete room class; the any-room sentinel is one too. Its value equality and hash
 // (id, name, students, group and category) change with those fields, so no container is keyed
 // by them.
-class RoomInstance : public Room {
+class RoomInstance : public Room, public PanelSchedulable, public Wishable {
 public:
     explicit RoomInstance(std::string name = "") : Room(std::move(name)) {}
+
+    std::shared_ptr<Wisher> getWisher() const override { return Room::getWisher(); }
 
     std::string className() const override { return "RoomInstance"; }
 

@@ -8,8 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "interfaces/wishable.h"
 #include "objects/diversification.h"
 #include "objects/model_fwd.h"
+#include "objects/panel_schedulable.h"
 #include "objects/roomable.h"
 #include "objects/session_owner.h"
 #include "statistics/summarizable_mixin.h"
@@ -19,7 +21,11 @@ namespace morvalen {
 
 // One class of students of a course: the unit a timetable is built for. The course owns its groups;
 // a group owns one group lecture per course lecture it takes, and through them its sessions.
-class StudentGroup : public SummarizableMixin, public Roomable, public SessionOwner {
+class StudentGroup : public SummarizableMixin,
+                     public Roomable,
+                     public SessionOwner,
+                     public PanelSchedulable,
+                     public Wishable {
 public:
     explicit StudentGroup(std::string name = "");
     ~StudentGroup() override;
@@ -40,7 +46,7 @@ public:
     const std::string& color() const { return colorText; }
     const std::string& getColor() const { return colorText; }
     const std::optional<std::string>& getTimeCollectionID() const { return timeCollectionID; }
-    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     std::vector<std::shared_ptr<StandBy>> getStandBys() const { return {}; }
 
     // ---- Links ----

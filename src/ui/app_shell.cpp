@@ -9,6 +9,7 @@
 #include "environment/screen_context.h"
 #include "interfaces/window_manager.h"
 #include "services/storage/app_preferences_service.h"
+#include "ui/panels/panel_factory.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -81,6 +82,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
         }
     });
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
+    gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online.logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

@@ -243,6 +243,21 @@ TEST_F(GuiEnvironmentTest, SavingAChangedNewDocumentOnCloseGoesThroughSaveAs) {
     EXPECT_TRUE(fileExists(directory.file("north.mvx")));
 }
 
+TEST_F(GuiEnvironmentTest, TheClosingHookRunsOnceTheQuestionIsSettledWhileTheWindowsAreStillOpen) {
+    const auto document = open(makeDocument("hooked.mvx"));
+    window(document);
+    edit(*document);
+    std::vector<std::size_t> windowsAtHook;
+    gui.setDocumentClosingHook([&] { windowsAtHook.push_back(gui.documentWindows().size()); });
+    screen.answers = {std::string("cancel")};
+    ASSERT_TRUE(run(gui.closeDataEnvironment(document, &screen)).ok());
+    EXPECT_TRUE(windowsAtHook.empty());
+    screen.answers = {std::string("discard")};
+    ASSERT_TRUE(run(gui.closeDataEnvironment(document, &screen)).ok());
+    EXPECT_EQ(windowsAtHook, std::vector<std::size_t>{1});
+    EXPECT_TRUE(gui.dataEnvironments().empty());
+}
+
 TEST_F(GuiEnvironmentTest, QuitWithAPendingSolutionAndEditsSavesOnceWithoutASecondDialog) {
     struct Case {
         std::string fileName;

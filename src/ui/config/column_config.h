@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/config/cell.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+// One column of an object list: heading, key (unique in its configuration), whether it is shown
+// as numeric, the cell of an item and the ascending order of two items.
+template <typename T>
+struct ColumnConfig {
+    std::string label;
+    std::string key;
+    bool sortable = true;
+    bool numeric = false;
+    std::function<Cell(const std::shared_ptr<T>&)> cellBuilder;
+    std::function<int(const std::shared_ptr<T>&, const std::shared_ptr<T>&)> comparator;
+};
+
+}  // namespace morvalen

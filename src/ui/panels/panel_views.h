@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
+#include "ui/panels/base_panel.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace morvalen {
+
+// One place where a panel is shown: its own state (may be null for panels without one, such as
+// the error panel) and its own widget, both owned by the container that shows them.
+struct PanelView {
+    std::unique_ptr<BasePanelState> state;
+    std::unique_ptr<Gtk::Widget> widget;
+};
+
+// The views of the panel controllers, registered per controller class. A container builds a new
+// view for every tab it shows, so one controller may appear in several windows at once.
+class PanelViews {
+public:
+    using Builder = std::function<PanelView(const std::shared_ptr<BasePanel>& panel)>;
+
+    PanelViews() = delete;
+
+    // Installs the view of controllers of exactly that class; replaces an earlier one.
+    static void registerView(std::type_index panelClass, Builder builder);
+    template <typename Panel>
+    static void registerView(Builder builder) {
+        registerView(std::type_index(typeid(Panel)), std::move(builder));
+    }
+    static bool hasView(const BasePanel& panel);
+
+    // The registered view of the panel's class; without one only the panel's own state (the
+    // container shows its placeholder).
+    static PanelView build(const std::shared_ptr<BasePanel>& panel);
+
+    // The centred "Panel: <type>" / "Not yet implemented" page.
+    static std::unique_ptr<Gtk::Widget> placeholder(const std::string& panelType);
+    // The centred hint shown while no panel is selected.
+    static std::unique_ptr<Gtk::Widget> emptyState();
+    // Installs the panels' style sheet on the default screen (once).
+    static void installStyles();
+};
+
+}  // namespace morvalen

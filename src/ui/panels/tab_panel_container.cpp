@@ -1,0 +1,300 @@
+#include "ui/panels/tab_panel_container.h"
+
+#include <exception>
+
+#include "environment/data_change.h"
+#include "environment/data_environment.h"
+#include "generated/s.h"
+#include "objects/mv_object.h"
+#include "ui/panels/panel_factory.h"
+#include "utils/log_sink.h"
+#include "utils/text.h"
+
+namespace morvalen {
+namespace {
+
+void log(const std::string& line) {
+    LogSink::write(line);
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string describe(const std::shared_ptr<MVObject>& entity) {
+    return entity ? entity->toString() : "null";
+}
+
+}  // namespace
+
+TabPanelContainer::TabPanelContainer(std::shared_ptr<DataEnvironment> environment,
+                                     std::shared_ptr<MessageBus> messageBus)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _environment(std::move(environment)), _messageBus(std::move(messageBus)) {
+    PanelViews::installStyles();
+    set_name("tab-panel-container");
+    get_style_context()->add_class("mv-panel");
+    _show(PanelViews::emptyState());
+    // No replay: a container made after a selection shows the hint until the next one.
+    std::weak_ptr<bool> alive = _alive;
+    if (_messageBus) {
+        _busSubscription = _messageBus->subscribe(treeSelectionTopic, [this, alive](const Message& message) {
+            if (alive.lock()) _handleTreeSelectionMessage(message);
+        });
+    }
+    if (_environment && !_environment->changes().isClosed()) {
+        _changeSubscription = _environment->changes().subscribe([this, alive](const DataChange& change) {
+            const auto flag = alive.lock();
+            if (flag && *flag) _onDataChange(change);
+        });
+    }
+}
+
+TabPanelContainer::~TabPanelContainer() {
+    dispose();
+    *_alive = false;
+    _switchPage.disconnect();
+    _clearTabs();
+}
+
+void TabPanelContainer::dispose() {
+    if (_disposed) return;
+    _saveCurrentPanelStates();
+    _changeSubscription.cancel();
+    if (_messageBus && _busSubscription) _messageBus->unsubscribe(treeSelectionTopic, _busSubscription);
+    _busSubscription = {};
+    _switchPage.disconnect();
+    _disposed = true;
+}
+
+void TabPanelContainer::_handleTreeSelectionMessage(const Message& message) {
+    try {
+        _handleTreeSelection(TreeSelectionMessage::fromMap(message));
+    } catch (const std::exception& error) {
+        log(std::string("Error handling tree selection message: ") + error.what());
+    }
+}
+
+void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message) {
+    if (_disposed) return;
+    const auto& entities = message.selectedEntities();
+    const auto first = entities->empty() ? nullptr : entities->front();
+    log("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
+        std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
+        (first ? first->className() : std::string("null")) + ")");
+    auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
+    std::vector<std::string> listed;
+    for (const auto& descriptor : descriptors) {
+        listed.push_back(descriptor.panelType() + " (" + std::to_string(descriptor.priority()) + ")");
+    }
+    log("TabPanelContainer: Panels: " + text::join(listed, ", "));
+    _loadPanels(std::move(descriptors), entities, message.nodeType());
+}
+
+void TabPanelContainer::_onDataChange(const DataChange& change) {
+    if (_disposed || change.entityType() != "schedule" || !_nodeType) return;
+    _loadPanels(PanelConfiguration::getPanelsForNodeType(*_nodeType), _selectedEntities, *_nodeType);
+}
+
+void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
+                                    std::shared_ptr<SelectedEntities> entities, TreeNodeType nodeType) {
+    if (_disposed) return;
+    _loading = true;
+    _saveCurrentPanelStates();
+
+    int initialTab = 0;
+    const int shown = currentTab();
+    if (shown >= 0 && shown < static_cast<int>(_panels.size())) {
+        const std::string& panelType = _panels[static_cast<std::size_t>(shown)].panelType();
+        for (std::size_t index = 0; index < descriptors.size(); ++index) {
+            if (descriptors[index].panelType() == panelType) {
+                initialTab = static_cast<int>(index);
+                break;
+            }
+        }
+    }
+
+    _switchPage.disconnect();
+    _clearTabs();
+    _previousTabIndex.reset();
+
+    _panels = std::move(descriptors);
+    _selectedEntities = entities ? std::move(entities) : std::make_shared<SelectedEntities>();
+    _nodeType = nodeType;
+    for (const auto& descriptor : _panels) _tabs.push_back(_buildTab(descriptor));
+
+    if (_tabs.empty()) {
+        _show(PanelViews::emptyState());
+    } else if (_tabs.size() == 1) {
+        auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        if (!_panels.front().titleKey().empty()) {
+            auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+            bar->get_style_context()->add_class("mv-panel-title-bar");
+            _singleTitle = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), _panels.front().titleKey()));
+            _singleTitle->set_xalign(0.0f);
+            bar->pack_start(*_singleTitle, Gtk::PACK_EXPAND_WIDGET);
+            column->pack_start(*bar, Gtk::PACK_SHRINK);
+        }
+        column->pack_start(*_tabs.front().page, Gtk::PACK_EXPAND_WIDGET);
+        _show(std::move(column));
+    } else {
+        auto notebook = std::make_unique<Gtk::Notebook>();
+        _notebook = notebook.get();
+        _notebook->set_scrollable(true);
+        _notebook->get_style_context()->add_class("mv-tab-bar");
+        for (auto& tab : _tabs) {
+            auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), tab.descriptor.titleKey()));
+            _notebook->append_page(*tab.page, *label);
+        }
+        _show(std::move(notebook));
+        _notebook->set_current_page(initialTab);
+        _switchPage = _notebook->signal_switch_page().connect(
+            [this](Gtk::Widget*, guint index) { _onTabChanged(static_cast<int>(index)); });
+    }
+    _loading = false;
+    if (!_tabs.empty()) _notifyPanelShowing(_tabs.size() == 1 ? 0 : initialTab);
+}
+
+TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descriptor) {
+    Tab tab{descriptor, nullptr, nullptr, {}};
+    try {
+        tab.panel = PanelFactory::createPanel(descriptor, _environment, _getEntityForPanel(descriptor), _messageBus);
+    } catch (const std::exception& error) {
+        log("TabPanelContainer: Panel " + descriptor.panelType() + " could not be built: " + error.what());
+    }
+    if (tab.panel) {
+        PanelView view = PanelViews::build(tab.panel);
+        tab.state = std::move(view.state);
+        tab.page = std::move(view.widget);
+        if (tab.state) tab.state->start();
+    }
+    if (!tab.page) tab.page = PanelViews::placeholder(descriptor.panelType());
+    tab.page->show();
+    return tab;
+}
+
+void TabPanelContainer::_clearTabs() {
+    // The pages leave their notebook or column first; then the frame around them goes.
+    for (auto& tab : _tabs) {
+        if (tab.state) tab.state->dispose();
+        tab.page.reset();
+    }
+    _tabs.clear();
+    _show(nullptr);
+    _notebook = nullptr;
+    _singleTitle = nullptr;
+}
+
+void TabPanelContainer::_show(std::unique_ptr<Gtk::Widget> widget) {
+    if (_content) remove(*_content);
+    _content = std::move(widget);
+    if (!_content) return;
+    pack_start(*_content, Gtk::PACK_EXPAND_WIDGET);
+    _content->show();
+}
+
+PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descriptor) const {
+    const std::string& type = descriptor.panelType();
+    PanelEntity entity;
+    if (contains(type, "ObjectGeneratorList")) {
+        log("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
+        return entity;
+    }
+    if (_selectedEntities->size() > 1 && (contains(type, "SynchronisationPanel") || contains(type, "ItineraryPanel"))) {
+        log("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
+            std::to_string(_selectedEntities->size()) + " entities");
+        entity.list = _selectedEntities;
+        return entity;
+    }
+    if (!_selectedEntities->empty()) entity.object = _selectedEntities->front();
+    log("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
+    return entity;
+}
+
+std::optional<std::string> TabPanelContainer::_getEntityId() const {
+    if (_selectedEntities->empty()) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& entity : *_selectedEntities) ids.push_back(describe(entity));
+    if (ids.size() == 1) return ids.front();
+    return text::join(ids, "_");
+}
+
+void TabPanelContainer::_onTabChanged(int index) {
+    if (_disposed || _tabs.empty() || index < 0 || index >= static_cast<int>(_tabs.size())) return;
+    if (_previousTabIndex && *_previousTabIndex == index) return;
+    if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
+    _notifyPanelShowing(index);
+    _previousTabIndex = index;
+    log("Tab changed to index " + std::to_string(index));
+}
+
+void TabPanelContainer::_notifyPanelHiding(int index) {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return;
+    const Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    if (tab.state && tab.state->mounted()) {
+        _stateCache.saveState(tab.descriptor.panelType(), _getEntityId(), tab.state->captureState());
+    }
+}
+
+void TabPanelContainer::_notifyPanelShowing(int index) {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return;
+    const Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    if (!tab.state || !tab.state->mounted()) return;
+    _restorePanelState(index);
+    tab.state->onPanelShowing();
+}
+
+void TabPanelContainer::_restorePanelState(int index) {
+    const Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    const auto entityId = _getEntityId();
+    const auto found = _stateCache.getState(tab.descriptor.panelType(), entityId);
+    if (!found) return;
+    log("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    if (tab.state) tab.state->restoreState(*found);
+}
+
+void TabPanelContainer::_saveCurrentPanelStates() {
+    if (_panels.empty() || !_nodeType) return;
+    const auto entityId = _getEntityId();
+    for (const auto& tab : _tabs) {
+        if (!tab.state || !tab.state->mounted()) continue;
+        _stateCache.saveState(tab.descriptor.panelType(), entityId, tab.state->captureState());
+        log("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    }
+}
+
+int TabPanelContainer::currentTab() const {
+    if (_tabs.empty()) return -1;
+    if (_notebook != nullptr) return _notebook->get_current_page();
+    return 0;
+}
+
+void TabPanelContainer::selectTab(int index) {
+    if (_notebook != nullptr) _notebook->set_current_page(index);
+}
+
+std::vector<std::string> TabPanelContainer::tabTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& descriptor : _panels) titles.push_back(localizedPanelTitle(S::of(), descriptor.titleKey()));
+    return titles;
+}
+
+std::shared_ptr<BasePanel> TabPanelContainer::panelAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return nullptr;
+    return _tabs[static_cast<std::size_t>(index)].panel;
+}
+
+BasePanelState* TabPanelContainer::stateAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return nullptr;
+    return _tabs[static_cast<std::size_t>(index)].state.get();
+}
+
+Gtk::Widget* TabPanelContainer::pageAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return nullptr;
+    return _tabs[static_cast<std::size_t>(index)].page.get();
+}
+
+std::string TabPanelContainer::singleTitle() const {
+    return _singleTitle != nullptr ? _singleTitle->get_text() : "";
+}
+
+}  // namespace morvalen
