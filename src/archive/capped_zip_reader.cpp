@@ -41,8 +41,7 @@ std::optional<std::uint64_t> declaredEntryCount(std::string_view bytes) {
 }
 
 std::string tooMany(std::uint64_t count, std::size_t cap) {
-    return "The archive holds " + std::to_string(count) + " entries; at most " + std::to_string(cap) +
-           " are read.";
+    return "The archive holds " + std::to_string(count) + " entries; at most " + std::to_string(cap) + " are read.";
 }
 
 std::string tooLarge(const std::string& what, std::uint64_t cap) {
@@ -89,7 +88,8 @@ std::optional<CappedZipReader> CappedZipReader::open(std::string_view bytes, Zip
         if (zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return std::nullopt;
         std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
         if (stat.valid & ZIP_STAT_SIZE) {
-            if (stat.size > caps.maxEntryBytes) throw ZipCapError(tooLarge("the entry \"" + name + "\"", caps.maxEntryBytes));
+            if (stat.size > caps.maxEntryBytes)
+                throw ZipCapError(tooLarge("the entry \"" + name + "\"", caps.maxEntryBytes));
             declaredTotal += stat.size;
             if (declaredTotal > caps.maxTotalBytes) throw ZipCapError(tooLarge("the whole", caps.maxTotalBytes));
         }

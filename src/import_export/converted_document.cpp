@@ -81,7 +81,9 @@ std::string readImportSourceBytes(const std::string& path) {
     return readFileCapped(path, maxImportSourceBytes);
 }
 
-std::string readImportSourceText(const std::string& path) { return decodeUtf8Lenient(readImportSourceBytes(path)); }
+std::string readImportSourceText(const std::string& path) {
+    return decodeUtf8Lenient(readImportSourceBytes(path));
+}
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {

@@ -13,7 +13,9 @@ namespace {
 constexpr auto maxEntries = static_cast<std::int64_t>(DocumentValidator::maxEntriesPerList);
 constexpr auto maxRecords = static_cast<std::int64_t>(DocumentValidator::maxTotalEntities);
 
-std::string n(std::int64_t value) { return std::to_string(value); }
+std::string n(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // a + b without overflow, clamped to the largest value.
 std::int64_t plus(std::int64_t a, std::int64_t b) {

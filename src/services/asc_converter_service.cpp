@@ -95,7 +95,8 @@ AscImportResult AscConverterService::convertBytes(const std::string& bytes, cons
     if (schoolName.empty()) schoolName = "Imported (aSc)";
     AscImporter importer;
     AscImportResult result = importer.build(data, schoolName);
-    envelope = convertedEnvelope(convertedMetadata(std::nullopt, std::chrono::system_clock::now()), result.school.get());
+    envelope =
+        convertedEnvelope(convertedMetadata(std::nullopt, std::chrono::system_clock::now()), result.school.get());
     return result;
 }
 

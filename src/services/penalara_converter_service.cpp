@@ -16,7 +16,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string declaredEncoding(std::string_view bytes) {
     std::string head;
@@ -43,7 +45,9 @@ std::string declaredEncoding(std::string_view bytes) {
 }
 
 // The wrapped error's own text, without the layers that named its kind.
-std::string errorText(const std::exception& error) { return error.what(); }
+std::string errorText(const std::exception& error) {
+    return error.what();
+}
 
 }  // namespace
 
@@ -64,7 +68,7 @@ Json PenalaraConverterService::convertBytes(const std::string& bytes) {
 }
 
 Task<std::string> PenalaraConverterService::convertFile(Executor& executor, std::string sourcePath,
-                                                         std::string outputPath) {
+                                                        std::string outputPath) {
     {
         std::error_code missing;
         if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);

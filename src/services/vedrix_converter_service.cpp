@@ -19,7 +19,7 @@ Json VedrixConverterService::convertBytes(const std::string& bytes) {
 }
 
 Task<std::string> VedrixConverterService::convertFile(Executor& executor, std::string sourcePath,
-                                                       std::string outputPath) {
+                                                      std::string outputPath) {
     {
         std::error_code missing;
         if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);

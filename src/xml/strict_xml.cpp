@@ -59,7 +59,9 @@ XmlDocument parseStrictXml(std::string_view textValue) {
 
 namespace xml {
 
-std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+std::string_view nameOf(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
 
 bool isElement(const xmlNode* node, std::string_view name) {
     return node && node->type == XML_ELEMENT_NODE && nameOf(node) == name;

@@ -159,9 +159,10 @@ TEST(AscConversionRules, WeeksCardsPeriodsAndRetry) {
                               &warnings);
     EXPECT_EQ(school["courses"][0]["courseLectures"][0]["name"], "Maths & Physics");
     EXPECT_EQ(ascSessionsOf(school, "1A", "Maths & Physics").size(), 3u);
-    EXPECT_EQ(warnings, std::vector<std::string>{"Some lessons had fractional periods/week; rounded to whole sessions."});
-    school = ascSchoolOf(ascExport(oneClass + "<lesson id=\"L\" subjectid=\"S\" classids=\"C\" periodsperweek=\"2.4\"/>"),
-                         &warnings);
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"Some lessons had fractional periods/week; rounded to whole sessions."});
+    school = ascSchoolOf(
+        ascExport(oneClass + "<lesson id=\"L\" subjectid=\"S\" classids=\"C\" periodsperweek=\"2.4\"/>"), &warnings);
     EXPECT_EQ(ascSessionsOf(school, "1A", "Maths & Physics").size(), 2u);
     EXPECT_EQ(warnings.size(), 1u);
 
@@ -215,12 +216,13 @@ struct AscConversion : ::testing::Test {
 };
 
 TEST_F(AscConversion, ALessonOfTwoClassesIsTaughtOnceAndSolvedTogether) {
-    const auto path = source("joint.xml", ascExport(
-        "<period period=\"1\"/><period period=\"2\"/><period period=\"3\"/>"
-        "<subject id=\"S\" name=\"PE\"/><teacher id=\"T\" name=\"Cy\"/>"
-        "<class id=\"A\" name=\"1A\"/><class id=\"B\" name=\"1B\"/>"
-        "<lesson id=\"L\" subjectid=\"S\" classids=\"A,B\" teacherids=\"T\" periodsperweek=\"3\"/>"
-        "<card lessonid=\"L\" period=\"2\" days=\"01000\"/>"));
+    const auto path =
+        source("joint.xml",
+               ascExport("<period period=\"1\"/><period period=\"2\"/><period period=\"3\"/>"
+                         "<subject id=\"S\" name=\"PE\"/><teacher id=\"T\" name=\"Cy\"/>"
+                         "<class id=\"A\" name=\"1A\"/><class id=\"B\" name=\"1B\"/>"
+                         "<lesson id=\"L\" subjectid=\"S\" classids=\"A,B\" teacherids=\"T\" periodsperweek=\"3\"/>"
+                         "<card lessonid=\"L\" period=\"2\" days=\"01000\"/>"));
     const auto converted = convert(path);
     ASSERT_TRUE(converted.value) << converted.error;
     EXPECT_EQ(converted.value->result.placedCount, 2) << "the classes' sessions, counted as written";
@@ -242,11 +244,12 @@ TEST_F(AscConversion, ALessonOfTwoClassesIsTaughtOnceAndSolvedTogether) {
 #ifdef MV_SOLVER_LIBRARY
     CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
     std::optional<CpSatOutcome> solved;
-    auto solving = startTask(engine.solve(executor, school, [](const std::string&) {}, [] { return false; },
-                                          [] { return false; }),
-                             [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                 if (outcome.ok()) solved = std::move(outcome.value());
-                             });
+    auto solving =
+        startTask(engine.solve(
+                      executor, school, [](const std::string&) {}, [] { return false; }, [] { return false; }),
+                  [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                      if (outcome.ok()) solved = std::move(outcome.value());
+                  });
     ASSERT_TRUE(executor.runUntil([&] { return solving.isDone(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(solved);
     EXPECT_EQ(solved->placed, solved->total);
@@ -274,8 +277,10 @@ TEST_F(AscConversion, SchoolFileConvertsOpensValidatesAndSolves) {
                   "Some lessons had no class/group attached and were skipped (e.g. supervisions).",
                   "1 subject(s) are taught to only some classes of their grade; imported as optional lectures.",
                   "1 lesson(s) for groups of a class were imported for the whole class."}));
-    EXPECT_TRUE(log.contains("AscConverterService: imported 4 teachers, 2 rooms, 2 grades, 3 classes, 5 lectures "
-                             "(1 optional, 4 placed, 18 unplaced) -> " + output));
+    EXPECT_TRUE(
+        log.contains("AscConverterService: imported 4 teachers, 2 rooms, 2 grades, 3 classes, 5 lectures "
+                     "(1 optional, 4 placed, 18 unplaced) -> " +
+                     output));
     const Json written = Json::parse(document_testing::readAll(output));
     EXPECT_FALSE(written["metadata"].contains("source"));
     EXPECT_EQ(written["school"]["name"], "riverside");
@@ -295,8 +300,8 @@ TEST_F(AscConversion, SchoolFileConvertsOpensValidatesAndSolves) {
 
 TEST_F(AscConversion, HostileFilesFailClearlyAndWriteNothing) {
     document_testing::writeAll(output, "previous document");
-    const std::string laughs =
-        import_testing::billionLaughs("timetable", "<timetable ascttversion=\"1\"><subject name=\"M & P\"/>&lol9;</timetable>");
+    const std::string laughs = import_testing::billionLaughs(
+        "timetable", "<timetable ascttversion=\"1\"><subject name=\"M & P\"/>&lol9;</timetable>");
     const struct {
         const char* name;
         std::string bytes;

@@ -34,7 +34,9 @@ std::string ghcFile(const std::string& body) {
     return "<ghc>" + frame + "</marcoHorario></marcosDeHorario>" + body + "</ghc>";
 }
 
-Json ghcSchoolOf(const std::string& text) { return PenalaraConverterService::convertBytes(text)["school"]; }
+Json ghcSchoolOf(const std::string& text) {
+    return PenalaraConverterService::convertBytes(text)["school"];
+}
 
 TEST(PenalaraReading, DecodingFollowsTheDeclaredLatinCharacterSet) {
     const std::string e = "\xC3\xA9";
@@ -92,7 +94,8 @@ TEST(PenalaraConversionRules, WeeklyPatternsIdsAndPlacements) {
     std::vector<std::pair<std::int64_t, std::int64_t>> placed;
     for (const auto& id : groupLectures[2]["sessionIDs"]) {
         for (const auto& session : school["sessions"]) {
-            if (std::to_string(session["id"].get<std::int64_t>()) == id) placed.emplace_back(session["day"], session["hour"]);
+            if (std::to_string(session["id"].get<std::int64_t>()) == id)
+                placed.emplace_back(session["day"], session["hour"]);
         }
     }
     EXPECT_EQ(placed, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 2}, {-1, -1}, {-1, -1}, {3, 0}}));
@@ -127,7 +130,10 @@ TEST_F(PenalaraConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     const Json& school = written["school"];
     EXPECT_EQ(school["name"], "IES Valle");
     EXPECT_EQ(school["timeCollections"][0]["slotTypes"][0], Json::array({0, 0, 1, 0, 0}));
-    EXPECT_EQ(school["professors"][0]["name"], "Mar\xC3\xAD" "a Garc\xC3\xAD" "a");
+    EXPECT_EQ(school["professors"][0]["name"],
+              "Mar\xC3\xAD"
+              "a Garc\xC3\xAD"
+              "a");
     EXPECT_EQ(school["professors"][0]["wisher"]["wishes"][0], Json::array({2, 0, 0, 0, 0}));
     EXPECT_EQ(school["courses"][0]["courseLectures"][1]["name"], "F\xC3\xADsica & Qu\xC3\xADmica");
     EXPECT_EQ(school["courses"][0]["studentGroups"].size(), 2u) << "1ESO-B falls into the course it starts with";
@@ -177,8 +183,9 @@ TEST_F(PenalaraConversion, HostileFilesFailClearlyAndWriteNothing) {
         EXPECT_EQ(document_testing::readAll(output), "previous document") << c.name;
     }
     // Bytes invalid in UTF-8 are no failure: the file reads as Latin-1.
-    const auto latin = convert(source("latin.xml", "<ghc><otros><extensiones><centro><nombre>Jos\xE9</nombre></centro>"
-                                                   "</extensiones></otros></ghc>"));
+    const auto latin = convert(source("latin.xml",
+                                      "<ghc><otros><extensiones><centro><nombre>Jos\xE9</nombre></centro>"
+                                      "</extensiones></otros></ghc>"));
     ASSERT_TRUE(latin.value) << latin.error;
     EXPECT_EQ(Json::parse(document_testing::readAll(output))["school"]["name"], "Jos\xC3\xA9");
     // A weekly count far beyond a week is spread over it, as the format does.

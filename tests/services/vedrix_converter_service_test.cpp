@@ -34,8 +34,9 @@ TEST(VedrixReading, NamesDecodeInTableOrder) {
 }
 
 TEST(VedrixReading, TheFirstMatchingEntryOfAnArchiveIsRead) {
-    const std::string bytes = import_testing::zipOf(
-        {{"readme.txt", "x"}, {"data/plan.xml", "<s><name>xml</name></s>"}, {"horario.hor", "<s><name>hor</name></s>"}});
+    const std::string bytes = import_testing::zipOf({{"readme.txt", "x"},
+                                                     {"data/plan.xml", "<s><name>xml</name></s>"},
+                                                     {"horario.hor", "<s><name>hor</name></s>"}});
     EXPECT_EQ(VedrixReader::sourceText(bytes), "<s><name>xml</name></s>");
     // Names match in their case only; a plain file is read as Latin-1 text.
     const std::string upper = import_testing::zipOf({{"HORARIO.HOR", "<s/>"}});
@@ -75,7 +76,8 @@ const Json* vedrixGroupLecture(const Json& school, const std::string& group, con
 
 TEST_F(VedrixConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     LogCapture log;
-    const std::string zipped = source("colegio.hor", import_testing::zipOf({{"horario.hor", document_testing::readAll(horFixture)}}));
+    const std::string zipped =
+        source("colegio.hor", import_testing::zipOf({{"horario.hor", document_testing::readAll(horFixture)}}));
     const auto converted = convert(zipped);
     ASSERT_TRUE(converted.value) << converted.error;
     EXPECT_TRUE(log.contains("VedrixConverterService: Successfully converted to " + output));
@@ -83,7 +85,9 @@ TEST_F(VedrixConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     const Json& school = first["school"];
     EXPECT_EQ(school["id"], 7);
     EXPECT_EQ(school["name"], "Colegio San Jos\xC3\xA9");
-    EXPECT_EQ(school["professors"][0]["name"], "Mar\xC3\xAD" "a");
+    EXPECT_EQ(school["professors"][0]["name"],
+              "Mar\xC3\xAD"
+              "a");
     EXPECT_EQ(school["courses"][0]["name"], "1\xC2\xBA ESO");
     EXPECT_EQ(school["courses"][0]["courseLectures"][0]["color"], "#4200FF");
     EXPECT_EQ(school["courses"][0]["courseLectures"][1]["color"], "#C8C8C8");
@@ -148,8 +152,8 @@ TEST_F(VedrixConversion, HostileFilesFailClearlyAndWriteNothing) {
         {"truncated.hor", "<school><name>", "Error parsing file: XML parse error at line 1: "},
         {"entities.hor", "<!DOCTYPE s [<!ENTITY x \"y\">]><s>&x;</s>", refused},
         {"laughs.hor", import_testing::billionLaughs("s", "<s><name>&lol9;</name></s>"), refused},
-        {"zipped laughs.hor", import_testing::zipOf({{"horario.hor", import_testing::billionLaughs("s", "<s>&lol9;</s>")}}),
-         refused},
+        {"zipped laughs.hor",
+         import_testing::zipOf({{"horario.hor", import_testing::billionLaughs("s", "<s>&lol9;</s>")}}), refused},
         {"bomb.hor", import_testing::zipOf({{"horario.hor", bomb}}),
          "Error parsing file: The archive is refused: the entry \"horario.hor\" unpacks to more than 67108864 bytes."},
         {"lying bomb.hor", import_testing::withDeclaredSizes(import_testing::zipOf({{"horario.hor", bomb}}), 100),
@@ -163,15 +167,19 @@ TEST_F(VedrixConversion, HostileFilesFailClearlyAndWriteNothing) {
          "<professor id=\"1\"/></s>",
          "Error parsing file: The file's days have 1000000000 slots; at most 288 a day are imported."},
         {"wishes.hor",
-         "<s><timeCollection><days>1000</days><matrix><slotsPerDay>" + [] {
-             std::string list = "288";
-             for (int i = 1; i < 1000; ++i) list += ",288";
-             return list;
-         }() + "</slotsPerDay></matrix></timeCollection>" + [] {
-             std::string rooms;
-             for (int i = 0; i < 80; ++i) rooms += "<room id=\"" + std::to_string(i) + "\"/>";
-             return rooms;
-         }() + "</s>",
+         "<s><timeCollection><days>1000</days><matrix><slotsPerDay>" +
+             [] {
+                 std::string list = "288";
+                 for (int i = 1; i < 1000; ++i) list += ",288";
+                 return list;
+             }() +
+             "</slotsPerDay></matrix></timeCollection>" +
+             [] {
+                 std::string rooms;
+                 for (int i = 0; i < 80; ++i) rooms += "<room id=\"" + std::to_string(i) + "\"/>";
+                 return rooms;
+             }() +
+             "</s>",
          "Error parsing file: The file's wish grids would hold more than 20000000 cells."},
         {"negative.hor", "<s><timeCollection><days>-1</days></timeCollection><room id=\"1\"/></s>",
          "Error parsing file: A time collection of the file has a negative number of days."},

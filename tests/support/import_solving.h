@@ -47,10 +47,12 @@ inline std::optional<solver::Schedule> solveHeuristically(const std::shared_ptr<
             if (!fixed) {
                 adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
             } else if (session->isScheduled()) {
-                const auto interval = collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
-                initial.assign(std::to_string(session->id),
-                               solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
-                                                static_cast<int>(interval->getDurationMinutes())));
+                const auto interval =
+                    collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
+                initial.assign(
+                    std::to_string(session->id),
+                    solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
+                                     static_cast<int>(interval->getDurationMinutes())));
             }
         }
     }

@@ -104,7 +104,8 @@ inline std::string zipOf(const std::vector<std::pair<std::string, std::string>>&
     std::string out;
     zip_source_open(buffer);
     char chunk[65536];
-    for (zip_int64_t got; (got = zip_source_read(buffer, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(got));
+    for (zip_int64_t got; (got = zip_source_read(buffer, chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(got));
     zip_source_close(buffer);
     zip_source_free(buffer);
     zip_error_fini(&error);
@@ -117,8 +118,10 @@ inline std::string withDeclaredSizes(std::string zip, std::uint32_t size) {
     const auto put = [&](std::size_t at) {
         for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
     };
-    for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4)) put(at + 22);
-    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) put(at + 24);
+    for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4))
+        put(at + 22);
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4))
+        put(at + 24);
     return zip;
 }
 

@@ -15,7 +15,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string count(std::int64_t n) { return std::to_string(n); }
+std::string count(std::int64_t n) {
+    return std::to_string(n);
+}
 
 Json wisherOf(Json grid) {
     Json wisher = Json::object();
@@ -63,8 +65,9 @@ Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id
         Json dayTypes = Json::array();
         std::int64_t running = 480;
         for (std::int64_t j = 0; j < slots; ++j) {
-            const AscPeriod* period =
-                j < static_cast<std::int64_t>(data.periods.size()) ? &data.periods[static_cast<std::size_t>(j)] : nullptr;
+            const AscPeriod* period = j < static_cast<std::int64_t>(data.periods.size())
+                                          ? &data.periods[static_cast<std::size_t>(j)]
+                                          : nullptr;
             const std::int64_t start = period && period->startMinutes ? *period->startMinutes : running;
             std::int64_t duration = 60;
             if (period && period->startMinutes && period->endMinutes && *period->endMinutes > start) {
@@ -129,7 +132,8 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     ImportBudget::checkGrid(days, slots);
 
     std::unordered_map<std::int64_t, std::int64_t> positionOf;
-    for (std::size_t i = 0; i < data.periods.size(); ++i) positionOf[data.periods[i].number] = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < data.periods.size(); ++i)
+        positionOf[data.periods[i].number] = static_cast<std::int64_t>(i);
 
     const std::int64_t collectionId = _id();
     const std::string collectionRef = idText(collectionId);
@@ -180,7 +184,8 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
         }
         const auto classNames = _resolveClasses(data, lesson);
         if (classNames.empty()) {
-            _warnOnce("lesson_no_group", "Some lessons had no class/group attached and were skipped (e.g. supervisions).");
+            _warnOnce("lesson_no_group",
+                      "Some lessons had no class/group attached and were skipped (e.g. supervisions).");
             continue;
         }
         classCountOf[l] = classNames.size();
@@ -281,8 +286,8 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
             for (const auto& [sectionKey, section] : grade.sections.entries()) {
                 if (const auto* subject = section.subjects.find(subjectId)) {
                     ++taking;
-                    weekly = std::max({weekly, static_cast<std::int64_t>(subject->placements.size()),
-                                       subject->sessionsPerWeek});
+                    weekly = std::max(
+                        {weekly, static_cast<std::int64_t>(subject->placements.size()), subject->sessionsPerWeek});
                 }
             }
             const bool optional = taking < grade.sections.size();
@@ -428,12 +433,13 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                                   "lectures.");
     }
     if (groupLessons > 0) {
-        _warnOnce("group_lessons", count(groupLessons) +
-                                       " lesson(s) for groups of a class were imported for the whole class.");
+        _warnOnce("group_lessons",
+                  count(groupLessons) + " lesson(s) for groups of a class were imported for the whole class.");
     }
     if (crowdedSubjects > 0) {
-        _warnOnce("more_than_days", count(crowdedSubjects) + " class subject(s) have more sessions a week than the week "
-                                                             "has days; they cannot all lie on different days.");
+        _warnOnce("more_than_days", count(crowdedSubjects) +
+                                        " class subject(s) have more sessions a week than the week "
+                                        "has days; they cannot all lie on different days.");
     }
 
     Json school = Json::object();

@@ -23,9 +23,13 @@ std::string_view prefixOf(std::string_view text, std::size_t count) {
     return text.substr(0, end);
 }
 
-std::string attr(const xmlNode* element, std::string_view name) { return xml::attributeOr(element, name); }
+std::string attr(const xmlNode* element, std::string_view name) {
+    return xml::attributeOr(element, name);
+}
 
-std::optional<std::int64_t> integerOf(const std::string& value) { return text::parseDecimalTrimmed(value); }
+std::optional<std::int64_t> integerOf(const std::string& value) {
+    return text::parseDecimalTrimmed(value);
+}
 
 std::optional<double> realOf(const std::string& raw) {
     const std::string value = text::trim(raw);

@@ -73,8 +73,8 @@ std::int64_t hIdx(const std::vector<FetHour>& hours, const std::string& value) {
     return -1;
 }
 
-void readNotAvailable(const xmlNode* constraint, OrderedMap<std::string, OrderedSet>& map,
-                      std::string_view childName, const FetData& data) {
+void readNotAvailable(const xmlNode* constraint, OrderedMap<std::string, OrderedSet>& map, std::string_view childName,
+                      const FetData& data) {
     const std::string name = childText(constraint, childName);
     if (name.empty()) return;
     OrderedSet& keys = map[name];

@@ -14,17 +14,23 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const xmlNode* child(const xmlNode* element, std::string_view name) { return xml::firstChild(element, name); }
+const xmlNode* child(const xmlNode* element, std::string_view name) {
+    return xml::firstChild(element, name);
+}
 
 // The trimmed text below an element; "" for none.
-std::string textOf(const xmlNode* element) { return element ? text::trim(xml::rawText(element)) : std::string(); }
+std::string textOf(const xmlNode* element) {
+    return element ? text::trim(xml::rawText(element)) : std::string();
+}
 
 std::string txt(const xmlNode* element, std::string_view name, std::string_view fallback = {}) {
     const xmlNode* found = child(element, name);
     return found ? textOf(found) : std::string(fallback);
 }
 
-std::optional<std::int64_t> wholeOf(const std::string& value) { return text::parseDecimal(value); }
+std::optional<std::int64_t> wholeOf(const std::string& value) {
+    return text::parseDecimal(value);
+}
 
 std::optional<double> realOf(const std::string& value) {
     if (value.empty()) return std::nullopt;
@@ -36,7 +42,9 @@ std::optional<double> realOf(const std::string& value) {
 }
 
 // Rounded half away from zero, kept within what any count can mean.
-std::int64_t rounded(double value) { return static_cast<std::int64_t>(std::round(std::clamp(value, -1e15, 1e15))); }
+std::int64_t rounded(double value) {
+    return static_cast<std::int64_t>(std::round(std::clamp(value, -1e15, 1e15)));
+}
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
@@ -79,7 +87,8 @@ std::string GhcParser::repairAmpersands(std::string_view textValue) {
         }
         const std::string_view rest = textValue.substr(i + 1);
         bool kept = text::startsWith(rest, "#");
-        for (const char* entity : {"amp;", "lt;", "gt;", "quot;", "apos;"}) kept = kept || text::startsWith(rest, entity);
+        for (const char* entity : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+            kept = kept || text::startsWith(rest, entity);
         out += kept ? "&" : "&amp;";
     }
     return out;
@@ -178,7 +187,8 @@ void GhcParser::_buildTimeCollection() {
             daySlots.push_back(std::move(slot));
             dayTypes.push_back(slotTypeOf(tramo));
             const xmlNode* indice = child(tramo, "indice");
-            _slotIndex[slotKey(_frameId, d, indice ? textOf(indice) : std::to_string(k))] = static_cast<std::int64_t>(k);
+            _slotIndex[slotKey(_frameId, d, indice ? textOf(indice) : std::to_string(k))] =
+                static_cast<std::int64_t>(k);
         }
         _slotsPerDay.push_back(static_cast<std::int64_t>(tramos.size()));
         slotsPerDay.push_back(static_cast<std::int64_t>(tramos.size()));
@@ -435,7 +445,8 @@ std::vector<std::int64_t> GhcParser::_distribution(const xmlNode* sesion) const 
             if (auto numbers = positives(custom); !numbers.empty()) return numbers;
         }
         if (const xmlNode* variable = child(weekly, "distribucionVariable")) {
-            if (const auto value = realOf(txt(variable, "numSesiones")); value && *value > 0) return spread(rounded(*value));
+            if (const auto value = realOf(txt(variable, "numSesiones")); value && *value > 0)
+                return spread(rounded(*value));
         }
     }
     if (const auto value = realOf(txt(sesion, "duracionSemanal")); value && *value > 0) return spread(rounded(*value));
@@ -512,14 +523,15 @@ void GhcParser::_parseSessions() {
             if (!name.empty()) appendUnique(roomList, _roomIdFor(name));
         }
         const std::vector<std::int64_t> distribution = _distribution(sesion);
-        ImportBudget::checkListLength("entries in one weekly distribution", static_cast<std::int64_t>(distribution.size()));
+        ImportBudget::checkListLength("entries in one weekly distribution",
+                                      static_cast<std::int64_t>(distribution.size()));
         std::int64_t weekly = 0;
         for (const auto n : distribution) weekly = saturatingAdd(weekly, n);
         _budget.takeRecords(1);
         const std::int64_t groupLectureId = _nextGroupLecture++;
         const std::string lectureRef = std::to_string(groupLectureId);
-        Json sessionIds = _sessionsFor(_sessionPlacements.find(id), weekly, "SimpleLectureSession", "lectureID",
-                                       lectureRef, true);
+        Json sessionIds =
+            _sessionsFor(_sessionPlacements.find(id), weekly, "SimpleLectureSession", "lectureID", lectureRef, true);
         Json& lecture = _lectures[lectureIndex];
         Json& groupRecord = _groups[groupIndex];
         Json groupLecture = Json::object();

@@ -70,7 +70,8 @@ private:
     std::size_t _fallbackCourse();
     std::size_t _courseForGroup(const std::string& group, const std::string& courseShortName);
     std::size_t _ensureStudentGroup(const std::string& name, std::size_t course, const xmlNode* element);
-    std::size_t _ensureCourseLecture(std::size_t course, const std::string& subject, std::optional<std::int64_t> minimum);
+    std::size_t _ensureCourseLecture(std::size_t course, const std::string& subject,
+                                     std::optional<std::int64_t> minimum);
     std::vector<std::int64_t> _distribution(const xmlNode* sesion) const;
     Json _sessionsFor(const std::vector<Placement>* placements, std::int64_t weekly, const char* type,
                       const char* refKey, const std::string& ref, bool withRooms);

@@ -32,32 +32,37 @@ struct Conversion {
 
 // Order matters: a replacement can form a later entry's name, never an earlier one's.
 constexpr std::array<Conversion, 84> conversions = {{
-    {"apostroph", U'\''},
-    {"aacute", U'\xE1'}, {"agrave", U'\xE0'}, {"auml", U'\xE4'}, {"acirc", U'\xE2'}, {"eacute", U'\xE9'},
-    {"egrave", U'\xE8'}, {"euml", U'\xEB'}, {"ecirc", U'\xEA'}, {"iacute", U'\xED'}, {"igrave", U'\xEC'},
-    {"iuml", U'\xEF'}, {"icirc", U'\xEE'}, {"oacute", U'\xF3'}, {"ograve", U'\xF2'}, {"ouml", U'\xF6'},
-    {"ocirc", U'\xF4'}, {"uacute", U'\xFA'}, {"ugrave", U'\xF9'}, {"uuml", U'\xFC'}, {"ucirc", U'\xFB'},
-    {"Aacute", U'\xC1'}, {"Agrave", U'\xC0'}, {"Auml", U'\xC4'}, {"Acirc", U'\xC2'}, {"Eacute", U'\xC9'},
-    {"Egrave", U'\xC8'}, {"Euml", U'\xCB'}, {"Ecirc", U'\xCA'}, {"Iacute", U'\xCD'}, {"Igrave", U'\xCC'},
-    {"Iuml", U'\xCF'}, {"Icirc", U'\xCE'}, {"Oacute", U'\xD3'}, {"Ograve", U'\xD2'}, {"Ouml", U'\xD6'},
-    {"Ocirc", U'\xD4'}, {"Uacute", U'\xDA'}, {"Ugrave", U'\xD9'}, {"Uuml", U'\xDC'}, {"Ucirc", U'\xDB'},
-    {"ordm", U'\xBA'}, {"ordf", U'\xAA'}, {"quot", U'\x22'}, {"middot", U'\xB7'}, {"amp", U'\x26'},
-    {"iquest", U'\xBF'}, {"iexcl", U'\xA1'}, {"lt", U'\x3C'}, {"gt", U'\x3E'}, {"Ccedil", U'\xC7'},
-    {"ccedil", U'\xE7'}, {"copy", U'\xA9'}, {"reg", U'\xAE'}, {"cent", U'\xA2'}, {"pound", U'\xA3'},
-    {"yen", U'\xA5'}, {"brvbar", U'\xA6'}, {"sect", U'\xA7'}, {"uml", U'\xA8'}, {"laquo", U'\xAB'},
-    {"raquo", U'\xBB'}, {"deg", U'\xB0'}, {"plusmn", U'\xB1'}, {"times", U'\xD7'}, {"divide", U'\xF7'},
-    {"sup1", U'\xB9'}, {"sup2", U'\xB2'}, {"sup3", U'\xB3'}, {"micro", U'\xB5'}, {"para", U'\xB6'},
-    {"curren", U'\xA4'}, {"frac14", U'\xBC'}, {"frac12", U'\xBD'}, {"frac34", U'\xBE'}, {"not", U'\xAC'},
-    {"macr", U'\xAF'}, {"cedil", U'\xB8'}, {"acute", U'\xB4'}, {"aelig", U'\xE6'}, {"ntilde", U'\xF1'},
-    {"Ntilde", U'\xD1'}, {"szlig", U'\xDF'}, {"AElig", U'\xC6'},
+    {"apostroph", U'\''}, {"aacute", U'\xE1'}, {"agrave", U'\xE0'}, {"auml", U'\xE4'},   {"acirc", U'\xE2'},
+    {"eacute", U'\xE9'},  {"egrave", U'\xE8'}, {"euml", U'\xEB'},   {"ecirc", U'\xEA'},  {"iacute", U'\xED'},
+    {"igrave", U'\xEC'},  {"iuml", U'\xEF'},   {"icirc", U'\xEE'},  {"oacute", U'\xF3'}, {"ograve", U'\xF2'},
+    {"ouml", U'\xF6'},    {"ocirc", U'\xF4'},  {"uacute", U'\xFA'}, {"ugrave", U'\xF9'}, {"uuml", U'\xFC'},
+    {"ucirc", U'\xFB'},   {"Aacute", U'\xC1'}, {"Agrave", U'\xC0'}, {"Auml", U'\xC4'},   {"Acirc", U'\xC2'},
+    {"Eacute", U'\xC9'},  {"Egrave", U'\xC8'}, {"Euml", U'\xCB'},   {"Ecirc", U'\xCA'},  {"Iacute", U'\xCD'},
+    {"Igrave", U'\xCC'},  {"Iuml", U'\xCF'},   {"Icirc", U'\xCE'},  {"Oacute", U'\xD3'}, {"Ograve", U'\xD2'},
+    {"Ouml", U'\xD6'},    {"Ocirc", U'\xD4'},  {"Uacute", U'\xDA'}, {"Ugrave", U'\xD9'}, {"Uuml", U'\xDC'},
+    {"Ucirc", U'\xDB'},   {"ordm", U'\xBA'},   {"ordf", U'\xAA'},   {"quot", U'\x22'},   {"middot", U'\xB7'},
+    {"amp", U'\x26'},     {"iquest", U'\xBF'}, {"iexcl", U'\xA1'},  {"lt", U'\x3C'},     {"gt", U'\x3E'},
+    {"Ccedil", U'\xC7'},  {"ccedil", U'\xE7'}, {"copy", U'\xA9'},   {"reg", U'\xAE'},    {"cent", U'\xA2'},
+    {"pound", U'\xA3'},   {"yen", U'\xA5'},    {"brvbar", U'\xA6'}, {"sect", U'\xA7'},   {"uml", U'\xA8'},
+    {"laquo", U'\xAB'},   {"raquo", U'\xBB'},  {"deg", U'\xB0'},    {"plusmn", U'\xB1'}, {"times", U'\xD7'},
+    {"divide", U'\xF7'},  {"sup1", U'\xB9'},   {"sup2", U'\xB2'},   {"sup3", U'\xB3'},   {"micro", U'\xB5'},
+    {"para", U'\xB6'},    {"curren", U'\xA4'}, {"frac14", U'\xBC'}, {"frac12", U'\xBD'}, {"frac34", U'\xBE'},
+    {"not", U'\xAC'},     {"macr", U'\xAF'},   {"cedil", U'\xB8'},  {"acute", U'\xB4'},  {"aelig", U'\xE6'},
+    {"ntilde", U'\xF1'},  {"Ntilde", U'\xD1'}, {"szlig", U'\xDF'},  {"AElig", U'\xC6'},
 }};
 
 // Text and CDATA below the element, joined; "" for none.
-std::string textOf(const xmlNode* element) { return element ? xml::rawText(element) : std::string(); }
+std::string textOf(const xmlNode* element) {
+    return element ? xml::rawText(element) : std::string();
+}
 
-std::optional<std::int64_t> integerOf(const std::string& value) { return text::parseDecimalTrimmed(value); }
+std::optional<std::int64_t> integerOf(const std::string& value) {
+    return text::parseDecimalTrimmed(value);
+}
 
-std::string childText(const xmlNode* element, std::string_view name) { return textOf(xml::firstChild(element, name)); }
+std::string childText(const xmlNode* element, std::string_view name) {
+    return textOf(xml::firstChild(element, name));
+}
 
 std::string nameOf(const xmlNode* element) {
     const xmlNode* name = xml::firstChild(element, "name");
@@ -137,7 +142,8 @@ Json Builder::_wisher(const xmlNode* element, std::int64_t collectionId) {
         std::int64_t length = 20;
         if (collection && collection->contains("slotsPerDay")) {
             const Json& perDay = (*collection)["slotsPerDay"];
-            if (i < static_cast<std::int64_t>(perDay.size())) length = perDay[static_cast<std::size_t>(i)].get<std::int64_t>();
+            if (i < static_cast<std::int64_t>(perDay.size()))
+                length = perDay[static_cast<std::size_t>(i)].get<std::int64_t>();
         } else if (collection && collection->contains("intervals")) {
             length = static_cast<std::int64_t>((*collection)["intervals"][static_cast<std::size_t>(i)].size());
         }
@@ -384,7 +390,8 @@ Json Builder::build(const xmlNode* root) {
     school["generateLunchSessions"] = true;
     school["generateBreakSessions"] = true;
 
-    for (const xmlNode* element : xml::children(root, "timeCollection")) _timeCollections.push_back(_timeCollection(element));
+    for (const xmlNode* element : xml::children(root, "timeCollection"))
+        _timeCollections.push_back(_timeCollection(element));
 
     Json rooms = Json::array();
     for (const xmlNode* element : xml::children(root, "room")) {
@@ -454,7 +461,8 @@ Json Builder::build(const xmlNode* root) {
             record["color"] = rgbToHex(color ? textOf(color) : std::string("200,200,200"));
             Json distribution = Json::array();
             const xmlNode* distributionElement = xml::firstChild(element, "distribution");
-            for (const auto& piece : text::split(text::trim(distributionElement ? textOf(distributionElement) : "1"), ' ')) {
+            for (const auto& piece :
+                 text::split(text::trim(distributionElement ? textOf(distributionElement) : "1"), ' ')) {
                 if (!piece.empty()) distribution.push_back(integerOf(piece).value_or(1));
             }
             record["distribution"] = std::move(distribution);
@@ -494,7 +502,8 @@ Json Builder::build(const xmlNode* root) {
                     SubSetting subSetting{_nextSubLectureId++, textsOf(sub, "prof"), textsOf(sub, "room")};
                     setting.subs[integerOf(xml::attributeOr(sub, "id")).value_or(0)] = std::move(subSetting);
                 }
-                setting.sessionIds = _extractSessions(element, std::to_string(setting.groupLectureId), std::nullopt, false);
+                setting.sessionIds =
+                    _extractSessions(element, std::to_string(setting.groupLectureId), std::nullopt, false);
                 settings[integerOf(xml::attributeOr(element, "id")).value_or(0)] = std::move(setting);
             }
             Json groupLectures = Json::array();
@@ -510,7 +519,8 @@ Json Builder::build(const xmlNode* root) {
                 record["type"] = lecture.record["type"];
                 record["courseLectureID"] = std::to_string(lecture.id);
                 record["studentGroupID"] = std::to_string(groupId);
-                record["professorIDs"] = setting && !setting->professors.empty() ? setting->professors : lecture.professors;
+                record["professorIDs"] =
+                    setting && !setting->professors.empty() ? setting->professors : lecture.professors;
                 record["roomIDs"] = setting && !setting->rooms.empty() ? setting->rooms : lecture.record["roomIDs"];
                 record["sessionIDs"] = setting ? setting->sessionIds : Json::array();
                 if (lecture.multi) {
@@ -533,7 +543,8 @@ Json Builder::build(const xmlNode* root) {
                         sub["courseSubLectureID"] = std::to_string(courseSubId);
                         sub["professorIDs"] =
                             subSetting && !subSetting->professors.empty() ? subSetting->professors : subTeachers;
-                        sub["roomIDs"] = subSetting && !subSetting->rooms.empty() ? subSetting->rooms : subRecord["roomIDs"];
+                        sub["roomIDs"] =
+                            subSetting && !subSetting->rooms.empty() ? subSetting->rooms : subRecord["roomIDs"];
                         subs.push_back(std::move(sub));
                     }
                     record["subLectures"] = std::move(subs);
