@@ -57,9 +57,11 @@ CappedZipReader& CappedZipReader::operator=(CappedZipReader&&) noexcept = defaul
 CappedZipReader::~CappedZipReader() = default;
 
 std::optional<CappedZipReader> CappedZipReader::open(std::string_view bytes, ZipCaps caps) {
-    if (const auto declared = declaredEntryCount(bytes); declared && *declared > caps.maxEntries) {
-        throw ZipCapError(tooMany(*declared, caps.maxEntries));
-    }
+    // Without an end-of-central-directory record the bytes are no archive (libzip would take an
+    // empty buffer for an empty one).
+    const auto declared = declaredEntryCount(bytes);
+    if (!declared) return std::nullopt;
+    if (*declared > caps.maxEntries) throw ZipCapError(tooMany(*declared, caps.maxEntries));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

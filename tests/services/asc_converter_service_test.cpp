@@ -218,7 +218,7 @@ struct AscConversion : ::testing::Test {
 TEST_F(AscConversion, ALessonOfTwoClassesIsTaughtOnceAndSolvedTogether) {
     const auto path =
         source("joint.xml",
-               ascExport("<period period=\"1\"/><period period=\"2\"/><period period=\"3\"/>"
+               ascExport("<period period=\"1\"/><period period=\"2\"/><period period=\"3\"/><daysdef days=\"10000\"/>"
                          "<subject id=\"S\" name=\"PE\"/><teacher id=\"T\" name=\"Cy\"/>"
                          "<class id=\"A\" name=\"1A\"/><class id=\"B\" name=\"1B\"/>"
                          "<lesson id=\"L\" subjectid=\"S\" classids=\"A,B\" teacherids=\"T\" periodsperweek=\"3\"/>"

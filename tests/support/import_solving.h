@@ -56,6 +56,19 @@ inline std::optional<solver::Schedule> solveHeuristically(const std::shared_ptr<
             }
         }
     }
+    // Meetings fixed by the source hold their teachers like fixed lessons.
+    for (const auto& meeting : school->meetings()) {
+        for (const auto& session : meeting->getSessions()) {
+            const bool fixed = session->status == SessionStatus::fixed || session->status == SessionStatus::locked;
+            if (!fixed || !session->isScheduled() || !seen.insert(std::to_string(session->id)).second) continue;
+            const auto interval =
+                collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
+            initial.assign(
+                std::to_string(session->id),
+                solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
+                                 static_cast<int>(interval->getDurationMinutes())));
+        }
+    }
     total = adapters.size();
     const auto decomposed = solver::SessionDecomposer().decompose(adapters);
     const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
@@ -100,21 +113,35 @@ inline std::set<std::int64_t> teacherIdsOf(Session& session) {
     return ids;
 }
 
-// Every lesson of the school has a slot in the schedule, and no two lessons that share a teacher
-// or a student group overlap.
+// Every lesson of the school's lectures has a slot in the schedule, and no two lessons (meetings
+// that have a slot included) that share a teacher or a student group overlap.
 inline void expectPlacedOnceWithoutDoubleBooking(School& school, const solver::Schedule& schedule) {
     const auto lessons = lessonsOf(school);
+    std::set<std::int64_t> meetingSessions;
+    for (const auto& meeting : school.meetings())
+        for (const auto& session : meeting->getSessions()) meetingSessions.insert(session->id);
     const auto shares = [](const std::set<std::int64_t>& a, const std::set<std::int64_t>& b) {
         std::vector<std::int64_t> common;
         std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
         return !common.empty();
     };
+    // A solver's schedule may leave out the sessions that the source fixed: those keep their own place.
+    const auto collection = school.getTimeCollection();
+    const auto slotOf = [&](const Session& session) -> std::optional<solver::TimeSlot> {
+        if (auto slot = schedule.slotOf(std::to_string(session.id))) return slot;
+        const bool fixed = session.status == SessionStatus::fixed || session.status == SessionStatus::locked;
+        if (!fixed || !session.isScheduled()) return std::nullopt;
+        const auto interval = collection->getInterval(static_cast<int>(session.day), static_cast<int>(session.hour));
+        if (!interval) return std::nullopt;
+        return solver::TimeSlot(static_cast<int>(session.day), static_cast<int>(interval->getStartMinutes()),
+                                static_cast<int>(interval->getDurationMinutes()));
+    };
     for (std::size_t i = 0; i < lessons.size(); ++i) {
-        const auto a = schedule.slotOf(std::to_string(lessons[i]->id));
-        EXPECT_TRUE(a) << "lesson " << lessons[i]->id << " is placed";
+        const auto a = slotOf(*lessons[i]);
+        EXPECT_TRUE(a || meetingSessions.contains(lessons[i]->id)) << "lesson " << lessons[i]->id << " is placed";
         if (!a) continue;
         for (std::size_t j = i + 1; j < lessons.size(); ++j) {
-            const auto b = schedule.slotOf(std::to_string(lessons[j]->id));
+            const auto b = slotOf(*lessons[j]);
             if (!b || !a->overlaps(*b)) continue;
             EXPECT_FALSE(shares(groupIdsOf(*lessons[i]), groupIdsOf(*lessons[j])))
                 << lessons[i]->id << " and " << lessons[j]->id << " hold one class at once";

@@ -277,6 +277,8 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
             record["color"] = "#00FF00";
             record["timeCollectionID"] = collectionRef;
             record["wisher"] = wisherOf(Json::array());
+            // An imported class need not fill the week.
+            record["complete"] = false;
             studentGroups.push_back(std::move(record));
             ++classCount;
         }
@@ -448,6 +450,9 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     school["workingDays"] = days;
     school["generateLunchSessions"] = true;
     school["generateBreakSessions"] = true;
+    // Rooms come along as the source names them, but few lessons ask for one: room planning
+    // starts off, as for every import.
+    school["isUseRooms"] = false;
     school["timeCollections"] = Json::array({std::move(timeCollection)});
     school["courses"] = std::move(courses);
     school["rooms"] = std::move(rooms);

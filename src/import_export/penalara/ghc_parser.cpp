@@ -359,6 +359,8 @@ std::size_t GhcParser::_ensureStudentGroup(const std::string& name, std::size_t 
     if (element) {
         if (const auto count = wholeOf(txt(element, "numeroAlumnos"))) record["studentCount"] = *count;
     }
+    // An imported group need not fill the week.
+    record["complete"] = false;
     _groups.push_back(std::move(record));
     _courses[course].groups.push_back(_groups.size() - 1);
     _groupsByName[name] = _groups.size() - 1;
@@ -610,6 +612,8 @@ Json GhcParser::parse() {
     school["name"] = _schoolName;
     school["generateLunchSessions"] = true;
     school["generateBreakSessions"] = true;
+    // Room planning starts off, as for every import: few lessons of a source ask for a room.
+    school["isUseRooms"] = false;
     school["timeCollections"] = Json::array({_timeCollection});
     school["courses"] = std::move(courses);
     school["rooms"] = std::move(_rooms);

@@ -389,6 +389,8 @@ Json Builder::build(const xmlNode* root) {
     school["name"] = xml::firstChild(root, "name") ? nameOf(root) : std::string("Converted School");
     school["generateLunchSessions"] = true;
     school["generateBreakSessions"] = true;
+    // Room planning starts off, as for every import: few lessons of a source ask for a room.
+    school["isUseRooms"] = false;
 
     for (const xmlNode* element : xml::children(root, "timeCollection"))
         _timeCollections.push_back(_timeCollection(element));
@@ -557,6 +559,8 @@ Json Builder::build(const xmlNode* root) {
             group["name"] = nameOf(groupElement);
             group["groupLectures"] = std::move(groupLectures);
             group["wisher"] = _wisher(groupElement, collectionId);
+            // An imported group need not fill the week.
+            group["complete"] = false;
             groups.push_back(std::move(group));
         }
         Json lectureRecords = Json::array();
