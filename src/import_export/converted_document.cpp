@@ -75,10 +75,38 @@ std::string decodeUtf8Lenient(std::string_view bytes) {
     return out;
 }
 
-std::string readImportSourceText(const std::string& path) {
+std::string readImportSourceBytes(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw FileSystemError("File not found: " + path);
-    return decodeUtf8Lenient(readFileCapped(path, maxImportSourceBytes));
+    return readFileCapped(path, maxImportSourceBytes);
+}
+
+std::string readImportSourceText(const std::string& path) {
+    return decodeUtf8Lenient(readImportSourceBytes(path));
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = validSequenceAt(bytes, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string decodeLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
 }
 
 Json convertedMetadata(const std::optional<std::string>& source, std::chrono::system_clock::time_point now) {

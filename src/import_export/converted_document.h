@@ -39,6 +39,17 @@ std::string readImportSourceText(const std::string& path);
 // Malformed sequences replaced by U+FFFD, a leading U+FEFF dropped.
 std::string decodeUtf8Lenient(std::string_view bytes);
 
+// The source's bytes: "File not found: " + path when it does not exist, FileTooLargeError beyond
+// maxImportSourceBytes (checked before reading).
+std::string readImportSourceBytes(const std::string& path);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
+// U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Every byte as the code point of the same value.
+std::string decodeLatin1(std::string_view bytes);
+
 // The metadata of a converted document: "version" (the integer the document reader takes),
 // "source" when there is one, then "lastModified" (local time, ISO 8601, no zone).
 nlohmann::ordered_json convertedMetadata(const std::optional<std::string>& source,

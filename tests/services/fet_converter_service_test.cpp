@@ -21,13 +21,13 @@
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
-#include "objects/sessions/resources.h"
-#include "objects/wisher.h"
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/sessions/multi_session.h"
+#include "objects/sessions/resources.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
+#include "objects/wisher.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
 #include "solver_cpsat/cpsat_engine.h"
@@ -38,6 +38,7 @@
 #include "solver_v2/decomposition/session_decomposer.h"
 #include "solver_v2/solvers/backtracking_solver.h"
 #include "support/document_testing.h"
+#include "support/import_solving.h"
 #include "support/validation_testing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
@@ -55,6 +56,9 @@ const std::string fixture = std::string(MV_TEST_DATA_DIR) + "/fet/harbour_lane.f
 
 using document_testing::readAll;
 using document_testing::writeAll;
+using import_solving::groupIdsOf;
+using import_solving::lessonsOf;
+using import_solving::solveHeuristically;
 
 // A small file that declares a week far beyond any school's.
 std::string hugeGrid(int days, int hours) {
@@ -84,45 +88,6 @@ struct FetConversion : ::testing::Test {
         return std::move(outcome->value());
     }
 };
-
-// The heuristic road of a solver run: one adapter per movable session of the lective group
-// lectures, clusters in their solving order, fixed sessions pre-seeded, one backtracking solve per
-// cluster. Answers the schedule, or nothing when a cluster fails.
-std::optional<solver::Schedule> solveHeuristically(const std::shared_ptr<School>& school, std::size_t& total) {
-    std::vector<std::shared_ptr<solver::V1SessionAdapter>> adapters;
-    std::set<std::string> seen;
-    solver::Schedule initial;
-    const auto collection = school->getTimeCollection();
-    for (const auto& lecture : school->getGroupLectures()) {
-        if (!lecture->isLective()) continue;
-        for (const auto& session : lecture->getSessions()) {
-            if (!seen.insert(std::to_string(session->id)).second) continue;
-            const bool fixed = session->status == SessionStatus::fixed || session->status == SessionStatus::locked;
-            if (!fixed) {
-                adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
-            } else if (session->isScheduled()) {
-                const auto interval = collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
-                initial.assign(std::to_string(session->id),
-                               solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
-                                                static_cast<int>(interval->getDurationMinutes())));
-            }
-        }
-    }
-    total = adapters.size();
-    const auto decomposed = solver::SessionDecomposer().decompose(adapters);
-    const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
-
-    solver::Schedule placed = initial.copy();
-    for (const auto& cluster : clusters) {
-        solver::BacktrackingSolver backtracking;
-        backtracking.seedGreedyRandom(7);
-        backtracking.seedSwapRandom(7);
-        const auto solved = backtracking.solve(cluster, *school, solver::SolverConfig::defaultConfig(), placed, 50);
-        if (!solved) return std::nullopt;
-        placed = solved->copy();
-    }
-    return placed;
-}
 
 TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     LogCapture log;
@@ -224,28 +189,6 @@ struct OpenedFetSchool {
 };
 
 std::string faultFixture(const std::string& name) { return std::string(MV_TEST_DATA_DIR) + "/fet/faults/" + name; }
-
-// The schedulable lessons of an opened school: every distinct session that its group lectures
-// list (a multi-session once, its children not at all) and every meeting session.
-std::vector<std::shared_ptr<Session>> lessonsOf(School& school) {
-    std::vector<std::shared_ptr<Session>> lessons;
-    std::set<std::int64_t> seen;
-    for (const auto& lecture : school.getGroupLectures()) {
-        if (!lecture->isLective()) continue;
-        for (const auto& session : lecture->getSessions())
-            if (seen.insert(session->id).second) lessons.push_back(session);
-    }
-    for (const auto& meeting : school.meetings())
-        for (const auto& session : meeting->getSessions())
-            if (seen.insert(session->id).second) lessons.push_back(session);
-    return lessons;
-}
-
-std::set<std::int64_t> groupIdsOf(Session& session) {
-    std::set<std::int64_t> ids;
-    for (const auto& group : session.getResources()->groups()) ids.insert(group->id);
-    return ids;
-}
 
 struct FetFaults : FetConversion {
     CleanRegistry registry;

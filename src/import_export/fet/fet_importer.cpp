@@ -91,7 +91,7 @@ Json FetImporter::_buildTimeCollection(const FetData& data, std::int64_t id, std
     return collection;
 }
 
-void FetImporter::_applyNotAvailable(Grid& grid, const FetOrderedSet* keys) {
+void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
     if (!keys) return;
     for (const auto& key : keys->items()) {
         const auto parts = text::split(key, ':');
@@ -156,7 +156,7 @@ struct ClassAgg {
     std::size_t year = 0;
     Grid wishes;
     // Lecture key → indices of the lessons this class takes in that lecture.
-    FetOrderedMap<std::string, std::vector<std::size_t>> lectures;
+    OrderedMap<std::string, std::vector<std::size_t>> lectures;
 };
 
 struct CourseLectureAgg {
@@ -168,7 +168,7 @@ struct YearAgg {
     std::string name;
     std::vector<std::size_t> atoms;
     std::vector<std::size_t> classes;
-    FetOrderedMap<std::string, CourseLectureAgg> lectures;
+    OrderedMap<std::string, CourseLectureAgg> lectures;
 };
 
 struct LessonAgg {
@@ -203,7 +203,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     const std::string collectionRef = idText(collectionId);
     Json timeCollection = _buildTimeCollection(data, collectionId, days, slots);
 
-    FetOrderedMap<std::string, std::string> teacherIds;
+    OrderedMap<std::string, std::string> teacherIds;
     std::unordered_map<std::string, Grid> teacherWishes;  // by id text
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
@@ -220,7 +220,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         teacherWishes.emplace(idText(id), std::move(wishes));
     }
 
-    FetOrderedMap<std::string, std::string> roomIds;
+    OrderedMap<std::string, std::string> roomIds;
     Json rooms = Json::array();
     for (const auto& room : data.rooms) {
         if (roomIds.contains(room.name)) continue;
@@ -241,10 +241,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
 
     // Student structure: the atoms every student-set name stands for.
     std::vector<Atom> atoms;
-    FetOrderedMap<std::string, std::size_t> atomOf;
+    OrderedMap<std::string, std::size_t> atomOf;
     std::vector<YearAgg> years;
-    FetOrderedMap<std::string, std::size_t> yearOf;
-    FetOrderedMap<std::string, std::vector<std::size_t>> standsFor;
+    OrderedMap<std::string, std::size_t> yearOf;
+    OrderedMap<std::string, std::vector<std::size_t>> standsFor;
     std::vector<int> memberships;  // groups an atom belongs to
     const auto addAtom = [&](const std::string& name, std::size_t year) {
         if (const auto* known = atomOf.find(name)) return *known;

@@ -60,7 +60,7 @@ private:
     std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
-    static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const FetOrderedSet* keys);
+    static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const OrderedSet* keys);
     void _emitConstraintWarnings(const FetData& data, std::int64_t optionalCount);
 
     std::int64_t _nextId = 1;

@@ -2,16 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-
 #include "utils/text.h"
+#include "xml/strict_xml.h"
 
 namespace morvalen {
 
@@ -38,28 +33,9 @@ std::string trimmed(std::string_view s) {
     }
 }
 
-std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
-
-bool isElement(const xmlNode* node, std::string_view name) {
-    return node && node->type == XML_ELEMENT_NODE && nameOf(node) == name;
-}
-
-std::vector<const xmlNode*> children(const xmlNode* element, std::string_view name) {
-    std::vector<const xmlNode*> found;
-    if (!element) return found;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (isElement(child, name)) found.push_back(child);
-    }
-    return found;
-}
-
-const xmlNode* firstChild(const xmlNode* element, std::string_view name) {
-    if (!element) return nullptr;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (isElement(child, name)) return child;
-    }
-    return nullptr;
-}
+using xml::children;
+using xml::firstChild;
+using xml::nameOf;
 
 void appendText(const xmlNode* node, std::string& out) {
     for (const xmlNode* child = node->children; child; child = child->next) {
@@ -97,11 +73,11 @@ std::int64_t hIdx(const std::vector<FetHour>& hours, const std::string& value) {
     return -1;
 }
 
-void readNotAvailable(const xmlNode* constraint, FetOrderedMap<std::string, FetOrderedSet>& map,
-                      std::string_view childName, const FetData& data) {
+void readNotAvailable(const xmlNode* constraint, OrderedMap<std::string, OrderedSet>& map, std::string_view childName,
+                      const FetData& data) {
     const std::string name = childText(constraint, childName);
     if (name.empty()) return;
-    FetOrderedSet& keys = map[name];
+    OrderedSet& keys = map[name];
     for (const xmlNode* time : children(constraint, "Not_Available_Time")) {
         const auto day = idx(data.days, childText(time, "Day"));
         const auto hour = hIdx(data.hours, childText(time, "Hour"));
@@ -117,47 +93,6 @@ double weightOf(const std::string& textValue) {
     const auto [ptr, ec] = std::from_chars(textValue.data(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 100.0;
     return value;
-}
-
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct ContextFree {
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-
-std::string describe(const xmlError* error) {
-    if (!error || !error->message) return "XML parse error";
-    std::string message = text::trim(error->message);
-    return "XML parse error at line " + std::to_string(error->line) + ": " + message;
-}
-
-bool declaresEntities(const xmlDoc* doc) {
-    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
-        if (dtd && (dtd->entities || dtd->pentities)) return true;
-    }
-    return false;
-}
-
-// Strict reading: no network, no external DTD, no entity substitution; documents that declare
-// entities are refused outright so no expansion can be smuggled through attribute defaults.
-std::unique_ptr<xmlDoc, DocFree> readDocument(std::string_view textValue) {
-    if (textValue.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw XmlFormatError("XML parse error: the document is too large");
-    }
-    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
-    if (!context) throw XmlFormatError("XML parse error: out of memory");
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(context.get(), textValue.data(),
-                                                           static_cast<int>(textValue.size()), nullptr, "UTF-8",
-                                                           options));
-    if (!doc || !context->wellFormed) {
-        throw XmlFormatError(describe(xmlCtxtGetLastError(context.get())));
-    }
-    if (declaresEntities(doc.get())) {
-        throw XmlFormatError("XML documents that declare entities are not accepted");
-    }
-    return doc;
 }
 
 }  // namespace
@@ -190,8 +125,8 @@ std::optional<std::int64_t> FetXmlParser::_minutes(std::string_view hourName) {
 }
 
 FetData FetXmlParser::parse(std::string_view textValue) {
-    const auto doc = readDocument(textValue);
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    const XmlDocument doc = parseStrictXml(textValue);
+    const xmlNode* root = doc.root();
     FetData data;
     if (!root) return data;
 

@@ -4,16 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "exceptions/errors.h"
 #include "import_export/fet/fet_data.h"
+#include "xml/strict_xml.h"
 
 namespace morvalen {
-
-// The XML of a file could not be read: not well formed, or a construct we refuse to parse.
-class XmlFormatError : public FormatError {
-public:
-    using FormatError::FormatError;
-};
 
 // Reads FET ".fet" project files into FetData. Stateless.
 class FetXmlParser {

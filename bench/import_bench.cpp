@@ -1,0 +1,87 @@
+// Conversions of large generated exports: the whole file is parsed and built in one stretch on
+// the user-interface thread, so this is how long the wizard waits.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "services/asc_converter_service.h"
+#include "services/penalara_converter_service.h"
+#include "services/vedrix_converter_service.h"
+
+namespace {
+
+// A school of `classes` classes with 10 subjects each, 4 lessons a week, one card per lesson.
+std::string ascSchool(int classes) {
+    std::string text = "<timetable ascttversion=\"2019\"><periods>";
+    for (int p = 1; p <= 8; ++p)
+        text += "<period period=\"" + std::to_string(p) + "\" starttime=\"8:00\" endtime=\"8:45\"/>";
+    text += "</periods><daysdef days=\"10000,01000,00100,00010,00001\"/>";
+    for (int s = 0; s < 10; ++s)
+        text += "<subject id=\"S" + std::to_string(s) + "\" name=\"Subject " + std::to_string(s) + "\"/>";
+    for (int t = 0; t < classes; ++t)
+        text += "<teacher id=\"T" + std::to_string(t) + "\" name=\"Teacher " + std::to_string(t) + "\"/>";
+    for (int c = 0; c < classes; ++c) {
+        const std::string id = std::to_string(c);
+        text += "<class id=\"C" + id + "\" name=\"" + std::to_string(c / 8 + 1) + "-" + id + "\"/>";
+        for (int s = 0; s < 10; ++s) {
+            const std::string lesson = id + "_" + std::to_string(s);
+            text += "<lesson id=\"L" + lesson + "\" subjectid=\"S" + std::to_string(s) + "\" classids=\"C" + id +
+                    "\" teacherids=\"T" + std::to_string((c + s) % classes) + "\" periodsperweek=\"4\"/>";
+            text += "<card lessonid=\"L" + lesson + "\" period=\"" + std::to_string(s % 8 + 1) + "\" days=\"10000\"/>";
+        }
+    }
+    return text + "</timetable>";
+}
+
+void BM_AscConversion(benchmark::State& state) {
+    const std::string text = ascSchool(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        nlohmann::ordered_json envelope;
+        benchmark::DoNotOptimize(morvalen::AscConverterService::convertBytes(text, "school.xml", envelope));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AscConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_PenalaraConversion(benchmark::State& state) {
+    std::string text = "<ghc><marcosDeHorario><marcoHorario id=\"A\">";
+    for (int d = 0; d < 5; ++d)
+        for (int i = 0; i < 8; ++i)
+            text += "<tramo><dia>" + std::to_string(d) + "</dia><indice>" + std::to_string(i) + "</indice></tramo>";
+    text += "</marcoHorario></marcosDeHorario><sesionesLectivas>";
+    for (int g = 0; g < state.range(0); ++g)
+        for (int s = 0; s < 10; ++s)
+            text += "<sesion id=\"" + std::to_string(g * 10 + s) + "\"><materia>M" + std::to_string(s) +
+                    "</materia><grupo>G" + std::to_string(g) + "</grupo><profesor>P" + std::to_string(g) +
+                    "</profesor><duracionSemanal>4" + "</duracionSemanal></sesion>";
+    text += "</sesionesLectivas></ghc>";
+    for (auto _ : state) benchmark::DoNotOptimize(morvalen::PenalaraConverterService::convertBytes(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PenalaraConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_VedrixConversion(benchmark::State& state) {
+    std::string text =
+        "<school><name>S</name><timeCollection id=\"1\"><days>5</days><day><slot/><slot/><slot/><slot/>"
+        "<slot/><slot/><slot/><slot/></day></timeCollection><course id=\"1\">";
+    for (int s = 0; s < 10; ++s)
+        text += "<lecture id=\"" + std::to_string(s) + "\"><name>L_eacute;" + std::to_string(s) + "</name></lecture>";
+    int session = 1;
+    for (int g = 0; g < state.range(0); ++g) {
+        text += "<group id=\"" + std::to_string(g) + "\"><name>G</name>";
+        for (int s = 0; s < 10; ++s) {
+            text += "<lecture id=\"" + std::to_string(s) + "\">";
+            for (int k = 0; k < 4; ++k) text += "<session id=\"" + std::to_string(session++) + "\"/>";
+            text += "</lecture>";
+        }
+        text += "</group>";
+    }
+    text += "</course></school>";
+    for (auto _ : state) benchmark::DoNotOptimize(morvalen::VedrixConverterService::convertBytes(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_VedrixConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,478 @@
+#include "import_export/asc/asc_importer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "utils/text.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string count(std::int64_t n) {
+    return std::to_string(n);
+}
+
+Json wisherOf(Json grid) {
+    Json wisher = Json::object();
+    wisher["wishes"] = std::move(grid);
+    return wisher;
+}
+
+// The digits that start the trimmed class name (10 for 10B), else the whole trimmed name.
+std::string gradeNameOf(const std::string& className) {
+    const std::string trimmedName = text::trim(className);
+    std::size_t digits = 0;
+    while (digits < trimmedName.size() && trimmedName[digits] >= '0' && trimmedName[digits] <= '9') ++digits;
+    return digits > 0 ? trimmedName.substr(0, digits) : trimmedName;
+}
+
+// periodsperweek rounded half away from zero; far beyond any week it stays far beyond it.
+std::int64_t weeklyCountOf(double periodsPerWeek) {
+    const double clamped = std::clamp(periodsPerWeek, -1e15, 1e15);
+    return static_cast<std::int64_t>(std::round(clamped));
+}
+
+// One session of a lesson of several classes: which lesson, and which of its cards or fill-ups.
+struct JointKey {
+    std::size_t lesson = 0;
+    std::string part;
+    bool operator<(const JointKey& other) const {
+        return lesson != other.lesson ? lesson < other.lesson : part < other.part;
+    }
+};
+
+struct JointMember {
+    std::size_t sessionIndex = 0;  // in the school's sessions
+    std::string lectureRef;
+};
+
+}  // namespace
+
+Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
+                                       std::int64_t slots) {
+    Json intervals = Json::array();
+    Json slotTypes = Json::array();
+    Json slotsPerDay = Json::array();
+    for (std::int64_t day = 0; day < days; ++day) {
+        Json daySlots = Json::array();
+        Json dayTypes = Json::array();
+        std::int64_t running = 480;
+        for (std::int64_t j = 0; j < slots; ++j) {
+            const AscPeriod* period = j < static_cast<std::int64_t>(data.periods.size())
+                                          ? &data.periods[static_cast<std::size_t>(j)]
+                                          : nullptr;
+            const std::int64_t start = period && period->startMinutes ? *period->startMinutes : running;
+            std::int64_t duration = 60;
+            if (period && period->startMinutes && period->endMinutes && *period->endMinutes > start) {
+                duration = *period->endMinutes - start;
+            }
+            running = start + duration;
+            Json slot = Json::object();
+            slot["day"] = day;
+            slot["startMinutes"] = start;
+            slot["durationMinutes"] = duration;
+            daySlots.push_back(std::move(slot));
+            dayTypes.push_back(0);
+        }
+        intervals.push_back(std::move(daySlots));
+        slotTypes.push_back(std::move(dayTypes));
+        slotsPerDay.push_back(slots);
+    }
+    Json collection = Json::object();
+    collection["id"] = id;
+    collection["name"] = "aSc";
+    collection["days"] = days;
+    collection["slotsPerDay"] = std::move(slotsPerDay);
+    collection["intervals"] = std::move(intervals);
+    collection["slotTypes"] = std::move(slotTypes);
+    return collection;
+}
+
+std::optional<std::string> AscImporter::_subjectName(const AscTimetable& data, const std::string& subjectId) {
+    if (subjectId.empty()) return std::nullopt;
+    for (const auto& subject : data.subjects) {
+        if (subject.id == subjectId) return subject.name.empty() ? subject.shortName : subject.name;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> AscImporter::_resolveClasses(const AscTimetable& data, const AscLesson& lesson) {
+    std::vector<std::string> names;
+    const auto add = [&](std::string name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    };
+    const auto classNameOf = [&](const std::string& classId) {
+        for (const auto& c : data.classes) {
+            if (c.id == classId) return c.name;
+        }
+        return classId;
+    };
+    if (!lesson.groupIds.empty()) {
+        for (const auto& groupId : lesson.groupIds) {
+            const auto group = std::find_if(data.groups.begin(), data.groups.end(),
+                                            [&](const AscGroup& g) { return g.id == groupId; });
+            if (group != data.groups.end()) add(classNameOf(group->classId));
+        }
+    } else {
+        for (const auto& classId : lesson.classIds) add(classNameOf(classId));
+    }
+    return names;
+}
+
+AscImportResult AscImporter::build(const AscTimetable& data, const std::string& schoolName) {
+    const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.periods.size()));
+    const std::int64_t days = std::max<std::int64_t>(1, data.dayCount);
+    ImportBudget::checkGrid(days, slots);
+
+    std::unordered_map<std::int64_t, std::int64_t> positionOf;
+    for (std::size_t i = 0; i < data.periods.size(); ++i)
+        positionOf[data.periods[i].number] = static_cast<std::int64_t>(i);
+
+    const std::int64_t collectionId = _id();
+    const std::string collectionRef = idText(collectionId);
+    _budget.takeEntries("timeCollections", 1);
+    Json timeCollection = _buildTimeCollection(data, collectionId, days, slots);
+
+    OrderedMap<std::string, std::string> teacherIds;
+    Json professors = Json::array();
+    for (const auto& teacher : data.teachers) {
+        _budget.takeEntries("professors", 1);
+        _budget.takeWishCells(days * slots);
+        const std::int64_t id = _id();
+        teacherIds.set(teacher.id, idText(id));
+        Json record = Json::object();
+        record["id"] = id;
+        record["name"] = teacher.name.empty() ? "Teacher " + teacher.id : teacher.name;
+        if (!teacher.email.empty()) record["email"] = teacher.email;
+        record["wisher"] = wisherOf(freshWishGrid(days, slots));
+        professors.push_back(std::move(record));
+    }
+    OrderedMap<std::string, std::string> roomIds;
+    Json rooms = Json::array();
+    for (const auto& room : data.classrooms) {
+        _budget.takeEntries("rooms", 1);
+        _budget.takeWishCells(days * slots);
+        const std::int64_t id = _id();
+        roomIds.set(room.id, idText(id));
+        Json record = Json::object();
+        record["id"] = id;
+        record["name"] = room.name.empty() ? "Room " + room.id : room.name;
+        record["capacity"] = room.capacity.value_or(0);
+        record["wisher"] = wisherOf(freshWishGrid(days, slots));
+        rooms.push_back(std::move(record));
+    }
+
+    OrderedMap<std::string, std::vector<std::size_t>> cardsOf;
+    for (std::size_t i = 0; i < data.cards.size(); ++i) cardsOf[data.cards[i].lessonId].push_back(i);
+
+    OrderedMap<std::string, Grade> grades;
+    std::vector<std::size_t> classCountOf(data.lessons.size(), 0);
+    std::int64_t groupLessons = 0;
+    for (std::size_t l = 0; l < data.lessons.size(); ++l) {
+        const AscLesson& lesson = data.lessons[l];
+        const auto subjectName = _subjectName(data, lesson.subjectId);
+        if (!subjectName) {
+            _warnOnce("lesson_no_subject", "Some lessons referenced an unknown subject and were skipped.");
+            continue;
+        }
+        const auto classNames = _resolveClasses(data, lesson);
+        if (classNames.empty()) {
+            _warnOnce("lesson_no_group",
+                      "Some lessons had no class/group attached and were skipped (e.g. supervisions).");
+            continue;
+        }
+        classCountOf[l] = classNames.size();
+        if (!lesson.groupIds.empty()) ++groupLessons;
+        std::vector<std::string> teachers;
+        for (const auto& teacherId : lesson.teacherIds) {
+            if (const auto* id = teacherIds.find(teacherId)) teachers.push_back(*id);
+        }
+        const std::int64_t weekly = weeklyCountOf(lesson.periodsPerWeek);
+        if (lesson.periodsPerWeek != std::floor(lesson.periodsPerWeek)) {
+            _warnOnce("fractional_ppw", "Some lessons had fractional periods/week; rounded to whole sessions.");
+        }
+        ImportBudget::checkListLength("sessions a week in one lesson", weekly);
+        for (const auto& className : classNames) {
+            const std::string gradeName = gradeNameOf(className);
+            Grade& grade = grades[text::toLower(gradeName)];
+            if (grade.name.empty() && grade.sections.empty()) grade.name = gradeName;
+            const std::string sectionKey = text::toLower(className);
+            const bool newSection = !grade.sections.contains(sectionKey);
+            Section& section = grade.sections[sectionKey];
+            if (newSection) section.name = className;
+            if (!grade.subjects.contains(lesson.subjectId)) grade.subjects.set(lesson.subjectId, *subjectName);
+            const bool newSubject = !section.subjects.contains(lesson.subjectId);
+            SubjectInClass& subject = section.subjects[lesson.subjectId];
+            if (newSubject) subject.weeklyLesson = l;
+            if (subject.teacherIds.empty() && !teachers.empty()) subject.teacherIds = teachers;
+            if (std::max<std::int64_t>(1, weekly) > subject.sessionsPerWeek) {
+                subject.sessionsPerWeek = std::max<std::int64_t>(1, weekly);
+                subject.weeklyLesson = l;
+            }
+            if (const auto* cards = cardsOf.find(lesson.id)) {
+                for (const auto c : *cards) {
+                    const AscCard& card = data.cards[c];
+                    const auto position = positionOf.find(card.period);
+                    const std::int64_t hour = position != positionOf.end() ? position->second : card.period - 1;
+                    const auto first = card.days.find('1');
+                    const std::int64_t day = first == std::string::npos ? -1 : static_cast<std::int64_t>(first);
+                    const std::string key = count(day) + ":" + count(hour);
+                    if (subject.placements.contains(key)) continue;
+                    Placement placement{day, hour, lesson.periodsPerCard, "", l};
+                    for (const auto& roomId : card.classroomIds) {
+                        if (const auto* id = roomIds.find(roomId)) {
+                            placement.roomId = *id;
+                            break;
+                        }
+                    }
+                    subject.placements.set(key, std::move(placement));
+                }
+            }
+        }
+    }
+
+    std::unordered_map<std::string, std::string> classTeacher;
+    for (const auto& c : data.classes) {
+        if (const auto* id = teacherIds.find(c.teacherId)) classTeacher[text::toLower(c.name)] = *id;
+    }
+
+    Json sessions = Json::array();
+    Json courses = Json::array();
+    std::int64_t classCount = 0;
+    std::int64_t lectureCount = 0;
+    std::int64_t optionalCount = 0;
+    std::int64_t placedCount = 0;
+    std::int64_t unplacedCount = 0;
+    std::int64_t crowdedSubjects = 0;
+    std::map<JointKey, std::vector<JointMember>> joint;
+    const auto isJoint = [&](std::size_t lesson) { return classCountOf[lesson] > 1; };
+
+    for (const auto& [gradeKey, grade] : grades.entries()) {
+        _budget.takeEntries("courses", 1);
+        Json course = Json::object();
+        course["id"] = _id();
+        course["name"] = grade.name;
+        course["courseCode"] = "";
+        course["timeCollectionID"] = collectionRef;
+        course["courseLectures"] = Json::array();
+        course["studentGroups"] = Json::array();
+        Json& studentGroups = course["studentGroups"];
+        for (const auto& [sectionKey, section] : grade.sections.entries()) {
+            _budget.takeRecords(1);
+            Json record = Json::object();
+            record["id"] = _id();
+            record["name"] = section.name;
+            record["groupLectures"] = Json::array();
+            const auto tutor = classTeacher.find(sectionKey);
+            record["professorIDs"] = tutor != classTeacher.end() ? Json::array({tutor->second}) : Json::array();
+            record["tutorProfessorID"] = tutor != classTeacher.end() ? Json(tutor->second) : Json(nullptr);
+            record["roomIDs"] = Json::array();
+            record["color"] = "#00FF00";
+            record["timeCollectionID"] = collectionRef;
+            record["wisher"] = wisherOf(Json::array());
+            // An imported class need not fill the week.
+            record["complete"] = false;
+            studentGroups.push_back(std::move(record));
+            ++classCount;
+        }
+        for (const auto& [subjectId, subjectName] : grade.subjects.entries()) {
+            std::size_t taking = 0;
+            std::int64_t weekly = 1;
+            for (const auto& [sectionKey, section] : grade.sections.entries()) {
+                if (const auto* subject = section.subjects.find(subjectId)) {
+                    ++taking;
+                    weekly = std::max(
+                        {weekly, static_cast<std::int64_t>(subject->placements.size()), subject->sessionsPerWeek});
+                }
+            }
+            const bool optional = taking < grade.sections.size();
+            ImportBudget::checkListLength("sessions a week in one subject", weekly);
+            _budget.takeRecords(1);
+            const std::int64_t courseLectureId = _id();
+            Json courseLecture = Json::object();
+            courseLecture["id"] = courseLectureId;
+            courseLecture["name"] = subjectName;
+            courseLecture["type"] = "simple";
+            courseLecture["optional"] = optional;
+            courseLecture["color"] = colorTextForName(subjectName);
+            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
+            courseLecture["sessionsPerWeek"] = weekly;
+            courseLecture["groupLectureIDs"] = Json::array();
+            courseLecture["roomIDs"] = Json::array();
+            courseLecture["sessionIDs"] = Json::array();
+            courseLecture["wisher"] = wisherOf(Json::array());
+
+            std::size_t g = 0;
+            for (const auto& [sectionKey, section] : grade.sections.entries()) {
+                _budget.takeRecords(1);
+                const std::int64_t groupLectureId = _id();
+                const std::string lectureRef = idText(groupLectureId);
+                const SubjectInClass* subject = section.subjects.find(subjectId);
+                Json sessionIds = Json::array();
+                if (subject) {
+                    const auto target =
+                        std::max(static_cast<std::int64_t>(subject->placements.size()), subject->sessionsPerWeek);
+                    _budget.takeEntries("sessions", target);
+                    if (target > days) ++crowdedSubjects;
+                    for (const auto& [key, placement] : subject->placements.entries()) {
+                        const std::int64_t id = _id();
+                        const bool placed = placement.day >= 0 && placement.hour >= 0;
+                        Json record = Json::object();
+                        record["id"] = id;
+                        record["type"] = "SimpleLectureSession";
+                        record["day"] = placement.day;
+                        record["hour"] = placement.hour;
+                        record["length"] = placement.length;
+                        record["status"] = placed ? 0 : 4;
+                        if (!placement.roomId.empty()) record["roomID"] = placement.roomId;
+                        record["lectureID"] = lectureRef;
+                        if (isJoint(placement.lesson)) {
+                            joint[JointKey{placement.lesson, "card " + key}].push_back(
+                                JointMember{sessions.size(), lectureRef});
+                        }
+                        sessions.push_back(std::move(record));
+                        sessionIds.push_back(idText(id));
+                        placed ? ++placedCount : ++unplacedCount;
+                    }
+                    for (std::int64_t k = static_cast<std::int64_t>(subject->placements.size()); k < target; ++k) {
+                        const std::int64_t id = _id();
+                        Json record = Json::object();
+                        record["id"] = id;
+                        record["type"] = "SimpleLectureSession";
+                        record["day"] = -1;
+                        record["hour"] = -1;
+                        record["length"] = 1;
+                        record["status"] = 4;
+                        record["lectureID"] = lectureRef;
+                        if (isJoint(subject->weeklyLesson)) {
+                            joint[JointKey{subject->weeklyLesson, "fill " + count(k)}].push_back(
+                                JointMember{sessions.size(), lectureRef});
+                        }
+                        sessions.push_back(std::move(record));
+                        sessionIds.push_back(idText(id));
+                        ++unplacedCount;
+                    }
+                }
+                Json groupLecture = Json::object();
+                groupLecture["id"] = groupLectureId;
+                groupLecture["name"] = subjectName;
+                groupLecture["type"] = "simple";
+                groupLecture["courseLectureID"] = idText(courseLectureId);
+                groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
+                groupLecture["doOptional"] = subject != nullptr;
+                groupLecture["professorIDs"] = subject ? Json(subject->teacherIds) : Json::array();
+                groupLecture["roomIDs"] = Json::array();
+                groupLecture["sessionIDs"] = std::move(sessionIds);
+                studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
+                courseLecture["groupLectureIDs"].push_back(lectureRef);
+                ++g;
+            }
+            course["courseLectures"].push_back(std::move(courseLecture));
+            ++lectureCount;
+            if (optional) ++optionalCount;
+        }
+        courses.push_back(std::move(course));
+    }
+
+    // The classes' sessions of one card (or one fill-up) of a lesson of several classes become
+    // the children of one multi-session, which takes their place and room; the group lectures
+    // list it in place of their own session.
+    std::unordered_map<std::string, std::string> multiOf;
+    for (const auto& [key, members] : joint) {
+        if (members.size() < 2) continue;
+        _budget.takeEntries("sessions", 1);
+        const std::int64_t id = _id();
+        Json& first = sessions[members.front().sessionIndex];
+        Json record = Json::object();
+        record["id"] = id;
+        record["type"] = "MultiSession";
+        record["day"] = first["day"];
+        record["hour"] = first["hour"];
+        record["length"] = first["length"];
+        record["status"] = first["status"];
+        if (first.contains("roomID")) record["roomID"] = first["roomID"];
+        record["lectureID"] = members.front().lectureRef;
+        record["weekPattern"] = 2;
+        record["evenOdd"] = false;
+        Json children = Json::array();
+        for (const auto& member : members) {
+            Json& child = sessions[member.sessionIndex];
+            const std::string childId = idText(child["id"].get<std::int64_t>());
+            children.push_back(childId);
+            multiOf.emplace(childId, idText(id));
+            child["day"] = -1;
+            child["hour"] = -1;
+            child["status"] = 4;
+            child.erase("roomID");
+        }
+        record["childSessionIDs"] = std::move(children);
+        sessions.push_back(std::move(record));
+    }
+    if (!multiOf.empty()) {
+        for (auto& course : courses) {
+            for (auto& group : course["studentGroups"]) {
+                for (auto& lecture : group["groupLectures"]) {
+                    for (auto& sessionId : lecture["sessionIDs"]) {
+                        if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
+                            sessionId = it->second;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    if (optionalCount > 0) {
+        _warnOnce("optional", count(optionalCount) +
+                                  " subject(s) are taught to only some classes of their grade; imported as optional "
+                                  "lectures.");
+    }
+    if (groupLessons > 0) {
+        _warnOnce("group_lessons",
+                  count(groupLessons) + " lesson(s) for groups of a class were imported for the whole class.");
+    }
+    if (crowdedSubjects > 0) {
+        _warnOnce("more_than_days", count(crowdedSubjects) +
+                                        " class subject(s) have more sessions a week than the week "
+                                        "has days; they cannot all lie on different days.");
+    }
+
+    Json school = Json::object();
+    school["id"] = 0;
+    school["name"] = schoolName;
+    school["workingDays"] = days;
+    school["generateLunchSessions"] = true;
+    school["generateBreakSessions"] = true;
+    // Rooms come along as the source names them, but few lessons ask for one: room planning
+    // starts off, as for every import.
+    school["isUseRooms"] = false;
+    school["timeCollections"] = Json::array({std::move(timeCollection)});
+    school["courses"] = std::move(courses);
+    school["rooms"] = std::move(rooms);
+    school["professors"] = std::move(professors);
+    school["roomCategories"] = Json::array();
+    school["meetings"] = Json::array();
+    school["sessions"] = std::move(sessions);
+
+    AscImportResult result;
+    result.teacherCount = static_cast<std::int64_t>(data.teachers.size());
+    result.roomCount = static_cast<std::int64_t>(data.classrooms.size());
+    result.gradeCount = static_cast<std::int64_t>(grades.size());
+    result.classCount = classCount;
+    result.lectureCount = lectureCount;
+    result.optionalCount = optionalCount;
+    result.placedCount = placedCount;
+    result.unplacedCount = unplacedCount;
+    result.warnings = _warnings.texts();
+    result.school = std::move(school);
+    return result;
+}
+
+}  // namespace morvalen

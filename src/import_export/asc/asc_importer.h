@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "import_export/asc/asc_data.h"
+#include "import_export/converted_document.h"
+#include "import_export/import_budget.h"
+#include "utils/ordered_map.h"
+#include "utils/owned_json.h"
+
+namespace morvalen {
+
+// What one aSc conversion produced: the school object written and its counts.
+struct AscImportResult {
+    OwnedJson school;
+    std::int64_t teacherCount = 0;
+    std::int64_t roomCount = 0;
+    std::int64_t gradeCount = 0;
+    std::int64_t classCount = 0;
+    std::int64_t lectureCount = 0;
+    std::int64_t optionalCount = 0;
+    // Lesson sessions written placed and unplaced, a lesson of several classes counted once per
+    // class as the classes' sessions.
+    std::int64_t placedCount = 0;
+    std::int64_t unplacedCount = 0;
+    std::vector<std::string> warnings;
+};
+
+struct AscConversionResult {
+    std::string outputPath;
+    AscImportResult result;
+};
+
+// Builds the school object of a converted aSc export. aSc classes become student groups, grouped
+// into courses (grades) by the number that starts the class name; aSc groups fold into their
+// class; every card is a fixed session at its day and period, and lessons are filled up with
+// unplaced sessions to their weekly count.
+//
+// A lesson of several classes is taught once: the classes' sessions of one card (and of one
+// fill-up) are the children of one multi-session that carries the place, so its teachers and
+// room are charged once and the solvers move the classes together.
+class AscImporter {
+public:
+    AscImportResult build(const AscTimetable& data, const std::string& schoolName);
+
+    struct Placement {
+        std::int64_t day = -1;
+        std::int64_t hour = 0;
+        std::int64_t length = 1;
+        std::string roomId;  // "" for none
+        std::size_t lesson = 0;
+    };
+    struct SubjectInClass {
+        std::vector<std::string> teacherIds;
+        std::int64_t sessionsPerWeek = 1;
+        // The lesson that set the weekly count; the fill-up sessions are its.
+        std::size_t weeklyLesson = 0;
+        OrderedMap<std::string, Placement> placements;
+    };
+    struct Section {
+        std::string name;
+        OrderedMap<std::string, SubjectInClass> subjects;
+    };
+    struct Grade {
+        std::string name;
+        OrderedMap<std::string, Section> sections;
+        OrderedMap<std::string, std::string> subjects;
+    };
+
+private:
+    std::int64_t _id() { return _nextId++; }
+    nlohmann::ordered_json _buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
+                                                std::int64_t slots);
+    static std::vector<std::string> _resolveClasses(const AscTimetable& data, const AscLesson& lesson);
+    static std::optional<std::string> _subjectName(const AscTimetable& data, const std::string& subjectId);
+    void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
+
+    std::int64_t _nextId = 1;
+    ImportWarnings _warnings;
+    ImportBudget _budget;
+};
+
+}  // namespace morvalen

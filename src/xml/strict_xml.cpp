@@ -1,0 +1,168 @@
+#include "xml/strict_xml.h"
+
+#include <limits>
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace {
+
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+std::string describe(const xmlError* error) {
+    if (!error || !error->message) return "XML parse error";
+    std::string message = text::trim(error->message);
+    return "XML parse error at line " + std::to_string(error->line) + ": " + message;
+}
+
+bool declaresEntities(const xmlDoc* doc) {
+    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+        if (dtd && (dtd->entities || dtd->pentities)) return true;
+    }
+    return false;
+}
+
+constexpr const char* refusedMessage = "XML documents that declare entities are not accepted";
+
+// Stops the parser at the first entity declaration, before anything could reference it.
+void refuseEntity(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* context = static_cast<xmlParserCtxt*>(ctx);
+    *static_cast<bool*>(context->_private) = true;
+    xmlStopParser(context);
+}
+
+}  // namespace
+
+XmlDocument parseStrictXml(std::string_view textValue) {
+    if (textValue.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw XmlFormatError("XML parse error: the document is too large");
+    }
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+    if (!context || !context->sax) throw XmlFormatError("XML parse error: out of memory");
+    bool sawEntity = false;
+    context->_private = &sawEntity;
+    context->sax->entityDecl = refuseEntity;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+    std::unique_ptr<xmlDoc, XmlDocument::Free> doc(xmlCtxtReadMemory(
+        context.get(), textValue.data(), static_cast<int>(textValue.size()), nullptr, "UTF-8", options));
+    if (sawEntity) throw XmlRefusedError(refusedMessage);
+    if (!doc || !context->wellFormed) throw XmlFormatError(describe(xmlCtxtGetLastError(context.get())));
+    if (declaresEntities(doc.get())) throw XmlRefusedError(refusedMessage);
+    return XmlDocument(std::move(doc));
+}
+
+namespace xml {
+
+std::string_view nameOf(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+bool isElement(const xmlNode* node, std::string_view name) {
+    return node && node->type == XML_ELEMENT_NODE && nameOf(node) == name;
+}
+
+std::vector<const xmlNode*> children(const xmlNode* element, std::string_view name) {
+    std::vector<const xmlNode*> found;
+    if (!element) return found;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (isElement(child, name)) found.push_back(child);
+    }
+    return found;
+}
+
+std::vector<const xmlNode*> childElements(const xmlNode* element) {
+    std::vector<const xmlNode*> found;
+    if (!element) return found;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) found.push_back(child);
+    }
+    return found;
+}
+
+const xmlNode* firstChild(const xmlNode* element, std::string_view name) {
+    if (!element) return nullptr;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (isElement(child, name)) return child;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Iterative walk: documents may nest as deep as the parser allows without using our stack.
+template <typename Visit>
+void walkBelow(const xmlNode* element, Visit&& visit) {
+    if (!element) return;
+    const xmlNode* node = element->children;
+    while (node) {
+        if (!visit(node)) return;
+        if (node->children && (node->type == XML_ELEMENT_NODE)) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == element) return;
+        }
+        if (node) node = node->next;
+    }
+}
+
+}  // namespace
+
+std::vector<const xmlNode*> descendants(const xmlNode* element, std::string_view name) {
+    std::vector<const xmlNode*> found;
+    walkBelow(element, [&](const xmlNode* node) {
+        if (isElement(node, name)) found.push_back(node);
+        return true;
+    });
+    return found;
+}
+
+const xmlNode* firstDescendant(const xmlNode* element, std::string_view name) {
+    const xmlNode* found = nullptr;
+    walkBelow(element, [&](const xmlNode* node) {
+        if (isElement(node, name)) found = node;
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::string rawText(const xmlNode* element) {
+    std::string out;
+    walkBelow(element, [&](const xmlNode* node) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+            out += reinterpret_cast<const char*>(node->content);
+        }
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string> attribute(const xmlNode* element, std::string_view name) {
+    if (!element) return std::nullopt;
+    for (const xmlAttr* attr = element->properties; attr; attr = attr->next) {
+        if (reinterpret_cast<const char*>(attr->name) != name) continue;
+        std::string value;
+        for (const xmlNode* part = attr->children; part; part = part->next) {
+            if (part->content) value += reinterpret_cast<const char*>(part->content);
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::string attributeOr(const xmlNode* element, std::string_view name, std::string_view fallback) {
+    auto value = attribute(element, name);
+    return value ? std::move(*value) : std::string(fallback);
+}
+
+}  // namespace xml
+
+}  // namespace morvalen

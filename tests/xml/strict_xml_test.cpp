@@ -1,0 +1,56 @@
+#include "xml/strict_xml.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace morvalen {
+namespace {
+
+std::string refusalOf(const std::string& text) {
+    try {
+        parseStrictXml(text);
+    } catch (const XmlRefusedError& error) {
+        return std::string("refused: ") + error.what();
+    } catch (const XmlFormatError& error) {
+        return std::string("malformed: ") + error.what();
+    }
+    return "read";
+}
+
+TEST(StrictXml, EntityDeclarationsAreRefusedBeforeAnyExpansion) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+        "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+        "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+        "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+        "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+        "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+        "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">]>"
+        "<lolz a=\"&lol9;\">&lol9;</lolz>";
+    const std::string refused = "refused: XML documents that declare entities are not accepted";
+    EXPECT_EQ(refusalOf(laughs), refused);
+    EXPECT_EQ(refusalOf("<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>"), refused);
+    EXPECT_EQ(refusalOf("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>"), refused);
+    // An external DTD is neither loaded nor needed.
+    EXPECT_EQ(refusalOf("<!DOCTYPE a SYSTEM \"http://example.invalid/a.dtd\"><a/>"), "read");
+    EXPECT_EQ(refusalOf("<a>\n<b></a>").rfind("malformed: XML parse error at line 2: ", 0), 0u);
+    EXPECT_EQ(refusalOf("<a>&nbsp;</a>").rfind("malformed: ", 0), 0u) << "undeclared entities are errors";
+}
+
+TEST(StrictXml, ReadsPredefinedEntitiesTextAndAttributes) {
+    const XmlDocument doc = parseStrictXml("<r k=\"a &amp; b\"><x>1 &lt; 2</x><y><x><![CDATA[&]]></x></y>&#233;</r>");
+    const xmlNode* root = doc.root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(xml::attribute(root, "k"), "a & b");
+    EXPECT_EQ(xml::attribute(root, "missing"), std::nullopt);
+    EXPECT_EQ(xml::children(root, "x").size(), 1u);
+    EXPECT_EQ(xml::descendants(root, "x").size(), 2u);
+    EXPECT_EQ(xml::rawText(root), "1 < 2&\xC3\xA9");
+    EXPECT_EQ(xml::rawText(xml::firstDescendant(xml::firstChild(root, "y"), "x")), "&");
+}
+
+}  // namespace
+}  // namespace morvalen
