@@ -2,15 +2,18 @@
 
 #include <gtkmm.h>
 
+#include "app/account_startup_services.h"
 #include "app/app_root.h"
 #include "app/signed_out_startup_services.h"
 #include "app/startup_services.h"
 #include "environment/gui_environment.h"
 #include "environment/screen_context.h"
 #include "interfaces/window_manager.h"
+#include "services/localization/app_strings.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
+#include "ui/screens/auth/sign_in_pages.h"
 #include "ui/screens/start_screens.h"
 #include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
@@ -23,18 +26,27 @@ struct AppShell::Impl {
           container(c),
           windowManager(wm),
           options(std::move(o)),
-          services(options.services ? std::move(options.services) : std::make_unique<SignedOutStartupServices>()),
           picker(executor, w),
           screen(executor, w),
           gui(executor, options.openStore, picker),
-          screens(s) {}
+          screens(s) {
+        if (options.services) {
+            services = std::move(options.services);
+        } else if (options.makeServices) {
+            services = options.makeServices(executor);
+        }
+        if (!services) {
+            services = std::make_unique<SignedOutStartupServices>();
+        }
+    }
 
     Gtk::Window& window;
     Gtk::Bin& container;
     WindowManager& windowManager;
     AppShellOptions options;
-    std::unique_ptr<StartupServices> services;
     GlibExecutor executor;
+    // After the executor: the services' timers stop before the loop they run on goes away.
+    std::unique_ptr<StartupServices> services;
     GtkSaveFilePicker picker;
     GtkScreenContext screen;
     GUIEnvironment gui;
@@ -94,6 +106,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
 
 AppShell::~AppShell() {
     _impl->exceptionHandler.disconnect();
+    SignInFlow::uninstall(_impl->window);
     shutdown();
     _impl->rootView.reset();
     _impl->root.reset();
@@ -147,6 +160,15 @@ void AppShell::showRoot() {
     _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, _impl->online, _impl->windowManager,
                                             [this]() -> ScreenContext* { return &_impl->screen; });
     _impl->rootView = std::make_unique<AppRootView>(*_impl->root, _impl->gui.messagesPanel());
+    if (auto* accounts = dynamic_cast<AccountStartupServices*>(_impl->services.get());
+        accounts != nullptr && accounts->authState() != nullptr) {
+        SignInContext context{accounts->transport(), *accounts->authState(), accounts->googleSignIn(),
+                              [] { return appStrings(); }};
+        LocalizationService* language = accounts->localization();
+        _impl->rootView->setSignInPages(
+            [context, language](SignInRoot root) { return std::make_unique<SignInPages>(context, root, language); });
+        SignInFlow::install(_impl->window, _impl->rootView->toastHost(), context);
+    }
     _impl->container.add(_impl->rootView->widget());
     _impl->rootView->widget().show();
 }
