@@ -9,6 +9,8 @@
 #include "services/auth/api_client.h"
 #include "services/auth/auth_state.h"
 #include "services/auth/profile_language_sync.h"
+#include "services/auth/session_manager.h"
+#include "services/localization/app_strings.h"
 #include "services/localization/localization_service.h"
 #include "support/await_task.h"
 #include "support/fake_host_resolver.h"
@@ -50,6 +52,8 @@ protected:
     }
     void TearDown() override {
         services.reset();
+        // The language service switched the process-wide texts: English again for the next tests.
+        updateAppStrings(Locale("en"));
         ApiClient::setOnTokenRejected({});
         setApiBaseUrlForTesting("");
     }
@@ -125,13 +129,13 @@ TEST_F(AccountStartupServicesTest, StartUpReadsTheStoredLanguageRenewsTheSavedTo
     EXPECT_EQ(tokens.entries.count(AuthState::tokenKey), 0u);
 }
 
-TEST_F(AccountStartupServicesTest, ARenewalWithoutAnswerKeepsTheTokenAndItsLateRefusalChangesNothing) {
+TEST_F(AccountStartupServicesTest, ARenewalWithoutAnswerKeepsTheTokenAndItsLateAnswerChangesNothing) {
     const std::string saved = tokenFor(72h);
     tokens.entries[AuthState::tokenKey] = saved;
     bringUp();
     auto gate = std::make_shared<testing::Gate>(executor);
     http->gate = gate;
-    http->answer(401, "{}");
+    http->answer(503, R"({"error":"Try later."})");
     bool finished = false;
     startTask(services->initializeAuth(), [&finished](TaskOutcome<void>) { finished = true; });
     executor.advance(10s);
@@ -145,7 +149,7 @@ TEST_F(AccountStartupServicesTest, ARenewalWithoutAnswerKeepsTheTokenAndItsLateR
     const int notified = authNotifications;
     EXPECT_GE(notified, 1);
 
-    // The refusal arrives after the screen was chosen: the user stays signed in.
+    // The failure arrives after the screen was chosen: nothing changes any more.
     gate->open();
     executor.runUntilIdle();
     EXPECT_TRUE(finished);
@@ -183,8 +187,6 @@ TEST_F(AccountStartupServicesTest, TheReducedSetIsKnownSignedOutAndTheRootsNotif
     auto languageConnection = services->languageChanges().addListener([&] { ++languageNotifications; });
     awaitTask(executor, services->localization()->setLocale(Locale("it")));
     EXPECT_EQ(languageNotifications, 1);
-    // The process-wide texts go back to English for the tests that follow.
-    awaitTask(executor, services->localization()->setLocale(Locale("en")));
 }
 
 TEST_F(AccountStartupServicesTest, TheLanguageGoesToTheProfileOncePerUserAndLanguageOnlyWhileSignedIn) {

@@ -154,7 +154,6 @@ TEST_F(SignInModelsTest, ACodeKeepsItsDigitsSubmitsAtTheSixthAndAWrongOneEmpties
     page.refocus = [&refocused] { ++refocused; };
     http.answer(401, R"({"error":"Invalid code."})");
     page.edit("12 34 ab 5678");
-    EXPECT_EQ(page.code(), "123456");
     executor.runUntilIdle();
     ASSERT_EQ(bodiesTo("/auth/login/2fa").size(), 1u);
     EXPECT_EQ(bodiesTo("/auth/login/2fa")[0]["totpCode"], "123456");

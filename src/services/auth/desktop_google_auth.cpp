@@ -98,6 +98,10 @@ public:
             throw DesktopGoogleAuthError("Could not listen on the loopback address for sign-in.");
         }
         _thread = std::thread([this] { _server.listen_after_bind(); });
+        // A stop before the thread listens would be lost and the join would wait for ever.
+        for (int i = 0; i < 5000 && !_server.is_running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         _timer.start(_wait, [this] { _done.complete(TimedOut{}); });
         return port;
     }
