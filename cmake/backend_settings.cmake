@@ -27,3 +27,17 @@ if(MV_TRUST_LOCAL_BACKEND_CA)
   set(MV_BACKEND_TRUST_LOCAL_CA_VALUE 1)
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/backend_settings.h.in ${PROJECT_BINARY_DIR}/generated/backend_settings.h @ONLY)
+
+# The Google desktop OAuth client. Real values are given on the command line of a release build
+# (-DGOOGLE_DESKTOP_CLIENT_ID=… -DGOOGLE_DESKTOP_CLIENT_SECRET=…) and never committed; while
+# either still begins with FILL_IN, sign-in with Google says it is not configured.
+set(GOOGLE_DESKTOP_CLIENT_ID "FILL_IN_GOOGLE_DESKTOP_CLIENT_ID" CACHE STRING "Google OAuth client id of the desktop program")
+set(GOOGLE_DESKTOP_CLIENT_SECRET "FILL_IN_GOOGLE_DESKTOP_CLIENT_SECRET" CACHE STRING
+    "Google OAuth client secret of the desktop program (sent only in the token request)")
+mark_as_advanced(GOOGLE_DESKTOP_CLIENT_SECRET)
+foreach(_mv_google_setting GOOGLE_DESKTOP_CLIENT_ID GOOGLE_DESKTOP_CLIENT_SECRET)
+  if(NOT "${${_mv_google_setting}}" MATCHES "^[A-Za-z0-9._~-]*$")
+    message(FATAL_ERROR "${_mv_google_setting} may hold only letters, digits and . _ ~ -")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/google_desktop_client.h.in ${PROJECT_BINARY_DIR}/generated/google_desktop_client.h @ONLY)

@@ -11,6 +11,9 @@ file(GLOB_RECURSE MV_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*
 list(FILTER MV_UI_SOURCES EXCLUDE REGEX "/src/ui/platform/(secret_service_token_store|protected_token_store)\\.cpp$")
 add_library(timetable_ui STATIC ${MV_UI_SOURCES})
 target_link_libraries(timetable_ui PUBLIC timetable_core timetable_keyring PkgConfig::GTKMM)
+# The two-factor enrolment's QR code (libqrencode needs no compile flags).
+pkg_check_modules(MV_QRENCODE REQUIRED libqrencode)
+target_link_libraries(timetable_ui PUBLIC ${MV_QRENCODE_LINK_LIBRARIES})
 set_target_properties(timetable_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_precompile_headers(timetable_ui PRIVATE <gtkmm.h> <string> <vector> <memory> <functional>)
 mv_apply_warnings(timetable_ui)

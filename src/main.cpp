@@ -5,12 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "app/account_startup_services.h"
 #include "objects/shell_services.h"
+#include "services/auth/certificate_pinning.h"
+#include "services/auth/desktop_google_auth.h"
+#include "services/auth/system_host_resolver.h"
 #include "services/storage/json_file_store.h"
 #include "solver_cpsat/native_bootstrap.h"
 #include "solver_cpsat/oss_licenses.h"
 #include "ui/app_host.h"
 #include "ui/app_shell.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/platform/protected_token_store.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -42,7 +48,31 @@ extern "C" __attribute__((visibility("default"))) int morvalen_timetable_app_mai
     auto* container = Glib::wrap(GTK_EVENT_BOX(host->rootContainer));
     AppShellOptions options;
     options.assetsDirectory = host->programDirectory + "/assets";
-    options.openStore = openPreferences;
+    // One store for the GUI environment and the account services: two writers of one file
+    // would undo each other's changes.
+    auto preferences = std::make_shared<std::shared_ptr<KeyValueStore>>();
+    options.openStore = [preferences] {
+        *preferences = openPreferences();
+        return *preferences;
+    };
+    UrlLauncher* launcher = host->urlLauncher;
+    options.makeServices = [preferences, launcher](GlibExecutor& executor) {
+        AccountPlatform platform;
+        if (launcher != nullptr) {
+            // Google's token endpoint is no back end of ours: the system's trust store. Both live
+            // as long as the process.
+            static std::unique_ptr<HttpClient> googleHttps;
+            static std::unique_ptr<DesktopGoogleAuth> google;
+            googleHttps = CertificatePinning::createSystemClient(executor);
+            google = std::make_unique<DesktopGoogleAuth>(executor, *googleHttps, *launcher);
+            platform.googleSignIn = google.get();
+        }
+        platform.preferences = [preferences] { return *preferences; };
+        platform.openTokenStore = [&executor] { return openProtectedTokenStore(executor); };
+        platform.transport = CertificatePinning::createClient(executor);
+        platform.resolver = std::make_unique<SystemHostResolver>(executor);
+        return std::make_unique<AccountStartupServices>(executor, std::move(platform));
+    };
     options.wiring = StartupWiring{[] { registerNativeCpSat(); }, [] { registerNativeSolverLicenses(); },
                                    [] { shell::installLectureSessionFactory(); }};
     // Lives as long as the process: the runner owns the window it draws on.

@@ -13,6 +13,24 @@ namespace {
 
 void rootLog(const std::string& line) { DeveloperLog::trace("[MorvalenApp] " + line); }
 
+const char* homeName(HomeScreen home) {
+    switch (home) {
+        case HomeScreen::spinner:
+            return "spinner";
+        case HomeScreen::completeProfile:
+            return "complete-profile";
+        case HomeScreen::login:
+            return "login";
+        case HomeScreen::main:
+            return "main";
+    }
+    return "spinner";
+}
+
+void logHome(HomeScreen home) {
+    LogSink::write(std::string("[MorvalenApp] First screen: ") + homeName(home));
+}
+
 }  // namespace
 
 AppRoot::AppRoot(GUIEnvironment& gui, StartupServices& services, OnlineServices& online, WindowManager& window,
@@ -25,6 +43,7 @@ AppRoot::AppRoot(GUIEnvironment& gui, StartupServices& services, OnlineServices&
     _authConnection = _services.authChanges().addListener([this] { _onAuthChanged(); });
     _languageConnection = _services.languageChanges().addListener([this] { _services.syncProfileLanguage(); });
     _home = homeFor(_services);
+    logHome(_home);
     _updateWindowTitle();
     _syncSchoolNameFromJwt();
     _services.syncProfileLanguage();
@@ -95,6 +114,7 @@ void AppRoot::_onAuthChanged() {
     const HomeScreen home = homeFor(_services);
     if (home != _home) {
         _home = home;
+        logHome(_home);
         notifyListeners();
     }
 }

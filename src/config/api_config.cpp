@@ -1,6 +1,8 @@
 #include "config/api_config.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <regex>
 
 #include "generated/backend_settings.h"
 
@@ -18,11 +20,25 @@ std::string& testOverride() {
     return url;
 }
 
+// Whether url is an https address on this machine (the only kind a local stand-in may have).
+bool isLoopbackHttps(const std::string& url) {
+    static const std::regex loopback(R"(^https://(127\.0\.0\.1|localhost)(:[0-9]{1,5})?(/[A-Za-z0-9/_.-]*)?$)");
+    return std::regex_match(url, loopback);
+}
+
 const std::string& configuredBaseUrl() {
     static const std::string url = [] {
         const auto& table = apiConfig();
         const auto prod = table.find("prod");
-        return prod != table.end() ? prod->second : table.at("dev");
+        if (prod != table.end()) {
+            return prod->second;
+        }
+        // A build without a production address may be pointed at a stand-in on another port
+        // (tests start one on a random port); anything but a loopback address is ignored.
+        if (const char* local = std::getenv(localBackendVariable); local != nullptr && isLoopbackHttps(local)) {
+            return std::string(local);
+        }
+        return table.at("dev");
     }();
     return url;
 }

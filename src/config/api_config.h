@@ -10,7 +10,11 @@ namespace morvalen {
 // missing in builds without a production address.
 const std::map<std::string, std::string>& apiConfig();
 
-// The base URL every back-end request is appended to: the "prod" entry, else "dev". Computed once.
+// Read by builds without a "prod" entry: a loopback https base URL that takes the place of "dev".
+inline constexpr const char* localBackendVariable = "MORVALEN_LOCAL_BACKEND_URL";
+
+// The base URL every back-end request is appended to: the "prod" entry, else the local stand-in
+// ("dev", or the loopback address in MORVALEN_LOCAL_BACKEND_URL). Computed once.
 std::string apiBaseUrl();
 // Where solver results go; the same back end.
 std::string solverAdminBaseUrl();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,8 @@ struct HttpRequest {
     // Once connected, a request that receives nothing for this long ends as a time-out; zero
     // means no limit.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(30)};
+    // An answer body longer than this ends the request as a failure; zero means no limit.
+    std::size_t maxResponseBytes = 0;
 };
 
 // Why no response arrived.

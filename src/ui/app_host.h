@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/url_launcher.h"
+
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
 
@@ -14,13 +16,6 @@ namespace morvalen {
 
 class WindowManager;
 class ScreenRetriever;
-
-// Opens a link in the external browser.
-class UrlLauncher {
-public:
-    virtual ~UrlLauncher() = default;
-    virtual bool launch(const std::string& url) = 0;
-};
 
 // The native crash handler; its registration does nothing yet.
 class CrashReporting {

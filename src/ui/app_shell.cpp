@@ -2,17 +2,20 @@
 
 #include <gtkmm.h>
 
+#include "app/account_startup_services.h"
 #include "app/app_root.h"
 #include "app/signed_out_startup_services.h"
 #include "app/startup_services.h"
 #include "environment/gui_environment.h"
 #include "environment/screen_context.h"
 #include "interfaces/window_manager.h"
+#include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
+#include "ui/screens/auth/sign_in_pages.h"
 #include "ui/screens/main_screen.h"
 #include "ui/screens/start_screens.h"
 #include "ui/theme/theme_provider.h"
@@ -26,18 +29,27 @@ struct AppShell::Impl {
           container(c),
           windowManager(wm),
           options(std::move(o)),
-          services(options.services ? std::move(options.services) : std::make_unique<SignedOutStartupServices>()),
           picker(executor, w),
           screen(executor, w),
           gui(executor, options.openStore, picker),
-          screens(s) {}
+          screens(s) {
+        if (options.services) {
+            services = std::move(options.services);
+        } else if (options.makeServices) {
+            services = options.makeServices(executor);
+        }
+        if (!services) {
+            services = std::make_unique<SignedOutStartupServices>();
+        }
+    }
 
     Gtk::Window& window;
     Gtk::Bin& container;
     WindowManager& windowManager;
     AppShellOptions options;
-    std::unique_ptr<StartupServices> services;
     GlibExecutor executor;
+    // After the executor: the services' timers stop before the loop they run on goes away.
+    std::unique_ptr<StartupServices> services;
     GtkSaveFilePicker picker;
     GtkScreenContext screen;
     GUIEnvironment gui;
@@ -101,6 +113,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
 
 AppShell::~AppShell() {
     _impl->exceptionHandler.disconnect();
+    SignInFlow::uninstall(_impl->window);
     shutdown();
     _impl->rootView.reset();
     _impl->updateHost.reset();
@@ -163,11 +176,22 @@ void AppShell::showRoot() {
     _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, _impl->online, _impl->windowManager,
                                             [this]() -> ScreenContext* { return &_impl->screen; });
     _impl->rootView = std::make_unique<AppRootView>(*_impl->root, _impl->gui.messagesPanel());
+    if (auto* accounts = dynamic_cast<AccountStartupServices*>(_impl->services.get());
+        accounts != nullptr && accounts->authState() != nullptr) {
+        SignInContext context{accounts->transport(), *accounts->authState(), accounts->googleSignIn(),
+                              [] { return appStrings(); }};
+        LocalizationService* language = accounts->localization();
+        _impl->rootView->setSignInPages(
+            [context, language](SignInRoot root) { return std::make_unique<SignInPages>(context, root, language); });
+        SignInFlow::install(_impl->window, _impl->rootView->toastHost(), context);
+    }
+    // The banner's "Sign in" lays the login page over this window unless the host brings its own.
+    auto openSignIn = _impl->options.openSignIn;
+    if (!openSignIn) openSignIn = [this] { SignInFlow::open(_impl->window); };
     auto& gui = _impl->gui;
     auto widths = std::make_shared<PanelSizePersistence>([&gui] { return gui.preferencesService().store(); });
     _impl->mainScreen = std::make_unique<MultiWindowRoot>(gui, &_impl->screen, std::move(widths));
-    _impl->banner =
-        std::make_unique<AccountBannerFrame>(*_impl->services, _impl->options.openSignIn, *_impl->mainScreen);
+    _impl->banner = std::make_unique<AccountBannerFrame>(*_impl->services, openSignIn, *_impl->mainScreen);
     _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
     _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);
     _impl->updateHost->show();

@@ -31,8 +31,10 @@ class UpdateNoticeSource;
 struct AppShellOptions {
     std::string assetsDirectory;
     std::function<std::shared_ptr<KeyValueStore>()> openStore;
-    // The account services; the signed-out stand-in when none are given.
+    // The account services, given or made on the shell's executor; the signed-out stand-in
+    // when neither is given.
     std::unique_ptr<StartupServices> services;
+    std::function<std::unique_ptr<StartupServices>(GlibExecutor&)> makeServices;
     StartupWiring wiring;
     // The update service as the update strip reads it; no strip without one.
     UpdateNoticeSource* updates = nullptr;

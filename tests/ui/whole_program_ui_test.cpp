@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// Before Xlib, whose macros (Success, Status, None) would clash with theirs.
+#include "services/auth/auth_state.h"
+#include "services/auth/encrypted_file_token_store.h"
+#include "support/local_backend.h"
+
 // After the test framework: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +70,7 @@ struct Program {
 };
 
 void startProgram(Program& program, const std::string& path, const std::vector<std::string>& arguments,
-                  const std::string& home) {
+                  const std::string& home, const std::vector<std::string>& extraEnvironment = {}) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
@@ -75,9 +81,15 @@ void startProgram(Program& program, const std::string& path, const std::vector<s
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0) environment.push_back(entry);
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+            entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 &&
+            entry.rfind("MORVALEN_LOCAL_BACKEND_URL=", 0) != 0)
+            environment.push_back(entry);
     }
     environment.push_back("HOME=" + home);
+    // No keyring: the token lives in the encrypted file store under HOME.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -222,6 +234,51 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
     EXPECT_NE(program.errorText.find("Main: entry point received 2 argument(s): [first | two words]"),
               std::string::npos)
         << program.errorText;
+}
+
+TEST_F(WholeProgramTest, ASavedValidTokenIsRenewedAtTheBackEndAndTheMainScreenFollowsTheSplash) {
+    ASSERT_NE(display, nullptr);
+    testing::LocalBackend backend;
+    ASSERT_TRUE(backend.start(home));
+    const std::string token = backend.signedInToken("ada@alder.test");
+    ASSERT_FALSE(token.empty());
+    EncryptedFileTokenStore store((home / ".config" / "morvalen-timetable").string(),
+                                  (home / ".local" / "share" / "morvalen-timetable" / "token.key").string());
+    store.writeNow(AuthState::tokenKey, token);
+
+    Program program;
+    startProgram(program, (std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), {}, home.string(),
+                 {"MORVALEN_LOCAL_BACKEND_URL=" + backend.baseUrl});
+    std::optional<XWindowInfo> window;
+    const auto giveUp = std::chrono::steady_clock::now() + 40s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        program.readErrors();
+        window = findWindow(display, program.pid);
+        if (window && window->width == 1536 && program.errorText.find("First screen: main") != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(window.has_value()) << program.errorText;
+    EXPECT_NE(program.errorText.find("Token renewed successfully"), std::string::npos) << program.errorText;
+    EXPECT_NE(program.errorText.find("First screen: main"), std::string::npos) << program.errorText;
+    EXPECT_EQ(program.errorText.find("First screen: login"), std::string::npos) << program.errorText;
+    // The renewed token replaced the saved one.
+    const auto saved = store.readNow(AuthState::tokenKey);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(*saved, token);
+    const std::string shot = (std::filesystem::path(MV_SCREENSHOT_DIR) / "whole-program-signed-in.png").string();
+    std::filesystem::create_directories(MV_SCREENSHOT_DIR);
+    (void)std::system(("import -window " + std::to_string(window->id) + " " + shot + " 2>/dev/null").c_str());
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window->id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window->id, False, NoEventMask, &event);
+    XFlush(display);
+    EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0));
 }
 
 TEST_F(WholeProgramTest, WithoutItsLibraryTheProgramSaysSoAndEndsWithOne) {

@@ -258,7 +258,7 @@ Task<void> AuthState::initialize() {
     try {
         auto reading = _tokens.read(tokenKey);
         const std::optional<std::string> saved = co_await reading;
-        if (!*alive) {
+        if (!*alive || _initializationAbandoned) {
             co_return;
         }
         _schoolNameSkipped = _preferences.getBool(schoolNameSkippedKey).value_or(false);
@@ -279,7 +279,7 @@ Task<void> AuthState::initialize() {
             try {
                 auto renewing = _authService.renewToken(*saved);
                 const LoginResult result = co_await renewing;
-                if (!*alive) {
+                if (!*alive || _initializationAbandoned) {
                     co_return;
                 }
                 if (result.success && result.accessToken) {
@@ -296,7 +296,7 @@ Task<void> AuthState::initialize() {
             } catch (const std::exception& error) {
                 log("Token renewal error: " + std::string(error.what()) + " — keeping saved token");
             }
-            if (!*alive) {
+            if (!*alive || _initializationAbandoned) {
                 co_return;
             }
             if (refused) {
@@ -313,9 +313,20 @@ Task<void> AuthState::initialize() {
     } catch (const std::exception& error) {
         log("Initialization error: " + std::string(error.what()));
     }
-    if (!*alive) {
+    if (!*alive || _initializationAbandoned) {
         co_return;
     }
+    _scheduleTimers();
+    _initialized = true;
+    notifyListeners();
+}
+
+void AuthState::initializationTimedOut() {
+    if (_initialized) {
+        return;
+    }
+    _initializationAbandoned = true;
+    log("initialize: no answer in time — the state is known, the saved token is kept");
     _scheduleTimers();
     _initialized = true;
     notifyListeners();

@@ -38,6 +38,11 @@ public:
 
     // Restores the saved token, renews it and schedules the timers; then initialized().
     Task<void> initialize();
+    // Start-up stopped waiting for initialize: the state is known now with the saved token it has
+    // read so far (a renewal that did not answer counts as failed, not as refused, so the token is
+    // kept), and whatever initialize finds out later is dropped, so a late refusal cannot sign the
+    // user out behind the screen that is already shown.
+    void initializationTimedOut();
     // Adopts a new access token (after a sign-in or a change that returned a fresh one) and saves it.
     Task<void> setToken(std::string token);
     // Renews the current token while it is valid; an expired one only tells the listeners.
@@ -87,6 +92,7 @@ private:
     OwnedJson _claims;
     bool _initialized = false;
     bool _schoolNameSkipped = false;
+    bool _initializationAbandoned = false;
     Timer _renewTimer;
     Timer _expiryTimer;
     // Cleared on destruction, so a late answer or hook call never touches a destroyed state.

@@ -17,8 +17,20 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Received {
+    std::string body;
+    std::size_t limit = 0;  // 0: none
+    bool tooLarge = false;
+};
+
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* received = static_cast<Received*>(target);
+    if (received->limit != 0 && received->body.size() + size * count > received->limit) {
+        // Returning less than was handed over ends the transfer.
+        received->tooLarge = true;
+        return 0;
+    }
+    received->body.append(data, size * count);
     return size * count;
 }
 
@@ -105,7 +117,8 @@ HttpOutcome CurlHttpClient::perform(const HttpRequest& request, const TlsTrust& 
     }
     CURL* curl = handle.get();
     char errorText[CURL_ERROR_SIZE] = {};
-    std::string received;
+    Received received;
+    received.limit = request.maxResponseBytes;
 
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -156,6 +169,10 @@ HttpOutcome CurlHttpClient::perform(const HttpRequest& request, const TlsTrust& 
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
+    if (received.tooLarge) {
+        return HttpOutcome::failed(HttpFailureKind::protocol,
+                                   "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes");
+    }
     if (code != CURLE_OK) {
         curl_off_t secured = 0;
         curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
@@ -170,7 +187,7 @@ HttpOutcome CurlHttpClient::perform(const HttpRequest& request, const TlsTrust& 
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return HttpOutcome::of(HttpReply{static_cast<int>(status), std::move(received)});
+    return HttpOutcome::of(HttpReply{static_cast<int>(status), std::move(received.body)});
 }
 
 }  // namespace morvalen

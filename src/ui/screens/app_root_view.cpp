@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include "ui/screens/auth/sign_in_pages.h"
 #include "ui/widgets/message_toaster.h"
 
 namespace morvalen {
@@ -43,8 +44,10 @@ AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages) : _root(root), 
     spinnerPage->pack_start(*spinner, true, true);
     _pages->add(*spinnerPage, pageName(HomeScreen::spinner));
     // Filled by the sign-in screens.
-    _pages->add(*page("placeholder-page"), pageName(HomeScreen::login));
-    _pages->add(*page("placeholder-page"), pageName(HomeScreen::completeProfile));
+    _loginPage = page("placeholder-page");
+    _completePage = page("placeholder-page");
+    _pages->add(*_loginPage, pageName(HomeScreen::login));
+    _pages->add(*_completePage, pageName(HomeScreen::completeProfile));
     _main = page("main-screen");
     _pages->add(*_main, pageName(HomeScreen::main));
 
@@ -58,6 +61,13 @@ AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages) : _root(root), 
 AppRootView::~AppRootView() {
     _connection.disconnect();
     _toaster.reset();
+    _signIn.reset();
+}
+
+void AppRootView::setSignInPages(SignInPagesFactory factory) {
+    _signInFactory = std::move(factory);
+    _signInHome = HomeScreen::spinner;
+    _show(_root.home());
 }
 
 Gtk::Widget& AppRootView::widget() { return *_host; }
@@ -66,6 +76,27 @@ Gtk::Box& AppRootView::mainScreen() { return *_main; }
 
 std::string AppRootView::visiblePage() const { return _pages->get_visible_child_name(); }
 
-void AppRootView::_show(HomeScreen home) { _pages->set_visible_child(pageName(home)); }
+void AppRootView::_show(HomeScreen home) {
+    const bool signIn = home == HomeScreen::login || home == HomeScreen::completeProfile;
+    if (_signIn && (!signIn || home != _signInHome)) {
+        // Left for the main screen (or the other page): the pages go, and with them every late
+        // answer of theirs. Deferred, as a page may still be inside one of its own handlers.
+        Gtk::Box* holder = _signInHome == HomeScreen::login ? _loginPage : _completePage;
+        _signIn->closeAll();
+        holder->remove(_signIn->widget());
+        auto* old = _signIn.release();
+        Glib::signal_idle().connect_once([old] { delete old; });
+    }
+    if (signIn && !_signIn && _signInFactory) {
+        _signIn = _signInFactory(home == HomeScreen::login ? SignInRoot::login : SignInRoot::completeProfile);
+        if (_signIn) {
+            Gtk::Box* holder = home == HomeScreen::login ? _loginPage : _completePage;
+            holder->pack_start(_signIn->widget(), true, true);
+            _signIn->widget().show();
+        }
+    }
+    _signInHome = signIn ? home : HomeScreen::spinner;
+    _pages->set_visible_child(pageName(home));
+}
 
 }  // namespace morvalen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_root.h"
@@ -16,6 +17,8 @@ namespace morvalen {
 
 class MessagesPanel;
 class MessageToaster;
+class SignInPages;
+enum class SignInRoot;
 
 // The root's widgets: the toast host (an overlay around everything) holding one page per first
 // screen, switched as the root's choice changes. The main screen and the sign-in screens are
@@ -35,6 +38,13 @@ public:
     // The name of the page on screen: "spinner", "login", "complete-profile" or "main".
     std::string visiblePage() const;
 
+    // Makes the login and profile-completion pages; each time the root chooses one of them it
+    // gets new pages, so a new sign-in starts afresh.
+    using SignInPagesFactory = std::function<std::unique_ptr<SignInPages>(SignInRoot)>;
+    void setSignInPages(SignInPagesFactory factory);
+    // The sign-in pages on screen, if any.
+    SignInPages* signInPages() { return _signIn.get(); }
+
 private:
     void _show(HomeScreen home);
 
@@ -44,6 +54,11 @@ private:
     Gtk::Box* _main = nullptr;
     std::unique_ptr<MessageToaster> _toaster;
     Connection _connection;
+    SignInPagesFactory _signInFactory;
+    std::unique_ptr<SignInPages> _signIn;
+    HomeScreen _signInHome = HomeScreen::spinner;
+    Gtk::Box* _loginPage = nullptr;
+    Gtk::Box* _completePage = nullptr;
 };
 
 }  // namespace morvalen

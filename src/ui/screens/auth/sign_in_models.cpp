@@ -1,0 +1,623 @@
+#include "ui/screens/auth/sign_in_models.h"
+
+#include <nlohmann/json.hpp>
+
+#include "services/auth/auth_failure.h"
+#include "services/auth/auth_service.h"
+#include "services/auth/auth_state.h"
+#include "services/auth/sign_in_checks.h"
+#include "services/localization/localization_service.h"
+#include "utils/text.h"
+
+namespace morvalen {
+
+namespace checks = sign_in_checks;
+
+void SignInPageModel::_showFailure(std::optional<AuthFailure> failure, const std::string& fallback) {
+    if (const auto text = authFailureText(_texts(), failure, fallback)) {
+        _navigator.showError(*text);
+    }
+}
+
+// ---- Login ----
+
+Task<void> LoginModel::submit() {
+    if (_submitting) {
+        co_return;
+    }
+    const S texts = _texts();
+    _emailError = checks::email(texts, email);
+    _passwordError = checks::passwordPresent(texts, password);
+    if (_emailError || _passwordError) {
+        notifyListeners();
+        co_return;
+    }
+    const auto shown = _shown;
+    _submitting = true;
+    notifyListeners();
+    const std::string address = text::trim(email);
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto signingIn = service.login(address, password);
+        const LoginResult result = co_await signingIn;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success) {
+            if (result.failure == AuthFailure::emailNotVerified) {
+                _unverifiedEmail = address;
+            }
+            _showFailure(result.failure, texts.loginScreenLoginFailed());
+        } else if (result.requires2fa) {
+            _navigator.push(SignInPage::twoFactor, result.sessionToken.value_or(""));
+        } else if (result.requires2faSetup) {
+            _navigator.push(SignInPage::enrolment, result.setupToken.value_or(""));
+        } else if (result.accessToken) {
+            auto adopting = _context.auth.setToken(*result.accessToken);
+            co_await adopting;
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _navigator.showError(texts.registerScreenUnexpectedError());
+        }
+    }
+    if (*shown) {
+        _submitting = false;
+        notifyListeners();
+    }
+}
+
+Task<void> LoginModel::signInWithGoogle() {
+    if (_googleBusy || _submitting) {
+        co_return;
+    }
+    const S texts = _texts();
+    const auto shown = _shown;
+    _googleBusy = true;
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto signingIn = service.loginWithGoogle();
+        const LoginResult result = co_await signingIn;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success || !result.accessToken) {
+            _showFailure(result.failure, texts.registerScreenGoogleSignInFailed());
+        } else {
+            auto adopting = _context.auth.setToken(*result.accessToken);
+            co_await adopting;
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _navigator.showError(texts.registerScreenUnexpectedError());
+        }
+    }
+    if (*shown) {
+        _googleBusy = false;
+        notifyListeners();
+    }
+}
+
+Task<void> LoginModel::resendVerification() {
+    if (!_unverifiedEmail || _resending) {
+        co_return;
+    }
+    const S texts = _texts();
+    const auto shown = _shown;
+    _resending = true;
+    notifyListeners();
+    AuthService service(_context.transport, _context.google);
+    auto sending = service.resendVerificationEmail(*_unverifiedEmail);
+    const AuthResult result = co_await sending;
+    if (!*shown) {
+        co_return;
+    }
+    _resending = false;
+    if (result.success) {
+        _navigator.showNotice(texts.loginScreenVerificationEmailSent());
+    } else {
+        _showFailure(result.failure, texts.loginScreenResendVerificationFailed());
+    }
+    notifyListeners();
+}
+
+// ---- Registration ----
+
+std::optional<std::string> RegisterModel::errorOf(const std::string& field) const {
+    for (const auto& [key, message] : _errors) {
+        if (key == field) {
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
+bool RegisterModel::_validate() {
+    const S texts = _texts();
+    _errors.clear();
+    const auto note = [this](const char* field, std::optional<std::string> message) {
+        if (message) {
+            _errors.emplace_back(field, std::move(*message));
+        }
+    };
+    note("name", checks::required(texts, name));
+    note("surname", checks::required(texts, surname));
+    note("email", checks::email(texts, email));
+    note("password", checks::newPassword(texts, password));
+    note("confirmation", checks::confirmation(texts, password, confirmation));
+    note("schoolName", checks::schoolNameRequired(texts, schoolName));
+    return _errors.empty();
+}
+
+Task<void> RegisterModel::submit() {
+    if (_submitting) {
+        co_return;
+    }
+    if (!_validate()) {
+        notifyListeners();
+        co_return;
+    }
+    notifyListeners();
+    const S texts = _texts();
+    const auto shown = _shown;
+    _submitting = true;
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        Registration registration{text::trim(name),  text::trim(surname),    text::trim(email),  password,
+                                  text::trim(phone), text::trim(schoolName), text::trim(address)};
+        auto registering = service.registerAccount(registration);
+        const AuthResult created = co_await registering;
+        if (!*shown) {
+            co_return;
+        }
+        if (!created.success) {
+            _navigator.showError(authFailureText(texts, created.failure, texts.registerScreenRegistrationFailed())
+                                     .value_or(texts.registerScreenRegistrationFailed()));
+        } else {
+            auto signingIn = service.login(registration.email, password);
+            const LoginResult result = co_await signingIn;
+            if (!*shown) {
+                co_return;
+            }
+            if (!result.success) {
+                _navigator.showNotice(texts.registerScreenAccountCreatedSignIn());
+                _navigator.pop();
+            } else if (result.requires2fa) {
+                _navigator.replace(SignInPage::twoFactor, result.sessionToken.value_or(""));
+            } else if (result.requires2faSetup) {
+                _navigator.replace(SignInPage::enrolment, result.setupToken.value_or(""));
+            } else if (result.accessToken) {
+                auto adopting = _context.auth.setToken(*result.accessToken);
+                co_await adopting;
+                if (*shown) {
+                    _navigator.popToFirst();
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _navigator.showError(texts.registerScreenUnexpectedError());
+        }
+    }
+    if (*shown) {
+        _submitting = false;
+        notifyListeners();
+    }
+}
+
+Task<void> RegisterModel::signInWithGoogle() {
+    if (_googleBusy || _submitting) {
+        co_return;
+    }
+    const S texts = _texts();
+    const auto shown = _shown;
+    _googleBusy = true;
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto signingIn = service.loginWithGoogle();
+        const LoginResult result = co_await signingIn;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success || !result.accessToken) {
+            _showFailure(result.failure, texts.registerScreenGoogleSignInFailed());
+        } else {
+            auto adopting = _context.auth.setToken(*result.accessToken);
+            co_await adopting;
+            if (*shown) {
+                _navigator.popToFirst();
+            }
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _navigator.showError(texts.registerScreenUnexpectedError());
+        }
+    }
+    if (*shown) {
+        _googleBusy = false;
+        notifyListeners();
+    }
+}
+
+// ---- Password reset ----
+
+Task<void> ForgotPasswordModel::submit() {
+    if (_busy || _sent) {
+        co_return;
+    }
+    const S texts = _texts();
+    _emailError = checks::email(texts, email);
+    if (_emailError) {
+        notifyListeners();
+        co_return;
+    }
+    const auto shown = _shown;
+    _busy = true;
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto asking = service.forgotPassword(text::trim(email));
+        // The answer is not looked at: the page never tells whether an account exists.
+        (void)co_await asking;
+    } catch (const std::exception&) {
+    }
+    if (!*shown) {
+        co_return;
+    }
+    _sent = true;
+    _busy = false;
+    notifyListeners();
+}
+
+// ---- Two-factor code ----
+
+void TwoFactorModel::edit(const std::string& text) {
+    if (_busy) {
+        return;
+    }
+    const std::string digits = checks::codeDigits(text);
+    // The field echoing what the model keeps is no edit (and keeps the error line).
+    if (digits == _code) {
+        return;
+    }
+    _code = digits;
+    _error.reset();
+    notifyListeners();
+    if (_code.size() == checks::codeLength) {
+        startTask(submit());
+    }
+}
+
+Task<void> TwoFactorModel::submit() {
+    if (_code.size() != checks::codeLength || _busy) {
+        co_return;
+    }
+    const S texts = _texts();
+    const auto shown = _shown;
+    _busy = true;
+    _error.reset();
+    notifyListeners();
+    bool failed = false;
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto checking = service.login2fa(_sessionToken, _code);
+        const LoginResult result = co_await checking;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success || !result.accessToken) {
+            _error = authFailureText(texts, result.failure, texts.twoFactorScreenInvalidCode())
+                         .value_or(texts.twoFactorScreenInvalidCode());
+            failed = true;
+        } else {
+            auto adopting = _context.auth.setToken(*result.accessToken);
+            co_await adopting;
+            if (*shown) {
+                _navigator.popToFirst();
+            }
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _error = texts.registerScreenUnexpectedError();
+            failed = true;
+        }
+    }
+    if (!*shown) {
+        co_return;
+    }
+    _busy = false;
+    if (failed) {
+        _code.clear();
+    }
+    notifyListeners();
+    if (failed && refocus) {
+        refocus();
+    }
+}
+
+// ---- Two-factor enrolment ----
+
+Task<void> EnrolmentModel::startSetup() {
+    const S texts = _texts();
+    const auto shown = _shown;
+    _loading = true;
+    _setupError.reset();
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto starting = service.setupTotp(_setupToken);
+        const TotpSetupResult result = co_await starting;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.ok || !result.otpauthUrl) {
+            _setupError = authFailureText(texts, result.failure, texts.twoFactorEnrolSetupError())
+                              .value_or(texts.twoFactorEnrolSetupError());
+        } else {
+            _otpauthUrl = result.otpauthUrl;
+            _manualKey = result.manualEntryKey;
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _setupError = texts.twoFactorEnrolSetupError();
+        }
+    }
+    if (*shown) {
+        _loading = false;
+        notifyListeners();
+    }
+}
+
+void EnrolmentModel::edit(const std::string& text) {
+    if (_verifying) {
+        return;
+    }
+    const std::string digits = checks::codeDigits(text);
+    if (digits == _code) {
+        return;
+    }
+    _code = digits;
+    _codeError.reset();
+    notifyListeners();
+    if (_code.size() == checks::codeLength) {
+        startTask(verify());
+    }
+}
+
+Task<void> EnrolmentModel::verify() {
+    if (_verifying) {
+        co_return;
+    }
+    const S texts = _texts();
+    const std::string code = text::trim(_code);
+    if (code.size() != checks::codeLength) {
+        _codeError = texts.twoFactorScreenInvalidCode();
+        notifyListeners();
+        co_return;
+    }
+    const auto shown = _shown;
+    _verifying = true;
+    _codeError.reset();
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto checking = service.verifyTotpSetup(_setupToken, code);
+        const LoginResult result = co_await checking;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success || !result.accessToken) {
+            _codeError = authFailureText(texts, result.failure, texts.twoFactorScreenInvalidCode())
+                             .value_or(texts.twoFactorScreenInvalidCode());
+            _code.clear();
+        } else {
+            auto adopting = _context.auth.setToken(*result.accessToken);
+            co_await adopting;
+            if (*shown) {
+                _navigator.popToFirst();
+            }
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _codeError = texts.registerScreenUnexpectedError();
+            _code.clear();
+        }
+    }
+    if (*shown) {
+        _verifying = false;
+        notifyListeners();
+    }
+}
+
+// ---- Profile completion ----
+
+Task<void> CompleteProfileModel::submit() {
+    if (_submitting) {
+        co_return;
+    }
+    const S texts = _texts();
+    _fieldError = checks::completionSchoolName(texts, schoolName);
+    if (_fieldError) {
+        notifyListeners();
+        co_return;
+    }
+    const auto shown = _shown;
+    _submitting = true;
+    _error.reset();
+    notifyListeners();
+    const auto token = _context.auth.accessToken();
+    if (!token) {
+        _submitting = false;
+        _error = texts.completeProfileSessionExpired();
+        notifyListeners();
+        co_return;
+    }
+    try {
+        AuthService service(_context.transport, _context.google);
+        ProfileUpdate update;
+        update.schoolName = text::trim(schoolName);
+        auto saving = service.updateProfile(*token, update);
+        const ProfileResult saved = co_await saving;
+        if (!*shown) {
+            co_return;
+        }
+        if (!saved.success) {
+            _submitting = false;
+            _error = authFailureText(texts, saved.failure, texts.completeProfileSaveFailed())
+                         .value_or(texts.completeProfileSaveFailed());
+            notifyListeners();
+            co_return;
+        }
+        auto renewing = service.renewToken(*token);
+        const LoginResult renewed = co_await renewing;
+        if (!*shown) {
+            co_return;
+        }
+        if (!renewed.success || !renewed.accessToken) {
+            _submitting = false;
+            _error = authFailureText(texts, renewed.failure, texts.completeProfileRefreshFailed())
+                         .value_or(texts.completeProfileRefreshFailed());
+            notifyListeners();
+            co_return;
+        }
+        // Stays busy: the new claims carry the name and the root moves on by itself.
+        auto adopting = _context.auth.setToken(*renewed.accessToken);
+        co_await adopting;
+    } catch (const std::exception&) {
+        if (*shown) {
+            _submitting = false;
+            _error = texts.registerScreenUnexpectedError();
+            notifyListeners();
+        }
+    }
+}
+
+void CompleteProfileModel::skip() {
+    if (!_submitting) {
+        _context.auth.skipSchoolNamePrompt();
+    }
+}
+
+// ---- Profile ----
+
+std::string ProfileModel::languageCode() const {
+    return _language.currentLocale().language();
+}
+
+Task<void> ProfileModel::load() {
+    const S texts = _texts();
+    const auto shown = _shown;
+    const auto token = _context.auth.accessToken();
+    if (!token) {
+        _loading = false;
+        _loadError = texts.profileScreenNotAuthenticated();
+        notifyListeners();
+        co_return;
+    }
+    _loading = true;
+    _loadError.reset();
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        auto reading = service.getProfile(*token);
+        const ProfileResult result = co_await reading;
+        if (!*shown) {
+            co_return;
+        }
+        if (!result.success || !result.profile) {
+            _loadError = authFailureText(texts, result.failure, texts.profileScreenFailedToLoadProfile())
+                             .value_or(texts.profileScreenFailedToLoadProfile());
+        } else {
+            const UserProfile& p = *result.profile;
+            name = p.name;
+            surname = p.surname;
+            phone = p.phone.value_or("");
+            address = p.address.value_or("");
+            taxId = p.taxId.value_or("");
+            email = p.email;
+            schoolName = p.schoolName.value_or("");
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _loadError = texts.profileScreenUnexpectedError();
+        }
+    }
+    if (*shown) {
+        _loading = false;
+        notifyListeners();
+    }
+}
+
+Task<void> ProfileModel::save() {
+    if (_saving) {
+        co_return;
+    }
+    const S texts = _texts();
+    _nameError = checks::required(texts, name);
+    _surnameError = checks::required(texts, surname);
+    notifyListeners();
+    if (_nameError || _surnameError) {
+        co_return;
+    }
+    const auto token = _context.auth.accessToken();
+    if (!token) {
+        _navigator.showError(texts.profileScreenNotAuthenticated());
+        co_return;
+    }
+    const auto shown = _shown;
+    _saving = true;
+    notifyListeners();
+    try {
+        AuthService service(_context.transport, _context.google);
+        ProfileUpdate update;
+        update.name = text::trim(name);
+        update.surname = text::trim(surname);
+        update.phone = text::trim(phone);
+        update.address = text::trim(address);
+        update.taxId = text::trim(taxId);
+        auto saving = service.updateProfile(*token, update);
+        const ProfileResult result = co_await saving;
+        if (!*shown) {
+            co_return;
+        }
+        if (result.success) {
+            _navigator.showNotice(texts.profileScreenProfileUpdatedSuccessfully());
+        } else {
+            _navigator.showError(authFailureText(texts, result.failure, texts.profileScreenFailedToUpdateProfile())
+                                     .value_or(texts.profileScreenFailedToUpdateProfile()));
+        }
+    } catch (const std::exception&) {
+        if (*shown) {
+            _navigator.showError(texts.registerScreenUnexpectedError());
+        }
+    }
+    if (*shown) {
+        _saving = false;
+        notifyListeners();
+    }
+}
+
+Task<void> ProfileModel::chooseLanguage(std::string code) {
+    auto switching = _language.setLocale(Locale(code));
+    co_await switching;
+    if (*_shown) {
+        notifyListeners();
+    }
+}
+
+const char* languageDisplayName(std::string_view code) {
+    if (code == "en") return "English";
+    if (code == "es") return "Español";
+    if (code == "ca") return "Català";
+    if (code == "fr") return "Français";
+    if (code == "de") return "Deutsch";
+    if (code == "it") return "Italiano";
+    if (code == "et") return "Eesti";
+    if (code == "pt") return "Português";
+    return "";
+}
+
+}  // namespace morvalen
