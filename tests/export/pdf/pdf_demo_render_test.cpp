@@ -50,9 +50,12 @@ TEST_F(PdfDemoRenderTest, OnePageOfA4LandscapePerObjectInRoboto) {
     config.includeTableOfContents = true;
     const auto combined = generator.generatePDFs(config);
     ASSERT_EQ(combined.size(), 1u);
-    EXPECT_EQ(testing::pdfPageCount(combined[0]), static_cast<int>(school->studentGroups().size()) + 1);
+    // A4 landscape holds 16 contents entries a page.
+    const int groups = static_cast<int>(school->studentGroups().size());
+    EXPECT_EQ(PDFGenerator::tocEntriesPerPage(config), 16);
+    EXPECT_EQ(testing::pdfPageCount(combined[0]), (groups + 15) / 16 + groups);
     testing::renderPage(combined[0], 1, 60, screenshots / "pdf_table_of_contents.png");
-    testing::renderPage(combined[0], 2, 60, screenshots / "pdf_group_timetable.png");
+    testing::renderPage(combined[0], 3, 60, screenshots / "pdf_group_timetable.png");
     EXPECT_EQ(PDFStyleManager::fontLoadCount() > 0, true);
 }
 
