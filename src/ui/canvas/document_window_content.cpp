@@ -11,6 +11,7 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/canvas/resize_handle.h"
+#include "ui/panels/tab_panel_container.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
@@ -228,7 +229,9 @@ void DocumentWindowContent::rebuild() {
                 _widths->saveTreePanelWidth(_controller->currentSize());
             }
         });
-        auto* tabs = place("tabbed-panels-place");
+        // The detail panels follow the tree selection posted on this window's bus.
+        auto* tabs = Gtk::make_managed<TabPanelContainer>(_window->dataEnvironment(), _messageBus);
+        tabs->set_name("tabbed-panels-place");
         _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabs);
         add(*_row, "layout");
         _row->show_all();

@@ -6,6 +6,7 @@
 #include "interfaces/update_notice_source.h"
 #include "services/localization/app_strings.h"
 #include "ui/canvas/canvas_work_area.h"
+#include "ui/problems/problems_rail.h"
 
 namespace morvalen {
 
@@ -135,6 +136,10 @@ MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
     pack_start(_toolbar, false, false);
     pack_start(_body, true, true);
     show_all();
+    // The rail manages which of its parts show, so it is shown on its own, after show_all.
+    _problemsRail = std::make_unique<ProblemsRail>(gui);
+    _rail.pack_start(*_problemsRail, true, true);
+    _problemsRail->show();
 
     _actions = Gio::SimpleActionGroup::create();
     _save = _actions->add_action("save", [this] { handleSave(); });

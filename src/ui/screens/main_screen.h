@@ -13,6 +13,7 @@ namespace morvalen {
 class CanvasWorkArea;
 class GUIEnvironment;
 class PanelSizePersistence;
+class ProblemsRail;
 class ScreenContext;
 class StartupServices;
 class UpdateNoticeSource;
@@ -96,6 +97,7 @@ private:
     Gtk::Box _canvasRow{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box _rail{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<CanvasWorkArea> _canvas;
+    std::unique_ptr<ProblemsRail> _problemsRail;
     Glib::RefPtr<Gio::SimpleActionGroup> _actions;
     Glib::RefPtr<Gio::SimpleAction> _save;
     Glib::RefPtr<Gtk::AccelGroup> _accelerators;
