@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "interfaces/executor.h"
+#include "interfaces/task.h"
 #include "objects/mv_color.h"
 #include "persistence/atomic_file.h"
 #include "persistence/document_validator.h"
@@ -142,5 +144,18 @@ Json freshWishGrid(std::int64_t days, std::int64_t slots) {
 std::string colorTextForName(std::string_view name) { return MVColor::forName(name).hex(); }
 
 std::string fileStem(std::string_view path) { return std::filesystem::path(std::string(path)).stem().string(); }
+
+Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::string outputPath, bool asText,
+                               std::function<nlohmann::ordered_json(const std::string&)> convert) {
+    auto readWork = [sourcePath, asText] {
+        return asText ? readImportSourceText(sourcePath) : readImportSourceBytes(sourcePath);
+    };
+    auto reading = runBlocking(executor, std::move(readWork));
+    const std::string source = co_await reading;
+    auto envelope = convert(source);
+    auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
+    auto writing = runBlocking(executor, std::move(writeWork));
+    co_await writing;
+}
 
 }  // namespace morvalen

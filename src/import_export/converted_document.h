@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace morvalen {
+
+class Executor;
+template <typename T>
+class Task;
 
 // What every importer shares when it turns a foreign file into a document of our own format.
 
@@ -73,5 +78,11 @@ inline std::string idText(std::int64_t id) { return std::to_string(id); }
 
 // The file name without directories and without its last extension ("a/b.fet" → "b").
 std::string fileStem(std::string_view path);
+
+// Every converter's road from a file to a document: the source read off the event loop (as
+// readImportSourceText, or as readImportSourceBytes), converted on it into the document's
+// envelope, then written to outputPath off the loop again.
+Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::string outputPath, bool asText,
+                               std::function<nlohmann::ordered_json(const std::string&)> convert);
 
 }  // namespace morvalen

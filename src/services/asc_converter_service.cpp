@@ -102,16 +102,12 @@ AscImportResult AscConverterService::convertBytes(const std::string& bytes, cons
 
 Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    auto readWork = [sourcePath] { return readImportSourceBytes(sourcePath); };
-    auto reading = runBlocking(executor, std::move(readWork));
-    const std::string bytes = co_await reading;
-
-    Json envelope;
-    AscImportResult result = convertBytes(bytes, sourcePath, envelope);
-
-    auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
-    auto writing = runBlocking(executor, std::move(writeWork));
-    co_await writing;
+    AscImportResult result;
+    co_await readConvertAndWrite(executor, sourcePath, outputPath, false, [&](const std::string& bytes) {
+        Json envelope;
+        result = convertBytes(bytes, sourcePath, envelope);
+        return envelope;
+    });
 
     std::string line = "AscConverterService: imported ";
     line.append(std::to_string(result.teacherCount)).append(" teachers, ");

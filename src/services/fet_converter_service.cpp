@@ -36,16 +36,12 @@ FetImportResult FetConverterService::convertText(const std::string& text, const 
 
 Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    auto readWork = [sourcePath] { return readImportSourceText(sourcePath); };
-    auto reading = runBlocking(executor, std::move(readWork));
-    const std::string text = co_await reading;
-
-    Json envelope;
-    FetImportResult result = convertText(text, sourcePath, envelope);
-
-    auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
-    auto writing = runBlocking(executor, std::move(writeWork));
-    co_await writing;
+    FetImportResult result;
+    co_await readConvertAndWrite(executor, sourcePath, outputPath, true, [&](const std::string& text) {
+        Json envelope;
+        result = convertText(text, sourcePath, envelope);
+        return envelope;
+    });
 
     std::string line = "FetConverterService: imported ";
     line.append(std::to_string(result.teacherCount)).append(" teachers, ");

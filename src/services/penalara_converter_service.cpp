@@ -76,13 +76,8 @@ Task<std::string> PenalaraConverterService::convertFile(Executor& executor, std:
     LogSink::write("PenalaraConverterService: Processing " + sourcePath);
     std::string failure;
     try {
-        auto readWork = [sourcePath] { return readImportSourceBytes(sourcePath); };
-        auto reading = runBlocking(executor, std::move(readWork));
-        const std::string bytes = co_await reading;
-        Json envelope = convertBytes(bytes);
-        auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
-        auto writing = runBlocking(executor, std::move(writeWork));
-        co_await writing;
+        co_await readConvertAndWrite(executor, sourcePath, outputPath, false,
+                                     [](const std::string& bytes) { return convertBytes(bytes); });
     } catch (const std::exception& error) {
         failure = errorText(error);
         if (failure.empty()) failure = "unknown error";

@@ -27,13 +27,8 @@ Task<std::string> VedrixConverterService::convertFile(Executor& executor, std::s
     LogSink::write("VedrixConverterService: Processing " + sourcePath);
     std::string failure;
     try {
-        auto readWork = [sourcePath] { return readImportSourceBytes(sourcePath); };
-        auto reading = runBlocking(executor, std::move(readWork));
-        const std::string bytes = co_await reading;
-        Json envelope = convertBytes(bytes);
-        auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
-        auto writing = runBlocking(executor, std::move(writeWork));
-        co_await writing;
+        co_await readConvertAndWrite(executor, sourcePath, outputPath, false,
+                                     [](const std::string& bytes) { return convertBytes(bytes); });
     } catch (const std::exception& error) {
         failure = error.what();
         if (failure.empty()) failure = "unknown error";
