@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -239,10 +240,11 @@ TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
     for (const auto& w : {a, b, c}) {
         const WindowGeometry& g = *manager().getWindowGeometry(w->id());
         const auto allocation = sub(w).get_allocation();
-        EXPECT_EQ(allocation.get_x() - origin.get_x(), static_cast<int>(g.position.x));
-        EXPECT_EQ(allocation.get_y() - origin.get_y(), static_cast<int>(g.position.y));
-        EXPECT_EQ(allocation.get_width(), static_cast<int>(g.size.width));
-        EXPECT_EQ(allocation.get_height(), static_cast<int>(g.size.height));
+        // Tiling divides the canvas into fractional widths; the canvas rounds them to pixels.
+        EXPECT_EQ(allocation.get_x() - origin.get_x(), std::lround(g.position.x));
+        EXPECT_EQ(allocation.get_y() - origin.get_y(), std::lround(g.position.y));
+        EXPECT_EQ(allocation.get_width(), std::lround(g.size.width));
+        EXPECT_EQ(allocation.get_height(), std::lround(g.size.height));
     }
     // The splitter keeps the stored or default width, at most half of the content.
     auto& content = sub(a).content();
