@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,19 @@ TEST(AscConversionRules, WeeksCardsPeriodsAndRetry) {
         EXPECT_EQ(sessions[i]["day"], -1);
         EXPECT_EQ(sessions[i]["status"], 4);
         EXPECT_EQ(sessions[i]["length"], 1);
+    }
+    // Card lengths outside one period to the whole day are limited to it, with one warning.
+    for (const auto& [periodsPerCard, length] : {std::pair{"0", 1}, std::pair{"1000000000", 3}}) {
+        const Json limited = ascSchoolOf(
+            ascExport("<period period=\"1\"/><period period=\"2\"/><period period=\"3\"/>" + oneClass +
+                      "<lesson id=\"L\" subjectid=\"S\" classids=\"C\" periodsperweek=\"1\" periodspercard=\"" +
+                      periodsPerCard + "\"/><card lessonid=\"L\" period=\"1\" days=\"10000\"/>"),
+            &warnings);
+        const auto cards = ascSessionsOf(limited, "1A", "Maths & Physics");
+        ASSERT_EQ(cards.size(), 1u) << periodsPerCard;
+        EXPECT_EQ(cards[0]["length"], length) << periodsPerCard;
+        ASSERT_EQ(warnings.size(), 1u) << periodsPerCard;
+        EXPECT_NE(warnings[0].find("longer than the day"), std::string::npos);
     }
     const Json& lecture = school["courses"][0]["courseLectures"][0];
     EXPECT_EQ(lecture["sessionsPerWeek"], 4);

@@ -199,6 +199,12 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
             _warnOnce("fractional_ppw", "Some lessons had fractional periods/week; rounded to whole sessions.");
         }
         ImportBudget::checkListLength("sessions a week in one lesson", weekly);
+        // A card shorter than one period or longer than the day could never be placed.
+        const std::int64_t cardLength = std::clamp<std::int64_t>(lesson.periodsPerCard, 1, slots);
+        if (cardLength != lesson.periodsPerCard) {
+            _warnOnce("card_length", "Some lessons had cards shorter than one period or longer than the day; "
+                                     "their length was limited to the day's periods.");
+        }
         for (const auto& className : classNames) {
             const std::string gradeName = gradeNameOf(className);
             Grade& grade = grades[text::toLower(gradeName)];
@@ -225,7 +231,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                     const std::int64_t day = first == std::string::npos ? -1 : static_cast<std::int64_t>(first);
                     const std::string key = count(day) + ":" + count(hour);
                     if (subject.placements.contains(key)) continue;
-                    Placement placement{day, hour, lesson.periodsPerCard, "", l};
+                    Placement placement{day, hour, cardLength, "", l};
                     for (const auto& roomId : card.classroomIds) {
                         if (const auto* id = roomIds.find(roomId)) {
                             placement.roomId = *id;
