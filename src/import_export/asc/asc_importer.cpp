@@ -202,8 +202,9 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
         // A card shorter than one period or longer than the day could never be placed.
         const std::int64_t cardLength = std::clamp<std::int64_t>(lesson.periodsPerCard, 1, slots);
         if (cardLength != lesson.periodsPerCard) {
-            _warnOnce("card_length", "Some lessons had cards shorter than one period or longer than the day; "
-                                     "their length was limited to the day's periods.");
+            _warnOnce("card_length",
+                      "Some lessons had cards shorter than one period or longer than the day; "
+                      "their length was limited to the day's periods.");
         }
         for (const auto& className : classNames) {
             const std::string gradeName = gradeNameOf(className);
