@@ -67,26 +67,25 @@ Task<void> LoginModel::submit() {
     }
 }
 
-Task<void> LoginModel::signInWithGoogle() {
-    if (_googleBusy || _submitting) {
-        co_return;
-    }
+Task<bool> SignInPageModel::_signInWithGoogle(bool& busy) {
     const S texts = _texts();
     const auto shown = _shown;
-    _googleBusy = true;
+    bool signedIn = false;
+    busy = true;
     notifyListeners();
     try {
         AuthService service(_context.transport, _context.google);
         auto signingIn = service.loginWithGoogle();
         const LoginResult result = co_await signingIn;
         if (!*shown) {
-            co_return;
+            co_return false;
         }
         if (!result.success || !result.accessToken) {
             _showFailure(result.failure, texts.registerScreenGoogleSignInFailed());
         } else {
             auto adopting = _context.auth.setToken(*result.accessToken);
             co_await adopting;
+            signedIn = *shown;
         }
     } catch (const std::exception&) {
         if (*shown) {
@@ -94,9 +93,18 @@ Task<void> LoginModel::signInWithGoogle() {
         }
     }
     if (*shown) {
-        _googleBusy = false;
+        busy = false;
         notifyListeners();
     }
+    co_return signedIn;
+}
+
+Task<void> LoginModel::signInWithGoogle() {
+    if (_googleBusy || _submitting) {
+        co_return;
+    }
+    auto signingIn = _signInWithGoogle(_googleBusy);
+    co_await signingIn;
 }
 
 Task<void> LoginModel::resendVerification() {
@@ -211,34 +219,9 @@ Task<void> RegisterModel::signInWithGoogle() {
     if (_googleBusy || _submitting) {
         co_return;
     }
-    const S texts = _texts();
-    const auto shown = _shown;
-    _googleBusy = true;
-    notifyListeners();
-    try {
-        AuthService service(_context.transport, _context.google);
-        auto signingIn = service.loginWithGoogle();
-        const LoginResult result = co_await signingIn;
-        if (!*shown) {
-            co_return;
-        }
-        if (!result.success || !result.accessToken) {
-            _showFailure(result.failure, texts.registerScreenGoogleSignInFailed());
-        } else {
-            auto adopting = _context.auth.setToken(*result.accessToken);
-            co_await adopting;
-            if (*shown) {
-                _navigator.popToFirst();
-            }
-        }
-    } catch (const std::exception&) {
-        if (*shown) {
-            _navigator.showError(texts.registerScreenUnexpectedError());
-        }
-    }
-    if (*shown) {
-        _googleBusy = false;
-        notifyListeners();
+    auto signingIn = _signInWithGoogle(_googleBusy);
+    if (co_await signingIn) {
+        _navigator.popToFirst();
     }
 }
 

@@ -59,6 +59,9 @@ protected:
     S _texts() const { return _context.texts(); }
     // Shows the failure's text (fallback for `other`); nothing for a cancelled sign-in.
     void _showFailure(std::optional<AuthFailure> failure, const std::string& fallback);
+    // Google sign-in in the browser, `busy` raised while it runs; true when the token was adopted
+    // and the page is still shown.
+    Task<bool> _signInWithGoogle(bool& busy);
 
     SignInContext _context;
     SignInNavigator& _navigator;
