@@ -12,9 +12,13 @@ Gtk::Window* currentDialog = nullptr;
 
 }  // namespace
 
-Gtk::Window* GtkScreenContext::openDialog() { return currentDialog; }
+Gtk::Window* GtkScreenContext::openDialog() {
+    return currentDialog;
+}
 
-bool GtkScreenContext::isMounted() const { return _window.get_visible(); }
+bool GtkScreenContext::isMounted() const {
+    return _window.get_visible();
+}
 
 Task<std::optional<std::string>> GtkScreenContext::showChoiceDialog(ChoiceDialog choice) {
     Completion<std::optional<std::string>> answered(_executor);
@@ -48,6 +52,59 @@ Task<std::optional<std::string>> GtkScreenContext::showChoiceDialog(ChoiceDialog
     dialog->show();
     auto waiting = answered.wait();
     co_return co_await waiting;
+}
+
+namespace {
+
+// Shows a native chooser and answers its file, "" when cancelled, none when it cannot be shown.
+Task<std::optional<std::string>> runChooser(Executor& executor, Glib::RefPtr<Gtk::FileChooserNative> chooser) {
+    Completion<std::optional<std::string>> picked(executor);
+    chooser->signal_response().connect([chooser, picked](int response) mutable {
+        picked.complete(response == Gtk::RESPONSE_ACCEPT ? chooser->get_filename() : std::string());
+    });
+    chooser->show();
+    auto waiting = picked.wait();
+    std::optional<std::string> result = co_await waiting;
+    co_return result;
+}
+
+Glib::RefPtr<Gtk::FileChooserNative> makeChooser(const std::string& title, Gtk::Window& window,
+                                                 Gtk::FileChooserAction action) {
+    try {
+        return Gtk::FileChooserNative::create(title, window, action);
+    } catch (const Glib::Error&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+Task<std::optional<std::string>> GtkOpenFilePicker::pickOpenPath(std::string title, std::string filterName,
+                                                                 std::vector<std::string> extensions) {
+    auto chooser = makeChooser(title, _window, Gtk::FILE_CHOOSER_ACTION_OPEN);
+    if (!chooser) {
+        co_return std::nullopt;
+    }
+    if (!extensions.empty()) {
+        auto filter = Gtk::FileFilter::create();
+        for (const auto& extension : extensions) {
+            filter->add_pattern("*." + extension);
+        }
+        filter->set_name(filterName);
+        chooser->add_filter(filter);
+    }
+    co_return co_await runChooser(_executor, chooser);
+}
+
+Task<std::optional<std::string>> GtkFolderPicker::pickFolder(std::string title, std::string initialFolder) {
+    auto chooser = makeChooser(title, _window, Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    if (!chooser) {
+        co_return std::nullopt;
+    }
+    if (!initialFolder.empty()) {
+        chooser->set_current_folder(initialFolder);
+    }
+    co_return co_await runChooser(_executor, chooser);
 }
 
 Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string title, std::string proposedName,

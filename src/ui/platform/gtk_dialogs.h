@@ -4,6 +4,7 @@
 #include <string>
 
 #include "environment/screen_context.h"
+#include "interfaces/open_file_picker.h"
 #include "persistence/file_dialog_service.h"
 
 namespace Gtk {
@@ -36,6 +37,29 @@ public:
     GtkSaveFilePicker(Executor& executor, Gtk::Window& window) : _executor(executor), _window(window) {}
     Task<std::optional<std::string>> pickSavePath(std::string title, std::string proposedName,
                                                   std::string allowedExtension) override;
+
+private:
+    Executor& _executor;
+    Gtk::Window& _window;
+};
+
+// The desktop's open dialog, with the same answers.
+class GtkOpenFilePicker : public OpenFilePicker {
+public:
+    GtkOpenFilePicker(Executor& executor, Gtk::Window& window) : _executor(executor), _window(window) {}
+    Task<std::optional<std::string>> pickOpenPath(std::string title, std::string filterName,
+                                                  std::vector<std::string> extensions) override;
+
+private:
+    Executor& _executor;
+    Gtk::Window& _window;
+};
+
+// The desktop's folder dialog, with the same answers.
+class GtkFolderPicker : public FolderPicker {
+public:
+    GtkFolderPicker(Executor& executor, Gtk::Window& window) : _executor(executor), _window(window) {}
+    Task<std::optional<std::string>> pickFolder(std::string title, std::string initialFolder) override;
 
 private:
     Executor& _executor;
