@@ -95,30 +95,37 @@ Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id
     return collection;
 }
 
-std::optional<std::string> AscImporter::_subjectName(const AscTimetable& data, const std::string& subjectId) {
-    if (subjectId.empty()) return std::nullopt;
+AscImporter::Lookups AscImporter::_lookups(const AscTimetable& data) {
+    // The first record of an id wins, as a scan from the front would find it.
+    Lookups lookups;
     for (const auto& subject : data.subjects) {
-        if (subject.id == subjectId) return subject.name.empty() ? subject.shortName : subject.name;
+        lookups.subjectNames.emplace(subject.id, subject.name.empty() ? subject.shortName : subject.name);
     }
-    return std::nullopt;
+    for (const auto& c : data.classes) lookups.classNames.emplace(c.id, c.name);
+    for (const auto& group : data.groups) lookups.groupClasses.emplace(group.id, group.classId);
+    return lookups;
 }
 
-std::vector<std::string> AscImporter::_resolveClasses(const AscTimetable& data, const AscLesson& lesson) {
+std::optional<std::string> AscImporter::_subjectName(const Lookups& lookups, const std::string& subjectId) {
+    if (subjectId.empty()) return std::nullopt;
+    const auto found = lookups.subjectNames.find(subjectId);
+    if (found == lookups.subjectNames.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> AscImporter::_resolveClasses(const Lookups& lookups, const AscLesson& lesson) {
     std::vector<std::string> names;
     const auto add = [&](std::string name) {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     };
     const auto classNameOf = [&](const std::string& classId) {
-        for (const auto& c : data.classes) {
-            if (c.id == classId) return c.name;
-        }
-        return classId;
+        const auto found = lookups.classNames.find(classId);
+        return found != lookups.classNames.end() ? found->second : classId;
     };
     if (!lesson.groupIds.empty()) {
         for (const auto& groupId : lesson.groupIds) {
-            const auto group = std::find_if(data.groups.begin(), data.groups.end(),
-                                            [&](const AscGroup& g) { return g.id == groupId; });
-            if (group != data.groups.end()) add(classNameOf(group->classId));
+            const auto group = lookups.groupClasses.find(groupId);
+            if (group != lookups.groupClasses.end()) add(classNameOf(group->second));
         }
     } else {
         for (const auto& classId : lesson.classIds) add(classNameOf(classId));
@@ -175,14 +182,15 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     OrderedMap<std::string, Grade> grades;
     std::vector<std::size_t> classCountOf(data.lessons.size(), 0);
     std::int64_t groupLessons = 0;
+    const Lookups lookups = _lookups(data);
     for (std::size_t l = 0; l < data.lessons.size(); ++l) {
         const AscLesson& lesson = data.lessons[l];
-        const auto subjectName = _subjectName(data, lesson.subjectId);
+        const auto subjectName = _subjectName(lookups, lesson.subjectId);
         if (!subjectName) {
             _warnOnce("lesson_no_subject", "Some lessons referenced an unknown subject and were skipped.");
             continue;
         }
-        const auto classNames = _resolveClasses(data, lesson);
+        const auto classNames = _resolveClasses(lookups, lesson);
         if (classNames.empty()) {
             _warnOnce("lesson_no_group",
                       "Some lessons had no class/group attached and were skipped (e.g. supervisions).");

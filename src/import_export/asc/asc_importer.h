@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -75,8 +77,15 @@ private:
     std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots);
-    static std::vector<std::string> _resolveClasses(const AscTimetable& data, const AscLesson& lesson);
-    static std::optional<std::string> _subjectName(const AscTimetable& data, const std::string& subjectId);
+    // Id look-ups built once per conversion; a lesson's classes and subject are found in them.
+    struct Lookups {
+        std::unordered_map<std::string, std::string> subjectNames;
+        std::unordered_map<std::string, std::string> classNames;
+        std::unordered_map<std::string, std::string> groupClasses;
+    };
+    static Lookups _lookups(const AscTimetable& data);
+    static std::vector<std::string> _resolveClasses(const Lookups& lookups, const AscLesson& lesson);
+    static std::optional<std::string> _subjectName(const Lookups& lookups, const std::string& subjectId);
     void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
 
     std::int64_t _nextId = 1;

@@ -201,6 +201,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
 
     const std::int64_t collectionId = _id();
     const std::string collectionRef = idText(collectionId);
+    _budget.takeEntries("timeCollections", 1);
     Json timeCollection = _buildTimeCollection(data, collectionId, days, slots);
 
     OrderedMap<std::string, std::string> teacherIds;
@@ -208,6 +209,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
+        _budget.takeEntries("professors", 1);
+        _budget.takeWishCells(days * slots);
         const std::int64_t id = _id();
         teacherIds.set(name, idText(id));
         Grid wishes = freshWishes(days, slots);
@@ -224,6 +227,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     Json rooms = Json::array();
     for (const auto& room : data.rooms) {
         if (roomIds.contains(room.name)) continue;
+        _budget.takeEntries("rooms", 1);
+        _budget.takeWishCells(days * slots);
         const std::int64_t id = _id();
         roomIds.set(room.name, idText(id));
         Json record = Json::object();
@@ -481,6 +486,13 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     for (const auto& year : years)
         for (const auto& [key, lecture] : year.lectures.entries()) teacherSetsOf[lecture.subject].insert(lecture.teachers);
     for (auto& year : years) {
+        _budget.takeEntries("courses", 1);
+        // Every class of the year gets a group lecture of each of the year's lectures: counted
+        // before any is built, since the product can be far larger than the file.
+        const auto classTotal = static_cast<std::int64_t>(year.classes.size());
+        const auto lectureTotal = static_cast<std::int64_t>(year.lectures.size());
+        _budget.takeRecords(classTotal);
+        _budget.takeRecords(lectureTotal * (classTotal + 1));
         Json course = Json::object();
         course["id"] = _id();
         course["name"] = year.name;
@@ -490,6 +502,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         course["studentGroups"] = Json::array();
         Json& studentGroups = course["studentGroups"];
         for (const auto c : year.classes) {
+            _budget.takeWishCells(days * slots);
             Json record = Json::object();
             record["id"] = _id();
             record["name"] = classes[c].name;
@@ -557,6 +570,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                     for (const auto index : *taken) {
                         LessonAgg& lesson = lessons[index];
                         const bool joint = lesson.classes.size() > 1;
+                        _budget.takeEntries("sessions", 1);
                         const std::int64_t sessionId = _id();
                         // A joined session is placed through its multi-session, which carries the position.
                         Json record = sessionRecord(sessionId, "SimpleLectureSession", lesson, !joint);
@@ -604,6 +618,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     std::unordered_map<std::string, std::string> multiOf;
     for (const auto& lesson : lessons) {
         if (lesson.sessionIds.size() < 2) continue;
+        _budget.takeEntries("sessions", 1);
         const std::int64_t id = _id();
         Json record = sessionRecord(id, "MultiSession", lesson, true);
         if (lesson.roomId) record["roomID"] = *lesson.roomId;
@@ -634,6 +649,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     Json meetings = Json::array();
     for (const auto& duty : duties) {
         const FetActivity& activity = data.activities[duty.activity];
+        _budget.takeEntries("meetings", 1);
+        _budget.takeEntries("sessions", 1);
+        _budget.takeWishCells(days * slots);
         const std::int64_t meetingId = _id();
         const std::int64_t sessionId = _id();
         Json session = sessionRecord(sessionId, "MeetingSession", duty, true);

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "import_export/converted_document.h"
+#include "import_export/import_budget.h"
 #include "import_export/fet/fet_data.h"
 #include "utils/owned_json.h"
 
@@ -65,6 +66,7 @@ private:
 
     std::int64_t _nextId = 1;
     ImportWarnings _warnings;
+    ImportBudget _budget;
 };
 
 // FET's own limits on the week grid; larger grids are refused before anything is built.

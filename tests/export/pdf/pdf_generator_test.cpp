@@ -237,5 +237,72 @@ TEST_F(PdfGeneratorTest, SchoolReportsAreOneFileEach) {
     EXPECT_NE(testing::pdfText(groups[0]).find("Student Group Schedule Report"), std::string::npos);
 }
 
+// One teacher with eight plain lessons and one lesson taught to twelve groups at once: the crowded
+// cell shows its first part with a marker, and the box below the grid lists every lesson. As
+// imported files do, the group lectures list the multi-session in place of their own sessions.
+TEST_F(PdfGeneratorTest, ACrowdedMultiSessionIsMarkedAndListedBelowTheGrid) {
+    nlohmann::ordered_json body = nlohmann::ordered_json::parse(R"({
+        "name": "Morvalen High", "generateBreakSessions": false, "generateLunchSessions": false,
+        "professors": [{"id": 1, "name": "Smith"}], "rooms": [],
+        "courses": [{"id": 1, "name": "Year 1", "courseLectures": [], "studentGroups": []}], "sessions": []})");
+    body["timeCollections"] = School::create()->toJson()["timeCollections"];
+    auto& course = body["courses"][0];
+    auto& sessions = body["sessions"];
+    nlohmann::ordered_json children = nlohmann::ordered_json::array();
+    for (int g = 1; g <= 12; ++g) {
+        const std::string name = "Group of the long name " + std::to_string(g);
+        nlohmann::ordered_json group = {
+            {"id", 100 + g}, {"name", name}, {"groupLectures", nlohmann::ordered_json::array()}};
+        const int lecture = 200 + g;
+        group["groupLectures"].push_back({{"id", lecture},
+                                          {"name", "Laboratory practice " + std::to_string(g)},
+                                          {"sessionIDs", {"600"}},
+                                          {"professorIDs", {"1"}}});
+        sessions.push_back({{"id", 300 + g},
+                            {"day", 0},
+                            {"hour", 0},
+                            {"length", 1},
+                            {"status", 4},
+                            {"lectureID", std::to_string(lecture)},
+                            {"type", "SimpleLectureSession"}});
+        children.push_back(std::to_string(300 + g));
+        if (g == 1) {
+            for (int k = 0; k < 8; ++k) {
+                group["groupLectures"].push_back({{"id", 400 + k},
+                                                  {"name", "Maths"},
+                                                  {"sessionIDs", {std::to_string(500 + k)}},
+                                                  {"professorIDs", {"1"}}});
+                sessions.push_back({{"id", 500 + k},
+                                    {"day", 1 + k % 4},
+                                    {"hour", k / 4},
+                                    {"length", 1},
+                                    {"status", 4},
+                                    {"lectureID", std::to_string(400 + k)},
+                                    {"type", "SimpleLectureSession"}});
+            }
+        }
+        course["studentGroups"].push_back(group);
+    }
+    sessions.push_back({{"id", 600},
+                        {"day", 0},
+                        {"hour", 0},
+                        {"length", 1},
+                        {"status", 4},
+                        {"type", "MultiSession"},
+                        {"childSessionIDs", children}});
+
+    auto generator = driver(School::fromJson(body));
+    const auto files = generator.generatePDFs(pdfConfig(scratch.path()));
+    ASSERT_EQ(files.size(), 1u);
+    const auto text = testing::pdfText(files[0]);
+    EXPECT_NE(text.find(" *"), std::string::npos) << text;
+    const auto details = text.find("MultiSession details:");
+    ASSERT_NE(details, std::string::npos) << text;
+    for (const int g : {1, 7, 12}) {
+        EXPECT_NE(text.find("Laboratory practice " + std::to_string(g), details), std::string::npos)
+            << "group " << g << " in the details box";
+    }
+}
+
 }  // namespace
 }  // namespace morvalen::pdf

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
+
 namespace morvalen {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-FetActivity activity(std::int64_t id, std::string subject, std::vector<std::string> students, std::int64_t duration = 1) {
+FetActivity activity(std::int64_t id, std::string subject, std::vector<std::string> students,
+                     std::int64_t duration = 1) {
     FetActivity a;
     a.id = id;
     a.teachers = {"Ana"};
@@ -70,8 +73,7 @@ TEST(FetImporterBuild, StudentGroupsAreTheSetsThatLessonsTellApart) {
     data.teachers = {"Ana"};
     // 1A's subgroups are never named apart: one group. 1B's are: two groups, and 1B's lesson
     // reaches both.
-    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-x", "1A-y"}}, FetGroup{"1B", {"1B-x", "1B-y"}}}},
-                  FetYear{"2", {}}};
+    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-x", "1A-y"}}, FetGroup{"1B", {"1B-x", "1B-y"}}}}, FetYear{"2", {}}};
     data.activities.push_back(activity(1, "Maths", {"1A"}));
     data.activities.push_back(activity(2, "Maths", {"1B"}));
     data.activities.push_back(activity(3, "Lab", {"1B-x"}));
@@ -121,6 +123,28 @@ TEST(FetImporterBuild, ALessonOfTwoGroupsBecomesOneMultiSession) {
         const Json& groupLecture = school["courses"][0]["studentGroups"][i]["groupLectures"][0];
         EXPECT_EQ(groupLecture["sessionIDs"], Json({multi["id"].dump()}));
         EXPECT_EQ(groupLecture["professorIDs"], Json({"2"}));
+    }
+}
+
+TEST(FetImporterBuild, AYearWhoseClassesTimesLecturesExceedADocumentIsRefusedBeforeBuilding) {
+    // 700 classes and 800 subjects each taught to one class: a small file, but every class would
+    // get a group lecture of every subject (over half a million records).
+    FetData data;
+    data.days = {"Mon"};
+    data.hours = {FetHour{"08:00", 480}};
+    data.teachers = {"Ana"};
+    FetYear year{"1", {}};
+    for (int c = 0; c < 700; ++c) year.groups.push_back(FetGroup{"1-" + std::to_string(c), {}});
+    data.years = {year};
+    for (std::int64_t id = 1; id <= 800; ++id) {
+        data.activities.push_back(activity(id, "S" + std::to_string(id), {"1-" + std::to_string(id % 700)}));
+    }
+    try {
+        (void)FetImporter().build(data, "School");
+        FAIL() << "expected a refusal";
+    } catch (const FormatError& error) {
+        EXPECT_NE(std::string(error.what()).find("records; a document holds at most 500000"), std::string::npos)
+            << error.what();
     }
 }
 
