@@ -9,8 +9,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "import_export/converted_document.h"
-#include "import_export/import_budget.h"
 #include "import_export/fet/fet_data.h"
+#include "import_export/import_budget.h"
 #include "utils/owned_json.h"
 
 namespace morvalen {
