@@ -5,17 +5,26 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include "config/api_config.h"
 #include "services/auth/auth_state.h"
 #include "services/auth/certificate_pinning.h"
+#include "services/auth/curl_http_client.h"
+#include "services/auth/desktop_google_auth.h"
 #include "services/localization/app_strings.h"
+#include "support/jwt.h"
 #include "support/local_backend.h"
 #include "support/memory_key_value_store.h"
 #include "support/memory_token_store.h"
@@ -67,9 +76,11 @@ struct SignInPagesUiTest : ::testing::Test {
     Gtk::Overlay host;
     Gtk::Label mainScreen{"main screen"};
 
+    virtual std::vector<std::string> backendOptions() { return {"--require-enrolment"}; }
+
     void SetUp() override {
         std::filesystem::create_directories(folder);
-        ASSERT_TRUE(backend.start(folder, {"--require-enrolment"}));
+        ASSERT_TRUE(backend.start(folder, backendOptions()));
         setApiBaseUrlForTesting(backend.baseUrl);
         http = CertificatePinning::createClient(executor);
         auth = std::make_unique<AuthState>(executor, *http, preferences, tokens);
@@ -227,6 +238,101 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     code->set_text(good.substr(0, 2) + " " + good.substr(2, 2) + " ab " + good.substr(4) + "9");
     ASSERT_TRUE(pumpUntil([&] { return !SignInFlow::isOpen(window); }, 30s));
     EXPECT_TRUE(auth->isAuthenticated());
+}
+
+// Google's side played on the loopback: the browser follows the consent page straight to the
+// redirect, and the token endpoint answers an ID token of the issuer the stand-in trusts.
+struct GoogleSignInUiTest : SignInPagesUiTest {
+    const std::string issuerKey = std::string(40, 'k');
+
+    std::vector<std::string> backendOptions() override {
+        std::ofstream(folder / "google.key") << issuerKey;
+        return {"--google-issuer", "https://accounts.test", "--google-key-file", (folder / "google.key").string()};
+    }
+    std::string idToken(const nlohmann::ordered_json& claims) const {
+        const std::string input =
+            testing::base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + testing::base64Url(claims.dump());
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        unsigned length = 0;
+        HMAC(EVP_sha256(), issuerKey.data(), static_cast<int>(issuerKey.size()),
+             reinterpret_cast<const unsigned char*>(input.data()), input.size(), mac, &length);
+        return input + "." + testing::base64Url(std::string(reinterpret_cast<const char*>(mac), length));
+    }
+};
+
+class RedirectingBrowser : public UrlLauncher {
+public:
+    ~RedirectingBrowser() override {
+        if (_browsing.joinable()) _browsing.join();
+    }
+    bool launch(const std::string& url) override {
+        launched = url;
+        const auto query = [&url](const std::string& key) {
+            const auto at = url.find(key + "=");
+            if (at == std::string::npos) return std::string();
+            const auto end = url.find('&', at);
+            return httplib::detail::decode_url(url.substr(at + key.size() + 1, end - at - key.size() - 1), true);
+        };
+        const std::string state = query("state");
+        const std::string redirect = query("redirect_uri");
+        const int port = std::stoi(redirect.substr(redirect.rfind(':') + 1));
+        _browsing = std::thread([port, state] {
+            httplib::Client client("127.0.0.1", port);
+            client.Get("/?code=loopback-code&state=" + httplib::detail::encode_query_param(state));
+        });
+        return true;
+    }
+    std::string launched;
+
+private:
+    std::thread _browsing;
+};
+
+TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountAtTheBackEnd) {
+    const auto expires = testing::epochSeconds(std::chrono::system_clock::now() + 10min);
+    const std::string token = idToken({{"iss", "https://accounts.test"},
+                                       {"email", "marta@gmail.test"},
+                                       {"email_verified", true},
+                                       {"given_name", "Marta"},
+                                       {"family_name", "Soler"},
+                                       {"exp", expires}});
+    httplib::Server endpoint;
+    std::string exchanged;
+    endpoint.Post("/token", [&](const httplib::Request& request, httplib::Response& response) {
+        exchanged = request.body;
+        response.set_content(nlohmann::json{{"id_token", token}}.dump(), "application/json");
+    });
+    const int endpointPort = endpoint.bind_to_any_port("127.0.0.1");
+    std::thread serving([&endpoint] { endpoint.listen_after_bind(); });
+
+    GoogleDesktopClient google;
+    google.clientId = "desktop-client.test";
+    google.clientSecret = "loopback secret";
+    google.authorizationEndpoint = "https://accounts.test/o/oauth2/v2/auth";
+    google.tokenEndpoint = "http://127.0.0.1:" + std::to_string(endpointPort) + "/token";
+    // Only this fake endpoint is spoken to in the clear.
+    CurlHttpClient tokenTransport(executor, TlsTrust{std::nullopt, false});
+    RedirectingBrowser browser;
+    DesktopGoogleAuth desktop(executor, tokenTransport, browser, google);
+
+    SignInContext withGoogle = context();
+    withGoogle.google = &desktop;
+    auto pages = std::make_unique<SignInPages>(withGoogle, SignInRoot::login);
+    host.add_overlay(pages->widget());
+    pages->widget().show();
+    pumpFor(100ms);
+    click(pages->widget(), "login-google");
+    const bool signedIn = pumpUntil([&] { return auth->isAuthenticated(); }, 30s);
+    endpoint.stop();
+    serving.join();
+    ASSERT_TRUE(signedIn) << pages->snackText();
+
+    EXPECT_NE(browser.launched.find("code_challenge_method=S256"), std::string::npos) << browser.launched;
+    EXPECT_NE(exchanged.find("code=loopback-code"), std::string::npos) << exchanged;
+    ASSERT_NE(auth->claims(), nullptr);
+    EXPECT_EQ(auth->claims()->value("email", ""), "marta@gmail.test");
+    EXPECT_EQ(auth->claims()->value("isGoogleUser", false), true);
+    static_cast<Gtk::Container&>(host).remove(pages->widget());
 }
 
 }  // namespace
