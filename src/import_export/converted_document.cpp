@@ -10,6 +10,7 @@
 #include "persistence/atomic_file.h"
 #include "persistence/document_validator.h"
 #include "utils/iso_time.h"
+#include "utils/log_sink.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -141,9 +142,56 @@ Json freshWishGrid(std::int64_t days, std::int64_t slots) {
     return grid;
 }
 
-std::string colorTextForName(std::string_view name) { return MVColor::forName(name).hex(); }
+void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath) {
+    const auto n = [](std::int64_t value) { return std::to_string(value); };
+    std::string line(service);
+    line.append(": imported ").append(n(counts.teachers)).append(" teachers, ");
+    line.append(n(counts.rooms)).append(" rooms, ");
+    line.append(n(counts.years)).append(" ").append(counts.yearWord).append(", ");
+    line.append(n(counts.classes)).append(" classes, ");
+    line.append(n(counts.lectures)).append(" lectures (");
+    line.append(n(counts.optional)).append(" optional, ");
+    line.append(n(counts.placed)).append(" placed, ");
+    line.append(n(counts.unplaced)).append(" unplaced) -> ");
+    line.append(outputPath);
+    LogSink::write(line);
+}
 
-std::string fileStem(std::string_view path) { return std::filesystem::path(std::string(path)).stem().string(); }
+Json importedTimeCollection(std::int64_t id, const std::string& name, std::int64_t days,
+                            const std::vector<ImportedSlot>& daySlots) {
+    Json intervals = Json::array();
+    Json slotTypes = Json::array();
+    Json slotsPerDay = Json::array();
+    for (std::int64_t day = 0; day < days; ++day) {
+        Json slots = Json::array();
+        for (const auto& slot : daySlots) {
+            Json interval = Json::object();
+            interval["day"] = day;
+            interval["startMinutes"] = slot.startMinutes;
+            interval["durationMinutes"] = slot.durationMinutes;
+            slots.push_back(std::move(interval));
+        }
+        intervals.push_back(std::move(slots));
+        slotTypes.push_back(Json(std::vector<int>(daySlots.size(), 0)));
+        slotsPerDay.push_back(daySlots.size());
+    }
+    Json collection = Json::object();
+    collection["id"] = id;
+    collection["name"] = name;
+    collection["days"] = days;
+    collection["slotsPerDay"] = std::move(slotsPerDay);
+    collection["intervals"] = std::move(intervals);
+    collection["slotTypes"] = std::move(slotTypes);
+    return collection;
+}
+
+std::string colorTextForName(std::string_view name) {
+    return MVColor::forName(name).hex();
+}
+
+std::string fileStem(std::string_view path) {
+    return std::filesystem::path(std::string(path)).stem().string();
+}
 
 Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::string outputPath, bool asText,
                                std::function<nlohmann::ordered_json(const std::string&)> convert) {

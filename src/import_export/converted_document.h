@@ -70,11 +70,41 @@ void writeConvertedDocument(const std::string& path, const nlohmann::ordered_jso
 // A wish grid of `days` lists of `slots` zeros (good everywhere).
 nlohmann::ordered_json freshWishGrid(std::int64_t days, std::int64_t slots);
 
+// What a conversion built, for its one log line.
+struct ImportCounts {
+    std::int64_t teachers = 0;
+    std::int64_t rooms = 0;
+    std::string_view yearWord;  // "years", "grades", …
+    std::int64_t years = 0;
+    std::int64_t classes = 0;
+    std::int64_t lectures = 0;
+    std::int64_t optional = 0;
+    std::int64_t placed = 0;
+    std::int64_t unplaced = 0;
+};
+
+// "<service>: imported 3 teachers, 2 rooms, 1 years, 4 classes, 9 lectures (1 optional, 20 placed,
+// 6 unplaced) -> <output path>".
+void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath);
+
+// One slot of an imported day: its start and length in minutes.
+struct ImportedSlot {
+    std::int64_t startMinutes = 0;
+    std::int64_t durationMinutes = 60;
+};
+
+// The time-collection record of an imported week: `days` days, each with the same slots, all
+// of the normal type.
+nlohmann::ordered_json importedTimeCollection(std::int64_t id, const std::string& name, std::int64_t days,
+                                              const std::vector<ImportedSlot>& daySlots);
+
 // The "#RRGGBB" text of a subject's colour: the same name always gives the same colour.
 std::string colorTextForName(std::string_view name);
 
 // The reference to a record: the decimal text of its id.
-inline std::string idText(std::int64_t id) { return std::to_string(id); }
+inline std::string idText(std::int64_t id) {
+    return std::to_string(id);
+}
 
 // The file name without directories and without its last extension ("a/b.fet" → "b").
 std::string fileStem(std::string_view path);

@@ -109,17 +109,10 @@ Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, s
         return envelope;
     });
 
-    std::string line = "AscConverterService: imported ";
-    line.append(std::to_string(result.teacherCount)).append(" teachers, ");
-    line.append(std::to_string(result.roomCount)).append(" rooms, ");
-    line.append(std::to_string(result.gradeCount)).append(" grades, ");
-    line.append(std::to_string(result.classCount)).append(" classes, ");
-    line.append(std::to_string(result.lectureCount)).append(" lectures (");
-    line.append(std::to_string(result.optionalCount)).append(" optional, ");
-    line.append(std::to_string(result.placedCount)).append(" placed, ");
-    line.append(std::to_string(result.unplacedCount)).append(" unplaced) -> ");
-    line.append(outputPath);
-    LogSink::write(line);
+    logImportCounts("AscConverterService",
+                    {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount, result.lectureCount,
+                     result.optionalCount, result.placedCount, result.unplacedCount},
+                    outputPath);
     co_return AscConversionResult{outputPath, std::move(result)};
 }
 

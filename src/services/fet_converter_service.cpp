@@ -43,17 +43,10 @@ Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, s
         return envelope;
     });
 
-    std::string line = "FetConverterService: imported ";
-    line.append(std::to_string(result.teacherCount)).append(" teachers, ");
-    line.append(std::to_string(result.roomCount)).append(" rooms, ");
-    line.append(std::to_string(result.yearCount)).append(" years, ");
-    line.append(std::to_string(result.classCount)).append(" classes, ");
-    line.append(std::to_string(result.lectureCount)).append(" lectures (");
-    line.append(std::to_string(result.optionalCount)).append(" optional, ");
-    line.append(std::to_string(result.placedCount)).append(" placed, ");
-    line.append(std::to_string(result.unplacedCount)).append(" unplaced) -> ");
-    line.append(outputPath);
-    LogSink::write(line);
+    logImportCounts("FetConverterService",
+                    {result.teacherCount, result.roomCount, "years", result.yearCount, result.classCount, result.lectureCount,
+                     result.optionalCount, result.placedCount, result.unplacedCount},
+                    outputPath);
     co_return FetConversionResult{outputPath, std::move(result)};
 }
 

@@ -57,42 +57,20 @@ struct JointMember {
 
 Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
                                        std::int64_t slots) {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
-    for (std::int64_t day = 0; day < days; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        std::int64_t running = 480;
-        for (std::int64_t j = 0; j < slots; ++j) {
-            const AscPeriod* period = j < static_cast<std::int64_t>(data.periods.size())
-                                          ? &data.periods[static_cast<std::size_t>(j)]
-                                          : nullptr;
-            const std::int64_t start = period && period->startMinutes ? *period->startMinutes : running;
-            std::int64_t duration = 60;
-            if (period && period->startMinutes && period->endMinutes && *period->endMinutes > start) {
-                duration = *period->endMinutes - start;
-            }
-            running = start + duration;
-            Json slot = Json::object();
-            slot["day"] = day;
-            slot["startMinutes"] = start;
-            slot["durationMinutes"] = duration;
-            daySlots.push_back(std::move(slot));
-            dayTypes.push_back(0);
+    std::vector<ImportedSlot> daySlots;
+    std::int64_t running = 480;
+    for (std::int64_t j = 0; j < slots; ++j) {
+        const AscPeriod* period =
+            j < static_cast<std::int64_t>(data.periods.size()) ? &data.periods[static_cast<std::size_t>(j)] : nullptr;
+        const std::int64_t start = period && period->startMinutes ? *period->startMinutes : running;
+        std::int64_t duration = 60;
+        if (period && period->startMinutes && period->endMinutes && *period->endMinutes > start) {
+            duration = *period->endMinutes - start;
         }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(slots);
+        running = start + duration;
+        daySlots.push_back({start, duration});
     }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "aSc";
-    collection["days"] = days;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "aSc", days, daySlots);
 }
 
 AscImporter::Lookups AscImporter::_lookups(const AscTimetable& data) {

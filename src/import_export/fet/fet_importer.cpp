@@ -52,43 +52,22 @@ std::string count(std::int64_t n) { return std::to_string(n); }
 
 Json FetImporter::_buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                        std::int64_t slots) const {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
     const auto startOf = [&](std::int64_t j) -> std::optional<std::int64_t> {
         if (j < 0 || j >= static_cast<std::int64_t>(data.hours.size())) return std::nullopt;
         return data.hours[static_cast<std::size_t>(j)].startMinutes;
     };
-    for (std::int64_t day = 0; day < days; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        std::int64_t running = 480;
-        for (std::int64_t j = 0; j < slots; ++j) {
-            const std::int64_t start = startOf(j).value_or(running);
-            std::int64_t duration = 60;
-            if (const auto own = startOf(j), next = startOf(j + 1); own && next && *next - start > 0) {
-                duration = *next - start;
-            }
-            running = start + duration;
-            Json slot = Json::object();
-            slot["day"] = day;
-            slot["startMinutes"] = start;
-            slot["durationMinutes"] = duration;
-            daySlots.push_back(std::move(slot));
-            dayTypes.push_back(0);
+    std::vector<ImportedSlot> daySlots;
+    std::int64_t running = 480;
+    for (std::int64_t j = 0; j < slots; ++j) {
+        const std::int64_t start = startOf(j).value_or(running);
+        std::int64_t duration = 60;
+        if (const auto own = startOf(j), next = startOf(j + 1); own && next && *next - start > 0) {
+            duration = *next - start;
         }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(slots);
+        running = start + duration;
+        daySlots.push_back({start, duration});
     }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "FET";
-    collection["days"] = days;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "FET", days, daySlots);
 }
 
 void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
