@@ -110,8 +110,8 @@ Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, s
     });
 
     logImportCounts("AscConverterService",
-                    {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount, result.lectureCount,
-                     result.optionalCount, result.placedCount, result.unplacedCount},
+                    {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount,
+                     result.lectureCount, result.optionalCount, result.placedCount, result.unplacedCount},
                     outputPath);
     co_return AscConversionResult{outputPath, std::move(result)};
 }

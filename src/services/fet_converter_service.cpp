@@ -44,8 +44,8 @@ Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, s
     });
 
     logImportCounts("FetConverterService",
-                    {result.teacherCount, result.roomCount, "years", result.yearCount, result.classCount, result.lectureCount,
-                     result.optionalCount, result.placedCount, result.unplacedCount},
+                    {result.teacherCount, result.roomCount, "years", result.yearCount, result.classCount,
+                     result.lectureCount, result.optionalCount, result.placedCount, result.unplacedCount},
                     outputPath);
     co_return FetConversionResult{outputPath, std::move(result)};
 }
