@@ -116,7 +116,7 @@ struct CommandBlockView {
         command.set_text(model->command());
         command.set_selectable(true);
         command.set_line_wrap(true);
-        command.set_line_wrap_mode(Pango::WRAP_CHAR);
+        command.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         command.set_xalign(0);
         command.set_max_width_chars(40);
         command.get_style_context()->add_class("export-command");
@@ -508,8 +508,8 @@ struct ExportDialog::Impl {
         closed = true;
         connection.disconnect();
         model->close();
-        commandBlocks.clear();
         dismiss(instructions);
+        commandBlocks.clear();
         dismiss(message);
         dialog.hide();
         auto* self = &owner;
@@ -541,8 +541,8 @@ struct ExportDialog::Impl {
         area->pack_start(*body, false, false);
         const bool wide =
             shown.kind == ExportMessage::Kind::webSuccess || shown.kind == ExportMessage::Kind::excelSuccess;
+        area->set_size_request(wide ? 460 : 340, -1);
         if (wide) {
-            area->set_size_request(460, -1);
             auto* path = Gtk::make_managed<Gtk::Label>(shown.path);
             path->set_selectable(true);
             path->set_line_wrap(true);
@@ -647,8 +647,8 @@ struct ExportDialog::Impl {
                 model->openExportFolder(path);
                 return;
             }
-            commandBlocks.clear();
             dismiss(instructions);
+            commandBlocks.clear();
         });
         box.signal_delete_event().connect([](GdkEventAny*) { return true; });
         box.show_all();

@@ -205,7 +205,7 @@ TEST_F(ExportDialogModelTest, PdfRunsFollowTheTickOrderWithProgressSpreadOverThe
     auto listening = model->addListener([&] {
         if (model->progressMessage() == "Starting export..." && model->exporting() && model->progress() == 0)
             sawStart = true;
-        if (model->progressMessage().rfind("Generating", 0) == 0)
+        if (model->exporting() && model->progressMessage().rfind("Generating", 0) == 0)
             progress.emplace_back(model->progressMessage(), model->progress());
     });
     run(*model);
@@ -233,7 +233,7 @@ TEST_F(ExportDialogModelTest, CombiningMakesOneFileOfIndividualTimetablesButOneR
     model->setCombinePdfs(true);
     std::vector<std::pair<std::string, double>> progress;
     auto listening = model->addListener([&] {
-        if (model->progressMessage().rfind("Generating", 0) == 0)
+        if (model->exporting() && model->progressMessage().rfind("Generating", 0) == 0)
             progress.emplace_back(model->progressMessage(), model->progress());
     });
     run(*model);

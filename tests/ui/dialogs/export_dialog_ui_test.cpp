@@ -166,6 +166,14 @@ TEST_F(ExportDialogUiTest, EachFormatShowsItsOwnOptions) {
     pumpFor(50ms);
     EXPECT_EQ(dialog.messageDialog(), nullptr);
     EXPECT_FALSE(dialog.isClosed());
+
+    auto german = options();
+    german.strings = lookupS("de");
+    ExportDialog translated(window, school, german);
+    dynamic_cast<Gtk::RadioButton*>(findNamed(translated.dialog(), "export-format-pdf"))->set_active(true);
+    pumpFor(100ms);
+    EXPECT_EQ(translated.dialog().get_title(), lookupS("de").exportTitle());
+    shoot(translated.dialog(), "export-dialog-pdf-de");
 }
 
 TEST_F(ExportDialogUiTest, APdfExportLocksTheDialogAndCountsItsFiles) {
