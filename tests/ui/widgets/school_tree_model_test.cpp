@@ -23,13 +23,13 @@ namespace {
 using testing::treeSchoolBody;
 using testing::TreeWiring;
 
-std::vector<std::string> keysOf(const SchoolTreeFrame& frame) {
+std::vector<std::string> treeRowKeys(const SchoolTreeFrame& frame) {
     std::vector<std::string> keys;
     for (const auto& row : frame.rows) keys.push_back(row.key);
     return keys;
 }
 
-std::vector<std::string> labelsOf(const SchoolTreeFrame& frame, int indent) {
+std::vector<std::string> treeRowLabels(const SchoolTreeFrame& frame, int indent) {
     std::vector<std::string> labels;
     for (const auto& row : frame.rows) {
         if (row.indent == indent) labels.push_back(row.label);
@@ -37,8 +37,8 @@ std::vector<std::string> labelsOf(const SchoolTreeFrame& frame, int indent) {
     return labels;
 }
 
-TimetableProblem problemOn(const std::string& type, const std::optional<std::string>& id,
-                           ProblemSeverity severity = ProblemSeverity::error, const std::string& title = "Clash") {
+TimetableProblem treeProblemOn(const std::string& type, const std::optional<std::string>& id,
+                               ProblemSeverity severity = ProblemSeverity::error, const std::string& title = "Clash") {
     return TimetableProblem(title, "", nullptr,
                             ProblemDetails{.entityId = id, .entityType = type, .severity = severity});
 }
@@ -79,7 +79,7 @@ TEST_F(SchoolTreeModelTest, ANewViewShowsTheHeaderAndFourClosedSections) {
     const auto drawn = frame();
     EXPECT_EQ(drawn.header.title, "North Hill");
     EXPECT_TRUE(drawn.header.showOptionalLectures);
-    EXPECT_EQ(keysOf(drawn),
+    EXPECT_EQ(treeRowKeys(drawn),
               (std::vector<std::string>{"branch:courses", "branch:professors", "branch:rooms", "branch:meetings"}));
     for (const auto& r : drawn.rows) {
         EXPECT_EQ(r.chevron, TreeChevron::closed);
@@ -112,9 +112,9 @@ TEST_F(SchoolTreeModelTest, TheFirstSelectionPicksTheSchoolAfterTheFirstFrame) {
 TEST_F(SchoolTreeModelTest, RoomsOpenIntoRoomsThenCategoriesOnlyWhenThereAreAny) {
     openRow("branch:rooms");
     openRow("branch:roomCategories");
-    EXPECT_EQ(keysOf(frame()), (std::vector<std::string>{"branch:courses", "branch:professors", "branch:rooms",
-                                                         "room:1", "room:2", "branch:roomCategories", "roomCategory:5",
-                                                         "roomCategory:2", "branch:meetings"}));
+    EXPECT_EQ(treeRowKeys(frame()), (std::vector<std::string>{"branch:courses", "branch:professors", "branch:rooms",
+                                                              "room:1", "room:2", "branch:roomCategories",
+                                                              "roomCategory:5", "roomCategory:2", "branch:meetings"}));
     EXPECT_EQ(row("roomCategory:5").label, "Gyms");
 
     ManualExecutor other;
@@ -131,10 +131,10 @@ TEST_F(SchoolTreeModelTest, RoomsOpenIntoRoomsThenCategoriesOnlyWhenThereAreAny)
 
 TEST_F(SchoolTreeModelTest, CoursesSortByFoldedNameAndGroupsPutDiversificationLast) {
     openRow("branch:courses");
-    EXPECT_EQ(labelsOf(frame(), 8), (std::vector<std::string>{"\u00c1baco", "Year A", "Year B"}));
+    EXPECT_EQ(treeRowLabels(frame(), 8), (std::vector<std::string>{"\u00c1baco", "Year A", "Year B"}));
     openRow("course:1");
     openRow("branch:groups:1");
-    EXPECT_EQ(labelsOf(frame(), 28), (std::vector<std::string>{"A1", "A2", "A3", "A0 Div"}));
+    EXPECT_EQ(treeRowLabels(frame(), 28), (std::vector<std::string>{"A1", "A2", "A3", "A0 Div"}));
     EXPECT_EQ(row("group:43").icon, TreeIcon::diversity);
     // A group without lectures can't open.
     EXPECT_EQ(row("group:43").chevron, TreeChevron::space);
@@ -293,8 +293,8 @@ TEST_F(SchoolTreeModelTest, AProblemChosenInThePopoverReplacesEvenWhileCtrlIsHel
     tree.expandAll();
     tap("grouplecture:12", true);
     tap("grouplecture:21", true);
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{problemOn("GroupLecture", "15")}));
-    tree.chooseProblem(problemOn("GroupLecture", "15"));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("GroupLecture", "15")}));
+    tree.chooseProblem(treeProblemOn("GroupLecture", "15"));
     EXPECT_FALSE(tree.popoverOpen());
     EXPECT_EQ(wiring.proposed.back().action, 1);
     EXPECT_EQ(wiring.proposed.back().type, "group_lecture");
@@ -319,7 +319,7 @@ TEST_F(SchoolTreeModelTest, ARoomCategorySelectsTheCategoryNotTheRoomOfItsId) {
 TEST_F(SchoolTreeModelTest, AnUnknownSelectionTypeSendsNothing) {
     executor.runUntilIdle();
     wiring.published.clear();
-    tree.chooseProblem(problemOn("timetable", "4"));
+    tree.chooseProblem(treeProblemOn("timetable", "4"));
     EXPECT_TRUE(wiring.published.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "Unknown entity type: timetable"), log.end());
 }
@@ -410,14 +410,15 @@ TEST_F(SchoolTreeModelTest, ExpandAllOpensNoEmptyGroupAndNoTopic) {
 // ---- Badges ----
 
 TEST_F(SchoolTreeModelTest, OnlyErrorsCountAndTheyCountOnOpenNodesAloneAndOnClosedNodesWithAllBelow) {
-    wiring.setProblems(
-        {problemOn("professor", "1", ProblemSeverity::warning), problemOn("professor", "2", ProblemSeverity::info)});
+    wiring.setProblems({treeProblemOn("professor", "1", ProblemSeverity::warning),
+                        treeProblemOn("professor", "2", ProblemSeverity::info)});
     tree.expandAll();
     for (const auto& r : frame().rows) EXPECT_EQ(r.errors, nullptr) << r.key;
 
     tree.collapseAll();
-    wiring.setProblems({problemOn("Professor", "1"), problemOn("professor", "1"), problemOn("professor", "2"),
-                        problemOn("professor", ""), problemOn("professor", std::nullopt)});
+    wiring.setProblems({treeProblemOn("Professor", "1"), treeProblemOn("professor", "1"),
+                        treeProblemOn("professor", "2"), treeProblemOn("professor", ""),
+                        treeProblemOn("professor", std::nullopt)});
     EXPECT_EQ(errorsOn("branch:professors"), 3);
     openRow("branch:professors");
     EXPECT_EQ(errorsOn("branch:professors"), 0);
@@ -426,7 +427,7 @@ TEST_F(SchoolTreeModelTest, OnlyErrorsCountAndTheyCountOnOpenNodesAloneAndOnClos
 }
 
 TEST_F(SchoolTreeModelTest, AnErrorOnAGroupLectureShowsOnEveryClosedLevelAboveIt) {
-    wiring.setProblems({problemOn("group_lecture", "21", ProblemSeverity::error, "Teacher missing")});
+    wiring.setProblems({treeProblemOn("group_lecture", "21", ProblemSeverity::error, "Teacher missing")});
     EXPECT_EQ(
         tree.problemNodeKeys(wiring.problems[0]),
         (std::vector<std::string>{"grouplecture:21", "group:42", "branch:groups:1", "course:1", "branch:courses"}));
@@ -449,7 +450,7 @@ TEST_F(SchoolTreeModelTest, AnErrorOnAGroupLectureShowsOnEveryClosedLevelAboveIt
 }
 
 TEST_F(SchoolTreeModelTest, ARoomCategoryProblemIsNotCountedOnTheRoomOfItsId) {
-    wiring.setProblems({problemOn("roomCategory", "2")});
+    wiring.setProblems({treeProblemOn("roomCategory", "2")});
     EXPECT_EQ(errorsOn("branch:rooms"), 1);
     openRow("branch:rooms");
     EXPECT_EQ(errorsOn("room:2"), 0);
@@ -477,14 +478,14 @@ TEST_F(SchoolTreeModelTest, ShowPendingGroupsOpensOnlyTheCoursesThatHoldThem) {
 TEST_F(SchoolTreeModelTest, ThePopoverClosesItselfAfterThreeSeconds) {
     int closes = 0;
     tree.setPopoverCloseRequest([&] { ++closes; });
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{problemOn("professor", "1")}));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("professor", "1")}));
     executor.advance(std::chrono::milliseconds(2999));
     EXPECT_TRUE(tree.popoverOpen());
     executor.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(tree.popoverOpen());
     EXPECT_EQ(closes, 1);
     // Closed by hand first: the timer does nothing.
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{problemOn("professor", "1")}));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("professor", "1")}));
     tree.popoverClosed();
     executor.advance(std::chrono::seconds(5));
     EXPECT_EQ(closes, 1);

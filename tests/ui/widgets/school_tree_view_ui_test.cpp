@@ -47,7 +47,7 @@ std::shared_ptr<School> demoTreeSchool() {
 
 // A press of the first button in the middle of a part of the tree's rows area (which has a
 // window of its own, so the point is in its coordinates), with the given modifier state.
-void pressRows(SchoolTreeView& view, const Gdk::Rectangle& where, guint state = 0) {
+void pressTreeRows(SchoolTreeView& view, const Gdk::Rectangle& where, guint state = 0) {
     auto& area = view.rowsArea();
     GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
     event->button.window = GDK_WINDOW(g_object_ref(area.get_window()->gobj()));
@@ -107,16 +107,16 @@ struct SchoolTreeViewUiTest : ::testing::Test {
         const auto where = tree().rowRectangle(key);
         ASSERT_GT(where.get_height(), 0) << key;
         // Off the chevron: the middle of the row's right half.
-        pressRows(tree(),
-                  Gdk::Rectangle(where.get_width() / 2, where.get_y(), where.get_width() / 4, where.get_height()),
-                  state);
+        pressTreeRows(tree(),
+                      Gdk::Rectangle(where.get_width() / 2, where.get_y(), where.get_width() / 4, where.get_height()),
+                      state);
         settle();
     }
     void clickChevron(const std::string& key) {
         settle();
         const auto where = tree().chevronRectangle(key);
         ASSERT_GT(where.get_width(), 0) << key;
-        pressRows(tree(), where);
+        pressTreeRows(tree(), where);
         settle();
     }
 
@@ -165,7 +165,7 @@ TEST_F(SchoolTreeViewUiTest, ABadgeOpensItsProblemsAndAChoiceSelectsTheObject) {
     environment->notifyListeners();
     settle();
     ASSERT_EQ(tree().frame().row("branch:professors")->errorCount(), 1);
-    pressRows(tree(), tree().errorBadgeRectangle("branch:professors"));
+    pressTreeRows(tree(), tree().errorBadgeRectangle("branch:professors"));
     pumpFor(50ms);
     EXPECT_TRUE(tree().popover().is_visible());
     EXPECT_TRUE(tree().model().popoverOpen());
