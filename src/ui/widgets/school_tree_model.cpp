@@ -397,7 +397,10 @@ std::optional<std::string> SchoolTreeModel::_courseIdOfGroup(const StudentGroup&
 
 bool SchoolTreeModel::_isSelected(const std::string& type, const std::optional<std::string>& id,
                                   const std::shared_ptr<MVObject>& entity) const {
-    if (_inputs.selectedEntityType != type) return false;
+    // Group lectures and group multi-lectures gathered together are one selection, whichever type
+    // the window took from the last one added.
+    const bool together = DocumentWindow::canMultiSelect(type) && isMultiSelectable(_inputs.selectedEntityType);
+    if (_inputs.selectedEntityType != type && !together) return false;
     if (!id) return _inputs.selectedEntityIds.empty();
     if (entity && !_inputs.selectedEntities.empty()) {
         return std::any_of(_inputs.selectedEntities.begin(), _inputs.selectedEntities.end(),

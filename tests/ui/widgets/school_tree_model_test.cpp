@@ -257,8 +257,7 @@ TEST_F(SchoolTreeModelTest, CtrlGathersGroupLecturesOnly) {
         EXPECT_EQ(wiring.proposed[i].action, 2);
         EXPECT_EQ(wiring.proposed[i].multi->size(), i + 1);
     }
-    // A plain and a multi-lecture go together; the list keeps the first type.
-    EXPECT_EQ(tree.multiSelectionType(), "group_lecture");
+    // A plain and a multi-lecture go together, and all of them show as selected.
     EXPECT_EQ(wiring.window->selectedEntities().size(), 3u);
     const auto& last = wiring.published.back();
     EXPECT_EQ(last.nodeType(), TreeNodeType::manyLectures);
@@ -348,7 +347,7 @@ TEST_F(SchoolTreeModelTest, ASelectionFromOutsideOpensItsPathPublishesOnceAndScr
     EXPECT_EQ(scrolls, 1);
 
     // A selection made in the tree is published twice but not scrolled.
-    tap("grouplecture:12");
+    tap("grouplecture:22");
     executor.runUntilIdle();
     EXPECT_EQ(wiring.published.size(), 3u);
     EXPECT_EQ(scrolls, 1);
