@@ -273,9 +273,9 @@ void DocumentWindowContent::_refreshTree() {
     _schoolTree->setInputs(std::move(inputs));
 }
 
-void DocumentWindowContent::_onTreeSelection(const std::optional<std::string>& type,
-                                             const std::optional<std::string>& id, int action,
-                                             const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected) {
+void DocumentWindowContent::_onTreeSelection(
+    const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
+    const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected) {
     LogSink::write("=== onSelectionChanged === type=" + type.value_or("null") + ", id=" + id.value_or("null") +
                    ", action=" + std::to_string(action) +
                    ", multi=" + std::to_string(multiSelected ? multiSelected->size() : 0));
