@@ -12,8 +12,10 @@
 // Recess with unplaced session 303, Languages 15 multi with French 151 and German 152), A2 (42:
 // Maths 21, Elective 22 taken), "A0 Div" (43, diversification, no lectures), A3 (44: Elective
 // 23 not taken).
-// Course "Year B" (2): lecture Maths (71); group B1 (51: Maths 61 of Ada with sessions 301 and
-// 304 unplaced, 302 placed). Course "Ábaco" (3) without groups or lectures.
+// The school gives every group of Year A its Break and Lunch lectures when it loads.
+// Course "Year B" (2): lectures Maths (71) and Choir (72, optional); groups B1 (51: Maths 61 of
+// Ada with sessions 301 and 304 unplaced, 302 placed), B2 (52, no lectures), B3 (53: Choir 73 not
+// taken). Course "Ábaco" (3) without groups or lectures.
 
 #include <string>
 
@@ -61,11 +63,15 @@ inline nlohmann::ordered_json treeSchoolBody() {
              {"id": 44, "name": "A3", "groupLectures": [
                {"id": 23, "name": "Elective", "courseLectureID": "9", "doOptional": false}]}]},
           {"id": 2, "name": "Year B",
-           "courseLectures": [{"id": 71, "name": "Maths", "sessionsPerWeek": 3}],
+           "courseLectures": [{"id": 71, "name": "Maths", "sessionsPerWeek": 3},
+                              {"id": 72, "name": "Choir", "sessionsPerWeek": 1, "optional": true}],
            "studentGroups": [
              {"id": 51, "name": "B1", "groupLectures": [
                {"id": 61, "name": "Maths", "courseLectureID": "71", "professorIDs": ["2"],
-                "sessionIDs": ["301", "302", "304"]}]}]},
+                "sessionIDs": ["301", "302", "304"]}]},
+             {"id": 52, "name": "B2", "groupLectures": []},
+             {"id": 53, "name": "B3", "groupLectures": [
+               {"id": 73, "name": "Choir", "courseLectureID": "72", "doOptional": false}]}]},
           {"id": 3, "name": "\u00c1baco"}],
         "sessions": [
           {"id": 301, "day": -1, "hour": -1, "length": 1, "status": 4, "lectureID": "61", "type": "SimpleLectureSession"},

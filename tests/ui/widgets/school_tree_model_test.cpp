@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "interfaces/manual_executor.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/lecture.h"
 #include "objects/professor.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
@@ -137,8 +140,11 @@ TEST_F(SchoolTreeModelTest, CoursesSortByFoldedNameAndGroupsPutDiversificationLa
     EXPECT_EQ(treeRowLabels(frame(), 28), (std::vector<std::string>{"A1", "A2", "A3", "A0 Div"}));
     EXPECT_EQ(row("group:43").icon, TreeIcon::diversity);
     // A group without lectures can't open.
-    EXPECT_EQ(row("group:43").chevron, TreeChevron::space);
-    EXPECT_FALSE(row("group:43").expansionKey.has_value());
+    openRow("course:2");
+    openRow("branch:groups:2");
+    EXPECT_EQ(row("group:52").chevron, TreeChevron::space);
+    EXPECT_FALSE(row("group:52").expansionKey.has_value());
+    EXPECT_EQ(row("group:51").chevron, TreeChevron::closed);
 }
 
 TEST_F(SchoolTreeModelTest, BreakAndLunchAreNamedInTheLanguageWhateverTheirStoredName) {
@@ -159,10 +165,12 @@ TEST_F(SchoolTreeModelTest, AnUntakenOptionalLectureIsStruckAndGoesWhenHidden) {
     openRow("course:1");
     openRow("branch:groups:1");
     openRow("group:41");
-    openRow("group:44");
+    openRow("course:2");
+    openRow("branch:groups:2");
+    openRow("group:53");
     EXPECT_TRUE(row("grouplecture:13").struck);
     EXPECT_FALSE(row("grouplecture:12").struck);
-    EXPECT_EQ(row("group:44").chevron, TreeChevron::open);
+    EXPECT_EQ(row("group:53").chevron, TreeChevron::open);
     // A multi-lecture opens into its sub-lectures, in its own order.
     EXPECT_EQ(row("grouplecture:15").icon, TreeIcon::libraryBooks);
     openRow("grouplecture:15");
@@ -176,7 +184,7 @@ TEST_F(SchoolTreeModelTest, AnUntakenOptionalLectureIsStruckAndGoesWhenHidden) {
     EXPECT_FALSE(hidden.header.showOptionalLectures);
     EXPECT_EQ(hidden.row("grouplecture:13"), nullptr);
     EXPECT_NE(hidden.row("grouplecture:12"), nullptr);
-    EXPECT_EQ(hidden.row("group:44")->chevron, TreeChevron::space);
+    EXPECT_EQ(hidden.row("group:53")->chevron, TreeChevron::space);
 }
 
 TEST_F(SchoolTreeModelTest, ACourseWithTopicsListsItsLecturesThenTheTopicsWithTheirMainLectures) {
@@ -397,11 +405,11 @@ TEST_F(SchoolTreeModelTest, ExpandAllOpensNoEmptyGroupAndNoTopic) {
     tree.expandAll();
     const auto& open = tree.expandedNodes();
     for (const char* key : {"courses", "professors", "rooms", "meetings", "standbys", "roomCategories", "course_1",
-                            "groups_1", "lectures_1", "group_41", "group_42", "group_44", "group_lecture_15",
-                            "course_2", "groups_2", "group_51", "lectures_2", "course_3"}) {
+                            "groups_1", "lectures_1", "group_41", "group_42", "group_43", "group_44", "group_lecture_15",
+                            "course_2", "groups_2", "group_51", "group_53", "lectures_2", "course_3"}) {
         EXPECT_TRUE(open.count(key)) << key;
     }
-    for (const char* key : {"group_43", "groups_3", "lectures_3", "divertopic_1_1", "divertopic_1_2"}) {
+    for (const char* key : {"group_52", "groups_3", "lectures_3", "divertopic_1_1", "divertopic_1_2"}) {
         EXPECT_FALSE(open.count(key)) << key;
     }
 }
@@ -494,11 +502,11 @@ TEST_F(SchoolTreeModelTest, NotificationsOfTheSchoolAskForOneRedraw) {
     frame();
     int requests = 0;
     tree.setRedrawRequest([&] { ++requests; });
-    for (int i = 0; i < 5; ++i) wiring.school->findProfessorById(1)->setName("Zed " + std::to_string(i));
+    for (int i = 0; i < 5; ++i) wiring.school->setName("North Hill " + std::to_string(i));
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(frame().header.title, "North Hill 4");
     tree.toggleRow(row("branch:professors"));
     EXPECT_EQ(requests, 2);
-    EXPECT_EQ(row("professor:1").label, "Zed 4");
 }
 
 }  // namespace

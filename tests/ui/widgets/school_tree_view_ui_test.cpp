@@ -71,9 +71,11 @@ struct SchoolTreeViewUiTest : ::testing::Test {
     std::shared_ptr<DocumentWindow> documentWindow;
     std::unique_ptr<DocumentWindowContent> content;
     LogSink::Writer previous;
+    bool quiet = false;
 
     void open(std::shared_ptr<School> shown, int width = 900, int height = 700) {
         previous = LogSink::setWriter([](std::string_view) {});
+        quiet = true;
         theme.apply(false);
         school = std::move(shown);
         environment = std::make_shared<DataEnvironment>(executor, "tree.mvx", school);
@@ -95,7 +97,7 @@ struct SchoolTreeViewUiTest : ::testing::Test {
         content.reset();
         if (documentWindow) documentWindow->dispose();
         if (environment) environment->dispose();
-        if (previous) LogSink::setWriter(previous);
+        if (quiet) LogSink::setWriter(previous);
     }
     SchoolTreeView& tree() { return *content->schoolTree(); }
     void settle() {
