@@ -89,8 +89,19 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
         tree.setInputs(inputs);
         rows = tree.redraw().rows.size();
     });
-    std::printf("school tree, %s, all open (%zu rows), 1000 errors: redraw %.2f ms, new inputs and redraw %.2f ms\n",
-                name.c_str(), rows, redraw, rebuild);
+    // The pills of one screenful (30 rows from the middle) and of every row, counted as they are drawn.
+    const double screenful = medianMs(21, [&] {
+        const auto frame = tree.redraw();
+        const std::size_t first = frame.rows.size() / 2;
+        for (std::size_t i = first; i < std::min(frame.rows.size(), first + 30); ++i) tree.pendingFor(frame.rows[i]);
+    });
+    const double everyRow = medianMs(5, [&] {
+        for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
+    });
+    std::printf(
+        "school tree, %s, all open (%zu rows), 1000 errors: redraw %.2f ms, new inputs and redraw %.2f ms, "
+        "redraw and one screenful of pending pills %.2f ms, redraw and every row's pills %.2f ms\n",
+        name.c_str(), rows, redraw, rebuild, screenful, everyRow);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "objects/room.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
@@ -85,15 +86,12 @@ std::string capitalised(std::string text) {
     return text;
 }
 
-// Sorts by the folded localized tree name, stable.
-template <typename T>
-void sortByLocalizedName(const S& texts, std::vector<std::shared_ptr<T>>& list) {
+// Sorts by the folded tree name, stable.
+template <typename T, typename Name>
+void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name) {
     std::vector<std::pair<std::string, std::shared_ptr<T>>> keyed;
     keyed.reserve(list.size());
-    for (auto& item : list) {
-        keyed.emplace_back(MVObject::replaceCharsAndCapitalize(SchoolTreeModel::localizedTreeName(texts, *item, "")),
-                           std::move(item));
-    }
+    for (auto& item : list) keyed.emplace_back(MVObject::replaceCharsAndCapitalize(name(*item)), std::move(item));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
@@ -199,6 +197,9 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     const bool startsEmpty =
         first && !inputs.selectedEntityType && inputs.selectedEntityIds.empty() && inputs.selectedEntities.empty();
     _inputs = std::move(inputs);
+    _problems.clear();
+    _problems.reserve(_inputs.problems.size());
+    for (const auto& problem : _inputs.problems) _problems.push_back(std::make_shared<const TimetableProblem>(problem));
     _lookupCache = Lookups{};
     _followSchool();
     _requestRedraw();
@@ -334,6 +335,50 @@ int SchoolTreeModel::pendingSessionsForProfessor(Professor& professor) {
     for (const auto& session : sessions) {
         if (session && (session->day < 0 || session->hour < 0)) ++count;
     }
+    return count;
+}
+
+const SchoolTreeModel::LectureFacts& SchoolTreeModel::_facts(const GroupLecture& lecture) {
+    if (const auto found = _lectureFacts.find(&lecture); found != _lectureFacts.end()) return found->second;
+    LectureFacts facts;
+    try {
+        facts.courseLecture = lecture.courseLecture();
+    } catch (const std::exception&) {
+        facts.courseLecture.reset();
+    }
+    facts.showsAllPanels = showsAllPanels(lecture);
+    return _lectureFacts.emplace(&lecture, std::move(facts)).first->second;
+}
+
+// localizedTreeName, reading a group lecture's course lecture once per redraw.
+std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+    std::int64_t special = 0;
+    if (entity.id == School::breakLectureId || entity.id == School::lunchLectureId) {
+        special = entity.id;
+    } else if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&entity)) {
+        const auto& lecture = _facts(*groupLecture).courseLecture;
+        if (lecture && (lecture->id == School::breakLectureId || lecture->id == School::lunchLectureId)) {
+            special = lecture->id;
+        }
+    }
+    if (special == School::breakLectureId) return texts.sessionBreak();
+    if (special == School::lunchLectureId) return texts.sessionLunch();
+    return nameOr(entity, fallback);
+}
+
+int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
+    if (!row.pendingOwner) return 0;
+    const MVObject* owner = row.pendingOwner.get();
+    if (const auto found = _pendingCounts.find(owner); found != _pendingCounts.end()) return found->second;
+    int count = 0;
+    if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
+        count = pendingSessionsForGroup(*group);
+    } else if (auto* professor = dynamic_cast<Professor*>(row.pendingOwner.get())) {
+        std::optional<SchoolLookupScope> scope;
+        if (_inputs.school) scope.emplace(*_inputs.school);
+        count = pendingSessionsForProfessor(*professor);
+    }
+    _pendingCounts.emplace(owner, count);
     return count;
 }
 
@@ -607,6 +652,7 @@ void SchoolTreeModel::expandAll() {
 void SchoolTreeModel::revealPendingGroups() {
     _expandedNodes.insert("courses");
     if (_inputs.school) {
+        const SchoolLookupScope scope(*_inputs.school);
         for (const auto& course : _inputs.school->courses()) {
             const std::string id = idText(*course);
             bool pending = false;
@@ -676,14 +722,15 @@ std::vector<std::string> SchoolTreeModel::problemNodeKeys(const TimetableProblem
 void SchoolTreeModel::_recomputeErrorMaps() {
     _errorsByNode.clear();
     _errorsBySubtree.clear();
-    const auto file = [](TreeErrorMap& map, const std::string& key, const TimetableProblem& problem) {
+    const auto file = [](TreeErrorMap& map, const std::string& key,
+                         const std::shared_ptr<const TimetableProblem>& problem) {
         auto& list = map[key];
         if (!list) list = std::make_shared<TreeProblemList>();
         list->push_back(problem);
     };
-    for (const auto& problem : _inputs.problems) {
-        if (problem.severity() != ProblemSeverity::error) continue;
-        const auto keys = problemNodeKeys(problem);
+    for (const auto& problem : _problems) {
+        if (problem->severity() != ProblemSeverity::error) continue;
+        const auto keys = problemNodeKeys(*problem);
         if (keys.empty()) continue;
         file(_errorsByNode, keys.front(), problem);
         for (const auto& key : keys) file(_errorsBySubtree, key, problem);
@@ -736,6 +783,12 @@ SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon ico
 
 SchoolTreeFrame SchoolTreeModel::redraw() {
     _redrawDue = false;
+    // Nothing edits the school during a redraw: its look-ups (a teacher's lectures above all)
+    // answer from maps built once.
+    std::optional<SchoolLookupScope> scope;
+    if (_inputs.school) scope.emplace(*_inputs.school);
+    _lectureFacts.clear();
+    _pendingCounts.clear();
     _recomputeErrorMaps();
     _anchorTaken = false;
     const S texts = appStrings();
@@ -766,7 +819,7 @@ void SchoolTreeModel::_buildCourses(const S& texts, std::vector<SchoolTreeRow>& 
     rows.push_back(_sectionRow("courses", TreeIcon::book, texts.courses()));
     if (!isExpanded("courses") || !_inputs.school) return;
     auto courses = _inputs.school->courses();
-    sortByLocalizedName(texts, courses);
+    sortByTreeName(courses, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     for (const auto& course : courses) _buildCourse(texts, course, rows);
 }
 
@@ -779,7 +832,7 @@ void SchoolTreeModel::_buildCourse(const S& texts, const std::shared_ptr<Course>
     row.indent = 8;
     row.icon = TreeIcon::none;
     row.iconSize = 16;
-    row.label = localizedTreeName(texts, *course, texts.schoolTreeViewUnnamedCourse());
+    row.label = _treeName(texts, *course, texts.schoolTreeViewUnnamedCourse());
     row.selected = _isSelected("course", id, course);
     row.chevron = open ? TreeChevron::open : TreeChevron::closed;
     row.expansionKey = "course_" + id;
@@ -813,7 +866,7 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     rows.push_back(std::move(row));
     if (!open) return;
     auto groups = course->studentGroups();
-    sortByLocalizedName(texts, groups);
+    sortByTreeName(groups, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     std::stable_partition(groups.begin(), groups.end(), [](const auto& group) {
         try {
             return !group->isDiversification();
@@ -830,9 +883,9 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     const std::string key = "group_" + id;
     auto lectures = group->getLectures();
     if (!_showOptionalLectures) {
-        std::erase_if(lectures, [](const auto& lecture) { return !showsAllPanels(*lecture); });
+        std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
     }
-    sortByLocalizedName(texts, lectures);
+    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     const bool open = isExpanded(key);
     bool diversification = false;
     try {
@@ -849,7 +902,7 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.selected = _isSelected("group", id, group);
     row.chevron = lectures.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
     if (!lectures.empty()) row.expansionKey = key;
-    row.pending = pendingSessionsForGroup(*group);
+    row.pendingOwner = group;
     row.selectionType = "group";
     row.selectionId = id;
     row.entity = group;
@@ -871,8 +924,8 @@ void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<G
     row.indent = 44;
     row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
     row.iconSize = 14;
-    row.label = localizedTreeName(texts, *lecture, texts.itineraryPanelUnnamedLecture());
-    row.struck = !showsAllPanels(*lecture);
+    row.label = _treeName(texts, *lecture, texts.itineraryPanelUnnamedLecture());
+    row.struck = !_facts(*lecture).showsAllPanels;
     row.selected = _isSelected(type, id, lecture);
     row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
     if (!subs.empty()) row.expansionKey = key;
@@ -919,7 +972,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     if (!open) return;
 
     auto lectures = course->courseLectures();
-    sortByLocalizedName(texts, lectures);
+    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     std::vector<std::shared_ptr<CourseLecture>> mains;
     std::erase_if(lectures, [&](const auto& lecture) {
         bool main = false;
@@ -949,7 +1002,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         tile.indent = indent;
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
-        tile.label = localizedTreeName(texts, *lecture, texts.lectureMgmtPanelsUnnamed());
+        tile.label = _treeName(texts, *lecture, texts.lectureMgmtPanelsUnnamed());
         tile.selected = _isSelected(type, id, lecture);
         tile.selectionType = type;
         tile.selectionId = id;
@@ -1024,7 +1077,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         MVObject::sortByName(list);
         for (const auto& professor : list) {
             SchoolTreeRow row = tile(professor, TreeIcon::personOutline, texts.specializedPanelsUnnamedProfessor());
-            row.pending = pendingSessionsForProfessor(*professor);
+            row.pendingOwner = professor;
             rows.push_back(std::move(row));
         }
     } else if (rooms) {

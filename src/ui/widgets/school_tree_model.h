@@ -17,6 +17,7 @@
 namespace morvalen {
 
 class Course;
+class CourseLecture;
 class Executor;
 class GroupLecture;
 class MessageBus;
@@ -71,7 +72,8 @@ enum class TreeIcon {
 // that could open but has nothing to show), or a chevron.
 enum class TreeChevron { none, space, closed, open };
 
-using TreeProblemList = std::vector<TimetableProblem>;
+// The problems of a badge, shared with the inputs.
+using TreeProblemList = std::vector<std::shared_ptr<const TimetableProblem>>;
 // Problem key to the error problems filed under it.
 using TreeErrorMap = std::unordered_map<std::string, std::shared_ptr<TreeProblemList>>;
 
@@ -90,8 +92,9 @@ struct SchoolTreeRow {
     // The first selected row of the frame: the scroll target.
     bool anchor = false;
     TreeChevron chevron = TreeChevron::none;
-    // Sessions still to place (groups and professors); 0 shows no pill.
-    int pending = 0;
+    // The group or teacher whose sessions still to place the row shows (pendingFor counts them
+    // when the row is drawn); none for the other rows.
+    std::shared_ptr<MVObject> pendingOwner;
     // The error badge's problems; null shows no badge.
     std::shared_ptr<const TreeProblemList> errors;
 
@@ -188,6 +191,10 @@ public:
     const TreeErrorMap& errorsByNode() const { return _errorsByNode; }
     const TreeErrorMap& errorsBySubtree() const { return _errorsBySubtree; }
 
+    // Sessions still to place of a group or teacher row, counted once per redraw and only for
+    // the rows drawn; 0 for other rows (no pill).
+    int pendingFor(const SchoolTreeRow& row) const;
+
     // The node keys a problem is counted under, its own node first.
     std::vector<std::string> problemNodeKeys(const TimetableProblem& problem);
 
@@ -266,6 +273,17 @@ private:
     TreeEntities _multiSelection;
     std::optional<std::string> _multiSelectionType;
     Lookups _lookupCache;
+    // What one redraw reads of each group lecture: its course lecture and whether it is shown.
+    struct LectureFacts {
+        std::shared_ptr<CourseLecture> courseLecture;
+        bool showsAllPanels = true;
+    };
+    const LectureFacts& _facts(const GroupLecture& lecture);
+    std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
+    std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
+    mutable std::unordered_map<const MVObject*, int> _pendingCounts;
+    // The inputs' problems, each shared by the badges that count it.
+    std::vector<std::shared_ptr<const TimetableProblem>> _problems;
 
     bool _redrawDue = false;
     std::function<void()> _redrawRequest;

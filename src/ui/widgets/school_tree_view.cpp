@@ -366,9 +366,10 @@ SchoolTreeView::Geometry SchoolTreeView::_geometry(std::size_t index) const {
         _labelLayout(row)->get_pixel_size(lw, lh);
         natural = lw;
     }
-    if (row.pending > 0) {
+    const int pending = _model.pendingFor(row);
+    if (pending > 0) {
         int tw = 0, th = 0;
-        _pillLayout(row.pending)->get_pixel_size(tw, th);
+        _pillLayout(pending)->get_pixel_size(tw, th);
         const int w = std::max(pillHeight, tw + 12);
         const bool afterName = row.key.rfind("group:", 0) == 0;
         if (afterName) {
@@ -414,11 +415,12 @@ std::string SchoolTreeView::tooltipAt(int x, int y) const {
     const auto index = static_cast<std::size_t>(y / rowHeight);
     if (index >= _frame.rows.size()) return {};
     const auto& row = _frame.rows[index];
-    if (row.pending <= 0) return {};
+    const int pending = _model.pendingFor(row);
+    if (pending <= 0) return {};
     const Geometry g = _geometry(index);
     const auto& p = g.pending;
     if (x >= p.get_x() && x < p.get_x() + p.get_width() && y >= p.get_y() && y < p.get_y() + p.get_height()) {
-        return appStrings().fixSessionsPanelToPlaceBadgeTooltip(row.pending);
+        return appStrings().fixSessionsPanelToPlaceBadgeTooltip(pending);
     }
     return {};
 }
@@ -502,7 +504,9 @@ bool SchoolTreeView::_drawRows(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSource(cr, ink);
         cr->move_to(g.label.get_x(), g.row.get_y() + (rowHeight - lh) / 2.0);
         layout->show_in_cairo_context(cr);
-        if (row.pending > 0) _drawPill(cr, g.pending, row.pending, _colours.pending, _colours.pendingText);
+        if (const int pending = _model.pendingFor(row); pending > 0) {
+            _drawPill(cr, g.pending, pending, _colours.pending, _colours.pendingText);
+        }
         if (row.errorCount() > 0) _drawPill(cr, g.error, row.errorCount(), _colours.danger, white);
     }
     return true;
@@ -548,7 +552,7 @@ void SchoolTreeView::_openPopover(std::size_t index, const Gdk::Rectangle& badge
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* icon = Gtk::make_managed<Gtk::Image>();
         if (const auto pixbuf = _icon("dialog-error-symbolic", 16, _colours.danger)) icon->set(pixbuf);
-        auto* text = Gtk::make_managed<Gtk::Label>(problem.title());
+        auto* text = Gtk::make_managed<Gtk::Label>(problem->title());
         text->set_xalign(0);
         text->set_line_wrap(true);
         text->set_lines(2);
@@ -561,7 +565,7 @@ void SchoolTreeView::_openPopover(std::size_t index, const Gdk::Rectangle& badge
         line->pack_start(*icon, false, false);
         line->pack_start(*text, true, true);
         entry->add(*line);
-        const TimetableProblem chosen = problem;
+        const TimetableProblem chosen = *problem;
         entry->signal_clicked().connect([this, chosen] {
             _popover.popdown();
             _model.chooseProblem(chosen);

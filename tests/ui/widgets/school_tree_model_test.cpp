@@ -300,7 +300,8 @@ TEST_F(SchoolTreeModelTest, AProblemChosenInThePopoverReplacesEvenWhileCtrlIsHel
     tree.expandAll();
     tap("grouplecture:12", true);
     tap("grouplecture:21", true);
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("GroupLecture", "15")}));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(
+        TreeProblemList{std::make_shared<const TimetableProblem>(treeProblemOn("GroupLecture", "15"))}));
     tree.chooseProblem(treeProblemOn("GroupLecture", "15"));
     EXPECT_FALSE(tree.popoverOpen());
     EXPECT_EQ(wiring.proposed.back().action, 1);
@@ -404,9 +405,10 @@ TEST_F(SchoolTreeModelTest, CollapseAllFallsBackToTheSchoolOnlyForHiddenSelectio
 TEST_F(SchoolTreeModelTest, ExpandAllOpensNoEmptyGroupAndNoTopic) {
     tree.expandAll();
     const auto& open = tree.expandedNodes();
-    for (const char* key : {"courses", "professors", "rooms", "meetings", "standbys", "roomCategories", "course_1",
-                            "groups_1", "lectures_1", "group_41", "group_42", "group_43", "group_44", "group_lecture_15",
-                            "course_2", "groups_2", "group_51", "group_53", "lectures_2", "course_3"}) {
+    for (const char* key :
+         {"courses",  "professors", "rooms",    "meetings", "standbys",   "roomCategories", "course_1",
+          "groups_1", "lectures_1", "group_41", "group_42", "group_43",   "group_44",       "group_lecture_15",
+          "course_2", "groups_2",   "group_51", "group_53", "lectures_2", "course_3"}) {
         EXPECT_TRUE(open.count(key)) << key;
     }
     for (const char* key : {"group_52", "groups_3", "lectures_3", "divertopic_1_1", "divertopic_1_2"}) {
@@ -453,7 +455,7 @@ TEST_F(SchoolTreeModelTest, AnErrorOnAGroupLectureShowsOnEveryClosedLevelAboveIt
     EXPECT_EQ(errorsOn("group:42"), 0);
     const auto lecture = row("grouplecture:21");
     ASSERT_EQ(lecture.errorCount(), 1);
-    EXPECT_EQ(lecture.errors->front().title(), "Teacher missing");
+    EXPECT_EQ(lecture.errors->front()->title(), "Teacher missing");
 }
 
 TEST_F(SchoolTreeModelTest, ARoomCategoryProblemIsNotCountedOnTheRoomOfItsId) {
@@ -465,10 +467,10 @@ TEST_F(SchoolTreeModelTest, ARoomCategoryProblemIsNotCountedOnTheRoomOfItsId) {
 
 TEST_F(SchoolTreeModelTest, PendingPillsCountUnplacedSessionsButNotBreakAndLunch) {
     tree.expandAll();
-    EXPECT_EQ(row("group:41").pending, 0);
-    EXPECT_EQ(row("group:51").pending, 2);
-    EXPECT_EQ(row("professor:2").pending, 2);
-    EXPECT_EQ(row("professor:1").pending, 0);
+    EXPECT_EQ(tree.pendingFor(row("group:41")), 0);
+    EXPECT_EQ(tree.pendingFor(row("group:51")), 2);
+    EXPECT_EQ(tree.pendingFor(row("professor:2")), 2);
+    EXPECT_EQ(tree.pendingFor(row("professor:1")), 0);
     EXPECT_EQ(appStrings().fixSessionsPanelToPlaceBadgeTooltip(2), "2 sessions still to place");
     EXPECT_EQ(appStrings().fixSessionsPanelToPlaceBadgeTooltip(1), "1 session still to place");
 }
@@ -485,14 +487,16 @@ TEST_F(SchoolTreeModelTest, ShowPendingGroupsOpensOnlyTheCoursesThatHoldThem) {
 TEST_F(SchoolTreeModelTest, ThePopoverClosesItselfAfterThreeSeconds) {
     int closes = 0;
     tree.setPopoverCloseRequest([&] { ++closes; });
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("professor", "1")}));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(
+        TreeProblemList{std::make_shared<const TimetableProblem>(treeProblemOn("professor", "1"))}));
     executor.advance(std::chrono::milliseconds(2999));
     EXPECT_TRUE(tree.popoverOpen());
     executor.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(tree.popoverOpen());
     EXPECT_EQ(closes, 1);
     // Closed by hand first: the timer does nothing.
-    tree.popoverOpened(std::make_shared<TreeProblemList>(TreeProblemList{treeProblemOn("professor", "1")}));
+    tree.popoverOpened(std::make_shared<TreeProblemList>(
+        TreeProblemList{std::make_shared<const TimetableProblem>(treeProblemOn("professor", "1"))}));
     tree.popoverClosed();
     executor.advance(std::chrono::seconds(5));
     EXPECT_EQ(closes, 1);
