@@ -88,7 +88,19 @@ void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
     cr->close_path();
 }
 
+// The header's icon buttons have no inner spacing of their own, so that the school's name keeps
+// the room.
+const Glib::RefPtr<Gtk::CssProvider>& compactButtonStyle() {
+    static const Glib::RefPtr<Gtk::CssProvider> style = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data("button { padding: 1px; min-width: 22px; min-height: 22px; }");
+        return provider;
+    }();
+    return style;
+}
+
 void prepareButton(Gtk::Button& button, Gtk::Image& image, const char* name) {
+    button.get_style_context()->add_provider(compactButtonStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_focus_on_click(false);
     button.set_name(name);
@@ -130,7 +142,7 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
     _headerRow.set_margin_top(4);
     _headerRow.set_margin_bottom(4);
     _headerRow.pack_start(_schoolIcon, false, false, 2);
-    _headerRow.pack_start(_title, true, true, 2);
+    _headerRow.pack_start(_title, true, true, 4);
     for (auto* button : {&_optional, &_pending, &_expandAll, &_collapseAll})
         _headerRow.pack_start(*button, false, false);
     _header.set_name("school-tree-header");

@@ -260,7 +260,7 @@ TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
     for (const bool dark : {false, true}) {
         theme.apply(dark);
         pumpFor(200ms);
-        ui_testing::screenshot(tree(), std::string("school_tree_demo_") + (dark ? "dark" : "light"));
+        ui_testing::screenshot(*content->treePanel(), std::string("school_tree_demo_") + (dark ? "dark" : "light"));
     }
     // Scrolled to the lectures sub-branch of a course with topics.
     const int topic = [&] {
@@ -273,7 +273,8 @@ TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
     for (const bool dark : {false, true}) {
         theme.apply(dark);
         pumpFor(200ms);
-        ui_testing::screenshot(tree(), std::string("school_tree_demo_topics_") + (dark ? "dark" : "light"));
+        ui_testing::screenshot(*content->treePanel(),
+                               std::string("school_tree_demo_topics_") + (dark ? "dark" : "light"));
     }
     theme.apply(false);
 }
