@@ -171,7 +171,9 @@ TEST_F(SchoolTreeViewUiTest, ABadgeOpensItsProblemsAndAChoiceSelectsTheObject) {
     pumpFor(50ms);
     EXPECT_TRUE(tree().popover().is_visible());
     EXPECT_TRUE(tree().model().popoverOpen());
-    ui_testing::screenshot(window, "school_tree_popover_light");
+    pumpFor(400ms);
+    ui_testing::screenshot(window, "school_tree_badge_light");
+    ui_testing::screenshot(tree().popover(), "school_tree_popover_light");
     auto* list = dynamic_cast<Gtk::Box*>(tree().popover().get_child());
     ASSERT_NE(list, nullptr);
     const auto entries = list->get_children();
