@@ -4,6 +4,7 @@
 
 #include "environment/data_environment.h"
 #include "environment/document_window.h"
+#include "environment/selection_entity_resolver.h"
 #include "interfaces/executor.h"
 #include "messaging/message_bus.h"
 #include "objects/school.h"
@@ -12,6 +13,7 @@
 #include "services/storage/app_preferences_service.h"
 #include "ui/canvas/resize_handle.h"
 #include "ui/panels/tab_panel_container.h"
+#include "ui/widgets/school_tree_view.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
@@ -132,6 +134,7 @@ DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> win
 DocumentWindowContent::~DocumentWindowContent() {
     *_alive = false;
     _controllerConnection.disconnect();
+    _environmentConnection.disconnect();
 }
 
 void DocumentWindowContent::_initializeControllers() {
@@ -222,8 +225,12 @@ void DocumentWindowContent::rebuild() {
         return;
     }
     if (_row == nullptr) {
-        _tree = place("school-tree-place");
-        _tree->get_style_context()->add_class("tree-panel");
+        auto* treePlace = place("school-tree-place");
+        treePlace->get_style_context()->add_class("tree-panel");
+        _tree = treePlace;
+        // The tree lives as long as the content; each rebuild hands it new inputs.
+        _schoolTree = Gtk::make_managed<SchoolTreeView>(_executor);
+        treePlace->pack_start(*_schoolTree, true, true);
         _handle = Gtk::make_managed<ResizeHandle>(*_controller, [this] {
             if (_widths && _controller) {
                 _widths->saveTreePanelWidth(_controller->currentSize());
@@ -232,11 +239,53 @@ void DocumentWindowContent::rebuild() {
         // The detail panels follow the tree selection posted on this window's bus.
         auto* tabs = Gtk::make_managed<TabPanelContainer>(_window->dataEnvironment(), _messageBus);
         tabs->set_name("tabbed-panels-place");
+        _tabs = tabs;
         _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabs);
         add(*_row, "layout");
         _row->show_all();
     }
+    _refreshTree();
     set_visible_child("layout");
+}
+
+void DocumentWindowContent::_refreshTree() {
+    if (_schoolTree == nullptr) return;
+    const auto& environment = _window->dataEnvironment();
+    if (environment.get() != _treeEnvironment) {
+        _environmentConnection.disconnect();
+        _treeEnvironment = environment.get();
+        if (environment) _environmentConnection = environment->addListener([this] { _refreshTree(); });
+    }
+    if (!environment) return;
+    SchoolTreeInputs inputs;
+    inputs.school = environment->school();
+    inputs.selectedEntityType = _window->selectedEntityType();
+    inputs.selectedEntities = _window->selectedEntities();
+    for (const auto& entity : inputs.selectedEntities) {
+        if (entity) inputs.selectedEntityIds.push_back(std::to_string(entity->id));
+    }
+    inputs.messageBus = _messageBus;
+    inputs.problems = environment->problems();
+    inputs.onSelectionChanged = [this](const std::optional<std::string>& type, const std::optional<std::string>& id,
+                                       int action, const std::optional<std::vector<std::shared_ptr<MVObject>>>& multi) {
+        _onTreeSelection(type, id, action, multi);
+    };
+    _schoolTree->setInputs(std::move(inputs));
+}
+
+void DocumentWindowContent::_onTreeSelection(
+    const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
+    const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected) {
+    LogSink::write("=== onSelectionChanged === type=" + type.value_or("null") + ", id=" + id.value_or("null") +
+                   ", action=" + std::to_string(action) +
+                   ", multi=" + std::to_string(multiSelected ? multiSelected->size() : 0));
+    std::shared_ptr<MVObject> entity;
+    const auto& environment = _window->dataEnvironment();
+    if (type && environment && environment->school()) {
+        entity = resolveSelectionEntity(*environment->school(), *type, id);
+    }
+    LogSink::write("  Final entity: " + (entity ? entity->className() : std::string("NULL")));
+    _window->setSelection(type, entity, action, multiSelected);
 }
 
 void DocumentWindowContent::showFirstStudentGroup() {

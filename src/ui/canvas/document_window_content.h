@@ -3,17 +3,24 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "environment/resizable_panel_controller.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {
 
+class DataEnvironment;
 class DocumentWindow;
 class Executor;
 class MessageBus;
+class MVObject;
 class PanelSizePersistence;
 class ResizeHandle;
+class SchoolTreeView;
+class TabPanelContainer;
 
 // What one sub-window shows: a spinner until the stored tree width is loaded, then the school
 // tree, the splitter and the tabbed panels side by side (the professor list alone for a
@@ -29,6 +36,8 @@ public:
     ResizablePanelController* controller() { return _controller.get(); }
     ResizeHandle* splitter() { return _handle; }
     Gtk::Widget* treePanel() { return _tree; }
+    SchoolTreeView* schoolTree() { return _schoolTree; }
+    TabPanelContainer* tabs() { return _tabs; }
     // "spinner", "layout", "professors" or "error".
     std::string page() const { return get_visible_child_name(); }
     const std::shared_ptr<MessageBus>& messageBus() const { return _messageBus; }
@@ -42,6 +51,10 @@ private:
 
     void _initializeControllers();
     void _showError(const std::string& text);
+    // Hands the tree the window's selection, the document's school and problems.
+    void _refreshTree();
+    void _onTreeSelection(const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
+                          const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected);
 
     std::shared_ptr<DocumentWindow> _window;
     Executor& _executor;
@@ -50,6 +63,11 @@ private:
     std::unique_ptr<ResizablePanelController> _controller;
     Connection _controllerConnection;
     Gtk::Widget* _tree = nullptr;
+    SchoolTreeView* _schoolTree = nullptr;
+    TabPanelContainer* _tabs = nullptr;
+    // The document whose notifications rebuild the tree.
+    DataEnvironment* _treeEnvironment = nullptr;
+    Connection _environmentConnection;
     ResizeHandle* _handle = nullptr;
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;

@@ -1,0 +1,1127 @@
+#include "ui/widgets/school_tree_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "environment/document_window.h"
+#include "environment/selection_entity_resolver.h"
+#include "interfaces/executor.h"
+#include "messaging/message_bus.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/course_multi_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/room_category.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "services/localization/app_strings.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+std::string idText(const MVObject& object) {
+    return std::to_string(object.id);
+}
+
+bool isMultiSelectable(const std::optional<std::string>& type) {
+    return type && DocumentWindow::canMultiSelect(*type);
+}
+
+bool isGroupMultiLecture(const MVObject& lecture) {
+    return lecture.className() == "GroupMultiLecture";
+}
+
+std::vector<std::shared_ptr<GroupSubLecture>> subLecturesOf(const GroupLecture& lecture) {
+    if (!isGroupMultiLecture(lecture)) return {};
+    const auto* multi = dynamic_cast<const GroupMultiLecture*>(&lecture);
+    return multi ? multi->subLectures() : std::vector<std::shared_ptr<GroupSubLecture>>{};
+}
+
+// A guarded read of the optional-lecture flag: an unreadable one counts as shown.
+bool showsAllPanels(const GroupLecture& lecture) {
+    try {
+        return lecture.shouldShowAllPanels();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// Problems name their objects in the tree's words or, from validation, by class name; the
+// class names are read as the tree's words so that their badges show.
+std::string treeEntityType(const std::string& type) {
+    static const std::unordered_map<std::string, std::string> classNames = {
+        {"StudentGroup", "group"},
+        {"Course", "course"},
+        {"Professor", "professor"},
+        {"Room", "room"},
+        {"RoomInstance", "room"},
+        {"RoomCategory", "roomCategory"},
+        {"Meeting", "meeting"},
+        {"StandBy", "standby"},
+        {"CourseLecture", "course_lecture"},
+        {"CourseSimpleLecture", "course_lecture"},
+        {"GroupLecture", "group_lecture"},
+        {"GroupSimpleLecture", "group_lecture"},
+        {"CourseMultiLecture", "course_multi_lecture"},
+        {"GroupMultiLecture", "group_multi_lecture"},
+        {"CourseSubLecture", "course_sub_lecture"},
+        {"GroupSubLecture", "group_sub_lecture"},
+    };
+    const auto found = classNames.find(type);
+    return found == classNames.end() ? type : found->second;
+}
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+// Sorts by the folded tree name, stable.
+template <typename T, typename Name>
+void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name) {
+    std::vector<std::pair<std::string, std::shared_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& item : list) keyed.emplace_back(MVObject::replaceCharsAndCapitalize(name(*item)), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+}
+
+std::string nameOr(const MVObject& object, const std::string& fallback) {
+    std::string name;
+    try {
+        name = object.getName();
+    } catch (const std::exception&) {
+        name.clear();
+    }
+    return name.empty() ? fallback : name;
+}
+
+std::string joined(const std::set<std::string>& keys) {
+    std::string text = "{";
+    bool first = true;
+    for (const auto& key : keys) {
+        text += (first ? "" : ", ") + key;
+        first = false;
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+// ---- Frame ----
+
+const SchoolTreeRow* SchoolTreeFrame::row(const std::string& key) const {
+    const int index = indexOf(key);
+    return index < 0 ? nullptr : &rows[static_cast<std::size_t>(index)];
+}
+
+int SchoolTreeFrame::indexOf(const std::string& key) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].key == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int SchoolTreeFrame::anchorIndex() const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].anchor) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- Life ----
+
+SchoolTreeModel::SchoolTreeModel(Executor& executor) : _executor(executor), _popoverTimer(executor) {}
+
+SchoolTreeModel::~SchoolTreeModel() {
+    *_alive = false;
+    _schoolConnection.disconnect();
+}
+
+void SchoolTreeModel::_requestRedraw() {
+    if (_redrawDue) return;
+    _redrawDue = true;
+    if (_redrawRequest) _redrawRequest();
+}
+
+void SchoolTreeModel::_onSchoolChanged() {
+    _lookupCache = Lookups{};
+    _requestRedraw();
+}
+
+void SchoolTreeModel::_followSchool() {
+    if (_inputs.school.get() == _followedSchool) return;
+    _schoolConnection.disconnect();
+    _followedSchool = _inputs.school.get();
+    if (_inputs.school) {
+        _schoolConnection = _inputs.school->addListener([this] { _onSchoolChanged(); });
+    }
+}
+
+void SchoolTreeModel::_scheduleFirstSelection() {
+    const std::weak_ptr<bool> alive = _alive;
+    _executor.post([this, alive] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        if (!_inputs.selectedEntityType && _inputs.selectedEntityIds.empty()) {
+            LogSink::write("SchoolTreeView: Auto-selecting school root");
+            if (_inputs.onSelectionChanged)
+                _inputs.onSelectionChanged(std::string("school"), std::nullopt, 1, std::nullopt);
+        } else {
+            LogSink::write("SchoolTreeView: Skipping auto-selection, already have selection: " +
+                           _inputs.selectedEntityType.value_or("null"));
+        }
+    });
+}
+
+void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
+    const bool first = !_started;
+    _started = true;
+    const bool sameSelection =
+        !first && inputs.selectedEntityType == _inputs.selectedEntityType &&
+        inputs.selectedEntityIds == _inputs.selectedEntityIds &&
+        inputs.selectedEntities.size() == _inputs.selectedEntities.size() &&
+        std::equal(inputs.selectedEntities.begin(), inputs.selectedEntities.end(), _inputs.selectedEntities.begin(),
+                   [](const auto& a, const auto& b) { return a == b || (a && b && a->equals(b.get())); });
+    // A view that starts with a selection treats it as new: it starts with none of its own.
+    const bool startsEmpty =
+        first && !inputs.selectedEntityType && inputs.selectedEntityIds.empty() && inputs.selectedEntities.empty();
+    _inputs = std::move(inputs);
+    _problems.clear();
+    _problems.reserve(_inputs.problems.size());
+    for (const auto& problem : _inputs.problems) _problems.push_back(std::make_shared<const TimetableProblem>(problem));
+    _lookupCache = Lookups{};
+    _followSchool();
+    _requestRedraw();
+    if (first) _scheduleFirstSelection();
+    if (sameSelection || startsEmpty) return;
+
+    _multiSelectionType = _inputs.selectedEntityType;
+    _multiSelection = _inputs.selectedEntityType ? _inputs.selectedEntities : TreeEntities{};
+    _expandPathToSelection();
+    const bool scroll = !_selectionFromTree;
+    _selectionFromTree = false;
+    const std::weak_ptr<bool> alive = _alive;
+    _executor.post([this, alive, scroll] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        if (_inputs.selectedEntityType) _publishSelectionMessage(*_inputs.selectedEntityType);
+        if (scroll && _scrollRequest) _scrollRequest();
+    });
+}
+
+// ---- Rules ----
+
+std::string SchoolTreeModel::singularType(const std::string& sectionKind) {
+    if (sectionKind == "professors") return "professor";
+    if (sectionKind == "rooms") return "room";
+    if (sectionKind == "meetings") return "meeting";
+    if (sectionKind == "standbys") return "standby";
+    if (sectionKind == "roomCategories") return "roomCategory";
+    return sectionKind;
+}
+
+std::optional<TreeNodeType> SchoolTreeModel::stringToTreeNodeType(const std::optional<std::string>& type) {
+    if (!type) return std::nullopt;
+    using T = TreeNodeType;
+    static const std::unordered_map<std::string, TreeNodeType> table = {
+        {"school", T::school},
+        {"course", T::course},
+        {"professor", T::professor},
+        {"group", T::group},
+        {"course_lecture", T::courseLecture},
+        {"group_lecture", T::groupLecture},
+        {"course_multi_lecture", T::courseMultiLecture},
+        {"group_multi_lecture", T::groupMultiLecture},
+        {"course_sub_lecture", T::courseSubLecture},
+        {"group_sub_lecture", T::groupSubLecture},
+        {"courses", T::courses},
+        {"groups", T::groups},
+        {"lectures", T::lectures},
+        {"professors", T::professors},
+        {"rooms", T::rooms},
+        {"meetings", T::meetings},
+        {"standbys", T::standbys},
+        {"meeting", T::meeting},
+        {"room", T::room},
+        {"standby", T::standby},
+        {"roomCategory", T::room},
+        {"roomCategories", T::rooms},
+        {"many_lectures", T::manyLectures},
+    };
+    const auto found = table.find(*type);
+    if (found == table.end()) {
+        LogSink::write("Unknown entity type: " + *type);
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string SchoolTreeModel::effectiveMultiType(const std::string& type) {
+    return DocumentWindow::canMultiSelect(type) ? "many_lectures" : type;
+}
+
+bool SchoolTreeModel::shouldClearSelectionOnCollapse(const std::string& type) {
+    static const std::set<std::string> kept = {"school",   "courses",  "professors",    "rooms",
+                                               "meetings", "standbys", "roomCategories"};
+    return kept.count(type) == 0;
+}
+
+std::string SchoolTreeModel::localizedTreeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+    std::optional<std::int64_t> special;
+    try {
+        if (entity.id == School::breakLectureId || entity.id == School::lunchLectureId) {
+            special = entity.id;
+        } else if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&entity)) {
+            if (const auto lecture = groupLecture->courseLecture()) {
+                if (lecture->id == School::breakLectureId || lecture->id == School::lunchLectureId)
+                    special = lecture->id;
+            }
+        }
+    } catch (const std::exception&) {
+        special.reset();
+    }
+    if (special == School::breakLectureId) return texts.sessionBreak();
+    if (special == School::lunchLectureId) return texts.sessionLunch();
+    return nameOr(entity, fallback);
+}
+
+int SchoolTreeModel::pendingSessionsForGroup(StudentGroup& group) {
+    std::vector<std::shared_ptr<Session>> sessions;
+    try {
+        sessions = group.getSessions();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    int count = 0;
+    for (const auto& session : sessions) {
+        try {
+            if (!session || (session->day >= 0 && session->hour >= 0)) continue;
+            const auto lecture = session->getLecture();
+            if (!lecture) continue;
+            if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(lecture.get())) {
+                if (const auto courseLecture = groupLecture->courseLecture()) {
+                    if (courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId) {
+                        continue;
+                    }
+                }
+            }
+            ++count;
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+    return count;
+}
+
+int SchoolTreeModel::pendingSessionsForProfessor(Professor& professor) {
+    std::vector<std::shared_ptr<Session>> sessions;
+    try {
+        sessions = professor.getSessions();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    int count = 0;
+    for (const auto& session : sessions) {
+        if (session && (session->day < 0 || session->hour < 0)) ++count;
+    }
+    return count;
+}
+
+const SchoolTreeModel::LectureFacts& SchoolTreeModel::_facts(const GroupLecture& lecture) {
+    if (const auto found = _lectureFacts.find(&lecture); found != _lectureFacts.end()) return found->second;
+    LectureFacts facts;
+    try {
+        facts.courseLecture = lecture.courseLecture();
+    } catch (const std::exception&) {
+        facts.courseLecture.reset();
+    }
+    facts.showsAllPanels = showsAllPanels(lecture);
+    return _lectureFacts.emplace(&lecture, std::move(facts)).first->second;
+}
+
+// localizedTreeName, reading a group lecture's course lecture once per redraw.
+std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+    std::int64_t special = 0;
+    if (entity.id == School::breakLectureId || entity.id == School::lunchLectureId) {
+        special = entity.id;
+    } else if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&entity)) {
+        const auto& lecture = _facts(*groupLecture).courseLecture;
+        if (lecture && (lecture->id == School::breakLectureId || lecture->id == School::lunchLectureId)) {
+            special = lecture->id;
+        }
+    }
+    if (special == School::breakLectureId) return texts.sessionBreak();
+    if (special == School::lunchLectureId) return texts.sessionLunch();
+    return nameOr(entity, fallback);
+}
+
+int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
+    if (!row.pendingOwner) return 0;
+    const MVObject* owner = row.pendingOwner.get();
+    if (const auto found = _pendingCounts.find(owner); found != _pendingCounts.end()) return found->second;
+    int count = 0;
+    if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
+        count = pendingSessionsForGroup(*group);
+    } else if (auto* professor = dynamic_cast<Professor*>(row.pendingOwner.get())) {
+        std::optional<SchoolLookupScope> scope;
+        if (_inputs.school) scope.emplace(*_inputs.school);
+        count = pendingSessionsForProfessor(*professor);
+    }
+    _pendingCounts.emplace(owner, count);
+    return count;
+}
+
+// ---- Look-ups ----
+
+SchoolTreeModel::Lookups& SchoolTreeModel::_lookups() {
+    Lookups& l = _lookupCache;
+    if (l.built || !_inputs.school) return l;
+    l.built = true;
+    try {
+        for (const auto& course : _inputs.school->courses()) {
+            const std::string courseId = idText(*course);
+            for (const auto& lecture : course->courseLectures())
+                l.courseIdByLectureId.emplace(idText(*lecture), courseId);
+            for (const auto& group : course->studentGroups()) {
+                l.courseIdByGroupId.emplace(idText(*group), courseId);
+                for (const auto& lecture : group->getLectures()) {
+                    l.groupByGroupLectureId.emplace(idText(*lecture), group);
+                    for (const auto& sub : subLecturesOf(*lecture)) {
+                        l.groupLectureBySubLectureId.emplace(idText(*sub), lecture);
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("SchoolTreeView: look-up failed: ") + error.what());
+    }
+    return l;
+}
+
+std::optional<std::string> SchoolTreeModel::_findCourseIdByGroupId(const std::string& id) {
+    const auto& map = _lookups().courseIdByGroupId;
+    const auto found = map.find(id);
+    return found == map.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+std::optional<std::string> SchoolTreeModel::_findCourseIdByLectureId(const std::string& id) {
+    const auto& map = _lookups().courseIdByLectureId;
+    const auto found = map.find(id);
+    return found == map.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+std::shared_ptr<StudentGroup> SchoolTreeModel::_findGroupByGroupLectureId(const std::string& id) {
+    const auto& map = _lookups().groupByGroupLectureId;
+    const auto found = map.find(id);
+    return found == map.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<GroupLecture> SchoolTreeModel::_findGroupLectureBySubLectureId(const std::string& id) {
+    const auto& map = _lookups().groupLectureBySubLectureId;
+    const auto found = map.find(id);
+    return found == map.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> SchoolTreeModel::_courseIdOfGroup(const StudentGroup& group) {
+    if (const auto course = group.getCourse()) return idText(*course);
+    return _findCourseIdByGroupId(idText(group));
+}
+
+// ---- Selection ----
+
+bool SchoolTreeModel::_isSelected(const std::string& type, const std::optional<std::string>& id,
+                                  const std::shared_ptr<MVObject>& entity) const {
+    // Group lectures and group multi-lectures gathered together are one selection, whichever type
+    // the window took from the last one added.
+    const bool together = DocumentWindow::canMultiSelect(type) && isMultiSelectable(_inputs.selectedEntityType);
+    if (_inputs.selectedEntityType != type && !together) return false;
+    if (!id) return _inputs.selectedEntityIds.empty();
+    if (entity && !_inputs.selectedEntities.empty()) {
+        return std::any_of(_inputs.selectedEntities.begin(), _inputs.selectedEntities.end(),
+                           [&](const auto& selected) { return selected.get() == entity.get(); });
+    }
+    return std::find(_inputs.selectedEntityIds.begin(), _inputs.selectedEntityIds.end(), *id) !=
+           _inputs.selectedEntityIds.end();
+}
+
+bool SchoolTreeModel::_takeAnchor(bool selected) {
+    if (!selected || _anchorTaken) return false;
+    _anchorTaken = true;
+    return true;
+}
+
+void SchoolTreeModel::_handleSelection(const std::optional<std::string>& type, const std::optional<std::string>& id,
+                                       std::optional<bool> multi, std::shared_ptr<MVObject> entity, bool ctrlHeld) {
+    _selectionFromTree = true;
+    const bool add = isMultiSelectable(type) && multi.value_or(ctrlHeld);
+    LogSink::write("SchoolTreeView: Handling selection - Type: " + type.value_or("null") +
+                   ", ID: " + id.value_or("null") + ", ctrl: " + (add ? "true" : "false"));
+    if (!entity && type && id && _inputs.school) entity = resolveSelectionEntity(*_inputs.school, *type, id);
+    if (!add || !entity) {
+        _multiSelectionType = type;
+        _multiSelection = entity ? TreeEntities{entity} : TreeEntities{};
+    } else if (const auto held = std::find(_multiSelection.begin(), _multiSelection.end(), entity);
+               held != _multiSelection.end()) {
+        _multiSelection.erase(held);
+        if (_multiSelection.empty()) _multiSelectionType.reset();
+    } else if (isMultiSelectable(_multiSelectionType) && isMultiSelectable(type)) {
+        TreeEntities grown = _multiSelection;
+        grown.push_back(entity);
+        _multiSelection = std::move(grown);
+    } else {
+        _multiSelectionType = type;
+        _multiSelection = {entity};
+    }
+    if (_inputs.onSelectionChanged) _inputs.onSelectionChanged(type, id, add ? 2 : 1, _multiSelection);
+    if (type) _publishSelectionMessage(*type);
+}
+
+void SchoolTreeModel::_publishSelectionMessage(std::string type) {
+    if (_multiSelection.size() >= 2) type = effectiveMultiType(type);
+    const auto nodeType = stringToTreeNodeType(type);
+    if (!nodeType || !_inputs.messageBus) return;
+    TreeSelectionMessage message =
+        _multiSelection.empty() ? TreeSelectionMessage::collection(*nodeType)
+        : _multiSelection.size() == 1
+            ? TreeSelectionMessage::single(_multiSelection.front(), *nodeType)
+            : TreeSelectionMessage::multi(std::make_shared<SelectedEntities>(_multiSelection), *nodeType);
+    _inputs.messageBus->send(treeSelectionTopic, message.toMap());
+}
+
+void SchoolTreeModel::tapHeader(bool ctrlHeld) {
+    _handleSelection(std::string("school"), std::nullopt, std::nullopt, nullptr, ctrlHeld);
+}
+
+void SchoolTreeModel::tapRow(const SchoolTreeRow& row, bool ctrlHeld) {
+    if (row.tapToggles) {
+        if (row.expansionKey) _toggle(*row.expansionKey);
+        return;
+    }
+    if (!row.selectionType) return;
+    // Copies: the selection reaches the window, whose answer may bring a new frame.
+    const std::optional<std::string> type = row.selectionType;
+    const std::optional<std::string> id = row.selectionId;
+    _handleSelection(type, id, std::nullopt, row.entity, ctrlHeld);
+}
+
+void SchoolTreeModel::chooseProblem(const TimetableProblem& chosen) {
+    // A copy: closing drops the popover's list, which may hold the chosen problem.
+    const TimetableProblem problem = chosen;
+    popoverClosed();
+    std::optional<std::string> type;
+    if (problem.entityType()) type = treeEntityType(*problem.entityType());
+    const std::optional<std::string> id = problem.entityId();
+    _handleSelection(type, id, false, nullptr, false);
+}
+
+// ---- Opening and closing ----
+
+void SchoolTreeModel::_toggle(const std::string& key) {
+    if (!_expandedNodes.erase(key)) _expandedNodes.insert(key);
+    _requestRedraw();
+}
+
+void SchoolTreeModel::toggleRow(const SchoolTreeRow& row) {
+    if (row.expansionKey) _toggle(*row.expansionKey);
+}
+
+void SchoolTreeModel::toggleOptionalLectures() {
+    _showOptionalLectures = !_showOptionalLectures;
+    _requestRedraw();
+}
+
+void SchoolTreeModel::_expandCourse(const std::string& courseId) {
+    _expandedNodes.insert("courses");
+    _expandedNodes.insert("course_" + courseId);
+}
+
+void SchoolTreeModel::_expandPathToSelection() {
+    if (!_inputs.selectedEntityType || _inputs.selectedEntityIds.empty()) return;
+    for (std::size_t i = 0; i < _inputs.selectedEntityIds.size(); ++i) {
+        const auto entity = i < _inputs.selectedEntities.size() ? _inputs.selectedEntities[i] : nullptr;
+        _expandPathForEntity(*_inputs.selectedEntityType, _inputs.selectedEntityIds[i], entity);
+    }
+    _requestRedraw();
+}
+
+void SchoolTreeModel::_expandPathForEntity(const std::string& type, const std::string& id,
+                                           const std::shared_ptr<MVObject>& entity) {
+    LogSink::write("SchoolTreeView: Expanding path for " + type + " ID: " + id);
+    const auto openGroupPath = [&](const std::shared_ptr<StudentGroup>& group) -> bool {
+        if (!group) return false;
+        const auto courseId = _courseIdOfGroup(*group);
+        if (!courseId) return false;
+        _expandCourse(*courseId);
+        _expandedNodes.insert("groups_" + *courseId);
+        _expandedNodes.insert("group_" + idText(*group));
+        return true;
+    };
+    if (type == "course") {
+        _expandedNodes.insert("courses");
+    } else if (type == "groups" || type == "lectures") {
+        _expandCourse(id);
+    } else if (type == "group") {
+        const auto courseId = _findCourseIdByGroupId(id);
+        LogSink::write("SchoolTreeView: Found course " + courseId.value_or("null") + " for group " + id);
+        if (courseId) {
+            _expandCourse(*courseId);
+            _expandedNodes.insert("groups_" + *courseId);
+        }
+    } else if (type == "course_lecture") {
+        if (const auto courseId = _findCourseIdByLectureId(id)) {
+            _expandCourse(*courseId);
+            _expandedNodes.insert("lectures_" + *courseId);
+        }
+    } else if (type == "group_lecture") {
+        std::shared_ptr<StudentGroup> group;
+        if (const auto* lecture = dynamic_cast<const GroupLecture*>(entity.get())) group = lecture->studentGroup();
+        if (!group) group = _findGroupByGroupLectureId(id);
+        openGroupPath(group);
+    } else if (type == "group_sub_lecture") {
+        std::shared_ptr<GroupLecture> lecture;
+        if (const auto* sub = dynamic_cast<const GroupSubLecture*>(entity.get())) lecture = sub->groupMultiLecture();
+        if (!lecture) lecture = _findGroupLectureBySubLectureId(id);
+        if (lecture) {
+            auto group = lecture->studentGroup();
+            if (!group) group = _findGroupByGroupLectureId(idText(*lecture));
+            if (openGroupPath(group)) _expandedNodes.insert("group_lecture_" + idText(*lecture));
+        }
+    } else if (type == "professor") {
+        _expandedNodes.insert("professors");
+    } else if (type == "room" || type == "roomCategory") {
+        _expandedNodes.insert("rooms");
+        if (type == "roomCategory") _expandedNodes.insert("roomCategories");
+    } else if (type == "meeting") {
+        _expandedNodes.insert("meetings");
+    } else if (type == "standby") {
+        _expandedNodes.insert("standbys");
+    }
+    LogSink::write("SchoolTreeView: Expanded nodes after update: " + joined(_expandedNodes));
+}
+
+void SchoolTreeModel::collapseAll() {
+    _expandedNodes.clear();
+    _requestRedraw();
+    if (_inputs.selectedEntityType && shouldClearSelectionOnCollapse(*_inputs.selectedEntityType) &&
+        _inputs.onSelectionChanged) {
+        _inputs.onSelectionChanged(std::string("school"), std::nullopt, 1, std::nullopt);
+    }
+}
+
+std::set<std::string> SchoolTreeModel::_allExpandableNodes() const {
+    std::set<std::string> keys = {"courses", "professors", "rooms", "meetings", "standbys"};
+    if (!_inputs.school) return keys;
+    if (!_inputs.school->roomCategories().empty()) keys.insert("roomCategories");
+    for (const auto& course : _inputs.school->courses()) {
+        const std::string id = idText(*course);
+        keys.insert("course_" + id);
+        const auto groups = course->studentGroups();
+        if (!groups.empty()) {
+            keys.insert("groups_" + id);
+            for (const auto& group : groups) {
+                const auto lectures = group->getLectures();
+                if (lectures.empty()) continue;
+                keys.insert("group_" + idText(*group));
+                for (const auto& lecture : lectures) {
+                    if (!subLecturesOf(*lecture).empty()) keys.insert("group_lecture_" + idText(*lecture));
+                }
+            }
+        }
+        if (!course->courseLectures().empty()) keys.insert("lectures_" + id);
+    }
+    return keys;
+}
+
+void SchoolTreeModel::expandAll() {
+    const auto keys = _allExpandableNodes();
+    _expandedNodes.insert(keys.begin(), keys.end());
+    _requestRedraw();
+}
+
+void SchoolTreeModel::revealPendingGroups() {
+    _expandedNodes.insert("courses");
+    if (_inputs.school) {
+        const SchoolLookupScope scope(*_inputs.school);
+        for (const auto& course : _inputs.school->courses()) {
+            const std::string id = idText(*course);
+            bool pending = false;
+            for (const auto& group : course->studentGroups()) {
+                if (pendingSessionsForGroup(*group) > 0) {
+                    pending = true;
+                    break;
+                }
+            }
+            if (pending) {
+                _expandedNodes.insert("course_" + id);
+                _expandedNodes.insert("groups_" + id);
+            } else {
+                _expandedNodes.erase("course_" + id);
+                _expandedNodes.erase("groups_" + id);
+            }
+        }
+    }
+    _requestRedraw();
+}
+
+// ---- Badges ----
+
+std::vector<std::string> SchoolTreeModel::problemNodeKeys(const TimetableProblem& problem) {
+    const auto& rawId = problem.entityId();
+    if (!rawId || rawId->empty()) return {};
+    const std::string& id = *rawId;
+    const std::string type = treeEntityType(problem.entityType().value_or(""));
+    if (type == "professor") return {"professor:" + id, "branch:professors"};
+    if (type == "room") return {"room:" + id, "branch:rooms"};
+    // A category's id is its own: it is counted in the rooms section, never on the room of that id.
+    if (type == "roomCategory") return {"roomCategory:" + id, "branch:rooms"};
+    if (type == "meeting") return {"meeting:" + id, "branch:meetings"};
+    if (type == "standby") return {"standby:" + id, "branch:standbys"};
+    if (type == "course") return {"course:" + id, "branch:courses"};
+    if (type == "group") {
+        std::vector<std::string> keys = {"group:" + id};
+        if (const auto c = _findCourseIdByGroupId(id)) {
+            keys.insert(keys.end(), {"branch:groups:" + *c, "course:" + *c, "branch:courses"});
+        }
+        return keys;
+    }
+    if (type == "course_lecture" || type == "course_multi_lecture" || type == "course_sub_lecture") {
+        std::vector<std::string> keys = {"courselecture:" + id};
+        if (const auto c = _findCourseIdByLectureId(id)) {
+            keys.insert(keys.end(), {"branch:lectures:" + *c, "course:" + *c, "branch:courses"});
+        }
+        return keys;
+    }
+    if (type == "group_lecture" || type == "group_multi_lecture" || type == "group_sub_lecture") {
+        std::vector<std::string> keys = {"grouplecture:" + id};
+        try {
+            if (const auto group = _findGroupByGroupLectureId(id)) {
+                keys.push_back("group:" + idText(*group));
+                if (const auto c = _courseIdOfGroup(*group)) {
+                    keys.insert(keys.end(), {"branch:groups:" + *c, "course:" + *c, "branch:courses"});
+                }
+            }
+        } catch (const std::exception&) {
+            // The keys found so far stay.
+        }
+        return keys;
+    }
+    return {type + ":" + id};
+}
+
+void SchoolTreeModel::_recomputeErrorMaps() {
+    _errorsByNode.clear();
+    _errorsBySubtree.clear();
+    const auto file = [](TreeErrorMap& map, const std::string& key,
+                         const std::shared_ptr<const TimetableProblem>& problem) {
+        auto& list = map[key];
+        if (!list) list = std::make_shared<TreeProblemList>();
+        list->push_back(problem);
+    };
+    for (const auto& problem : _problems) {
+        if (problem->severity() != ProblemSeverity::error) continue;
+        const auto keys = problemNodeKeys(*problem);
+        if (keys.empty()) continue;
+        file(_errorsByNode, keys.front(), problem);
+        for (const auto& key : keys) file(_errorsBySubtree, key, problem);
+    }
+}
+
+std::shared_ptr<const TreeProblemList> SchoolTreeModel::_errorBadge(const std::string& key, bool open) const {
+    const auto& map = open ? _errorsByNode : _errorsBySubtree;
+    const auto found = map.find(key);
+    if (found == map.end() || !found->second || found->second->empty()) return nullptr;
+    return found->second;
+}
+
+std::shared_ptr<const TreeProblemList> SchoolTreeModel::_nodeBadge(const std::string& key) const {
+    return _errorBadge(key, true);
+}
+
+void SchoolTreeModel::popoverOpened(std::shared_ptr<const TreeProblemList> problems) {
+    _popoverOpen = true;
+    _popoverProblems = std::move(problems);
+    _popoverTimer.start(popoverLifetime, [this] {
+        if (!_popoverOpen) return;
+        if (_popoverCloseRequest) _popoverCloseRequest();
+        popoverClosed();
+    });
+}
+
+void SchoolTreeModel::popoverClosed() {
+    _popoverOpen = false;
+    _popoverProblems.reset();
+    _popoverTimer.stop();
+}
+
+// ---- Redraw ----
+
+SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon icon, std::string label) {
+    SchoolTreeRow row;
+    const bool open = isExpanded(kind);
+    row.key = "branch:" + kind;
+    row.icon = icon;
+    row.iconSize = 16;
+    row.label = std::move(label);
+    row.selected = _isSelected(kind, std::nullopt, nullptr);
+    row.chevron = open ? TreeChevron::open : TreeChevron::closed;
+    row.expansionKey = kind;
+    row.selectionType = kind;
+    row.errors = _errorBadge("branch:" + kind, open);
+    return row;
+}
+
+SchoolTreeFrame SchoolTreeModel::redraw() {
+    _redrawDue = false;
+    // Nothing edits the school during a redraw: its look-ups (a teacher's lectures above all)
+    // answer from maps built once.
+    std::optional<SchoolLookupScope> scope;
+    if (_inputs.school) scope.emplace(*_inputs.school);
+    _lectureFacts.clear();
+    _pendingCounts.clear();
+    _recomputeErrorMaps();
+    _anchorTaken = false;
+    const S texts = appStrings();
+    SchoolTreeFrame frame;
+    std::string name;
+    if (_inputs.school) name = nameOr(*_inputs.school, "");
+    frame.header.title = name.empty() ? texts.schoolTreeViewNewTimetable() : name;
+    frame.header.selected = _isSelected("school", std::nullopt, nullptr);
+    frame.header.weight = frame.header.selected ? 700 : 600;
+    frame.header.anchor = _takeAnchor(frame.header.selected);
+    frame.header.showOptionalLectures = _showOptionalLectures;
+    auto& rows = frame.rows;
+    rows.reserve(64);
+
+    _buildCourses(texts, rows);
+    _buildEntitySection(texts, "professors", rows);
+    _buildEntitySection(texts, "rooms", rows);
+    _buildEntitySection(texts, "meetings", rows);
+
+    for (auto& row : rows) {
+        row.weight = row.selected ? 700 : 400;
+        row.anchor = _takeAnchor(row.selected);
+    }
+    return frame;
+}
+
+void SchoolTreeModel::_buildCourses(const S& texts, std::vector<SchoolTreeRow>& rows) {
+    rows.push_back(_sectionRow("courses", TreeIcon::book, texts.courses()));
+    if (!isExpanded("courses") || !_inputs.school) return;
+    auto courses = _inputs.school->courses();
+    sortByTreeName(courses, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    for (const auto& course : courses) _buildCourse(texts, course, rows);
+}
+
+void SchoolTreeModel::_buildCourse(const S& texts, const std::shared_ptr<Course>& course,
+                                   std::vector<SchoolTreeRow>& rows) {
+    const std::string id = idText(*course);
+    const bool open = isExpanded("course_" + id);
+    SchoolTreeRow row;
+    row.key = "course:" + id;
+    row.indent = 8;
+    row.icon = TreeIcon::none;
+    row.iconSize = 16;
+    row.label = _treeName(texts, *course, texts.schoolTreeViewUnnamedCourse());
+    row.selected = _isSelected("course", id, course);
+    row.chevron = open ? TreeChevron::open : TreeChevron::closed;
+    row.expansionKey = "course_" + id;
+    row.selectionType = "course";
+    row.selectionId = id;
+    row.entity = course;
+    row.errors = _errorBadge("course:" + id, open);
+    rows.push_back(std::move(row));
+    if (!open) return;
+    _buildGroups(texts, course, rows);
+    _buildLectures(texts, course, rows);
+}
+
+void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>& course,
+                                   std::vector<SchoolTreeRow>& rows) {
+    const std::string courseId = idText(*course);
+    const std::string key = "groups_" + courseId;
+    const bool open = isExpanded(key);
+    SchoolTreeRow row;
+    row.key = "branch:groups:" + courseId;
+    row.indent = 16;
+    row.icon = TreeIcon::group;
+    row.iconSize = 18;
+    row.label = texts.studentGroups();
+    row.selected = _isSelected("groups", courseId, nullptr);
+    row.chevron = open ? TreeChevron::open : TreeChevron::closed;
+    row.expansionKey = key;
+    row.selectionType = "groups";
+    row.selectionId = courseId;
+    row.errors = _errorBadge(row.key, open);
+    rows.push_back(std::move(row));
+    if (!open) return;
+    auto groups = course->studentGroups();
+    sortByTreeName(groups, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    std::stable_partition(groups.begin(), groups.end(), [](const auto& group) {
+        try {
+            return !group->isDiversification();
+        } catch (const std::exception&) {
+            return true;
+        }
+    });
+    for (const auto& group : groups) _buildGroup(texts, group, rows);
+}
+
+void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group,
+                                  std::vector<SchoolTreeRow>& rows) {
+    const std::string id = idText(*group);
+    const std::string key = "group_" + id;
+    auto lectures = group->getLectures();
+    if (!_showOptionalLectures) {
+        std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
+    }
+    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    const bool open = isExpanded(key);
+    bool diversification = false;
+    try {
+        diversification = group->isDiversification();
+    } catch (const std::exception&) {
+        diversification = false;
+    }
+    SchoolTreeRow row;
+    row.key = "group:" + id;
+    row.indent = 28;
+    row.icon = diversification ? TreeIcon::diversity : TreeIcon::groupOutline;
+    row.iconSize = 16;
+    row.label = nameOr(*group, texts.lectureMgmtPanelsUnnamedGroup());
+    row.selected = _isSelected("group", id, group);
+    row.chevron = lectures.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
+    if (!lectures.empty()) row.expansionKey = key;
+    row.pendingOwner = group;
+    row.selectionType = "group";
+    row.selectionId = id;
+    row.entity = group;
+    row.errors = _errorBadge(row.key, open);
+    rows.push_back(std::move(row));
+    if (!open || lectures.empty()) return;
+    for (const auto& lecture : lectures) _buildGroupLecture(texts, lecture, rows);
+}
+
+void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
+                                         std::vector<SchoolTreeRow>& rows) {
+    const std::string id = idText(*lecture);
+    const std::string type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
+    const auto subs = subLecturesOf(*lecture);
+    const std::string key = "group_lecture_" + id;
+    const bool open = !subs.empty() && isExpanded(key);
+    SchoolTreeRow row;
+    row.key = "grouplecture:" + id;
+    row.indent = 44;
+    row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
+    row.iconSize = 14;
+    row.label = _treeName(texts, *lecture, texts.itineraryPanelUnnamedLecture());
+    row.struck = !_facts(*lecture).showsAllPanels;
+    row.selected = _isSelected(type, id, lecture);
+    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
+    if (!subs.empty()) row.expansionKey = key;
+    row.selectionType = type;
+    row.selectionId = id;
+    row.entity = lecture;
+    row.errors = _errorBadge(row.key, subs.empty() ? true : open);
+    rows.push_back(std::move(row));
+    if (!open) return;
+    for (const auto& sub : subs) {
+        const std::string subId = idText(*sub);
+        SchoolTreeRow child;
+        child.key = "sublecture:" + subId;
+        child.indent = 60;
+        child.icon = TreeIcon::subLecture;
+        child.iconSize = 14;
+        child.label = nameOr(*sub, texts.schoolTreeViewUnnamedSublecture());
+        child.selected = _isSelected("group_sub_lecture", subId, sub);
+        child.selectionType = "group_sub_lecture";
+        child.selectionId = subId;
+        child.entity = sub;
+        rows.push_back(std::move(child));
+    }
+}
+
+void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Course>& course,
+                                     std::vector<SchoolTreeRow>& rows) {
+    const std::string courseId = idText(*course);
+    const std::string key = "lectures_" + courseId;
+    const bool open = isExpanded(key);
+    SchoolTreeRow row;
+    row.key = "branch:lectures:" + courseId;
+    row.indent = 16;
+    row.icon = TreeIcon::lecture;
+    row.iconSize = 18;
+    row.label = texts.localeName() == "es" ? capitalised(texts.problemsPanelFilterLectures()) : texts.lectures();
+    row.selected = _isSelected("lectures", courseId, nullptr);
+    row.chevron = open ? TreeChevron::open : TreeChevron::closed;
+    row.expansionKey = key;
+    row.selectionType = "lectures";
+    row.selectionId = courseId;
+    row.errors = _errorBadge(row.key, open);
+    rows.push_back(std::move(row));
+    if (!open) return;
+
+    auto lectures = course->courseLectures();
+    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    std::vector<std::shared_ptr<CourseLecture>> mains;
+    std::erase_if(lectures, [&](const auto& lecture) {
+        bool main = false;
+        try {
+            main = lecture->isDiverMain();
+        } catch (const std::exception&) {
+            main = false;
+        }
+        if (main) mains.push_back(lecture);
+        return main;
+    });
+    std::shared_ptr<Course> known;
+    if (_inputs.school) {
+        for (const auto& candidate : _inputs.school->courses()) {
+            if (idText(*candidate) == courseId) {
+                known = candidate;
+                break;
+            }
+        }
+    }
+    std::vector<DiversificationTopic> topics;
+    if (known) topics = known->diversificationTopics();
+    const auto lectureRow = [&](const std::shared_ptr<CourseLecture>& lecture, int indent, const std::string& type) {
+        const std::string id = idText(*lecture);
+        SchoolTreeRow tile;
+        tile.key = "courselecture:" + id;
+        tile.indent = indent;
+        tile.icon = TreeIcon::lectureOutline;
+        tile.iconSize = 16;
+        tile.label = _treeName(texts, *lecture, texts.lectureMgmtPanelsUnnamed());
+        tile.selected = _isSelected(type, id, lecture);
+        tile.selectionType = type;
+        tile.selectionId = id;
+        tile.entity = lecture;
+        tile.errors = _nodeBadge(tile.key);
+        return tile;
+    };
+    for (const auto& lecture : lectures) {
+        const std::string type =
+            dynamic_cast<const CourseMultiLecture*>(lecture.get()) ? "course_multi_lecture" : "course_lecture";
+        SchoolTreeRow tile = lectureRow(lecture, 28, type);
+        // A substitute is tagged with its topic.
+        try {
+            if (known && lecture->isDiverSubstitute() && lecture->diverTopicId) {
+                for (const auto& topic : topics) {
+                    if (topic.id == *lecture->diverTopicId) {
+                        tile.label += " \u2192" + topic.name;
+                        break;
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+            // No tag.
+        }
+        rows.push_back(std::move(tile));
+    }
+    if (!known) return;
+    for (const auto& topic : topics) {
+        const std::string topicKey = "divertopic_" + courseId + "_" + std::to_string(topic.id);
+        const bool topicOpen = isExpanded(topicKey);
+        SchoolTreeRow node;
+        node.key = topicKey;
+        node.indent = 28;
+        node.icon = TreeIcon::alternateRoute;
+        node.iconSize = 16;
+        node.label = topic.name;
+        node.chevron = topicOpen ? TreeChevron::open : TreeChevron::closed;
+        node.expansionKey = topicKey;
+        node.tapToggles = true;
+        rows.push_back(std::move(node));
+        if (!topicOpen) continue;
+        for (const auto& lecture : mains) {
+            if (lecture->diverTopicId == topic.id) rows.push_back(lectureRow(lecture, 40, "course_lecture"));
+        }
+    }
+}
+
+void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows) {
+    const bool professors = kind == "professors";
+    const bool rooms = kind == "rooms";
+    const TreeIcon icon = professors ? TreeIcon::person : rooms ? TreeIcon::meetingRoom : TreeIcon::eventNote;
+    const std::string label = professors ? texts.professors() : rooms ? texts.rooms() : texts.meetings();
+    rows.push_back(_sectionRow(kind, icon, label));
+    if (!isExpanded(kind) || !_inputs.school) return;
+    const std::string type = singularType(kind);
+    const auto tile = [&](const std::shared_ptr<MVObject>& entity, TreeIcon tileIcon, const std::string& fallback) {
+        const std::string id = idText(*entity);
+        SchoolTreeRow row;
+        row.key = type + ":" + id;
+        row.indent = 12;
+        row.icon = tileIcon;
+        row.iconSize = 14;
+        row.label = nameOr(*entity, fallback);
+        row.selected = _isSelected(type, id, entity);
+        row.selectionType = type;
+        row.selectionId = id;
+        row.errors = _nodeBadge(row.key);
+        return row;
+    };
+    if (professors) {
+        auto list = _inputs.school->professors();
+        MVObject::sortByName(list);
+        for (const auto& professor : list) {
+            SchoolTreeRow row = tile(professor, TreeIcon::personOutline, texts.specializedPanelsUnnamedProfessor());
+            row.pendingOwner = professor;
+            rows.push_back(std::move(row));
+        }
+    } else if (rooms) {
+        auto list = _inputs.school->rooms();
+        MVObject::sortByName(list);
+        for (const auto& room : list) {
+            rows.push_back(tile(room, TreeIcon::meetingRoomOutline, texts.specializedPanelsUnnamedRoom()));
+        }
+        auto categories = _inputs.school->roomCategories();
+        if (categories.empty()) return;
+        const bool open = isExpanded("roomCategories");
+        SchoolTreeRow branch;
+        branch.key = "branch:roomCategories";
+        branch.indent = 12;
+        branch.icon = TreeIcon::folder;
+        branch.iconSize = 18;
+        branch.label = texts.schoolTreeViewRoomCategories();
+        branch.selected = _isSelected("roomCategories", std::nullopt, nullptr);
+        branch.chevron = open ? TreeChevron::open : TreeChevron::closed;
+        branch.expansionKey = "roomCategories";
+        branch.selectionType = "roomCategories";
+        rows.push_back(std::move(branch));
+        if (!open) return;
+        MVObject::sortByName(categories);
+        for (const auto& category : categories) {
+            const std::string id = idText(*category);
+            SchoolTreeRow row;
+            row.key = "roomCategory:" + id;
+            row.indent = 24;
+            row.icon = TreeIcon::folderOutline;
+            row.iconSize = 16;
+            row.label = nameOr(*category, texts.schoolTreeViewUnnamedCategory());
+            row.selected = _isSelected("roomCategory", id, nullptr);
+            row.selectionType = "roomCategory";
+            row.selectionId = id;
+            rows.push_back(std::move(row));
+        }
+    } else {
+        auto list = _inputs.school->meetings();
+        MVObject::sortByName(list);
+        for (const auto& meeting : list) {
+            rows.push_back(tile(meeting, TreeIcon::eventNoteOutline, texts.specializedPanelsUnnamedMeeting()));
+        }
+    }
+}
+
+}  // namespace morvalen

@@ -1,0 +1,298 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "feedback/timetable_problem.h"
+#include "interfaces/timer.h"
+#include "ui/panels/tree_selection_message.h"
+#include "utils/change_notifier.h"
+
+namespace morvalen {
+
+class Course;
+class CourseLecture;
+class Executor;
+class GroupLecture;
+class MessageBus;
+class MVObject;
+class Professor;
+class S;
+class School;
+class StudentGroup;
+
+using TreeEntities = std::vector<std::shared_ptr<MVObject>>;
+// (selection type, id text, action 1 replace / 2 add, the tree's multi-selection or none).
+using TreeSelectionCallback =
+    std::function<void(const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
+                       const std::optional<TreeEntities>& multiSelectedEntities)>;
+
+// What the document window hands the tree at every rebuild; the tree never changes it.
+struct SchoolTreeInputs {
+    std::shared_ptr<School> school;
+    std::optional<std::string> selectedEntityType;
+    // The selected entities' id texts, empty ids left out.
+    std::vector<std::string> selectedEntityIds;
+    TreeEntities selectedEntities;
+    TreeSelectionCallback onSelectionChanged;
+    std::shared_ptr<MessageBus> messageBus;
+    std::vector<TimetableProblem> problems;
+};
+
+// The motif of a row's icon; the view picks the picture.
+enum class TreeIcon {
+    none,
+    school,
+    book,
+    group,
+    groupOutline,
+    diversity,
+    libraryBooks,
+    lecture,
+    subLecture,
+    lectureOutline,
+    alternateRoute,
+    person,
+    personOutline,
+    meetingRoom,
+    meetingRoomOutline,
+    folder,
+    folderOutline,
+    eventNote,
+    eventNoteOutline,
+};
+
+// The leading area of a row: nothing but the icon (leaf tiles), an empty 16-px space (a node
+// that could open but has nothing to show), or a chevron.
+enum class TreeChevron { none, space, closed, open };
+
+// The problems of a badge, shared with the inputs.
+using TreeProblemList = std::vector<std::shared_ptr<const TimetableProblem>>;
+// Problem key to the error problems filed under it.
+using TreeErrorMap = std::unordered_map<std::string, std::shared_ptr<TreeProblemList>>;
+
+// One drawn row of the tree, and what a tap on it does.
+struct SchoolTreeRow {
+    std::string key;
+    int indent = 0;
+    TreeIcon icon = TreeIcon::none;
+    int iconSize = 16;
+    std::string label;
+    // 700 when selected, else 400.
+    int weight = 400;
+    // An optional lecture the group does not take: struck through and greyed.
+    bool struck = false;
+    bool selected = false;
+    // The first selected row of the frame: the scroll target.
+    bool anchor = false;
+    TreeChevron chevron = TreeChevron::none;
+    // The group or teacher whose sessions still to place the row shows (pendingFor counts them
+    // when the row is drawn); none for the other rows.
+    std::shared_ptr<MVObject> pendingOwner;
+    // The error badge's problems; null shows no badge.
+    std::shared_ptr<const TreeProblemList> errors;
+
+    // The key the chevron toggles, none for a leaf.
+    std::optional<std::string> expansionKey;
+    // A tap toggles instead of selecting (diversification topics).
+    bool tapToggles = false;
+    std::optional<std::string> selectionType;
+    std::optional<std::string> selectionId;
+    std::shared_ptr<MVObject> entity;
+
+    int errorCount() const { return errors ? static_cast<int>(errors->size()) : 0; }
+};
+
+struct SchoolTreeHeader {
+    std::string title;
+    bool selected = false;
+    bool anchor = false;
+    // 700 when selected, else 600.
+    int weight = 600;
+    bool showOptionalLectures = true;
+};
+
+// One redraw: the header above the divider and the rows of the scrolling area.
+struct SchoolTreeFrame {
+    SchoolTreeHeader header;
+    std::vector<SchoolTreeRow> rows;
+
+    const SchoolTreeRow* row(const std::string& key) const;
+    int indexOf(const std::string& key) const;
+    // The index of the first selected row (the anchor), or -1.
+    int anchorIndex() const;
+};
+
+// The school tree without the toolkit: its view state (open nodes, optional lectures shown),
+// the selection it proposes to the document window and publishes on the window's bus, the paths
+// it opens to a selection made elsewhere, the error and pending badges, and at every redraw the
+// rows to draw. The view draws the frame and forwards clicks; the popover's close timer and the
+// steps "after the next frame" run on the executor. User-interface thread only.
+class SchoolTreeModel {
+public:
+    static constexpr std::chrono::seconds popoverLifetime{3};
+
+    explicit SchoolTreeModel(Executor& executor);
+    ~SchoolTreeModel();
+    SchoolTreeModel(const SchoolTreeModel&) = delete;
+    SchoolTreeModel& operator=(const SchoolTreeModel&) = delete;
+
+    // The first call starts the view (and, after it, the school's first selection); every later
+    // call is a rebuild with new inputs: the open nodes stay, a changed selection opens its path
+    // and is published once after the next frame, and scrolled to unless the tree made it.
+    void setInputs(SchoolTreeInputs inputs);
+    const SchoolTreeInputs& inputs() const { return _inputs; }
+
+    // Called once when a redraw becomes due (a school notification, a new input, a state change)
+    // until redraw() runs, so a burst of notifications makes one redraw.
+    void setRedrawRequest(std::function<void()> request) { _redrawRequest = std::move(request); }
+    // Called after the next frame of a selection made elsewhere: the view scrolls to the anchor.
+    void setScrollRequest(std::function<void()> request) { _scrollRequest = std::move(request); }
+    // Called when the popover's time is up: the view closes it.
+    void setPopoverCloseRequest(std::function<void()> request) { _popoverCloseRequest = std::move(request); }
+
+    bool redrawDue() const { return _redrawDue; }
+    // Rebuilds the badge maps and gives the header and the rows.
+    SchoolTreeFrame redraw();
+
+    // ---- Input ----
+
+    void tapHeader(bool ctrlHeld);
+    // The row's own action: select, or toggle for a topic.
+    void tapRow(const SchoolTreeRow& row, bool ctrlHeld);
+    // The chevron.
+    void toggleRow(const SchoolTreeRow& row);
+    void toggleOptionalLectures();
+    void revealPendingGroups();
+    void expandAll();
+    void collapseAll();
+
+    // The badge popover: opening starts its 3-s close, choosing selects the problem's object
+    // (always replacing), closing (by a choice, outside, or the timer) cancels the timer.
+    void popoverOpened(std::shared_ptr<const TreeProblemList> problems);
+    void popoverClosed();
+    void chooseProblem(const TimetableProblem& problem);
+    bool popoverOpen() const { return _popoverOpen; }
+    const std::shared_ptr<const TreeProblemList>& popoverProblems() const { return _popoverProblems; }
+
+    // ---- State, for the view and tests ----
+
+    const std::set<std::string>& expandedNodes() const { return _expandedNodes; }
+    bool isExpanded(const std::string& key) const { return _expandedNodes.count(key) != 0; }
+    bool showOptionalLectures() const { return _showOptionalLectures; }
+    const TreeEntities& multiSelection() const { return _multiSelection; }
+    const std::optional<std::string>& multiSelectionType() const { return _multiSelectionType; }
+    const TreeErrorMap& errorsByNode() const { return _errorsByNode; }
+    const TreeErrorMap& errorsBySubtree() const { return _errorsBySubtree; }
+
+    // Sessions still to place of a group or teacher row, counted once per redraw and only for
+    // the rows drawn; 0 for other rows (no pill).
+    int pendingFor(const SchoolTreeRow& row) const;
+
+    // The node keys a problem is counted under, its own node first.
+    std::vector<std::string> problemNodeKeys(const TimetableProblem& problem);
+
+    // ---- Rules shared with the view and tests ----
+
+    static std::string singularType(const std::string& sectionKind);
+    static std::optional<TreeNodeType> stringToTreeNodeType(const std::optional<std::string>& type);
+    static std::string effectiveMultiType(const std::string& type);
+    static bool shouldClearSelectionOnCollapse(const std::string& type);
+    // "Break" or "Lunch" for the school's pseudo-lectures and the group lectures made from them,
+    // else the name, else the fallback.
+    static std::string localizedTreeName(const S& texts, const MVObject& entity, const std::string& fallback);
+    static int pendingSessionsForGroup(StudentGroup& group);
+    static int pendingSessionsForProfessor(Professor& professor);
+
+private:
+    // Id look-ups of one redraw: the first match of each walk of the school, built once.
+    struct Lookups {
+        bool built = false;
+        std::unordered_map<std::string, std::string> courseIdByGroupId;
+        std::unordered_map<std::string, std::string> courseIdByLectureId;
+        std::unordered_map<std::string, std::shared_ptr<StudentGroup>> groupByGroupLectureId;
+        std::unordered_map<std::string, std::shared_ptr<GroupLecture>> groupLectureBySubLectureId;
+    };
+
+    void _requestRedraw();
+    void _onSchoolChanged();
+    void _followSchool();
+    void _scheduleFirstSelection();
+    void _handleSelection(const std::optional<std::string>& type, const std::optional<std::string>& id,
+                          std::optional<bool> multi, std::shared_ptr<MVObject> entity, bool ctrlHeld);
+    void _publishSelectionMessage(std::string type);
+    void _expandPathToSelection();
+    void _expandPathForEntity(const std::string& type, const std::string& id, const std::shared_ptr<MVObject>& entity);
+    void _expandCourse(const std::string& courseId);
+    std::set<std::string> _allExpandableNodes() const;
+    void _toggle(const std::string& key);
+
+    Lookups& _lookups();
+    std::optional<std::string> _findCourseIdByGroupId(const std::string& id);
+    std::optional<std::string> _findCourseIdByLectureId(const std::string& id);
+    std::shared_ptr<StudentGroup> _findGroupByGroupLectureId(const std::string& id);
+    std::shared_ptr<GroupLecture> _findGroupLectureBySubLectureId(const std::string& id);
+    std::optional<std::string> _courseIdOfGroup(const StudentGroup& group);
+
+    void _recomputeErrorMaps();
+    std::shared_ptr<const TreeProblemList> _errorBadge(const std::string& key, bool open) const;
+    std::shared_ptr<const TreeProblemList> _nodeBadge(const std::string& key) const;
+    bool _isSelected(const std::string& type, const std::optional<std::string>& id,
+                     const std::shared_ptr<MVObject>& entity) const;
+    bool _takeAnchor(bool selected);
+
+    void _buildCourses(const S& texts, std::vector<SchoolTreeRow>& rows);
+    void _buildCourse(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
+    void _buildGroups(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
+    void _buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<SchoolTreeRow>& rows);
+    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
+                            std::vector<SchoolTreeRow>& rows);
+    void _buildLectures(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
+    void _buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows);
+    SchoolTreeRow _sectionRow(const std::string& kind, TreeIcon icon, std::string label);
+
+    Executor& _executor;
+    SchoolTreeInputs _inputs;
+    bool _started = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Connection _schoolConnection;
+    const School* _followedSchool = nullptr;
+
+    std::set<std::string> _expandedNodes;
+    bool _showOptionalLectures = true;
+    TreeErrorMap _errorsByNode;
+    TreeErrorMap _errorsBySubtree;
+    bool _anchorTaken = false;
+    bool _selectionFromTree = false;
+    TreeEntities _multiSelection;
+    std::optional<std::string> _multiSelectionType;
+    Lookups _lookupCache;
+    // What one redraw reads of each group lecture: its course lecture and whether it is shown.
+    struct LectureFacts {
+        std::shared_ptr<CourseLecture> courseLecture;
+        bool showsAllPanels = true;
+    };
+    const LectureFacts& _facts(const GroupLecture& lecture);
+    std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
+    std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
+    mutable std::unordered_map<const MVObject*, int> _pendingCounts;
+    // The inputs' problems, each shared by the badges that count it.
+    std::vector<std::shared_ptr<const TimetableProblem>> _problems;
+
+    bool _redrawDue = false;
+    std::function<void()> _redrawRequest;
+    std::function<void()> _scrollRequest;
+    std::function<void()> _popoverCloseRequest;
+
+    bool _popoverOpen = false;
+    std::shared_ptr<const TreeProblemList> _popoverProblems;
+    Timer _popoverTimer;
+};
+
+}  // namespace morvalen

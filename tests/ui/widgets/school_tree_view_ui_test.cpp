@@ -1,0 +1,285 @@
+#include "ui/widgets/school_tree_view.h"
+
+#include <gtkmm.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/demo_school.h"
+#include "environment/data_environment.h"
+#include "environment/document_window.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/room_category.h"
+#include "objects/school.h"
+#include "persistence/application_factory.h"
+#include "persistence/document_file.h"
+#include "services/localization/app_strings.h"
+#include "support/tree_school.h"
+#include "ui/canvas/document_window_content.h"
+#include "ui/panels/error_panel_view.h"
+#include "ui/panels/tab_panel_container.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_testing::pumpFor;
+using ui_testing::pumpUntil;
+
+std::shared_ptr<School> demoTreeSchool() {
+    std::ifstream in(std::string(MV_SOURCE_DIR) + "/assets/data/demo_school.mvx", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto document = parseDocumentText(DemoSchool::localise(text.str(), appStrings()));
+    return ApplicationFactory::createSchoolFromJson(document.at("school"));
+}
+
+// A press of the first button in the middle of a part of the tree's rows area (which has a
+// window of its own, so the point is in its coordinates), with the given modifier state.
+void pressTreeRows(SchoolTreeView& view, const Gdk::Rectangle& where, guint state = 0) {
+    auto& area = view.rowsArea();
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(area.get_window()->gobj()));
+    event->button.send_event = TRUE;
+    event->button.x = where.get_x() + where.get_width() / 2.0;
+    event->button.y = where.get_y() + where.get_height() / 2.0;
+    event->button.button = 1;
+    event->button.state = state;
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, device);
+    gtk_widget_event(GTK_WIDGET(area.gobj()), event);
+    gdk_event_free(event);
+}
+
+struct SchoolTreeViewUiTest : ::testing::Test {
+    GlibExecutor executor;
+    ThemeProvider theme;
+    Gtk::Window window;
+    std::shared_ptr<School> school;
+    std::shared_ptr<DataEnvironment> environment;
+    std::shared_ptr<DocumentWindow> documentWindow;
+    std::unique_ptr<DocumentWindowContent> content;
+    LogSink::Writer previous;
+    bool quiet = false;
+
+    void open(std::shared_ptr<School> shown, int width = 900, int height = 700) {
+        previous = LogSink::setWriter([](std::string_view) {});
+        quiet = true;
+        theme.apply(false);
+        school = std::move(shown);
+        environment = std::make_shared<DataEnvironment>(executor, "tree.mvx", school);
+        documentWindow =
+            std::make_shared<DocumentWindow>(environment, WindowType::document, nlohmann::ordered_json::object());
+        content = std::make_unique<DocumentWindowContent>(documentWindow, executor, nullptr);
+        // The sub-window's part: a change of the window rebuilds its content.
+        windowConnection = documentWindow->addListener([this] { content->rebuild(); });
+        window.set_default_size(width, height);
+        window.add(*content);
+        window.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return content->schoolTree() != nullptr && tree().get_mapped(); }));
+        ASSERT_TRUE(pumpUntil([&] { return documentWindow->selectedEntityType() == "school"; }));
+        pumpFor(100ms);
+    }
+    ~SchoolTreeViewUiTest() override {
+        windowConnection.disconnect();
+        window.remove();
+        content.reset();
+        if (documentWindow) documentWindow->dispose();
+        if (environment) environment->dispose();
+        if (quiet) LogSink::setWriter(previous);
+    }
+    SchoolTreeView& tree() { return *content->schoolTree(); }
+    void settle() {
+        pumpUntil([&] { return !tree().model().redrawDue(); });
+        pumpFor(30ms);
+    }
+    void click(const std::string& key, guint state = 0) {
+        settle();
+        const auto where = tree().rowRectangle(key);
+        ASSERT_GT(where.get_height(), 0) << key;
+        // Off the chevron: the middle of the row's right half.
+        pressTreeRows(tree(),
+                      Gdk::Rectangle(where.get_width() / 2, where.get_y(), where.get_width() / 4, where.get_height()),
+                      state);
+        settle();
+    }
+    void clickChevron(const std::string& key) {
+        settle();
+        const auto where = tree().chevronRectangle(key);
+        ASSERT_GT(where.get_width(), 0) << key;
+        pressTreeRows(tree(), where);
+        settle();
+    }
+
+    Connection windowConnection;
+};
+
+TEST_F(SchoolTreeViewUiTest, TheWindowContentShowsTheTreeAndItsSelectionReachesWindowAndPanels) {
+    open(School::fromJson(testing::treeSchoolBody()));
+    EXPECT_EQ(tree().title().get_text(), "North Hill");
+    EXPECT_EQ(tree().get_parent(), content->treePanel());
+    EXPECT_EQ(content->tabs()->nodeType(), TreeNodeType::school);
+    EXPECT_EQ(tree().optionalLecturesButton().get_tooltip_text(), "Hide optional lectures");
+    EXPECT_EQ(tree().pendingGroupsButton().get_tooltip_text(), "Show groups with sessions to place");
+
+    clickChevron("branch:rooms");
+    clickChevron("branch:roomCategories");
+    click("roomCategory:2");
+    ASSERT_EQ(documentWindow->selectedEntities().size(), 1u);
+    EXPECT_EQ(documentWindow->selectedEntities()[0], school->findRoomCategoryById(2));
+    EXPECT_EQ(content->tabs()->nodeType(), TreeNodeType::room);
+    // A category has no board: the factory answers with an error panel.
+    EXPECT_NE(dynamic_cast<ErrorPanelView*>(content->tabs()->pageAt(0)), nullptr);
+
+    click("branch:professors");
+    EXPECT_EQ(documentWindow->selectedEntityType(), "professors");
+    EXPECT_TRUE(tree().frame().row("branch:professors")->selected);
+}
+
+TEST_F(SchoolTreeViewUiTest, CtrlClicksGatherGroupLectures) {
+    open(School::fromJson(testing::treeSchoolBody()));
+    tree().expandAllButton().clicked();
+    click("grouplecture:12", GDK_CONTROL_MASK);
+    click("grouplecture:21", GDK_CONTROL_MASK);
+    EXPECT_EQ(documentWindow->selectedEntities().size(), 2u);
+    EXPECT_EQ(content->tabs()->nodeType(), TreeNodeType::manyLectures);
+    click("grouplecture:22");
+    EXPECT_EQ(documentWindow->selectedEntities().size(), 1u);
+    EXPECT_EQ(content->tabs()->nodeType(), TreeNodeType::groupLecture);
+}
+
+TEST_F(SchoolTreeViewUiTest, ABadgeOpensItsProblemsAndAChoiceSelectsTheObject) {
+    open(School::fromJson(testing::treeSchoolBody()));
+    environment->addProblem(TimetableProblem(
+        "Ada teaches two groups at once", "", nullptr,
+        ProblemDetails{.entityId = "2", .entityType = "Professor", .severity = ProblemSeverity::error}));
+    environment->notifyListeners();
+    settle();
+    ASSERT_EQ(tree().frame().row("branch:professors")->errorCount(), 1);
+    pressTreeRows(tree(), tree().errorBadgeRectangle("branch:professors"));
+    pumpFor(50ms);
+    EXPECT_TRUE(tree().popover().is_visible());
+    EXPECT_TRUE(tree().model().popoverOpen());
+    pumpFor(400ms);
+    ui_testing::screenshot(window, "school_tree_badge_light");
+    ui_testing::screenshot(tree().popover(), "school_tree_popover_light");
+    auto* list = dynamic_cast<Gtk::Box*>(tree().popover().get_child());
+    ASSERT_NE(list, nullptr);
+    const auto entries = list->get_children();
+    ASSERT_EQ(entries.size(), 1u);
+    dynamic_cast<Gtk::Button*>(entries[0])->clicked();
+    pumpFor(100ms);
+    EXPECT_FALSE(tree().model().popoverOpen());
+    EXPECT_EQ(documentWindow->selectedEntityType(), "professor");
+    ASSERT_EQ(documentWindow->selectedEntities().size(), 1u);
+    EXPECT_EQ(documentWindow->selectedEntities()[0], school->findProfessorById(2));
+    // Its path opened; the professor's own badge and pending pill show.
+    settle();
+    EXPECT_EQ(tree().frame().row("professor:2")->errorCount(), 1);
+    EXPECT_EQ(tree().tooltipAt(tree().pendingBadgeRectangle("professor:2").get_x() + 2,
+                               tree().pendingBadgeRectangle("professor:2").get_y() + 2),
+              "2 sessions still to place");
+}
+
+TEST_F(SchoolTreeViewUiTest, ASelectionFromOutsideScrollsItsRowToTheMiddle) {
+    open(demoTreeSchool(), 700, 500);
+    tree().expandAllButton().clicked();
+    settle();
+    const auto& rows = tree().frame().rows;
+    ASSERT_GT(rows.size(), 80u);
+    // A group lecture far below the fold.
+    std::shared_ptr<GroupLecture> far;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (it->selectionType == "group_lecture" && it->entity) {
+            far = std::dynamic_pointer_cast<GroupLecture>(it->entity);
+            break;
+        }
+    }
+    ASSERT_NE(far, nullptr);
+    documentWindow->setSelection(std::string("group_lecture"), far);
+    settle();
+    const int index = tree().frame().indexOf("grouplecture:" + std::to_string(far->id));
+    ASSERT_GE(index, 0);
+    const auto adjustment = tree().scroller().get_vadjustment();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const double middle = adjustment->get_value() + adjustment->get_page_size() / 2;
+            return std::abs(middle - (index + 0.5) * SchoolTreeView::rowHeight) < 1.0 ||
+                   std::abs(adjustment->get_value() - (adjustment->get_upper() - adjustment->get_page_size())) < 1.0;
+        },
+        2s));
+    const double before = adjustment->get_value();
+    // A click in the tree does not scroll.
+    click("grouplecture:" + std::to_string(far->id));
+    pumpFor(350ms);
+    EXPECT_EQ(adjustment->get_value(), before);
+}
+
+TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
+    open(demoTreeSchool(), 760, 1000);
+    // A few errors, so that badges show beside the pending pills.
+    const auto lectures = school->getGroupLectures();
+    for (const auto& [type, id] : std::vector<std::pair<std::string, std::string>>{
+             {"Professor", std::to_string(school->professors().front()->id)},
+             {"Professor", std::to_string(school->professors().front()->id)},
+             {"group_lecture", std::to_string(lectures.at(1)->id)},
+             {"group_lecture", std::to_string(lectures.at(30)->id)}}) {
+        environment->addProblem(
+            TimetableProblem("Teacher teaches two groups at once on Monday, period 3", "", nullptr,
+                             ProblemDetails{.entityId = id, .entityType = type, .severity = ProblemSeverity::error}));
+    }
+    environment->notifyListeners();
+    tree().expandAllButton().clicked();
+    settle();
+    // One group's lectures and a course's lectures with their topics in view.
+    for (const auto& row : tree().frame().rows) {
+        if (row.key.rfind("divertopic_", 0) == 0) {
+            tree().model().toggleRow(row);
+            break;
+        }
+    }
+    settle();
+    const auto& rows = tree().frame().rows;
+    for (const auto& row : rows) {
+        if (row.selectionType == "group_lecture" && row.entity) {
+            documentWindow->setSelection(std::string("group_lecture"), row.entity);
+            break;
+        }
+    }
+    settle();
+    pumpFor(400ms);
+    for (const bool dark : {false, true}) {
+        theme.apply(dark);
+        pumpFor(200ms);
+        ui_testing::screenshot(*content->treePanel(), std::string("school_tree_demo_") + (dark ? "dark" : "light"));
+    }
+    // Scrolled to the lectures sub-branch of a course with topics.
+    const int topic = [&] {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].key.rfind("divertopic_", 0) == 0) return static_cast<int>(i);
+        }
+        return 0;
+    }();
+    tree().scroller().get_vadjustment()->set_value(std::max(0, topic - 14) * SchoolTreeView::rowHeight);
+    for (const bool dark : {false, true}) {
+        theme.apply(dark);
+        pumpFor(200ms);
+        ui_testing::screenshot(*content->treePanel(),
+                               std::string("school_tree_demo_topics_") + (dark ? "dark" : "light"));
+    }
+    theme.apply(false);
+}
+
+}  // namespace
+}  // namespace morvalen
