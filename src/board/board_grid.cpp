@@ -40,10 +40,6 @@ bool slotRangesOverlap(const Session& a, const Session& b) {
     return a.day == b.day && a.hour < b.hour + b.length() && b.hour < a.hour + a.length();
 }
 
-std::string nonEmpty(const std::string& text) {
-    return text::trim(text).empty() ? std::string() : text;
-}
-
 }  // namespace
 
 // ---- Source list and unplaced box ----

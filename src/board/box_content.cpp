@@ -9,9 +9,12 @@
 #include "board/session_labels.h"
 #include "generated/s.h"
 #include "objects/course_multi_lecture.h"
+#include "objects/course_sub_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/lecture.h"
+#include "objects/meeting.h"
 #include "objects/mv_color.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -131,7 +134,12 @@ std::uint32_t lectureBoxColor(const Session& session) {
     try {
         const auto parent = session.getParentLecture();
         if (!parent) return lightBlue500;
-        const std::string text = parent->getColor();
+        std::string text;
+        if (const auto* lecture = dynamic_cast<const Lecture*>(parent.get())) {
+            text = lecture->getColor();
+        } else if (const auto* meeting = dynamic_cast<const Meeting*>(parent.get())) {
+            text = meeting->getColor();
+        }
         if (text.empty() || text[0] != '#') return lightBlue500;
         const auto value = hexNumber(std::string_view(text).substr(1));
         return value ? (*value + 0xFF000000u) : lightBlue500;

@@ -42,6 +42,7 @@ constexpr const char* boardCss = R"css(
 button.mv-board-small { padding: 0; min-width: 22px; min-height: 22px; margin: 0; }
 button.mv-board-density { padding: 3px; min-width: 0; min-height: 0; border-radius: 5px; color: @mv_text_secondary; }
 button.mv-board-density.mv-current { background-color: @mv_accent_soft; color: @mv_accent; }
+.mv-board-tip { color: #FFFFFF; font-size: 11px; background-color: rgba(0,0,0,0.87); border-radius: 6px; padding: 8px; }
 .mv-board-corner { background-color: @mv_surface; border-right: 1px solid @mv_border; border-bottom: 1px solid @mv_border; }
 )css";
 
@@ -549,7 +550,6 @@ Gtk::Widget* BoardWidget::_buildSourceList() {
     const auto* entity = _model->entity().get();
     const bool isGroup = dynamic_cast<const StudentGroup*>(entity) != nullptr;
     const bool freeable = isGroup || dynamic_cast<const Professor*>(entity) || dynamic_cast<const Room*>(entity);
-    std::weak_ptr<bool> alive = _alive;
     if (isGroup) {
         auto* copy = iconButton("edit-copy-symbolic", texts.copyFromButton());
         copy->set_name("board-copy-from");

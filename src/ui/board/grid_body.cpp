@@ -299,7 +299,11 @@ bool GridBody::_queryTooltip(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& too
     if (!box) return false;
     std::string text = box->tooltip ? *box->tooltip : sessionBoxTooltip(*_model, box->session);
     if (text.empty()) return false;
-    tooltip->set_text(text);
+    // Dark and rounded, by the board's style sheet.
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->get_style_context()->add_class("mv-board-tip");
+    tooltip->set_custom(*label);
     Gdk::Rectangle area(static_cast<int>(box->rect.x), static_cast<int>(box->rect.y), static_cast<int>(box->rect.width),
                         static_cast<int>(box->rect.height));
     tooltip->set_tip_area(area);
