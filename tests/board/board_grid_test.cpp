@@ -98,7 +98,7 @@ TEST(BoardGeometry, ColumnsFitTheWidthOrWidenAndScroll) {
 }
 
 TEST(BoardGeometry, ScaleFollowsSpanZoomAndDensity) {
-    const auto empty = gridWeek(5, 0, 480, 60);
+    const auto empty = std::make_shared<TimeCollection>("Empty");
     const auto span = gridSpanMinutes(*empty, {});
     EXPECT_EQ(span.length(), 0);
     const auto flat = gridScale(*empty, span, 900, 600, 1, GridDensity::comfortable);
@@ -156,7 +156,7 @@ TEST(BoardGeometry, LeadInAndAnEarlierSessionCollectionWidenTheSpan) {
     const auto week = gridWeek(5, 8, 480, 60);
     EXPECT_DOUBLE_EQ(leadInMinutes(*week, 450), 30);
     EXPECT_DOUBLE_EQ(leadInMinutes(*week, 500), 0);
-    EXPECT_DOUBLE_EQ(leadInMinutes(*gridWeek(5, 0, 480, 60), 0), 0);
+    EXPECT_DOUBLE_EQ(leadInMinutes(TimeCollection("Empty"), 0), 0);
 }
 
 TEST(WeekGrid, LinesLabelsAndCells) {
@@ -306,6 +306,8 @@ TEST_F(BoardPlacementTest, TooFewSlotsBeforeTheDayEndIsRefusedForAnyStatus) {
     body["courses"][0]["studentGroups"][0]["groupLectures"][1]["sessionIDs"] =
         Json::array({"103", "57", "17", "58", "59"});
     BoardSchool s(body);
+    // An unplaced session reads as free; the board may still drag a fixed one.
+    s.session(58)->setStatus(SessionStatus::fixed);
     const auto board = gridBoard(s, s.group(41));
     const DropVerdicts fixedThree(*board, s.session(58));
     EXPECT_TRUE(fixedThree.isMisfit(0, 6));
@@ -328,6 +330,7 @@ TEST_F(BoardPlacementTest, ABreakSessionOfTheBoardIsPassedOver) {
     body["sessions"].push_back(gridSession(58, "22", -1, -1, 0, 2));
     lectures[1]["sessionIDs"] = Json::array({"103", "57", "17", "58"});
     BoardSchool s(body);
+    s.session(58)->setStatus(SessionStatus::fixed);
     const auto board = gridBoard(s, s.group(41));
     const DropVerdicts verdicts(*board, s.session(58));
     EXPECT_EQ(verdicts.slotsToOccupy(3, 2, 2), (std::vector<int>{2, 4}));
@@ -375,8 +378,8 @@ TEST(BoardBoxes, RunsSplitAroundBreaksExceptForBreakAndLunch) {
     body["courses"][0]["studentGroups"][1]["groupLectures"].push_back(
         Json{{"id", 27}, {"name", "Meal"}, {"courseLectureID", "-10"}, {"sessionIDs", Json::array({"111"})}});
     body["sessions"].push_back(gridSession(111, "27", 0, 2, 3, 2));
+    body["timeCollections"][0]["slotTypes"][0][3] = slotTypeBreak;
     BoardSchool s(body);
-    s.school->getTimeCollection()->setSlotType(0, 3, slotTypeBreak);
     const auto grid = s.school->getTimeCollection();
     EXPECT_EQ(sessionRuns(*s.session(101), grid.get()), (std::vector<std::vector<int>>{{2}, {4, 5}}));
     EXPECT_EQ(sessionRuns(*s.session(111), grid.get()), (std::vector<std::vector<int>>{{2, 3}}));

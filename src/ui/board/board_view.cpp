@@ -696,7 +696,6 @@ void BoardWidget::_fillUnplaced() {
 }
 
 Gtk::Widget* BoardWidget::_buildCompactDetail(double topHeight) {
-    const S texts = S::of();
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->set_name("board-compact-detail");
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
