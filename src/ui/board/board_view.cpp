@@ -222,10 +222,8 @@ GridFrame::GridFrame(std::shared_ptr<BoardModel> model) : _model(std::move(model
         _model->zoom = board_zoom::zoomedIn(_model->zoom);
         rebuild();
     });
-    corner->set_valign(Gtk::ALIGN_FILL);
     auto* cornerColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     cornerColumn->set_valign(Gtk::ALIGN_CENTER);
-    cornerColumn->set_vexpand(true);
     cornerColumn->pack_start(*densityRow, Gtk::PACK_SHRINK);
     cornerColumn->pack_start(*zoomRow, Gtk::PACK_SHRINK);
     corner->pack_start(*cornerColumn, Gtk::PACK_EXPAND_WIDGET);

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,8 @@ private:
 
 struct BoardViewUiTest : ::testing::Test {
     GlibExecutor executor;
-    std::shared_ptr<School> school =
-        testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
+    std::shared_ptr<School> school = testing::loadPlacedDemoSchool(
+        (std::filesystem::path(MV_SOURCE_DIR) / "tests" / "data" / "demo_school_placed.mvx").string());
     std::shared_ptr<DataEnvironment> environment = std::make_shared<DataEnvironment>(executor, "demo.mvx", school);
     std::shared_ptr<MessageBus> bus = MessageBus::local();
     ThemeProvider theme;
@@ -101,7 +102,7 @@ struct BoardViewUiTest : ::testing::Test {
         PanelFactory::clearCache();
         FixSessionsPanel::registerPanel();
         theme.apply(false);
-        window.set_default_size(1500, 950);
+        window.set_default_size(1500, 1040);
         window.move(0, 0);
     }
     ~BoardViewUiTest() override {
@@ -169,7 +170,10 @@ TEST_F(BoardViewUiTest, TheTimetableTabShowsTheBoardAndPlacesByRealDrags) {
             for (const auto& placed : model.placedSessions()) {
                 if (placed->day == day && placed->hour <= slot && slot < placed->hour + placed->length()) empty = false;
             }
-            if (empty && verdicts.accepts(day, slot)) target = std::make_pair(day, slot);
+            // Within the part of the body the window shows.
+            const auto rect = board->body()->cellRect(day, slot);
+            const bool visible = rect && rect->y + rect->height <= board->body()->get_parent()->get_allocated_height();
+            if (empty && visible && verdicts.accepts(day, slot)) target = std::make_pair(day, slot);
         }
     }
     ASSERT_TRUE(target.has_value());
@@ -231,6 +235,8 @@ TEST_F(BoardViewUiTest, ZoomDensityAndTheNarrowLayout) {
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return board.body() && board.body()->scale().columnWidth > 0; }));
     EXPECT_EQ(board.shown(), "wide");
+    // The scale follows the allocated size once it is known.
+    pumpFor(300ms);
     const double before = board.body()->scale().pixelsPerMinute;
     board.grid()->zoomInButton()->clicked();
     pumpFor(50ms);
