@@ -1,10 +1,12 @@
-// The timetable board's grid on the demo school placed by the heuristic path: one rebuild of a
+// The timetable board's grid on the demo school placed by the built-in heuristic solver: one rebuild of a
 // board (sources, all, placed and unplaced sessions, the box verdicts and tooltips, the boxes with
 // their runs, stacking and raising) for the busiest group, the busiest teacher and the board with
 // the most boxes, and what a drag costs: the verdicts built once when it starts, and one
 // drag-motion verdict of a cell. All of it runs on the user-interface thread.
 // Prints best-of-five figures in ms.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
-#include "bench/support/heuristic_path.h"
 #include "board/board_boxes.h"
 #include "board/board_conflicts.h"
 #include "board/board_geometry.h"
@@ -88,10 +89,20 @@ void measure(const char* what, DataEnvironment& environment, const std::shared_p
 
 int main() {
     const auto previous = LogSink::setWriter([](std::string_view) {});
-    const auto document = parseDocumentText(bench::demoDocumentText(MV_ASSETS_DIR));
-    auto school = ApplicationFactory::createSchoolFromJson(document.at("school"));
-    const auto run = bench::runHeuristicPath(school);
-    std::printf("demo school: %d of %d sessions placed by the heuristic path\n", run.placed, run.total);
+    // The demo school as the built-in heuristic solver placed it (the tests' fixture).
+    std::ifstream in(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto body = parseDocumentText(text).at("school");
+    // A hall that hosts 60 placed sessions: a board of 60 boxes, most of them stacked.
+    nlohmann::ordered_json hosted = nlohmann::ordered_json::array();
+    for (const auto& session : body["sessions"]) {
+        if (hosted.size() == 60) break;
+        if (session.value("day", -1) >= 0 && session.value("hour", -1) >= 0) {
+            hosted.push_back(std::to_string(session.at("id").get<std::int64_t>()));
+        }
+    }
+    body["rooms"].push_back({{"id", 9999}, {"name", "Bench hall"}, {"sessionIDs", hosted}});
+    auto school = ApplicationFactory::createSchoolFromJson(body);
 
     ManualExecutor executor;
     DataEnvironment environment(executor, "demo.mvx", school);
@@ -115,6 +126,7 @@ int main() {
     measure("group", environment, group);
     measure("teacher", environment, teacher);
     measure("most", environment, most);
+    measure("60-box", environment, school->findRoomById(9999));
     environment.dispose();
     LogSink::setWriter(previous);
     return 0;

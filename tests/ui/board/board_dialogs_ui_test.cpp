@@ -68,7 +68,10 @@ struct BoardDialogsUiTest : ::testing::Test {
             gtk_main_do_event(event);
             gdk_event_free(event);
         } else {
-            if (button == "free") screenshot(*dialog, "free_remove_dialog");
+            if (button == "free") {
+                ui_testing::pumpFor(std::chrono::milliseconds(150));
+                screenshot(*dialog, "free_remove_dialog");
+            }
             childNamed<Gtk::Button>(*dialog, "free-remove-" + button)->clicked();
         }
         EXPECT_TRUE(pumpUntil([&] { return done; }));
@@ -101,6 +104,7 @@ TEST_F(BoardDialogsUiTest, ThePickerAnswersTheTappedRowAndTheResultCloses) {
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->get_row_at_index(2), nullptr);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(list->get_row_at_index(1)->get_child())->get_text(), "Group 1B");
+    ui_testing::pumpFor(std::chrono::milliseconds(150));
     screenshot(*dialog, "copy_source_dialog");
     list->get_row_at_index(1)->activate();
     ASSERT_TRUE(pumpUntil([&] { return done; }));
@@ -111,6 +115,7 @@ TEST_F(BoardDialogsUiTest, ThePickerAnswersTheTappedRowAndTheResultCloses) {
               [&](TaskOutcome<void>) { closed = true; });
     ASSERT_TRUE(pumpUntil([&] { return openDialogNamed("copy-result-dialog") != nullptr; }));
     auto* result = openDialogNamed("copy-result-dialog");
+    ui_testing::pumpFor(std::chrono::milliseconds(150));
     screenshot(*result, "copy_result_dialog");
     childNamed<Gtk::Button>(*result, "copy-result-close")->clicked();
     EXPECT_TRUE(pumpUntil([&] { return closed; }));
