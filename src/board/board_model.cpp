@@ -57,12 +57,14 @@ VirtualSessionStore& BoardModel::store() const {
 
 // ---- Lifecycle ----
 
-void BoardModel::start() {
+void BoardModel::start(bool followChanges) {
     if (_mounted) return;
     _mounted = true;
-    _changeSubscription = _environment.changes().subscribe([this](const DataChange& change) {
-        if (_mounted) onDataChanged(change);
-    });
+    if (followChanges) {
+        _changeSubscription = _environment.changes().subscribe([this](const DataChange& change) {
+            if (_mounted) onDataChanged(change);
+        });
+    }
     _storeConnection = store().addBoardListener([this] {
         if (_mounted) loadData();
     });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,13 +16,21 @@
 
 namespace morvalen {
 
+class BoardConflictScan;
 class BoardDialogs;
 class DataChange;
+class DropVerdicts;
+class S;
+struct BoardBox;
+struct GridScale;
 class DataEnvironment;
 class VirtualSessionStore;
 
 // How densely the week grid is drawn.
 enum class GridDensity { comfortable, compact };
+
+// The entries of a placed box's context menu, in their order.
+enum class BoardMenuEntry { fix, unfix, freeRemove, divider, properties };
 
 // Which texts a session's label shows, by the kind of the board's entity.
 enum class BoardView { professor, room, group, other };
@@ -51,8 +60,9 @@ public:
 
     // ---- Lifecycle ----
 
-    // Put on the screen: follows the document's change records, loads, follows the entity.
-    void start();
+    // Put on the screen: follows the document's change records (unless a panel state hands them
+    // over through onDataChanged), loads, follows the entity.
+    void start(bool followChanges = true);
     // A new panel object takes over this state: reloads unless it shows the same entity.
     void update(std::shared_ptr<MVObject> entity);
     // Left the screen: stops every listener; records that still arrive are dropped.
@@ -111,6 +121,66 @@ public:
     static std::vector<std::shared_ptr<Session>> entitySessions(MVObject& entity);
     // "Course - Group", the group's name, or "?".
     static std::string entityLabel(const MVObject& object);
+
+    // ---- Source list and unplaced box (board_grid.cpp) ----
+
+    // The text of a source's row (Break and Lunch named by the texts).
+    std::string sourceRowLabel(const std::shared_ptr<MVObject>& source, const S& texts) const;
+    // Sessions of the source still to place (virtual ones included); 0 when it cannot be told.
+    int unplacedCountFor(const std::shared_ptr<MVObject>& source) const;
+    // A tap on a source row: selects it (opens the compact detail when narrow) and unplaces the
+    // pending session in the model, without a record.
+    void selectSource(const std::shared_ptr<MVObject>& source);
+    // A session dropped on the unplaced box: unplaced, freed, forgotten in the store, recorded.
+    void onSessionDroppedOnUnplaced(const std::shared_ptr<Session>& session);
+
+    // ---- Drops on the grid (board_grid.cpp) ----
+
+    // Tests the cell again and places the session there when it accepts; false when refused.
+    bool dropOnGrid(const std::shared_ptr<Session>& session, int day, int slot, const DropVerdicts& verdicts);
+    // Places the session (pending, position kept for virtual sessions) and sends its record.
+    void onSessionDropped(const std::shared_ptr<Session>& session, int day, int slot);
+
+    // ---- Pointer on boxes (board_grid.cpp) ----
+
+    void pressSession(const std::shared_ptr<Session>& session);
+    void releaseSession();
+    // A tap on the grid's background or an empty cell.
+    void tapBackground();
+    void startDrag(const std::shared_ptr<Session>& session);
+    void endDrag();
+
+    // ---- Context menu and status commands (board_grid.cpp) ----
+
+    std::vector<BoardMenuEntry> contextMenuEntries(const std::shared_ptr<Session>& session);
+    // Another session of the same lecture is fixed, locked or autolocated on that day.
+    bool fixWithheldBySibling(const Session& session) const;
+    void fixSession(const std::shared_ptr<Session>& session);
+    void unfixSession(const std::shared_ptr<Session>& session);
+    void freeSession(const std::shared_ptr<Session>& session);
+
+    // ---- Boxes on the grid (board_grid.cpp) ----
+
+    // Placed sessions, then the pending one when it is placed.
+    std::vector<std::shared_ptr<Session>> displayedSessions() const;
+    // The displayed sessions in drawing order: kept z-order first, else fixed and locked ones below.
+    std::vector<std::shared_ptr<Session>> stackingOrder() const;
+    // Every rectangle of every displayed session in drawing order, conflicts raised to the top.
+    std::vector<BoardBox> layoutBoxes(const TimeCollection& grid, const GridScale& scale, BoardConflictScan& scan);
+    // "day_smallestStart".
+    static std::string overlapKey(std::int64_t day, const std::vector<std::shared_ptr<Session>>& sessions);
+    // Moves the session to the bottom of its stack (a group of 2 or more).
+    void cycleSessionZOrder(const std::shared_ptr<Session>& session,
+                            const std::vector<std::shared_ptr<Session>>& group);
+    // A press on a box with the overlap flag: the second press on the same box within 400 ms
+    // cycles its stack (true); any other press is remembered.
+    bool onOverlapPress(const std::shared_ptr<Session>& session, std::chrono::system_clock::time_point now);
+
+    // A change from pointer input: nothing once off screen, after the frame while one is being
+    // laid out or painted (between beginFrame and endFrame), else at once; then a state update.
+    void safeSetState(std::function<void()> change);
+    void beginFrame() { _inFrame = true; }
+    void endFrame();
 
     // ---- The one record path ----
 
@@ -186,6 +256,8 @@ private:
     std::vector<std::shared_ptr<Session>> _unplacedSessions;
     std::shared_ptr<TimeCollection> _timeCollection;
     std::map<std::string, std::vector<std::int64_t>> _zOrderByOverlapKey;
+    bool _inFrame = false;
+    std::vector<std::function<void()>> _afterFrame;
 };
 
 }  // namespace morvalen

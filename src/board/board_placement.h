@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "objects/model_fwd.h"
+#include "services/diversification/control_matrix.h"
+
+namespace morvalen {
+
+class BoardModel;
+
+// The id of the course lecture behind a session's lecture (-11 Break, -10 Lunch), or none.
+std::optional<std::int64_t> courseLectureIdOf(const Session& session);
+bool isBreakLectureSession(const Session& session);
+// Break or Lunch, by the parent lecture (its course lecture for a group lecture).
+bool isBreakOrLunchSession(const Session& session);
+
+// A Break or Lunch session of any student group of the school covers the slot, in the board's
+// collection (a session of another collection does not count; one of unknown collection does).
+// Failures count as not reserved.
+bool isReservedSlotInGrid(const School& school, const TimeCollection* boardCollection, int day, int slot);
+
+// What the drop-target cells say about one dragged session. Built once when a drag starts: the
+// school does not change while the pointer moves, so the diversification matrices, the reserved
+// slots and each cell's verdict are computed once and give what a fresh computation would.
+class DropVerdicts {
+public:
+    // Without a candidate every cell accepts nothing and shows nothing.
+    DropVerdicts(const BoardModel& board, std::shared_ptr<Session> candidate);
+
+    const std::shared_ptr<Session>& candidate() const { return _candidate; }
+    // Slots of the day in the board's collection, else the school's; 20 without either.
+    int daySlotCount(int day) const;
+    bool isReserved(int day, int slot) const;
+    // Every diversification matrix allows the session there; failures allow.
+    bool diverAllows(int day, int slot) const;
+    // The slots a session of count slots starting there takes, Break sessions of the board
+    // passed over, never past the day's end.
+    std::vector<int> slotsToOccupy(int day, int start, int count) const;
+    // The cell shows the grey cross: the diversification forbids it, fewer slots than the
+    // session's length remain, or (for a fixed, locked or autolocated session) another such
+    // session of the board is in the way.
+    bool isMisfit(int day, int slot) const;
+    // A drop there is taken: not reserved and no cross.
+    bool accepts(int day, int slot) const;
+
+private:
+    const BoardModel& _board;
+    std::shared_ptr<Session> _candidate;
+    std::vector<ControlMatrix> _matrices;
+    bool _matricesFailed = false;
+    std::set<std::pair<int, int>> _reserved;
+    // Per day: slots covered by the board's Break sessions, and by its other fixed, locked or
+    // autolocated sessions.
+    std::map<int, std::set<int>> _breakSlots;
+    std::map<int, std::set<int>> _heldSlots;
+    int _fallbackSlots = 20;
+    const TimeCollection* _collection = nullptr;
+    mutable std::map<std::pair<int, int>, bool> _diverCache;
+};
+
+}  // namespace morvalen
