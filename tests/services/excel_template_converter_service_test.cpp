@@ -19,6 +19,7 @@
 #include "support/import_solving.h"
 #include "support/import_testing.h"
 #include "support/validation_testing.h"
+#include "support/xlsx_reading.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -245,6 +246,13 @@ TEST_F(TemplateConversion, TheBlankTemplateIsWrittenAtomicallyAndReadsBack) {
         document_testing::runToEnd(executor, ExcelTemplateConverterService::writeTemplate(executor, path)).ok());
     const std::string written = document_testing::readAll(path);
     EXPECT_EQ(written, ExcelTemplateBuilder::build());
+    const testing::ZipReadBack archive(written);
+    const std::string styles = archive.entry("xl/styles.xml");
+    for (const char* look :
+         {"<sz val=\"14\"/><b/>", "fgColor rgb=\"FF2E5AAC\"", "<b/><color rgb=\"FFFFFFFF\"", "<color rgb=\"FF999999\""})
+        EXPECT_NE(styles.find(look), std::string::npos) << look;
+    EXPECT_NE(archive.entry("xl/worksheets/sheet1.xml").find("width=\"90\""), std::string::npos);
+    EXPECT_NE(archive.entry("xl/worksheets/sheet5.xml").find("min=\"3\" max=\"3\" width=\"18\""), std::string::npos);
 
     const auto expectTemplate = [](const XlsxSheets& sheets, const std::string& origin) {
         std::vector<std::string> names;
@@ -352,7 +360,9 @@ TEST_F(TemplateConversion, HostileWorkbooksFailClearlyWithinBoundsAndWriteNothin
         EXPECT_FALSE(converted.value) << c.name;
         EXPECT_EQ(converted.error, ExcelTemplateConverterService::unreadableMessage) << c.name;
         EXPECT_TRUE(log.containsSubstring("ExcelTemplateConverterService: could not read ")) << c.name;
-        if (!c.reason.empty()) EXPECT_TRUE(log.containsSubstring(c.reason)) << c.name << ": " << log.lines().size();
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(log.containsSubstring(c.reason)) << c.name;
+        }
         EXPECT_EQ(document_testing::readAll(output), "previous document") << c.name;
     }
     // An entity declaration in a sheet is refused, not expanded.

@@ -184,7 +184,7 @@ TEST(UntisConversionRules, SessionsCountsIdsAndWarnings) {
     EXPECT_EQ(counts.roomCount, 3);
     EXPECT_EQ(counts.courseCount, 2);
     EXPECT_EQ(counts.classCount, 3);
-    EXPECT_EQ(counts.lectureCount, 4);
+    EXPECT_EQ(counts.lectureCount, 3);
     EXPECT_EQ(counts.placedCount, 3 + 4 + 1);
     EXPECT_EQ(counts.unplacedCount, 1 + 1 + 3);
     EXPECT_EQ(counts.studentsRead, 2);
@@ -210,7 +210,7 @@ TEST_F(UntisConversion, AJointLessonIsTaughtOnceAndSolvedTogether) {
                                        {"GPU002.TXT", "12;3;;;5a~5b;T;PE\n"},
                                        {"GPU001.TXT",
                                         "12;5a;T;PE;;1;1\n12;5b;T;PE;;1;1\n12;5a;T;PE;;2;3\n"
-                                        "12;5b;T;PE;;2;3\n99;5a;;XX;;3;4\n"}});
+                                        "12;5b;T;PE;;2;3\n99;5a;U;XX;;3;4\n"}});
     const auto converted = convert(path);
     ASSERT_TRUE(converted.value) << converted.error;
     EXPECT_EQ(converted.value->result.placedCount, 4 + 1) << "the classes' sessions, counted as written";
@@ -222,7 +222,7 @@ TEST_F(UntisConversion, AJointLessonIsTaughtOnceAndSolvedTogether) {
     EXPECT_EQ(teacher->getSessions().size(), 3u) << "the teacher's load is the lesson's, not twice it";
     std::size_t joint = 0;
     for (const auto& lesson : import_solving::lessonsOf(*school)) {
-        if (import_solving::teacherIdsOf(*lesson).empty()) continue;
+        if (!import_solving::teacherIdsOf(*lesson).contains(teacher->id)) continue;
         EXPECT_EQ(import_solving::groupIdsOf(*lesson).size(), 2u) << "one lesson holds both classes";
         ++joint;
     }

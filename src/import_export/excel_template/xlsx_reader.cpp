@@ -79,6 +79,18 @@ std::string joinedTexts(const xmlNode* element) {
     return out;
 }
 
+// The XML reader's error, naming the part it came from.
+template <typename Parse>
+auto withPartName(const std::string& partName, Parse&& parse) {
+    try {
+        return parse();
+    } catch (const XmlRefusedError& error) {
+        throw XmlRefusedError(partName + ": " + error.what());
+    } catch (const XmlFormatError& error) {
+        throw XmlFormatError(partName + ": " + error.what());
+    }
+}
+
 std::string where(const std::string& sheetName) {
     return sheetName.empty() ? std::string() : "Sheet \"" + sheetName + "\": ";
 }
@@ -225,18 +237,19 @@ XlsxSheets XlsxReader::read(std::string_view bytes) {
 
     const auto workbookText = part("xl/workbook.xml");
     if (!workbookText) throw FormatError("Missing xl/workbook.xml \xE2\x80\x94 not a workbook");
-    const std::vector<std::string> table = _readSharedStrings(part("xl/sharedStrings.xml"));
+    const std::vector<std::string> table =
+        withPartName("xl/sharedStrings.xml", [&] { return _readSharedStrings(part("xl/sharedStrings.xml")); });
 
     std::unordered_map<std::string, std::string> targets;
     if (const auto relsText = part("xl/_rels/workbook.xml.rels")) {
-        const XmlDocument rels = parseStrictXml(*relsText);
+        const XmlDocument rels = withPartName("xl/_rels/workbook.xml.rels", [&] { return parseStrictXml(*relsText); });
         eachFrom(rels.root(), "Relationship", [&](const xmlNode* relationship) {
             targets[attributeNamed(relationship, "Id").value_or("")] =
                 attributeNamed(relationship, "Target").value_or("");
         });
     }
 
-    const XmlDocument workbook = parseStrictXml(*workbookText);
+    const XmlDocument workbook = withPartName("xl/workbook.xml", [&] { return parseStrictXml(*workbookText); });
     XlsxSheets sheets;
     int n = 0;
     std::vector<const xmlNode*> sheetElements;
@@ -260,10 +273,14 @@ XlsxSheets XlsxReader::read(std::string_view bytes) {
         if (const auto found = targets.find(id); found != targets.end()) target = found->second;
         if (target.empty()) target = "worksheets/sheet" + std::to_string(++n) + ".xml";
         const std::string partName = target.front() == '/' ? target.substr(1) : "xl/" + target;
+        std::string found = partName;
         auto content = part(partName);
-        if (!content) content = part(target);
+        if (!content) {
+            found = target;
+            content = part(target);
+        }
         if (!content) continue;
-        sheets.set(name, _parseSheet(*content, table, name));
+        sheets.set(name, withPartName(found, [&] { return _parseSheet(*content, table, name); }));
     }
     return sheets;
 }
