@@ -148,8 +148,9 @@ TEST(XlsxReading, ALibreOfficeWorkbookReadsAsStored) {
     const std::string bytes = document_testing::readAll(scratch.file("hours.xlsx"));
     const XlsxSheets sheets = XlsxReader::read(bytes);
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets.entries()[0].second,
-              (ReaderRows{{"Name", "Hours", "Note"}, {"Ann", "4", ""}, {"Bob", "2.5", "spaced"}, {"Ann", "0.001", "x"}}));
+    EXPECT_EQ(
+        sheets.entries()[0].second,
+        (ReaderRows{{"Name", "Hours", "Note"}, {"Ann", "4", ""}, {"Bob", "2.5", "spaced"}, {"Ann", "0.001", "x"}}));
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(UntisGpuParserRows, BlankLinesLineEndsAndMarks) {
                                           "1;2\r\n\r\n  \n;;\r\n3;4"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (GpuFields{"\xEF\xBB\xBF"
-                               "1",
-                               "2"}));
+                                  "1",
+                                  "2"}));
     EXPECT_EQ(rows[1], (GpuFields{"", "", ""})) << "a line of separators is not blank";
     EXPECT_EQ(rows[2], (GpuFields{"3", "4"}));
     EXPECT_EQ(UntisGpuParser::_at(rows[0], 0), "1") << "the byte-order mark is trimmed away";
