@@ -131,7 +131,9 @@ TEST(XlsxReading, FormatErrorsAndDamage) {
               "Sheet \"Data\": the cell reference XFD1048577 lies beyond XFD1048576, the last cell of a worksheet.");
     EXPECT_EQ(message(oneSheetBook("<row><c r=\"XFD1048576\"><v>1</v></c></row>")),
               "Sheet \"Data\": the used range reaches row 1048576 and column 16384; at most 1000000 cells are read.");
-    EXPECT_EQ(message(oneSheetBook("<row><c r=\"A1\"><v>1</v></c><c r=\"C3\"><v>2</v></c></row>")), "read");
+    const XlsxSheets corners =
+        XlsxReader::read(oneSheetBook("<row><c r=\"A1\"><v>1</v></c><c r=\"C3\"><v>2</v></c></row>"));
+    EXPECT_EQ(*corners.find("Data"), (ReaderRows{{"1", "", ""}, {"", "", ""}, {"", "", "2"}}));
 }
 
 TEST(XlsxReading, ALibreOfficeWorkbookReadsAsStored) {
