@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "export/excel/xlsx_writer.h"
 #include "services/asc_converter_service.h"
+#include "services/excel_template_converter_service.h"
 #include "services/penalara_converter_service.h"
+#include "services/untis_gpu_converter_service.h"
 #include "services/vedrix_converter_service.h"
 
 namespace {
@@ -83,5 +86,66 @@ void BM_VedrixConversion(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_VedrixConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// An Untis folder of `classes` classes with 10 subjects each, 4 periods a week, one placed.
+void BM_UntisConversion(benchmark::State& state) {
+    morvalen::UntisGpuFolder folder;
+    folder.folder = "Untis";
+    std::string lessons;
+    std::string timetable;
+    const auto classes = static_cast<int>(state.range(0));
+    int number = 1;
+    for (int c = 0; c < classes; ++c) {
+        const std::string code = std::to_string(c / 8 + 1) + "c" + std::to_string(c);
+        for (int s = 0; s < 10; ++s, ++number) {
+            const std::string subject = "S" + std::to_string(s);
+            const std::string teacher = "T" + std::to_string((c + s) % classes);
+            lessons += std::to_string(number) + ";4;;;" + code + ";" + teacher + ";" + subject + ";R1\n";
+            timetable += std::to_string(number) + ";" + code + ";" + teacher + ";" + subject + ";R1;1;" +
+                         std::to_string(s % 8 + 1) + "\n";
+        }
+    }
+    folder.texts.lessons = lessons;
+    folder.texts.timetable = timetable;
+    for (auto _ : state) {
+        nlohmann::ordered_json envelope;
+        benchmark::DoNotOptimize(morvalen::UntisGpuConverterService::convertFolder(folder, envelope));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (lessons.size() + timetable.size())));
+}
+BENCHMARK(BM_UntisConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// A filled template of `groups` groups with 10 subjects each, 4 hours a week: the workbook read,
+// parsed, checked and built.
+void BM_TemplateConversion(benchmark::State& state) {
+    morvalen::XlsxWorkbook book;
+    auto& teachers = book.addSheet("Teachers");
+    auto& courses = book.addSheet("Courses");
+    auto& lectures = book.addSheet("Lectures");
+    teachers.setCell(0, 0, "Name");
+    courses.setCell(0, 0, "Name");
+    const std::vector<std::string> headers = {"Course", "Group", "Subject", "Teacher", "Hours per week"};
+    for (std::size_t i = 0; i < headers.size(); ++i) lectures.setCell(0, static_cast<int>(i), headers[i]);
+    const auto groups = static_cast<int>(state.range(0));
+    for (int t = 0; t < groups; ++t) teachers.setCell(t + 1, 0, "Teacher " + std::to_string(t));
+    for (int y = 0; y <= groups / 8; ++y) courses.setCell(y + 1, 0, "Year " + std::to_string(y + 1));
+    int row = 1;
+    for (int g = 0; g < groups; ++g) {
+        for (int s = 0; s < 10; ++s, ++row) {
+            lectures.setCell(row, 0, "Year " + std::to_string(g / 8 + 1));
+            lectures.setCell(row, 1, "G" + std::to_string(g));
+            lectures.setCell(row, 2, "Subject " + std::to_string(s));
+            lectures.setCell(row, 3, "Teacher " + std::to_string((g + s) % groups));
+            lectures.setCell(row, 4, "4");
+        }
+    }
+    const std::string bytes = book.encode();
+    for (auto _ : state) {
+        nlohmann::ordered_json envelope;
+        benchmark::DoNotOptimize(morvalen::ExcelTemplateConverterService::convertBytes(bytes, "t.xlsx", envelope));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TemplateConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace

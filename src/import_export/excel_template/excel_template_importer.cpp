@@ -1,0 +1,303 @@
+#include "import_export/excel_template/excel_template_importer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "utils/text.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json wisherOf(Json grid) {
+    Json wisher = Json::object();
+    wisher["wishes"] = std::move(grid);
+    return wisher;
+}
+
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
+
+using Subjects = OrderedMap<std::string, ExcelTemplateImporter::Req>;
+using Groups = OrderedMap<std::string, Subjects>;
+
+}  // namespace
+
+Json ExcelTemplateImporter::_buildTimeCollection(std::int64_t id) {
+    Json intervals = Json::array();
+    Json slotTypes = Json::array();
+    Json slotsPerDay = Json::array();
+    for (std::int64_t day = 0; day < days; ++day) {
+        Json daySlots = Json::array();
+        Json dayTypes = Json::array();
+        for (std::int64_t j = 0; j < slots; ++j) {
+            Json slot = Json::object();
+            slot["day"] = day;
+            slot["startMinutes"] = 480 + 45 * j;
+            slot["durationMinutes"] = 45;
+            daySlots.push_back(std::move(slot));
+            dayTypes.push_back(0);
+        }
+        intervals.push_back(std::move(daySlots));
+        slotTypes.push_back(std::move(dayTypes));
+        slotsPerDay.push_back(slots);
+    }
+    Json collection = Json::object();
+    collection["id"] = id;
+    collection["name"] = "Template";
+    collection["days"] = days;
+    collection["slotsPerDay"] = std::move(slotsPerDay);
+    collection["intervals"] = std::move(intervals);
+    collection["slotTypes"] = std::move(slotTypes);
+    return collection;
+}
+
+std::optional<std::string> ExcelTemplateImporter::_professorIdFor(const std::string& textValue) {
+    const std::string name = text::trim(textValue);
+    const std::string key = text::toLower(name);
+    if (key.empty()) return std::nullopt;
+    if (const auto* known = _teacherIds.find(key)) return *known;
+    _budget.takeEntries("professors", 1);
+    _budget.takeWishCells(days * slots);
+    const std::int64_t id = _id();
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name;
+    record["wisher"] = wisherOf(freshWishGrid(days, slots));
+    _teachers.get().push_back(std::move(record));
+    _teacherIds.set(key, idText(id));
+    _warnings.warnOnce("auto_teacher",
+                       "Some teachers named in Lectures were not in the Teachers tab and were created automatically.");
+    return idText(id);
+}
+
+std::optional<std::string> ExcelTemplateImporter::_roomIdFor(const std::string& textValue) {
+    const std::string name = text::trim(textValue);
+    const std::string key = text::toLower(name);
+    if (key.empty()) return std::nullopt;
+    if (const auto* known = _roomIds.find(key)) return *known;
+    _budget.takeEntries("rooms", 1);
+    _budget.takeWishCells(days * slots);
+    const std::int64_t id = _id();
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name;
+    record["capacity"] = 0;
+    record["wisher"] = wisherOf(freshWishGrid(days, slots));
+    _rooms.get().push_back(std::move(record));
+    _roomIds.set(key, idText(id));
+    _warnings.warnOnce("auto_room",
+                       "Some rooms named in Lectures were not in the Rooms tab and were created automatically.");
+    return idText(id);
+}
+
+ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& data, const std::string& schoolName) {
+    _teachers = Json::array();
+    _rooms = Json::array();
+
+    const std::int64_t collectionId = _id();
+    const std::string collectionRef = idText(collectionId);
+    Json timeCollection = _buildTimeCollection(collectionId);
+
+    for (const auto& teacher : data.teachers) {
+        _budget.takeEntries("professors", 1);
+        _budget.takeWishCells(days * slots);
+        const std::int64_t id = _id();
+        Json record = Json::object();
+        record["id"] = id;
+        record["name"] = teacher.name;
+        if (!teacher.code.empty()) record["alias"] = teacher.code;
+        if (!teacher.email.empty()) record["email"] = teacher.email;
+        record["wisher"] = wisherOf(freshWishGrid(days, slots));
+        _teachers.get().push_back(std::move(record));
+        _teacherIds.set(text::toLower(teacher.name), idText(id));
+        if (!teacher.code.empty()) _teacherIds.set(text::toLower(teacher.code), idText(id));
+    }
+    for (const auto& room : data.rooms) {
+        _budget.takeEntries("rooms", 1);
+        _budget.takeWishCells(days * slots);
+        const std::int64_t id = _id();
+        Json record = Json::object();
+        record["id"] = id;
+        record["name"] = room.name;
+        record["capacity"] = room.capacity.value_or(0);
+        record["wisher"] = wisherOf(freshWishGrid(days, slots));
+        _rooms.get().push_back(std::move(record));
+        _roomIds.set(text::toLower(room.name), idText(id));
+    }
+
+    OrderedMap<std::string, Groups> structure;
+    for (const auto& course : data.courses) structure[course];
+    for (const auto& lecture : data.lectures) {
+        const std::string course = lecture.course.empty() ? std::string("Imported") : lecture.course;
+        const std::string group = lecture.group.empty() ? course : lecture.group;
+        const std::string subject = lecture.subject.empty() ? std::string("Subject") : lecture.subject;
+        Req& req = structure[course][group][subject];
+        if (const auto id = _professorIdFor(lecture.teacher)) req.teachers.insert(*id);
+        if (const auto id = _roomIdFor(lecture.room)) req.rooms.insert(*id);
+        req.weekly = plus(req.weekly, std::max<std::int64_t>(lecture.hoursPerWeek, 1));
+    }
+
+    Json courses = Json::array();
+    Json sessions = Json::array();
+    std::int64_t groupCount = 0;
+    std::int64_t lectureCount = 0;
+    std::int64_t optionalCount = 0;
+    for (const auto& [courseName, groupsOfCourse] : structure.entries()) {
+        _budget.takeEntries("courses", 1);
+        Json course = Json::object();
+        course["id"] = _id();
+        course["name"] = courseName;
+        course["courseCode"] = "";
+        course["timeCollectionID"] = collectionRef;
+        course["courseLectures"] = Json::array();
+        course["studentGroups"] = Json::array();
+
+        Groups groups = groupsOfCourse;
+        if (groups.empty()) groups[courseName];
+        Json& studentGroups = course["studentGroups"];
+        for (const auto& [groupName, subjects] : groups.entries()) {
+            _budget.takeRecords(1);
+            Json record = Json::object();
+            record["id"] = _id();
+            record["name"] = groupName;
+            record["groupLectures"] = Json::array();
+            record["professorIDs"] = Json::array();
+            record["tutorProfessorID"] = nullptr;
+            record["roomIDs"] = Json::array();
+            record["color"] = "#00FF00";
+            record["timeCollectionID"] = collectionRef;
+            record["wisher"] = wisherOf(Json::array());
+            // An imported class need not fill the week.
+            record["complete"] = false;
+            studentGroups.push_back(std::move(record));
+            ++groupCount;
+        }
+
+        OrderedSet subjectOrder;
+        for (const auto& [groupName, subjects] : groups.entries()) {
+            for (const auto& [subject, req] : subjects.entries()) subjectOrder.insert(subject);
+        }
+        for (const auto& subject : subjectOrder.items()) {
+            std::size_t takers = 0;
+            std::int64_t weekly = 1;
+            for (const auto& [groupName, subjects] : groups.entries()) {
+                if (const Req* req = subjects.find(subject)) {
+                    ++takers;
+                    weekly = std::max(weekly, req->weekly);
+                }
+            }
+            const bool optional = takers < groups.size();
+            ImportBudget::checkListLength("sessions a week in one subject", weekly);
+            _budget.takeRecords(1);
+            const std::int64_t courseLectureId = _id();
+            Json courseLecture = Json::object();
+            courseLecture["id"] = courseLectureId;
+            courseLecture["name"] = subject;
+            courseLecture["type"] = "simple";
+            courseLecture["optional"] = optional;
+            courseLecture["color"] = colorTextForName(subject);
+            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
+            courseLecture["sessionsPerWeek"] = weekly;
+            courseLecture["groupLectureIDs"] = Json::array();
+            courseLecture["roomIDs"] = Json::array();
+            courseLecture["sessionIDs"] = Json::array();
+            courseLecture["wisher"] = wisherOf(Json::array());
+
+            std::size_t g = 0;
+            for (const auto& [groupName, subjects] : groups.entries()) {
+                Json& group = studentGroups[g++];
+                _budget.takeRecords(1);
+                const std::int64_t groupLectureId = _id();
+                const std::string lectureRef = idText(groupLectureId);
+                const Req* req = subjects.find(subject);
+                Json sessionIds = Json::array();
+                Json roomList = Json::array();
+                if (req) {
+                    const std::int64_t count = std::max<std::int64_t>(req->weekly, 1);
+                    ImportBudget::checkListLength("sessions a week in one subject", count);
+                    _budget.takeEntries("sessions", count);
+                    const bool hasRoom = !req->rooms.empty();
+                    if (hasRoom) roomList.push_back(req->rooms.items().front());
+                    for (std::int64_t k = 0; k < count; ++k) {
+                        const std::int64_t id = _id();
+                        Json record = Json::object();
+                        record["id"] = id;
+                        record["type"] = "SimpleLectureSession";
+                        record["day"] = -1;
+                        record["hour"] = -1;
+                        record["length"] = 1;
+                        record["status"] = 4;
+                        if (hasRoom) record["roomID"] = req->rooms.items().front();
+                        record["lectureID"] = lectureRef;
+                        sessions.push_back(std::move(record));
+                        sessionIds.push_back(idText(id));
+                    }
+                }
+                Json groupLecture = Json::object();
+                groupLecture["id"] = groupLectureId;
+                groupLecture["name"] = subject;
+                groupLecture["type"] = "simple";
+                groupLecture["courseLectureID"] = idText(courseLectureId);
+                groupLecture["studentGroupID"] = idText(group["id"].get<std::int64_t>());
+                groupLecture["doOptional"] = req != nullptr;
+                groupLecture["professorIDs"] = req ? Json(req->teachers.items()) : Json::array();
+                groupLecture["roomIDs"] = std::move(roomList);
+                groupLecture["sessionIDs"] = std::move(sessionIds);
+                group["groupLectures"].push_back(std::move(groupLecture));
+                courseLecture["groupLectureIDs"].push_back(lectureRef);
+            }
+            course["courseLectures"].push_back(std::move(courseLecture));
+            ++lectureCount;
+            if (optional) ++optionalCount;
+        }
+        courses.push_back(std::move(course));
+    }
+
+    std::vector<std::string> warnings = _warnings.texts();
+    for (const auto& warning : data.warnings) warnings.push_back(warning);
+    if (optionalCount > 0) {
+        warnings.push_back(std::to_string(optionalCount) +
+                           " subject(s) are taught to only some groups of their course; imported as optional "
+                           "lectures.");
+    }
+    warnings.emplace_back(
+        "Lessons were imported unscheduled \xE2\x80\x94 run the solver in Morvalen to place them on the timetable.");
+
+    const auto sessionCount = static_cast<std::int64_t>(sessions.size());
+    const auto courseCount = static_cast<std::int64_t>(courses.size());
+    Json school = Json::object();
+    school["id"] = 0;
+    school["name"] = schoolName;
+    school["workingDays"] = days;
+    school["generateLunchSessions"] = true;
+    school["generateBreakSessions"] = true;
+    // Rooms come along as the template names them; room planning starts off, as for every import.
+    school["isUseRooms"] = false;
+    school["timeCollections"] = Json::array({std::move(timeCollection)});
+    school["courses"] = std::move(courses);
+    school["rooms"] = std::move(_rooms.get());
+    school["professors"] = std::move(_teachers.get());
+    school["roomCategories"] = Json::array();
+    school["meetings"] = Json::array();
+    school["sessions"] = std::move(sessions);
+
+    ExcelTemplateImportResult result;
+    result.teacherCount = static_cast<std::int64_t>(school["professors"].size());
+    result.roomCount = static_cast<std::int64_t>(school["rooms"].size());
+    result.courseCount = courseCount;
+    result.groupCount = groupCount;
+    result.lectureCount = lectureCount;
+    result.optionalCount = optionalCount;
+    result.sessions = sessionCount;
+    result.warnings = std::move(warnings);
+    result.school = std::move(school);
+    return result;
+}
+
+}  // namespace morvalen

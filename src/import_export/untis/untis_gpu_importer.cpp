@@ -1,0 +1,538 @@
+#include "import_export/untis/untis_gpu_importer.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string count(std::int64_t n) {
+    return std::to_string(n);
+}
+
+Json wisherOf(Json grid) {
+    Json wisher = Json::object();
+    wisher["wishes"] = std::move(grid);
+    return wisher;
+}
+
+// One session of a lesson of several classes: the lesson number, its subject, and which placed
+// period or fill-up.
+struct JointKey {
+    std::int64_t lesson = 0;
+    std::string subject;
+    std::string part;
+    bool operator<(const JointKey& other) const {
+        if (lesson != other.lesson) return lesson < other.lesson;
+        if (subject != other.subject) return subject < other.subject;
+        return part < other.part;
+    }
+};
+
+struct JointMember {
+    std::size_t sessionIndex = 0;  // in the school's sessions
+    std::string lectureRef;
+};
+
+}  // namespace
+
+Json UntisGpuImporter::_defaultWishes() const {
+    return freshWishGrid(_days, _slots);
+}
+
+Json UntisGpuImporter::_buildTimeCollection(std::int64_t id, std::int64_t days, std::int64_t slots) const {
+    Json intervals = Json::array();
+    Json slotTypes = Json::array();
+    Json slotsPerDay = Json::array();
+    for (std::int64_t day = 0; day < days; ++day) {
+        Json daySlots = Json::array();
+        Json dayTypes = Json::array();
+        for (std::int64_t j = 0; j < slots; ++j) {
+            Json slot = Json::object();
+            slot["day"] = day;
+            slot["startMinutes"] = 480 + 45 * j;
+            slot["durationMinutes"] = 45;
+            daySlots.push_back(std::move(slot));
+            dayTypes.push_back(0);
+        }
+        intervals.push_back(std::move(daySlots));
+        slotTypes.push_back(std::move(dayTypes));
+        slotsPerDay.push_back(slots);
+    }
+    Json collection = Json::object();
+    collection["id"] = id;
+    collection["name"] = "Untis";
+    collection["days"] = days;
+    collection["slotsPerDay"] = std::move(slotsPerDay);
+    collection["intervals"] = std::move(intervals);
+    collection["slotTypes"] = std::move(slotTypes);
+    return collection;
+}
+
+std::string UntisGpuImporter::_registerTeacher(const std::string& code, const std::string& name,
+                                               const std::string& email) {
+    if (code.empty()) return {};
+    if (const auto* known = _teacherIds.find(code)) return *known;
+    _budget.takeEntries("professors", 1);
+    _budget.takeWishCells(_days * _slots);
+    const std::int64_t id = _nextId2();
+    _teacherIds.set(code, idText(id));
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name.empty() ? "Teacher " + count(id) : name;
+    if (!email.empty()) record["email"] = email;
+    record["wisher"] = wisherOf(_defaultWishes());
+    _teachers.get().push_back(std::move(record));
+    return idText(id);
+}
+
+std::string UntisGpuImporter::_registerRoom(const std::string& code, const std::string& name,
+                                            std::optional<std::int64_t> capacity) {
+    if (code.empty()) return {};
+    if (const auto* known = _roomIds.find(code)) return *known;
+    _budget.takeEntries("rooms", 1);
+    _budget.takeWishCells(_days * _slots);
+    const std::int64_t id = _nextId2();
+    _roomIds.set(code, idText(id));
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name.empty() ? "Room " + count(id) : name;
+    record["capacity"] = capacity.value_or(0);
+    record["wisher"] = wisherOf(_defaultWishes());
+    _rooms.get().push_back(std::move(record));
+    return idText(id);
+}
+
+std::string UntisGpuImporter::_courseKeyFor(const std::string& code) {
+    std::size_t digits = 0;
+    while (digits < code.size() && code[digits] >= '0' && code[digits] <= '9') ++digits;
+    return digits > 0 ? code.substr(0, digits) : code;
+}
+
+void UntisGpuImporter::_ensureClassGroup(const std::string& code) {
+    if (code.empty() || _groupOfClass.contains(code)) return;
+    const std::string key = _courseKeyFor(code);
+    auto found = _courseByKey.find(key);
+    if (found == _courseByKey.end()) {
+        _budget.takeEntries("courses", 1);
+        Json course = Json::object();
+        course["id"] = _nextId2();
+        course["name"] = key;
+        course["courseCode"] = key;
+        course["timeCollectionID"] = _timeCollectionId;
+        course["courseLectures"] = Json::array();
+        course["studentGroups"] = Json::array();
+        _courses.get().push_back(std::move(course));
+        found = _courseByKey.emplace(key, _courses.get().size() - 1).first;
+    }
+    _budget.takeRecords(1);
+    Json& course = _courses.get()[found->second];
+    const UntisClass* listed = _data->classByShort(code);
+    Json group = Json::object();
+    group["id"] = _nextId2();
+    group["name"] = listed ? listed->displayName() : code;
+    group["classCode"] = code;
+    group["groupLectures"] = Json::array();
+    group["wisher"] = wisherOf(Json::array());
+    // An imported class need not fill the week.
+    group["complete"] = false;
+    course["studentGroups"].push_back(std::move(group));
+    _courseOfClass[code] = found->second;
+    _groupOfClass[code] = course["studentGroups"].size() - 1;
+}
+
+std::vector<std::string> UntisGpuImporter::_classCodesOfCourse(std::size_t course) const {
+    std::vector<std::string> codes;
+    for (const auto& [code, index] : _courseOfClass) {
+        if (index == course) codes.push_back(code);
+    }
+    return codes;  // the map keeps them sorted
+}
+
+std::vector<UntisLessonTime> UntisGpuImporter::_dedupePlacements(const std::vector<UntisLessonTime>* list) {
+    std::vector<UntisLessonTime> kept;
+    if (!list) return kept;
+    std::set<std::pair<std::int64_t, std::int64_t>> slots;
+    for (const auto& time : *list) {
+        if (time.day < 1 || time.period < 1) {
+            kept.push_back(time);
+            continue;
+        }
+        if (slots.insert({time.day, time.period}).second) kept.push_back(time);
+    }
+    return kept;
+}
+
+const UntisGpuImporter::Req* UntisGpuImporter::_req(const std::string& classCode, const std::string& subject) const {
+    const auto byClass = _requirements.find(classCode);
+    if (byClass == _requirements.end()) return nullptr;
+    const auto found = byClass->second.find(subject);
+    return found == byClass->second.end() ? nullptr : &found->second;
+}
+
+std::int64_t UntisGpuImporter::_weeklyOf(const std::string& classCode, const std::string& subject) const {
+    std::vector<UntisLessonTime> kept;
+    if (const auto byClass = _placements.find(classCode); byClass != _placements.end()) {
+        if (const auto found = byClass->second.find(subject); found != byClass->second.end()) {
+            kept = _dedupePlacements(&found->second);
+        }
+    }
+    const Req* req = _req(classCode, subject);
+    return std::max(static_cast<std::int64_t>(kept.size()), req ? req->weekly : 0);
+}
+
+std::vector<std::string> UntisGpuImporter::_teacherIdsFor(const std::string& classCode, const std::string& subject,
+                                                          const std::vector<UntisLessonTime>& kept) {
+    std::vector<std::string> codes;
+    const Req* req = _req(classCode, subject);
+    if (req && !req->teachers.empty()) {
+        codes = req->teachers.items();
+    } else {
+        OrderedSet seen;
+        for (const auto& time : kept) {
+            if (!time.teacher.empty()) seen.insert(time.teacher);
+        }
+        codes = seen.items();
+    }
+    std::vector<std::string> ids;
+    for (const auto& code : codes) {
+        std::string id = _registerTeacher(code, code, "");
+        if (!id.empty()) ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+std::vector<std::string> UntisGpuImporter::_roomIdsFor(const std::string& classCode, const std::string& subject) {
+    std::vector<std::string> ids;
+    const Req* req = _req(classCode, subject);
+    if (!req) return ids;
+    for (const auto& code : req->rooms.items()) {
+        std::string id = _registerRoom(code, code, std::nullopt);
+        if (!id.empty()) ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::string& schoolName) {
+    _data = &data;
+    _teachers = Json::array();
+    _rooms = Json::array();
+    _courses = Json::array();
+
+    // 1. The grid: from the timetable, else from the lessons' weekly periods.
+    std::int64_t days = 0;
+    std::int64_t slots = 0;
+    for (const auto& time : data.timetable) {
+        days = std::max(days, time.day);
+        slots = std::max(slots, time.period);
+    }
+    if (days < 1) days = 5;
+    if (slots < 1) {
+        for (const auto& lesson : data.lessons) slots = std::max(slots, lesson.periodsPerWeek);
+    }
+    if (slots < 1) slots = 8;
+    ImportBudget::checkGrid(days, slots);
+    _days = days;
+    _slots = slots;
+
+    // 3. The time collection takes the first id.
+    const std::int64_t collectionId = _nextId2();
+    _timeCollectionId = idText(collectionId);
+    _budget.takeEntries("timeCollections", 1);
+    Json timeCollection = _buildTimeCollection(collectionId, days, slots);
+
+    // 4 to 6. Subjects, teachers, rooms.
+    for (const auto& subject : data.subjects) _subjectNames[subject.shortName] = subject.displayName();
+    for (const auto& teacher : data.teachers) _registerTeacher(teacher.shortName, teacher.name(), teacher.email);
+    for (const auto& room : data.rooms) _registerRoom(room.shortName, room.displayName(), room.capacity);
+
+    // 7. Every class code becomes a student group, in sorted order.
+    std::set<std::string> classCodes;
+    for (const auto& c : data.classes) classCodes.insert(c.shortName);
+    for (const auto& lesson : data.lessons) classCodes.insert(lesson.classCodes.begin(), lesson.classCodes.end());
+    for (const auto& time : data.timetable) {
+        if (!time.classCode.empty()) classCodes.insert(time.classCode);
+    }
+    std::vector<std::string> groupOrder;
+    for (const auto& code : classCodes) {
+        const bool isNew = !_groupOfClass.contains(code) && !code.empty();
+        _ensureClassGroup(code);
+        if (isNew) groupOrder.push_back(code);
+    }
+
+    // 8. Requirements, lesson by lesson; the classes each lesson number reaches.
+    std::map<std::int64_t, std::set<std::string>> classesOfLesson;
+    for (const auto& lesson : data.lessons) {
+        if (lesson.subject.empty()) {
+            _warnings.warnOnce("lesson_no_subject", "Some lessons referenced no subject and were skipped.");
+            continue;
+        }
+        std::vector<std::string> classes = lesson.classCodes;
+        if (classes.empty()) {
+            OrderedSet fromTimetable;
+            for (const auto& time : data.timetable) {
+                if (time.lessonNumber == lesson.number && !time.classCode.empty()) fromTimetable.insert(time.classCode);
+            }
+            classes = fromTimetable.items();
+        }
+        if (classes.empty()) {
+            _warnings.warnOnce("lesson_no_class",
+                               "Some lessons had no class attached and were skipped (e.g. supervisions).");
+            continue;
+        }
+        for (const auto& code : classes) {
+            classesOfLesson[lesson.number].insert(code);
+            Req& req = _requirements[code][lesson.subject];
+            if (!lesson.teacher.empty()) req.teachers.insert(lesson.teacher);
+            for (const auto& room : lesson.roomCodes) req.rooms.insert(room);
+            if (lesson.periodsPerWeek > req.weekly) {
+                req.weekly = lesson.periodsPerWeek;
+                req.weeklyLesson = lesson.number;
+            }
+        }
+    }
+    const auto isJoint = [&](std::int64_t number) {
+        const auto found = classesOfLesson.find(number);
+        return found != classesOfLesson.end() && found->second.size() > 1;
+    };
+
+    // 9. Placements.
+    for (const auto& time : data.timetable) {
+        if (time.classCode.empty() || time.subject.empty()) continue;
+        _placements[time.classCode][time.subject].push_back(time);
+    }
+
+    // 10. The subjects of every course, with the classes that have them.
+    std::map<std::size_t, std::map<std::string, std::set<std::string>>> subjectsOfCourse;
+    for (const auto& code : groupOrder) {
+        const std::size_t course = _courseOfClass.at(code);
+        if (const auto found = _requirements.find(code); found != _requirements.end()) {
+            for (const auto& [subject, req] : found->second) subjectsOfCourse[course][subject].insert(code);
+        }
+        if (const auto found = _placements.find(code); found != _placements.end()) {
+            for (const auto& [subject, times] : found->second) subjectsOfCourse[course][subject].insert(code);
+        }
+    }
+
+    // 11. Lectures and sessions, course by course.
+    Json sessions = Json::array();
+    std::int64_t lectureCount = 0;
+    std::int64_t placedCount = 0;
+    std::int64_t unplacedCount = 0;
+    std::int64_t crowdedSubjects = 0;
+    std::map<JointKey, std::vector<JointMember>> joint;
+    Json& courses = _courses.get();
+    for (std::size_t c = 0; c < courses.size(); ++c) {
+        const auto subjectsFound = subjectsOfCourse.find(c);
+        if (subjectsFound == subjectsOfCourse.end()) continue;
+        const std::vector<std::string> classes = _classCodesOfCourse(c);
+        for (const auto& [subject, takers] : subjectsFound->second) {
+            const bool optional = takers.size() < classes.size();
+            std::int64_t weekly = 1;
+            for (const auto& code : takers) weekly = std::max(weekly, _weeklyOf(code, subject));
+            ImportBudget::checkListLength("sessions a week in one subject", weekly);
+            const auto named = _subjectNames.find(subject);
+            const std::string name = named != _subjectNames.end() ? named->second : subject;
+
+            _budget.takeRecords(1);
+            _budget.takeWishCells(days * slots);
+            const std::int64_t courseLectureId = _nextId2();
+            Json courseLecture = Json::object();
+            courseLecture["id"] = courseLectureId;
+            courseLecture["name"] = name;
+            courseLecture["type"] = "simple";
+            courseLecture["optional"] = optional;
+            courseLecture["color"] = colorTextForName(name);
+            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
+            courseLecture["sessionsPerWeek"] = weekly;
+            courseLecture["groupLectureIDs"] = Json::array();
+            courseLecture["roomIDs"] = Json::array();
+            courseLecture["sessionIDs"] = Json::array();
+            courseLecture["wisher"] = wisherOf(_defaultWishes());
+
+            for (const auto& code : classes) {
+                Json& group = courses[c]["studentGroups"][_groupOfClass.at(code)];
+                _budget.takeRecords(1);
+                const std::int64_t groupLectureId = _nextId2();
+                const std::string lectureRef = idText(groupLectureId);
+                const bool has = takers.contains(code);
+                std::vector<std::string> teacherIds;
+                std::vector<std::string> roomIds;
+                Json sessionIds = Json::array();
+                if (has) {
+                    const auto byClass = _placements.find(code);
+                    const std::vector<UntisLessonTime>* times = nullptr;
+                    if (byClass != _placements.end()) {
+                        if (const auto found = byClass->second.find(subject); found != byClass->second.end()) {
+                            times = &found->second;
+                        }
+                    }
+                    const std::vector<UntisLessonTime> kept = _dedupePlacements(times);
+                    const std::int64_t target = _weeklyOf(code, subject);
+                    teacherIds = _teacherIdsFor(code, subject, kept);
+                    roomIds = _roomIdsFor(code, subject);
+                    const std::int64_t written =
+                        std::max(static_cast<std::int64_t>(kept.size()), std::max<std::int64_t>(target, 1));
+                    _budget.takeEntries("sessions", written);
+                    if (written > days) ++crowdedSubjects;
+                    for (const auto& time : kept) {
+                        const std::int64_t id = _nextId2();
+                        std::string room = _registerRoom(time.room, time.room, std::nullopt);
+                        if (room.empty() && !roomIds.empty()) room = roomIds.front();
+                        const bool placed = time.day >= 1 && time.period >= 1;
+                        Json record = Json::object();
+                        record["id"] = id;
+                        record["type"] = "SimpleLectureSession";
+                        record["day"] = time.day >= 1 ? time.day - 1 : -1;
+                        record["hour"] = time.period >= 1 ? time.period - 1 : -1;
+                        record["length"] = 1;
+                        record["status"] = placed ? 0 : 4;
+                        if (!room.empty()) record["roomID"] = room;
+                        record["lectureID"] = lectureRef;
+                        if (isJoint(time.lessonNumber)) {
+                            joint[JointKey{time.lessonNumber, subject,
+                                           "period " + count(time.day) + ":" + count(time.period)}]
+                                .push_back(JointMember{sessions.size(), lectureRef});
+                        }
+                        sessions.push_back(std::move(record));
+                        sessionIds.push_back(idText(id));
+                        placed ? ++placedCount : ++unplacedCount;
+                    }
+                    const Req* req = _req(code, subject);
+                    for (auto k = static_cast<std::int64_t>(kept.size()); k < written; ++k) {
+                        const std::int64_t id = _nextId2();
+                        Json record = Json::object();
+                        record["id"] = id;
+                        record["type"] = "SimpleLectureSession";
+                        record["day"] = -1;
+                        record["hour"] = -1;
+                        record["length"] = 1;
+                        record["status"] = 4;
+                        record["lectureID"] = lectureRef;
+                        if (req && isJoint(req->weeklyLesson)) {
+                            joint[JointKey{req->weeklyLesson, subject, "fill " + count(k)}].push_back(
+                                JointMember{sessions.size(), lectureRef});
+                        }
+                        sessions.push_back(std::move(record));
+                        sessionIds.push_back(idText(id));
+                        ++unplacedCount;
+                    }
+                }
+                Json groupLecture = Json::object();
+                groupLecture["id"] = groupLectureId;
+                groupLecture["name"] = name;
+                groupLecture["type"] = "simple";
+                groupLecture["courseLectureID"] = idText(courseLectureId);
+                groupLecture["studentGroupID"] = idText(group["id"].get<std::int64_t>());
+                groupLecture["doOptional"] = has;
+                groupLecture["professorIDs"] = Json(teacherIds);
+                groupLecture["roomIDs"] = Json(roomIds);
+                groupLecture["sessionIDs"] = std::move(sessionIds);
+                group["groupLectures"].push_back(std::move(groupLecture));
+                courseLecture["groupLectureIDs"].push_back(lectureRef);
+            }
+            courses[c]["courseLectures"].push_back(std::move(courseLecture));
+            ++lectureCount;
+        }
+    }
+
+    // The classes' sessions of one placed period (or one fill-up) of a lesson of several classes
+    // become the children of one multi-session, which takes their place and room; the group
+    // lectures list it in place of their own session.
+    std::unordered_map<std::string, std::string> multiOf;
+    for (const auto& [key, members] : joint) {
+        if (members.size() < 2) continue;
+        _budget.takeEntries("sessions", 1);
+        const std::int64_t id = _nextId2();
+        const Json& first = sessions[members.front().sessionIndex];
+        Json record = Json::object();
+        record["id"] = id;
+        record["type"] = "MultiSession";
+        record["day"] = first["day"];
+        record["hour"] = first["hour"];
+        record["length"] = first["length"];
+        record["status"] = first["status"];
+        if (first.contains("roomID")) record["roomID"] = first["roomID"];
+        record["lectureID"] = members.front().lectureRef;
+        record["weekPattern"] = 2;
+        record["evenOdd"] = false;
+        Json children = Json::array();
+        for (const auto& member : members) {
+            Json& child = sessions[member.sessionIndex];
+            const std::string childId = idText(child["id"].get<std::int64_t>());
+            children.push_back(childId);
+            multiOf.emplace(childId, idText(id));
+            child["day"] = -1;
+            child["hour"] = -1;
+            child["status"] = 4;
+            child.erase("roomID");
+        }
+        record["childSessionIDs"] = std::move(children);
+        sessions.push_back(std::move(record));
+    }
+    if (!multiOf.empty()) {
+        for (auto& course : courses) {
+            for (auto& group : course["studentGroups"]) {
+                for (auto& lecture : group["groupLectures"]) {
+                    for (auto& sessionId : lecture["sessionIDs"]) {
+                        if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
+                            sessionId = it->second;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    if (crowdedSubjects > 0) {
+        _warnings.warnOnce("more_than_days", count(crowdedSubjects) +
+                                                 " class subject(s) have more sessions a week than the week "
+                                                 "has days; they cannot all lie on different days.");
+    }
+    const auto studentsRead = static_cast<std::int64_t>(data.students.size());
+    if (studentsRead > 0) {
+        _warnings.warnOnce("students_dropped", count(studentsRead) +
+                                                   " students were read but not imported \xE2\x80\x94 Morvalen "
+                                                   "schedules classes, not individual pupils.");
+    }
+
+    std::int64_t classCount = 0;
+    for (const auto& course : courses) classCount += static_cast<std::int64_t>(course["studentGroups"].size());
+
+    Json school = Json::object();
+    school["id"] = 0;
+    school["name"] = schoolName;
+    school["workingDays"] = days;
+    school["generateLunchSessions"] = true;
+    school["generateBreakSessions"] = true;
+    // Rooms come along as the export names them; room planning starts off, as for every import.
+    school["isUseRooms"] = false;
+    school["timeCollections"] = Json::array({std::move(timeCollection)});
+    school["courses"] = std::move(courses);
+    school["rooms"] = std::move(_rooms.get());
+    school["professors"] = std::move(_teachers.get());
+    school["roomCategories"] = Json::array();
+    school["meetings"] = Json::array();
+    school["sessions"] = std::move(sessions);
+
+    UntisImportResult result;
+    result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
+    result.roomCount = static_cast<std::int64_t>(_roomIds.size());
+    result.courseCount = static_cast<std::int64_t>(school["courses"].size());
+    result.classCount = classCount;
+    result.lectureCount = lectureCount;
+    result.placedCount = placedCount;
+    result.unplacedCount = unplacedCount;
+    result.studentsRead = studentsRead;
+    result.warnings = _warnings.texts();
+    result.school = std::move(school);
+    return result;
+}
+
+}  // namespace morvalen
