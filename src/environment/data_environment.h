@@ -194,8 +194,6 @@ public:
     // the run never writes into a closed document. Completes at once when no run is going.
     Task<void> stopSolverRun();
     bool isSolving() const { return _isSolving; }
-    // Stop or Get best was pressed during the current or the last run.
-    bool solverCancelRequested() const { return _solverLifetime.control->cancelRequested; }
     double solverProgress() const { return _solverProgress; }
     const std::string& solverStatus() const { return _solverStatus; }
     // The progress alone, for the progress bar.

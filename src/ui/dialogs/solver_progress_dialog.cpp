@@ -1,5 +1,7 @@
 #include "ui/dialogs/solver_progress_dialog.h"
 
+#include <algorithm>
+
 #include "app/startup_services.h"
 #include "environment/data_environment.h"
 #include "services/localization/app_strings.h"
@@ -118,10 +120,10 @@ SolverProgressDialog::SolverProgressDialog(Gtk::Window& parent, Executor& execut
     area.pack_start(_hint, false, false);
 
     _addButton(_getBest, t.solverProgressDialogGetBest(), "solver-get-best").signal_clicked().connect([this] {
-        _document->requestBestSolution();
+        solver_dialog::requestBest(*_document);
     });
     _addButton(_stop, t.solverProgressDialogStop(), "solver-stop").signal_clicked().connect([this] {
-        _document->cancelSolver();
+        solver_dialog::requestStop(*_document);
         _finish();
     });
     _stop.get_style_context()->add_class("solver-stop");

@@ -1,8 +1,39 @@
 #include "ui/dialogs/solver_progress_rules.h"
 
 #include <cmath>
+#include <set>
+
+#include "environment/data_environment.h"
 
 namespace morvalen::solver_dialog {
+
+namespace {
+
+// The documents whose current run the user stopped; only the user-interface thread uses it.
+std::set<const DataEnvironment*>& stopRequests() {
+    static std::set<const DataEnvironment*> requests;
+    return requests;
+}
+
+}  // namespace
+
+void requestStop(DataEnvironment& document) {
+    if (document.isSolving()) stopRequests().insert(&document);
+    document.cancelSolver();
+}
+
+void requestBest(DataEnvironment& document) {
+    if (document.isSolving()) stopRequests().insert(&document);
+    document.requestBestSolution();
+}
+
+void clearStopRequest(const DataEnvironment& document) {
+    stopRequests().erase(&document);
+}
+
+bool takeStopRequest(const DataEnvironment& document) {
+    return stopRequests().erase(&document) > 0;
+}
 
 long long percentPlaced(int placed, int total) {
     if (total < 1) {

@@ -9,7 +9,20 @@
 #include "environment/solve_result_summary.h"
 #include "generated/s.h"
 
+namespace morvalen {
+class DataEnvironment;
+}
+
 namespace morvalen::solver_dialog {
+
+// Stop and Get best of the dialog: the run is asked to end (Get best keeping its best placement
+// so far), and the toolbar's Solve then names the run's outcome "cancelled".
+void requestStop(DataEnvironment& document);
+void requestBest(DataEnvironment& document);
+// Forgets an earlier request when a run starts.
+void clearStopRequest(const DataEnvironment& document);
+// Whether Stop or Get best was pressed since the run started; forgets it.
+bool takeStopRequest(const DataEnvironment& document);
 
 enum class FigureColour { good, normal, warning, error };
 

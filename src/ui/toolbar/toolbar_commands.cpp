@@ -19,6 +19,7 @@
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
+#include "ui/dialogs/solver_progress_rules.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -246,6 +247,7 @@ Task<void> runSolver(ToolbarContext& context, std::optional<std::string> via) {
 
     const auto token = context.account.isAuthenticated() ? context.account.accessToken() : std::nullopt;
     const bool admin = context.account.isAdmin();
+    if (!document->isSolving()) solver_dialog::clearStopRequest(*document);
     context.dialogs.showSolverProgress(document);
     auto solving = document->runSolver(admin, token);
     co_await solving;
@@ -256,9 +258,9 @@ Task<void> runSolver(ToolbarContext& context, std::optional<std::string> via) {
     UsageEventFields finished;
     finished.demo = demo;
     finished.screen = via;
-    finished.outcome =
-        solveOutcome(document->solverCancelRequested(), stats ? std::optional<int>(stats->placed) : std::nullopt,
-                     stats ? std::optional<int>(stats->total) : std::nullopt);
+    finished.outcome = solveOutcome(solver_dialog::takeStopRequest(*document),
+                                    stats ? std::optional<int>(stats->placed) : std::nullopt,
+                                    stats ? std::optional<int>(stats->total) : std::nullopt);
     finished.durationMs = elapsed.count();
     if (stats) {
         finished.placed = stats->placed;

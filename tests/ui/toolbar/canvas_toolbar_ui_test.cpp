@@ -21,6 +21,7 @@
 #include "ui/toolbar/message_bell.h"
 #include "ui/toolbar/toolbar_fakes.h"
 #include "ui/ui_test_support.h"
+#include "ui/widgets/message_toaster.h"
 
 namespace morvalen {
 namespace {
@@ -248,6 +249,42 @@ TEST_F(CanvasToolbarUiTest, TheBellCountsNewMessagesAndListsTheRecentOnes) {
     ui_testing::screenshot(window, "toolbar_bell_history");
     panel.showSuccess("four", std::nullopt);
     EXPECT_EQ(bell.badgeText(), "1");
+}
+
+TEST_F(CanvasToolbarUiTest, TwoMessagesOfOneMillisecondAreTwoToastsAndCountTwice) {
+    Gtk::Window host;
+    Gtk::Overlay overlay;
+    Gtk::Label content("content");
+    overlay.add(content);
+    host.add(overlay);
+    host.set_default_size(600, 300);
+    host.show_all();
+    auto& panel = gui->messagesPanel();
+    panel.showInfo("already there", std::nullopt);
+    MessageToaster toaster(panel, overlay);
+    panel.showInfo("same", std::nullopt);
+    panel.showInfo("same", std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return toaster.currentToast() != nullptr; }));
+    pumpFor(50ms);
+    EXPECT_EQ(toaster.seenCount(), 3u);
+    // The bell was there before "already there" and counts all three.
+    EXPECT_EQ(bar->bell().badgeText(), "3");
+    // A later notification for another message toasts only that one.
+    panel.showWarning("later", std::nullopt);
+    pumpFor(50ms);
+    EXPECT_EQ(toaster.seenCount(), 4u);
+    auto* toast = dynamic_cast<Gtk::Box*>(toaster.currentToast());
+    ASSERT_NE(toast, nullptr);
+    std::vector<std::string> texts;
+    for (auto* part : toast->get_children()) {
+        if (auto* column = dynamic_cast<Gtk::Box*>(part)) {
+            for (auto* line : column->get_children()) {
+                if (auto* label = dynamic_cast<Gtk::Label*>(line)) texts.push_back(label->get_text());
+            }
+        }
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"later"});
+    EXPECT_EQ(bar->bell().badgeText(), "4");
 }
 
 TEST_F(CanvasToolbarUiTest, AnEmptyHistorySaysSo) {

@@ -15,6 +15,7 @@
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
 #include "support/validation_testing.h"
+#include "ui/dialogs/solver_progress_rules.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/toolbar/toolbar_fakes.h"
 #include "ui/ui_test_support.h"
@@ -278,7 +279,9 @@ TEST_F(ToolbarCommandsTest, SolvingTheDemoSchoolReportsTheReviewHintAndStopCance
 
     // Stop at once: the run ends without changes and counts as cancelled.
     usage.service->events.clear();
-    dialogs.onSolverProgress = [&](std::shared_ptr<DataEnvironment> d) { executor.post([d] { d->cancelSolver(); }); };
+    dialogs.onSolverProgress = [&](std::shared_ptr<DataEnvironment> d) {
+        executor.post([d] { solver_dialog::requestStop(*d); });
+    };
     run(toolbar_commands::runSolver(*context));
     ASSERT_NE(usage.service->find("solve_finished"), nullptr);
     EXPECT_EQ(usage.service->find("solve_finished")->fields.outcome, "cancelled");

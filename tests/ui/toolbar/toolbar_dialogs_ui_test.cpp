@@ -363,7 +363,7 @@ TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {
     pumpFor(20ms);
     EXPECT_EQ(SolverProgressDialog::current(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !doc->isSolving(); }, 30s));
-    EXPECT_TRUE(doc->solverCancelRequested());
+    EXPECT_TRUE(solver_dialog::takeStopRequest(*doc));
     pumpFor(50ms);
     doc->dispose();
 }
