@@ -59,6 +59,7 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
 
     _menu.set_name("account-menu");
     _menu.set_position(Gtk::POS_BOTTOM);
+    _menu.set_transitions_enabled(false);
     _menuBox.set_border_width(8);
     _menuBox.set_size_request(240, -1);
     _email.set_name("account-email");

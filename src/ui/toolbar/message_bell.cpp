@@ -47,6 +47,7 @@ MessageBell::MessageBell(MessagesPanel& panel) : _history(*this) {
     _badge.hide();
     _history.set_name("bell-history");
     _history.set_position(Gtk::POS_BOTTOM);
+    _history.set_transitions_enabled(false);
     _historyList.set_size_request(historyWidth, -1);
     _history.add(_historyList);
     signal_clicked().connect([this] { openHistory(); });

@@ -12,6 +12,7 @@
 #include "environment/gui_environment.h"
 #include "objects/school.h"
 #include "persistence/application_factory.h"
+#include "services/localization/app_strings.h"
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
 #include "support/validation_testing.h"
@@ -121,6 +122,8 @@ TEST_F(CanvasToolbarUiTest, SolveFollowsTheCheckTheRunAndItsChanges) {
     newDocument();
     EXPECT_TRUE(on(Button::save));
     EXPECT_FALSE(on(Button::solve));
+    // No checks: the check finds nothing (a new school's own checks would find errors).
+    registry->clear();
     bar->tourCheck();
     ASSERT_TRUE(pumpUntil([&] { return on(Button::solve); }));
     EXPECT_EQ(usage.service->find("check_pressed")->fields.screen, "guided_tour");
@@ -131,6 +134,7 @@ TEST_F(CanvasToolbarUiTest, SolveFollowsTheCheckTheRunAndItsChanges) {
     openPicker.answers.push_back(copy);
     press(Button::open);
     ASSERT_TRUE(pumpUntil([&] { return gui->documentWindows().size() == 2; }));
+    registry->clear();
     press(Button::check);
     ASSERT_TRUE(pumpUntil([&] { return on(Button::solve); }));
     std::optional<bool> solveOnWhileRunning;
@@ -246,6 +250,7 @@ TEST_F(CanvasToolbarUiTest, TheBellCountsNewMessagesAndListsTheRecentOnes) {
     EXPECT_EQ(bell.unseenCount(), 0u);
     EXPECT_FALSE(bell.badgeShown());
     EXPECT_EQ(bell.historyLines(), (std::vector<std::string>{"three", "two", "one"}));
+    pumpFor(200ms);
     ui_testing::screenshot(window, "toolbar_bell_history");
     panel.showSuccess("four", std::nullopt);
     EXPECT_EQ(bell.badgeText(), "1");
@@ -311,6 +316,7 @@ TEST_F(CanvasToolbarUiTest, TheAccountButtonShowsInitialsAndTheHeader) {
     menu.clicked();
     pumpFor(50ms);
     EXPECT_TRUE(menu.menuOpen());
+    pumpFor(200ms);
     ui_testing::screenshot(window, "toolbar_account_menu");
     menu.select("profile");
     pumpFor(20ms);

@@ -96,6 +96,7 @@ struct ToolbarCommandsTest : ::testing::Test {
 TEST_F(ToolbarCommandsTest, NewMakesANewSchoolMaximisedOnlyOnAnEmptyCanvas) {
     run(toolbar_commands::createNewDocument(*context));
     ASSERT_EQ(gui->documentWindows().size(), 1u);
+    pumpUntil([&] { return maximised(gui->documentWindows()[0]); }, 2s);
     const auto first = gui->activeDataEnvironment();
     EXPECT_EQ(first->school()->getName(), "New School");
     EXPECT_TRUE(DataEnvironment::isTemporaryFilePath(first->filePath()));
@@ -107,6 +108,7 @@ TEST_F(ToolbarCommandsTest, NewMakesANewSchoolMaximisedOnlyOnAnEmptyCanvas) {
     run(toolbar_commands::createNewDocument(*context));
     ASSERT_EQ(gui->documentWindows().size(), 2u);
     EXPECT_EQ(gui->activeDataEnvironment()->school()->getName(), "Hill School");
+    ui_testing::pumpFor(50ms);
     EXPECT_FALSE(maximised(gui->documentWindows()[1]));
 }
 
@@ -138,6 +140,10 @@ TEST_F(ToolbarCommandsTest, OpenOfAnOpenFileOnlyTellsOrGivesItsWindowBack) {
 }
 
 TEST_F(ToolbarCommandsTest, CheckReportsTheCountLogsTheEventAndStartsTheRecheck) {
+    run(toolbar_commands::createNewDocument(*context));
+    const auto document = gui->activeDataEnvironment();
+    // Only the test's check: a new document's own checks would find errors.
+    registry->clear();
     std::vector<std::string> walk;
     registry->registerCheck(EntityKind::school, std::make_shared<validation_testing::RecordingCheck>(
                                                     "two infos", walk, [](const std::shared_ptr<MVObject>& entity) {
@@ -149,8 +155,6 @@ TEST_F(ToolbarCommandsTest, CheckReportsTheCountLogsTheEventAndStartsTheRecheck)
                                                         }
                                                         return found;
                                                     }));
-    run(toolbar_commands::createNewDocument(*context));
-    const auto document = gui->activeDataEnvironment();
     run(toolbar_commands::runValidation(*context));
     EXPECT_EQ(titles().back(), "Found 2 problems.");
     EXPECT_EQ(gui->messagesPanel().messages().back().type(), MessageType::warning);
@@ -237,7 +241,7 @@ TEST_F(ToolbarCommandsTest, ASchoolWithNothingToPlaceFailsAndShowsOnlyTheStatus)
     EXPECT_FALSE(finished->fields.placed.has_value());
     EXPECT_FALSE(finished->fields.screen.has_value());
     EXPECT_TRUE(finished->fields.durationMs.has_value());
-    const auto& last = gui->messagesPanel().messages().back();
+    const auto last = gui->messagesPanel().messages().back();
     EXPECT_EQ(last.type(), MessageType::info);
     EXPECT_EQ(last.title(), gui->activeDataEnvironment()->solverStatus());
     EXPECT_FALSE(last.description().has_value());
@@ -258,7 +262,7 @@ TEST_F(ToolbarCommandsTest, SolvingTheDemoSchoolReportsTheReviewHintAndStopCance
     run(toolbar_commands::runSolver(*context, std::string("guided_tour")));
     EXPECT_TRUE(sawRunning);
     ASSERT_TRUE(document->hasPendingSolution());
-    const auto& last = gui->messagesPanel().messages().back();
+    const auto last = gui->messagesPanel().messages().back();
     EXPECT_EQ(last.title(), "Solver finished");
     EXPECT_EQ(*last.description(),
               document->solverStatus() + " Review the pending solution and click Apply or Discard.");

@@ -331,6 +331,8 @@ TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {
         doc = std::make_shared<DataEnvironment>(executor, "/tmp/solver-dialog-demo.mvx", loaded.school());
         loaded.dispose();
     }
+    // As in the program: the solver lets the screen draw while it works.
+    doc->setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     toolbar_testing::ToolbarAccount account{executor};
     auto* dialog = SolverProgressDialog::open(window, executor, doc, &account);
     EXPECT_FALSE(dialog->runningFace());
