@@ -48,7 +48,8 @@ void OfflineIndicator::refresh() {
 // ---- Account menu ----
 
 AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelect)
-    : _account(account), _onSelect(std::move(onSelect)), _menu(*this) {
+    : _account(account), _onSelect(std::move(onSelect)) {
+    _menu = Gtk::make_managed<Gtk::Popover>(*this);
     set_name("toolbar-account");
     set_relief(Gtk::RELIEF_NONE);
     set_valign(Gtk::ALIGN_CENTER);
@@ -57,9 +58,9 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     add(_initials);
     _initials.show();
 
-    _menu.set_name("account-menu");
-    _menu.set_position(Gtk::POS_BOTTOM);
-    _menu.set_transitions_enabled(false);
+    _menu->set_name("account-menu");
+    _menu->set_position(Gtk::POS_BOTTOM);
+    _menu->set_transitions_enabled(false);
     _menuBox.set_border_width(8);
     _menuBox.set_size_request(240, -1);
     _email.set_name("account-email");
@@ -79,7 +80,7 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _profile.signal_clicked().connect([this] { select("profile"); });
     _updates.signal_clicked().connect([this] { select("check_updates"); });
     _signOut.signal_clicked().connect([this] { select("sign_out"); });
-    _menu.add(_menuBox);
+    _menu->add(_menuBox);
     _menuBox.show_all();
     _updates.set_no_show_all(true);
     _updates.hide();
@@ -133,12 +134,12 @@ void AccountMenuButton::setManualCheckAvailable(bool available) {
 }
 
 void AccountMenuButton::openMenu() {
-    _menu.popup();
+    _menu->popup();
 }
 
 void AccountMenuButton::select(const std::string& value) {
-    _menu.popdown();
-    _menu.hide();
+    _menu->popdown();
+    _menu->hide();
     if (_onSelect) {
         _onSelect(value);
     }

@@ -41,7 +41,7 @@ public:
     std::string headerEmail() const { return _email.get_text(); }
     std::string headerSchool() const { return _school.get_text(); }
     void openMenu();
-    bool menuOpen() const { return _menu.get_visible(); }
+    bool menuOpen() const { return _menu->get_visible(); }
     // Chooses an entry as a click would: closes the menu, then reports the value.
     void select(const std::string& value);
     // Whether the update-check entry is offered (hidden until manual checks exist).
@@ -55,7 +55,8 @@ private:
     StartupServices& _account;
     Selection _onSelect;
     Gtk::Label _initials;
-    Gtk::Popover _menu;
+    // Made managed: GTK releases a pop-over together with the widget it points at.
+    Gtk::Popover* _menu = nullptr;
     Gtk::Box _menuBox{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label _email;
     Gtk::Label _school;

@@ -25,7 +25,8 @@ constexpr int historyWidth = 320;
 
 }  // namespace
 
-MessageBell::MessageBell(MessagesPanel& panel) : _history(*this) {
+MessageBell::MessageBell(MessagesPanel& panel) {
+    _history = Gtk::make_managed<Gtk::Popover>(*this);
     set_name("toolbar-bell");
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("toolbar-button");
@@ -45,11 +46,11 @@ MessageBell::MessageBell(MessagesPanel& panel) : _history(*this) {
     _badge.set_no_show_all(true);
     _label.set_no_show_all(true);
     _badge.hide();
-    _history.set_name("bell-history");
-    _history.set_position(Gtk::POS_BOTTOM);
-    _history.set_transitions_enabled(false);
+    _history->set_name("bell-history");
+    _history->set_position(Gtk::POS_BOTTOM);
+    _history->set_transitions_enabled(false);
     _historyList.set_size_request(historyWidth, -1);
-    _history.add(_historyList);
+    _history->add(_historyList);
     signal_clicked().connect([this] { openHistory(); });
     attach(panel);
     setWide(false);
@@ -142,11 +143,11 @@ void MessageBell::openHistory() {
         _rows.emplace_back(row);
     }
     _historyList.show_all();
-    _history.popup();
+    _history->popup();
 }
 
 bool MessageBell::historyOpen() const {
-    return _history.get_visible();
+    return _history->get_visible();
 }
 
 std::vector<std::string> MessageBell::historyLines() {

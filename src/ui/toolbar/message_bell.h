@@ -42,7 +42,8 @@ private:
     Gtk::Image _icon;
     Gtk::Label _badge;
     Gtk::Label _label;
-    Gtk::Popover _history;
+    // Made managed: GTK releases a pop-over together with the widget it points at.
+    Gtk::Popover* _history = nullptr;
     Gtk::Box _historyList{Gtk::ORIENTATION_VERTICAL};
     std::vector<std::unique_ptr<Gtk::Widget>> _rows;
     Connection _connection;
