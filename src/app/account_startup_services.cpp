@@ -154,6 +154,7 @@ AccountStartupServices::AccountStartupServices(Executor& executor, AccountPlatfo
 
 AccountStartupServices::~AccountStartupServices() {
     _authForward.disconnect();
+    _connectivityForward.disconnect();
     _languageForward.disconnect();
     if (_auth) {
         ApiClient::setOnTokenRejected({});
@@ -185,6 +186,7 @@ void AccountStartupServices::_makeLanguage() {
 
 void AccountStartupServices::_makeAccountServices() {
     _authForward.disconnect();
+    _connectivityForward.disconnect();
     if (_session && !_sessionDisposed) {
         _session->dispose();
     }
@@ -195,7 +197,9 @@ void AccountStartupServices::_makeAccountServices() {
                    : std::make_unique<SessionManager>(_executor, *_platform.resolver);
     _sessionDisposed = false;
     _authForward = _auth->addListener([this] { _authChanges.notifyListeners(); });
+    _connectivityForward = _session->addListener([this] { _connectivityChanges.notifyListeners(); });
     _auth->installRejectionHook();
+    _connectivityChanges.notifyListeners();
 }
 
 Task<void> AccountStartupServices::initializeLanguage() {
@@ -314,6 +318,18 @@ void AccountStartupServices::disposeSessionManager() {
         _sessionDisposed = true;
         _session->dispose();
     }
+}
+
+bool AccountStartupServices::isOnline() const {
+    return _session && _session->isOnline();
+}
+
+Task<void> AccountStartupServices::signOut() {
+    if (!_auth) {
+        co_return;
+    }
+    auto clearing = _auth->clearAuth();
+    co_await clearing;
 }
 
 }  // namespace morvalen

@@ -70,6 +70,9 @@ public:
     Task<void> renewAuth() override;
     void syncProfileLanguage() override;
     void disposeSessionManager() override;
+    bool isOnline() const override;
+    ChangeNotifier* connectivityChanges() override { return &_connectivityChanges; }
+    Task<void> signOut() override;
 
     // The services themselves, for the screens (null before createAccountServices).
     AuthState* authState() { return _auth.get(); }
@@ -94,8 +97,10 @@ private:
     std::unique_ptr<SessionManager> _session;
     ChangeNotifier _authChanges;
     ChangeNotifier _languageChanges;
+    ChangeNotifier _connectivityChanges;
     Connection _authForward;
     Connection _languageForward;
+    Connection _connectivityForward;
     bool _sessionDisposed = false;
 };
 

@@ -60,6 +60,16 @@ public:
     virtual void syncProfileLanguage() = 0;
     // Stops the connectivity checks (the root is going away).
     virtual void disposeSessionManager() = 0;
+
+    // ---- What the toolbar reads ----
+
+    // The last connectivity check reached the back end (false until one has).
+    virtual bool isOnline() const { return false; }
+    // Notifies when the connectivity changes; null without a session manager.
+    virtual ChangeNotifier* connectivityChanges() { return nullptr; }
+    // Signs out: the token and its claims drop at once and the listeners are told; the back end
+    // is told afterwards.
+    virtual Task<void> signOut() { co_return; }
 };
 
 // The online services that start-up calls in order and that are built later: crash reports,

@@ -11,6 +11,7 @@
 #include "interfaces/window_manager.h"
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/panels/fix_sessions_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/platform/glib_executor.h"
@@ -20,6 +21,7 @@
 #include "ui/screens/main_screen.h"
 #include "ui/screens/start_screens.h"
 #include "ui/theme/theme_provider.h"
+#include "ui/toolbar/canvas_toolbar.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -31,6 +33,7 @@ struct AppShell::Impl {
           windowManager(wm),
           options(std::move(o)),
           picker(executor, w),
+          openPicker(executor, w),
           screen(executor, w),
           gui(executor, options.openStore, picker),
           screens(s) {
@@ -52,6 +55,7 @@ struct AppShell::Impl {
     // After the executor: the services' timers stop before the loop they run on goes away.
     std::unique_ptr<StartupServices> services;
     GtkSaveFilePicker picker;
+    GtkOpenFilePicker openPicker;
     GtkScreenContext screen;
     GUIEnvironment gui;
     ScreenRetriever& screens;
@@ -62,6 +66,8 @@ struct AppShell::Impl {
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<AppRootView> rootView;
     std::unique_ptr<MultiWindowRoot> mainScreen;
+    std::unique_ptr<DialogService> dialogs;
+    std::unique_ptr<CanvasToolbar> toolbar;
     std::unique_ptr<AccountBannerFrame> banner;
     std::unique_ptr<UpdateNoticeHost> updateHost;
     std::string stage;
@@ -120,6 +126,7 @@ AppShell::~AppShell() {
     _impl->rootView.reset();
     _impl->updateHost.reset();
     _impl->banner.reset();
+    _impl->toolbar.reset();
     _impl->mainScreen.reset();
     _impl->root.reset();
     _impl->put(nullptr);
@@ -157,6 +164,9 @@ AppRootView* AppShell::rootView() { return _impl->rootView.get(); }
 MultiWindowRoot* AppShell::mainScreen() {
     return _impl->mainScreen.get();
 }
+CanvasToolbar* AppShell::toolbar() {
+    return _impl->toolbar.get();
+}
 ScreenContext& AppShell::screenContext() {
     return _impl->screen;
 }
@@ -193,6 +203,12 @@ void AppShell::showRoot() {
     auto& gui = _impl->gui;
     auto widths = std::make_shared<PanelSizePersistence>([&gui] { return gui.preferencesService().store(); });
     _impl->mainScreen = std::make_unique<MultiWindowRoot>(gui, &_impl->screen, std::move(widths));
+    _impl->dialogs = std::make_unique<DialogService>(_impl->window, _impl->executor, gui, *_impl->services,
+                                                     _impl->options.assetsDirectory);
+    _impl->toolbar = std::make_unique<CanvasToolbar>(
+        ToolbarContext{gui, *_impl->services, *_impl->dialogs, _impl->openPicker, &_impl->screen, {}});
+    _impl->mainScreen->toolbarPlace().pack_start(*_impl->toolbar, true, true);
+    _impl->toolbar->show();
     _impl->banner = std::make_unique<AccountBannerFrame>(*_impl->services, openSignIn, *_impl->mainScreen);
     _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
     _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);

@@ -26,6 +26,7 @@ class ScreenContext;
 class ThemeProvider;
 class WindowManager;
 class MultiWindowRoot;
+class CanvasToolbar;
 class UpdateNoticeSource;
 
 struct AppShellOptions {
@@ -63,6 +64,8 @@ public:
     AppRootView* rootView();
     // The main screen once the root is shown.
     MultiWindowRoot* mainScreen();
+    // The main screen's toolbar once the root is shown.
+    CanvasToolbar* toolbar();
     ScreenContext& screenContext();
     // "splash", "blank" or "root".
     const std::string& stage() const;
