@@ -7,6 +7,7 @@
 #include "services/localization/app_strings.h"
 #include "ui/dialogs/apply_scope_dialog.h"
 #include "ui/dialogs/course_wizard_dialog.h"
+#include "ui/dialogs/export_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/solver_progress_dialog.h"
 #include "ui/dialogs/stored_results_dialog.h"
@@ -38,9 +39,9 @@ void DialogService::showStoredResults(std::string accessToken) {
     StoredResultsDialog::open(_parent, _executor, _gui, std::move(accessToken));
 }
 
-Task<void> DialogService::showExport(std::shared_ptr<School>) {
-    _notInThisBuild(appStrings().canvasToolbarReportsAndExports());
-    co_return;
+Task<void> DialogService::showExport(std::shared_ptr<School> school) {
+    auto showing = ExportDialog::show(_parent, std::move(school));
+    co_await showing;
 }
 
 Task<void> DialogService::showCourseWizard(std::shared_ptr<DataEnvironment> document) {
