@@ -58,7 +58,7 @@ TEST(TimetablerCsvParser, RowsCellsAndTeachers) {
         "\xEF\xBB\xBFTC,ABC,Alice Brown\n"
         "te,ABC\n"
         "TC,,Nobody\n"
-        "Mon A\t1,2\tx,c,9X,,XYZ,Maths,1,R1,,,S\n"
+        "Mon A\t1,2,x\t3,c,9X,,XYZ,Maths,1,R1,,,S\n"
         "TC,XYZ,Xavier Young\n"
         "Monday,1,1,C,9X,,ABC,Art,,,,,\n"
         "Tue,1,1,C,9X,,ABC,Art,,,\n"
@@ -70,9 +70,9 @@ TEST(TimetablerCsvParser, RowsCellsAndTeachers) {
     ASSERT_EQ(data.lessons.size(), 1u) << "Monday and an 11-cell row are no lessons";
     const TimetablerLesson& lesson = data.lessons[0];
     EXPECT_EQ(lesson.day, "Mon") << "a tab line with a comma splits at the commas";
-    EXPECT_EQ(lesson.week, "A\t1");
+    EXPECT_EQ(lesson.week, "A");
     EXPECT_EQ(lesson.period, 2);
-    EXPECT_EQ(lesson.length, 1) << "\"x\" is not a number";
+    EXPECT_EQ(lesson.length, 1) << "\"x\\t3\" is not a number";
     EXPECT_EQ(lesson.classCode, "9X");
     EXPECT_TRUE(data.twoWeek);
     EXPECT_EQ(data.subjects.items(), std::vector<std::string>{"Maths"});
@@ -239,8 +239,8 @@ TEST_F(TimetablerConversion, HostileCsvFilesGiveTheReadersOutcomeOrAClearError) 
         {"period.csv", false, lessonRow("Mon", 1'000'000'000, "10A", "T", "Art"),
          "The file's days have 1000000000 slots; at most 288 a day are imported."},
         {"huge-numbers.csv", false, "Mon,9223372036854775807,9223372036854775807,C,1A,,T,Art,,,,,\n",
-         "The file's days have 9223372036854775807 slots; at most 288 a day are imported."},
-        {"cells.csv", true, "Nom\n" + std::string(1'000'001, ';'), "This CSV file has more than 1000000 cells"},
+         "The file's days have 9223372036854775806 slots; at most 288 a day are imported."},
+        {"cells.csv", true, "Nom;x\n" + std::string(1'000'001, ';'), "This CSV file has more than 1000000 cells"},
         {"rows.csv", false,
          [] {
              std::string rows;

@@ -235,6 +235,8 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
             record["studentCount"] = section.studentCount;
             record["additional"] = "Additio import: " + count(section.studentCount) + " students";
             record["wisher"] = wisherOf(Json::array());
+            // An imported class need not fill the week.
+            record["complete"] = false;
             studentGroups.push_back(std::move(record));
             ++result.sectionCount;
             result.studentTotal += section.studentCount;

@@ -241,6 +241,8 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                 record["color"] = "#00FF00";
                 record["timeCollectionID"] = collectionRef;
                 record["wisher"] = wisherOf(Json::array());
+                // An imported class need not fill the week.
+                record["complete"] = false;
                 studentGroups.push_back(std::move(record));
                 ++result.groupCount;
             }

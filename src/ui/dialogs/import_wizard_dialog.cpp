@@ -158,6 +158,9 @@ struct ImportWizardDialog::Impl {
                 cancel();
             }
         });
+        // The close button answers through the response above; the window itself never goes
+        // away on its own.
+        dialog.signal_delete_event().connect([](GdkEventAny*) { return true; });
         model->onClose = [this] { hide(); };
         model->showValidationErrors = [this](std::vector<std::string> lines) {
             return showValidation(std::move(lines));
