@@ -30,9 +30,9 @@ const std::string timetablerFixture = std::string(MV_TEST_DATA_DIR) + "/timetabl
 
 // A lesson row: day, period, length, marker, class, alternative class, teacher, subject, group
 // suffix, room, unused, year, group prefix.
-std::string lessonRow(const std::string& day, int period, const std::string& classCode, const std::string& teacher,
-                      const std::string& subject, int length = 1, const std::string& room = "",
-                      const std::string& year = "") {
+std::string timetablerLessonRow(const std::string& day, int period, const std::string& classCode,
+                                const std::string& teacher, const std::string& subject, int length = 1,
+                                const std::string& room = "", const std::string& year = "") {
     return day + "," + std::to_string(period) + "," + std::to_string(length) + ",C," + classCode + ",," + teacher +
            "," + subject + ",," + room + ",," + year + ",\n";
 }
@@ -46,7 +46,7 @@ Json timetablerSchoolOf(const std::string& text, std::vector<std::string>* warni
     return envelope["school"];
 }
 
-std::vector<Json> sessionsOfType(const Json& school, const std::string& type) {
+std::vector<Json> timetablerSessionsOfType(const Json& school, const std::string& type) {
     std::vector<Json> found;
     for (const auto& session : school["sessions"])
         if (session["type"] == type) found.push_back(session);
@@ -98,11 +98,12 @@ TEST(TimetablerImporter, GridsUnitsGroupsAndWarnings) {
               std::vector<std::string>{"3 subjects were read but need lessons to appear \xE2\x80\x94 import a "
                                        "timetable export (with the grid) to populate them."});
 
-    school =
-        timetablerSchoolOf(lessonRow("Sat", 9, "10B", "T", "Maths", 3) + lessonRow("Mon", 1, "10C", "T", "Art") +
-                               lessonRow("Mon A", 4, "10B", "U", "Maths") + lessonRow("Mon B", 4, "10B", "U", "Maths") +
-                               lessonRow("Tue", 1, "Q1", "V", "PE") + "Wed,1,1,C,9X,,W,Art,1,,,,S\n",
-                           &warnings, &counts);
+    school = timetablerSchoolOf(timetablerLessonRow("Sat", 9, "10B", "T", "Maths", 3) +
+                                    timetablerLessonRow("Mon", 1, "10C", "T", "Art") +
+                                    timetablerLessonRow("Mon A", 4, "10B", "U", "Maths") +
+                                    timetablerLessonRow("Mon B", 4, "10B", "U", "Maths") +
+                                    timetablerLessonRow("Tue", 1, "Q1", "V", "PE") + "Wed,1,1,C,9X,,W,Art,1,,,,S\n",
+                                &warnings, &counts);
     EXPECT_EQ(school["workingDays"], 6);
     EXPECT_EQ(school["timeCollections"][0]["slotsPerDay"][0], 11) << "period 9 of length 3";
     const Json& ten = school["courses"][0];
@@ -123,8 +124,8 @@ TEST(TimetablerImporter, GridsUnitsGroupsAndWarnings) {
 
     // Ids follow the order of building: the grid, teachers, rooms, then per year the course, its
     // groups, and per subject the course lecture, then per group its lecture and sessions.
-    school = timetablerSchoolOf("RM,R1\n" + lessonRow("Mon", 1, "7A", "T", "Art", 1, "R1") +
-                                lessonRow("Tue", 1, "7B", "T", "Art"));
+    school = timetablerSchoolOf("RM,R1\n" + timetablerLessonRow("Mon", 1, "7A", "T", "Art", 1, "R1") +
+                                timetablerLessonRow("Tue", 1, "7B", "T", "Art"));
     const Json& seven = school["courses"][0];
     EXPECT_EQ(school["professors"][0]["id"], 2);
     EXPECT_EQ(school["rooms"][0]["id"], 3);
@@ -142,11 +143,12 @@ TEST(TimetablerImporter, GridsUnitsGroupsAndWarnings) {
 
 TEST(TimetablerImporter, AJointLessonIsOneMultiSessionWithinOneWeek) {
     TimetablerImportResult counts;
-    Json school = timetablerSchoolOf(lessonRow("Mon", 2, "10A", "T", "PE", 1, "Gym") +
-                                         lessonRow("Mon", 2, "10B", "T", "PE") + lessonRow("Mon", 3, "10B", "T", "PE"),
+    Json school = timetablerSchoolOf(timetablerLessonRow("Mon", 2, "10A", "T", "PE", 1, "Gym") +
+                                         timetablerLessonRow("Mon", 2, "10B", "T", "PE") +
+                                         timetablerLessonRow("Mon", 3, "10B", "T", "PE"),
                                      nullptr, &counts);
     EXPECT_EQ(counts.placedCount, 3) << "the groups' sessions, counted as before";
-    const auto multis = sessionsOfType(school, "MultiSession");
+    const auto multis = timetablerSessionsOfType(school, "MultiSession");
     ASSERT_EQ(multis.size(), 1u);
     EXPECT_EQ(multis[0]["day"], 0);
     EXPECT_EQ(multis[0]["hour"], 1);
@@ -166,9 +168,10 @@ TEST(TimetablerImporter, AJointLessonIsOneMultiSessionWithinOneWeek) {
         }
     }
 
-    school = timetablerSchoolOf(lessonRow("Mon A", 2, "7A", "T", "PE") + lessonRow("Mon B", 2, "7B", "T", "PE"));
-    EXPECT_TRUE(sessionsOfType(school, "MultiSession").empty()) << "weeks A and B do not join";
-    EXPECT_EQ(sessionsOfType(school, "SimpleLectureSession").size(), 2u);
+    school = timetablerSchoolOf(timetablerLessonRow("Mon A", 2, "7A", "T", "PE") +
+                                timetablerLessonRow("Mon B", 2, "7B", "T", "PE"));
+    EXPECT_TRUE(timetablerSessionsOfType(school, "MultiSession").empty()) << "weeks A and B do not join";
+    EXPECT_EQ(timetablerSessionsOfType(school, "SimpleLectureSession").size(), 2u);
 }
 
 struct TimetablerConversion : ::testing::Test {
@@ -236,7 +239,7 @@ TEST_F(TimetablerConversion, HostileCsvFilesGiveTheReadersOutcomeOrAClearError) 
         {"latin1.csv", false, "TC,JM,Jos\xE9 Mu\xF1oz\n", ""},
         {"latin1.csv", true, "Grup:;1A\nNom\nJos\xE9\n", ""},
         {"unclosed.csv", true, "Grup:;1A\nNom;Cognoms\n\"Ana;Puig\nPau;Roca\n", ""},
-        {"period.csv", false, lessonRow("Mon", 1'000'000'000, "10A", "T", "Art"),
+        {"period.csv", false, timetablerLessonRow("Mon", 1'000'000'000, "10A", "T", "Art"),
          "The file's days have 1000000000 slots; at most 288 a day are imported."},
         {"huge-numbers.csv", false, "Mon,9223372036854775807,9223372036854775807,C,1A,,T,Art,,,,,\n",
          "The file's days have 9223372036854775806 slots; at most 288 a day are imported."},

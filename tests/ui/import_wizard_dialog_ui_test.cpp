@@ -124,6 +124,7 @@ TEST_F(ImportWizardDialogUiTest, ConvertsAFetFileIntoANewWindowAndIsInertWhileCo
     gtk_window_close(GTK_WINDOW(dialog.gobj()));
     pumpFor(100ms);
     EXPECT_TRUE(wizard->model().isShown()) << "Cancel, Escape and the close button are inert while converting";
+    pumpFor(300ms);
     shoot(dialog, "import-wizard-converting");
 
     gate.open();

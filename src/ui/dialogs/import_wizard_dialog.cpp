@@ -219,7 +219,12 @@ struct ImportWizardDialog::Impl {
         auto* box = new Gtk::MessageDialog(dialog, t.importWizardValidationTitle(), false, Gtk::MESSAGE_ERROR,
                                            Gtk::BUTTONS_NONE, true);
         box->set_name("import-validation");
-        std::string body = t.importWizardValidationIntro();
+        auto* icon = Gtk::make_managed<Gtk::Image>();
+        icon->set_from_icon_name("dialog-error", Gtk::ICON_SIZE_DIALOG);
+        icon->get_style_context()->add_class("error");
+        box->set_image(*icon);
+        icon->show();
+        std::string body = t.importWizardValidationIntro() + "\n";
         for (const auto& line : lines) body += "\n\xE2\x80\xA2  " + line;
         box->set_secondary_text(body);
         box->add_button(t.close(), Gtk::RESPONSE_CLOSE);
