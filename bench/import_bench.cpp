@@ -93,7 +93,8 @@ void BM_AdditioConversion(benchmark::State& state) {
         for (int s = 0; s < 10; ++s) {
             const std::string section = std::to_string(c / 4 + 1) + " ESO " + static_cast<char>('A' + c % 4);
             text += "Grup:;" + section + " - Subject " + std::to_string(s) + ";\nAssignatura:;Subject " +
-                    std::to_string(s) + ";\nProfessor:;Teacher " + std::to_string((c + s) % 50) + ";\nNom;Cognoms;Nota\n";
+                    std::to_string(s) + ";\nProfessor:;Teacher " + std::to_string((c + s) % 50) +
+                    ";\nNom;Cognoms;Nota\n";
             for (int k = 0; k < 30; ++k) text += "Student" + std::to_string(k) + ";Family;7\n";
             text += "Mitjana;;7\n\n";
         }
