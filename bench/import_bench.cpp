@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "export/excel/xlsx_writer.h"
+#include "services/additio_converter_service.h"
 #include "services/asc_converter_service.h"
 #include "services/excel_template_converter_service.h"
 #include "services/penalara_converter_service.h"
 #include "services/untis_gpu_converter_service.h"
+#include "services/timetabler_converter_service.h"
 #include "services/vedrix_converter_service.h"
 
 namespace {
@@ -147,5 +149,52 @@ void BM_TemplateConversion(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TemplateConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// `classes` class sections of 10 subjects, each roster of 30 students.
+void BM_AdditioConversion(benchmark::State& state) {
+    std::string text;
+    for (int c = 0; c < state.range(0); ++c) {
+        for (int s = 0; s < 10; ++s) {
+            const std::string section = std::to_string(c / 4 + 1) + " ESO " + static_cast<char>('A' + c % 4);
+            text += "Grup:;" + section + " - Subject " + std::to_string(s) + ";\nAssignatura:;Subject " +
+                    std::to_string(s) + ";\nProfessor:;Teacher " + std::to_string((c + s) % 50) +
+                    ";\nNom;Cognoms;Nota\n";
+            for (int k = 0; k < 30; ++k) text += "Student" + std::to_string(k) + ";Family;7\n";
+            text += "Mitjana;;7\n\n";
+        }
+    }
+    for (auto _ : state) {
+        nlohmann::ordered_json envelope;
+        benchmark::DoNotOptimize(morvalen::AdditioConverterService::convertBytes(text, "rosters.csv", envelope));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AdditioConversion)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// `classes` classes with 10 subjects of 4 lessons a week, the two-week file of one teacher per
+// class and subject, and one joint lesson of each pair of classes.
+void BM_TimetablerConversion(benchmark::State& state) {
+    std::string text;
+    const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri"};
+    for (int c = 0; c < state.range(0); ++c) {
+        const std::string code = std::to_string(c / 8 + 7) + static_cast<char>('A' + c % 8);
+        for (int s = 0; s < 10; ++s) {
+            for (int k = 0; k < 4; ++k) {
+                for (const char* week : {"A", "B"}) {
+                    text += std::string(days[(s + k) % 5]) + " " + week + "," + std::to_string((s * 4 + k) % 8 + 1) +
+                            ",1,C," + code + ",,T" + std::to_string(c) + "_" + std::to_string(s) + ",Subject " +
+                            std::to_string(s) + ",,R" + std::to_string(c) + ",,,\n";
+                }
+            }
+        }
+        text += "Fri,8,1,C," + code + ",,J" + std::to_string(c / 2) + ",Games,,,,,\n";
+    }
+    for (auto _ : state) {
+        nlohmann::ordered_json envelope;
+        benchmark::DoNotOptimize(morvalen::TimetablerConverterService::convertBytes(text, "export.csv", envelope));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TimetablerConversion)->Arg(40)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -120,6 +120,12 @@ Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string tit
         co_return std::nullopt;
     }
     chooser->set_do_overwrite_confirmation(true);
+    // A proposed name with a folder opens the dialog in that folder.
+    const std::string folder = Glib::path_get_dirname(proposedName);
+    if (proposedName.find('/') != std::string::npos && Glib::file_test(folder, Glib::FILE_TEST_IS_DIR)) {
+        chooser->set_current_folder(folder);
+        proposedName = Glib::path_get_basename(proposedName);
+    }
     chooser->set_current_name(proposedName + "." + allowedExtension);
     auto filter = Gtk::FileFilter::create();
     filter->add_pattern("*." + allowedExtension);

@@ -1,0 +1,51 @@
+#include "services/additio_converter_service.h"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "import_export/converted_document.h"
+#include "interfaces/executor.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+
+using Json = nlohmann::ordered_json;
+
+AdditioImportResult AdditioConverterService::convertBytes(std::string_view bytes, const std::string& sourcePath,
+                                                          Json& envelope) {
+    const std::string textValue = isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+    if (!AdditioCsvParser::looksLikeAdditio(textValue)) throw FormatError(notAdditioMessage);
+    const std::string stem = fileStem(sourcePath);
+    const auto groups = AdditioCsvParser::parseAll(textValue, stem);
+    const std::string schoolName = groups.size() == 1 ? groups.front().name : stem;
+    AdditioImporter importer;
+    AdditioImportResult result = importer.buildAll(groups, schoolName);
+    envelope =
+        convertedEnvelope(convertedMetadata("additio-csv", std::chrono::system_clock::now()), result.school.get());
+    return result;
+}
+
+Task<AdditioConversionResult> AdditioConverterService::convertFile(Executor& executor, std::string sourcePath,
+                                                                   std::string outputPath) {
+    AdditioImportResult result;
+    auto converting =
+        readConvertAndWrite(executor, sourcePath, outputPath, false, [&result, sourcePath](const std::string& bytes) {
+            Json envelope;
+            result = convertBytes(bytes, sourcePath, envelope);
+            return envelope;
+        });
+    co_await converting;
+    std::string line = "AdditioConverterService: imported ";
+    line.append(std::to_string(result.gradeCount)).append(" grades, ");
+    line.append(std::to_string(result.sectionCount)).append(" sections, ");
+    line.append(std::to_string(result.lectureCount)).append(" lectures (");
+    line.append(std::to_string(result.optionalCount)).append(" optional), ");
+    line.append(std::to_string(result.teacherCount)).append(" teachers, ");
+    line.append(std::to_string(result.studentTotal)).append(" students -> ");
+    line.append(outputPath);
+    LogSink::write(line);
+    co_return AdditioConversionResult{outputPath, std::move(result)};
+}
+
+}  // namespace morvalen
