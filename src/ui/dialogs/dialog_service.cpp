@@ -8,6 +8,7 @@
 #include "ui/dialogs/apply_scope_dialog.h"
 #include "ui/dialogs/course_wizard_dialog.h"
 #include "ui/dialogs/export_dialog.h"
+#include "ui/dialogs/import_wizard_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/solver_progress_dialog.h"
 #include "ui/dialogs/stored_results_dialog.h"
@@ -32,7 +33,7 @@ Task<std::optional<bool>> DialogService::showSettings(std::shared_ptr<DataEnviro
 }
 
 void DialogService::showImportWizard() {
-    _notInThisBuild(appStrings().canvasToolbarImportVedrixData());
+    startTask(ImportWizardDialog::show(_parent, _executor, _gui));
 }
 
 void DialogService::showStoredResults(std::string accessToken) {

@@ -1,10 +1,16 @@
 #include "ui/dialogs/import_wizard_converters.h"
 
+#include <optional>
+
+#include "import_export/excel_template/excel_template_validator.h"
+
 #include "services/additio_converter_service.h"
 #include "services/asc_converter_service.h"
+#include "services/excel_template_converter_service.h"
 #include "services/fet_converter_service.h"
 #include "services/penalara_converter_service.h"
 #include "services/timetabler_converter_service.h"
+#include "services/untis_gpu_converter_service.h"
 #include "services/vedrix_converter_service.h"
 
 namespace morvalen {
@@ -31,14 +37,19 @@ ImportConverterTable::Convert pathOnly(Executor& executor, Convert convert) {
     };
 }
 
-Task<ImportConversion> notInThisBuild(std::string, std::string) {
-    throw StateError("This import is not available in this build.");
-    co_return ImportConversion{};
-}
-
-Task<void> noTemplateInThisBuild(std::string) {
-    throw StateError("The blank template is not available in this build.");
-    co_return;
+// The template's refusal for undefined names becomes the wizard's own, which lists them.
+Task<ImportConversion> convertTemplate(Executor& executor, std::string source, std::string output) {
+    std::optional<ImportUndefinedItems> undefined;
+    ExcelTemplateConversionResult converted;
+    try {
+        auto converting = ExcelTemplateConverterService::convertFile(executor, std::move(source), std::move(output));
+        converted = co_await converting;
+    } catch (const ExcelTemplateValidationException& refused) {
+        const auto& missing = refused.validation();
+        undefined = ImportUndefinedItems{missing.missingTeachers, missing.missingRooms, missing.missingCourses};
+    }
+    if (undefined) throw ImportValidationError(std::move(*undefined));
+    co_return ImportConversion{converted.outputPath, converted.result.warnings};
 }
 
 }  // namespace
@@ -53,15 +64,13 @@ ImportConverterTable standardImportConverters(Executor& executor) {
     table.rows["timetabler"] =
         withWarnings<TimetablerConversionResult>(executor, &TimetablerConverterService::convertFile);
 
-    // ---- Filled in when the Untis and spreadsheet-template converters join this build ----
-    // untis:    withWarnings<UntisConversionResult>(executor, &UntisGpuConverterService::convertFile)
-    // template: ExcelTemplateConverterService::convertFile, with its ExcelTemplateValidationException
-    //           turned into ImportValidationError{teachers, rooms, courses};
-    //           writeTemplate: ExcelTemplateConverterService::writeTemplate(path).
-    table.rows["untis"] = &notInThisBuild;
-    table.rows["template"] = &notInThisBuild;
-    table.writeTemplate = &noTemplateInThisBuild;
-    // ---- end ----
+    table.rows["untis"] = withWarnings<UntisConversionResult>(executor, &UntisGpuConverterService::convertFile);
+    table.rows["template"] = [&executor](std::string source, std::string output) {
+        return convertTemplate(executor, std::move(source), std::move(output));
+    };
+    table.writeTemplate = [&executor](std::string path) {
+        return ExcelTemplateConverterService::writeTemplate(executor, std::move(path));
+    };
     return table;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/dialogs/apply_scope_dialog.h"
 #include "ui/dialogs/course_wizard_dialog.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/import_wizard_dialog.h"
 #include "ui/dialogs/quick_school_setup_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/solver_progress_dialog.h"
@@ -299,25 +300,39 @@ TEST_F(ToolbarDialogsUiTest, SignOutIsConfirmedOnlyByItsButton) {
     gui.dispose();
 }
 
-TEST_F(ToolbarDialogsUiTest, FeaturesOfLaterBuildsSayOnceThatTheyAreNotHereYet) {
+TEST_F(ToolbarDialogsUiTest, ImportAndReportsOpenTheirDialogsAndLaterFeaturesSayTheyAreNotHereYet) {
     shell_testing::QueuedSavePicker picker;
     GUIEnvironment gui(
         executor, [] { return std::shared_ptr<KeyValueStore>(); }, picker);
     toolbar_testing::ToolbarAccount account{executor};
     DialogService service(window, executor, gui, account, "");
+
     service.showImportWizard();
+    ASSERT_NE(ImportWizardDialog::current(), nullptr);
+    ImportWizardDialog::current()->cancel();
+    EXPECT_TRUE(ui_testing::pumpUntil([] { return ImportWizardDialog::current() == nullptr; }));
+
+    auto exporting = start(service.showExport(ApplicationFactory::createDefaultSchool()));
+    Gtk::Dialog* exportDialog = nullptr;
+    EXPECT_TRUE(ui_testing::pumpUntil([&] {
+        for (auto* w : Gtk::Window::list_toplevels()) {
+            if (w->get_name() == "export-dialog" && w->get_visible()) exportDialog = dynamic_cast<Gtk::Dialog*>(w);
+        }
+        return exportDialog != nullptr;
+    }));
+    ASSERT_NE(exportDialog, nullptr);
+    exportDialog->response(Gtk::RESPONSE_DELETE_EVENT);
+    finish(exporting);
+
     service.showUserGuide();
     service.showProfile();
-    auto exporting = start(service.showExport(nullptr));
-    finish(exporting);
     std::vector<std::string> titles;
     for (const auto& m : gui.messagesPanel().messages()) {
         titles.push_back(m.title());
         EXPECT_EQ(m.description(), std::optional<std::string>("Not in this build yet."));
         EXPECT_EQ(m.type(), MessageType::info);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Import Vedrix Data", "Open the step-by-step setup guide", "My Profile",
-                                                "Reports & Exports"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Open the step-by-step setup guide", "My Profile"}));
     gui.dispose();
 }
 
