@@ -6,9 +6,14 @@
 #include "app/app_root.h"
 #include "app/signed_out_startup_services.h"
 #include "app/startup_services.h"
+#include "config/api_config.h"
+#include "environment/data_environment.h"
 #include "environment/gui_environment.h"
 #include "environment/screen_context.h"
+#include "generated/backend_settings.h"
 #include "interfaces/window_manager.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/panels/panel_factory.h"
@@ -18,7 +23,10 @@
 #include "ui/screens/auth/sign_in_pages.h"
 #include "ui/screens/main_screen.h"
 #include "ui/screens/start_screens.h"
+#include "ui/screens/welcome/gtk_welcome_dialogs.h"
+#include "ui/screens/welcome/welcome_screen.h"
 #include "ui/theme/theme_provider.h"
+#include "ui/tour/first_run_tour.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -30,6 +38,7 @@ struct AppShell::Impl {
           windowManager(wm),
           options(std::move(o)),
           picker(executor, w),
+          openPicker(executor, w),
           screen(executor, w),
           gui(executor, options.openStore, picker),
           screens(s) {
@@ -51,6 +60,7 @@ struct AppShell::Impl {
     // After the executor: the services' timers stop before the loop they run on goes away.
     std::unique_ptr<StartupServices> services;
     GtkSaveFilePicker picker;
+    GtkOpenFilePicker openPicker;
     GtkScreenContext screen;
     GUIEnvironment gui;
     ScreenRetriever& screens;
@@ -80,6 +90,51 @@ struct AppShell::Impl {
         }
     }
 };
+
+void AppShell::_installWelcome() {
+    auto& gui = _impl->gui;
+    FirstRunTour::setHost(&_impl->rootView->toastHost(), &_impl->executor);
+    // What the tour presses when the toolbar's or the tree's anchors bring no action of their own.
+    FirstRunTour::setDefaultActivation(FirstRunTourTarget::tree, [&gui]() -> Task<void> {
+        const auto window = gui.activeWindow();
+        if (!window) co_return;
+        const auto groups = window->dataEnvironment()->school()->studentGroups();
+        if (!groups.empty()) window->setSelection(std::string("group"), groups.front(), 1);
+    });
+    FirstRunTour::setDefaultActivation(FirstRunTourTarget::check, [&gui]() -> Task<void> {
+        const auto document = gui.activeDataEnvironment();
+        if (!document) co_return;
+        auto checking = document->validateTimetable();
+        co_await checking;
+    });
+    auto dialogs = std::make_shared<GtkWelcomeDialogs>(_impl->executor, _impl->window, _impl->options.assetsDirectory);
+    auto* accounts = dynamic_cast<AccountStartupServices*>(_impl->services.get());
+    _impl->mainScreen->setWelcomeFactory([this, dialogs, accounts]() -> std::unique_ptr<Gtk::Widget> {
+        WelcomeScreen::Options options;
+        auto& environment = options.environment;
+        environment.gui = &_impl->gui;
+        environment.screen = &_impl->screen;
+        environment.picker = &_impl->openPicker;
+        environment.dialogs = dialogs;
+        environment.assetsDirectory = _impl->options.assetsDirectory;
+        environment.readVersion = []() -> std::optional<std::string> {
+            const std::string version = MV_APP_VERSION;
+            if (version.empty()) return std::nullopt;
+            return version;
+        };
+        environment.startTour = [] { startTask(FirstRunTour::start(), [](TaskOutcome<void>) {}); };
+        if (accounts != nullptr && accounts->authState() != nullptr) {
+            environment.syncSchoolName = [accounts](std::string name) {
+                return syncSchoolNameToProfile(*accounts, accounts->transport(), *accounts->authState(),
+                                               std::move(name));
+            };
+            options.http = &accounts->transport();
+        }
+        options.store = _impl->gui.preferencesService().store();
+        options.apiBase = apiBaseUrl();
+        return std::make_unique<WelcomeScreen>(std::move(options));
+    });
+}
 
 AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& windowManager, ScreenRetriever& screens,
                    AppShellOptions options)
@@ -113,6 +168,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
 
 AppShell::~AppShell() {
     _impl->exceptionHandler.disconnect();
+    FirstRunTour::reset();
     SignInFlow::uninstall(_impl->window);
     shutdown();
     _impl->rootView.reset();
@@ -191,6 +247,7 @@ void AppShell::showRoot() {
     auto& gui = _impl->gui;
     auto widths = std::make_shared<PanelSizePersistence>([&gui] { return gui.preferencesService().store(); });
     _impl->mainScreen = std::make_unique<MultiWindowRoot>(gui, &_impl->screen, std::move(widths));
+    _installWelcome();
     _impl->banner = std::make_unique<AccountBannerFrame>(*_impl->services, openSignIn, *_impl->mainScreen);
     _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
     _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);

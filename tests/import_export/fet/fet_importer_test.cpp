@@ -11,7 +11,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-FetActivity activity(std::int64_t id, std::string subject, std::vector<std::string> students, std::int64_t duration = 1) {
+FetActivity activity(std::int64_t id, std::string subject, std::vector<std::string> students,
+                     std::int64_t duration = 1) {
     FetActivity a;
     a.id = id;
     a.teachers = {"Ana"};
@@ -70,8 +71,7 @@ TEST(FetImporterBuild, StudentGroupsAreTheSetsThatLessonsTellApart) {
     data.teachers = {"Ana"};
     // 1A's subgroups are never named apart: one group. 1B's are: two groups, and 1B's lesson
     // reaches both.
-    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-x", "1A-y"}}, FetGroup{"1B", {"1B-x", "1B-y"}}}},
-                  FetYear{"2", {}}};
+    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-x", "1A-y"}}, FetGroup{"1B", {"1B-x", "1B-y"}}}}, FetYear{"2", {}}};
     data.activities.push_back(activity(1, "Maths", {"1A"}));
     data.activities.push_back(activity(2, "Maths", {"1B"}));
     data.activities.push_back(activity(3, "Lab", {"1B-x"}));
