@@ -14,30 +14,27 @@
 namespace morvalen {
 namespace {
 
-using K = GuideBlockKind;
-using St = GuideSpanStyle;
-
 // Each block as one line: kind, then its fields.
-std::vector<std::string> describe(const std::vector<GuideBlock>& blocks) {
+std::vector<std::string> describeGuideBlocks(const std::vector<GuideBlock>& blocks) {
     std::vector<std::string> lines;
     for (const auto& b : blocks) {
         switch (b.kind) {
-            case K::heading:
+            case GuideBlockKind::heading:
                 lines.push_back("h" + std::to_string(b.level) + " " + b.text);
                 break;
-            case K::paragraph:
+            case GuideBlockKind::paragraph:
                 lines.push_back("p " + b.text);
                 break;
-            case K::quote:
+            case GuideBlockKind::quote:
                 lines.push_back("quote " + b.text);
                 break;
-            case K::rule:
+            case GuideBlockKind::rule:
                 lines.push_back("rule");
                 break;
-            case K::image:
+            case GuideBlockKind::image:
                 lines.push_back("image " + b.text + " [" + b.caption + "]");
                 break;
-            case K::list: {
+            case GuideBlockKind::list: {
                 std::string line = b.ordered ? "ol" : "ul";
                 for (std::size_t i = 0; i < b.items.size(); ++i) {
                     line += " " + GuideMarkdownParser::listMarker(b, i) + b.items[i];
@@ -45,7 +42,7 @@ std::vector<std::string> describe(const std::vector<GuideBlock>& blocks) {
                 lines.push_back(line);
                 break;
             }
-            case K::table: {
+            case GuideBlockKind::table: {
                 std::string line = "table";
                 for (const auto& row : b.rows) {
                     line += " |";
@@ -89,7 +86,7 @@ TEST(GuideMarkdownParserTest, BlocksOfTheDialect) {
         {"one\ntwo\n# Head\nthree", {"p one two", "h1 Head", "p three"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(describe(GuideMarkdownParser::parse(c.source)), c.blocks) << c.source;
+        EXPECT_EQ(describeGuideBlocks(GuideMarkdownParser::parse(c.source)), c.blocks) << c.source;
     }
 }
 
@@ -99,11 +96,15 @@ TEST(GuideMarkdownParserTest, InlineStylesDoNotNest) {
         std::vector<GuideSpan> spans;
     };
     const std::vector<Case> cases{
-        {"a **b** c", {{"a ", St::plain}, {"b", St::bold}, {" c", St::plain}}},
-        {"`x*y*z`", {{"x*y*z", St::code}}},
-        {"2 * 3", {{"2 * 3", St::plain}}},
-        {"**a*", {{"*", St::plain}, {"a", St::italic}}},
-        {"*it* and **b *i***", {{"it", St::italic}, {" and ", St::plain}, {"b *i", St::bold}, {"*", St::plain}}},
+        {"a **b** c", {{"a ", GuideSpanStyle::plain}, {"b", GuideSpanStyle::bold}, {" c", GuideSpanStyle::plain}}},
+        {"`x*y*z`", {{"x*y*z", GuideSpanStyle::code}}},
+        {"2 * 3", {{"2 * 3", GuideSpanStyle::plain}}},
+        {"**a*", {{"*", GuideSpanStyle::plain}, {"a", GuideSpanStyle::italic}}},
+        {"*it* and **b *i***",
+         {{"it", GuideSpanStyle::italic},
+          {" and ", GuideSpanStyle::plain},
+          {"b *i", GuideSpanStyle::bold},
+          {"*", GuideSpanStyle::plain}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GuideMarkdownParser::inlineSpans(c.text), c.spans) << c.text;
@@ -137,8 +138,8 @@ TEST(GuideMarkdownParserTest, TheShippedGuidesMatchEnglishInShapeAndPictures) {
         std::vector<std::string> marks;
         if (!source) return marks;
         for (const auto& block : GuideMarkdownParser::parse(source->text)) {
-            if (block.kind == K::heading) marks.push_back("h" + std::to_string(block.level));
-            if (block.kind == K::image) {
+            if (block.kind == GuideBlockKind::heading) marks.push_back("h" + std::to_string(block.level));
+            if (block.kind == GuideBlockKind::image) {
                 marks.push_back("img " + block.text);
                 EXPECT_TRUE(std::filesystem::exists(folder + "/" + block.text)) << code << " " << block.text;
             }

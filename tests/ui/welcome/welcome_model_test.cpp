@@ -30,7 +30,7 @@ using document_testing::ScratchDirectory;
 using document_testing::writeAll;
 
 // Sets a file's modification time to the given milliseconds since the epoch.
-void setModifiedMillis(const std::string& path, std::int64_t millis) {
+void setBackupModifiedMillis(const std::string& path, std::int64_t millis) {
     struct timespec times[2];
     times[0].tv_sec = millis / 1000;
     times[0].tv_nsec = (millis % 1000) * 1000000;
@@ -76,7 +76,7 @@ struct WelcomeModelTest : ::testing::Test {
         EXPECT_TRUE(runToEnd(executor, document.saveToFile()).ok());
         document.dispose();
         writeAll(path + ".bak", document_testing::readAll(path));
-        setModifiedMillis(path + ".bak", backupMillis);
+        setBackupModifiedMillis(path + ".bak", backupMillis);
         gui.addRecentFile(path);
         return path;
     }
@@ -98,7 +98,7 @@ TEST_F(WelcomeModelTest, ABackupIsOfferedUntilAnsweredAndAgainOnceItIsOneMillise
     EXPECT_TRUE(check.recoverable.empty());
     EXPECT_EQ(preferences.getIgnoredBackups(), (std::map<std::string, std::int64_t>{{path + ".bak", 1700000000500}}));
 
-    setModifiedMillis(path + ".bak", 1700000000501);
+    setBackupModifiedMillis(path + ".bak", 1700000000501);
     check = WelcomeRecovery::findRecoverable(preferences, {path});
     EXPECT_EQ(check.recoverable, std::vector<std::string>{path});
     EXPECT_EQ(check.newEntries.at(path + ".bak"), 1700000000501);
@@ -169,7 +169,7 @@ TEST_F(WelcomeModelTest, RecoverSkipsOpenDocumentsGoesPastAFailureAndStopsWhenTh
 
     // A second round, with the screen leaving once the first window is open.
     for (const auto& document : gui.dataEnvironments()) run(gui.closeDataEnvironment(document, nullptr));
-    for (const auto& path : {first, last}) setModifiedMillis(path + ".bak", 1700000009999);
+    for (const auto& path : {first, last}) setBackupModifiedMillis(path + ".bak", 1700000009999);
     auto connection = gui.addListener([&] {
         if (!gui.documentWindows().empty()) model->setShown(false);
     });
