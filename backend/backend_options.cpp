@@ -41,6 +41,7 @@ std::string backendUsage() {
            "  --google-issuer ISS       the only issuer of Google ID tokens trusted (test issuer)\n"
            "  --google-key-file FILE    the HS256 key of that issuer\n"
            "  --welcome-image URL       a welcome background address (repeatable)\n"
+           "  --welcome-image-dir DIR   serve the PNG pictures of DIR as the welcome backgrounds\n"
            "  --latest-version V        the version announced by /latest/version.json\n";
 }
 
@@ -79,6 +80,8 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
             options.googleKeyFile = value();
         } else if (option == "--welcome-image") {
             options.welcomeImages.push_back(value());
+        } else if (option == "--welcome-image-dir") {
+            options.welcomeImageDirectory = value();
         } else if (option == "--latest-version") {
             options.latestVersion = value();
         } else {

@@ -21,6 +21,8 @@ struct BackendOptions {
     std::string googleIssuer;   // empty: Google sign-in is refused
     std::string googleKeyFile;  // the HS256 key that the test issuer signs its ID tokens with
     std::vector<std::string> welcomeImages;
+    // PNG pictures the back end serves itself as welcome backgrounds when no address is given.
+    std::string welcomeImageDirectory;
     std::string latestVersion;
 };
 

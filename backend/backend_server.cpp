@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -199,6 +201,22 @@ std::string zipEntry(const std::string& archive, const char* name) {
     return content;
 }
 
+// The PNG files of the folder whose names the picture route accepts, sorted; none when it cannot
+// be read.
+std::vector<std::string> listWelcomePictures(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool allowed = name.size() > 4 && name.size() <= 64 && name.substr(name.size() - 4) == ".png" &&
+                             std::all_of(name.begin(), name.end() - 4,
+                                         [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+        if (allowed && entry.is_regular_file(error)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 struct BackendServer::Impl {
@@ -211,6 +229,8 @@ struct BackendServer::Impl {
     std::set<std::string> adminEmails;
     std::string dummyPasswordHash;
     std::string welcomeUpdatedAt;
+    // File names of the pictures served from welcomeImageDirectory, sorted.
+    std::vector<std::string> welcomePictures;
     std::mutex mutex;
     int boundPort = -1;
 
@@ -243,6 +263,10 @@ struct BackendServer::Impl {
         dummyPasswordHash = hashPassword(randomHex(16));
         std::string joined;
         for (const auto& url : options.welcomeImages) joined += url + "\n";
+        if (options.welcomeImages.empty() && !options.welcomeImageDirectory.empty()) {
+            welcomePictures = listWelcomePictures(options.welcomeImageDirectory);
+            for (const auto& name : welcomePictures) joined += name + "\n";
+        }
         welcomeUpdatedAt = sha256Hex(joined).substr(0, 16);
         if (options.latestVersion.empty()) options.latestVersion = MV_BACKEND_VERSION;
 
@@ -424,6 +448,8 @@ struct BackendServer::Impl {
         server->Delete(anyAdminPath, adminFallback);
         server->Get(p + "/app-config/welcome-background",
                     guarded([this](const auto& req, auto& res) { welcomeBackground(req, res); }));
+        server->Get(p + R"(/app-config/welcome-background/images/([A-Za-z0-9_-]{1,64}\.png))",
+                    guarded([this](const auto& req, auto& res) { welcomePicture(req, res); }));
         // The download host's version file, at the origin's root.
         server->Get(R"(/latest/version\.json)", guarded([this](const auto&, auto& res) {
                         sendJson(res, 200,
@@ -751,12 +777,30 @@ struct BackendServer::Impl {
         sendJson(res, 200, Json{{"id", id}, {"resultJson", Json::parse(*stored)}});
     }
 
+    void welcomePicture(const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        // Only the listed files: the name never becomes a path of its own.
+        if (std::find(welcomePictures.begin(), welcomePictures.end(), name) == welcomePictures.end()) {
+            return sendMessage(res, 404, "Not found.");
+        }
+        std::ifstream in(options.welcomeImageDirectory + "/" + name, std::ios::binary);
+        if (!in) return sendMessage(res, 404, "Not found.");
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.status = 200;
+        res.set_content(bytes, "image/png");
+    }
+
     void welcomeBackground(const httplib::Request& req, httplib::Response& res) {
         if (req.has_param("since") && req.get_param_value("since") == welcomeUpdatedAt) {
             return sendJson(res, 200, Json{{"changed", false}});
         }
         Json images = Json::array();
         for (const auto& url : options.welcomeImages) images.push_back(Json{{"url", url}});
+        // Our own pictures, at the address this server listens on (never one the request names).
+        for (const auto& name : welcomePictures) {
+            images.push_back(Json{{"url", "https://127.0.0.1:" + std::to_string(boundPort) + options.pathPrefix +
+                                              "/app-config/welcome-background/images/" + name}});
+        }
         sendJson(res, 200,
                  Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
     }

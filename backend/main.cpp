@@ -14,6 +14,10 @@
 #include <exception>
 #include <thread>
 
+#ifndef MV_BACKEND_WELCOME_DIR
+#define MV_BACKEND_WELCOME_DIR ""
+#endif
+
 #ifndef MV_BACKEND_DEFAULT_CERT
 #define MV_BACKEND_DEFAULT_CERT ""
 #define MV_BACKEND_DEFAULT_KEY ""
@@ -32,6 +36,9 @@ int main(int argc, char** argv) {
         }
         options = parseBackendOptions(arguments);
         if (options.databasePath.empty()) options.databasePath = defaultDatabasePath();
+        if (options.welcomeImages.empty() && options.welcomeImageDirectory.empty()) {
+            options.welcomeImageDirectory = MV_BACKEND_WELCOME_DIR;
+        }
         if (options.certificatePath.empty()) options.certificatePath = MV_BACKEND_DEFAULT_CERT;
         if (options.privateKeyPath.empty()) options.privateKeyPath = MV_BACKEND_DEFAULT_KEY;
         if (options.certificatePath.empty() || options.privateKeyPath.empty()) {

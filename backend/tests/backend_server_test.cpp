@@ -87,7 +87,11 @@ protected:
             options.googleIssuer = "https://accounts.test";
             options.googleKeyFile = folder + "/google.key";
         }
-        options.welcomeImages = {"https://img.test/a.jpg", "https://img.test/b.jpg"};
+        if (welcomeDirectory.empty()) {
+            options.welcomeImages = {"https://img.test/a.jpg", "https://img.test/b.jpg"};
+        } else {
+            options.welcomeImageDirectory = welcomeDirectory;
+        }
         options.latestVersion = "2.1.0";
         server = std::make_unique<BackendServer>(options, [this] { return now.load(); });
         port = server->bind();
@@ -143,6 +147,7 @@ protected:
     }
 
     std::string folder;
+    std::string welcomeDirectory;
     std::atomic<std::int64_t> now{startTime};
     std::unique_ptr<BackendServer> server;
     std::thread serving;
@@ -412,6 +417,35 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
 
     EXPECT_EQ(post("/auth/forgot-password", {{"email", "nobody@school.test"}}).status, 200);
     EXPECT_EQ(post("/auth/resend-verification", {{"email", "ana@school.test"}}).status, 200);
+}
+
+TEST_F(BackendServerTest, WithoutAddressesTheServerOffersAndServesItsOwnPictures) {
+    welcomeDirectory = folder + "/welcome";
+    std::filesystem::create_directories(welcomeDirectory);
+    std::ofstream(welcomeDirectory + "/hills.png", std::ios::binary) << "\x89PNG-hills";
+    std::ofstream(welcomeDirectory + "/dawn.png", std::ios::binary) << "\x89PNG-dawn";
+    std::ofstream(welcomeDirectory + "/notes.txt") << "not a picture";
+    std::ofstream(welcomeDirectory + "/two words.png") << "refused name";
+    start();
+    const Reply welcome = call("GET", "/app-config/welcome-background");
+    ASSERT_EQ(welcome.status, 200);
+    const std::string base =
+        "https://127.0.0.1:" + std::to_string(port) + "/dev/v1/app-config/welcome-background/images/";
+    EXPECT_EQ(welcome.body["images"], (ServerJson{{{"url", base + "dawn.png"}}, {{"url", base + "hills.png"}}}));
+
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path(MV_TEST_CA_FILE);
+    client.enable_server_certificate_verification(true);
+    auto picture = client.Get("/dev/v1/app-config/welcome-background/images/hills.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, "\x89PNG-hills");
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    for (const char* refused : {"notes.txt", "missing.png", "..%2Fbackend.sqlite", "two%20words.png"}) {
+        auto answer = client.Get((std::string("/dev/v1/app-config/welcome-background/images/") + refused).c_str());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 404) << refused;
+    }
 }
 
 TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {

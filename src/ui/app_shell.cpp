@@ -6,9 +6,14 @@
 #include "app/app_root.h"
 #include "app/signed_out_startup_services.h"
 #include "app/startup_services.h"
+#include "config/api_config.h"
+#include "environment/data_environment.h"
 #include "environment/gui_environment.h"
 #include "environment/screen_context.h"
+#include "generated/backend_settings.h"
 #include "interfaces/window_manager.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
@@ -20,8 +25,11 @@
 #include "ui/screens/auth/sign_in_pages.h"
 #include "ui/screens/main_screen.h"
 #include "ui/screens/start_screens.h"
+#include "ui/screens/welcome/gtk_welcome_dialogs.h"
+#include "ui/screens/welcome/welcome_screen.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/toolbar/canvas_toolbar.h"
+#include "ui/tour/first_run_tour.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -88,6 +96,57 @@ struct AppShell::Impl {
     }
 };
 
+void AppShell::_installWelcome() {
+    auto& gui = _impl->gui;
+    FirstRunTour::setHost(&_impl->rootView->toastHost(), &_impl->executor);
+    // What the tour presses when the toolbar's or the tree's anchors bring no action of their own.
+    FirstRunTour::setDefaultActivation(FirstRunTourTarget::tree, [&gui]() -> Task<void> {
+        const auto window = gui.activeWindow();
+        if (!window) co_return;
+        const auto groups = window->dataEnvironment()->school()->studentGroups();
+        if (!groups.empty()) window->setSelection(std::string("group"), groups.front(), 1);
+    });
+    // The guided Check and Solve are the toolbar's own commands, with their toasts and usage events.
+    auto* toolbar = _impl->toolbar.get();
+    FirstRunTour::setDefaultActivation(FirstRunTourTarget::check, [toolbar]() -> Task<void> {
+        if (toolbar == nullptr || !toolbar->tourCheckAvailable()) co_return;
+        auto checking = toolbar_commands::runValidation(toolbar->context(), std::string("guided_tour"));
+        co_await checking;
+    });
+    FirstRunTour::setDefaultActivation(FirstRunTourTarget::solve, [toolbar]() -> Task<void> {
+        if (toolbar == nullptr || !toolbar->tourSolveAvailable()) co_return;
+        auto solving = toolbar_commands::runSolver(toolbar->context(), std::string("guided_tour"));
+        co_await solving;
+    });
+    auto dialogs = std::make_shared<GtkWelcomeDialogs>(_impl->executor, _impl->window, _impl->options.assetsDirectory);
+    auto* accounts = dynamic_cast<AccountStartupServices*>(_impl->services.get());
+    _impl->mainScreen->setWelcomeFactory([this, dialogs, accounts]() -> std::unique_ptr<Gtk::Widget> {
+        WelcomeScreen::Options options;
+        auto& environment = options.environment;
+        environment.gui = &_impl->gui;
+        environment.screen = &_impl->screen;
+        environment.picker = &_impl->openPicker;
+        environment.dialogs = dialogs;
+        environment.assetsDirectory = _impl->options.assetsDirectory;
+        environment.readVersion = []() -> std::optional<std::string> {
+            const std::string version = MV_APP_VERSION;
+            if (version.empty()) return std::nullopt;
+            return version;
+        };
+        environment.startTour = [] { startTask(FirstRunTour::start(), [](TaskOutcome<void>) {}); };
+        if (accounts != nullptr && accounts->authState() != nullptr) {
+            environment.syncSchoolName = [accounts](std::string name) {
+                return syncSchoolNameToProfile(*accounts, accounts->transport(), *accounts->authState(),
+                                               std::move(name));
+            };
+            options.http = &accounts->transport();
+        }
+        options.store = _impl->gui.preferencesService().store();
+        options.apiBase = apiBaseUrl();
+        return std::make_unique<WelcomeScreen>(std::move(options));
+    });
+}
+
 AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& windowManager, ScreenRetriever& screens,
                    AppShellOptions options)
     : _impl(std::make_unique<Impl>(window, container, windowManager, screens, std::move(options))) {
@@ -121,6 +180,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
 
 AppShell::~AppShell() {
     _impl->exceptionHandler.disconnect();
+    FirstRunTour::reset();
     SignInFlow::uninstall(_impl->window);
     shutdown();
     _impl->rootView.reset();
@@ -145,7 +205,9 @@ void AppShell::start() {
     });
 }
 
-bool AppShell::isStarted() const { return _impl->stage == "root"; }
+bool AppShell::isStarted() const {
+    return _impl->stage == "root";
+}
 
 void AppShell::shutdown() {
     if (_impl->shutDown) {
@@ -155,12 +217,24 @@ void AppShell::shutdown() {
     _impl->gui.dispose();
 }
 
-GlibExecutor& AppShell::executor() { return _impl->executor; }
-GUIEnvironment& AppShell::gui() { return _impl->gui; }
-ThemeProvider& AppShell::theme() { return _impl->theme; }
-StartupServices& AppShell::services() { return *_impl->services; }
-AppRoot* AppShell::root() { return _impl->root.get(); }
-AppRootView* AppShell::rootView() { return _impl->rootView.get(); }
+GlibExecutor& AppShell::executor() {
+    return _impl->executor;
+}
+GUIEnvironment& AppShell::gui() {
+    return _impl->gui;
+}
+ThemeProvider& AppShell::theme() {
+    return _impl->theme;
+}
+StartupServices& AppShell::services() {
+    return *_impl->services;
+}
+AppRoot* AppShell::root() {
+    return _impl->root.get();
+}
+AppRootView* AppShell::rootView() {
+    return _impl->rootView.get();
+}
 MultiWindowRoot* AppShell::mainScreen() {
     return _impl->mainScreen.get();
 }
@@ -170,7 +244,9 @@ CanvasToolbar* AppShell::toolbar() {
 ScreenContext& AppShell::screenContext() {
     return _impl->screen;
 }
-const std::string& AppShell::stage() const { return _impl->stage; }
+const std::string& AppShell::stage() const {
+    return _impl->stage;
+}
 
 void AppShell::showSplash() {
     _impl->stage = "splash";
@@ -209,6 +285,7 @@ void AppShell::showRoot() {
         ToolbarContext{gui, *_impl->services, *_impl->dialogs, _impl->openPicker, &_impl->screen, {}});
     _impl->mainScreen->toolbarPlace().pack_start(*_impl->toolbar, true, true);
     _impl->toolbar->show();
+    _installWelcome();
     _impl->banner = std::make_unique<AccountBannerFrame>(*_impl->services, openSignIn, *_impl->mainScreen);
     _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
     _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);

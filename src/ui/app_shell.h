@@ -75,6 +75,8 @@ public:
     void showRoot() override;
 
 private:
+    void _installWelcome();
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

@@ -12,6 +12,7 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/solver_progress_dialog.h"
 #include "ui/dialogs/stored_results_dialog.h"
+#include "ui/guide/user_guide_dialog.h"
 
 namespace morvalen {
 
@@ -62,7 +63,7 @@ Task<std::optional<ApplyScopeResult>> DialogService::showApplyScope(
 }
 
 void DialogService::showUserGuide() {
-    _notInThisBuild(appStrings().canvasToolbarUserGuide());
+    showUserGuideDialog(_parent, _assetsDirectory);
 }
 
 void DialogService::showProfile() {

@@ -158,6 +158,7 @@ MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
 
 MultiWindowRoot::~MultiWindowRoot() {
     _connection.disconnect();
+    _welcomeScreen.reset();
     if (_acceleratedWindow != nullptr) {
         _acceleratedWindow->remove_accel_group(_accelerators);
     }
@@ -199,10 +200,28 @@ void MultiWindowRoot::handleSave() {
     startTask(canvas_commands::handleSaveShortcut(_gui, _context));
 }
 
+void MultiWindowRoot::setWelcomeFactory(WelcomeFactory factory) {
+    _welcomeFactory = std::move(factory);
+    _rebuild();
+}
+
 void MultiWindowRoot::_rebuild() {
     const bool canvasLayout = !_gui.documentWindows().empty();
     const std::string wanted = canvasLayout ? "canvas" : "welcome";
     _save->set_enabled(canvasLayout);
+    if (canvasLayout && _welcomeScreen) {
+        // Let go after the current signal: an action of the screen may be what opened the window,
+        // and its flow counts the screen as shown until then.
+        _welcome.remove(*_welcomeScreen);
+        auto* leaving = _welcomeScreen.release();
+        Glib::signal_idle().connect_once([leaving] { delete leaving; });
+    } else if (!canvasLayout && !_welcomeScreen && _welcomeFactory) {
+        _welcomeScreen = _welcomeFactory();
+        if (_welcomeScreen) {
+            _welcome.pack_start(*_welcomeScreen, true, true);
+            _welcomeScreen->show();
+        }
+    }
     if (layout() != wanted) {
         _body.set_visible_child(wanted);
         if (canvasLayout) {

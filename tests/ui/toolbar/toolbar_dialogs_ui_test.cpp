@@ -300,7 +300,7 @@ TEST_F(ToolbarDialogsUiTest, SignOutIsConfirmedOnlyByItsButton) {
     gui.dispose();
 }
 
-TEST_F(ToolbarDialogsUiTest, ImportAndReportsOpenTheirDialogsAndLaterFeaturesSayTheyAreNotHereYet) {
+TEST_F(ToolbarDialogsUiTest, ImportReportsAndGuideOpenTheirDialogsAndTheProfileSaysItIsNotHereYet) {
     shell_testing::QueuedSavePicker picker;
     GUIEnvironment gui(
         executor, [] { return std::shared_ptr<KeyValueStore>(); }, picker);
@@ -325,6 +325,15 @@ TEST_F(ToolbarDialogsUiTest, ImportAndReportsOpenTheirDialogsAndLaterFeaturesSay
     finish(exporting);
 
     service.showUserGuide();
+    Gtk::Window* guide = nullptr;
+    EXPECT_TRUE(ui_testing::pumpUntil([&] {
+        for (auto* w : Gtk::Window::list_toplevels()) {
+            if (w->get_name() == "user-guide-dialog" && w->get_visible()) guide = w;
+        }
+        return guide != nullptr;
+    }));
+    if (guide != nullptr) guide->hide();
+
     service.showProfile();
     std::vector<std::string> titles;
     for (const auto& m : gui.messagesPanel().messages()) {
@@ -332,7 +341,7 @@ TEST_F(ToolbarDialogsUiTest, ImportAndReportsOpenTheirDialogsAndLaterFeaturesSay
         EXPECT_EQ(m.description(), std::optional<std::string>("Not in this build yet."));
         EXPECT_EQ(m.type(), MessageType::info);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Open the step-by-step setup guide", "My Profile"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"My Profile"}));
     gui.dispose();
 }
 
