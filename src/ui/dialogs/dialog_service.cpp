@@ -13,6 +13,7 @@
 #include "ui/dialogs/solver_progress_dialog.h"
 #include "ui/dialogs/stored_results_dialog.h"
 #include "ui/guide/user_guide_dialog.h"
+#include "ui/screens/auth/sign_in_pages.h"
 
 namespace morvalen {
 
@@ -23,10 +24,6 @@ DialogService::DialogService(Gtk::Window& parent, Executor& executor, GUIEnviron
       _gui(gui),
       _account(account),
       _assetsDirectory(std::move(assetsDirectory)) {}
-
-void DialogService::_notInThisBuild(const std::string& title) {
-    _gui.messagesPanel().showInfo(title, appStrings().featureNotInThisBuild());
-}
 
 Task<std::optional<bool>> DialogService::showSettings(std::shared_ptr<DataEnvironment> document) {
     auto showing = SettingsDialog::show(_parent, _executor, std::move(document));
@@ -67,7 +64,7 @@ void DialogService::showUserGuide() {
 }
 
 void DialogService::showProfile() {
-    _notInThisBuild(appStrings().canvasToolbarMyProfile());
+    SignInFlow::openProfile(_parent);
 }
 
 Task<bool> DialogService::confirmSignOut() {

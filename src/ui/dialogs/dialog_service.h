@@ -17,8 +17,7 @@ class Executor;
 class GUIEnvironment;
 class StartupServices;
 
-// The dialogs the toolbar opens, over the main window. Features of later builds show one
-// information message titled with their button's tooltip instead.
+// The dialogs the toolbar opens, over the main window.
 class DialogService : public ToolbarDialogs {
 public:
     DialogService(Gtk::Window& parent, Executor& executor, GUIEnvironment& gui, StartupServices& account,
@@ -37,8 +36,6 @@ public:
     Task<bool> confirmSignOut() override;
 
 private:
-    void _notInThisBuild(const std::string& title);
-
     Gtk::Window& _parent;
     Executor& _executor;
     GUIEnvironment& _gui;

@@ -300,7 +300,7 @@ TEST_F(ToolbarDialogsUiTest, SignOutIsConfirmedOnlyByItsButton) {
     gui.dispose();
 }
 
-TEST_F(ToolbarDialogsUiTest, ImportReportsAndGuideOpenTheirDialogsAndTheProfileSaysItIsNotHereYet) {
+TEST_F(ToolbarDialogsUiTest, ImportReportsAndGuideOpenTheirDialogs) {
     shell_testing::QueuedSavePicker picker;
     GUIEnvironment gui(
         executor, [] { return std::shared_ptr<KeyValueStore>(); }, picker);
@@ -334,14 +334,9 @@ TEST_F(ToolbarDialogsUiTest, ImportReportsAndGuideOpenTheirDialogsAndTheProfileS
     }));
     if (guide != nullptr) guide->hide();
 
+    // Without a sign-in flow over the window (signed out), My Profile shows nothing.
     service.showProfile();
-    std::vector<std::string> titles;
-    for (const auto& m : gui.messagesPanel().messages()) {
-        titles.push_back(m.title());
-        EXPECT_EQ(m.description(), std::optional<std::string>("Not in this build yet."));
-        EXPECT_EQ(m.type(), MessageType::info);
-    }
-    EXPECT_EQ(titles, (std::vector<std::string>{"My Profile"}));
+    EXPECT_TRUE(gui.messagesPanel().messages().empty());
     gui.dispose();
 }
 

@@ -1032,6 +1032,25 @@ void SignInFlow::open(Gtk::Window& window) {
     });
 }
 
+void SignInFlow::openProfile(Gtk::Window& window) {
+    const auto it = flows().find(&window);
+    if (it == flows().end() || it->second->pages || !it->second->context.auth.isAuthenticated()) {
+        return;
+    }
+    FlowInstall& flow = *it->second;
+    flow.pages = std::make_unique<SignInPages>(flow.context, SignInRoot::profile);
+    FlowInstall* raw = &flow;
+    flow.pages->onClose = [raw] { closeFlow(*raw); };
+    flow.host->add_overlay(flow.pages->widget());
+    flow.pages->widget().show();
+    // Signing out from the profile ends it too.
+    flow.listener = flow.context.auth.addListener([raw] {
+        if (!raw->context.auth.isAuthenticated()) {
+            closeFlow(*raw);
+        }
+    });
+}
+
 bool SignInFlow::isOpen(Gtk::Window& window) {
     const auto it = flows().find(&window);
     return it != flows().end() && it->second->pages != nullptr;

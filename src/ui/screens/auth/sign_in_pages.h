@@ -67,6 +67,8 @@ public:
     static void uninstall(Gtk::Window& window);
     // Lays the login page over the window; a second call while it shows does nothing.
     static void open(Gtk::Window& window);
+    // Lays the signed-in user's profile over the window; its close button takes it away.
+    static void openProfile(Gtk::Window& window);
     static bool isOpen(Gtk::Window& window);
     // The pages of the open flow, for tests.
     static SignInPages* pages(Gtk::Window& window);
