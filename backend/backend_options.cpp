@@ -41,7 +41,9 @@ std::string backendUsage() {
            "  --google-issuer ISS       the only issuer of Google ID tokens trusted (test issuer)\n"
            "  --google-key-file FILE    the HS256 key of that issuer\n"
            "  --welcome-image URL       a welcome background address (repeatable)\n"
-           "  --latest-version V        the version announced by /latest/version.json\n";
+           "  --latest-version V        the version announced by /latest/version.json\n"
+           "  --crash-project N         the crash-reporting project whose envelopes are taken\n"
+           "  --crash-key KEY           the public key those envelopes must carry\n";
 }
 
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
@@ -81,6 +83,10 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
             options.welcomeImages.push_back(value());
         } else if (option == "--latest-version") {
             options.latestVersion = value();
+        } else if (option == "--crash-project") {
+            options.crashProject = value();
+        } else if (option == "--crash-key") {
+            options.crashKey = value();
         } else {
             throw std::invalid_argument("unknown option " + option);
         }

@@ -22,6 +22,10 @@ struct BackendOptions {
     std::string googleKeyFile;  // the HS256 key that the test issuer signs its ID tokens with
     std::vector<std::string> welcomeImages;
     std::string latestVersion;
+    // The crash-reporting ingest path "/api/<project>/envelope/": the project and the public key
+    // that its envelopes must carry; empty: every envelope is refused.
+    std::string crashProject;
+    std::string crashKey;
 };
 
 // Throws std::invalid_argument with a message fit for the user.
