@@ -725,9 +725,9 @@ struct BackendServer::Impl {
         while (at != std::string::npos && at + 1 < body.size()) {
             const std::size_t itemStart = at + 1;
             const std::size_t itemEnd = body.find('\n', itemStart);
-            const Json item = Json::parse(body.substr(itemStart, itemEnd == std::string::npos ? std::string::npos
-                                                                                             : itemEnd - itemStart),
-                                          nullptr, false);
+            const Json item = Json::parse(
+                body.substr(itemStart, itemEnd == std::string::npos ? std::string::npos : itemEnd - itemStart), nullptr,
+                false);
             if (item.is_discarded() || !item.is_object() || !item.contains("type") || !item["type"].is_string()) {
                 return sendJson(res, 400, Json{{"detail", "invalid item header"}});
             }

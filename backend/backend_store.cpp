@@ -270,8 +270,7 @@ void BackendStore::addEvents(const std::string& customerId, const std::string& r
     }
 }
 
-void BackendStore::addCrashEvent(const std::string& project, const std::string& receivedAt,
-                                 const std::string& item) {
+void BackendStore::addCrashEvent(const std::string& project, const std::string& receivedAt, const std::string& item) {
     Statement query(_db, "INSERT INTO crash_events (project, received_at, item) VALUES (?1, ?2, ?3)");
     query.bind(1, project).bind(2, receivedAt).bind(3, item).step();
 }

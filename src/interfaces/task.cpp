@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "interfaces/unobserved_failures.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

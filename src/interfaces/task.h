@@ -28,11 +28,6 @@ namespace morvalen {
 template <typename T = void>
 class Task;
 
-// Told of every failure of a started task that has no completion callback (after the log
-// line); the crash reporter installs one. Empty removes it.
-using UnobservedFailureHandler = std::function<void(const std::exception_ptr&)>;
-void setUnobservedFailureHandler(UnobservedFailureHandler handler);
-
 namespace detail {
 
 // What every promise of ours shares, so that a dropped wakeup can find the top of its flow.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "generated/backend_settings.h"
+#include "interfaces/unobserved_failures.h"
 #include "services/auth/api_client.h"
 #include "services/localization/system_locale.h"
 #include "services/solver/staff_anonymiser.h"
