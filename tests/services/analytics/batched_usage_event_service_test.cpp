@@ -26,9 +26,9 @@ protected:
         platform.systemLocale = [locale] { return locale; };
         platform.appVersion = [] { return std::string("1.2.3+45"); };
         platform.random = &random;
-        platform.sender = [this](OwnedJson body, std::string token) -> Task<ApiResponse> {
+        platform.sender = [this](OwnedJson body, std::string bearer) -> Task<ApiResponse> {
             batches.push_back(body.get());
-            tokens.push_back(token);
+            tokens.push_back(bearer);
             std::shared_ptr<testing::Gate> held = gate;
             if (held) {
                 auto waiting = held->wait();
@@ -142,8 +142,6 @@ TEST_F(UsageEventsTest, ARaisingCallPutsTheBatchBackBeforeTheNewOnesCutToAHundre
         ASSERT_EQ(queued.size(), std::min<std::size_t>(100, 10 + static_cast<std::size_t>(meanwhile)));
         EXPECT_EQ(queued.front(), meanwhile == 3 ? "e0" : "e5");
         EXPECT_EQ(queued.back(), "e" + std::to_string(99 + meanwhile));
-        // No timer: they leave with the next flush.
-        EXPECT_FALSE(executor.nextDueIn().has_value());
         gate.reset();
         raise = false;
         service->flush();

@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(CrashReportsTest, OneReportPerThrowSite) {
-    throwAndReport(crashSiteA);
-    throwAndReport(crashSiteA);
+    // Twice from one place: the same stack down to the caller's caller.
+    for (int i = 0; i < 2; ++i) throwAndReport(crashSiteA);
     ASSERT_EQ(sent.size(), 1u);
     throwAndReport(crashSiteB);
     ASSERT_EQ(sent.size(), 2u);

@@ -144,7 +144,8 @@ TEST_F(SolverUploadTest, RetriesAfterOneTwoAndFourSecondsUntilTheServerTakesIt) 
     });
     auto service = makeService();
     LogCapture log;
-    const SolverUploadResult result = upload(*service, validToken());
+    const std::string token = validToken();
+    const SolverUploadResult result = upload(*service, token);
     EXPECT_TRUE(result.succeeded) << result.toString();
     EXPECT_EQ(result.id, "r-17");
     ASSERT_EQ(times.size(), 4u);
@@ -160,7 +161,7 @@ TEST_F(SolverUploadTest, RetriesAfterOneTwoAndFourSecondsUntilTheServerTakesIt) 
     // What arrived: one deflated entry of the payload, mode 0644, with the token as bearer.
     const auto request = server->requests().back();
     EXPECT_EQ(request.header("Content-Type"), "application/octet-stream");
-    EXPECT_EQ(request.header("Authorization"), "Bearer " + validToken());
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
     const ZipEntryFacts facts = zipFacts(request.body);
     EXPECT_EQ(facts.entries, 1);
     EXPECT_EQ(facts.name, "solver_result.json");
