@@ -41,8 +41,14 @@ std::string backendUsage() {
            "  --google-issuer ISS       the only issuer of Google ID tokens trusted (test issuer)\n"
            "  --google-key-file FILE    the HS256 key of that issuer\n"
            "  --welcome-image URL       a welcome background address (repeatable)\n"
-           "  --welcome-image-dir DIR   serve the PNG pictures of DIR as the welcome backgrounds\n"
-           "  --latest-version V        the version announced by /latest/version.json\n";
+           "  --welcome-image-dir DIR   serve the PNG pictures of DIR as the welcome backgrounds
+"
+           "  --latest-version V        the version announced by /latest/version.json
+"
+           "  --crash-project N         the crash-reporting project whose envelopes are taken
+"
+           "  --crash-key KEY           the public key those envelopes must carry
+";
 }
 
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
@@ -84,6 +90,10 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
             options.welcomeImageDirectory = value();
         } else if (option == "--latest-version") {
             options.latestVersion = value();
+        } else if (option == "--crash-project") {
+            options.crashProject = value();
+        } else if (option == "--crash-key") {
+            options.crashKey = value();
         } else {
             throw std::invalid_argument("unknown option " + option);
         }

@@ -24,6 +24,10 @@ struct BackendOptions {
     // PNG pictures the back end serves itself as welcome backgrounds when no address is given.
     std::string welcomeImageDirectory;
     std::string latestVersion;
+    // The crash-reporting ingest path "/api/<project>/envelope/": the project and the public key
+    // that its envelopes must carry; empty: every envelope is refused.
+    std::string crashProject;
+    std::string crashKey;
 };
 
 // Throws std::invalid_argument with a message fit for the user.

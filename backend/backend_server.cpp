@@ -450,6 +450,9 @@ struct BackendServer::Impl {
                     guarded([this](const auto& req, auto& res) { welcomeBackground(req, res); }));
         server->Get(p + R"(/app-config/welcome-background/images/([A-Za-z0-9_-]{1,64}\.png))",
                     guarded([this](const auto& req, auto& res) { welcomePicture(req, res); }));
+        // The crash-reporting service's ingest path, at the origin's root as the DSN names it.
+        server->Post(R"(/api/([0-9]{1,32})/envelope/?)",
+                     guarded([this](const auto& req, auto& res) { crashEnvelope(req, res); }));
         // The download host's version file, at the origin's root.
         server->Get(R"(/latest/version\.json)", guarded([this](const auto&, auto& res) {
                         sendJson(res, 200,
@@ -712,6 +715,75 @@ struct BackendServer::Impl {
             return sendError(res, 413, "Report too large.");
         store->addException(caller->account.customerId, isoTime(now()), text->get<std::string>());
         sendMessage(res, 201, "Report received.");
+    }
+
+    // The public key an envelope carries: X-Sentry-Auth's sentry_key, else the query's.
+    static std::string sentryKeyOf(const httplib::Request& req) {
+        const std::string auth = req.get_header_value("X-Sentry-Auth");
+        std::size_t at = 0;
+        while ((at = auth.find("sentry_key=", at)) != std::string::npos) {
+            if (at == 0 || auth[at - 1] == ' ' || auth[at - 1] == ',') {
+                const std::size_t start = at + 11;
+                const std::size_t end = auth.find_first_of(", ", start);
+                return auth.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            }
+            at += 11;
+        }
+        return req.has_param("sentry_key") ? req.get_param_value("sentry_key") : std::string();
+    }
+
+    void crashEnvelope(const httplib::Request& req, httplib::Response& res) {
+        const std::string project = req.matches[1];
+        if (options.crashProject.empty() || options.crashKey.empty() || project != options.crashProject) {
+            return sendJson(res, 403, Json{{"detail", "unknown project"}});
+        }
+        if (!constantTimeEquals(sentryKeyOf(req), options.crashKey)) {
+            return sendJson(res, 401, Json{{"detail", "invalid api key"}});
+        }
+        if (req.body.size() > jsonBodyLimit) return sendJson(res, 413, Json{{"detail", "envelope too large"}});
+        const std::string& body = req.body;
+        std::size_t at = body.find('\n');
+        const Json header = Json::parse(body.substr(0, at), nullptr, false);
+        if (header.is_discarded() || !header.is_object()) {
+            return sendJson(res, 400, Json{{"detail", "invalid envelope header"}});
+        }
+        std::vector<std::string> events;
+        while (at != std::string::npos && at + 1 < body.size()) {
+            const std::size_t itemStart = at + 1;
+            const std::size_t itemEnd = body.find('\n', itemStart);
+            const Json item = Json::parse(
+                body.substr(itemStart, itemEnd == std::string::npos ? std::string::npos : itemEnd - itemStart), nullptr,
+                false);
+            if (item.is_discarded() || !item.is_object() || !item.contains("type") || !item["type"].is_string()) {
+                return sendJson(res, 400, Json{{"detail", "invalid item header"}});
+            }
+            if (itemEnd == std::string::npos) break;
+            std::size_t payloadStart = itemEnd + 1;
+            std::size_t payloadEnd;
+            if (item.contains("length")) {
+                if (!item["length"].is_number_unsigned() ||
+                    item["length"].get<std::uint64_t>() > body.size() - payloadStart) {
+                    return sendJson(res, 400, Json{{"detail", "invalid item length"}});
+                }
+                payloadEnd = payloadStart + item["length"].get<std::size_t>();
+            } else {
+                payloadEnd = body.find('\n', payloadStart);
+                if (payloadEnd == std::string::npos) payloadEnd = body.size();
+            }
+            const std::string payload = body.substr(payloadStart, payloadEnd - payloadStart);
+            if (item["type"] == "event") {
+                const Json event = Json::parse(payload, nullptr, false);
+                if (event.is_discarded() || !event.is_object()) {
+                    return sendJson(res, 400, Json{{"detail", "invalid event"}});
+                }
+                events.push_back(event.dump());
+            }
+            if (payloadEnd >= body.size()) break;
+            if (body[payloadEnd] != '\n') return sendJson(res, 400, Json{{"detail", "invalid item length"}});
+            at = payloadEnd;
+        }
+        for (const auto& event : events) store->addCrashEvent(project, isoTime(now()), event);
+        sendJson(res, 200, Json{{"id", header.value("event_id", "")}});
     }
 
     void uploadResult(const httplib::Request& req, httplib::Response& res) {

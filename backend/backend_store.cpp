@@ -144,6 +144,9 @@ BackendStore::BackendStore(const std::string& path) {
         "CREATE TABLE IF NOT EXISTS crash_reports (id INTEGER PRIMARY KEY, customer_id TEXT NOT NULL,"
         " received_at TEXT NOT NULL, report TEXT NOT NULL)");
     exec(
+        "CREATE TABLE IF NOT EXISTS crash_events (id INTEGER PRIMARY KEY, project TEXT NOT NULL,"
+        " received_at TEXT NOT NULL, item TEXT NOT NULL)");
+    exec(
         "CREATE TABLE IF NOT EXISTS solver_results (id TEXT PRIMARY KEY, customer_id TEXT NOT NULL,"
         " received_at TEXT NOT NULL, school_name TEXT, school_id TEXT, result_json TEXT NOT NULL)");
 }
@@ -265,6 +268,11 @@ void BackendStore::addEvents(const std::string& customerId, const std::string& r
         exec("ROLLBACK");
         throw;
     }
+}
+
+void BackendStore::addCrashEvent(const std::string& project, const std::string& receivedAt, const std::string& item) {
+    Statement query(_db, "INSERT INTO crash_events (project, received_at, item) VALUES (?1, ?2, ?3)");
+    query.bind(1, project).bind(2, receivedAt).bind(3, item).step();
 }
 
 void BackendStore::addException(const std::string& customerId, const std::string& receivedAt,

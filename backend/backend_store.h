@@ -67,6 +67,8 @@ public:
     void addEvents(const std::string& customerId, const std::string& receivedAt,
                    const std::vector<std::string>& events);
     void addException(const std::string& customerId, const std::string& receivedAt, const std::string& text);
+    // One item of a crash-reporting envelope (its JSON text).
+    void addCrashEvent(const std::string& project, const std::string& receivedAt, const std::string& item);
     std::int64_t eventCount();
     std::int64_t exceptionCount();
 

@@ -4,6 +4,16 @@ set(MV_BACKEND_PROD_URL "" CACHE STRING
     "Base URL of the production back end (https://host/v1); empty uses the local stand-in")
 set(MV_BUILD_NUMBER "1" CACHE STRING "Build number announced after the version (1.0.0+7)")
 set(MV_BACKEND_DEV_URL "https://127.0.0.1:47810/dev/v1")
+set(MV_DOWNLOAD_HOST_URL "" CACHE STRING
+    "Origin of the download host (https://host) with /latest/version.json; empty uses the back end's origin")
+set(MV_CRASH_REPORT_DSN "" CACHE STRING
+    "DSN of the crash-reporting service (https://<32 hex key>@host/<project>); empty leaves the crash client off")
+if(NOT MV_DOWNLOAD_HOST_URL STREQUAL "" AND NOT MV_DOWNLOAD_HOST_URL MATCHES "^https://[^/]+$")
+  message(FATAL_ERROR "MV_DOWNLOAD_HOST_URL must be an https:// origin without a path (got ${MV_DOWNLOAD_HOST_URL})")
+endif()
+if(NOT MV_CRASH_REPORT_DSN STREQUAL "" AND NOT MV_CRASH_REPORT_DSN MATCHES "^https://[0-9a-f]+@[^/]+/[0-9]+$")
+  message(FATAL_ERROR "MV_CRASH_REPORT_DSN must have the form https://<key>@host/<project>")
+endif()
 
 if(MV_BACKEND_PROD_URL STREQUAL "")
   set(_mv_trust_local_default ON)

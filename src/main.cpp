@@ -6,10 +6,13 @@
 #include <string>
 
 #include "app/account_startup_services.h"
+#include "app/app_online_services.h"
+#include "interfaces/xdg_directories.h"
 #include "objects/shell_services.h"
 #include "services/auth/certificate_pinning.h"
 #include "services/auth/desktop_google_auth.h"
 #include "services/auth/system_host_resolver.h"
+#include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
 #include "solver_cpsat/native_bootstrap.h"
 #include "solver_cpsat/oss_licenses.h"
@@ -72,6 +75,20 @@ extern "C" __attribute__((visibility("default"))) int morvalen_timetable_app_mai
         platform.transport = CertificatePinning::createClient(executor);
         platform.resolver = std::make_unique<SystemHostResolver>(executor);
         return std::make_unique<AccountStartupServices>(executor, std::move(platform));
+    };
+    options.makeOnline = [preferences, launcher](GlibExecutor& executor) {
+        OnlinePlatform platform;
+        platform.preferences = [preferences] { return *preferences; };
+        platform.backend = CertificatePinning::createClient(executor);
+        platform.ordinary = CertificatePinning::createSystemClient(executor);
+        platform.launcher = launcher;
+        platform.applicationSupport = [] { return XdgDirectories().applicationSupport(); };
+        platform.uploadOptOut = [preferences] {
+            AppPreferencesService settings;
+            if (*preferences) settings.initialize(*preferences);
+            return settings.solverResultUploadOptOut();
+        };
+        return std::make_unique<AppOnlineServices>(executor, std::move(platform));
     };
     options.wiring = StartupWiring{[] { registerNativeCpSat(); }, [] { registerNativeSolverLicenses(); },
                                    [] { shell::installLectureSessionFactory(); }};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "utils/change_notifier.h"
 
 namespace morvalen {
+
+class UpdateNoticeSource;
 
 // The account-side services that start-up brings up after the GUI environment, and what the
 // application root reads of them: the user-interface language, the signed-in state and the
@@ -95,6 +98,11 @@ public:
         (void)demo;
     }
     virtual void initUpdateChecks() {}
+    // What the update strip reads; none: no strip.
+    virtual UpdateNoticeSource* updateNotices() { return nullptr; }
+    // An exception escaped a toolkit callback, or a posted job.
+    virtual void reportToolkitError(const std::exception_ptr& error) { (void)error; }
+    virtual void reportUncaughtError(const std::exception_ptr& error) { (void)error; }
 };
 
 }  // namespace morvalen

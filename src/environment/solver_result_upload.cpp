@@ -12,6 +12,7 @@
 #include "objects/school.h"
 #include "services/solver/staff_anonymiser.h"
 #include "solver_v2/core/schedule.h"
+#include "utils/iso_time.h"
 #include "utils/log_sink.h"
 #include "utils/md5.h"
 
@@ -41,27 +42,6 @@ std::string solverExerciseId(const std::string& schoolName, std::int64_t microsS
     std::string id = std::to_string(microsSinceEpoch / 1000);
     id.append("_").append(md5Hex(hashInput).substr(0, 8));
     return id;
-}
-
-std::string utcIsoTimestamp(std::int64_t microsSinceEpoch) {
-    std::int64_t seconds = microsSinceEpoch / 1000000;
-    std::int64_t micros = microsSinceEpoch % 1000000;
-    if (micros < 0) {
-        micros += 1000000;
-        seconds -= 1;
-    }
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(micros / 1000));
-    std::string text = buffer;
-    if (micros % 1000 != 0) {
-        std::snprintf(buffer, sizeof buffer, "%03d", static_cast<int>(micros % 1000));
-        text += buffer;
-    }
-    return text + "Z";
 }
 
 Json buildSolverUploadPayload(const School& school, const std::string& exerciseId, const std::string& timestamp,

@@ -10,6 +10,7 @@
 
 #include "interfaces/solver_upload_service.h"
 #include "objects/model_fwd.h"
+#include "utils/iso_time.h"
 
 namespace morvalen {
 
@@ -21,8 +22,6 @@ class Schedule;
 
 // "<milliseconds>_<first 8 hex digits of md5(schoolName + "_" + microseconds)>".
 std::string solverExerciseId(const std::string& schoolName, std::int64_t microsSinceEpoch);
-// ISO 8601 in UTC with fractional seconds and a trailing "Z".
-std::string utcIsoTimestamp(std::int64_t microsSinceEpoch);
 
 // The payload before anonymisation: school name and id, exercise id, timestamp, the document
 // export, the schedule and the two counts, in that order.

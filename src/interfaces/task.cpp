@@ -1,6 +1,32 @@
 #include "interfaces/task.h"
 
+#include <mutex>
+
+#include "interfaces/unobserved_failures.h"
 #include "utils/log_sink.h"
+
+namespace morvalen {
+
+namespace {
+
+std::mutex& unobservedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+UnobservedFailureHandler& unobservedHandler() {
+    static UnobservedFailureHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void setUnobservedFailureHandler(UnobservedFailureHandler handler) {
+    std::lock_guard lock(unobservedMutex());
+    unobservedHandler() = std::move(handler);
+}
+
+}  // namespace morvalen
 
 namespace morvalen::detail {
 
@@ -47,6 +73,18 @@ std::string describeException(const std::exception_ptr& error) {
 
 void reportUnobservedFailure(const std::exception_ptr& error) {
     LogSink::write("Unhandled exception in started task: " + describeException(error));
+    UnobservedFailureHandler handler;
+    {
+        std::lock_guard lock(unobservedMutex());
+        handler = unobservedHandler();
+    }
+    if (handler) {
+        try {
+            handler(error);
+        } catch (...) {
+            // The crash reporter never raises; whatever it did is not the task's business.
+        }
+    }
 }
 
 }  // namespace morvalen::detail

@@ -53,6 +53,12 @@ struct AppShell::Impl {
         if (!services) {
             services = std::make_unique<SignedOutStartupServices>();
         }
+        if (options.makeOnline) {
+            online = options.makeOnline(executor);
+        }
+        if (!online) {
+            online = std::make_unique<OnlineServices>();
+        }
     }
 
     Gtk::Window& window;
@@ -67,7 +73,7 @@ struct AppShell::Impl {
     GtkScreenContext screen;
     GUIEnvironment gui;
     ScreenRetriever& screens;
-    OnlineServices online;
+    std::unique_ptr<OnlineServices> online;
     ThemeProvider theme;
     std::unique_ptr<AppStartup> startup;
     std::unique_ptr<Gtk::Widget> current;
@@ -151,18 +157,23 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
                    AppShellOptions options)
     : _impl(std::make_unique<Impl>(window, container, windowManager, screens, std::move(options))) {
     auto& gui = _impl->gui;
-    _impl->executor.setErrorHandler([&gui](std::exception_ptr error) { gui.reportUnexpectedError(error); });
-    _impl->exceptionHandler = Glib::add_exception_handler([&gui] {
+    auto& online = *_impl->online;
+    _impl->executor.setErrorHandler([&gui, &online](std::exception_ptr error) {
+        online.reportUncaughtError(error);
+        gui.reportUnexpectedError(error);
+    });
+    _impl->exceptionHandler = Glib::add_exception_handler([&gui, &online] {
         try {
             throw;
         } catch (...) {
+            online.reportToolkitError(std::current_exception());
             gui.reportUnexpectedError(std::current_exception());
         }
     });
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     FixSessionsPanel::registerPanel();
-    gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online.logUsageEvent(event, demo); });
+    gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
         auto* pending = new std::function<void()>(std::move(job));
@@ -175,7 +186,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
             pending, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     });
     _impl->startup = std::make_unique<AppStartup>(_impl->executor, windowManager, screens, gui, *_impl->services,
-                                                  _impl->online, *this, _impl->options.wiring);
+                                                  *_impl->online, *this, _impl->options.wiring);
 }
 
 AppShell::~AppShell() {
@@ -261,7 +272,7 @@ void AppShell::showBlank() {
 void AppShell::showRoot() {
     _impl->stage = "root";
     _impl->put(nullptr);
-    _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, _impl->online, _impl->windowManager,
+    _impl->root = std::make_unique<AppRoot>(_impl->gui, *_impl->services, *_impl->online, _impl->windowManager,
                                             [this]() -> ScreenContext* { return &_impl->screen; });
     _impl->rootView = std::make_unique<AppRootView>(*_impl->root, _impl->gui.messagesPanel());
     if (auto* accounts = dynamic_cast<AccountStartupServices*>(_impl->services.get());
@@ -287,7 +298,8 @@ void AppShell::showRoot() {
     _impl->toolbar->show();
     _installWelcome();
     _impl->banner = std::make_unique<AccountBannerFrame>(*_impl->services, openSignIn, *_impl->mainScreen);
-    _impl->updateHost = std::make_unique<UpdateNoticeHost>(_impl->options.updates, *_impl->banner);
+    auto* updates = _impl->options.updates ? _impl->options.updates : _impl->online->updateNotices();
+    _impl->updateHost = std::make_unique<UpdateNoticeHost>(updates, *_impl->banner);
     _impl->rootView->mainScreen().pack_start(*_impl->updateHost, true, true);
     _impl->updateHost->show();
     _impl->container.add(_impl->rootView->widget());

@@ -37,7 +37,10 @@ struct AppShellOptions {
     std::unique_ptr<StartupServices> services;
     std::function<std::unique_ptr<StartupServices>(GlibExecutor&)> makeServices;
     StartupWiring wiring;
-    // The update service as the update strip reads it; no strip without one.
+    // The online services (crash reports, usage events, update checks), made on the shell's
+    // executor; none: they stay off.
+    std::function<std::unique_ptr<OnlineServices>(GlibExecutor&)> makeOnline;
+    // The update service as the update strip reads it; none: the online services' own.
     UpdateNoticeSource* updates = nullptr;
     // Opens the sign-in flow over the window (the session-ended banner's button).
     std::function<void()> openSignIn;
