@@ -41,14 +41,10 @@ std::string backendUsage() {
            "  --google-issuer ISS       the only issuer of Google ID tokens trusted (test issuer)\n"
            "  --google-key-file FILE    the HS256 key of that issuer\n"
            "  --welcome-image URL       a welcome background address (repeatable)\n"
-           "  --welcome-image-dir DIR   serve the PNG pictures of DIR as the welcome backgrounds
-"
-           "  --latest-version V        the version announced by /latest/version.json
-"
-           "  --crash-project N         the crash-reporting project whose envelopes are taken
-"
-           "  --crash-key KEY           the public key those envelopes must carry
-";
+           "  --welcome-image-dir DIR   serve the PNG pictures of DIR as the welcome backgrounds\n"
+           "  --latest-version V        the version announced by /latest/version.json\n"
+           "  --crash-project N         the crash-reporting project whose envelopes are taken\n"
+           "  --crash-key KEY           the public key those envelopes must carry\n";
 }
 
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
