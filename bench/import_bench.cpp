@@ -11,8 +11,8 @@
 #include "services/asc_converter_service.h"
 #include "services/excel_template_converter_service.h"
 #include "services/penalara_converter_service.h"
-#include "services/untis_gpu_converter_service.h"
 #include "services/timetabler_converter_service.h"
+#include "services/untis_gpu_converter_service.h"
 #include "services/vedrix_converter_service.h"
 
 namespace {
