@@ -157,6 +157,56 @@ void logImportCounts(std::string_view service, const ImportCounts& counts, const
     LogSink::write(line);
 }
 
+void listMultiSessionsInPlaceOfChildren(Json& courses, const std::unordered_map<std::string, std::string>& multiOf) {
+    if (multiOf.empty()) return;
+    for (auto& course : courses) {
+        for (auto& group : course["studentGroups"]) {
+            for (auto& lecture : group["groupLectures"]) {
+                for (auto& sessionId : lecture["sessionIDs"]) {
+                    if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
+                        sessionId = it->second;
+                    }
+                }
+            }
+        }
+    }
+}
+
+Json jointMultiSession(Json& sessions, const std::vector<std::size_t>& members, std::int64_t id,
+                       const std::string& lectureRef, std::unordered_map<std::string, std::string>& multiOf) {
+    const Json& first = sessions[members.front()];
+    Json record = Json::object();
+    record["id"] = id;
+    record["type"] = "MultiSession";
+    record["day"] = first["day"];
+    record["hour"] = first["hour"];
+    record["length"] = first["length"];
+    record["status"] = first["status"];
+    if (first.contains("roomID")) record["roomID"] = first["roomID"];
+    record["lectureID"] = lectureRef;
+    record["weekPattern"] = 2;
+    record["evenOdd"] = false;
+    Json children = Json::array();
+    for (const auto member : members) {
+        Json& child = sessions[member];
+        const std::string childId = idText(child["id"].get<std::int64_t>());
+        children.push_back(childId);
+        multiOf.emplace(childId, idText(id));
+        child["day"] = -1;
+        child["hour"] = -1;
+        child["status"] = 4;
+        child.erase("roomID");
+    }
+    record["childSessionIDs"] = std::move(children);
+    return record;
+}
+
+std::vector<ImportedSlot> evenImportedSlots(std::int64_t count, std::int64_t startMinutes, std::int64_t minutes) {
+    std::vector<ImportedSlot> slots;
+    for (std::int64_t j = 0; j < count; ++j) slots.push_back({startMinutes + minutes * j, minutes});
+    return slots;
+}
+
 Json importedTimeCollection(std::int64_t id, const std::string& name, std::int64_t days,
                             const std::vector<ImportedSlot>& daySlots) {
     Json intervals = Json::array();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -87,6 +88,19 @@ struct ImportCounts {
 // 6 unplaced) -> <output path>".
 void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath);
 
+// Joint lessons: the group lectures of `courses` list each multi-session in place of its
+// children (`multiOf`: child session id → multi-session id).
+void listMultiSessionsInPlaceOfChildren(nlohmann::ordered_json& courses,
+                                        const std::unordered_map<std::string, std::string>& multiOf);
+
+// Makes the sessions at `members` (indexes into `sessions`, the first one leading) the children
+// of a new multi-session `id` of lecture `lectureRef`: it takes the first child's place, length,
+// status and room, the children are left unplaced without a room, and each child → `id` goes
+// into `multiOf`. Returns the new record, for the caller to append.
+nlohmann::ordered_json jointMultiSession(nlohmann::ordered_json& sessions, const std::vector<std::size_t>& members,
+                                         std::int64_t id, const std::string& lectureRef,
+                                         std::unordered_map<std::string, std::string>& multiOf);
+
 // One slot of an imported day: its start and length in minutes.
 struct ImportedSlot {
     std::int64_t startMinutes = 0;
@@ -95,6 +109,9 @@ struct ImportedSlot {
 
 // The time-collection record of an imported week: `days` days, each with the same slots, all
 // of the normal type.
+// `count` slots of `minutes` each, the first at `startMinutes`.
+std::vector<ImportedSlot> evenImportedSlots(std::int64_t count, std::int64_t startMinutes, std::int64_t minutes);
+
 nlohmann::ordered_json importedTimeCollection(std::int64_t id, const std::string& name, std::int64_t days,
                                               const std::vector<ImportedSlot>& daySlots);
 

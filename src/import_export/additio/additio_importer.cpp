@@ -106,32 +106,7 @@ std::pair<std::string, std::string> AdditioImporter::_splitGradeSection(const st
 }
 
 Json AdditioImporter::_defaultTimeCollection(std::int64_t id) const {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
-    for (std::int64_t day = 0; day < gridDays; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        for (std::int64_t slot = 0; slot < gridSlots; ++slot) {
-            Json interval = Json::object();
-            interval["day"] = day;
-            interval["startMinutes"] = 480 + 60 * slot;
-            interval["durationMinutes"] = 60;
-            daySlots.push_back(std::move(interval));
-            dayTypes.push_back(0);
-        }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(gridSlots);
-    }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "Additio";
-    collection["days"] = gridDays;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "Additio", gridDays, evenImportedSlots(gridSlots, 480, 60));
 }
 
 std::string AdditioImporter::_professorFor(const std::string& name) {

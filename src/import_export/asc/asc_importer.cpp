@@ -381,46 +381,11 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     for (const auto& [key, members] : joint) {
         if (members.size() < 2) continue;
         _budget.takeEntries("sessions", 1);
-        const std::int64_t id = _id();
-        Json& first = sessions[members.front().sessionIndex];
-        Json record = Json::object();
-        record["id"] = id;
-        record["type"] = "MultiSession";
-        record["day"] = first["day"];
-        record["hour"] = first["hour"];
-        record["length"] = first["length"];
-        record["status"] = first["status"];
-        if (first.contains("roomID")) record["roomID"] = first["roomID"];
-        record["lectureID"] = members.front().lectureRef;
-        record["weekPattern"] = 2;
-        record["evenOdd"] = false;
-        Json children = Json::array();
-        for (const auto& member : members) {
-            Json& child = sessions[member.sessionIndex];
-            const std::string childId = idText(child["id"].get<std::int64_t>());
-            children.push_back(childId);
-            multiOf.emplace(childId, idText(id));
-            child["day"] = -1;
-            child["hour"] = -1;
-            child["status"] = 4;
-            child.erase("roomID");
-        }
-        record["childSessionIDs"] = std::move(children);
-        sessions.push_back(std::move(record));
+        std::vector<std::size_t> indexes;
+        for (const auto& member : members) indexes.push_back(member.sessionIndex);
+        sessions.push_back(jointMultiSession(sessions, indexes, _id(), members.front().lectureRef, multiOf));
     }
-    if (!multiOf.empty()) {
-        for (auto& course : courses) {
-            for (auto& group : course["studentGroups"]) {
-                for (auto& lecture : group["groupLectures"]) {
-                    for (auto& sessionId : lecture["sessionIDs"]) {
-                        if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
-                            sessionId = it->second;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    listMultiSessionsInPlaceOfChildren(courses, multiOf);
 
     if (optionalCount > 0) {
         _warnOnce("optional", count(optionalCount) +

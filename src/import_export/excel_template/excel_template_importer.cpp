@@ -29,32 +29,7 @@ using Groups = OrderedMap<std::string, Subjects>;
 }  // namespace
 
 Json ExcelTemplateImporter::_buildTimeCollection(std::int64_t id) {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
-    for (std::int64_t day = 0; day < days; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        for (std::int64_t j = 0; j < slots; ++j) {
-            Json slot = Json::object();
-            slot["day"] = day;
-            slot["startMinutes"] = 480 + 45 * j;
-            slot["durationMinutes"] = 45;
-            daySlots.push_back(std::move(slot));
-            dayTypes.push_back(0);
-        }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(slots);
-    }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "Template";
-    collection["days"] = days;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "Template", days, evenImportedSlots(slots, 480, 45));
 }
 
 std::optional<std::string> ExcelTemplateImporter::_professorIdFor(const std::string& textValue) {

@@ -610,19 +610,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         lessonActivities.emplace_back(id, data.activities[lesson.activity].id);
         for (const auto& child : lesson.sessionIds) multiOf.emplace(child, idText(id));
     }
-    if (!multiOf.empty()) {
-        for (auto& course : courses) {
-            for (auto& group : course["studentGroups"]) {
-                for (auto& lecture : group["groupLectures"]) {
-                    for (auto& sessionId : lecture["sessionIDs"]) {
-                        if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
-                            sessionId = it->second;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    listMultiSessionsInPlaceOfChildren(courses, multiOf);
 
     // Activities without students keep their teachers busy: one meeting each.
     Json meetings = Json::array();

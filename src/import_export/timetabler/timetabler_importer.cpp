@@ -88,32 +88,7 @@ std::string TimetablerImporter::_groupLabel(const TimetablerLesson& lesson) {
 }
 
 Json TimetablerImporter::_buildTimeCollection(std::int64_t id, std::int64_t days, std::int64_t slots) {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
-    for (std::int64_t day = 0; day < days; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        for (std::int64_t slot = 0; slot < slots; ++slot) {
-            Json interval = Json::object();
-            interval["day"] = day;
-            interval["startMinutes"] = 480 + 45 * slot;
-            interval["durationMinutes"] = 45;
-            daySlots.push_back(std::move(interval));
-            dayTypes.push_back(0);
-        }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(slots);
-    }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "TimeTabler";
-    collection["days"] = days;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "TimeTabler", days, evenImportedSlots(slots, 480, 45));
 }
 
 TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, const std::string& schoolName) {
@@ -370,18 +345,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
             record["childSessionIDs"] = std::move(children);
             sessions.push_back(std::move(record));
         }
-        if (!multiOf.empty()) {
-            for (auto& course : courses) {
-                for (auto& group : course["studentGroups"]) {
-                    for (auto& lecture : group["groupLectures"]) {
-                        for (auto& sessionId : lecture["sessionIDs"]) {
-                            const auto it = multiOf.find(sessionId.get<std::string>());
-                            if (it != multiOf.end()) sessionId = it->second;
-                        }
-                    }
-                }
-            }
-        }
+        listMultiSessionsInPlaceOfChildren(courses, multiOf);
     }
     if (data.twoWeek) {
         _warnings.warnOnce("two_week",

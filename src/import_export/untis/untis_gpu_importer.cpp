@@ -47,32 +47,7 @@ Json UntisGpuImporter::_defaultWishes() const {
 }
 
 Json UntisGpuImporter::_buildTimeCollection(std::int64_t id, std::int64_t days, std::int64_t slots) const {
-    Json intervals = Json::array();
-    Json slotTypes = Json::array();
-    Json slotsPerDay = Json::array();
-    for (std::int64_t day = 0; day < days; ++day) {
-        Json daySlots = Json::array();
-        Json dayTypes = Json::array();
-        for (std::int64_t j = 0; j < slots; ++j) {
-            Json slot = Json::object();
-            slot["day"] = day;
-            slot["startMinutes"] = 480 + 45 * j;
-            slot["durationMinutes"] = 45;
-            daySlots.push_back(std::move(slot));
-            dayTypes.push_back(0);
-        }
-        intervals.push_back(std::move(daySlots));
-        slotTypes.push_back(std::move(dayTypes));
-        slotsPerDay.push_back(slots);
-    }
-    Json collection = Json::object();
-    collection["id"] = id;
-    collection["name"] = "Untis";
-    collection["days"] = days;
-    collection["slotsPerDay"] = std::move(slotsPerDay);
-    collection["intervals"] = std::move(intervals);
-    collection["slotTypes"] = std::move(slotTypes);
-    return collection;
+    return importedTimeCollection(id, "Untis", days, evenImportedSlots(slots, 480, 45));
 }
 
 std::string UntisGpuImporter::_registerTeacher(const std::string& code, const std::string& name,
@@ -449,46 +424,11 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     for (const auto& [key, members] : joint) {
         if (members.size() < 2) continue;
         _budget.takeEntries("sessions", 1);
-        const std::int64_t id = _nextId2();
-        const Json& first = sessions[members.front().sessionIndex];
-        Json record = Json::object();
-        record["id"] = id;
-        record["type"] = "MultiSession";
-        record["day"] = first["day"];
-        record["hour"] = first["hour"];
-        record["length"] = first["length"];
-        record["status"] = first["status"];
-        if (first.contains("roomID")) record["roomID"] = first["roomID"];
-        record["lectureID"] = members.front().lectureRef;
-        record["weekPattern"] = 2;
-        record["evenOdd"] = false;
-        Json children = Json::array();
-        for (const auto& member : members) {
-            Json& child = sessions[member.sessionIndex];
-            const std::string childId = idText(child["id"].get<std::int64_t>());
-            children.push_back(childId);
-            multiOf.emplace(childId, idText(id));
-            child["day"] = -1;
-            child["hour"] = -1;
-            child["status"] = 4;
-            child.erase("roomID");
-        }
-        record["childSessionIDs"] = std::move(children);
-        sessions.push_back(std::move(record));
+        std::vector<std::size_t> indexes;
+        for (const auto& member : members) indexes.push_back(member.sessionIndex);
+        sessions.push_back(jointMultiSession(sessions, indexes, _nextId2(), members.front().lectureRef, multiOf));
     }
-    if (!multiOf.empty()) {
-        for (auto& course : courses) {
-            for (auto& group : course["studentGroups"]) {
-                for (auto& lecture : group["groupLectures"]) {
-                    for (auto& sessionId : lecture["sessionIDs"]) {
-                        if (const auto it = multiOf.find(sessionId.get<std::string>()); it != multiOf.end()) {
-                            sessionId = it->second;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    listMultiSessionsInPlaceOfChildren(courses, multiOf);
 
     if (crowdedSubjects > 0) {
         _warnings.warnOnce("more_than_days", count(crowdedSubjects) +
