@@ -185,7 +185,8 @@ void TabPanelContainer::_clearTabs() {
 }
 
 void TabPanelContainer::_show(std::unique_ptr<Gtk::Widget> widget) {
-    if (_content) remove(*_content);
+    // While the window is being destroyed the toolkit may have taken the child out already.
+    if (_content && _content->get_parent() == this) remove(*_content);
     _content = std::move(widget);
     if (!_content) return;
     pack_start(*_content, Gtk::PACK_EXPAND_WIDGET);
