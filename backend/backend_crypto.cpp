@@ -19,8 +19,7 @@ constexpr std::uint64_t scryptP = 1;
 constexpr std::size_t scryptKeyLength = 32;
 constexpr std::uint64_t scryptMaxMemory = 64ull * 1024 * 1024;
 
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view base32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 std::string encodeBase64With(std::string_view bytes, char c62, char c63, bool pad) {
@@ -33,8 +32,7 @@ std::string encodeBase64With(std::string_view bytes, char c62, char c63, bool pa
     };
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         out += symbol((v >> 18) & 63);
         out += symbol((v >> 12) & 63);
@@ -88,16 +86,15 @@ std::optional<std::string> decodeBase64With(std::string_view text, char c62, cha
 std::string hmac(const EVP_MD* md, std::string_view key, std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
     unsigned int length = 0;
-    if (HMAC(md, key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(),
-             &length) == nullptr) {
+    if (HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+             data.size(), out.data(), &length) == nullptr) {
         throw std::runtime_error("HMAC failed");
     }
     return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
-std::string scrypt(std::string_view password, std::string_view salt, std::uint64_t n, std::uint64_t r,
-                   std::uint64_t p, std::size_t length) {
+std::string scrypt(std::string_view password, std::string_view salt, std::uint64_t n, std::uint64_t r, std::uint64_t p,
+                   std::size_t length) {
     std::string key(length, '\0');
     if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
                        salt.size(), n, r, p, scryptMaxMemory, reinterpret_cast<unsigned char*>(key.data()),
@@ -201,8 +198,8 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 std::string hashPassword(std::string_view password) {
     const std::string salt = randomBytes(16);
     const std::string key = scrypt(password, salt, scryptN, scryptR, scryptP, scryptKeyLength);
-    return "scrypt$" + std::to_string(scryptN) + "$" + std::to_string(scryptR) + "$" +
-           std::to_string(scryptP) + "$" + base64Encode(salt) + "$" + base64Encode(key);
+    return "scrypt$" + std::to_string(scryptN) + "$" + std::to_string(scryptR) + "$" + std::to_string(scryptP) + "$" +
+           base64Encode(salt) + "$" + base64Encode(key);
 }
 
 bool verifyPassword(std::string_view password, std::string_view stored) {
@@ -221,8 +218,8 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
     const auto salt = base64Decode(parts[4]);
     const auto expected = base64Decode(parts[5]);
     // Parameters outside what this program writes are refused rather than run.
-    if (!n || !r || !p || !salt || !expected || *n < 2 || *n > (1u << 20) || *r == 0 || *r > 32 || *p == 0 ||
-        *p > 16 || expected->empty() || expected->size() > 64) {
+    if (!n || !r || !p || !salt || !expected || *n < 2 || *n > (1u << 20) || *r == 0 || *r > 32 || *p == 0 || *p > 16 ||
+        expected->empty() || expected->size() > 64) {
         return false;
     }
     try {

@@ -10,8 +10,7 @@
 namespace morvalen::backend {
 namespace {
 
-std::int64_t parseInteger(const std::string& option, const std::string& text, std::int64_t low,
-                          std::int64_t high) {
+std::int64_t parseInteger(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
@@ -59,8 +58,7 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
             options.port = static_cast<int>(parseInteger(option, value(), 0, 65535));
         } else if (option == "--prefix") {
             options.pathPrefix = value();
-            while (!options.pathPrefix.empty() && options.pathPrefix.back() == '/')
-                options.pathPrefix.pop_back();
+            while (!options.pathPrefix.empty() && options.pathPrefix.back() == '/') options.pathPrefix.pop_back();
             if (!options.pathPrefix.empty() && options.pathPrefix.front() != '/') {
                 throw std::invalid_argument("--prefix must begin with /");
             }

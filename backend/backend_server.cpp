@@ -6,8 +6,8 @@
 #include "totp.h"
 
 #include <httplib.h>
-#include <zip.h>
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -72,9 +72,8 @@ std::string isoTime(std::int64_t seconds) {
 }
 
 std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return text;
 }
 
@@ -270,8 +269,7 @@ struct BackendServer::Impl {
         welcomeUpdatedAt = sha256Hex(joined).substr(0, 16);
         if (options.latestVersion.empty()) options.latestVersion = MV_BACKEND_VERSION;
 
-        server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(),
-                                                      options.privateKeyPath.c_str());
+        server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.privateKeyPath.c_str());
         if (!server->is_valid()) throw std::runtime_error("cannot load the server certificate or its key");
         server->set_payload_max_length(zipBodyLimit);
         server->set_read_timeout(30, 0);
@@ -312,8 +310,7 @@ struct BackendServer::Impl {
     };
 
     // The account behind the request's bearer token of `type`; answers 401 itself when there is none.
-    std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res,
-                                       const std::string& type) {
+    std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res, const std::string& type) {
         const std::string header = req.get_header_value("Authorization");
         static const std::string scheme = "Bearer ";
         std::optional<Json> claims;
@@ -393,32 +390,26 @@ struct BackendServer::Impl {
             }
         });
 
-        server->Post(p + "/auth/register",
-                     guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
+        server->Post(p + "/auth/register", guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
         server->Post(p + "/auth/login", guarded([this](const auto& req, auto& res) { login(req, res); }));
         server->Post(p + "/auth/login/2fa",
                      guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
-        server->Post(p + "/auth/google",
-                     guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
+        server->Post(p + "/auth/google", guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
         server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
                          auto caller = authenticate(req, res, "access");
                          if (caller && jsonBodyOrEmpty(req, res)) sendAccessToken(res, caller->account);
                      }));
-        server->Post(p + "/auth/forgot-password",
-                     guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
+        server->Post(p + "/auth/forgot-password", guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
         server->Post(p + "/auth/resend-verification",
                      guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
-        server->Post(p + "/auth/totp/setup",
-                     guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
-        server->Post(p + "/auth/totp/verify",
-                     guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
+        server->Post(p + "/auth/totp/setup", guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
+        server->Post(p + "/auth/totp/verify", guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
         server->Get(p + "/auth/profile", guarded([this](const auto& req, auto& res) {
                         if (auto caller = authenticate(req, res, "access")) {
                             sendJson(res, 200, Json{{"profile", profileJson(caller->account)}});
                         }
                     }));
-        server->Put(p + "/auth/profile",
-                    guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
+        server->Put(p + "/auth/profile", guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
         server->Post(p + "/auth/logout", guarded([this](const auto& req, auto& res) {
                          if (auto caller = authenticate(req, res, "access")) {
                              revoke(caller->claims);
@@ -426,10 +417,8 @@ struct BackendServer::Impl {
                          }
                      }));
         server->Post(p + "/events", guarded([this](const auto& req, auto& res) { events(req, res); }));
-        server->Post(p + "/exceptions",
-                     guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
-        server->Post(p + "/solver/results",
-                     guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
+        server->Post(p + "/exceptions", guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
+        server->Post(p + "/solver/results", guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
         server->Get(p + "/admin/solver/results/list",
                     guarded([this](const auto& req, auto& res) { listResults(req, res); }));
         server->Get(p + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
@@ -470,22 +459,18 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         std::map<std::string, std::string> f;
-        if (!textMembers(*body, {"name", "surname", "email", "phone", "schoolName", "address"}, f, res))
-            return;
+        if (!textMembers(*body, {"name", "surname", "email", "phone", "schoolName", "address"}, f, res)) return;
         const auto password = body->find("password");
-        if (password == body->end() || !password->is_string())
-            return sendError(res, 400, "Password is required.");
+        if (password == body->end() || !password->is_string()) return sendError(res, 400, "Password is required.");
         const std::string email = trimmed(f["email"]);
         if (!plausibleEmail(email)) return sendError(res, 400, "A valid email is required.");
         if (trimmed(f["name"]).empty() || trimmed(f["surname"]).empty()) {
             return sendError(res, 400, "Name and surname are required.");
         }
-        if (const auto problem = passwordProblem(password->get<std::string>()))
-            return sendError(res, 400, *problem);
+        if (const auto problem = passwordProblem(password->get<std::string>())) return sendError(res, 400, *problem);
         if (store->accountByEmail(email)) {
-            return sendJson(
-                res, 409,
-                Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+            return sendJson(res, 409,
+                            Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
         Account account;
         account.customerId = "cus_" + randomHex(12);
@@ -498,9 +483,8 @@ struct BackendServer::Impl {
         account.address = optionalText(trimmed(f["address"]));
         account.createdAt = isoTime(now());
         if (!store->insertAccount(account)) {
-            return sendJson(
-                res, 409,
-                Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
+            return sendJson(res, 409,
+                            Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
         sendMessage(res, 201, "Account created.");
     }
@@ -510,8 +494,7 @@ struct BackendServer::Impl {
         if (!body) return;
         const auto email = body->find("email");
         const auto password = body->find("password");
-        if (email == body->end() || !email->is_string() || password == body->end() ||
-            !password->is_string()) {
+        if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
             return sendError(res, 400, "Email and password are required.");
         }
         const std::string address = trimmed(email->get<std::string>());
@@ -528,12 +511,10 @@ struct BackendServer::Impl {
         }
         store->clearFailures(lowerAscii(address));
         if (account->totpSecret) {
-            return sendJson(res, 200,
-                            Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
+            return sendJson(res, 200, Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
         }
         if (options.enrolmentRequired) {
-            return sendJson(res, 200,
-                            Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
+            return sendJson(res, 200, Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
         }
         sendAccessToken(res, *account);
     }
@@ -542,8 +523,7 @@ struct BackendServer::Impl {
     static std::optional<std::string> codeOf(const Json& body, httplib::Response& res) {
         const auto code = body.find("totpCode");
         if (code == body.end() || !code->is_string() || code->get_ref<const std::string&>().size() != 6 ||
-            !std::all_of(code->get_ref<const std::string&>().begin(),
-                         code->get_ref<const std::string&>().end(),
+            !std::all_of(code->get_ref<const std::string&>().begin(), code->get_ref<const std::string&>().end(),
                          [](char c) { return c >= '0' && c <= '9'; })) {
             sendError(res, 400, "The code must be six digits.");
             return std::nullopt;
@@ -616,8 +596,7 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto idToken = body->find("idToken");
-        if (idToken == body->end() || !idToken->is_string())
-            return sendError(res, 400, "idToken is required.");
+        if (idToken == body->end() || !idToken->is_string()) return sendError(res, 400, "idToken is required.");
         if (!googleVerifier) return sendError(res, 401, "Google sign-in is not available.");
         const auto claims = googleVerifier->verify(idToken->get<std::string>(), now());
         if (!claims || claims->value("iss", "") != options.googleIssuer || !(*claims)["email"].is_string() ||
@@ -633,9 +612,7 @@ struct BackendServer::Impl {
             created.email = email;
             auto nameClaim = [&](const char* key) {
                 const auto it = claims->find(key);
-                return it != claims->end() && it->is_string()
-                           ? it->get<std::string>().substr(0, maxFieldLength)
-                           : "";
+                return it != claims->end() && it->is_string() ? it->get<std::string>().substr(0, maxFieldLength) : "";
             };
             created.name = nameClaim("given_name");
             created.surname = nameClaim("family_name");
@@ -662,9 +639,8 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         std::map<std::string, std::string> f;
-        if (!textMembers(*body,
-                         {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"},
-                         f, res)) {
+        if (!textMembers(*body, {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"}, f,
+                         res)) {
             return;
         }
         if (f.count("preferredLanguage") && f["preferredLanguage"].size() > 16) {
@@ -688,8 +664,7 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto list = body->find("events");
-        if (list == body->end() || !list->is_array())
-            return sendError(res, 400, "\"events\" must be a list.");
+        if (list == body->end() || !list->is_array()) return sendError(res, 400, "\"events\" must be a list.");
         if (list->size() > maxEventsPerBatch) return sendError(res, 413, "Too many events in one batch.");
         std::vector<std::string> records;
         for (const auto& event : *list) {
@@ -708,11 +683,9 @@ struct BackendServer::Impl {
         const auto body = jsonBody(req, res);
         if (!body) return;
         const auto text = body->find("exceptionText");
-        if (text == body->end() || !text->is_string())
-            return sendError(res, 400, "\"exceptionText\" must be a text.");
+        if (text == body->end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
         // Reports are cut to 10,000 characters by the program; four bytes each is the most that can take.
-        if (text->get_ref<const std::string&>().size() > 40000)
-            return sendError(res, 413, "Report too large.");
+        if (text->get_ref<const std::string&>().size() > 40000) return sendError(res, 413, "Report too large.");
         store->addException(caller->account.customerId, isoTime(now()), text->get<std::string>());
         sendMessage(res, 201, "Report received.");
     }
@@ -799,8 +772,7 @@ struct BackendServer::Impl {
             return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
         }
         const Json payload = Json::parse(content, nullptr, false);
-        if (payload.is_discarded() || !payload.is_object())
-            return sendError(res, 400, "Invalid JSON in the archive.");
+        if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
         SolverResultSummary summary;
         summary.id = "sr_" + randomHex(12);
         summary.receivedAt = isoTime(now());
@@ -829,8 +801,7 @@ struct BackendServer::Impl {
         if (!administrator(req, res)) return;
         const std::string from = req.get_param_value("from");
         const std::string to = req.get_param_value("to");
-        if (!isDay(from) || !isDay(to))
-            return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
+        if (!isDay(from) || !isDay(to)) return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
         Json items = Json::array();
         for (const auto& result : store->solverResults(from, to)) {
             Json item{{"id", result.id}, {"receivedAt", result.receivedAt}};
@@ -873,8 +844,7 @@ struct BackendServer::Impl {
             images.push_back(Json{{"url", "https://127.0.0.1:" + std::to_string(boundPort) + options.pathPrefix +
                                               "/app-config/welcome-background/images/" + name}});
         }
-        sendJson(res, 200,
-                 Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
+        sendJson(res, 200, Json{{"changed", true}, {"images", std::move(images)}, {"updatedAt", welcomeUpdatedAt}});
     }
 };
 

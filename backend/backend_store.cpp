@@ -20,14 +20,12 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     Statement& bind(int index, const std::string& value) {
-        check(
-            sqlite3_bind_text(_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_text(_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Statement& bindBlob(int index, const std::optional<std::string>& value) {
         if (!value) return bindNull(index);
-        check(sqlite3_bind_blob(_stmt, index, value->data(), static_cast<int>(value->size()),
-                                SQLITE_TRANSIENT));
+        check(sqlite3_bind_blob(_stmt, index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT));
         return *this;
     }
     Statement& bind(int index, const std::optional<std::string>& value) {
@@ -110,8 +108,8 @@ Account readAccount(Statement& row) {
 
 BackendStore::BackendStore(const std::string& path) {
     const mode_t previous = umask(077);
-    const int rc = sqlite3_open_v2(path.c_str(), &_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     umask(previous);
     if (rc != SQLITE_OK) {
         const std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -131,8 +129,7 @@ BackendStore::BackendStore(const std::string& path) {
         " name TEXT NOT NULL, surname TEXT NOT NULL, address TEXT, phone TEXT, school_name TEXT, tax_id TEXT,"
         " preferred_language TEXT, is_google_user INTEGER NOT NULL DEFAULT 0, totp_secret BLOB,"
         " totp_pending_secret BLOB, totp_last_step INTEGER, created_at TEXT NOT NULL)");
-    exec(
-        "CREATE TABLE IF NOT EXISTS revoked_tokens (token_id TEXT PRIMARY KEY, expires_at INTEGER NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS revoked_tokens (token_id TEXT PRIMARY KEY, expires_at INTEGER NOT NULL)");
     exec(
         "CREATE TABLE IF NOT EXISTS sign_in_failures (email TEXT NOT NULL COLLATE NOCASE, at INTEGER NOT "
         "NULL)");
@@ -172,22 +169,19 @@ std::optional<std::string> BackendStore::setting(const std::string& key) {
 }
 
 void BackendStore::setSetting(const std::string& key, const std::string& value) {
-    Statement query(
-        _db, "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
+    Statement query(_db, "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
     query.bind(1, key).bind(2, value).step();
 }
 
 std::optional<Account> BackendStore::accountByEmail(const std::string& email) {
-    Statement query(_db,
-                    (std::string("SELECT ") + accountColumns + " FROM accounts WHERE email = ?1").c_str());
+    Statement query(_db, (std::string("SELECT ") + accountColumns + " FROM accounts WHERE email = ?1").c_str());
     query.bind(1, email);
     if (!query.step()) return std::nullopt;
     return readAccount(query);
 }
 
 std::optional<Account> BackendStore::accountById(const std::string& customerId) {
-    Statement query(
-        _db, (std::string("SELECT ") + accountColumns + " FROM accounts WHERE customer_id = ?1").c_str());
+    Statement query(_db, (std::string("SELECT ") + accountColumns + " FROM accounts WHERE customer_id = ?1").c_str());
     query.bind(1, customerId);
     if (!query.step()) return std::nullopt;
     return readAccount(query);
@@ -198,14 +192,8 @@ bool BackendStore::insertAccount(const Account& a) {
                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)")
                              .c_str());
     query.bind(1, a.customerId).bind(2, a.email).bind(3, a.passwordHash).bind(4, a.name).bind(5, a.surname);
-    query.bind(6, a.address)
-        .bind(7, a.phone)
-        .bind(8, a.schoolName)
-        .bind(9, a.taxId)
-        .bind(10, a.preferredLanguage);
-    query.bind(11, std::int64_t{a.isGoogleUser ? 1 : 0})
-        .bindBlob(12, a.totpSecret)
-        .bindBlob(13, a.totpPendingSecret);
+    query.bind(6, a.address).bind(7, a.phone).bind(8, a.schoolName).bind(9, a.taxId).bind(10, a.preferredLanguage);
+    query.bind(11, std::int64_t{a.isGoogleUser ? 1 : 0}).bindBlob(12, a.totpSecret).bindBlob(13, a.totpPendingSecret);
     query.bind(14, a.totpLastStep).bind(15, a.createdAt);
     const int rc = query.run();
     if (rc == SQLITE_DONE) return true;
@@ -220,9 +208,7 @@ void BackendStore::updateAccount(const Account& a) {
                     " totp_pending_secret = ?11, totp_last_step = ?12 WHERE customer_id = ?1");
     query.bind(1, a.customerId).bind(2, a.name).bind(3, a.surname).bind(4, a.address).bind(5, a.phone);
     query.bind(6, a.schoolName).bind(7, a.taxId).bind(8, a.preferredLanguage);
-    query.bind(9, std::int64_t{a.isGoogleUser ? 1 : 0})
-        .bindBlob(10, a.totpSecret)
-        .bindBlob(11, a.totpPendingSecret);
+    query.bind(9, std::int64_t{a.isGoogleUser ? 1 : 0}).bindBlob(10, a.totpSecret).bindBlob(11, a.totpPendingSecret);
     query.bind(12, a.totpLastStep).step();
 }
 
@@ -257,8 +243,7 @@ void BackendStore::addEvents(const std::string& customerId, const std::string& r
                              const std::vector<std::string>& events) {
     exec("BEGIN");
     try {
-        Statement query(_db,
-                        "INSERT INTO usage_events (customer_id, received_at, event) VALUES (?1, ?2, ?3)");
+        Statement query(_db, "INSERT INTO usage_events (customer_id, received_at, event) VALUES (?1, ?2, ?3)");
         for (const auto& event : events) {
             query.reset();
             query.bind(1, customerId).bind(2, receivedAt).bind(3, event).step();
@@ -275,8 +260,7 @@ void BackendStore::addCrashEvent(const std::string& project, const std::string& 
     query.bind(1, project).bind(2, receivedAt).bind(3, item).step();
 }
 
-void BackendStore::addException(const std::string& customerId, const std::string& receivedAt,
-                                const std::string& text) {
+void BackendStore::addException(const std::string& customerId, const std::string& receivedAt, const std::string& text) {
     Statement query(_db, "INSERT INTO crash_reports (customer_id, received_at, report) VALUES (?1, ?2, ?3)");
     query.bind(1, customerId).bind(2, receivedAt).bind(3, text).step();
 }
@@ -293,16 +277,14 @@ std::int64_t BackendStore::exceptionCount() {
 
 void BackendStore::addSolverResult(const SolverResultSummary& s, const std::string& customerId,
                                    const std::string& resultJson) {
-    Statement query(
-        _db,
-        "INSERT INTO solver_results (id, customer_id, received_at, school_name, school_id, result_json)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement query(_db,
+                    "INSERT INTO solver_results (id, customer_id, received_at, school_name, school_id, result_json)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     query.bind(1, s.id).bind(2, customerId).bind(3, s.receivedAt).bind(4, s.schoolName).bind(5, s.schoolId);
     query.bind(6, resultJson).step();
 }
 
-std::vector<SolverResultSummary> BackendStore::solverResults(const std::string& fromDay,
-                                                             const std::string& toDay) {
+std::vector<SolverResultSummary> BackendStore::solverResults(const std::string& fromDay, const std::string& toDay) {
     Statement query(_db,
                     "SELECT id, received_at, school_name, school_id FROM solver_results"
                     " WHERE substr(received_at, 1, 10) BETWEEN ?1 AND ?2 ORDER BY received_at, id");

@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
     try {
         BackendServer server(options);
         const int port = server.bind();
-        std::printf("morvalen_backend listening on https://127.0.0.1:%d%s\n", port,
-                    options.pathPrefix.c_str());
+        std::printf("morvalen_backend listening on https://127.0.0.1:%d%s\n", port, options.pathPrefix.c_str());
         std::fflush(stdout);
         std::atomic<bool> signalled{false};
         std::thread waiter([&server, &signalled, signals] {

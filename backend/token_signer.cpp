@@ -24,23 +24,20 @@ std::optional<Json> TokenSigner::verify(const std::string& token, std::int64_t n
     const auto firstDot = token.find('.');
     if (firstDot == std::string::npos) return std::nullopt;
     const auto secondDot = token.find('.', firstDot + 1);
-    if (secondDot == std::string::npos || token.find('.', secondDot + 1) != std::string::npos)
-        return std::nullopt;
+    if (secondDot == std::string::npos || token.find('.', secondDot + 1) != std::string::npos) return std::nullopt;
     const std::string signingInput = token.substr(0, secondDot);
     const auto signature = base64UrlDecode(std::string_view(token).substr(secondDot + 1));
     if (!signature || !constantTimeEquals(*signature, hmacSha256(_secret, signingInput))) return std::nullopt;
 
     const auto headerText = base64UrlDecode(std::string_view(token).substr(0, firstDot));
-    const auto payloadText =
-        base64UrlDecode(std::string_view(token).substr(firstDot + 1, secondDot - firstDot - 1));
+    const auto payloadText = base64UrlDecode(std::string_view(token).substr(firstDot + 1, secondDot - firstDot - 1));
     if (!headerText || !payloadText) return std::nullopt;
     const Json header = Json::parse(*headerText, nullptr, false);
     if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") return std::nullopt;
     Json claims = Json::parse(*payloadText, nullptr, false);
     if (!claims.is_object()) return std::nullopt;
     const auto exp = claims.find("exp");
-    if (exp == claims.end() || !exp->is_number_integer() || exp->get<std::int64_t>() <= nowSeconds)
-        return std::nullopt;
+    if (exp == claims.end() || !exp->is_number_integer() || exp->get<std::int64_t>() <= nowSeconds) return std::nullopt;
     return claims;
 }
 

@@ -12,8 +12,8 @@ std::string percentEncode(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || c == '@') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '@') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -27,8 +27,7 @@ std::string percentEncode(std::string_view text) {
 }  // namespace
 
 std::int64_t totpStepAt(std::int64_t unixSeconds) {
-    return unixSeconds >= 0 ? unixSeconds / totpStepSeconds
-                            : (unixSeconds - totpStepSeconds + 1) / totpStepSeconds;
+    return unixSeconds >= 0 ? unixSeconds / totpStepSeconds : (unixSeconds - totpStepSeconds + 1) / totpStepSeconds;
 }
 
 std::string totpCode(std::string_view secret, std::int64_t step, int digits) {
@@ -52,10 +51,9 @@ std::string totpCode(std::string_view secret, std::int64_t step, int digits) {
     return code;
 }
 
-std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view code,
-                                      std::int64_t unixSeconds, std::optional<std::int64_t> lastUsedStep) {
-    if (code.size() != 6 ||
-        !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view code, std::int64_t unixSeconds,
+                                      std::optional<std::int64_t> lastUsedStep) {
+    if (code.size() != 6 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     const std::int64_t now = totpStepAt(unixSeconds);
@@ -66,11 +64,10 @@ std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view 
     return std::nullopt;
 }
 
-std::string totpProvisioningUri(std::string_view issuer, std::string_view account,
-                                std::string_view base32Secret) {
+std::string totpProvisioningUri(std::string_view issuer, std::string_view account, std::string_view base32Secret) {
     const std::string label = percentEncode(issuer) + ":" + percentEncode(account);
-    return "otpauth://totp/" + label + "?secret=" + std::string(base32Secret) +
-           "&issuer=" + percentEncode(issuer) + "&algorithm=SHA1&digits=6&period=30";
+    return "otpauth://totp/" + label + "?secret=" + std::string(base32Secret) + "&issuer=" + percentEncode(issuer) +
+           "&algorithm=SHA1&digits=6&period=30";
 }
 
 }  // namespace morvalen::backend

@@ -18,11 +18,10 @@ std::string totpCode(std::string_view secret, std::int64_t step, int digits = 6)
 
 // The step whose code `code` is, looking one step either side of `unixSeconds`, skipping every step up to
 // and including `lastUsedStep` so that a code cannot be replayed. Nothing when no step matches.
-std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view code,
-                                      std::int64_t unixSeconds, std::optional<std::int64_t> lastUsedStep);
+std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view code, std::int64_t unixSeconds,
+                                      std::optional<std::int64_t> lastUsedStep);
 
 // The provisioning address an authenticator app reads (its QR code) for `base32Secret`.
-std::string totpProvisioningUri(std::string_view issuer, std::string_view account,
-                                std::string_view base32Secret);
+std::string totpProvisioningUri(std::string_view issuer, std::string_view account, std::string_view base32Secret);
 
 }  // namespace morvalen::backend

@@ -32,7 +32,9 @@ namespace {
 using namespace morvalen;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double secondsSince(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 // The heuristic's placement of the school (the hint), with its counts.
 std::optional<SolverRun::HeuristicOutcome> heuristicOf(const std::shared_ptr<School>& school) {
@@ -41,9 +43,10 @@ std::optional<SolverRun::HeuristicOutcome> heuristicOf(const std::shared_ptr<Sch
     if (run.adapters().empty()) return std::nullopt;
     ManualExecutor executor;
     std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
-    startTask(run.solveHeuristic(executor, {}), [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
-        outcome = done.ok() ? done.value() : std::nullopt;
-    });
+    startTask(run.solveHeuristic(executor, {}),
+              [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::nullopt;
+              });
     while (!outcome) {
         if (!executor.runUntil([&outcome] { return outcome.has_value(); }, std::chrono::milliseconds(50))) {
             executor.advance(std::chrono::milliseconds(50));
@@ -71,8 +74,8 @@ CpSatSolveResult solveNative(FfiCpSatExecutor& native, const CompiledModel& mode
     return *result;
 }
 
-void runSchool(const std::string& name, const std::shared_ptr<School>& school, FfiCpSatExecutor& native,
-               double seconds, std::uint64_t budget) {
+void runSchool(const std::string& name, const std::shared_ptr<School>& school, FfiCpSatExecutor& native, double seconds,
+               std::uint64_t budget) {
     const auto heuristic = heuristicOf(school);
     std::optional<solver::Schedule> hint;
     if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
@@ -115,11 +118,12 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         }
         const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
         const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
-        std::printf("  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  solve %6.2f s  %s  objective %.0f  "
-                    "%d vars %d constraints  peak %ld MiB\n",
-                    placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "",
-                    compileSeconds, solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(),
-                    answer.objective, model->numVariables(), model->numConstraints(), bench::peakMemoryMiB());
+        std::printf(
+            "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  solve %6.2f s  %s  objective %.0f  "
+            "%d vars %d constraints  peak %ld MiB\n",
+            placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "", compileSeconds,
+            solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(), answer.objective,
+            model->numVariables(), model->numConstraints(), bench::peakMemoryMiB());
     } catch (const ModelTooLargeError& error) {
         std::printf("  cp-sat refused: %s (compile %.2f s)  peak %ld MiB\n", error.what(), compileSeconds,
                     bench::peakMemoryMiB());
@@ -142,9 +146,8 @@ int main(int argc, char** argv) {
         }
     }
     if (showLog) {
-        LogSink::setWriter([](std::string_view line) {
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        });
+        LogSink::setWriter(
+            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
     } else {
         LogSink::setWriter([](std::string_view) {});
     }

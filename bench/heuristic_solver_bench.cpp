@@ -23,12 +23,13 @@ namespace {
 using namespace morvalen;
 
 void report(const std::string& name, const bench::HeuristicRun& run) {
-    std::printf("%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
-                "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB\n",
-                name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
-                static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes),
-                run.restarts, run.clusters, run.greedySolved, run.attempts,
-                static_cast<long long>(run.longestPause.count()), bench::peakMemoryMiB());
+    std::printf(
+        "%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
+        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB\n",
+        name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
+        static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes), run.restarts,
+        run.clusters, run.greedySolved, run.attempts, static_cast<long long>(run.longestPause.count()),
+        bench::peakMemoryMiB());
     std::fflush(stdout);
 }
 
@@ -44,9 +45,8 @@ int main(int argc, char** argv) {
     }
     // The solver's debug lines would drown the figures; --log sends them to standard error.
     if (showLog) {
-        LogSink::setWriter([](std::string_view line) {
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        });
+        LogSink::setWriter(
+            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
     } else {
         LogSink::setWriter([](std::string_view) {});
     }

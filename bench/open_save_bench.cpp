@@ -61,10 +61,11 @@ void measure(const std::string& name, const std::string& text, const std::filesy
     const std::size_t sessions = environment.school()->sessions().size();
     environment.dispose();
 
-    std::printf("%-16s %6.2f MB  sessions %6zu  parse %8.1f  open %8.1f (%.2fx)  dump+write %8.1f  save %8.1f (%.2fx)  "
-                "peak %7.1f MiB\n",
-                name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse,
-                open, open / parse, bareSave, save, save / bareSave, bench::peakResidentMiB());
+    std::printf(
+        "%-16s %6.2f MB  sessions %6zu  parse %8.1f  open %8.1f (%.2fx)  dump+write %8.1f  save %8.1f (%.2fx)  "
+        "peak %7.1f MiB\n",
+        name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, bareSave, save,
+        save / bareSave, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

@@ -9,8 +9,8 @@
 namespace {
 
 const std::vector<std::string>& names() {
-    static const std::vector<std::string> n = {"Ángel Pérez", "Straße", "João Gonçalves", "Ñandú",
-                                               "Zoë Müller", "Physics 2B", "Œuvre", "Лекция"};
+    static const std::vector<std::string> n = {"Ángel Pérez", "Straße",     "João Gonçalves", "Ñandú",
+                                               "Zoë Müller",  "Physics 2B", "Œuvre",          "Лекция"};
     return n;
 }
 
@@ -24,7 +24,8 @@ BENCHMARK(BM_ToUpper);
 void BM_CompareUtf16(benchmark::State& state) {
     for (auto _ : state) {
         const auto& n = names();
-        for (std::size_t i = 1; i < n.size(); ++i) benchmark::DoNotOptimize(morvalen::text::compareUtf16(n[i - 1], n[i]));
+        for (std::size_t i = 1; i < n.size(); ++i)
+            benchmark::DoNotOptimize(morvalen::text::compareUtf16(n[i - 1], n[i]));
     }
 }
 BENCHMARK(BM_CompareUtf16);

@@ -70,12 +70,10 @@ void measure(const std::string& label, const School& school, const fs::path& scr
     const fs::path target = scratch / label;
     fs::remove_all(target);
     const ExportConfig config{
-        {ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
-        target.string()};
+        {ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings}, target.string()};
     const auto began = std::chrono::steady_clock::now();
     const auto result = orchestrator.exportNow(config, school);
-    const auto wall =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     if (!result.success) {
         std::cout << label << ": failed: " << result.errorMessage.value_or("") << "\n";
         return;
@@ -87,15 +85,14 @@ void measure(const std::string& label, const School& school, const fs::path& scr
         ++files;
         bytes += entry.file_size();
     }
-    std::cout << label << ": items " << result.itemCount << ", sessions " << school.sessions().size()
-              << ", time " << wall.count() << " ms, files " << files << ", bytes " << bytes << "\n";
+    std::cout << label << ": items " << result.itemCount << ", sessions " << school.sessions().size() << ", time "
+              << wall.count() << " ms, files " << files << ", bytes " << bytes << "\n";
 }
 
 }  // namespace
 
 int main() {
-    const fs::path scratch =
-        fs::temp_directory_path() / ("mv-web-export-bench-" + std::to_string(::getpid()));
+    const fs::path scratch = fs::temp_directory_path() / ("mv-web-export-bench-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const auto demo = loadDocument(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
     measure("demo", *demo, scratch);

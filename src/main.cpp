@@ -44,8 +44,8 @@ extern "C" __attribute__((visibility("default"))) int morvalen_timetable_app_mai
     for (const auto& argument : host->arguments) {
         arguments += (arguments.empty() ? "" : " | ") + argument;
     }
-    LogSink::write("Main: entry point received " + std::to_string(host->arguments.size()) +
-                   " argument(s): [" + arguments + "]");
+    LogSink::write("Main: entry point received " + std::to_string(host->arguments.size()) + " argument(s): [" +
+                   arguments + "]");
 
     Gtk::Window* window = Glib::wrap(host->window);
     auto* container = Glib::wrap(GTK_EVENT_BOX(host->rootContainer));

@@ -54,8 +54,8 @@ struct CoursePlan {
     std::int64_t firstLectureId;
 };
 
-// Six teaching hours a day, 08:00 to 14:00 (every group fills its week), the same in every grid so the main grid already
-// holds every boundary of the others.
+// Six teaching hours a day, 08:00 to 14:00 (every group fills its week), the same in every grid so the main grid
+// already holds every boundary of the others.
 std::shared_ptr<TimeCollection> grid(const std::string& key) {
     auto collection = std::make_shared<TimeCollection>(key);
     collection->initialize(5);
@@ -94,20 +94,20 @@ int main(int argc, char** argv) {
 
     // ---- Teachers: ids 1 to 44 without 17, 21 and 42 (left by teachers who moved on) ----
     const std::vector<std::pair<std::string, std::string>> staff{
-        {"Laura Martí", "lang"},       {"Jordi Puig", "maths"},       {"Anna Schmidt", "science"},
-        {"Thomas Müller", "science"},  {"Sophie Laurent", "lang"},    {"Marco Rossi", "maths"},
-        {"Inês Carvalho", "social"},   {"Kristjan Tamm", "tech"},     {"Emma Wilson", "english"},
-        {"Oliver Brown", "english"},   {"Núria Vidal", "lang"},       {"Pau Serra", "pe"},
-        {"Giulia Bianchi", "arts"},    {"Lukas Weber", "maths"},      {"Claire Dubois", "lang"},
-        {"João Silva", "social"},      {"Mari Kask", "science"},      {"Hannah Fischer", "english"},
-        {"Carlos Romero", "social"},   {"Elena Russo", "maths"},      {"Marta Soler", "lang"},
-        {"David Jones", "tech"},       {"Lucía Navarro", "science"},  {"Pierre Moreau", "lang"},
-        {"Sara Costa", "arts"},        {"Andres Kuusk", "maths"},     {"Julia Becker", "social"},
+        {"Laura Martí", "lang"},        {"Jordi Puig", "maths"},      {"Anna Schmidt", "science"},
+        {"Thomas Müller", "science"},   {"Sophie Laurent", "lang"},   {"Marco Rossi", "maths"},
+        {"Inês Carvalho", "social"},    {"Kristjan Tamm", "tech"},    {"Emma Wilson", "english"},
+        {"Oliver Brown", "english"},    {"Núria Vidal", "lang"},      {"Pau Serra", "pe"},
+        {"Giulia Bianchi", "arts"},     {"Lukas Weber", "maths"},     {"Claire Dubois", "lang"},
+        {"João Silva", "social"},       {"Mari Kask", "science"},     {"Hannah Fischer", "english"},
+        {"Carlos Romero", "social"},    {"Elena Russo", "maths"},     {"Marta Soler", "lang"},
+        {"David Jones", "tech"},        {"Lucía Navarro", "science"}, {"Pierre Moreau", "lang"},
+        {"Sara Costa", "arts"},         {"Andres Kuusk", "maths"},    {"Julia Becker", "social"},
         {"Francesca Greco", "science"}, {"Miguel Ortega", "pe"},      {"Chloé Bernard", "english"},
-        {"Tiago Pereira", "maths"},    {"Helena Saar", "social"},     {"Xavier Roca", "tech"},
-        {"Isabel Ferrer", "lang"},     {"Matteo Conti", "social"},    {"Katrin Wolf", "science"},
-        {"Rui Almeida", "arts"},       {"Grace Taylor", "english"},   {"Albert Camps", "social"},
-        {"Paula Gil", "maths"},        {"Liis Mets", "lang"},
+        {"Tiago Pereira", "maths"},     {"Helena Saar", "social"},    {"Xavier Roca", "tech"},
+        {"Isabel Ferrer", "lang"},      {"Matteo Conti", "social"},   {"Katrin Wolf", "science"},
+        {"Rui Almeida", "arts"},        {"Grace Taylor", "english"},  {"Albert Camps", "social"},
+        {"Paula Gil", "maths"},         {"Liis Mets", "lang"},
     };
     std::vector<std::int64_t> professorIds;
     for (std::int64_t id = 1; id <= 44; ++id) {
@@ -140,10 +140,11 @@ int main(int argc, char** argv) {
     auto classrooms = category("Classroom");
     std::map<std::string, std::shared_ptr<RoomInstance>> special;
     const std::vector<std::pair<std::string, std::shared_ptr<RoomCategory>>> specialRooms{
-        {"demoRoomScienceLab", labs},      {"demoRoomComputerLab", labs},  {"demoRoomTechWorkshop", labs},
-        {"demoRoomArt", classrooms},       {"demoRoomLibrary", classrooms}, {"demoRoomSmallGroup1", classrooms},
+        {"demoRoomScienceLab", labs},        {"demoRoomComputerLab", labs},
+        {"demoRoomTechWorkshop", labs},      {"demoRoomArt", classrooms},
+        {"demoRoomLibrary", classrooms},     {"demoRoomSmallGroup1", classrooms},
         {"demoRoomSmallGroup2", classrooms}, {"demoRoomDiversification", classrooms},
-        {"demoRoomSportsHall", halls},     {"demoRoomTheatre", halls},
+        {"demoRoomSportsHall", halls},       {"demoRoomTheatre", halls},
     };
     for (const auto& [key, kind] : specialRooms) {
         auto room = school->addRoom(std::make_shared<RoomInstance>(key));
@@ -153,42 +154,62 @@ int main(int argc, char** argv) {
 
     // ---- Courses ----
     const std::vector<Subject> lower{
-        {"demoSubjMaths", 4, "maths", ""},          {"demoSubjLangLit", 4, "lang", ""},
-        {"demoSubjGeoHistory", 3, "social", ""},    {"demoSubjBiologyGeology", 3, "science", ""},
-        {"demoSubjEnglish", 4, "english", ""},      {"demoSubjPE", 2, "pe", "demoRoomSportsHall"},
-        {"demoSubjLanguage", 3, "lang", ""},        {"demoSubjMusic", 2, "arts", ""},
-        {"demoSubjVisualArts", 2, "arts", "demoRoomArt"}, {"demoSubjTechnology", 2, "tech", "demoRoomTechWorkshop"},
+        {"demoSubjMaths", 4, "maths", ""},
+        {"demoSubjLangLit", 4, "lang", ""},
+        {"demoSubjGeoHistory", 3, "social", ""},
+        {"demoSubjBiologyGeology", 3, "science", ""},
+        {"demoSubjEnglish", 4, "english", ""},
+        {"demoSubjPE", 2, "pe", "demoRoomSportsHall"},
+        {"demoSubjLanguage", 3, "lang", ""},
+        {"demoSubjMusic", 2, "arts", ""},
+        {"demoSubjVisualArts", 2, "arts", "demoRoomArt"},
+        {"demoSubjTechnology", 2, "tech", "demoRoomTechWorkshop"},
         {"demoSubjTutorial", 1, "social", ""},
     };
     std::vector<Subject> sec3 = {
-        {"demoSubjMaths", 4, "maths", ""},          {"demoSubjLangLit", 4, "lang", ""},
-        {"demoSubjGeoHistory", 3, "social", ""},    {"demoSubjBiologyGeology", 3, "science", ""},
-        {"demoSubjPhysicsChemistry", 3, "science", ""}, {"demoSubjEnglish", 3, "english", ""},
-        {"demoSubjPE", 2, "pe", "demoRoomSportsHall"}, {"demoSubjLanguage", 3, "lang", ""},
-        {"demoSubjTechnology", 2, "tech", "demoRoomTechWorkshop"}, {"demoSubjCivicValues", 2, "social", ""},
+        {"demoSubjMaths", 4, "maths", ""},
+        {"demoSubjLangLit", 4, "lang", ""},
+        {"demoSubjGeoHistory", 3, "social", ""},
+        {"demoSubjBiologyGeology", 3, "science", ""},
+        {"demoSubjPhysicsChemistry", 3, "science", ""},
+        {"demoSubjEnglish", 3, "english", ""},
+        {"demoSubjPE", 2, "pe", "demoRoomSportsHall"},
+        {"demoSubjLanguage", 3, "lang", ""},
+        {"demoSubjTechnology", 2, "tech", "demoRoomTechWorkshop"},
+        {"demoSubjCivicValues", 2, "social", ""},
         {"demoSubjTutorialReligion", 1, "social", ""},
     };
     std::vector<Subject> sec4 = {
-        {"demoSubjMaths", 4, "maths", ""},          {"demoSubjLangLit", 4, "lang", ""},
-        {"demoSubjGeoHistory", 3, "social", ""},    {"demoSubjBiology", 3, "science", "demoRoomScienceLab"},
-        {"demoSubjPhysics", 3, "science", ""},      {"demoSubjEnglish", 3, "english", ""},
-        {"demoSubjPE", 2, "pe", "demoRoomSportsHall"}, {"demoSubjLanguage", 3, "lang", ""},
-        {"demoSubjDigital", 2, "tech", "demoRoomComputerLab"}, {"demoSubjElective1", 2, "arts", ""},
+        {"demoSubjMaths", 4, "maths", ""},
+        {"demoSubjLangLit", 4, "lang", ""},
+        {"demoSubjGeoHistory", 3, "social", ""},
+        {"demoSubjBiology", 3, "science", "demoRoomScienceLab"},
+        {"demoSubjPhysics", 3, "science", ""},
+        {"demoSubjEnglish", 3, "english", ""},
+        {"demoSubjPE", 2, "pe", "demoRoomSportsHall"},
+        {"demoSubjLanguage", 3, "lang", ""},
+        {"demoSubjDigital", 2, "tech", "demoRoomComputerLab"},
+        {"demoSubjElective1", 2, "arts", ""},
         {"demoSubjTutorial", 1, "social", ""},
     };
     const std::vector<Subject> upper1{
-        {"demoSubjLangLit1", 3, "lang", ""},        {"demoSubjLanguage", 3, "lang", ""},
-        {"demoSubjEnglish1", 3, "english", ""},     {"demoSubjPhilosophy", 3, "social", ""},
+        {"demoSubjLangLit1", 3, "lang", ""},
+        {"demoSubjLanguage", 3, "lang", ""},
+        {"demoSubjEnglish1", 3, "english", ""},
+        {"demoSubjPhilosophy", 3, "social", ""},
         // The sports hall is full with the lower courses; upper secondary uses the theatre.
-        {"demoSubjPE", 2, "pe", "demoRoomTheatre"}, {"demoSubjMaths1", 4, "maths", ""},
-        {"demoSubjPhysicsChemistry", 4, "science", "demoRoomScienceLab"}, {"demoSubjTechDrawing1", 4, "tech", ""},
-        {"demoSubjEconomics", 3, "social", ""},     {"demoSubjTutorial", 1, "social", ""},
+        {"demoSubjPE", 2, "pe", "demoRoomTheatre"},
+        {"demoSubjMaths1", 4, "maths", ""},
+        {"demoSubjPhysicsChemistry", 4, "science", "demoRoomScienceLab"},
+        {"demoSubjTechDrawing1", 4, "tech", ""},
+        {"demoSubjEconomics", 3, "social", ""},
+        {"demoSubjTutorial", 1, "social", ""},
     };
     const std::vector<Subject> upper2{
-        {"demoSubjLangLit2", 3, "lang", ""},        {"demoSubjHistPhilosophy", 3, "social", ""},
-        {"demoSubjEnglish2", 3, "english", ""},     {"demoSubjNationalHistory", 3, "social", ""},
-        {"demoSubjMaths2", 4, "maths", ""},         {"demoSubjChemistry2", 4, "science", "demoRoomScienceLab"},
-        {"demoSubjTechDrawing2", 4, "tech", ""},    {"demoSubjBusiness", 4, "social", ""},
+        {"demoSubjLangLit2", 3, "lang", ""},     {"demoSubjHistPhilosophy", 3, "social", ""},
+        {"demoSubjEnglish2", 3, "english", ""},  {"demoSubjNationalHistory", 3, "social", ""},
+        {"demoSubjMaths2", 4, "maths", ""},      {"demoSubjChemistry2", 4, "science", "demoRoomScienceLab"},
+        {"demoSubjTechDrawing2", 4, "tech", ""}, {"demoSubjBusiness", 4, "social", ""},
         {"demoSubjGuidance", 2, "social", ""},
     };
     std::vector<CoursePlan> courses{
@@ -315,10 +336,10 @@ int main(int argc, char** argv) {
 
     // ---- Meetings ----
     const std::vector<std::pair<std::string, std::vector<std::size_t>>> meetings{
-        {"demoMeetLeadership", {0, 1, 2, 3}},   {"demoMeetStaff", {4, 5, 6, 7, 8, 9}},
-        {"demoMeetTutorsSec1", {10, 11, 12}},   {"demoMeetTutorsSec2", {13, 14, 15}},
+        {"demoMeetLeadership", {0, 1, 2, 3}},     {"demoMeetStaff", {4, 5, 6, 7, 8, 9}},
+        {"demoMeetTutorsSec1", {10, 11, 12}},     {"demoMeetTutorsSec2", {13, 14, 15}},
         {"demoMeetTutorsSec3", {16, 18, 19, 20}}, {"demoMeetTutorsSec4", {22, 23, 24, 25}},
-        {"demoMeetTutorsUpper1", {26, 27}},     {"demoMeetTutorsUpper2", {28, 29}},
+        {"demoMeetTutorsUpper1", {26, 27}},       {"demoMeetTutorsUpper2", {28, 29}},
     };
     for (const auto& [key, members] : meetings) {
         auto meeting = school->addMeeting(std::make_shared<Meeting>(key));
@@ -349,6 +370,7 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[2]);
     out << "// Generated by tools/make_demo_school.cpp together with assets/data/demo_school.mvx.\n"
+           "// clang-format off\n"
            "#include \"config/demo_school.h\"\n\nnamespace morvalen {\n\n"
            "const DemoSchool::Identity& DemoSchool::identity() {\n    static const Identity tables{\n";
     const auto table = [&](const std::map<std::int64_t, std::string>& rows) {
@@ -368,8 +390,8 @@ int main(int argc, char** argv) {
     table(lectureTable);
     out << "    };\n    return tables;\n}\n\n}  // namespace morvalen\n";
     std::cout << "teachers " << professorRows.size() << ", courses " << courseRows.size() << ", groups "
-              << groupRows.size() << ", lectures " << lectureTable.size() << ", sessions "
-              << school->sessions().size() << "\n";
+              << groupRows.size() << ", lectures " << lectureTable.size() << ", sessions " << school->sessions().size()
+              << "\n";
     for (const auto& [id, hours] : load) std::cout << "  teacher " << id << ": " << hours << " h\n";
     return 0;
 }

@@ -47,9 +47,8 @@ TEST(BackendCrypto, PasswordHashesAreSaltedScryptAndVerify) {
     EXPECT_TRUE(verifyPassword("Correct Horse 1", second));
     EXPECT_FALSE(verifyPassword("Correct Horse 2", first));
     EXPECT_FALSE(verifyPassword("", first));
-    for (const char* stored :
-         {"", "scrypt$16384$8$1$c2FsdA==", "plain", "scrypt$0$8$1$c2FsdA==$aGFzaA==",
-          "scrypt$99999999$8$1$c2FsdA==$aGFzaA==", "bcrypt$16384$8$1$c2FsdA==$aGFzaA=="}) {
+    for (const char* stored : {"", "scrypt$16384$8$1$c2FsdA==", "plain", "scrypt$0$8$1$c2FsdA==$aGFzaA==",
+                               "scrypt$99999999$8$1$c2FsdA==$aGFzaA==", "bcrypt$16384$8$1$c2FsdA==$aGFzaA=="}) {
         EXPECT_FALSE(verifyPassword("Correct Horse 1", stored)) << stored;
     }
 }

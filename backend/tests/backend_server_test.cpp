@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <zip.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -108,13 +108,12 @@ protected:
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const std::string target = path.rfind("/latest/", 0) == 0 ? path : "/dev/v1" + path;
-        httplib::Result result =
-            method == "GET"   ? client.Get(target.c_str(), headers)
-            : method == "PUT" ? client.Put(target.c_str(), headers, body.value_or(""), contentType.c_str())
-                              : client.Post(target.c_str(), headers, body.value_or(""), contentType.c_str());
+        httplib::Result result = method == "GET" ? client.Get(target.c_str(), headers)
+                                 : method == "PUT"
+                                     ? client.Put(target.c_str(), headers, body.value_or(""), contentType.c_str())
+                                     : client.Post(target.c_str(), headers, body.value_or(""), contentType.c_str());
         if (!result) {
-            ADD_FAILURE() << "no answer to " << method << " " << path << ": "
-                          << httplib::to_string(result.error());
+            ADD_FAILURE() << "no answer to " << method << " " << path << ": " << httplib::to_string(result.error());
             return {};
         }
         Reply reply{result->status, ServerJson::parse(result->body, nullptr, false)};
@@ -235,8 +234,7 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     const std::string setupToken =
         post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["setupToken"];
     const std::string key = post("/auth/totp/setup", ServerJson::object(), setupToken).body["manualEntryKey"];
-    const std::string token =
-        post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).body["accessToken"];
+    const std::string token = post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).body["accessToken"];
     ASSERT_FALSE(token.empty());
 
     const std::string header = token.substr(0, token.find('.'));
@@ -248,8 +246,7 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     const std::string unsignedToken = base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + payload + ".";
     const std::string otherSecret = TokenSigner(std::string(32, 'z')).sign(claimsOf(token));
 
-    for (const std::string& refused :
-         {forged, unsignedToken, otherSecret, std::string("garbage"), setupToken}) {
+    for (const std::string& refused : {forged, unsignedToken, otherSecret, std::string("garbage"), setupToken}) {
         const Reply reply = call("GET", "/auth/profile", refused);
         EXPECT_EQ(reply.status, 401) << refused;
         EXPECT_FALSE(reply.body.contains("error")) << reply.body.dump();
@@ -264,8 +261,7 @@ TEST_F(BackendServerTest, RefusedTokensGetA401WithoutError) {
     now += totpStepSeconds;
     const std::string sessionToken =
         post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["sessionToken"];
-    const std::string other =
-        post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).body["accessToken"];
+    const std::string other = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).body["accessToken"];
     EXPECT_EQ(post("/auth/logout", ServerJson::object(), token).status, 200);
     const Reply revoked = post("/auth/token/renew", ServerJson::object(), token);
     EXPECT_EQ(revoked.status, 401);
@@ -285,9 +281,8 @@ TEST_F(BackendServerTest, RenewalRereadsTheAccountSoASavedSchoolNameEntersTheTok
     const std::string token = signIn("ana@school.test");
     EXPECT_EQ(claimsOf(token)["schoolName"], "");
 
-    const Reply updated =
-        call("PUT", "/auth/profile", token,
-             ServerJson{{"schoolName", "Institut Mar"}, {"preferredLanguage", "ca"}}.dump());
+    const Reply updated = call("PUT", "/auth/profile", token,
+                               ServerJson{{"schoolName", "Institut Mar"}, {"preferredLanguage", "ca"}}.dump());
     ASSERT_EQ(updated.status, 200) << updated.body.dump();
     EXPECT_EQ(updated.body["profile"]["schoolName"], "Institut Mar");
     EXPECT_EQ(updated.body["profile"]["name"], "Ana");
@@ -330,17 +325,15 @@ TEST_F(BackendServerTest, RefusesBadBodiesTakenEmailsAndOversizedRequests) {
                                                {"address", ""}});
     EXPECT_EQ(weak.status, 400);
 
-    const std::string huge =
-        ServerJson{{"email", std::string(2 * 1024 * 1024, 'a')}, {"password", "x"}}.dump();
+    const std::string huge = ServerJson{{"email", std::string(2 * 1024 * 1024, 'a')}, {"password", "x"}}.dump();
     const Reply tooLarge = call("POST", "/auth/login", "", huge);
     EXPECT_EQ(tooLarge.status, 413);
     EXPECT_TRUE(tooLarge.body.contains("error"));
 
     const std::string token = signIn("ana@school.test");
-    const Reply bomb =
-        call("POST", "/solver/results", token,
-             zipOf("solver_result.json", std::string(BackendServer::zipUnpackedLimit + 1, ' ')),
-             "application/octet-stream");
+    const Reply bomb = call("POST", "/solver/results", token,
+                            zipOf("solver_result.json", std::string(BackendServer::zipUnpackedLimit + 1, ' ')),
+                            "application/octet-stream");
     EXPECT_EQ(bomb.status, 413);
     const Reply notZip =
         call("POST", "/solver/results", token, std::string("PK not really"), "application/octet-stream");
@@ -358,10 +351,9 @@ TEST_F(BackendServerTest, UploadedResultsReachAdministratorsOnly) {
     const std::string admin = signIn("admin@school.test");
     EXPECT_EQ(claimsOf(admin)["role"], "admin");
 
-    const ServerJson payload{
-        {"schoolId", "School A"}, {"schoolObjectId", 7}, {"stats", {{"sessionsPlaced", 3}}}};
-    const Reply uploaded = call("POST", "/solver/results", user, zipOf("solver_result.json", payload.dump()),
-                                "application/octet-stream");
+    const ServerJson payload{{"schoolId", "School A"}, {"schoolObjectId", 7}, {"stats", {{"sessionsPlaced", 3}}}};
+    const Reply uploaded =
+        call("POST", "/solver/results", user, zipOf("solver_result.json", payload.dump()), "application/octet-stream");
     ASSERT_EQ(uploaded.status, 201) << uploaded.body.dump();
     const std::string id = uploaded.body["id"];
 
@@ -374,12 +366,10 @@ TEST_F(BackendServerTest, UploadedResultsReachAdministratorsOnly) {
     const Reply listed = call("GET", list, admin);
     ASSERT_EQ(listed.status, 200);
     ASSERT_EQ(listed.body["items"].size(), 1u);
-    EXPECT_EQ(listed.body["items"][0], (ServerJson{{"id", id},
-                                                   {"receivedAt", "2025-06-15T15:06:40Z"},
-                                                   {"schoolName", "School A"},
-                                                   {"schoolId", "7"}}));
-    EXPECT_TRUE(
-        call("GET", "/admin/solver/results/list?from=2025-06-16&to=2025-06-20", admin).body["items"].empty());
+    EXPECT_EQ(listed.body["items"][0],
+              (ServerJson{
+                  {"id", id}, {"receivedAt", "2025-06-15T15:06:40Z"}, {"schoolName", "School A"}, {"schoolId", "7"}}));
+    EXPECT_TRUE(call("GET", "/admin/solver/results/list?from=2025-06-16&to=2025-06-20", admin).body["items"].empty());
     EXPECT_EQ(call("GET", "/admin/solver/results/list?from=today&to=2025-06-20", admin).status, 400);
 
     const Reply loaded = call("GET", "/admin/solver/results/" + id, admin);
@@ -392,8 +382,7 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
     start();
     registerAccount("ana@school.test");
     const std::string token = signIn("ana@school.test");
-    const ServerJson events{
-        {"events", {{{"event", "app_opened"}, {"platform", "linux"}}, {{"event", "file_opened"}}}}};
+    const ServerJson events{{"events", {{{"event", "app_opened"}, {"platform", "linux"}}, {{"event", "file_opened"}}}}};
     const Reply accepted = post("/events", events, token);
     EXPECT_EQ(accepted.status, 200);
     EXPECT_EQ(accepted.body["accepted"], 2);
@@ -411,8 +400,7 @@ TEST_F(BackendServerTest, EventsCrashReportsAndPublicFiles) {
     EXPECT_EQ(welcome.body["images"],
               (ServerJson{{{"url", "https://img.test/a.jpg"}}, {{"url", "https://img.test/b.jpg"}}}));
     const std::string since = welcome.body["updatedAt"];
-    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=" + since).body,
-              (ServerJson{{"changed", false}}));
+    EXPECT_EQ(call("GET", "/app-config/welcome-background?since=" + since).body, (ServerJson{{"changed", false}}));
     EXPECT_EQ(call("GET", "/app-config/welcome-background?since=old").body["changed"], true);
 
     EXPECT_EQ(post("/auth/forgot-password", {{"email", "nobody@school.test"}}).status, 200);

@@ -31,16 +31,15 @@ TEST(TokenSigner, RefusesForgedMalformedAndUnsignedTokens) {
     const std::string raised =
         header + "." + base64UrlEncode(R"({"sub":"cus_1","exp":1000,"role":"admin"})") + "." + signature;
     const std::string noneHeader = base64UrlEncode(R"({"alg":"none","typ":"JWT"})");
-    const std::string unsignedToken =
-        noneHeader + "." + base64UrlEncode(R"({"sub":"cus_1","exp":1000})") + ".";
+    const std::string unsignedToken = noneHeader + "." + base64UrlEncode(R"({"sub":"cus_1","exp":1000})") + ".";
     // An "alg":"none" header with a valid HMAC over it is still refused.
     const std::string noneInput = noneHeader + "." + base64UrlEncode(R"({"sub":"cus_1","exp":1000})");
     const std::string noneSigned = noneInput + "." + base64UrlEncode(hmacSha256(signerSecret, noneInput));
     const std::string decimalExp = signer.sign(SignerJson{{"sub", "cus_1"}, {"exp", 1000.5}});
     const std::string noExp = signer.sign(SignerJson{{"sub", "cus_1"}});
-    for (const std::string& token : {other.sign(SignerJson{{"sub", "cus_1"}, {"exp", 1000}}), raised,
-                                     unsignedToken, noneSigned, decimalExp, noExp, good + ".x",
-                                     good.substr(0, good.rfind('.')), std::string(""), std::string("..")}) {
+    for (const std::string& token :
+         {other.sign(SignerJson{{"sub", "cus_1"}, {"exp", 1000}}), raised, unsignedToken, noneSigned, decimalExp, noExp,
+          good + ".x", good.substr(0, good.rfind('.')), std::string(""), std::string("..")}) {
         EXPECT_FALSE(signer.verify(token, 10)) << token;
     }
     EXPECT_THROW(TokenSigner("short"), std::invalid_argument);

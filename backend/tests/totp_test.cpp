@@ -37,10 +37,9 @@ TEST(Totp, AcceptsOneStepEitherSideAndNoReplay) {
 }
 
 TEST(Totp, ProvisioningUriCarriesTheKeyAndEscapesTheLabel) {
-    EXPECT_EQ(
-        totpProvisioningUri("Morvalen Timetable", "ana+x@school.test", "JBSWY3DP"),
-        "otpauth://totp/Morvalen%20Timetable:ana%2Bx@school.test?secret=JBSWY3DP&issuer=Morvalen%20Timetable"
-        "&algorithm=SHA1&digits=6&period=30");
+    EXPECT_EQ(totpProvisioningUri("Morvalen Timetable", "ana+x@school.test", "JBSWY3DP"),
+              "otpauth://totp/Morvalen%20Timetable:ana%2Bx@school.test?secret=JBSWY3DP&issuer=Morvalen%20Timetable"
+              "&algorithm=SHA1&digits=6&period=30");
 }
 
 }  // namespace

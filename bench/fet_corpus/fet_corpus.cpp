@@ -195,12 +195,12 @@ solver::Schedule solveHeuristically(const School& school, WallClock::time_point 
             if (!immovable(*session)) {
                 adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
             } else if (session->isScheduled() && collection) {
-                if (const auto interval = collection->getInterval(static_cast<int>(session->day),
-                                                                  static_cast<int>(session->hour))) {
-                    seeded.assign(std::to_string(session->id),
-                                  solver::TimeSlot(static_cast<int>(session->day),
-                                                   static_cast<int>(interval->getStartMinutes()),
-                                                   static_cast<int>(interval->getDurationMinutes())));
+                if (const auto interval =
+                        collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour))) {
+                    seeded.assign(
+                        std::to_string(session->id),
+                        solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
+                                         static_cast<int>(interval->getDurationMinutes())));
                 }
             }
         }
@@ -244,8 +244,9 @@ solver::Schedule solveHeuristically(const School& school, WallClock::time_point 
 }
 
 // Activity placements of a solver result: lessons the schedule holds, else where the document has them.
-std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(
-    const School& school, const FetImportResult& result, const solver::Schedule* schedule) {
+std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(const School& school,
+                                                                           const FetImportResult& result,
+                                                                           const solver::Schedule* schedule) {
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placements;
     const auto collection = school.getTimeCollection();
     for (const auto& [sessionId, activity] : result.lessonActivities) {
@@ -288,7 +289,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     figures.lessons = result.lessonCount;
     figures.warnings = static_cast<std::int64_t>(result.warnings.size());
     if (options.showWarnings) {
-        for (const auto& line : result.warnings) std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
+        for (const auto& line : result.warnings)
+            std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
     }
     const FetCollisionCounter counter(data);
     {
@@ -337,13 +339,13 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             const auto deadline = cpsatStarted + cap;
             std::optional<CpSatOutcome> solved;
             bool done = false;
-            auto solving = startTask(
-                engine.solve(executor, school, [](const std::string&) {}, [&] { return WallClock::now() > deadline; },
-                             [] { return false; }),
-                [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                    if (outcome.ok()) solved = std::move(outcome.value());
-                    done = true;
-                });
+            auto solving = startTask(engine.solve(
+                                         executor, school, [](const std::string&) {},
+                                         [&] { return WallClock::now() > deadline; }, [] { return false; }),
+                                     [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                         if (outcome.ok()) solved = std::move(outcome.value());
+                                         done = true;
+                                     });
             executor.runUntil([&] { return done; }, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
@@ -384,9 +386,15 @@ Json toJson(const FileFigures& f) {
                     {"collisions", s.collisions},
                     {"seconds", s.seconds}};
     };
-    return Json{{"status", f.status},     {"activities", f.activities}, {"lessons", f.lessons},
-                {"warnings", f.warnings}, {"errors", errors},           {"fileCollisions", f.fileCollisions}, {"checkSeconds", f.checkSeconds},
-                {"heuristic", solve(f.heuristic)}, {"cpsat", solve(f.cpsat)}};
+    return Json{{"status", f.status},
+                {"activities", f.activities},
+                {"lessons", f.lessons},
+                {"warnings", f.warnings},
+                {"errors", errors},
+                {"fileCollisions", f.fileCollisions},
+                {"checkSeconds", f.checkSeconds},
+                {"heuristic", solve(f.heuristic)},
+                {"cpsat", solve(f.cpsat)}};
 }
 
 FileFigures fromJson(const Json& j) {
@@ -421,14 +429,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--root") options.root = next();
-        else if (arg == "--only") options.only.push_back(next());
-        else if (arg == "--limit") options.limit = std::stoul(next());
-        else if (arg == "--cap") options.cap = std::stod(next());
-        else if (arg == "--jobs") options.jobs = std::max(1, std::stoi(next()));
-        else if (arg == "--no-heuristic") options.heuristic = false;
-        else if (arg == "--no-cpsat") options.cpsat = false;
-        else if (arg == "--warnings") options.showWarnings = true;
+        if (arg == "--root")
+            options.root = next();
+        else if (arg == "--only")
+            options.only.push_back(next());
+        else if (arg == "--limit")
+            options.limit = std::stoul(next());
+        else if (arg == "--cap")
+            options.cap = std::stod(next());
+        else if (arg == "--jobs")
+            options.jobs = std::max(1, std::stoi(next()));
+        else if (arg == "--no-heuristic")
+            options.heuristic = false;
+        else if (arg == "--no-cpsat")
+            options.cpsat = false;
+        else if (arg == "--warnings")
+            options.showWarnings = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
                          "[--no-heuristic] [--no-cpsat] [--warnings]\n";
@@ -542,20 +558,21 @@ int main(int argc, char** argv) {
         std::printf("%-78s %6lld %6lld %4lld %6lld %7.1f %28s %28s %7.1f %7ld  %s%s\n", child.name.c_str(),
                     static_cast<long long>(figures.activities), static_cast<long long>(figures.lessons),
                     static_cast<long long>(figures.warnings), static_cast<long long>(figures.fileCollisions),
-                    figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(), seconds, peakMb,
-                    figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
+                    figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(),
+                    seconds, peakMb, figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
                     errorsText(figures.errors).c_str());
         std::fflush(stdout);
     }
-    std::printf("\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "
-                "FET collisions in the files %lld\n",
-                files.size(), skipped.size(), static_cast<long long>(totals.activities),
-                static_cast<long long>(totals.lessons), lessonMismatch, static_cast<long long>(totals.warnings),
-                static_cast<long long>(totals.fileCollisions));
-    std::printf("heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
-                totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
-                static_cast<long long>(totals.heuristic.collisions),
-                totals.cpsat.placed, totals.cpsat.total, static_cast<long long>(totals.cpsat.collisions));
+    std::printf(
+        "\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "
+        "FET collisions in the files %lld\n",
+        files.size(), skipped.size(), static_cast<long long>(totals.activities), static_cast<long long>(totals.lessons),
+        lessonMismatch, static_cast<long long>(totals.warnings), static_cast<long long>(totals.fileCollisions));
+    std::printf(
+        "heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
+        totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
+        static_cast<long long>(totals.heuristic.collisions), totals.cpsat.placed, totals.cpsat.total,
+        static_cast<long long>(totals.cpsat.collisions));
     std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
                 failures);
     std::printf("error-severity problems: %s\n", errorsText(totals.errors).c_str());

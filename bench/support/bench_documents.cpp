@@ -94,7 +94,8 @@ BenchSchoolList::BenchSchoolList(int argc, char** argv) {
             }
         }
         for (const int count : groups) {
-            if (count > 0) _items.push_back({Item::Kind::generated, "generated " + shapeOfGroups(count).name, count, {}});
+            if (count > 0)
+                _items.push_back({Item::Kind::generated, "generated " + shapeOfGroups(count).name, count, {}});
         }
         if (all || std::find(sizes.begin(), sizes.end(), "demo") != sizes.end()) {
             _items.push_back({Item::Kind::demo, "demo school", 0, {}});

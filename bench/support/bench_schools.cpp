@@ -47,7 +47,9 @@ constexpr GridSlot grid[] = {{480, 60, 0}, {540, 60, 0}, {600, 60, 0}, {660, 30,
 constexpr int gridSlots = static_cast<int>(sizeof grid / sizeof grid[0]);
 
 // Our own mapping onto ranges, so the school is the same with every standard library.
-int below(std::mt19937_64& random, int bound) { return static_cast<int>(random() % static_cast<std::uint64_t>(bound)); }
+int below(std::mt19937_64& random, int bound) {
+    return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
+}
 
 Json timeCollection() {
     Json intervals = Json::array();
@@ -62,9 +64,9 @@ Json timeCollection() {
         intervals.push_back(daySlots);
         types.push_back(dayTypes);
     }
-    return Json{{"id", 1},        {"name", "Week"},   {"slotDuration", 60}, {"allEqual", false},
-                {"startHour", 8}, {"startMinute", 0}, {"days", days},       {"intervals", intervals},
-                {"slotTypes", types}, {"masterID", nullptr}};
+    return Json{
+        {"id", 1},          {"name", "Week"}, {"slotDuration", 60},     {"allEqual", false},  {"startHour", 8},
+        {"startMinute", 0}, {"days", days},   {"intervals", intervals}, {"slotTypes", types}, {"masterID", nullptr}};
 }
 
 // Written by the model itself, so every limit the bench does not set stays off as in a new
@@ -95,7 +97,9 @@ BenchSchoolShape shapeOf(BenchSize size) {
     return {"small", 6};
 }
 
-BenchSchoolShape shapeOfGroups(int groups) { return {std::to_string(groups) + " groups", groups}; }
+BenchSchoolShape shapeOfGroups(int groups) {
+    return {std::to_string(groups) + " groups", groups};
+}
 
 std::vector<BenchSize> allBenchSizes() {
     return {BenchSize::small, BenchSize::medium, BenchSize::large, BenchSize::xlarge, BenchSize::huge};
@@ -116,10 +120,12 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
         const int perTeacher = std::max(1, teacherLoad / hours);
         std::vector<int> order(static_cast<std::size_t>(groups));
         for (int g = 0; g < groups; ++g) order[static_cast<std::size_t>(g)] = g;
-        for (int k = groups - 1; k > 0; --k) std::swap(order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(below(random, k + 1))]);
+        for (int k = groups - 1; k > 0; --k)
+            std::swap(order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(below(random, k + 1))]);
         for (int k = 0; k < groups; ++k) {
             if (k % perTeacher == 0) ++teachers;
-            teacherOf[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])][static_cast<std::size_t>(s)] = teachers;
+            teacherOf[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])][static_cast<std::size_t>(s)] =
+                teachers;
         }
     }
 
@@ -144,8 +150,10 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
         }
         const int profileKind = below(random, 20);
         Json profileId = nullptr;
-        if (profileKind < 2) profileId = "1";
-        else if (profileKind < 4) profileId = "2";
+        if (profileKind < 2)
+            profileId = "1";
+        else if (profileKind < 4)
+            profileId = "2";
         professors.push_back({{"id", t},
                               {"name", "Teacher " + std::to_string(t)},
                               {"profileID", profileId},
@@ -154,11 +162,13 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
 
     Json rooms = Json::array();
     for (int g = 0; g < groups; ++g) {
-        rooms.push_back({{"id", g + 1}, {"name", "Room " + std::to_string(g + 1)}, {"roomType", "classroom"},
-                         {"numStudents", 30}});
+        rooms.push_back(
+            {{"id", g + 1}, {"name", "Room " + std::to_string(g + 1)}, {"roomType", "classroom"}, {"numStudents", 30}});
     }
     for (int l = 0; l < labRooms; ++l) {
-        rooms.push_back({{"id", groups + l + 1}, {"name", "Lab " + std::to_string(l + 1)}, {"roomType", "lab"},
+        rooms.push_back({{"id", groups + l + 1},
+                         {"name", "Lab " + std::to_string(l + 1)},
+                         {"roomType", "lab"},
                          {"numStudents", 30}});
     }
 
@@ -188,12 +198,14 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
                     ++nextSession;
                 }
                 const int room = subjects[s].lab ? groups + (g % labRooms) + 1 : g + 1;
-                lectures.push_back({{"id", lectureId},
-                                    {"name", subjects[s].name},
-                                    {"courseLectureID", std::to_string((c + 1) * 100 + s)},
-                                    {"professorIDs", {std::to_string(teacherOf[static_cast<std::size_t>(g)][static_cast<std::size_t>(s)])}},
-                                    {"roomIDs", {std::to_string(room)}},
-                                    {"sessionIDs", sessionIds}});
+                lectures.push_back(
+                    {{"id", lectureId},
+                     {"name", subjects[s].name},
+                     {"courseLectureID", std::to_string((c + 1) * 100 + s)},
+                     {"professorIDs",
+                      {std::to_string(teacherOf[static_cast<std::size_t>(g)][static_cast<std::size_t>(s)])}},
+                     {"roomIDs", {std::to_string(room)}},
+                     {"sessionIDs", sessionIds}});
             }
             studentGroups.push_back(
                 {{"id", 1000 + g}, {"name", "Group " + std::to_string(g + 1)}, {"groupLectures", lectures}});
@@ -225,7 +237,8 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
     body["isUseRooms"] = true;
     body["lunchPause"] = 0;
     body["timeCollections"] = Json::array({timeCollection()});
-    body["professorProfiles"] = Json::array({profile(1, "At most five a day", 5, false), profile(2, "Compact", -1, true)});
+    body["professorProfiles"] =
+        Json::array({profile(1, "At most five a day", 5, false), profile(2, "Compact", -1, true)});
     body["professors"] = professors;
     body["rooms"] = rooms;
     body["courses"] = courseList;
@@ -235,6 +248,8 @@ Json benchSchoolBody(const BenchSchoolShape& shape) {
     return body;
 }
 
-std::shared_ptr<School> makeBenchSchool(const BenchSchoolShape& shape) { return School::fromJson(benchSchoolBody(shape)); }
+std::shared_ptr<School> makeBenchSchool(const BenchSchoolShape& shape) {
+    return School::fromJson(benchSchoolBody(shape));
+}
 
 }  // namespace morvalen::bench

@@ -55,7 +55,8 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
         }
     }
     run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    if (firstCluster) run.decomposition = std::chrono::duration_cast<std::chrono::milliseconds>(*firstCluster - started);
+    if (firstCluster)
+        run.decomposition = std::chrono::duration_cast<std::chrono::milliseconds>(*firstCluster - started);
     if (const auto& result = *outcome) {
         run.placed = result->placed;
         run.total = result->total;

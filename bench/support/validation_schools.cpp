@@ -30,7 +30,9 @@ std::vector<ValidationSchoolShape> validationSchoolShapes() {
     return shapes;
 }
 
-ValidationSchoolShape crowdedSchoolShape() { return {"crowded", 80, true, true}; }
+ValidationSchoolShape crowdedSchoolShape() {
+    return {"crowded", 80, true, true};
+}
 
 Json validationSchoolBody(const ValidationSchoolShape& shape) {
     Json body = benchSchoolBody(BenchSchoolShape{shape.name, shape.groups});

@@ -45,11 +45,18 @@ AppColors AppColors::lerp(const AppColors* other, double t) const {
     if (other == nullptr) {
         return *this;
     }
-    return AppColors{mix(background, other->background, t), mix(surface, other->surface, t),
-                     mix(surfaceMuted, other->surfaceMuted, t), mix(border, other->border, t),
-                     mix(textPrimary, other->textPrimary, t), mix(textSecondary, other->textSecondary, t),
-                     mix(accent, other->accent, t), mix(accentSoft, other->accentSoft, t), mix(danger, other->danger, t),
-                     mix(warning, other->warning, t), mix(success, other->success, t), mix(info, other->info, t)};
+    return AppColors{mix(background, other->background, t),
+                     mix(surface, other->surface, t),
+                     mix(surfaceMuted, other->surfaceMuted, t),
+                     mix(border, other->border, t),
+                     mix(textPrimary, other->textPrimary, t),
+                     mix(textSecondary, other->textSecondary, t),
+                     mix(accent, other->accent, t),
+                     mix(accentSoft, other->accentSoft, t),
+                     mix(danger, other->danger, t),
+                     mix(warning, other->warning, t),
+                     mix(success, other->success, t),
+                     mix(info, other->info, t)};
 }
 
 }  // namespace morvalen

@@ -18,8 +18,8 @@ struct Rgba {
 
 // The program's twelve named theme colours; screens colour by meaning from them.
 struct AppColors {
-    Rgba background, surface, surfaceMuted, border, textPrimary, textSecondary, accent, accentSoft, danger,
-        warning, success, info;
+    Rgba background, surface, surfaceMuted, border, textPrimary, textSecondary, accent, accentSoft, danger, warning,
+        success, info;
 
     static const AppColors& light();
     static const AppColors& dark();

@@ -11,7 +11,9 @@ namespace morvalen {
 
 namespace {
 
-void rootLog(const std::string& line) { DeveloperLog::trace("[MorvalenApp] " + line); }
+void rootLog(const std::string& line) {
+    DeveloperLog::trace("[MorvalenApp] " + line);
+}
 
 const char* homeName(HomeScreen home) {
     switch (home) {

@@ -63,7 +63,9 @@ std::string apiBaseUrl() {
     return url.empty() ? configuredBaseUrl() : url;
 }
 
-std::string solverAdminBaseUrl() { return apiBaseUrl(); }
+std::string solverAdminBaseUrl() {
+    return apiBaseUrl();
+}
 
 std::optional<std::string> hostOfUrl(const std::string& url) {
     const auto scheme = url.find("://");

@@ -32,7 +32,9 @@ constexpr int breakSlot = 2;
 constexpr int lunchSlot = 6;
 constexpr std::int64_t breakMinutes = 30;
 
-std::int64_t keyOf(std::int64_t day, std::int64_t slot) { return day * 1000 + slot; }
+std::int64_t keyOf(std::int64_t day, std::int64_t slot) {
+    return day * 1000 + slot;
+}
 
 }  // namespace
 
@@ -82,7 +84,8 @@ DemoSchoolResult DemoSchoolBuilder::build(const std::shared_ptr<School>& school,
 
     std::vector<std::shared_ptr<StudentGroup>> groups;
     for (const auto& [course, group] : pairs) {
-        auto room = school->addRoom(std::make_shared<RoomInstance>(texts.quickSetupRoomName(course->getName(), group->getName())));
+        auto room = school->addRoom(
+            std::make_shared<RoomInstance>(texts.quickSetupRoomName(course->getName(), group->getName())));
         group->setRoom(room);
         groups.push_back(group);
     }

@@ -103,7 +103,8 @@ SchoolSystemData SchoolSystemData::load(const std::filesystem::path& assetsDirec
     char buffer[8192];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxCatalogueBytes) throw FormatError("School system catalogue is too large: " + path.string());
+        if (text.size() > maxCatalogueBytes)
+            throw FormatError("School system catalogue is too large: " + path.string());
     }
     return parse(text);
 }

@@ -29,7 +29,9 @@ double positiveModulo(double value, double range) {
 
 }  // namespace
 
-std::vector<std::string> CanvasWindowManager::windowIds() const { return _insertionOrder; }
+std::vector<std::string> CanvasWindowManager::windowIds() const {
+    return _insertionOrder;
+}
 
 WindowGeometry* CanvasWindowManager::getWindowGeometry(const std::string& id) {
     const auto it = _geometries.find(id);
@@ -168,7 +170,8 @@ void CanvasWindowManager::bringToFront(const std::string& id) {
 
 void CanvasWindowManager::setCanvasSize(CanvasSize size) {
     if (!(size.width > 0) || !(size.height > 0)) {
-        ErrorLogger::logWarning(logComponent, "Invalid canvas size: " + toString(size) + " (dimensions must be positive)");
+        ErrorLogger::logWarning(logComponent,
+                                "Invalid canvas size: " + toString(size) + " (dimensions must be positive)");
         return;
     }
     if (size == _canvasSize) {

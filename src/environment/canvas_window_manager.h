@@ -35,9 +35,7 @@ public:
     std::vector<std::string> windowIds() const;
     const CanvasSize& canvasSize() const { return _canvasSize; }
     bool hasValidCanvasSize() const { return _canvasSize.width > 0 && _canvasSize.height > 0; }
-    bool isCompact() const {
-        return hasValidCanvasSize() && (_canvasSize.width < 1000 || _canvasSize.height < 700);
-    }
+    bool isCompact() const { return hasValidCanvasSize() && (_canvasSize.width < 1000 || _canvasSize.height < 700); }
     void setCanvasSize(CanvasSize size);
     // Moving by the title bar and resizing by an edge: each update is the pointer's movement
     // since the previous report, applied to the current geometry and clamped into the canvas.

@@ -20,7 +20,9 @@ ChangeSubscription& ChangeSubscription::operator=(ChangeSubscription&& other) no
     return *this;
 }
 
-ChangeSubscription::~ChangeSubscription() { cancel(); }
+ChangeSubscription::~ChangeSubscription() {
+    cancel();
+}
 
 void ChangeSubscription::cancel() {
     if (_entry) {
@@ -29,7 +31,9 @@ void ChangeSubscription::cancel() {
     }
 }
 
-bool ChangeSubscription::active() const { return _entry && _entry->active; }
+bool ChangeSubscription::active() const {
+    return _entry && _entry->active;
+}
 
 struct ChangeStream::State {
     explicit State(Executor& onExecutor) : executor(onExecutor) {}
@@ -70,8 +74,12 @@ void ChangeStream::add(const DataChange& change) {
     });
 }
 
-void ChangeStream::close() { _state->closed = true; }
+void ChangeStream::close() {
+    _state->closed = true;
+}
 
-bool ChangeStream::isClosed() const { return _state->closed; }
+bool ChangeStream::isClosed() const {
+    return _state->closed;
+}
 
 }  // namespace morvalen

@@ -20,7 +20,9 @@ std::string_view nameOf(ChangeType type) {
     return "updated";
 }
 
-std::string toString(ChangeType type) { return "ChangeType." + std::string(nameOf(type)); }
+std::string toString(ChangeType type) {
+    return "ChangeType." + std::string(nameOf(type));
+}
 
 DataChange::DataChange(ChangeType changeType, std::string entityType, std::optional<std::string> entityId,
                        OwnedJson newValue, std::optional<std::string> description, const Clock& clock)
@@ -30,8 +32,7 @@ DataChange::DataChange(ChangeType changeType, std::string entityType, std::optio
       _entityId(std::move(entityId)),
       _newValue(std::move(newValue)),
       _description(std::move(description)) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
     _id = std::to_string(millis);
 }
 
@@ -51,8 +52,8 @@ nlohmann::ordered_json DataChange::toJson() const {
 
 std::string DataChange::toString() const {
     return "DataChange(id: " + _id + ", type: " + morvalen::toString(_changeType) + ", entity: " + _entityType +
-           ", entityId: " + (_entityId ? *_entityId : std::string("null")) +
-           ", time: " + toLocalIsoString(_timestamp) + ")";
+           ", entityId: " + (_entityId ? *_entityId : std::string("null")) + ", time: " + toLocalIsoString(_timestamp) +
+           ")";
 }
 
 }  // namespace morvalen

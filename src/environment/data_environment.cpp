@@ -27,7 +27,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* constructionLine = "DataEnvironment: Model data environments will be initialized by GuiEnvironment";
+constexpr const char* constructionLine =
+    "DataEnvironment: Model data environments will be initialized by GuiEnvironment";
 
 // The text of a caught exception as the document's messages show it; the size guard's failure
 // carries its own prefix.
@@ -48,7 +49,9 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
-std::string lowered(std::string_view value) { return text::toLower(value); }
+std::string lowered(std::string_view value) {
+    return text::toLower(value);
+}
 
 // A read failure worded for the user, from the operating system's error number.
 std::exception_ptr mapReadError(const OsFileError& error) {
@@ -141,7 +144,9 @@ DataEnvironment::~DataEnvironment() {
     }
 }
 
-const Clock& DataEnvironment::clock() const { return _executor.clock(); }
+const Clock& DataEnvironment::clock() const {
+    return _executor.clock();
+}
 
 void DataEnvironment::dispose() {
     if (_disposed) {
@@ -160,11 +165,17 @@ void DataEnvironment::dispose() {
 
 // ---- The document ----
 
-std::vector<TimetableProblem> DataEnvironment::problems() const { return _problems; }
+std::vector<TimetableProblem> DataEnvironment::problems() const {
+    return _problems;
+}
 
-void DataEnvironment::addProblem(TimetableProblem problem) { _problems.push_back(std::move(problem)); }
+void DataEnvironment::addProblem(TimetableProblem problem) {
+    _problems.push_back(std::move(problem));
+}
 
-bool DataEnvironment::isUseRooms() const { return _school->isUseRooms; }
+bool DataEnvironment::isUseRooms() const {
+    return _school->isUseRooms;
+}
 
 void DataEnvironment::registerWindow(const std::string& windowId) {
     _registeredWindowIds.insert(windowId);
@@ -196,7 +207,9 @@ TimetableProblem DataEnvironment::_validationNotPerformedProblem() const {
                                            .severity = ProblemSeverity::error});
 }
 
-void DataEnvironment::_appendValidationNotPerformedProblem() { _problems.push_back(_validationNotPerformedProblem()); }
+void DataEnvironment::_appendValidationNotPerformedProblem() {
+    _problems.push_back(_validationNotPerformedProblem());
+}
 
 // ---- Change records ----
 
@@ -310,11 +323,10 @@ void DataEnvironment::_applyChangeToModel(const DataChange& change) {
         }
     } catch (const std::exception& error) {
         LogSink::write(std::string("Error applying change: ") + error.what());
-        addProblem(TimetableProblem("Change Application Error", std::string("Failed to apply change: ") + error.what(),
-                                    _school,
-                                    ProblemDetails{.entityId = change.entityId(),
-                                                   .entityType = change.entityType(),
-                                                   .severity = ProblemSeverity::error}));
+        addProblem(TimetableProblem(
+            "Change Application Error", std::string("Failed to apply change: ") + error.what(), _school,
+            ProblemDetails{
+                .entityId = change.entityId(), .entityType = change.entityType(), .severity = ProblemSeverity::error}));
     }
 }
 
@@ -418,8 +430,8 @@ Task<void> DataEnvironment::loadFromFile() {
             LogSink::write(constructionLine);
         }
         _hasUnsavedChanges = false;
-        broadcastChange(DataChange(ChangeType::loaded, "document", std::nullopt, {}, "Document loaded from file",
-                                   clock()));
+        broadcastChange(
+            DataChange(ChangeType::loaded, "document", std::nullopt, {}, "Document loaded from file", clock()));
         std::erase_if(_problems, [](const TimetableProblem& problem) {
             return problem.problemType() == ProblemType::validationNotPerformed;
         });
@@ -429,8 +441,8 @@ Task<void> DataEnvironment::loadFromFile() {
     }
 
     if (failure) {
-        addProblem(failureProblem(failure, {"loading", "File System Error", "Format error", "File Format Error", "Load Error"},
-                                  _school));
+        addProblem(failureProblem(
+            failure, {"loading", "File System Error", "Format error", "File Format Error", "Load Error"}, _school));
     }
     _isLoading = false;
     notifyListeners();
@@ -495,8 +507,7 @@ Task<void> DataEnvironment::saveToFile() {
         } else {
             LogSink::write("DataEnvironment: document changed while saving; it keeps its unsaved changes");
         }
-        broadcastChange(DataChange(ChangeType::saved, "document", std::nullopt, {}, "Document saved to file",
-                                   clock()));
+        broadcastChange(DataChange(ChangeType::saved, "document", std::nullopt, {}, "Document saved to file", clock()));
     } catch (...) {
         failure = std::current_exception();
     }

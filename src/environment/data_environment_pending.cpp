@@ -23,7 +23,9 @@ namespace morvalen {
 
 namespace {
 
-std::string idText(const Session& session) { return std::to_string(session.id); }
+std::string idText(const Session& session) {
+    return std::to_string(session.id);
+}
 
 void takeOffGrid(Session& session) {
     session.setLocation(-1, -1);
@@ -199,7 +201,8 @@ void DataEnvironment::_captureSoftSnapshot(const std::shared_ptr<School>& school
     }
 }
 
-bool DataEnvironment::_applyScheduleToV1Sessions(const solver::Schedule& schedule, const std::shared_ptr<School>& school,
+bool DataEnvironment::_applyScheduleToV1Sessions(const solver::Schedule& schedule,
+                                                 const std::shared_ptr<School>& school,
                                                  const SolvableSessions& solvableSessions) {
     struct Placement {
         std::string id;
@@ -323,8 +326,8 @@ void DataEnvironment::applyPendingSolution(const std::optional<std::set<std::str
         }
     }
     _clearPendingState();
-    broadcastChange(
-        DataChange(ChangeType::updated, "schedule", std::nullopt, {}, "Accepted solver solution — sessions fixed", clock()));
+    broadcastChange(DataChange(ChangeType::updated, "schedule", std::nullopt, {},
+                               "Accepted solver solution — sessions fixed", clock()));
 }
 
 void DataEnvironment::discardPendingSolution() {
@@ -364,7 +367,8 @@ void DataEnvironment::discardPendingSolution() {
     try {
         for (const auto& session : _school->sessions()) {
             try {
-                if (session && session->status == SessionStatus::autolocated && inSnapshot.count(idText(*session)) == 0) {
+                if (session && session->status == SessionStatus::autolocated &&
+                    inSnapshot.count(idText(*session)) == 0) {
                     takeOffGrid(*session);
                 }
             } catch (const std::exception&) {

@@ -37,7 +37,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string num(std::size_t value) { return std::to_string(value); }
+std::string num(std::size_t value) {
+    return std::to_string(value);
+}
 
 // Lecture sessions of `lectures` that a schedule places.
 int placedLectureSessions(const solver::Schedule& schedule, const SolvableSessions& lectures) {
@@ -266,8 +268,9 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
                     }
                     co_return;
                 }
-                LogSink::write("[CPSAT] placed " + std::to_string(cpSatLectures) + " lecture session(s), the heuristic " +
-                               std::to_string(heuristic->placed) + " — keeping the heuristic's result");
+                LogSink::write("[CPSAT] placed " + std::to_string(cpSatLectures) +
+                               " lecture session(s), the heuristic " + std::to_string(heuristic->placed) +
+                               " — keeping the heuristic's result");
             } else if (control->cancelRequested) {
                 if (!control->keepBestRequested) {
                     _updateSolverProgress("Interrupted by user.", _solverProgress);
@@ -327,8 +330,8 @@ void DataEnvironment::_uploadSolverResult(const std::optional<std::string>& acce
                                           const solver::Schedule& schedule, const std::shared_ptr<School>& school,
                                           int placed, int total) {
     try {
-        startSolverResultUpload(accessToken, clock(), *school, [this] { return exportToJson(); }, schedule, placed,
-                                total);
+        startSolverResultUpload(
+            accessToken, clock(), *school, [this] { return exportToJson(); }, schedule, placed, total);
     } catch (const std::exception& error) {
         LogSink::write(std::string("[SOLVER-UPLOAD]") + " Unexpected error: " + error.what());
     }

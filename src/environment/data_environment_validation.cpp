@@ -35,7 +35,9 @@ std::unique_ptr<ValidationEngine> DataEnvironment::_makeValidationEngine(DataEnv
 }
 
 // The registry is reached through the document's engine: the data environment owns the engine.
-void ValidationSetup::configure(DataEnvironment& environment) { configure(environment.validationEngine().registry()); }
+void ValidationSetup::configure(DataEnvironment& environment) {
+    configure(environment.validationEngine().registry());
+}
 
 Task<void> DataEnvironment::validateTimetable() {
     if (_isValidating) co_return;
@@ -83,17 +85,16 @@ Task<void> DataEnvironment::_performValidation() {
     }
     if (failed) {
         LogSink::write("Validation check failed: " + failure);
-        _problems.emplace_back("Validation Check Failed",
-                               "A validation check encountered an error: " + failure, _school,
-                               ProblemDetails{.severity = ProblemSeverity::error});
+        _problems.emplace_back("Validation Check Failed", "A validation check encountered an error: " + failure,
+                               _school, ProblemDetails{.severity = ProblemSeverity::error});
         co_return;
     }
 
     if (_school && _school->getName().empty()) {
-        result.emplace_back("Empty School Name", "The school name is empty", _school,
-                            ProblemDetails{.entityType = "school",
-                                           .problemType = ProblemType::none,
-                                           .severity = ProblemSeverity::warning});
+        result.emplace_back(
+            "Empty School Name", "The school name is empty", _school,
+            ProblemDetails{
+                .entityType = "school", .problemType = ProblemType::none, .severity = ProblemSeverity::warning});
     }
     for (auto& problem : result) _problems.push_back(std::move(problem));
     // A walk that gave way to the window may have seen the school half edited: the edits made
@@ -129,18 +130,16 @@ Task<void> DataEnvironment::_onAutoValidationTick() {
 
 void DataEnvironment::markValidationStale(bool notify) {
     if (!_hasValidated || _isValidating) return;
-    const bool reminded =
-        std::any_of(_problems.begin(), _problems.end(), [](const TimetableProblem& problem) {
-            return problem.problemType() == ProblemType::validationNotPerformed;
-        });
+    const bool reminded = std::any_of(_problems.begin(), _problems.end(), [](const TimetableProblem& problem) {
+        return problem.problemType() == ProblemType::validationNotPerformed;
+    });
     if (!reminded) _problems.push_back(recheckRequiredProblem(_school));
     if (notify) notifyListeners();
 }
 
 bool DataEnvironment::hasFatalErrors() const {
-    return std::any_of(_problems.begin(), _problems.end(), [](const TimetableProblem& problem) {
-        return problem.severity() == ProblemSeverity::error;
-    });
+    return std::any_of(_problems.begin(), _problems.end(),
+                       [](const TimetableProblem& problem) { return problem.severity() == ProblemSeverity::error; });
 }
 
 }  // namespace morvalen

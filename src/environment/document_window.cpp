@@ -44,7 +44,9 @@ DocumentWindow::DocumentWindow(std::shared_ptr<DataEnvironment> environment, Win
     }
 }
 
-DocumentWindow::~DocumentWindow() { dispose(); }
+DocumentWindow::~DocumentWindow() {
+    dispose();
+}
 
 void DocumentWindow::dispose() {
     if (_disposed) {

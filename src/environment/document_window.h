@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "environment/change_stream.h"
-#include "persistence/session_state.h"
 #include "interfaces/timer.h"
+#include "persistence/session_state.h"
 #include "utils/change_notifier.h"
 #include "utils/owned_json.h"
 
@@ -42,9 +42,9 @@ public:
     const std::optional<std::string>& selectedEntityType() const { return _selectedEntityType; }
     const std::vector<std::shared_ptr<MVObject>>& selectedEntities() const { return _selectedEntities; }
     // action 1 replaces, 2 adds, 3 removes; a non-empty multiSelected list decides first.
-    void setSelection(const std::optional<std::string>& entityType, const std::shared_ptr<MVObject>& entity,
-                      int action = 1,
-                      const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelectedEntities = std::nullopt);
+    void setSelection(
+        const std::optional<std::string>& entityType, const std::shared_ptr<MVObject>& entity, int action = 1,
+        const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelectedEntities = std::nullopt);
     static bool canMultiSelect(const std::string& entityType);
 
     // Moves the window to another document.

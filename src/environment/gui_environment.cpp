@@ -49,7 +49,9 @@ bool containsPermission(std::string message) {
 
 }  // namespace
 
-GUIEnvironment* GUIEnvironment::instance() { return processInstance; }
+GUIEnvironment* GUIEnvironment::instance() {
+    return processInstance;
+}
 
 GUIEnvironment::GUIEnvironment(Executor& executor, StoreOpener openStore, SaveFilePicker& picker)
     : _executor(executor),
@@ -166,7 +168,9 @@ void GUIEnvironment::_subscribeDocument(const std::shared_ptr<DataEnvironment>& 
     _documentConnections.emplace(document.get(), document->addListener([this] { _onDataEnvironmentChanged(); }));
 }
 
-void GUIEnvironment::_unsubscribeDocument(const DataEnvironment* document) { _documentConnections.erase(document); }
+void GUIEnvironment::_unsubscribeDocument(const DataEnvironment* document) {
+    _documentConnections.erase(document);
+}
 
 void GUIEnvironment::_onDataEnvironmentChanged() {
     _aggregateProblems();
@@ -301,7 +305,8 @@ Task<std::shared_ptr<DocumentWindow>> GUIEnvironment::createDocumentWindow(std::
     const S texts = appStrings();
     auto& list = _windowsByPath[document->filePath()];
     if (static_cast<int>(list.size()) >= maxWindowsPerEnvironment) {
-        _messages.showWarning(texts.guiEnvWindowLimitReached(), texts.guiEnvWindowLimitReachedDetail(maxWindowsPerEnvironment));
+        _messages.showWarning(texts.guiEnvWindowLimitReached(),
+                              texts.guiEnvWindowLimitReachedDetail(maxWindowsPerEnvironment));
         StateError error("Maximum window count (" + std::to_string(maxWindowsPerEnvironment) +
                          ") reached for this environment");
         LogSink::write(std::string("Window creation failed: ") + error.what());
@@ -343,8 +348,8 @@ void GUIEnvironment::_placeOnCanvas(const std::string& windowId, bool maximize) 
         if (maximize) {
             _executor.post([this, alive, windowId] {
                 if (const auto a = alive.lock(); a && *a) {
-                    LogSink::write("GUIEnvironment: Maximizing " + windowId + " (canvas size: " +
-                                   toString(_canvas.canvasSize()) + ")");
+                    LogSink::write("GUIEnvironment: Maximizing " + windowId +
+                                   " (canvas size: " + toString(_canvas.canvasSize()) + ")");
                     _canvas.maximizeWindow(windowId);
                 }
             });
@@ -358,8 +363,8 @@ void GUIEnvironment::_placeOnCanvas(const std::string& windowId, bool maximize) 
         if (!a || !*a) {
             return;
         }
-        const bool stillOpen = std::any_of(_windows.begin(), _windows.end(),
-                                           [&](const auto& w) { return w->id() == windowId; });
+        const bool stillOpen =
+            std::any_of(_windows.begin(), _windows.end(), [&](const auto& w) { return w->id() == windowId; });
         if (!stillOpen) {
             return;
         }
@@ -534,7 +539,8 @@ Task<void> GUIEnvironment::closeDataEnvironment(std::shared_ptr<DataEnvironment>
 }
 
 void GUIEnvironment::_removeDocument(const std::shared_ptr<DataEnvironment>& document) {
-    if (const auto it = _documentsByPath.find(document->filePath()); it != _documentsByPath.end() && it->second == document) {
+    if (const auto it = _documentsByPath.find(document->filePath());
+        it != _documentsByPath.end() && it->second == document) {
         _documentsByPath.erase(it);
     }
     _windowsByPath.erase(document->filePath());
@@ -646,7 +652,8 @@ Task<void> GUIEnvironment::replaceDataEnvironment(std::shared_ptr<DataEnvironmen
     }
     _windowsByPath.erase(oldDocument->filePath());
     _windowsByPath[newDocument->filePath()] = moved;
-    if (const auto it = _documentsByPath.find(oldDocument->filePath()); it != _documentsByPath.end() && it->second == oldDocument) {
+    if (const auto it = _documentsByPath.find(oldDocument->filePath());
+        it != _documentsByPath.end() && it->second == oldDocument) {
         _documentsByPath.erase(it);
     }
     _documentsByPath[newDocument->filePath()] = newDocument;
@@ -657,8 +664,7 @@ Task<void> GUIEnvironment::replaceDataEnvironment(std::shared_ptr<DataEnvironmen
     }
     _unsubscribeDocument(oldDocument.get());
     _subscribeDocument(newDocument);
-    const bool activeWasMoved =
-        _activeWindow && std::find(moved.begin(), moved.end(), _activeWindow) != moved.end();
+    const bool activeWasMoved = _activeWindow && std::find(moved.begin(), moved.end(), _activeWindow) != moved.end();
     if (_activeDocument == oldDocument || (_activeDocument && _activeDocument->filePath() == oldDocument->filePath()) ||
         activeWasMoved) {
         _activeDocument = newDocument;
@@ -685,8 +691,10 @@ Task<bool> GUIEnvironment::canQuitApplication(ScreenContext& context) {
             co_return false;
         }
         const std::string fileName = document->metadata().fileName;
-        ChoiceDialog dialog{texts.guiEnvPendingSolverTitle(), texts.guiEnvPendingSolverMessage(fileName),
-                            {{texts.cancel(), "cancel"}, {texts.guiEnvIgnore(), "ignore"}, {texts.guiEnvFixAndSave(), "fix"}}};
+        ChoiceDialog dialog{
+            texts.guiEnvPendingSolverTitle(),
+            texts.guiEnvPendingSolverMessage(fileName),
+            {{texts.cancel(), "cancel"}, {texts.guiEnvIgnore(), "ignore"}, {texts.guiEnvFixAndSave(), "fix"}}};
         auto asking = context.showChoiceDialog(std::move(dialog));
         const std::optional<std::string> answer = co_await asking;
         if (!*alive) {
@@ -758,7 +766,8 @@ Task<bool> GUIEnvironment::canQuitApplication(ScreenContext& context) {
         }
         _messages.show(MessageType::error, texts.guiEnvSaveFailed(),
                        texts.guiEnvSaveFailedNamedDetail(fileName, errorText(failure)), std::chrono::seconds(10));
-        ChoiceDialog dialog{texts.guiEnvSaveFailedTitle(), texts.guiEnvSaveFailedMessage(fileName),
+        ChoiceDialog dialog{texts.guiEnvSaveFailedTitle(),
+                            texts.guiEnvSaveFailedMessage(fileName),
                             {{texts.guiEnvCancelQuit(), "cancel"}, {texts.guiEnvQuitAnyway(), "quit"}}};
         auto confirming = context.showChoiceDialog(std::move(dialog));
         const std::optional<std::string> quitAnyway = co_await confirming;
@@ -869,7 +878,8 @@ Task<bool> GUIEnvironment::restoreLastSession() {
         }
         if (found == 0) {
             _preferences.clearSession();
-            _messages.showWarning(texts.guiEnvSessionRestorationIncomplete(), texts.guiEnvSessionRestorationIncompleteDetail());
+            _messages.showWarning(texts.guiEnvSessionRestorationIncomplete(),
+                                  texts.guiEnvSessionRestorationIncompleteDetail());
             co_return false;
         }
         int restored = 0;
@@ -878,7 +888,8 @@ Task<bool> GUIEnvironment::restoreLastSession() {
             const auto it = reopened.find(state.dataEnvironmentFilePath);
             if (it == reopened.end()) {
                 ++failed;
-                LogSink::write("GUIEnvironment: Skipping window, environment not restored: " + state.dataEnvironmentFilePath);
+                LogSink::write("GUIEnvironment: Skipping window, environment not restored: " +
+                               state.dataEnvironmentFilePath);
                 continue;
             }
             std::exception_ptr failure;
@@ -891,8 +902,8 @@ Task<bool> GUIEnvironment::restoreLastSession() {
                         viewState["viewState"] = state.viewState.get();
                         window->restoreState(viewState);
                     } catch (const std::exception& error) {
-                        LogSink::write("GUIEnvironment: Could not restore view state for window " + window->id() + ": " +
-                                       error.what());
+                        LogSink::write("GUIEnvironment: Could not restore view state for window " + window->id() +
+                                       ": " + error.what());
                     }
                 }
                 ++restored;
@@ -933,7 +944,8 @@ Task<bool> GUIEnvironment::restoreLastSession() {
                        std::to_string(missing) + " missing, " + std::to_string(corrupted) + " corrupted. Windows: " +
                        std::to_string(restored) + " restored, " + std::to_string(failed) + " failed.");
         if (missing == 0 && corrupted == 0 && failed == 0) {
-            _messages.showSuccess(texts.welcomeScreenSessionRestored(), texts.guiEnvSessionRestoredDetail(found, restored));
+            _messages.showSuccess(texts.welcomeScreenSessionRestored(),
+                                  texts.guiEnvSessionRestoredDetail(found, restored));
             co_return true;
         }
         if (found > 0 && restored > 0) {

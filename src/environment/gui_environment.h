@@ -11,13 +11,13 @@
 #include "environment/canvas_window_manager.h"
 #include "environment/document_window.h"
 #include "environment/messages_panel.h"
-#include "persistence/session_state.h"
-#include "interfaces/problem_navigation_hook.h"
 #include "feedback/problems_panel.h"
+#include "interfaces/problem_navigation_hook.h"
 #include "interfaces/task.h"
 #include "interfaces/timer.h"
 #include "interfaces/yield_hook.h"
 #include "persistence/file_dialog_service.h"
+#include "persistence/session_state.h"
 #include "services/storage/app_preferences_service.h"
 #include "utils/change_notifier.h"
 #include "utils/owned_json.h"
@@ -137,8 +137,7 @@ public:
     Task<void> saveSession();
     bool hasSessionToRestore() const { return _preferences.hasSessionToRestore(); }
     Task<bool> restoreLastSession();
-    Task<void> promptForRestore(ScreenContext& context, std::shared_ptr<DataEnvironment> document,
-                                bool silent = false);
+    Task<void> promptForRestore(ScreenContext& context, std::shared_ptr<DataEnvironment> document, bool silent = false);
 
 private:
     void _subscribeDocument(const std::shared_ptr<DataEnvironment>& document);

@@ -12,10 +12,14 @@ namespace morvalen {
 
 std::string_view nameOf(MessageType type) {
     switch (type) {
-        case MessageType::success: return "success";
-        case MessageType::info: return "info";
-        case MessageType::warning: return "warning";
-        case MessageType::error: return "error";
+        case MessageType::success:
+            return "success";
+        case MessageType::info:
+            return "info";
+        case MessageType::warning:
+            return "warning";
+        case MessageType::error:
+            return "error";
     }
     return "info";
 }
@@ -43,7 +47,9 @@ nlohmann::ordered_json UserMessage::toJson() const {
 
 MessagesPanel::MessagesPanel(Executor& executor) : _executor(executor) {}
 
-MessagesPanel::~MessagesPanel() { dispose(); }
+MessagesPanel::~MessagesPanel() {
+    dispose();
+}
 
 void MessagesPanel::showError(const std::string& title, const std::optional<std::string>& description) {
     show(MessageType::error, title, description, errorDuration);
@@ -74,7 +80,8 @@ void MessagesPanel::showMessage(UserMessage message) {
 }
 
 void MessagesPanel::dismissMessage(const std::string& id) {
-    const auto it = std::find_if(_messages.begin(), _messages.end(), [&](const UserMessage& m) { return m.id() == id; });
+    const auto it =
+        std::find_if(_messages.begin(), _messages.end(), [&](const UserMessage& m) { return m.id() == id; });
     if (it == _messages.end()) {
         return;
     }

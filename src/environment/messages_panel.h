@@ -10,8 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "interfaces/messages_hook.h"
 #include "interfaces/clock.h"
+#include "interfaces/messages_hook.h"
 #include "interfaces/timer.h"
 #include "utils/change_notifier.h"
 
@@ -30,8 +30,8 @@ public:
     using Duration = std::chrono::milliseconds;
 
     // The id and the time stamp come from the clock (ids rise strictly, see ClockIds).
-    UserMessage(MessageType type, std::string title, std::optional<std::string> description,
-                Duration autoDismissAfter, const Clock& clock);
+    UserMessage(MessageType type, std::string title, std::optional<std::string> description, Duration autoDismissAfter,
+                const Clock& clock);
 
     const std::string& id() const { return _id; }
     MessageType type() const { return _type; }

@@ -112,7 +112,8 @@ bool hasFittingPosition(const std::shared_ptr<Session>& session, const std::shar
             bool fits = true;
             for (int slot = start; slot < start + length && fits; ++slot) {
                 const auto wish = wisher.getWish(day, slot);
-                fits = collection->getSlotType(day, slot) == slotTypeLective && wish != 2 && wish != CombinedWisher::taken;
+                fits =
+                    collection->getSlotType(day, slot) == slotTypeLective && wish != 2 && wish != CombinedWisher::taken;
             }
             if (fits) {
                 return true;
@@ -243,8 +244,8 @@ int countBoardCollisionPairs(const School& school) {
                 } catch (const std::exception&) {
                     overlapping = false;
                 }
-                if (overlapping && (shareAny(kept[i].professors, kept[j].professors) ||
-                                    shareAny(kept[i].rooms, kept[j].rooms))) {
+                if (overlapping &&
+                    (shareAny(kept[i].professors, kept[j].professors) || shareAny(kept[i].rooms, kept[j].rooms))) {
                     ++count;
                 }
             }

@@ -31,7 +31,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string num(std::size_t value) { return std::to_string(value); }
+std::string num(std::size_t value) {
+    return std::to_string(value);
+}
 
 std::shared_ptr<TimeCollection> collectionOf(const Session& session, const School& school) {
     try {
@@ -193,8 +195,8 @@ void SolverRun::collect() {
     if (duplicates > 0) {
         LogSink::write("[SOLVER] Sessions listed by several lectures: " + std::to_string(duplicates));
     }
-    LogSink::write("[SOLVER] Group lectures: " + num(groupLectures.size()) + ", lective: " +
-                   std::to_string(lectiveLectures) + ", adapters: " + num(_adapters.size()));
+    LogSink::write("[SOLVER] Group lectures: " + num(groupLectures.size()) +
+                   ", lective: " + std::to_string(lectiveLectures) + ", adapters: " + num(_adapters.size()));
 }
 
 Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Executor& loop, Hooks hooks) const {

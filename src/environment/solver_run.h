@@ -58,11 +58,11 @@ public:
 
     // Where the heuristic path reports and asks. Every member may be empty.
     struct Hooks {
-        YieldHook yield;                                                  // the solver's fixed pause points
-        std::function<bool()> cancelled;                                  // the user asked to stop
-        std::function<bool()> mayContinue;                                // false: abandon without a result
+        YieldHook yield;                                                         // the solver's fixed pause points
+        std::function<bool()> cancelled;                                         // the user asked to stop
+        std::function<bool()> mayContinue;                                       // false: abandon without a result
         std::function<void(const std::string& status, double progress)> status;  // a new status line
-        std::function<void(double progress)> progress;                   // progress only
+        std::function<void(double progress)> progress;                           // progress only
     };
 
     explicit SolverRun(std::shared_ptr<School> school);

@@ -16,8 +16,12 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string toString(const CanvasPoint& point) { return "Offset(" + number(point.x) + ", " + number(point.y) + ")"; }
-std::string toString(const CanvasSize& size) { return "Size(" + number(size.width) + ", " + number(size.height) + ")"; }
+std::string toString(const CanvasPoint& point) {
+    return "Offset(" + number(point.x) + ", " + number(point.y) + ")";
+}
+std::string toString(const CanvasSize& size) {
+    return "Size(" + number(size.width) + ", " + number(size.height) + ")";
+}
 
 std::string toString(ResizeEdge edge) {
     static const char* const names[] = {"top",     "bottom",   "left",       "right",

@@ -6,7 +6,7 @@ namespace morvalen {
 
 // Receives the school's events, in the order the school announces them.
 class SchoolEventListener {
-  public:
+public:
     virtual ~SchoolEventListener() = default;
     virtual void onSchoolEvent(const SchoolEvent& event) = 0;
 };

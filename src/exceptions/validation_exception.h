@@ -8,7 +8,7 @@ namespace morvalen {
 
 // Thrown when a lecture distribution breaks its rules; what() is the message alone.
 class ValidationException : public MvError {
-  public:
+public:
     using MvError::MvError;
 
     // "ValidationException: " followed by the message.

@@ -117,8 +117,7 @@ bool belongsTo(Session& child, const MVObject& owner) {
 std::vector<std::shared_ptr<Session>> childrenFor(const Session& session, const MVObject* owner) {
     const auto* multi = dynamic_cast<const MultiSession*>(&session);
     if (!multi) return {};
-    const auto children =
-        guarded([&] { return multi->getChildSessions(0); }, std::vector<std::shared_ptr<Session>>());
+    const auto children = guarded([&] { return multi->getChildSessions(0); }, std::vector<std::shared_ptr<Session>>());
     if (!owner) return children;
     std::vector<std::shared_ptr<Session>> selected;
     for (const auto& child : children) {
@@ -133,8 +132,7 @@ std::string groupOf(const MVObject& lecture) {
             if (const auto group = studentGroupOf(lecture)) return groupLabel(group);
             // A sub-lecture names the group of its multi-lecture.
             if (const auto* sub = dynamic_cast<const GroupSubLecture*>(&lecture)) {
-                if (const auto parent = sub->getGroupMultiLecture())
-                    return groupLabel(parent->studentGroup());
+                if (const auto parent = sub->getGroupMultiLecture()) return groupLabel(parent->studentGroup());
             }
             return std::string();
         },
@@ -267,8 +265,7 @@ bool sessionBelongsTo(Session& session, const MVObject* owner) {
             const std::int64_t ownerId = owner->id;
             const auto matches = [&](const auto& list) {
                 return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
-                    return entry &&
-                           (static_cast<const MVObject*>(entry.get()) == owner || entry->id == ownerId);
+                    return entry && (static_cast<const MVObject*>(entry.get()) == owner || entry->id == ownerId);
                 });
             };
             if (contains(kind, "Room")) return matches(resources->rooms());

@@ -41,8 +41,7 @@ int axisSpan(const std::vector<AxisCell>& cells, long index, const std::optional
     int count = 1;
     for (std::size_t i = static_cast<std::size_t>(index) + 1; i < cells.size(); ++i) {
         const AxisCell& cell = cells[i];
-        if (cell.day != day || cell.start < range->start || cell.start >= range->end || cell.end > range->end)
-            break;
+        if (cell.day != day || cell.start < range->start || cell.start >= range->end || cell.end > range->end) break;
         ++count;
     }
     return count;

@@ -11,8 +11,7 @@
 namespace morvalen {
 
 void ProblemsPanel::updateProblems(const std::vector<TimetableProblem>& problems) {
-    LogSink::write("ProblemsPanel: updateProblems called with " + std::to_string(problems.size()) +
-                   " problems");
+    LogSink::write("ProblemsPanel: updateProblems called with " + std::to_string(problems.size()) + " problems");
     _problems = problems;
     LogSink::write("ProblemsPanel: _problems now has " + std::to_string(_problems.size()) + " items");
     notifyListeners();
@@ -55,9 +54,9 @@ void ProblemsPanel::setHeight(double height) {
 }
 
 std::size_t ProblemsPanel::_count(ProblemSeverity severity) const {
-    return static_cast<std::size_t>(std::count_if(
-        _problems.begin(), _problems.end(),
-        [severity](const TimetableProblem& problem) { return problem.severity() == severity; }));
+    return static_cast<std::size_t>(
+        std::count_if(_problems.begin(), _problems.end(),
+                      [severity](const TimetableProblem& problem) { return problem.severity() == severity; }));
 }
 
 std::vector<TimetableProblem> ProblemsPanel::_getFilteredProblems() const {

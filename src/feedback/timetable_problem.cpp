@@ -66,7 +66,6 @@ ProblemSeverity defaultSeverityOf(ProblemType type) {
 
 namespace {
 
-
 std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
     const auto* session = dynamic_cast<const Session*>(&source);
     if (session == nullptr) return nullptr;
@@ -93,8 +92,8 @@ std::string lectureEntityType(const std::string& className) {
     return "course_lecture";
 }
 
-TimetableProblem::TimetableProblem(std::string title, std::string description,
-                                   std::shared_ptr<MVObject> source, ProblemDetails details)
+TimetableProblem::TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
+                                   ProblemDetails details)
     : _severity(details.severity.value_or(defaultSeverityOf(details.problemType))),
       _title(std::move(title)),
       _description(std::move(description)),
@@ -104,8 +103,7 @@ TimetableProblem::TimetableProblem(std::string title, std::string description,
       _entityId(std::move(details.entityId)),
       _entityType(std::move(details.entityType)),
       _metadata(std::move(details.metadata)) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
     _id = std::to_string(millis);
 
     if (_source && text::contains(_source->className(), "Session")) {
@@ -135,8 +133,7 @@ nlohmann::ordered_json TimetableProblem::toJson() const {
 }
 
 std::string TimetableProblem::toString() const {
-    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) +
-           ", title: " + _title + ")";
+    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) + ", title: " + _title + ")";
 }
 
 void TimetableProblem::navigateTo() const {

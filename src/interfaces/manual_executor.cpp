@@ -42,7 +42,9 @@ void VirtualClock::setWallTime(WallTime wall) {
 
 ManualExecutor::ManualExecutor(Clock::WallTime wallStart) : _clock(wallStart) {}
 
-ManualExecutor::~ManualExecutor() { _shutDown(); }
+ManualExecutor::~ManualExecutor() {
+    _shutDown();
+}
 
 std::size_t ManualExecutor::runUntilIdle() {
     return _runDue(_clock.monotonicNow(), false);

@@ -55,8 +55,7 @@ public:
     std::size_t advance(Duration step);
     // Runs jobs due now until done() is true, waiting in real time (at most timeout) for
     // workers to post their results. Returns done().
-    bool runUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     std::size_t pendingCount() const;
     // How long until the next pending job is due (zero when one is due now).

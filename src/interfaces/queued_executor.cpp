@@ -6,7 +6,9 @@
 
 namespace morvalen {
 
-Executor::Handle QueuedExecutor::post(Job job) { return postDelayed(Duration::zero(), std::move(job)); }
+Executor::Handle QueuedExecutor::post(Job job) {
+    return postDelayed(Duration::zero(), std::move(job));
+}
 
 Executor::Handle QueuedExecutor::postDelayed(Duration delay, Job job) {
     Handle handle;

@@ -8,7 +8,9 @@
 
 namespace morvalen {
 
-RunLoopExecutor::~RunLoopExecutor() { _shutDown(); }
+RunLoopExecutor::~RunLoopExecutor() {
+    _shutDown();
+}
 
 const Clock& RunLoopExecutor::clock() const {
     return systemClock();

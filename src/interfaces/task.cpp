@@ -51,8 +51,7 @@ void Resumption::resume() {
     }
 }
 
-void postResumption(Executor& executor, Executor::Duration delay,
-                    const std::shared_ptr<Resumption>& resumption) {
+void postResumption(Executor& executor, Executor::Duration delay, const std::shared_ptr<Resumption>& resumption) {
     try {
         executor.postDelayed(delay, [resumption] { resumption->resume(); });
     } catch (...) {

@@ -50,8 +50,7 @@ PromiseBase* promiseBaseOf(std::coroutine_handle<P> handle) noexcept {
 // frame belongs to.
 class Resumption {
 public:
-    Resumption(std::coroutine_handle<> handle, PromiseBase* promise) noexcept
-        : _handle(handle), _promise(promise) {}
+    Resumption(std::coroutine_handle<> handle, PromiseBase* promise) noexcept : _handle(handle), _promise(promise) {}
     ~Resumption();
     Resumption(const Resumption&) = delete;
     Resumption& operator=(const Resumption&) = delete;
@@ -71,8 +70,7 @@ std::shared_ptr<Resumption> makeResumption(std::coroutine_handle<P> handle) {
 }
 
 // Posts the wakeup; if posting fails, the frame is left alone and the failure goes to the awaiter.
-void postResumption(Executor& executor, Executor::Duration delay,
-                    const std::shared_ptr<Resumption>& resumption);
+void postResumption(Executor& executor, Executor::Duration delay, const std::shared_ptr<Resumption>& resumption);
 
 std::string describeException(const std::exception_ptr& error);
 void reportUnobservedFailure(const std::exception_ptr& error);
@@ -199,9 +197,7 @@ template <typename T>
 class TaskOutcome {
 public:
     static TaskOutcome success(T value) { return TaskOutcome(std::move(value), nullptr); }
-    static TaskOutcome failure(std::exception_ptr error) {
-        return TaskOutcome(std::nullopt, std::move(error));
-    }
+    static TaskOutcome failure(std::exception_ptr error) { return TaskOutcome(std::nullopt, std::move(error)); }
 
     bool ok() const noexcept { return !_error; }
     const std::exception_ptr& error() const noexcept { return _error; }
@@ -257,8 +253,7 @@ public:
 
 private:
     template <typename T>
-    friend StartedTask startTask(Task<T> task,
-                                 std::function<void(TaskOutcome<std::type_identity_t<T>>)> onDone);
+    friend StartedTask startTask(Task<T> task, std::function<void(TaskOutcome<std::type_identity_t<T>>)> onDone);
     explicit StartedTask(std::shared_ptr<bool> done) : _done(std::move(done)) {}
     std::shared_ptr<bool> _done;
 };

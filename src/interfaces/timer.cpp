@@ -93,8 +93,7 @@ bool Timer::isActive() const {
 void Timer::_schedule(const std::shared_ptr<State>& state) {
     std::weak_ptr<State> weak = state;
     const auto generation = state->generation;
-    state->handle =
-        state->executor->postDelayed(state->interval, [weak, generation] { _fire(weak, generation); });
+    state->handle = state->executor->postDelayed(state->interval, [weak, generation] { _fire(weak, generation); });
 }
 
 void Timer::_fire(const std::weak_ptr<State>& weak, unsigned long long generation) {

@@ -187,9 +187,8 @@ MessageSubscription MessageBus::subscribe(const std::string& topic, Callback cal
 void MessageBus::unsubscribe(const std::string& topic, MessageSubscription subscription) {
     if (const auto found = _subscribers.find(topic); found != _subscribers.end()) {
         auto& list = found->second;
-        const auto entry = std::find_if(list.begin(), list.end(), [&](const auto& subscriber) {
-            return subscriber->id == subscription.id;
-        });
+        const auto entry = std::find_if(list.begin(), list.end(),
+                                        [&](const auto& subscriber) { return subscriber->id == subscription.id; });
         if (entry != list.end()) {
             (*entry)->active = false;
             list.erase(entry);
@@ -211,8 +210,7 @@ std::size_t MessageBus::subscriberCount(std::string_view topic) const {
     return found == _subscribers.end() ? 0 : found->second.size();
 }
 
-void MessageBus::_record(MessageEventType type, const std::string& topic, std::optional<Message> data,
-                         int count) {
+void MessageBus::_record(MessageEventType type, const std::string& topic, std::optional<Message> data, int count) {
     if (_history.size() >= historyLimit) {
         _history.pop_front();
     }

@@ -27,7 +27,9 @@ bool holdsItsResources(SessionStatus status) {
     return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
 }
 
-std::int64_t lectureMatrixKey(std::int64_t lectureId) { return -lectureId - 100000; }
+std::int64_t lectureMatrixKey(std::int64_t lectureId) {
+    return -lectureId - 100000;
+}
 
 // The wish of one resource for the interval; a resource that cannot answer adds nothing.
 std::int64_t wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
@@ -48,7 +50,9 @@ std::shared_ptr<Wisher> wisherOfLecture(MVObject& lecture) {
 
 CombinedWisher::CombinedWisher(std::shared_ptr<Session> session, std::shared_ptr<TimeCollection> timeCollection,
                                const std::shared_ptr<School>& school)
-    : _session(std::move(session)), _timeCollection(std::move(timeCollection)), _school(school),
+    : _session(std::move(session)),
+      _timeCollection(std::move(timeCollection)),
+      _school(school),
       _hasSchool(school != nullptr) {}
 
 bool CombinedWisher::_roomsInPlay() const {
@@ -104,7 +108,8 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     if (school && lecture && resources->getProfessors().empty()) {
         std::vector<std::string> professorIds;
         try {
-            if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) professorIds = group->professorIDs();
+            if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get()))
+                professorIds = group->professorIDs();
         } catch (const std::exception&) {
             professorIds.clear();
         }
@@ -135,7 +140,8 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     }
     if (lecture) {
         try {
-            if (auto wisher = wisherOfLecture(*lecture)) result = std::max(result, wisher->getWishForInterval(interval));
+            if (auto wisher = wisherOfLecture(*lecture))
+                result = std::max(result, wisher->getWishForInterval(interval));
             const auto* group = dynamic_cast<const GroupLecture*>(lecture.get());
             if (group && group->courseLectureID() && school) {
                 if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID())) {

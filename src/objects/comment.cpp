@@ -37,8 +37,8 @@ std::size_t Comment::hashCode() const {
 }
 
 std::string Comment::toString() const {
-    return "Comment(day: " + std::to_string(_day) + ", hour: " + std::to_string(_hour) + ", comment: '" +
-           _comment + "')";
+    return "Comment(day: " + std::to_string(_day) + ", hour: " + std::to_string(_hour) + ", comment: '" + _comment +
+           "')";
 }
 
 nlohmann::ordered_json Comment::toJson() const {

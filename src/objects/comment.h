@@ -12,7 +12,7 @@ namespace morvalen {
 // A short note on one cell of the week grid (a day and a slot) of a teacher, a room or a course.
 // Immutable: owners write their comments back exactly as they read them.
 class Comment {
-  public:
+public:
     // Throws ArgumentError "Day must be non-negative", then "Hour must be non-negative".
     Comment(std::string comment, std::int64_t day, std::int64_t hour);
 
@@ -33,7 +33,7 @@ class Comment {
     // Missing and type failures are FormatError; a negative day or hour is the constructor's ArgumentError.
     static Comment fromJson(const nlohmann::ordered_json& map);
 
-  private:
+private:
     std::int64_t _day;
     std::int64_t _hour;
     std::string _comment;

@@ -16,10 +16,10 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/not_implemented.h"
-#include "objects/shell_services.h"
-#include "objects/school.h"
 #include "objects/relations/lecture_relation.h"
+#include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "objects/shell_services.h"
 #include "objects/student_group.h"
 #include "time/time_collection.h"
 #include "utils/developer_log.h"
@@ -87,7 +87,9 @@ std::shared_ptr<CourseLecture> Course::getLecture(std::int64_t lectureId) const 
 
 // ---- School and time ----
 
-MVObject* Course::getParentMVObject() const { return getSchool().get(); }
+MVObject* Course::getParentMVObject() const {
+    return getSchool().get();
+}
 
 void Course::setSchool(const std::shared_ptr<School>& school) {
     DeveloperLog::trace("Course.setSchool: course " + getName() + " (ID: " + std::to_string(id) + ") -> school " +
@@ -149,9 +151,13 @@ void Course::processMVObjectEvent(const MVObjectEvent& event) {
     }
 }
 
-void Course::_sortLectures() { sortByTrimmedLowerName(_courseLectures); }
+void Course::_sortLectures() {
+    sortByTrimmedLowerName(_courseLectures);
+}
 
-void Course::_sortGroups() { sortByTrimmedLowerName(_studentGroups); }
+void Course::_sortGroups() {
+    sortByTrimmedLowerName(_studentGroups);
+}
 
 void Course::timeChanged() {
     if (!isLoading()) {
@@ -285,13 +291,13 @@ std::shared_ptr<T> Course::_checkDuplicateName(std::string_view name, const std:
     return nullptr;
 }
 
-void Course::_makeGroupLecture(const std::shared_ptr<CourseLecture>& lecture, const std::shared_ptr<StudentGroup>& group,
-                               School& school) {
+void Course::_makeGroupLecture(const std::shared_ptr<CourseLecture>& lecture,
+                               const std::shared_ptr<StudentGroup>& group, School& school) {
     const std::string lectureId = std::to_string(lecture->id);
     for (const auto& present : group->getLectures()) {
         if (present->courseLectureID() == lectureId) {
-            DeveloperLog::trace("Course " + getName() + ": group " + group->getName() + " already has a GroupLecture for " +
-                                lecture->getName());
+            DeveloperLog::trace("Course " + getName() + ": group " + group->getName() +
+                                " already has a GroupLecture for " + lecture->getName());
             return;
         }
     }
@@ -420,8 +426,8 @@ void Course::deleteLecture(const std::shared_ptr<CourseLecture>& lecture) {
     }
     const std::string self = "Course " + getName();
     try {
-        LoggingSystem::logInfo(self + ": Deleting lecture " + lecture->getName() + " (ID: " + std::to_string(lecture->id) +
-                               ")");
+        LoggingSystem::logInfo(self + ": Deleting lecture " + lecture->getName() +
+                               " (ID: " + std::to_string(lecture->id) + ")");
         const auto groupLectureIds = lecture->groupLectureIDs();
         lecture->setDeleted();
         for (const auto& relation : lecture->getRelations()) {
@@ -441,8 +447,7 @@ void Course::deleteLecture(const std::shared_ptr<CourseLecture>& lecture) {
             }
             for (const auto& groupLectureId : groupLectureIds) {
                 const auto found = school->findGroupLectureById(groupLectureId);
-                if (found && found->studentGroup() &&
-                    std::find(doomed.begin(), doomed.end(), found) == doomed.end()) {
+                if (found && found->studentGroup() && std::find(doomed.begin(), doomed.end(), found) == doomed.end()) {
                     doomed.push_back(found);
                 }
             }
@@ -477,8 +482,8 @@ void Course::deleteLecture(const std::shared_ptr<CourseLecture>& lecture) {
                 }
                 owner->deleteLecture(found);
                 school->notifyListeners();
-                LogSink::write("INFO: " + self + ": Removed GroupLecture " + found->getName() + " (ID: " +
-                               groupLectureId + ") from School");
+                LogSink::write("INFO: " + self + ": Removed GroupLecture " + found->getName() +
+                               " (ID: " + groupLectureId + ") from School");
                 try {
                     found->free();
                 } catch (const std::exception& error) {
@@ -594,8 +599,9 @@ bool Course::setLectureDiverRole(const std::shared_ptr<CourseLecture>& lecture, 
     if (role == DiverRole::common) {
         topicId.reset();
     } else {
-        const bool known = topicId && std::any_of(_diversificationTopics.begin(), _diversificationTopics.end(),
-                                                  [&](const DiversificationTopic& topic) { return topic.id == *topicId; });
+        const bool known =
+            topicId && std::any_of(_diversificationTopics.begin(), _diversificationTopics.end(),
+                                   [&](const DiversificationTopic& topic) { return topic.id == *topicId; });
         if (!known) return false;
     }
     const bool wasMain = lecture->diverRole == DiverRole::main;
@@ -805,8 +811,7 @@ void Course::_repairFeederGroupIds() {
         if (!group->isDiversification()) normalIds.insert(group->id);
     }
     for (const auto& group : _studentGroups) {
-        std::erase_if(group->feederGroupIds,
-                      [&](std::int64_t feederId) { return !normalIds.contains(feederId); });
+        std::erase_if(group->feederGroupIds, [&](std::int64_t feederId) { return !normalIds.contains(feederId); });
     }
 }
 
@@ -826,8 +831,7 @@ void Course::_restoreLegacyLectureTeachers(const nlohmann::ordered_json& map) {
         for (const auto& element : *list) {
             if (!element.is_object()) continue;
             auto teachers = readTextList(element, "professorIDs");
-            if (!teachers.empty())
-                teachersByLecture[std::to_string(readInt(element, "id", 0))] = std::move(teachers);
+            if (!teachers.empty()) teachersByLecture[std::to_string(readInt(element, "id", 0))] = std::move(teachers);
         }
     }
     if (teachersByLecture.empty()) return;
@@ -851,8 +855,7 @@ void Course::_restoreSubLectureLinks() {
             const auto courseMulti = std::dynamic_pointer_cast<CourseMultiLecture>(multi->courseLecture());
             if (!courseMulti) continue;
             const auto courseSubs = courseMulti->subLectures();
-            const auto link = [](GroupSubLecture& branch,
-                                 const std::shared_ptr<CourseSubLecture>& courseSub) {
+            const auto link = [](GroupSubLecture& branch, const std::shared_ptr<CourseSubLecture>& courseSub) {
                 branch.setCourseSubLecture(courseSub);
                 branch.courseSubLectureID = std::to_string(courseSub->id);
                 branch.MVObject::setName(courseSub->getName());
@@ -871,10 +874,9 @@ void Course::_restoreSubLectureLinks() {
                 for (const auto& courseSub : courseSubs) {
                     if (courseSub->getName() == branch->getName()) {
                         link(*branch, courseSub);
-                        LoggingSystem::logWarning(
-                            "GroupSubLecture " + quoted(branch->getName()) +
-                            " matched by name (ID mismatch) - courseSubLectureID: " + storedId +
-                            ", CourseSubLecture ID: " + std::to_string(courseSub->id));
+                        LoggingSystem::logWarning("GroupSubLecture " + quoted(branch->getName()) +
+                                                  " matched by name (ID mismatch) - courseSubLectureID: " + storedId +
+                                                  ", CourseSubLecture ID: " + std::to_string(courseSub->id));
                         break;
                     }
                 }

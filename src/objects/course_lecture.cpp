@@ -243,9 +243,9 @@ std::vector<std::shared_ptr<GroupLecture>> CourseLecture::groupLectures() {
     // Compared by content, not only by length: a list of as many entries that still names a stale
     // id ("0", a removed lecture) is replaced too, so no existing group lecture goes missing.
     if (rebuilt == _groupLectureIDs) return found;
-    LoggingSystem::logInfo("CourseLecture " + std::to_string(id) + " (" + getName() + "): Rebuilt _groupLectureIDs from " +
-                           std::to_string(_groupLectureIDs.size()) + " to " + std::to_string(rebuilt.size()) +
-                           " entries");
+    LoggingSystem::logInfo("CourseLecture " + std::to_string(id) + " (" + getName() +
+                           "): Rebuilt _groupLectureIDs from " + std::to_string(_groupLectureIDs.size()) + " to " +
+                           std::to_string(rebuilt.size()) + " entries");
     _groupLectureIDs = rebuilt;
     std::vector<std::shared_ptr<GroupLecture>> resolved;
     for (const auto& lectureId : _groupLectureIDs) {
@@ -263,17 +263,16 @@ bool CourseLecture::addGroupLectureID(const std::string& groupLectureId) {
         return false;
     }
     _groupLectureIDs.push_back(groupLectureId);
-    LoggingSystem::logInfo(self + " (" + getName() + "): Registered GroupLecture " + groupLectureId +
-                           " - After: " + listText(_groupLectureIDs) + " (total: " +
-                           std::to_string(_groupLectureIDs.size()) + ")");
+    LoggingSystem::logInfo(self + " (" + getName() + "): Registered GroupLecture " + groupLectureId + " - After: " +
+                           listText(_groupLectureIDs) + " (total: " + std::to_string(_groupLectureIDs.size()) + ")");
     notifyListeners();
     return true;
 }
 
 bool CourseLecture::removeGroupLectureID(const std::string& groupLectureId) {
     const std::string self = "CourseLecture " + std::to_string(id) + " (" + getName() + ")";
-    LoggingSystem::logInfo(self + ": removeGroupLectureID(\"" + groupLectureId + "\") - Before: " +
-                           listText(_groupLectureIDs));
+    LoggingSystem::logInfo(self + ": removeGroupLectureID(\"" + groupLectureId +
+                           "\") - Before: " + listText(_groupLectureIDs));
     const auto it = std::find(_groupLectureIDs.begin(), _groupLectureIDs.end(), groupLectureId);
     if (it == _groupLectureIDs.end()) {
         LoggingSystem::logInfo(self + ": GroupLecture " + groupLectureId + " not found in list");
@@ -288,8 +287,7 @@ bool CourseLecture::removeGroupLectureID(const std::string& groupLectureId) {
 
 std::shared_ptr<GroupLecture> CourseLecture::getNewGroupLecture(const std::shared_ptr<StudentGroup>& group) {
     const std::string self = "CourseLecture " + std::to_string(id) + " (" + getName() + ")";
-    LoggingSystem::logInfo(self + ": getNewGroupLecture for group \"" + (group ? group->getName() : "") +
-                           "\"");
+    LoggingSystem::logInfo(self + ": getNewGroupLecture for group \"" + (group ? group->getName() : "") + "\"");
     auto lecture = std::make_shared<GroupSimpleLecture>(getName());
     lecture->setCourseLectureID(std::to_string(id));
     const std::string initialId = std::to_string(lecture->id);
@@ -471,8 +469,7 @@ void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json& map)
 void CourseLecture::_restoreDistributionFromJson(const nlohmann::ordered_json& map) {
     const std::string self = "CourseLecture " + std::to_string(id);
     const auto ones = [this] {
-        return std::vector<std::int64_t>(
-            static_cast<std::size_t>(std::max<std::int64_t>(0, _sessionsPerWeek)), 1);
+        return std::vector<std::int64_t>(static_cast<std::size_t>(std::max<std::int64_t>(0, _sessionsPerWeek)), 1);
     };
     std::vector<std::int64_t> chosen;
     if (!findValue(map, "distribution")) {
@@ -492,12 +489,11 @@ void CourseLecture::_restoreDistributionFromJson(const nlohmann::ordered_json& m
                 return;
             }
             LoggingSystem::logWarning(self + ": Distribution sum (" + std::to_string(sum) +
-                                      ") does not match sessions per week (" +
-                                      std::to_string(_sessionsPerWeek) + "). Resetting to default.");
+                                      ") does not match sessions per week (" + std::to_string(_sessionsPerWeek) +
+                                      "). Resetting to default.");
             chosen = ones();
         } catch (const std::exception& error) {
-            LoggingSystem::logError(self + ": Failed to parse distribution: " + error.what() +
-                                    ". Using default.");
+            LoggingSystem::logError(self + ": Failed to parse distribution: " + error.what() + ". Using default.");
             chosen = ones();
         }
     }
@@ -522,8 +518,7 @@ void CourseLecture::_restoreColorFromJson(const nlohmann::ordered_json& map) {
         }
     } catch (const std::exception&) {
         LoggingSystem::logWarning("CourseLecture " + std::to_string(id) + ": Invalid color in JSON: " +
-                                  (stored ? jsonValueText(*stored) : std::string("null")) +
-                                  ", using default");
+                                  (stored ? jsonValueText(*stored) : std::string("null")) + ", using default");
         _color = MVColor::fromHex(fallback);
     }
 }

@@ -17,7 +17,9 @@
 namespace morvalen {
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 // The group's instance of the course multi-lecture: a group without one, or whose instance has
 // no id yet, is passed over.
@@ -45,8 +47,8 @@ void CourseMultiLecture::addSubLecture(const std::shared_ptr<CourseSubLecture>& 
     if (subLecture->id == 0) {
         if (school) {
             subLecture->id = school->generateLectureId();
-            LoggingSystem::logInfo(_selfText() + ": Assigned ID " + std::to_string(subLecture->id) +
-                                   " to sublecture " + quoted(subLecture->getName()));
+            LoggingSystem::logInfo(_selfText() + ": Assigned ID " + std::to_string(subLecture->id) + " to sublecture " +
+                                   quoted(subLecture->getName()));
         } else {
             LoggingSystem::logWarning("CourseSubLecture " + quoted(subLecture->getName()) +
                                       " added without School reference - ID not assigned");

@@ -24,11 +24,17 @@ DiverRole diverRoleFromName(std::string_view name) {
     return DiverRole::common;
 }
 
-std::string toString(DiverRole role) { return "DiverRole." + nameOf(role); }
+std::string toString(DiverRole role) {
+    return "DiverRole." + nameOf(role);
+}
 
-std::string nameOf(GroupKind kind) { return kind == GroupKind::diversification ? "diversification" : "normal"; }
+std::string nameOf(GroupKind kind) {
+    return kind == GroupKind::diversification ? "diversification" : "normal";
+}
 
-std::string toString(GroupKind kind) { return "GroupKind." + nameOf(kind); }
+std::string toString(GroupKind kind) {
+    return "GroupKind." + nameOf(kind);
+}
 
 nlohmann::ordered_json DiversificationTopic::toJson() const {
     Json out = Json::object();

@@ -79,7 +79,9 @@ void GroupLecture::setNotes(std::string notes) {
 
 // ---- Links ----
 
-MVObject* GroupLecture::getParentMVObject() const { return studentGroup().get(); }
+MVObject* GroupLecture::getParentMVObject() const {
+    return studentGroup().get();
+}
 
 void GroupLecture::setStudentGroup(const std::shared_ptr<StudentGroup>& group) {
     _studentGroup = group;
@@ -219,14 +221,16 @@ std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
         auto session = school->findSessionById(sessionId);
         if (!session) continue;
         const bool lost = dynamic_cast<LectureSession*>(session.get()) ? session->getLecture() == nullptr
-                                                                        : session->getParentLecture() == nullptr;
+                                                                       : session->getParentLecture() == nullptr;
         if (lost) session->setParentLecture(self);
         found.push_back(session);
     }
     return found;
 }
 
-std::vector<std::shared_ptr<Session>> GroupLecture::getSessions() { return sessions(); }
+std::vector<std::shared_ptr<Session>> GroupLecture::getSessions() {
+    return sessions();
+}
 
 std::shared_ptr<Session> GroupLecture::getSessionInOrder(std::int64_t index) const {
     if (index < 0 || index >= static_cast<std::int64_t>(_sessionIDs.size())) return nullptr;
@@ -397,9 +401,9 @@ void GroupLecture::_cleanupOptionalResources() {
         LoggingSystem::logWarning(self + ": Cannot cleanup resources - school reference is null");
         return;
     }
-    LoggingSystem::logInfo(self + ": Cleaning up resources (" + std::to_string(_sessionIDs.size()) +
-                           " sessions, " + std::to_string(_professorIDs.size()) + " professors, " +
-                           std::to_string(_roomIDs.size()) + " rooms)");
+    LoggingSystem::logInfo(self + ": Cleaning up resources (" + std::to_string(_sessionIDs.size()) + " sessions, " +
+                           std::to_string(_professorIDs.size()) + " professors, " + std::to_string(_roomIDs.size()) +
+                           " rooms)");
     // A listed multi-session is shared with other groups: the removal leaves it first, so only
     // this lecture's own sessions go and the others keep theirs.
     school->removeGroupLectureSessions({std::static_pointer_cast<GroupLecture>(shared_from_this())});
@@ -422,8 +426,8 @@ void GroupLecture::_createOptionalSessions() {
     }
     LoggingSystem::logInfo(self + ": Creating sessions for optional lecture");
     try {
-        const auto created = school->generateSessionsForGroupLecture(
-            std::static_pointer_cast<GroupLecture>(shared_from_this()));
+        const auto created =
+            school->generateSessionsForGroupLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
         LoggingSystem::logInfo(self + ": Created " + std::to_string(created) + " sessions");
     } catch (const std::exception& error) {
         LoggingSystem::logError(self + ": Failed to create sessions: " + error.what());
@@ -529,8 +533,8 @@ void GroupLecture::freeAllRoomAssignments() {
                 session->deleteRoom(room);
             } catch (const std::exception& error) {
                 LoggingSystem::logError("GroupLecture " + std::to_string(id) + ": Failed to free room " +
-                                        std::to_string(room->id) + " on session " +
-                                        std::to_string(session->id) + ": " + error.what());
+                                        std::to_string(room->id) + " on session " + std::to_string(session->id) + ": " +
+                                        error.what());
             }
         }
     }
@@ -584,7 +588,9 @@ bool GroupLecture::hasProfessor(std::int64_t professorId) const {
     return listed(_professorIDs, std::to_string(professorId));
 }
 
-bool GroupLecture::hasProfessor(std::string_view professorId) const { return listed(_professorIDs, professorId); }
+bool GroupLecture::hasProfessor(std::string_view professorId) const {
+    return listed(_professorIDs, professorId);
+}
 
 std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
     const std::string self = "GroupLecture " + std::to_string(id);

@@ -125,7 +125,9 @@ void GroupMultiLecture::setLoading(bool loading) {
     for (const auto& subLecture : _subLectures) subLecture->MVObject::setLoading(loading);
 }
 
-void GroupMultiLecture::setDoOptional(bool value) { _doOptional = value; }
+void GroupMultiLecture::setDoOptional(bool value) {
+    _doOptional = value;
+}
 
 bool GroupMultiLecture::isDoOptional() const {
     return std::any_of(_subLectures.begin(), _subLectures.end(),

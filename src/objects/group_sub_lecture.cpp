@@ -30,7 +30,9 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 const std::string anyRoomText = std::to_string(School::anyRoomId);
 
@@ -141,7 +143,9 @@ std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getRooms() {
     return mapped;
 }
 
-std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getAssignedRooms() { return getRooms(); }
+std::vector<std::shared_ptr<RoomInstance>> GroupSubLecture::getAssignedRooms() {
+    return getRooms();
+}
 
 std::shared_ptr<RoomInstance> GroupSubLecture::getRoom() {
     const auto found = getRooms();
@@ -194,7 +198,9 @@ bool GroupSubLecture::setRoom(const std::shared_ptr<RoomInstance>& room) {
     return true;
 }
 
-void GroupSubLecture::assignRoom(const std::shared_ptr<RoomInstance>& room) { setRoom(room); }
+void GroupSubLecture::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    setRoom(room);
+}
 
 void GroupSubLecture::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
     if (!room) return;
@@ -209,7 +215,9 @@ void GroupSubLecture::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
     }
 }
 
-void GroupSubLecture::removeRoom(const std::shared_ptr<RoomInstance>& room) { deleteRoom(room); }
+void GroupSubLecture::removeRoom(const std::shared_ptr<RoomInstance>& room) {
+    deleteRoom(room);
+}
 
 std::vector<RoomAssignment> GroupSubLecture::getEnhancedRoomAssignments() {
     std::vector<RoomAssignment> assignments;
@@ -315,8 +323,7 @@ nlohmann::ordered_json GroupSubLecture::toJson() const {
     out["professorIDs"] = _subProfessorIDs;
     out["roomIDs"] = _subRoomIDs;
     out["doOptional"] = _subDoOptional;
-    out["courseLectureID"] =
-        parent && parent->courseLectureID() ? Json(*parent->courseLectureID()) : Json(nullptr);
+    out["courseLectureID"] = parent && parent->courseLectureID() ? Json(*parent->courseLectureID()) : Json(nullptr);
     out["groupMultiLectureID"] = parent ? Json(std::to_string(parent->id)) : Json(nullptr);
     out["courseSubLectureID"] = courseSub ? Json(std::to_string(courseSub->id)) : Json(nullptr);
     return out;

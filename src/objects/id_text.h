@@ -12,7 +12,9 @@ namespace morvalen {
 
 // Objects name each other by the decimal text of the other's id; text that is no number names
 // no object (id 0).
-inline std::int64_t idOf(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+inline std::int64_t idOf(const std::string& text) {
+    return text::parseDecimal(text).value_or(0);
+}
 
 // Removes the first occurrence of `value`; answers whether there was one.
 inline bool eraseFirst(std::vector<std::string>& list, const std::string& value) {

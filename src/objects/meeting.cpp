@@ -103,7 +103,9 @@ std::vector<std::shared_ptr<Session>> Meeting::getSessions() {
     return found;
 }
 
-std::shared_ptr<Meeting> Meeting::_self() { return std::static_pointer_cast<Meeting>(shared_from_this()); }
+std::shared_ptr<Meeting> Meeting::_self() {
+    return std::static_pointer_cast<Meeting>(shared_from_this());
+}
 
 bool Meeting::addProfessor(const std::shared_ptr<Professor>& professor) {
     if (!professor) return false;

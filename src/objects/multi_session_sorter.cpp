@@ -61,8 +61,7 @@ std::vector<MultiSessionSummaryRow> MultiSessionSorter::getSessionsSorted() cons
 
             const std::int64_t duration = session->getDuration(session->day, session->hour);
             const std::optional<MVInterval> interval = session->getInterval();
-            const std::int64_t placed =
-                interval && interval->getDay() != -1 ? interval->getDurationMinutes() : 0;
+            const std::int64_t placed = interval && interval->getDay() != -1 ? interval->getDurationMinutes() : 0;
 
             MultiSessionSummaryRow* match = nullptr;
             for (auto& row : rows) {

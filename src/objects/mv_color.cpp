@@ -52,8 +52,7 @@ MVColor MVColor::fromHex(std::string_view text) {
     std::string hex = "#";
     for (std::size_t i = 1; i < units.size(); ++i) {
         if (!isHexDigit(units[i])) {
-            throw FormatError("Invalid hex color format: " + std::string(text) +
-                              " (contains non-hex characters)");
+            throw FormatError("Invalid hex color format: " + std::string(text) + " (contains non-hex characters)");
         }
         char c = static_cast<char>(units[i]);
         hex += (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;

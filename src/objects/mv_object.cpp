@@ -1,9 +1,9 @@
 #include "objects/mv_object.h"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <typeinfo>
+#include <nlohmann/json.hpp>
 
 #include "time/time_collection.h"
 #include "utils/json_read.h"

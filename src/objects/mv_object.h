@@ -24,7 +24,7 @@ using ImportParameters = std::vector<std::pair<std::string, std::string>>;
 // Base of every school object: per-kind id, name, alias, flags, change notification,
 // object events along the parent chain, identity by kind and id, and the base JSON form.
 class MVObject : public ChangeNotifier, public std::enable_shared_from_this<MVObject> {
-  public:
+public:
     using Clock = std::chrono::system_clock;
 
     explicit MVObject(std::string name = "");
@@ -92,7 +92,7 @@ class MVObject : public ChangeNotifier, public std::enable_shared_from_this<MVOb
     // Empties the import parameters and drops every listener; subclasses release what they own.
     virtual void releaseResources();
 
-  protected:
+protected:
     // The folded name as UTF-16 code units, so plain comparison orders by code unit.
     static std::u16string _sortKey(const MVObject& object);
 
@@ -116,8 +116,7 @@ void MVObject::sortByName(std::vector<Ptr>& list) {
     for (auto& item : list) {
         keyed.emplace_back(_sortKey(*item), std::move(item));
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         list[i] = std::move(keyed[i].second);
     }

@@ -12,8 +12,8 @@ namespace morvalen {
 // Problem records store a severity by its name, never by its number.
 enum class ProblemSeverity { info, warning, error };
 
-inline constexpr std::array<ProblemSeverity, 3> allProblemSeverities = {
-    ProblemSeverity::info, ProblemSeverity::warning, ProblemSeverity::error};
+inline constexpr std::array<ProblemSeverity, 3> allProblemSeverities = {ProblemSeverity::info, ProblemSeverity::warning,
+                                                                        ProblemSeverity::error};
 
 // "info", "warning" or "error".
 std::string_view nameOf(ProblemSeverity severity);

@@ -54,7 +54,9 @@ void insertBeforeLaterName(std::vector<std::string>& ids, const std::string& id,
     }
 }
 
-Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // An id text read as an integer; a text that is no integer names nothing (no object has id 0).
 }  // namespace
@@ -80,7 +82,9 @@ std::shared_ptr<TimeCollection> Professor::getTimeCollection() const {
     return school ? school->getTimeCollection() : nullptr;
 }
 
-MVColor Professor::getColor() const { return MVColor::fromHex("#2196F3"); }
+MVColor Professor::getColor() const {
+    return MVColor::fromHex("#2196F3");
+}
 
 void Professor::setWisher(std::shared_ptr<Wisher> wisher) {
     _wisher = std::move(wisher);
@@ -213,7 +217,9 @@ std::vector<std::shared_ptr<Meeting>> Professor::meetings() const {
 
 namespace {
 
-bool isFixed(const Session& session) { return session.getStatus() == SessionStatus::fixed; }
+bool isFixed(const Session& session) {
+    return session.getStatus() == SessionStatus::fixed;
+}
 
 bool takesItsResources(SessionStatus status) {
     return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
@@ -293,8 +299,8 @@ bool Professor::_checkGroupSimpleLecture(GroupLecture& lecture) {
             if (!dynamic_cast<MultiSession*>(session.get())) continue;
             const auto parent = session->getParentLecture();
             if (parent && parent->id != lecture.id) {
-                LoggingSystem::logWarning(self + ": Already assigned to different lecture " + std::to_string(parent->id) +
-                                          " in multi-session");
+                LoggingSystem::logWarning(self + ": Already assigned to different lecture " +
+                                          std::to_string(parent->id) + " in multi-session");
                 return false;
             }
             if (!_sameRooms(roomKeys(lecture.getRooms()), roomKeys(parentRooms(parent)))) {
@@ -317,8 +323,9 @@ bool Professor::_checkGroupSubLecture(GroupSubLecture& subLecture) {
         if (!multiLecture) return false;
         auto me = std::static_pointer_cast<Professor>(shared_from_this());
         if (const auto taught = multiLecture->getSubLecture(me); taught && taught->id != subLecture.id) {
-            LoggingSystem::logWarning(self + ": Already assigned to different sub-lecture " + std::to_string(taught->id) +
-                                      " in multi-lecture " + std::to_string(multiLecture->id));
+            LoggingSystem::logWarning(self + ": Already assigned to different sub-lecture " +
+                                      std::to_string(taught->id) + " in multi-lecture " +
+                                      std::to_string(multiLecture->id));
             return false;
         }
         const auto sessions = multiLecture->getSessions();
@@ -332,8 +339,8 @@ bool Professor::_checkGroupSubLecture(GroupSubLecture& subLecture) {
             if (!dynamic_cast<MultiSession*>(session.get())) continue;
             const auto parent = session->getParentLecture();
             if (parent && parent->id != multiLecture->id) {
-                LoggingSystem::logWarning(self + ": Already assigned to different lecture " + std::to_string(parent->id) +
-                                          " in multi-session");
+                LoggingSystem::logWarning(self + ": Already assigned to different lecture " +
+                                          std::to_string(parent->id) + " in multi-session");
                 return false;
             }
             auto* lectureSession = dynamic_cast<MultiLectureSession*>(session.get());
@@ -636,8 +643,8 @@ std::vector<std::shared_ptr<TimeCollection>> Professor::getTimeCollections() {
             auto collection = session->getTimeCollection();
             if (!collection) continue;
             const std::string key = std::to_string(collection->id);
-            const auto it = std::find_if(recorded.begin(), recorded.end(),
-                                         [&](const auto& entry) { return entry.first == key; });
+            const auto it =
+                std::find_if(recorded.begin(), recorded.end(), [&](const auto& entry) { return entry.first == key; });
             if (it == recorded.end()) {
                 recorded.emplace_back(key, collection);
             } else {
@@ -676,7 +683,9 @@ std::int64_t Professor::getNumSessionSlots() {
     return slots;
 }
 
-std::int64_t Professor::getNumSessions() { return _cachedNumSessions != -1 ? _cachedNumSessions : _getNumSessions(); }
+std::int64_t Professor::getNumSessions() {
+    return _cachedNumSessions != -1 ? _cachedNumSessions : _getNumSessions();
+}
 
 std::int64_t Professor::_getNumSessions() {
     std::int64_t total = 0;
@@ -756,10 +765,10 @@ void Professor::refresh() {
             const auto collection = lecture->getTimeCollection();
             const std::int64_t average = collection ? collection->getAverageSlotDuration() : 0;
             const std::int64_t count = lecture->numSessions;
-            rows.push_back(textRow({course ? course->getName() : std::string(), group ? group->getName() : std::string(),
-                                    lecture->className() + ": " + lecture->getName() + " (ID: " +
-                                        std::to_string(lecture->id) + ")",
-                                    joinRoomNames(lecture->getRooms()), withTime(count, count * average)}));
+            rows.push_back(textRow(
+                {course ? course->getName() : std::string(), group ? group->getName() : std::string(),
+                 lecture->className() + ": " + lecture->getName() + " (ID: " + std::to_string(lecture->id) + ")",
+                 joinRoomNames(lecture->getRooms()), withTime(count, count * average)}));
         }
         try {
             std::vector<std::shared_ptr<Session>> multiSessions;
@@ -790,18 +799,21 @@ void Professor::refresh() {
             std::shared_ptr<Session> lastPlaced;
             for (const auto& session : meeting->getSessions()) {
                 minutes += session->getDuration(session->getDay(), session->getHour());
-                if (session->getStatus() == SessionStatus::fixed || session->getStatus() == SessionStatus::autolocated) {
+                if (session->getStatus() == SessionStatus::fixed ||
+                    session->getStatus() == SessionStatus::autolocated) {
                     lastPlaced = session;
                 }
             }
             std::string text = std::to_string(minutes);
             if (lastPlaced) {
                 const auto interval = lastPlaced->getInterval();
-                if (interval && interval->getDurationMinutes() >= 1) text = withTime(minutes, interval->getDurationMinutes());
+                if (interval && interval->getDurationMinutes() >= 1)
+                    text = withTime(minutes, interval->getDurationMinutes());
             }
             rows.push_back(textRow({"Meeting", "", meeting->getName(), "", text}));
         }
-        for (const auto& standBy : getStandBys()) rows.push_back(textRow({"StandBy", "", standBy->getName(), "", withTime(0, 0)}));
+        for (const auto& standBy : getStandBys())
+            rows.push_back(textRow({"StandBy", "", standBy->getName(), "", withTime(0, 0)}));
         _summaryContent = std::move(rows);
     } catch (const std::exception& error) {
         LoggingSystem::logError(std::string("Error refreshing professor summary: ") + error.what());
@@ -932,8 +944,8 @@ void Professor::restoreChildReferences(const nlohmann::ordered_json& map, const 
         _sortMeetingsByName(school);
         refreshSessions();
     } catch (const std::exception& error) {
-        LoggingSystem::logError("Professor " + std::to_string(id) + ": Relationship restoration failed: " +
-                                error.what());
+        LoggingSystem::logError("Professor " + std::to_string(id) +
+                                ": Relationship restoration failed: " + error.what());
     }
 }
 

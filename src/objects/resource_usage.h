@@ -28,8 +28,9 @@ public:
     // The teacher's profile matrix on the collection: made by `make` when first asked for, the
     // same afterwards (none when the teacher has no profile to weigh). A `make` that throws keeps
     // nothing, so the next call throws alike.
-    virtual const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
-                                                             const std::function<std::optional<WishMatrix>()>& make) = 0;
+    virtual const std::optional<WishMatrix>& professorMatrix(
+        const Professor& teacher, const TimeCollection& collection,
+        const std::function<std::optional<WishMatrix>()>& make) = 0;
 };
 
 }  // namespace morvalen

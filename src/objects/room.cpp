@@ -123,7 +123,8 @@ std::vector<std::shared_ptr<MVObject>> Room::getUsers() const {
     auto school = getSchool();
     if (!school) {
         if (!isSentinel()) {
-            LoggingSystem::logWarning("Room " + std::to_string(id) + ": Cannot access users - school reference is null");
+            LoggingSystem::logWarning("Room " + std::to_string(id) +
+                                      ": Cannot access users - school reference is null");
         }
         return {};
     }
@@ -226,7 +227,9 @@ std::vector<std::shared_ptr<T>> distinctById(const std::vector<std::shared_ptr<T
 }
 
 // The sessions a group lecture holds; a sub-lecture shares its parent's.
-std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) { return lecture.getSessions(); }
+std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) {
+    return lecture.getSessions();
+}
 
 }  // namespace
 
@@ -259,7 +262,8 @@ bool Room::_sessionUsesThisRoom(Session& session, int depth) {
 
 bool Room::_lectureHoldsThisRoom(GroupLecture& lecture) {
     const std::string roomText = std::to_string(id);
-    if (auto* multi = dynamic_cast<GroupMultiLecture*>(&lecture)) return multi->getSubLectureByRoom(_selfInstance()) != nullptr;
+    if (auto* multi = dynamic_cast<GroupMultiLecture*>(&lecture))
+        return multi->getSubLectureByRoom(_selfInstance()) != nullptr;
     if (auto* sub = dynamic_cast<GroupSubLecture*>(&lecture)) return contains(sub->subRoomIDs(), roomText);
     return contains(lecture.roomIDs(), roomText);
 }
@@ -315,8 +319,8 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
                             if (session && _sessionUsesThisRoom(*session)) found.push_back(session);
                         }
                     } catch (const std::exception& error) {
-                        LogSink::write("Room.getSessions: error getting sessions from GL " + std::to_string(lecture->id) +
-                                       ": " + error.what());
+                        LogSink::write("Room.getSessions: error getting sessions from GL " +
+                                       std::to_string(lecture->id) + ": " + error.what());
                     }
                 }
             } catch (const std::exception&) {
@@ -347,7 +351,8 @@ std::vector<std::shared_ptr<MVObject>> Room::getLectures() {
         std::vector<std::shared_ptr<MVObject>> found;
         const auto addUnlessPresent = [&found](const std::shared_ptr<MVObject>& lecture) {
             if (!lecture) return;
-            if (std::none_of(found.begin(), found.end(), [&](const auto& other) { return other->equals(lecture.get()); })) {
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const auto& other) { return other->equals(lecture.get()); })) {
                 found.push_back(lecture);
             }
         };
@@ -417,7 +422,9 @@ std::vector<std::shared_ptr<MVObject>> Room::getAssignments() {
     return *_assignmentCache;
 }
 
-std::int64_t Room::getNumAssignments() { return static_cast<std::int64_t>(getAssignments().size()); }
+std::int64_t Room::getNumAssignments() {
+    return static_cast<std::int64_t>(getAssignments().size());
+}
 
 std::int64_t Room::getNumSessionSlots() {
     std::int64_t slots = 0;
@@ -546,7 +553,9 @@ std::shared_ptr<RoomInstance> Room::fromJson(const nlohmann::ordered_json& map) 
     return room;
 }
 
-MVColor RoomInstance::getColor() const { return MVColor::fromHex("#FFFFFF"); }
+MVColor RoomInstance::getColor() const {
+    return MVColor::fromHex("#FFFFFF");
+}
 
 void RoomInstance::setGroup(const MVObject& group) {
     groupID = std::to_string(group.id);

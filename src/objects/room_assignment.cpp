@@ -52,9 +52,8 @@ std::size_t RoomAssignment::hashCode() const {
 }
 
 void sortByPriority(std::vector<RoomAssignment>& assignments) {
-    std::stable_sort(
-        assignments.begin(), assignments.end(),
-        [](const RoomAssignment& a, const RoomAssignment& b) { return a.priority() < b.priority(); });
+    std::stable_sort(assignments.begin(), assignments.end(),
+                     [](const RoomAssignment& a, const RoomAssignment& b) { return a.priority() < b.priority(); });
 }
 
 }  // namespace morvalen

@@ -45,7 +45,5 @@ void sortByPriority(std::vector<RoomAssignment>& assignments);
 
 template <>
 struct std::hash<morvalen::RoomAssignment> {
-    std::size_t operator()(const morvalen::RoomAssignment& assignment) const noexcept {
-        return assignment.hashCode();
-    }
+    std::size_t operator()(const morvalen::RoomAssignment& assignment) const noexcept { return assignment.hashCode(); }
 };

@@ -50,7 +50,9 @@ bool holdsId(const std::vector<std::shared_ptr<T>>& list, std::int64_t id) {
 }
 
 // The key of the name rule and of the sorted lists: trimmed, then lower-cased.
-std::string nameKey(std::string_view name) { return text::toLower(text::trim(name)); }
+std::string nameKey(std::string_view name) {
+    return text::toLower(text::trim(name));
+}
 
 // Sorts by the name key, compared by UTF-16 code unit (no accent folding).
 template <typename T>
@@ -113,9 +115,13 @@ School::~School() {
     }
 }
 
-std::string School::toString() const { return "School: " + getName(); }
+std::string School::toString() const {
+    return "School: " + getName();
+}
 
-std::shared_ptr<School> School::_self() { return std::static_pointer_cast<School>(shared_from_this()); }
+std::shared_ptr<School> School::_self() {
+    return std::static_pointer_cast<School>(shared_from_this());
+}
 
 std::shared_ptr<const School> School::_self() const {
     return std::static_pointer_cast<const School>(shared_from_this());
@@ -194,11 +200,17 @@ std::int64_t School::getNumLectures() const {
     return count;
 }
 
-std::int64_t School::getNumGroups() const { return static_cast<std::int64_t>(studentGroups().size()); }
+std::int64_t School::getNumGroups() const {
+    return static_cast<std::int64_t>(studentGroups().size());
+}
 
-std::int64_t School::generateLectureId() { return _idGenerator.next(IdKind::lecture); }
+std::int64_t School::generateLectureId() {
+    return _idGenerator.next(IdKind::lecture);
+}
 
-bool School::roomsOff(const School* school) { return school != nullptr && !school->isUseRooms; }
+bool School::roomsOff(const School* school) {
+    return school != nullptr && !school->isUseRooms;
+}
 
 bool School::roomsInPlayFor(const Session& session) {
     try {
@@ -312,8 +324,8 @@ std::shared_ptr<Lecture> School::findLectureById(std::string_view text) const {
                 DeveloperLog::trace(prefix + "  Searching " + std::to_string(subLectures.size()) +
                                     " sublectures in GroupMultiLecture " + std::to_string(multi->id));
                 for (const auto& sub : subLectures) {
-                    DeveloperLog::trace(prefix + "    Checking GroupSubLecture " + sub->getName() + " (ID: " +
-                                        std::to_string(sub->id) + ")");
+                    DeveloperLog::trace(prefix + "    Checking GroupSubLecture " + sub->getName() +
+                                        " (ID: " + std::to_string(sub->id) + ")");
                     if (std::to_string(sub->id) == text) {
                         DeveloperLog::trace(prefix + "  Found GroupSubLecture with ID " + wanted);
                         return sub;
@@ -786,8 +798,7 @@ void School::_sortNamesList(std::vector<std::string>& list) {
     std::vector<std::pair<std::u16string, std::string>> keyed;
     keyed.reserve(list.size());
     for (auto& name : list) keyed.emplace_back(text::toUtf16(text::toLower(name)), std::move(name));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 

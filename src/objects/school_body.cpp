@@ -63,7 +63,9 @@ void readEach(const Json& map, std::string_view key, Reader reader) {
     }
 }
 
-std::int64_t integerOrZero(const std::string& text) { return text::parseDecimal(text).value_or(0); }
+std::int64_t integerOrZero(const std::string& text) {
+    return text::parseDecimal(text).value_or(0);
+}
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out = "[";
@@ -141,13 +143,20 @@ std::shared_ptr<LectureRelation> School::_lectureRelationFromJson(const nlohmann
     const auto type = readOptionalText(map, "relationType");
     if (!type) return nullptr;
     std::shared_ptr<LectureRelation> relation;
-    if (*type == "AlwaysBefore") relation = std::make_shared<AlwaysBeforeRelation>();
-    else if (*type == "AlwaysAfter") relation = std::make_shared<AlwaysAfterRelation>();
-    else if (*type == "AlwaysSameDay") relation = std::make_shared<AlwaysSameDayRelation>();
-    else if (*type == "NeverBefore") relation = std::make_shared<NeverBeforeRelation>();
-    else if (*type == "NeverAfter") relation = std::make_shared<NeverAfterRelation>();
-    else if (*type == "NeverSameDay") relation = std::make_shared<NeverSameDayRelation>();
-    else return nullptr;
+    if (*type == "AlwaysBefore")
+        relation = std::make_shared<AlwaysBeforeRelation>();
+    else if (*type == "AlwaysAfter")
+        relation = std::make_shared<AlwaysAfterRelation>();
+    else if (*type == "AlwaysSameDay")
+        relation = std::make_shared<AlwaysSameDayRelation>();
+    else if (*type == "NeverBefore")
+        relation = std::make_shared<NeverBeforeRelation>();
+    else if (*type == "NeverAfter")
+        relation = std::make_shared<NeverAfterRelation>();
+    else if (*type == "NeverSameDay")
+        relation = std::make_shared<NeverSameDayRelation>();
+    else
+        return nullptr;
     relation->fromJson(map);
     return relation;
 }
@@ -373,8 +382,7 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
 
     const auto removed = reconcileSessionReferences();
     if (removed > 0) {
-        DeveloperLog::trace("  Reconciled session references: removed " + std::to_string(removed) +
-                            " orphan ID(s)");
+        DeveloperLog::trace("  Reconciled session references: removed " + std::to_string(removed) + " orphan ID(s)");
     }
 }
 

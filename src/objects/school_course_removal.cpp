@@ -22,8 +22,7 @@ std::int64_t School::removeGroupLectureSessions(const std::vector<std::shared_pt
     for (const auto& lecture : lectures) {
         if (!lecture) continue;
         for (const auto& session : lecture->sessions()) {
-            if (auto multi = std::dynamic_pointer_cast<MultiSession>(session))
-                joined.push_back(std::move(multi));
+            if (auto multi = std::dynamic_pointer_cast<MultiSession>(session)) joined.push_back(std::move(multi));
         }
         // A multi-session is shared with other groups: leave it, so only this lecture's own
         // sessions go and the others get theirs back.

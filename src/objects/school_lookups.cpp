@@ -115,7 +115,8 @@ std::shared_ptr<CourseLecture> SchoolLookups::courseLecture(std::string_view tex
     if (!_courseLectures) {
         _courseLectures.emplace();
         for (const auto& course : _school.courses()) {
-            for (const auto& lecture : course->courseLectures()) _courseLectures->try_emplace(std::to_string(lecture->id), lecture);
+            for (const auto& lecture : course->courseLectures())
+                _courseLectures->try_emplace(std::to_string(lecture->id), lecture);
         }
     }
     return answer(*_courseLectures, std::string(text));
@@ -124,7 +125,8 @@ std::shared_ptr<CourseLecture> SchoolLookups::courseLecture(std::string_view tex
 std::shared_ptr<GroupLecture> SchoolLookups::groupLecture(std::string_view text) {
     if (!_groupLecturesByText) {
         _groupLecturesByText.emplace();
-        for (const auto& lecture : groupLectures()) _groupLecturesByText->try_emplace(std::to_string(lecture->id), lecture);
+        for (const auto& lecture : groupLectures())
+            _groupLecturesByText->try_emplace(std::to_string(lecture->id), lecture);
     }
     return answer(*_groupLecturesByText, std::string(text));
 }

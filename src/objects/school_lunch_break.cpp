@@ -107,8 +107,8 @@ bool School::_clearSpecialSessions(const std::shared_ptr<StudentGroup>& group, i
     return changed;
 }
 
-bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>& group, int day, int slot,
-                                    SlotType type, int runLength) {
+bool School::_enforceSpecialSession(const std::shared_ptr<StudentGroup>& group, int day, int slot, SlotType type,
+                                    int runLength) {
     const std::int64_t wanted = type == slotTypeLunch ? lunchLectureId : breakLectureId;
     bool changed = false;
     bool found = false;

@@ -63,9 +63,9 @@ void StudentGroup::_addMissingPseudoLectures(const Course& course) {
     for (const auto& courseLecture : course.courseLectures()) {
         if (courseLecture->id >= 0) continue;
         const std::string courseLectureId = std::to_string(courseLecture->id);
-        const bool present =
-            std::any_of(_groupLectures.begin(), _groupLectures.end(),
-                        [&](const auto& lecture) { return lecture->courseLectureID() == courseLectureId; });
+        const bool present = std::any_of(_groupLectures.begin(), _groupLectures.end(), [&](const auto& lecture) {
+            return lecture->courseLectureID() == courseLectureId;
+        });
         if (present) continue;
         auto lecture = courseLecture->getNewGroupLecture(self);
         if (!lecture) continue;
@@ -80,11 +80,9 @@ void StudentGroup::_addMissingPseudoLectures(const Course& course) {
             const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count();
-            lecture->id =
-                -static_cast<std::int64_t>(micros) - static_cast<std::int64_t>(_groupLectures.size());
+            lecture->id = -static_cast<std::int64_t>(micros) - static_cast<std::int64_t>(_groupLectures.size());
         }
-        const bool pseudo =
-            courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId;
+        const bool pseudo = courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId;
         LoggingSystem::logInfo(std::string(pseudo ? "Task 16.5.4: Auto-added default lecture "
                                                   : "FixSessionsPanel Fix: Auto-added academic lecture ") +
                                courseLecture->getName() + " to Group " + getName());
@@ -97,7 +95,9 @@ std::shared_ptr<School> StudentGroup::getSchool() const {
     return course ? course->getSchool() : nullptr;
 }
 
-MVObject* StudentGroup::getParentMVObject() const { return getCourse().get(); }
+MVObject* StudentGroup::getParentMVObject() const {
+    return getCourse().get();
+}
 
 std::shared_ptr<TimeCollection> StudentGroup::getTimeCollection() const {
     auto course = getCourse();
@@ -285,7 +285,9 @@ bool StudentGroup::setRoom(const std::shared_ptr<RoomInstance>& room) {
     }
 }
 
-void StudentGroup::assignRoom(const std::shared_ptr<RoomInstance>& room) { (void)setRoom(room); }
+void StudentGroup::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    (void)setRoom(room);
+}
 
 void StudentGroup::removeRoom(const std::shared_ptr<RoomInstance>& room) {
     if (!room) return;
@@ -311,9 +313,13 @@ std::vector<RoomAssignment> StudentGroup::getEnhancedRoomAssignments() {
 
 namespace {
 
-std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+std::string quotedName(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
-std::string bracketed(const std::vector<std::string>& items) { return "[" + text::join(items, ", ") + "]"; }
+std::string bracketed(const std::vector<std::string>& items) {
+    return "[" + text::join(items, ", ") + "]";
+}
 
 // Whether a session's lecture is taught (not the Lunch or Break pseudo-lecture).
 bool isAcademic(const std::shared_ptr<MVObject>& owner) {
@@ -367,8 +373,8 @@ std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
                         matching.push_back(sessionId);
                 }
                 if (matching.empty()) continue;
-                DeveloperLog::trace("  lecture " + quotedName(lecture->getName()) + " (id=" +
-                                    std::to_string(lecture->id) + ") has MS IDs: " + bracketed(matching) +
+                DeveloperLog::trace("  lecture " + quotedName(lecture->getName()) +
+                                    " (id=" + std::to_string(lecture->id) + ") has MS IDs: " + bracketed(matching) +
                                     " in sessionIDs: " + bracketed(ids));
             }
         }

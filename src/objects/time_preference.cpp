@@ -67,8 +67,7 @@ TimePreference TimePreference::fromJson(const Json& map) {
     preference.hour = requiredInt(map, "hour");
     const Json* level = findValue(map, "level");
     if (level != nullptr && level->is_string()) {
-        preference.level =
-            preferenceLevelNamed(level->get<std::string>()).value_or(PreferenceLevel::possible);
+        preference.level = preferenceLevelNamed(level->get<std::string>()).value_or(PreferenceLevel::possible);
     }
     preference.comment = readOptionalText(map, "comment");
     return preference;

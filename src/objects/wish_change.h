@@ -44,8 +44,7 @@ struct WishChange {
         : cells(std::move(changedCells)), oldValues(std::move(previousValues)), newValue(value) {}
 
     std::string toString() const {
-        return "WishChange(cells: " + std::to_string(cells.size()) +
-               ", newValue: " + std::to_string(newValue) + ")";
+        return "WishChange(cells: " + std::to_string(cells.size()) + ", newValue: " + std::to_string(newValue) + ")";
     }
 };
 

@@ -77,8 +77,7 @@ std::int64_t Wisher::getWish(int day, int slot) const {
 
 void Wisher::setWish(int day, int slot, std::int64_t value) {
     if (day < 0 || static_cast<std::size_t>(day) >= _wishes.size()) {
-        LoggingSystem::logWarning("Wisher.setWish: Invalid day index " + std::to_string(day) +
-                                  " (valid range: 0-" +
+        LoggingSystem::logWarning("Wisher.setWish: Invalid day index " + std::to_string(day) + " (valid range: 0-" +
                                   std::to_string(static_cast<long long>(_wishes.size()) - 1) + ")");
         return;
     }
@@ -134,13 +133,12 @@ std::shared_ptr<Wisher> Wisher::fromJson(const Json& map) {
     try {
         const Json* wishes = findValue(map, "wishes");
         if (wishes == nullptr) {
-            LoggingSystem::logWarning(
-                "Wisher.fromJson: wishes field is missing or null, creating empty wisher");
+            LoggingSystem::logWarning("Wisher.fromJson: wishes field is missing or null, creating empty wisher");
             return wisher;
         }
         if (!wishes->is_array()) {
-            LoggingSystem::logWarning("Wisher.fromJson: wishes field is not a List (type: " +
-                                      jsonTypeName(*wishes) + "), creating empty wisher");
+            LoggingSystem::logWarning("Wisher.fromJson: wishes field is not a List (type: " + jsonTypeName(*wishes) +
+                                      "), creating empty wisher");
             return wisher;
         }
         Grid grid;
@@ -157,8 +155,8 @@ std::shared_ptr<Wisher> Wisher::fromJson(const Json& map) {
                 if (cell.is_number()) {
                     row.push_back(cellOf(cell));
                 } else {
-                    LoggingSystem::logWarning("Wisher.fromJson: Invalid slot value type " +
-                                              jsonTypeName(cell) + ", defaulting to good (0)");
+                    LoggingSystem::logWarning("Wisher.fromJson: Invalid slot value type " + jsonTypeName(cell) +
+                                              ", defaulting to good (0)");
                     row.push_back(good);
                 }
             }
@@ -166,8 +164,7 @@ std::shared_ptr<Wisher> Wisher::fromJson(const Json& map) {
         wisher->_wishes = std::move(grid);
     } catch (const std::exception& error) {
         // No portable stack trace exists here; the failure's text is what the line carries.
-        LoggingSystem::logError(std::string("Wisher.fromJson: Error deserializing wishes data: ") +
-                                error.what());
+        LoggingSystem::logError(std::string("Wisher.fromJson: Error deserializing wishes data: ") + error.what());
         wisher->_wishes.clear();
     }
     return wisher;

@@ -45,7 +45,9 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
 
 }  // namespace
 
-std::shared_ptr<School> ApplicationFactory::createDefaultSchool() { return School::create(); }
+std::shared_ptr<School> ApplicationFactory::createDefaultSchool() {
+    return School::create();
+}
 
 std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value) {
     if (value.is_object()) {

@@ -38,9 +38,9 @@ void runHook(std::string_view step, const std::string& path) {
 }
 
 [[noreturn]] void throwOs(std::string_view what, const std::string& path, int code) {
-    throw OsFileError(std::string(what) + " " + path + ": " + std::strerror(code) + " (errno = " +
-                          std::to_string(code) + ")",
-                      code, path);
+    throw OsFileError(
+        std::string(what) + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")", code,
+        path);
 }
 
 std::string directoryOf(const std::string& path) {

@@ -92,6 +92,8 @@ Task<void> BackupService::discardBackup() {
     }
 }
 
-void BackupService::dispose() { _timer.stop(); }
+void BackupService::dispose() {
+    _timer.stop();
+}
 
 }  // namespace morvalen

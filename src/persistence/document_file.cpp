@@ -21,8 +21,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 [[noreturn]] void throwOs(const std::string& what, const std::string& path, int code) {
-    throw OsFileError(what + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")",
-                      code, path);
+    throw OsFileError(what + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")", code,
+                      path);
 }
 
 // The path's components with "." and empty ones dropped and ".." taken back lexically.
@@ -73,8 +73,8 @@ void refuseOversizedStructure(std::string_view text) {
             case '[':
             case '{':
                 if (depth >= maxDocumentNesting) {
-                    throw FormatError("Invalid JSON format: nesting deeper than " +
-                                      std::to_string(maxDocumentNesting) + " levels");
+                    throw FormatError("Invalid JSON format: nesting deeper than " + std::to_string(maxDocumentNesting) +
+                                      " levels");
                 }
                 ++depth;
                 ++elements;
@@ -90,8 +90,7 @@ void refuseOversizedStructure(std::string_view text) {
                 continue;
         }
         if (elements > maxDocumentElements) {
-            throw FormatError("Invalid JSON format: more than " + std::to_string(maxDocumentElements) +
-                              " elements");
+            throw FormatError("Invalid JSON format: more than " + std::to_string(maxDocumentElements) + " elements");
         }
     }
 }
@@ -154,16 +153,14 @@ std::string temporaryDocumentsDirectory() {
         throwOs("Cannot use directory", directory, errno);
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-        throw OsFileError("Temporary documents directory is not private to this user: " + directory, EPERM,
-                          directory);
+        throw OsFileError("Temporary documents directory is not private to this user: " + directory, EPERM, directory);
     }
     return directory;
 }
 
 std::string createTemporaryDocumentPath(const Clock& clock) {
     const std::string directory = temporaryDocumentsDirectory();
-    auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow().time_since_epoch()).count();
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow().time_since_epoch()).count();
     for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
         const std::string path = directory + "/untitled_" + std::to_string(millis) + ".mvx";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

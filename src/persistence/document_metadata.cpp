@@ -17,7 +17,9 @@ DocumentMetadata::WallTime readDate(const Json& map, std::string_view key, Docum
     return text ? parseIsoDateTime(*text) : now;
 }
 
-Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+Json textOrNull(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}
 
 }  // namespace
 
@@ -68,8 +70,7 @@ Json DocumentMetadata::toJson() const {
 }
 
 std::size_t DocumentMetadata::hashCode() const {
-    return std::hash<std::string>{}(fileName) ^ std::hash<std::string>{}(filePath) ^
-           std::hash<std::int64_t>{}(version);
+    return std::hash<std::string>{}(fileName) ^ std::hash<std::string>{}(filePath) ^ std::hash<std::int64_t>{}(version);
 }
 
 std::string DocumentMetadata::toString() const {

@@ -13,9 +13,8 @@ namespace morvalen {
 namespace {
 
 constexpr std::array<std::string_view, 11> listKeys = {
-    "timeCollections", "roomCategories", "professorProfiles", "lectureProfiles",
-    "professors",      "rooms",          "courses",           "sessions",
-    "meetings",        "standBys",       "lectureRelations"};
+    "timeCollections", "roomCategories", "professorProfiles", "lectureProfiles", "professors",      "rooms",
+    "courses",         "sessions",       "meetings",          "standBys",        "lectureRelations"};
 
 // Iterative walk: a hostile document must not be able to exhaust the stack.
 void walk(const nlohmann::ordered_json& root) {
@@ -31,8 +30,7 @@ void walk(const nlohmann::ordered_json& root) {
             // Cheap pre-check: UTF-16 length never exceeds the byte length.
             if (text.size() > DocumentValidator::maxTextLength &&
                 text::utf16Length(text) > DocumentValidator::maxTextLength) {
-                throw DocumentValidationException(
-                    "A text field exceeds the maximum length of 1048576 characters.");
+                throw DocumentValidationException("A text field exceeds the maximum length of 1048576 characters.");
             }
         } else if (value->is_structured()) {
             for (const auto& child : *value) stack.emplace_back(&child, level + 1);
@@ -49,21 +47,19 @@ void DocumentValidator::validateSchoolJson(const nlohmann::ordered_json& map) {
             auto it = map.find(std::string(key));
             if (it == map.end() || it->is_null()) continue;
             if (!it->is_array()) {
-                throw DocumentValidationException("Field \"" + std::string(key) +
-                                                  "\" must be a list but was " + it->type_name() +
-                                                  ".");
+                throw DocumentValidationException("Field \"" + std::string(key) + "\" must be a list but was " +
+                                                  it->type_name() + ".");
             }
             if (it->size() > maxEntriesPerList) {
                 throw DocumentValidationException("Too many entries in \"" + std::string(key) +
-                                                  "\": " + std::to_string(it->size()) +
-                                                  " (max 100000).");
+                                                  "\": " + std::to_string(it->size()) + " (max 100000).");
             }
             total += it->size();
         }
     }
     if (total > maxTotalEntities) {
-        throw DocumentValidationException("Document contains too many entities: " +
-                                          std::to_string(total) + " (max 500000).");
+        throw DocumentValidationException("Document contains too many entities: " + std::to_string(total) +
+                                          " (max 500000).");
     }
     walk(map);
 }

@@ -10,7 +10,7 @@ namespace morvalen {
 
 // A school body that is too large or too deep to be trusted; what() is the message alone.
 class DocumentValidationException : public MvError {
-  public:
+public:
     using MvError::MvError;
 
     // "DocumentValidationException: " followed by the message.
@@ -19,7 +19,7 @@ class DocumentValidationException : public MvError {
 
 // Size and depth guard every school body passes before anything reads it.
 class DocumentValidator {
-  public:
+public:
     static constexpr std::size_t maxEntriesPerList = 100000;
     static constexpr std::size_t maxTotalEntities = 500000;
     static constexpr int maxDepth = 64;

@@ -60,7 +60,7 @@ Task<std::optional<SaveAsResult>> FileDialogService::saveDocumentAs(std::string 
     auto writing = runBlocking(_executor, std::move(work));
     std::optional<OsFileError> failure = co_await writing;
     if (failure) {
-        const char* title = failure->code() == 28 ? "Disk full"
+        const char* title = failure->code() == 28   ? "Disk full"
                             : failure->code() == 13 ? "Permission denied"
                                                     : "Cannot save file";
         _messages.showError(title, std::string(failure->what()));

@@ -165,6 +165,6 @@ static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new() {
     g_set_prgname(applicationId);
-    return MY_APPLICATION(
-        g_object_new(my_application_get_type(), "application-id", applicationId, "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", applicationId, "flags",
+                                       G_APPLICATION_NON_UNIQUE, nullptr));
 }

@@ -46,7 +46,9 @@ void GtkWindowManager::show() {
     gtk_window_present(_window);
 }
 
-void GtkWindowManager::focus() { gtk_window_present(_window); }
+void GtkWindowManager::focus() {
+    gtk_window_present(_window);
+}
 
 void GtkWindowManager::setSize(double width, double height) {
     _width = static_cast<int>(width);
@@ -107,7 +109,9 @@ void GtkWindowManager::destroy() {
     gtk_widget_destroy(GTK_WIDGET(_window));
 }
 
-void GtkWindowManager::shutdown() { _report(LifecycleState::detached); }
+void GtkWindowManager::shutdown() {
+    _report(LifecycleState::detached);
+}
 
 void GtkWindowManager::_report(LifecycleState state) {
     if (_last == state) {

@@ -21,9 +21,8 @@ FetImportResult FetConverterService::convertText(const std::string& text, const 
         // Grids beyond what FET itself accepts are not real schools, and the week grid of every
         // teacher, room and group would grow with them.
         throw FormatError("This FET file declares " + std::to_string(dayCount) + " days and " +
-                          std::to_string(hourCount) + " hours a day; FET allows at most " +
-                          std::to_string(fetMaxDays) + " days and " + std::to_string(fetMaxHoursPerDay) +
-                          " hours a day.");
+                          std::to_string(hourCount) + " hours a day; FET allows at most " + std::to_string(fetMaxDays) +
+                          " days and " + std::to_string(fetMaxHoursPerDay) + " hours a day.");
     }
     std::string schoolName = data.institutionName;
     if (schoolName.empty()) schoolName = fileStem(sourcePath);

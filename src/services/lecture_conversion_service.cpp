@@ -22,7 +22,9 @@ namespace morvalen {
 
 namespace {
 
-std::string str(std::int64_t value) { return std::to_string(value); }
+std::string str(std::int64_t value) {
+    return std::to_string(value);
+}
 
 // Joins the pieces of a log line; appending avoids a false array-bounds warning of GCC 12 on
 // chains of string additions.
@@ -34,9 +36,9 @@ std::string line(std::initializer_list<std::string_view> pieces) {
 
 // The texts that differ between the two directions.
 struct Wording {
-    const char* groupKind;     // "GroupLecture " / "GroupMultiLecture " in the no-group warning
-    const char* clearedKind;   // the kind named by "Cleared professor and room assignments for …"
-    const char* createdKind;   // "GroupMultiLecture " / "GroupLecture "
+    const char* groupKind;    // "GroupLecture " / "GroupMultiLecture " in the no-group warning
+    const char* clearedKind;  // the kind named by "Cleared professor and room assignments for …"
+    const char* createdKind;  // "GroupMultiLecture " / "GroupLecture "
 };
 
 template <typename NewCourse>
@@ -70,7 +72,8 @@ std::shared_ptr<NewGroup> prepareGroupLecture(const GroupLecture& old, const Cou
     prepared->setNotes(old.notes());
     prepared->setStudentGroup(group);
     prepared->setCourseLectureID(str(fresh.id));
-    LoggingSystem::logInfo(line({"Cleared professor and room assignments for ", wording.clearedKind, str(prepared->id)}));
+    LoggingSystem::logInfo(
+        line({"Cleared professor and room assignments for ", wording.clearedKind, str(prepared->id)}));
     LoggingSystem::logInfo(line({"Created ", wording.createdKind, str(prepared->id), " for group ", group->getName()}));
     return prepared;
 }
@@ -108,12 +111,14 @@ void remember(std::vector<std::pair<std::shared_ptr<StudentGroup>, std::shared_p
 
 std::shared_ptr<CourseMultiLecture> LectureConversionService::convertToMultiLecture(
     const std::shared_ptr<CourseLecture>& old, const std::shared_ptr<Course>& course) {
-    LoggingSystem::logInfo(line({"Converting CourseLecture ", str(old->id), " (", old->getName(), ") to CourseMultiLecture"}));
+    LoggingSystem::logInfo(
+        line({"Converting CourseLecture ", str(old->id), " (", old->getName(), ") to CourseMultiLecture"}));
     auto fresh = std::make_shared<CourseMultiLecture>(old->getName());
     takeOverCourseFields(*fresh, *old, course);
 
     const auto groupLectures = old->groupLectures();
-    LoggingSystem::logInfo(line({"Found ", str(static_cast<std::int64_t>(groupLectures.size())), " GroupLectures to convert"}));
+    LoggingSystem::logInfo(
+        line({"Found ", str(static_cast<std::int64_t>(groupLectures.size())), " GroupLectures to convert"}));
     const Wording wording{"GroupLecture ", "GroupMultiLecture ", "GroupMultiLecture "};
     std::vector<std::shared_ptr<GroupMultiLecture>> prepared;
     std::vector<std::pair<std::shared_ptr<StudentGroup>, std::shared_ptr<GroupMultiLecture>>> byGroup;
@@ -126,14 +131,16 @@ std::shared_ptr<CourseMultiLecture> LectureConversionService::convertToMultiLect
     }
 
     swapAndOffer(old, fresh, course, byGroup, "GroupMultiLecture ");
-    LoggingSystem::logInfo(line({"Successfully converted CourseLecture ", str(fresh->id), " to CourseMultiLecture. Created ",
-                                 str(static_cast<std::int64_t>(prepared.size())), " GroupMultiLectures."}));
+    LoggingSystem::logInfo(
+        line({"Successfully converted CourseLecture ", str(fresh->id), " to CourseMultiLecture. Created ",
+              str(static_cast<std::int64_t>(prepared.size())), " GroupMultiLectures."}));
     return fresh;
 }
 
 std::shared_ptr<CourseSimpleLecture> LectureConversionService::convertFromMultiLecture(
     const std::shared_ptr<CourseMultiLecture>& old, const std::shared_ptr<Course>& course) {
-    LoggingSystem::logInfo(line({"Converting CourseMultiLecture ", str(old->id), " (", old->getName(), ") to simple CourseLecture"}));
+    LoggingSystem::logInfo(
+        line({"Converting CourseMultiLecture ", str(old->id), " (", old->getName(), ") to simple CourseLecture"}));
     for (const auto& sub : old->subLectures()) {
         if (sub) LoggingSystem::logInfo(line({"Deleting sublecture ", str(sub->id), " (", sub->getName(), ")"}));
     }
@@ -141,7 +148,8 @@ std::shared_ptr<CourseSimpleLecture> LectureConversionService::convertFromMultiL
     takeOverCourseFields(*fresh, *old, course);
 
     const auto groupLectures = old->groupLectures();
-    LoggingSystem::logInfo(line({"Found ", str(static_cast<std::int64_t>(groupLectures.size())), " GroupMultiLectures to convert"}));
+    LoggingSystem::logInfo(
+        line({"Found ", str(static_cast<std::int64_t>(groupLectures.size())), " GroupMultiLectures to convert"}));
     const Wording wording{"GroupMultiLecture ", "GroupLecture ", "GroupLecture "};
     std::vector<std::shared_ptr<GroupSimpleLecture>> prepared;
     std::vector<std::pair<std::shared_ptr<StudentGroup>, std::shared_ptr<GroupSimpleLecture>>> byGroup;
@@ -149,13 +157,15 @@ std::shared_ptr<CourseSimpleLecture> LectureConversionService::convertFromMultiL
         if (!groupLecture) continue;
         auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(groupLecture);
         if (!multi) {
-            LoggingSystem::logWarning(line({"Expected GroupMultiLecture but got ", groupLecture->className(), ", skipping"}));
+            LoggingSystem::logWarning(
+                line({"Expected GroupMultiLecture but got ", groupLecture->className(), ", skipping"}));
             continue;
         }
         if (auto group = multi->studentGroup()) {
             for (const auto& sub : multi->subLectures()) {
                 if (!sub) continue;
-                LoggingSystem::logInfo(line({"Deleting GroupSubLecture ", str(sub->id), " from group ", group->getName()}));
+                LoggingSystem::logInfo(
+                    line({"Deleting GroupSubLecture ", str(sub->id), " from group ", group->getName()}));
                 sub->releaseResources();
             }
         }
@@ -167,8 +177,9 @@ std::shared_ptr<CourseSimpleLecture> LectureConversionService::convertFromMultiL
     }
 
     swapAndOffer(old, fresh, course, byGroup, "GroupLecture ");
-    LoggingSystem::logInfo(line({"Successfully converted CourseMultiLecture ", str(fresh->id), " to simple CourseLecture. Created ",
-                                 str(static_cast<std::int64_t>(prepared.size())), " GroupLectures."}));
+    LoggingSystem::logInfo(
+        line({"Successfully converted CourseMultiLecture ", str(fresh->id), " to simple CourseLecture. Created ",
+              str(static_cast<std::int64_t>(prepared.size())), " GroupLectures."}));
     return fresh;
 }
 

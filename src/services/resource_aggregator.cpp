@@ -37,7 +37,8 @@ std::vector<std::shared_ptr<RoomInstance>> ResourceAggregator::getActiveRooms(co
         if (!sub || !sub->isDoOptional()) continue;
         auto school = schoolOf(*sub);
         if (!school) continue;
-        for (const auto& id : sub->subRoomIDs()) addOnce(rooms, seen, school->findRoomById(ConversionUtilities::stringToInt(id)));
+        for (const auto& id : sub->subRoomIDs())
+            addOnce(rooms, seen, school->findRoomById(ConversionUtilities::stringToInt(id)));
     }
     return rooms;
 }
@@ -50,7 +51,8 @@ std::vector<std::shared_ptr<Professor>> ResourceAggregator::getActiveProfessors(
         auto school = schoolOf(*sub);
         if (!school) continue;
         // Only the first teacher of a branch stands in its sessions.
-        addOnce(professors, seen, school->findProfessorById(ConversionUtilities::stringToInt(sub->subProfessorIDs().front())));
+        addOnce(professors, seen,
+                school->findProfessorById(ConversionUtilities::stringToInt(sub->subProfessorIDs().front())));
     }
     return professors;
 }

@@ -119,9 +119,13 @@ Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared
                      std::move(keepBest), std::move(hint));
 }
 
-void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) { memoryBudget().store(bytes); }
+void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) {
+    memoryBudget().store(bytes);
+}
 
-std::uint64_t CpSatEngine::modelMemoryBudget() { return memoryBudget().load(); }
+std::uint64_t CpSatEngine::modelMemoryBudget() {
+    return memoryBudget().load();
+}
 
 SolverEngineSelector& SolverEngineSelector::instance() {
     static SolverEngineSelector selector;

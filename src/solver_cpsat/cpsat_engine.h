@@ -18,9 +18,9 @@ class CpSatExecutor;
 // A schedule CP-SAT found. Keys are the document sessions' ids as text.
 struct CpSatOutcome {
     solver::Schedule schedule;
-    int placed = 0;  // sessions that received a slot
-    int total = 0;   // sessions in the compiled model
-    std::string status;  // "OPTIMAL" or "FEASIBLE"
+    int placed = 0;        // sessions that received a slot
+    int total = 0;         // sessions in the compiled model
+    std::string status;    // "OPTIMAL" or "FEASIBLE"
     bool relaxed = false;  // from the best-effort re-solve of an infeasible strict model
 };
 

@@ -22,9 +22,13 @@ std::vector<std::uint8_t> CompiledModel::serialize() const {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-int CompiledModel::numVariables() const { return _proto->variables_size(); }
+int CompiledModel::numVariables() const {
+    return _proto->variables_size();
+}
 
-int CompiledModel::numConstraints() const { return _proto->constraints_size(); }
+int CompiledModel::numConstraints() const {
+    return _proto->constraints_size();
+}
 
 std::unordered_map<std::string, CandidateSlot> CompiledModel::decode(const std::vector<std::int64_t>& values) const {
     std::unordered_map<std::string, CandidateSlot> chosen;

@@ -249,8 +249,8 @@ std::vector<std::uint8_t> FfiCpSatExecutor::_runNativeSolve(NativeLoader& loader
     }
     *buffers.length = 0;
 
-    std::uint8_t* response = solveFn(buffers.model, static_cast<std::intptr_t>(model.size()), seconds, 0, solveId,
-                                     buffers.length);
+    std::uint8_t* response =
+        solveFn(buffers.model, static_cast<std::intptr_t>(model.size()), seconds, 0, solveId, buffers.length);
     if (response == nullptr) {
         throw StateError("mvsolver_solve returned null");
     }

@@ -16,8 +16,7 @@ class Executor;
 extern "C" {
 using MvSolverVersionFn = const char* (*)();
 using MvSolverSolveFn = std::uint8_t* (*)(const std::uint8_t* model, std::intptr_t modelLength, double seconds,
-                                          std::int32_t reserved, std::int64_t solveId,
-                                          std::intptr_t* responseLength);
+                                          std::int32_t reserved, std::int64_t solveId, std::intptr_t* responseLength);
 using MvSolverCancelFn = void (*)(std::int64_t solveId);
 using MvSolverFreeFn = void (*)(std::uint8_t* response);
 }
@@ -53,8 +52,8 @@ struct CpSatSolveResult {
     std::string status;
     std::vector<std::int64_t> values;
     double objective = 0.0;
-    double wallSeconds = 0.0;       // as the library measured its call
-    std::string solutionInfo;       // the library's note on its solutions (may be empty)
+    double wallSeconds = 0.0;  // as the library measured its call
+    std::string solutionInfo;  // the library's note on its solutions (may be empty)
 };
 
 // Solves one serialized CpModelProto somewhere outside the program.
@@ -74,8 +73,8 @@ public:
 class FfiCpSatExecutor : public CpSatExecutor, public std::enable_shared_from_this<FfiCpSatExecutor> {
 public:
     // Opens the library, calls mvsolver_version and logs the outcome; nullptr when anything fails.
-    static std::shared_ptr<FfiCpSatExecutor> tryCreate(const std::string& path,
-                                                       std::shared_ptr<NativeLoader> loader = NativeLoader::dynamicLoader());
+    static std::shared_ptr<FfiCpSatExecutor> tryCreate(
+        const std::string& path, std::shared_ptr<NativeLoader> loader = NativeLoader::dynamicLoader());
 
     const std::string& libraryPath() const { return _libraryPath; }
     std::string name() const override { return "ffi"; }

@@ -34,7 +34,9 @@ bool shareAny(const std::set<int>& a, const std::set<int>& b) {
 }
 
 // Day and start of a candidate as one ordering key; only the start counts.
-long orderKey(const CandidateSlot& slot) { return static_cast<long>(slot.day) * 10000 + slot.startMinute; }
+long orderKey(const CandidateSlot& slot) {
+    return static_cast<long>(slot.day) * 10000 + slot.startMinute;
+}
 
 }  // namespace
 
@@ -173,7 +175,8 @@ void ModelCompiler::_addDiverMatrix(const Sessions& sessions, const School& scho
             for (std::size_t i = 0; i < taken.size(); ++i) {
                 for (std::size_t j = i + 1; j < taken.size(); ++j) {
                     if (!taken[i].movable && !taken[j].movable) continue;
-                    if (diverTagsConflict(taken[i].tag, taken[j].tag)) _forbidOverlaps(*taken[i].session, *taken[j].session);
+                    if (diverTagsConflict(taken[i].tag, taken[j].tag))
+                        _forbidOverlaps(*taken[i].session, *taken[j].session);
                 }
             }
         }
@@ -204,7 +207,8 @@ void ModelCompiler::_addAlwaysSameDay(const std::vector<const CompiledSession*>&
     }
     const auto hasDay = [](const std::vector<const CompiledSession*>& side, int day) {
         return std::any_of(side.begin(), side.end(), [day](const CompiledSession* s) {
-            return std::any_of(s->candidates.begin(), s->candidates.end(), [day](const CandidateSlot& c) { return c.day == day; });
+            return std::any_of(s->candidates.begin(), s->candidates.end(),
+                               [day](const CandidateSlot& c) { return c.day == day; });
         });
     };
     std::vector<int> both;
@@ -267,11 +271,16 @@ void ModelCompiler::_addRelations(const Sessions& sessions, const School& school
                         const auto& x = a->candidates[i];
                         const auto& y = b->candidates[j];
                         bool forbid = false;
-                        if (type == "NeverSameDay") forbid = x.day == y.day;
-                        else if (type == "NeverBefore") forbid = orderKey(x) < orderKey(y);
-                        else if (type == "NeverAfter") forbid = orderKey(x) > orderKey(y);
-                        else if (type == "AlwaysBefore") forbid = orderKey(x) >= orderKey(y);
-                        else if (type == "AlwaysAfter") forbid = orderKey(x) <= orderKey(y);
+                        if (type == "NeverSameDay")
+                            forbid = x.day == y.day;
+                        else if (type == "NeverBefore")
+                            forbid = orderKey(x) < orderKey(y);
+                        else if (type == "NeverAfter")
+                            forbid = orderKey(x) > orderKey(y);
+                        else if (type == "AlwaysBefore")
+                            forbid = orderKey(x) >= orderKey(y);
+                        else if (type == "AlwaysAfter")
+                            forbid = orderKey(x) <= orderKey(y);
                         if (forbid) _forbidPair(a->lits[i], b->lits[j]);
                     }
                 }

@@ -40,8 +40,7 @@ std::map<std::string, std::set<int>> immovableDaysByGroupLecture(const School& s
 
 // The candidate literals of the sessions grouped by day, days in the order first met; with `keep`,
 // only the candidates it accepts.
-std::vector<std::pair<int, std::vector<int>>> literalsByDay(
-    const std::vector<const CompiledSession*>& sessions,
-    const std::function<bool(const CandidateSlot&)>& keep = {});
+std::vector<std::pair<int, std::vector<int>>> literalsByDay(const std::vector<const CompiledSession*>& sessions,
+                                                            const std::function<bool(const CandidateSlot&)>& keep = {});
 
 }  // namespace morvalen::cpsat

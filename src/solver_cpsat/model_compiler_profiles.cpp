@@ -162,7 +162,8 @@ void ModelCompiler::_addProfessorProfiles(const Sessions& sessions, const School
         }
         if (freeMornings > 0 && bounds.morningEnd) {
             const int end = *bounds.morningEnd;
-            const auto mornings = _halfDayUsedVars(all, p + "m", [end](const CandidateSlot& c) { return c.startMinute < end; });
+            const auto mornings =
+                _halfDayUsedVars(all, p + "m", [end](const CandidateSlot& c) { return c.startMinute < end; });
             if (!mornings.empty()) _addLinear(indicatorsOf(mornings), 0, days - freeMornings);
         }
         if (freeAfternoons > 0 && bounds.afternoonStart) {
@@ -201,9 +202,8 @@ void ModelCompiler::_addLectureProfiles(const Sessions& sessions) {
         // The lecture's immovable sessions count as constants for its limits.
         Sessions fixed;
         if (minDays > 0 || distance > 0 || maxConsecutive > 0 || maxMornings > 0 || maxAfternoons > 0) {
-            fixed = _fixedAsCompiled([&id](const FixedSession& s) {
-                return s.groupLecture && std::to_string(s.groupLecture->id) == id;
-            });
+            fixed = _fixedAsCompiled(
+                [&id](const FixedSession& s) { return s.groupLecture && std::to_string(s.groupLecture->id) == id; });
         }
         std::vector<const CompiledSession*> all = movable;
         for (const auto& session : fixed) all.push_back(&session);
@@ -234,7 +234,8 @@ void ModelCompiler::_addLectureProfiles(const Sessions& sessions) {
         }
         if (distance > 0 && collection) {
             std::vector<int> before(static_cast<std::size_t>(collection->getDays()) + 1, 0);
-            for (int day = 0; day < collection->getDays(); ++day) before[day + 1] = before[day] + collection->getNumSlots(day);
+            for (int day = 0; day < collection->getDays(); ++day)
+                before[day + 1] = before[day] + collection->getNumSlots(day);
             const int total = before.back();
             const auto position = [&before](const CandidateSlot& c) {
                 return (c.day >= 0 && c.day + 1 < static_cast<int>(before.size()) ? before[c.day] : 0) + c.slotIndex;
@@ -268,7 +269,8 @@ void ModelCompiler::_addLectureProfiles(const Sessions& sessions) {
         const auto bounds = boundariesOf(*profile);
         if (maxMornings > 0 && bounds.morningEnd) {
             const int end = *bounds.morningEnd;
-            const auto mornings = _halfDayUsedVars(all, gl + "m", [end](const CandidateSlot& c) { return c.startMinute < end; });
+            const auto mornings =
+                _halfDayUsedVars(all, gl + "m", [end](const CandidateSlot& c) { return c.startMinute < end; });
             if (!mornings.empty()) _addLinear(indicatorsOf(mornings), 0, maxMornings);
         }
         if (maxAfternoons > 0 && bounds.afternoonStart) {

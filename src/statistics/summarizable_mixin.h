@@ -23,7 +23,7 @@ struct SummarizableTableData {
 // between MVObject and those classes. Each class names its columns and answers the Summarizable
 // operations; the table is assembled here.
 class SummarizableMixin : public MVObject, public Summarizable {
-  public:
+public:
     explicit SummarizableMixin(std::string name = "") : MVObject(std::move(name)) {}
 
     // The column titles of the object's table.
@@ -33,15 +33,9 @@ class SummarizableMixin : public MVObject, public Summarizable {
     SummarizableTableData getTableData();
 
     // The fixed column titles of each summarizable kind.
-    static std::vector<std::string> studentGroupHeaders() {
-        return {"Tutor", "Main Room", "Sessions", "Slots"};
-    }
-    static std::vector<std::string> professorHeaders() {
-        return {"Course", "Group", "Lecture", "Room", "Sessions"};
-    }
-    static std::vector<std::string> courseHeaders() {
-        return {"Name", "Color", "Sessions", "Optional", "Type"};
-    }
+    static std::vector<std::string> studentGroupHeaders() { return {"Tutor", "Main Room", "Sessions", "Slots"}; }
+    static std::vector<std::string> professorHeaders() { return {"Course", "Group", "Lecture", "Room", "Sessions"}; }
+    static std::vector<std::string> courseHeaders() { return {"Name", "Color", "Sessions", "Optional", "Type"}; }
 
     // Whole hours, ":" and two-digit minutes: 90 → "1:30", 5 → "0:05", 600 → "10:00".
     // A negative amount keeps its sign in front: -30 → "-0:30".

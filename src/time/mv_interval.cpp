@@ -76,8 +76,7 @@ std::string MVInterval::format() const {
     if (_day == -1) return "Unscheduled";
     const MVTime start = getStart();
     return "Day " + std::to_string(_day) + ": " + twoDigits(start.getHour()) + ":" +
-           twoDigits(start.getDayMinute() % 60) + "-" + twoDigits(getEndHour()) + ":" +
-           twoDigits(getEndMinute());
+           twoDigits(start.getDayMinute() % 60) + "-" + twoDigits(getEndHour()) + ":" + twoDigits(getEndMinute());
 }
 
 std::size_t MVInterval::hashCode() const {

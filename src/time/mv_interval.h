@@ -61,8 +61,7 @@ public:
 
     // Equal day, start and duration; listeners play no part.
     friend bool operator==(const MVInterval& a, const MVInterval& b) {
-        return a._day == b._day && a._startMinutes == b._startMinutes &&
-               a._durationMinutes == b._durationMinutes;
+        return a._day == b._day && a._startMinutes == b._startMinutes && a._durationMinutes == b._durationMinutes;
     }
     std::size_t hashCode() const;
 

@@ -49,7 +49,5 @@ private:
 
 template <>
 struct std::hash<morvalen::MVTime> {
-    std::size_t operator()(const morvalen::MVTime& t) const noexcept {
-        return std::hash<int>{}(t.getDayMinute());
-    }
+    std::size_t operator()(const morvalen::MVTime& t) const noexcept { return std::hash<int>{}(t.getDayMinute()); }
 };

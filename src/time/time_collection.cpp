@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <tuple>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "utils/json_read.h"
@@ -71,8 +71,8 @@ const TimeCollection::IntervalList& TimeCollection::getTimeSlotsForDay(int day) 
 
 void TimeCollection::_validateDay(int day) const {
     if (day < 0 || day >= getDays()) {
-        throw ArgumentError("Invalid day: " + std::to_string(day) + " (must be 0-" +
-                            std::to_string(getDays() - 1) + ")");
+        throw ArgumentError("Invalid day: " + std::to_string(day) + " (must be 0-" + std::to_string(getDays() - 1) +
+                            ")");
     }
 }
 
@@ -80,8 +80,7 @@ void TimeCollection::_validateDaySlot(int day, int slot) const {
     _validateDay(day);
     const int slots = getNumSlots(day);
     if (slot < 0 || slot >= slots) {
-        throw ArgumentError("Invalid slot: " + std::to_string(slot) + " (must be 0-" +
-                            std::to_string(slots - 1) + ")");
+        throw ArgumentError("Invalid slot: " + std::to_string(slot) + " (must be 0-" + std::to_string(slots - 1) + ")");
     }
 }
 
@@ -208,8 +207,8 @@ std::vector<std::string> TimeCollection::validate() const {
         if (_intervals[d].empty()) problems.push_back("Day " + std::to_string(d) + " has 0 slots");
     }
     if (_slotTypes.size() != _intervals.size()) {
-        problems.push_back("slotTypes length (" + std::to_string(_slotTypes.size()) +
-                           ") != intervals length (" + std::to_string(_intervals.size()) + ")");
+        problems.push_back("slotTypes length (" + std::to_string(_slotTypes.size()) + ") != intervals length (" +
+                           std::to_string(_intervals.size()) + ")");
     }
     const std::size_t both = std::min(_slotTypes.size(), _intervals.size());
     for (std::size_t d = 0; d < both; ++d) {
@@ -362,8 +361,7 @@ std::shared_ptr<TimeCollection> TimeCollection::fromJson(const nlohmann::ordered
 
     if (!intervals) {
         if (days < 0 || days > maxDays) {
-            throw FormatError("TimeCollection " + idText + ": invalid number of days " +
-                              std::to_string(days));
+            throw FormatError("TimeCollection " + idText + ": invalid number of days " + std::to_string(days));
         }
         collection->initialize(static_cast<int>(days));
     }
@@ -407,8 +405,7 @@ std::shared_ptr<TimeCollection> TimeCollection::fromJson(const nlohmann::ordered
             for (const Json& type : dayTypes) {
                 if (!type.is_number_integer()) throwTypeError("slotTypes", type, "int");
                 if (type.is_number_unsigned() &&
-                    type.get<std::uint64_t>() >
-                        static_cast<std::uint64_t>(std::numeric_limits<SlotType>::max())) {
+                    type.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<SlotType>::max())) {
                     throwTypeError("slotTypes", type, "int");
                 }
                 dayList.push_back(type.get<SlotType>());
@@ -435,8 +432,8 @@ std::shared_ptr<TimeCollection> TimeCollection::fromJson(const nlohmann::ordered
     }
 
     if (!collection->isValid()) {
-        LoggingSystem::logError("TimeCollection " + idText + ": Validation failed after loading: " +
-                                text::join(collection->validate(), ", "));
+        LoggingSystem::logError("TimeCollection " + idText +
+                                ": Validation failed after loading: " + text::join(collection->validate(), ", "));
         throw StateError("TimeCollection " + idText + " is invalid after deserialization");
     }
     return collection;

@@ -34,8 +34,7 @@ void TimeCollection::_recalculate() {
 // The day's type list; a collection read with too few type lists gets empty ones, so an edit of an
 // unrepaired grid never indexes past the list.
 std::vector<SlotType>& TimeCollection::_typesOfDay(int day) {
-    if (_slotTypes.size() <= static_cast<std::size_t>(day))
-        _slotTypes.resize(static_cast<std::size_t>(day) + 1);
+    if (_slotTypes.size() <= static_cast<std::size_t>(day)) _slotTypes.resize(static_cast<std::size_t>(day) + 1);
     return _slotTypes[day];
 }
 
@@ -51,9 +50,8 @@ void TimeCollection::setNumSlots(int day, int count) {
         for (int i = existing; i < count; ++i) {
             const std::int64_t start = saturatingAdd(base, saturatingMul(i - existing, _slotDuration));
             if (end && start >= *end) break;
-            const std::int64_t duration = (!end || *end >= saturatingAdd(start, _slotDuration))
-                                              ? _slotDuration
-                                              : saturatingSub(*end, start);
+            const std::int64_t duration =
+                (!end || *end >= saturatingAdd(start, _slotDuration)) ? _slotDuration : saturatingSub(*end, start);
             if (duration < minSlotMinutes) break;
             slots.push_back(std::make_shared<MVInterval>(day, start, duration));
             types.push_back(slotTypeLective);
@@ -82,15 +80,15 @@ void TimeCollection::insertSlotDivider(int day, int slot, std::int64_t offset) {
     const std::shared_ptr<MVInterval> interval = slots[slot];
     const std::int64_t duration = interval->getDurationMinutes();
     if (offset <= 0 || offset >= duration) {
-        throw ArgumentError("Invalid divider position: " + str(offset) + " (must be between 0 and " +
-                            str(duration) + ")");
+        throw ArgumentError("Invalid divider position: " + str(offset) + " (must be between 0 and " + str(duration) +
+                            ")");
     }
     if (offset < minSlotMinutes || duration - offset < minSlotMinutes) {
         throw ArgumentError("Both resulting slots must be at least 5 minutes");
     }
     std::vector<SlotType>& types = _typesOfDay(day);
-    auto second = std::make_shared<MVInterval>(day, saturatingAdd(interval->getStartMinutes(), offset),
-                                               duration - offset);
+    auto second =
+        std::make_shared<MVInterval>(day, saturatingAdd(interval->getStartMinutes(), offset), duration - offset);
     slots.insert(slots.begin() + slot + 1, std::move(second));
     if (static_cast<std::size_t>(slot) < types.size()) {
         const SlotType type = types[slot];
@@ -164,8 +162,7 @@ void TimeCollection::setAllEqual(bool allEqual) {
             IntervalList copy;
             copy.reserve(_intervals[0].size());
             for (const auto& slot : _intervals[0]) {
-                copy.push_back(
-                    std::make_shared<MVInterval>(d, slot->getStartMinutes(), slot->getDurationMinutes()));
+                copy.push_back(std::make_shared<MVInterval>(d, slot->getStartMinutes(), slot->getDurationMinutes()));
             }
             _intervals[d] = std::move(copy);
             _typesOfDay(d) = firstTypes;

@@ -26,9 +26,8 @@ TimeMonitor::~TimeMonitor() {
 bool TimeMonitor::addCollection(const std::shared_ptr<TimeCollection>& collection) {
     if (!collection) return false;
     if (!collection->isValid()) {
-        LoggingSystem::logWarning("TimeMonitor: Rejecting invalid TimeCollection " +
-                                  std::to_string(collection->id) + ": " +
-                                  text::join(collection->validate(), ", "));
+        LoggingSystem::logWarning("TimeMonitor: Rejecting invalid TimeCollection " + std::to_string(collection->id) +
+                                  ": " + text::join(collection->validate(), ", "));
         return false;
     }
     if (std::find(_collections.begin(), _collections.end(), collection) != _collections.end()) {
@@ -62,17 +61,16 @@ void TimeMonitor::calculate() {
         LoggingSystem::logInfo("TimeMonitor: Less than 2 collections, no collision matrix needed");
         return;
     }
-    LoggingSystem::logInfo("TimeMonitor: Calculating collision matrix for " +
-                           std::to_string(_collections.size()) + " collections");
+    LoggingSystem::logInfo("TimeMonitor: Calculating collision matrix for " + std::to_string(_collections.size()) +
+                           " collections");
     _snapshot = _collections;
 
     const int days = _snapshot.front()->getDays();
     for (std::size_t i = 1; i < _snapshot.size(); ++i) {
         if (_snapshot[i]->getDays() != days) {
-            LoggingSystem::logError(
-                "TimeMonitor: All collections must have same number of days. Collection 0 has " +
-                std::to_string(days) + " days, collection " + std::to_string(i) + " has " +
-                std::to_string(_snapshot[i]->getDays()) + " days");
+            LoggingSystem::logError("TimeMonitor: All collections must have same number of days. Collection 0 has " +
+                                    std::to_string(days) + " days, collection " + std::to_string(i) + " has " +
+                                    std::to_string(_snapshot[i]->getDays()) + " days");
             _matrix.reset();
             return;
         }
@@ -103,8 +101,7 @@ void TimeMonitor::calculate() {
         }
     }
     _matrix = std::move(matrix);
-    LoggingSystem::logInfo("TimeMonitor: Collision matrix calculated. Total collisions: " +
-                           std::to_string(collisions));
+    LoggingSystem::logInfo("TimeMonitor: Collision matrix calculated. Total collisions: " + std::to_string(collisions));
     notifyListeners();
 }
 

@@ -4,7 +4,9 @@
 
 namespace morvalen {
 
-Connection::Connection(Connection&& other) noexcept : _entry(std::move(other._entry)) { other._entry.reset(); }
+Connection::Connection(Connection&& other) noexcept : _entry(std::move(other._entry)) {
+    other._entry.reset();
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -15,7 +17,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     return *this;
 }
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection() {
+    disconnect();
+}
 
 void Connection::disconnect() {
     if (auto entry = _entry.lock()) {
@@ -33,9 +37,13 @@ bool Connection::connected() const {
     return entry && entry->active;
 }
 
-void Connection::release() { _entry.reset(); }
+void Connection::release() {
+    _entry.reset();
+}
 
-ChangeNotifier::~ChangeNotifier() { disposeListeners(); }
+ChangeNotifier::~ChangeNotifier() {
+    disposeListeners();
+}
 
 Connection ChangeNotifier::addListener(Listener listener) {
     auto entry = std::make_shared<Connection::Entry>();
@@ -54,9 +62,13 @@ void ChangeNotifier::notifyListeners() {
     }
 }
 
-bool ChangeNotifier::hasListeners() const { return !_entries.empty(); }
+bool ChangeNotifier::hasListeners() const {
+    return !_entries.empty();
+}
 
-std::size_t ChangeNotifier::listenerCount() const { return _entries.size(); }
+std::size_t ChangeNotifier::listenerCount() const {
+    return _entries.size();
+}
 
 void ChangeNotifier::disposeListeners() {
     for (auto& entry : _entries) {

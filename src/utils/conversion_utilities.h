@@ -6,7 +6,7 @@
 namespace morvalen {
 
 class ConversionUtilities {
-  public:
+public:
     ConversionUtilities() = delete;
 
     // A decimal integer with an optional sign, white space around it allowed; 0 when the text is

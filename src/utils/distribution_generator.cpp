@@ -64,8 +64,7 @@ std::vector<int> DistributionGenerator::parseDistribution(std::string_view text)
     for (const std::string& piece : text::split(text, '+')) {
         auto value = text::parseDecimalTrimmed(piece);
         if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
-            throw FormatError("Invalid distribution format: \"" + std::string(text) +
-                              "\". Expected format: \"1+1+2\"");
+            throw FormatError("Invalid distribution format: \"" + std::string(text) + "\". Expected format: \"1+1+2\"");
         }
         lengths.push_back(static_cast<int>(*value));
     }

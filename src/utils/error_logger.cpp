@@ -72,15 +72,10 @@ void ErrorLogger::logWarning(std::string_view component, std::string_view messag
     writeTagged(component, "Warning", message);
 }
 
-void ErrorLogger::logError(std::string_view component, std::string_view operation,
-                           const std::exception& error, const std::optional<std::string>& stackTrace) {
+void ErrorLogger::logError(std::string_view component, std::string_view operation, const std::exception& error,
+                           const std::optional<std::string>& stackTrace) {
     std::string line;
-    line.append("[")
-        .append(component)
-        .append("] Error in ")
-        .append(operation)
-        .append(": ")
-        .append(error.what());
+    line.append("[").append(component).append("] Error in ").append(operation).append(": ").append(error.what());
     LogSink::write(line);
     if (stackTrace) {
         LogSink::write("Stack trace: " + *stackTrace);
@@ -90,12 +85,7 @@ void ErrorLogger::logError(std::string_view component, std::string_view operatio
 void ErrorLogger::logError(std::string_view component, std::string_view operation, std::exception_ptr error,
                            const std::optional<std::string>& stackTrace) {
     std::string line;
-    line.append("[")
-        .append(component)
-        .append("] Error in ")
-        .append(operation)
-        .append(": ")
-        .append(errorText(error));
+    line.append("[").append(component).append("] Error in ").append(operation).append(": ").append(errorText(error));
     LogSink::write(line);
     if (stackTrace) {
         LogSink::write("Stack trace: " + *stackTrace);
@@ -116,8 +106,7 @@ std::string ErrorLogger::errorText(std::exception_ptr error) {
 std::string ErrorLogger::getUserFriendlyMessage(const std::exception* error) {
     if (error != nullptr) {
         if (isFileSystemError(*error)) return _getFileSystemErrorMessage(*error);
-        if (isFormatError(*error))
-            return "File format is invalid or corrupted. Please check the file and try again.";
+        if (isFormatError(*error)) return "File format is invalid or corrupted. Please check the file and try again.";
         if (is<StateError>(*error)) return "Operation failed due to invalid state. Please try again.";
         // Range and index errors are argument errors too.
         if (is<ArgumentError>(*error)) return "Invalid input provided. Please check your data and try again.";

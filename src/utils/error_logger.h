@@ -10,7 +10,7 @@ namespace morvalen {
 // Logger of the application shell: lines tagged with a component name, and the user texts
 // that an exception is turned into. Nothing here throws.
 class ErrorLogger {
-  public:
+public:
     ErrorLogger() = delete;
 
     // "[" + component + "] Debug: " + message
@@ -37,7 +37,7 @@ class ErrorLogger {
     // The text form of an error as logError writes it.
     static std::string errorText(std::exception_ptr error);
 
-  private:
+private:
     static std::string _getFileSystemErrorMessage(const std::exception& error);
 };
 

@@ -1,8 +1,8 @@
 #include "utils/id_generator.h"
 
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "utils/json_read.h"

@@ -30,7 +30,7 @@ enum class IdKind {
 // owns its own generator, so two open documents never draw from each other's counters.
 // Every counter holds the next id to hand out and starts at 1.
 class IDGenerator {
-  public:
+public:
     static constexpr std::size_t kindCount = 13;
 
     IDGenerator();
@@ -76,7 +76,7 @@ class IDGenerator {
     // A value of another type throws TypeError; the counters before it have already been replaced.
     void loadFromJson(const nlohmann::ordered_json& map);
 
-  private:
+private:
     static constexpr std::size_t index(IdKind kind) { return static_cast<std::size_t>(kind); }
     std::array<std::int64_t, kindCount> _counters;
 };

@@ -109,8 +109,7 @@ std::chrono::system_clock::time_point parseIsoDateTime(std::string_view text) {
         }
     }
     if (!in.atEnd()) invalid(text);
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || hour > 24 || minute > 59 || second > 59)
-        invalid(text);
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || hour > 24 || minute > 59 || second > 59) invalid(text);
 
     std::tm fields{};
     fields.tm_year = *year - 1900;

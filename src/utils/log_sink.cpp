@@ -45,7 +45,9 @@ LogCapture::LogCapture() {
     _previous = LogSink::setWriter([this](std::string_view line) { _lines.emplace_back(line); });
 }
 
-LogCapture::~LogCapture() { LogSink::setWriter(std::move(_previous)); }
+LogCapture::~LogCapture() {
+    LogSink::setWriter(std::move(_previous));
+}
 
 bool LogCapture::contains(std::string_view line) const {
     return std::find(_lines.begin(), _lines.end(), line) != _lines.end();

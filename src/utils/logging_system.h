@@ -7,7 +7,7 @@ namespace morvalen {
 // The model's logger: recoverable faults of the school model, sessions and wizards.
 // One call writes one line to the debug output; nothing is filtered or kept, nothing throws.
 class LoggingSystem {
-  public:
+public:
     LoggingSystem() = delete;
 
     // "error: " + message

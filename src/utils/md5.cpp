@@ -22,7 +22,9 @@ constexpr std::array<int, 64> shifts = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17,
                                         4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                                         6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-std::uint32_t rotateLeft(std::uint32_t value, int count) { return (value << count) | (value >> (32 - count)); }
+std::uint32_t rotateLeft(std::uint32_t value, int count) {
+    return (value << count) | (value >> (32 - count));
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ std::string md5Hex(std::string_view bytes) {
             const std::uint32_t next = d;
             d = c;
             c = b;
-            b = b + rotateLeft(a + f + sines[static_cast<std::size_t>(i)] + words[g], shifts[static_cast<std::size_t>(i)]);
+            b = b +
+                rotateLeft(a + f + sines[static_cast<std::size_t>(i)] + words[g], shifts[static_cast<std::size_t>(i)]);
             a = next;
         }
         state[0] += a;

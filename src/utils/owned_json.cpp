@@ -36,8 +36,12 @@ nlohmann::ordered_json& OwnedJson::get() {
     return *_value;
 }
 
-nlohmann::ordered_json OwnedJson::valueOrNull() const { return _value ? *_value : nlohmann::ordered_json(); }
+nlohmann::ordered_json OwnedJson::valueOrNull() const {
+    return _value ? *_value : nlohmann::ordered_json();
+}
 
-void OwnedJson::reset() { _value.reset(); }
+void OwnedJson::reset() {
+    _value.reset();
+}
 
 }  // namespace morvalen

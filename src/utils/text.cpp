@@ -11,11 +11,10 @@
 namespace morvalen::text {
 namespace {
 
-const unicode_case::CaseMapping* findMapping(const unicode_case::CaseMapping* table, std::size_t size,
-                                             char32_t cp) {
+const unicode_case::CaseMapping* findMapping(const unicode_case::CaseMapping* table, std::size_t size, char32_t cp) {
     auto end = table + size;
-    auto it = std::lower_bound(table, end, cp,
-                               [](const unicode_case::CaseMapping& m, char32_t c) { return m.from < c; });
+    auto it =
+        std::lower_bound(table, end, cp, [](const unicode_case::CaseMapping& m, char32_t c) { return m.from < c; });
     return (it != end && it->from == cp) ? it : nullptr;
 }
 
@@ -56,14 +55,23 @@ std::vector<char32_t> decodeUtf8(std::string_view s) {
         }
         int len = 0;
         char32_t cp = 0;
-        if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-        else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-        else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
+        if ((b0 & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b0 & 0x1F;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b0 & 0x0F;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b0 & 0x07;
+        }
         bool ok = len > 0 && i + len <= n;
         for (int k = 1; ok && k < len; ++k) {
             auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (b & 0x3F);
+            if ((b & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (b & 0x3F);
         }
         if (ok) {
             // Reject overlong forms, surrogates and values beyond Unicode.
@@ -159,7 +167,9 @@ std::string trim(std::string_view s) {
     return encodeUtf8(std::vector<char32_t>(cps.begin() + static_cast<long>(b), cps.begin() + static_cast<long>(e)));
 }
 
-bool isBlank(std::string_view s) { return trim(s).empty(); }
+bool isBlank(std::string_view s) {
+    return trim(s).empty();
+}
 
 std::string collapseWhitespace(std::string_view s) {
     std::vector<char32_t> out;
@@ -209,15 +219,21 @@ std::optional<std::int64_t> parseDecimal(std::string_view s) {
     return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<std::int64_t> parseDecimalTrimmed(std::string_view s) { return parseDecimal(trim(s)); }
+std::optional<std::int64_t> parseDecimalTrimmed(std::string_view s) {
+    return parseDecimal(trim(s));
+}
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
 
 std::vector<std::string> split(std::string_view s, char separator) {
     std::vector<std::string> out;

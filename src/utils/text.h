@@ -29,7 +29,9 @@ std::string fromUtf16(std::u16string_view s);
 std::size_t utf16Length(std::string_view s);
 // Orders two texts by their UTF-16 code units (differs from byte order only above U+FFFF).
 int compareUtf16(std::string_view a, std::string_view b);
-inline bool lessUtf16(std::string_view a, std::string_view b) { return compareUtf16(a, b) < 0; }
+inline bool lessUtf16(std::string_view a, std::string_view b) {
+    return compareUtf16(a, b) < 0;
+}
 
 // Strict decimal integer: optional sign, then ASCII digits, nothing else; nullopt beyond 64 bits.
 std::optional<std::int64_t> parseDecimal(std::string_view s);

@@ -12,10 +12,9 @@ namespace {
 
 bool inRanges(const unicode_category::CodePointRange* ranges, std::size_t size, char32_t cp) {
     const auto end = ranges + size;
-    const auto it = std::upper_bound(ranges, end, static_cast<std::uint32_t>(cp),
-                                     [](std::uint32_t value, const unicode_category::CodePointRange& range) {
-                                         return value < range.first;
-                                     });
+    const auto it = std::upper_bound(
+        ranges, end, static_cast<std::uint32_t>(cp),
+        [](std::uint32_t value, const unicode_category::CodePointRange& range) { return value < range.first; });
     if (it == ranges) {
         return false;
     }
@@ -55,8 +54,21 @@ bool isNumber(char32_t cp) {
 
 bool isWhiteSpace(char32_t cp) {
     switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
         default:
             return cp >= 0x2000 && cp <= 0x200A;

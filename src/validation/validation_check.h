@@ -33,8 +33,7 @@ public:
 template <typename Entity>
 class EntityCheck : public ValidationCheck {
 public:
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
-                                        ValidationContext& context) final {
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity, ValidationContext& context) final {
         auto typed = std::dynamic_pointer_cast<Entity>(entity);
         if (!typed) return {};
         return checkEntity(typed, context);

@@ -104,7 +104,8 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
 }
 
 const std::optional<ResourceUsage::WishMatrix>& ValidationContext::professorMatrix(
-    const Professor& teacher, const TimeCollection& collection, const std::function<std::optional<WishMatrix>()>& make) {
+    const Professor& teacher, const TimeCollection& collection,
+    const std::function<std::optional<WishMatrix>()>& make) {
     const auto key = std::pair{&teacher, &collection};
     if (const auto found = _teacherMatrices.find(key); found != _teacherMatrices.end()) return found->second;
     auto matrix = make();

@@ -50,8 +50,8 @@ struct ValidationEngine::Run {
 
     // Calls every check of the list on one entity. `subject` names the entity in the debug lines
     // of the kinds that write them; empty for the kinds that write none.
-    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind,
-               const std::shared_ptr<MVObject>& entity, const std::string& subject) {
+    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind, const std::shared_ptr<MVObject>& entity,
+               const std::string& subject) {
         for (const auto& check : checks) {
             std::vector<TimetableProblem> found;
             try {
@@ -81,8 +81,8 @@ private:
 
     // A throwing check must not end the walk silently: the rest of the school is still checked and
     // the failure stands as an error, so Solve stays off until the check works.
-    void _recordFailure(const ValidationCheck& check, EntityKind kind,
-                        const std::shared_ptr<MVObject>& entity, const std::string& error) {
+    void _recordFailure(const ValidationCheck& check, EntityKind kind, const std::shared_ptr<MVObject>& entity,
+                        const std::string& error) {
         const std::string checkName = check.name();
         LogSink::write("Validation error: " + checkName + " on " + std::string(nameOf(kind)) + " " +
                        std::to_string(entity->id) + ": " + error);
@@ -91,8 +91,7 @@ private:
             nlohmann::ordered_json{{"check", checkName}, {"error", error}});
         result.emplace_back("Validation Check Failed",
                             "The check " + checkName + " failed on " + std::string(nameOf(kind)) + " " +
-                                std::to_string(entity->id) + ": " + error +
-                                ". The school has not been fully checked.",
+                                std::to_string(entity->id) + ": " + error + ". The school has not been fully checked.",
                             entity,
                             ProblemDetails{.entityId = std::to_string(entity->id),
                                            .entityType = std::string(nameOf(kind)),
@@ -144,8 +143,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
         run.visit(sessionChecks, EntityKind::session, session, " on Session " + std::to_string(session->id));
     }
     for (const auto& professor : school->professors()) {
-        run.visit(professorChecks, EntityKind::professor, professor,
-                  " on Professor \"" + professor->getName() + "\"");
+        run.visit(professorChecks, EntityKind::professor, professor, " on Professor \"" + professor->getName() + "\"");
     }
     for (const auto& course : school->courses()) {
         run.visit(courseChecks, EntityKind::course, course, "");

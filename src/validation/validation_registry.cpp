@@ -14,8 +14,7 @@ ValidationRegistry& ValidationRegistry::instance() {
 void ValidationRegistry::registerCheck(EntityKind kind, std::shared_ptr<ValidationCheck> check) {
     // A missing check would only fail later, in the middle of a walk.
     if (!check) throw ArgumentError("Cannot register a missing validation check");
-    auto entry =
-        std::find_if(_checks.begin(), _checks.end(), [kind](const auto& item) { return item.first == kind; });
+    auto entry = std::find_if(_checks.begin(), _checks.end(), [kind](const auto& item) { return item.first == kind; });
     if (entry == _checks.end()) {
         _checks.emplace_back(kind, CheckList{});
         entry = std::prev(_checks.end());

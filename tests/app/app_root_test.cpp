@@ -48,7 +48,9 @@ struct AppRootTest : ::testing::Test {
         return outcome.value();
     }
     // Lets a started close flow run to its end.
-    void settle() { executor.runUntil([] { return false; }, std::chrono::milliseconds(200)); }
+    void settle() {
+        executor.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
 };
 
 TEST_F(AppRootTest, TheTitleFollowsTheActiveDocumentAndItsUnsavedChanges) {

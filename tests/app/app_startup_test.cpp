@@ -33,7 +33,13 @@ struct AppStartupTest : ::testing::Test {
     OnlineServices online;
     RecordingStartupView view{executor.clock()};
     std::vector<std::string> wired;
-    AppStartup startup{executor, window, screen, gui, services, online, view,
+    AppStartup startup{executor,
+                       window,
+                       screen,
+                       gui,
+                       services,
+                       online,
+                       view,
                        StartupWiring{[this] { wired.push_back("cpsat"); }, [this] { wired.push_back("licences"); },
                                      [this] { wired.push_back("sessions"); }}};
     bool done = false;
@@ -76,9 +82,9 @@ TEST_F(AppStartupTest, SlowServicesGoStraightToTheBlankFrame) {
 
 TEST_F(AppStartupTest, TheWindowOpensSmallWithoutTitleBarThenTakesEightyPercentOfTheDisplay) {
     runStartup();
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"ready Morvalen Timetable 800x600 hidden", "show", "focus",
-                                                      "setSize 1536x864", "center", "setMinimumSize 800x600",
-                                                      "titleBar normal"}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"ready Morvalen Timetable 800x600 hidden", "show", "focus", "setSize 1536x864",
+                                        "center", "setMinimumSize 800x600", "titleBar normal"}));
 }
 
 TEST_F(AppStartupTest, AFailedStartUpLeavesAKnownSignedOutStateNotAnEndlessSpinner) {

@@ -42,8 +42,10 @@ TEST(CourseWizardLogic, OneCoursePerYearWithFourWeeklySessionsPerLecture) {
     // The same subject has the same colour in every course.
     std::shared_ptr<CourseLecture> maths7;
     std::shared_ptr<CourseLecture> maths8;
-    for (const auto& lecture : seven->courseLectures()) if (lecture->getName() == "Maths") maths7 = lecture;
-    for (const auto& lecture : eight->courseLectures()) if (lecture->getName() == "Maths") maths8 = lecture;
+    for (const auto& lecture : seven->courseLectures())
+        if (lecture->getName() == "Maths") maths7 = lecture;
+    for (const auto& lecture : eight->courseLectures())
+        if (lecture->getName() == "Maths") maths8 = lecture;
     ASSERT_TRUE(maths7 && maths8);
     EXPECT_EQ(maths7->color(), maths8->color());
     EXPECT_TRUE(log.contains("INFO: Wizard generated course: Year 7 with 2 lectures"));

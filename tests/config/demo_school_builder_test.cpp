@@ -26,8 +26,8 @@ bool regular(const GroupLecture& lecture) {
 
 TEST(DemoSchoolBuilder, TwoYearsOfThreeLecturesGiveAWorkingSchool) {
     auto school = School::create("My School");
-    const DemoSchoolResult result =
-        DemoSchoolBuilder::build(school, {{"Year 1", {"Maths", "English", "Art"}}, {"Year 2", {"Maths", "Music", "PE"}}});
+    const DemoSchoolResult result = DemoSchoolBuilder::build(
+        school, {{"Year 1", {"Maths", "English", "Art"}}, {"Year 2", {"Maths", "Music", "PE"}}});
     EXPECT_EQ(result.coursesCreated, 2);
     EXPECT_EQ(result.professorsCreated, 3);
     EXPECT_EQ(result.roomsCreated, 2);
@@ -80,7 +80,8 @@ TEST(DemoSchoolBuilder, BreakAndLunchOnDaysOfMoreThanSixSlots) {
         EXPECT_EQ(grid->getSlotType(day, 6), slotTypeLunch) << day;
         EXPECT_EQ(grid->getInterval(day, 2)->getDurationMinutes(), 30) << day;
         for (int slot = 3; slot < grid->getNumSlots(day); ++slot) {
-            EXPECT_EQ(grid->getInterval(day, slot)->getStartMinutes(), grid->getInterval(day, slot - 1)->getEndMinutes());
+            EXPECT_EQ(grid->getInterval(day, slot)->getStartMinutes(),
+                      grid->getInterval(day, slot - 1)->getEndMinutes());
         }
     }
     EXPECT_EQ(grid->getNumSlots(4), 6);

@@ -35,7 +35,9 @@ using document_testing::runToEnd;
 using document_testing::ScratchDirectory;
 using document_testing::writeAll;
 
-std::string shippedDemo() { return readAll(std::string(MV_SOURCE_DIR) + "/assets/data/demo_school.mvx"); }
+std::string shippedDemo() {
+    return readAll(std::string(MV_SOURCE_DIR) + "/assets/data/demo_school.mvx");
+}
 
 std::shared_ptr<School> demoIn(const char* language) {
     const Json document = Json::parse(DemoSchool::localise(shippedDemo(), lookupS(language)));

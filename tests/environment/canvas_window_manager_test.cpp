@@ -36,8 +36,8 @@ TEST_F(CanvasWindowManagerTest, CompactIsStrictlyBelowAThousandBySevenHundred) {
         CanvasSize size;
         bool valid, compact;
     };
-    for (const Case& c : {Case{{999, 800}, true, true}, Case{{1200, 699}, true, true},
-                          Case{{1000, 700}, true, false}}) {
+    for (const Case& c :
+         {Case{{999, 800}, true, true}, Case{{1200, 699}, true, true}, Case{{1000, 700}, true, false}}) {
         CanvasWindowManager m;
         m.setCanvasSize(c.size);
         EXPECT_EQ(m.hasValidCanvasSize(), c.valid);

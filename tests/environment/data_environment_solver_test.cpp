@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <chrono>
-#include <tuple>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,8 +83,8 @@ TEST_F(SolverRunTest, HeuristicRunLeavesAPendingSolutionThatAcceptFixes) {
     EXPECT_EQ(session(10)->status, SessionStatus::fixed);
     EXPECT_EQ(session(11)->status, SessionStatus::fixed);
     EXPECT_TRUE(environment->pendingSolutionIds().empty());
-    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Solver placed 2 session(s)",
-                                                        "Accepted solver solution — sessions fixed"}));
+    EXPECT_EQ(descriptions(),
+              (std::vector<std::string>{"Solver placed 2 session(s)", "Accepted solver solution — sessions fixed"}));
 }
 
 TEST_F(SolverRunTest, StopBeforeTheSolveChangesNothing) {
@@ -164,11 +164,13 @@ public:
 };
 
 TEST_F(SolverRunTest, StopDuringTheCpSatSolveChangesNothing) {
-    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), std::make_shared<StoppableExecutor>());
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(),
+                                                std::make_shared<StoppableExecutor>());
     open(SchoolPlan().teacher(1).room(1).group(1).lecture(1, 1, {1}, {1}).session(10, 1, 1, 1).build());
     bool done = false;
     startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
-    for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step) executor.advance(10ms);
+    for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step)
+        executor.advance(10ms);
     ASSERT_EQ(environment->solverStatus(), "Solving timetable…");
     environment->cancelSolver();
     for (int step = 0; step < 200 && !done; ++step) executor.advance(10ms);
@@ -189,12 +191,14 @@ SchoolPlan twoClusterPlan() {
     plan.lecture(3, 1, {1}).session(13, 3).session(14, 3).session(15, 3);
     return plan.lecture(2, 2, {2}, {}, 0, "lab").session(20, 2).session(21, 2);
 }
-std::shared_ptr<School> twoClusters() { return twoClusterPlan().build(); }
+std::shared_ptr<School> twoClusters() {
+    return twoClusterPlan().build();
+}
 
 TEST_F(SolverRunTest, StopDuringTheHeuristicPathChangesNothing) {
     enum class When { decomposing, secondCluster };
-    for (const auto& [when, keepBest] : {std::pair{When::decomposing, false}, {When::decomposing, true},
-                                         {When::secondCluster, false}}) {
+    for (const auto& [when, keepBest] :
+         {std::pair{When::decomposing, false}, {When::decomposing, true}, {When::secondCluster, false}}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (keepBest ? " get best" : " stop"));
         statuses.clear();
         open(twoClusters());
@@ -215,8 +219,10 @@ TEST_F(SolverRunTest, StopDuringTheHeuristicPathChangesNothing) {
             if (when == When::secondCluster && environment->solverStatus() == "Solving cluster 2 of 2…") stop();
         });
         solve();
-        if (when == When::decomposing) EXPECT_TRUE(decomposing);
-        else EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Solving cluster 2 of 2…"), statuses.end());
+        if (when == When::decomposing)
+            EXPECT_TRUE(decomposing);
+        else
+            EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Solving cluster 2 of 2…"), statuses.end());
         EXPECT_EQ(environment->solverStatus(), "Interrupted — no changes made to the timetable.");
         EXPECT_EQ(session(10)->day, 1);
         EXPECT_EQ(session(10)->hour, 1);

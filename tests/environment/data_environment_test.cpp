@@ -30,9 +30,8 @@ struct DataEnvironmentTest : ::testing::Test {
     std::shared_ptr<SimpleLectureSession> session = s.addSession(s.mathsA);
     DataEnvironment environment{executor, directory.file("school.mvx"), s.school};
     std::vector<DataChange> delivered;
-    ChangeSubscription subscription = environment.changes().subscribe([this](const DataChange& change) {
-        delivered.push_back(change);
-    });
+    ChangeSubscription subscription =
+        environment.changes().subscribe([this](const DataChange& change) { delivered.push_back(change); });
 
     ~DataEnvironmentTest() override { environment.dispose(); }
 
@@ -70,9 +69,9 @@ TEST_F(DataEnvironmentTest, SessionRecordsSetDayHourAndStatus) {
         SessionStatus status;
     };
     const std::vector<Case> cases = {
-        {Json{{"status", 7}}, 1, 2, SessionStatus::free},         // out of range reads as free
-        {Json{{"status", 2}}, 1, 2, SessionStatus::autolocated},  // by index
-        {Json{{"day", 3}}, 3, 2, SessionStatus::autolocated},     // only the day moves
+        {Json{{"status", 7}}, 1, 2, SessionStatus::free},                        // out of range reads as free
+        {Json{{"status", 2}}, 1, 2, SessionStatus::autolocated},                 // by index
+        {Json{{"day", 3}}, 3, 2, SessionStatus::autolocated},                    // only the day moves
         {Json{{"hour", 5}, {"status", "x"}}, 3, 5, SessionStatus::autolocated},  // a text status is ignored
         {Json{{"id", sessionId()}, {"day", 0}, {"hour", 1}, {"status", 0}}, 0, 1, SessionStatus::fixed},
     };

@@ -39,8 +39,8 @@ struct DocumentWindowTest : ::testing::Test {
 
 TEST_F(DocumentWindowTest, RegistersWithItsDocumentAndRelaysItsChanges) {
     EXPECT_EQ(document->registeredWindowIds().count(window.id()), 1u);
-    document->broadcastChange(DataChange(ChangeType::updated, "school", std::nullopt, Json(nullptr), std::nullopt,
-                                         executor.clock()));
+    document->broadcastChange(
+        DataChange(ChangeType::updated, "school", std::nullopt, Json(nullptr), std::nullopt, executor.clock()));
     executor.runUntilIdle();
     EXPECT_EQ(notified, 1);
     window.dispose();
@@ -48,7 +48,8 @@ TEST_F(DocumentWindowTest, RegistersWithItsDocumentAndRelaysItsChanges) {
 }
 
 TEST_F(DocumentWindowTest, SelectionReplacesAddsAndRemovesByType) {
-    const auto lectureA = documentWindowEntity(1), lectureB = documentWindowEntity(2), professor = documentWindowEntity(3);
+    const auto lectureA = documentWindowEntity(1), lectureB = documentWindowEntity(2),
+               professor = documentWindowEntity(3);
     window.setSelection(std::string("group_lecture"), lectureA);
     const int afterFirst = notified;
     window.setSelection(std::string("group_lecture"), lectureA);  // same single entity: nothing

@@ -151,9 +151,9 @@ TEST_F(GuiEnvironmentTest, SaveAsSuggestsANameFromTheSchoolOfAnUntitledDocument)
     struct Case {
         std::string schoolName, fileName, expected;
     };
-    for (const Case& c : {Case{"São Tomé", "untitled_1.mvx", "So_Tom.mvx"}, Case{"North Hill", "untitled_2.mvx", "North_Hill.mvx"},
-                          Case{"???", "untitled_3.mvx", ".mvx"}, Case{"", "untitled_4.mvx", "timetable.mvx"},
-                          Case{"Anything", "week.mvx", "week.mvx"}}) {
+    for (const Case& c : {Case{"São Tomé", "untitled_1.mvx", "So_Tom.mvx"},
+                          Case{"North Hill", "untitled_2.mvx", "North_Hill.mvx"}, Case{"???", "untitled_3.mvx", ".mvx"},
+                          Case{"", "untitled_4.mvx", "timetable.mvx"}, Case{"Anything", "week.mvx", "week.mvx"}}) {
         auto school = ApplicationFactory::createDefaultSchool();
         school->setName(c.schoolName);
         DataEnvironment document(executor, directory.file(c.fileName), school);
@@ -349,8 +349,8 @@ TEST_F(GuiEnvironmentTest, InitializingTwiceStartsOneTimerThatRunsEveryFiveMinut
 
 TEST_F(GuiEnvironmentTest, AFailingStoreIsReportedOnceAndTheEnvironmentStillStarts) {
     QueuedSavePicker otherPicker;
-    GUIEnvironment failing(executor, []() -> std::shared_ptr<KeyValueStore> { throw FileSystemError("no home"); },
-                           otherPicker);
+    GUIEnvironment failing(
+        executor, []() -> std::shared_ptr<KeyValueStore> { throw FileSystemError("no home"); }, otherPicker);
     ASSERT_TRUE(run(failing.initialize()).ok());
     EXPECT_TRUE(failing.isInitialized());
     EXPECT_FALSE(failing.hasBackupTimer());
@@ -372,11 +372,11 @@ TEST_F(GuiEnvironmentTest, RestoreCountsMissingFilesAndFailedWindows) {
                     {"preferences", {{"sessionRestorationEnabled", true}, {"maxWindowsPerEnvironment", 10}}}};
     for (const auto& path : {kept, gone, gone}) {
         session["windowStates"].push_back({{"windowId", "1"},
-                                          {"dataEnvironmentFilePath", path},
-                                          {"windowType", "WindowType.document"},
-                                          {"configuration", Json::object()},
-                                          {"viewState", nullptr},
-                                          {"savedAt", "2025-01-06T08:00:00.000"}});
+                                           {"dataEnvironmentFilePath", path},
+                                           {"windowType", "WindowType.document"},
+                                           {"configuration", Json::object()},
+                                           {"viewState", nullptr},
+                                           {"savedAt", "2025-01-06T08:00:00.000"}});
     }
     store->setString("session_state", session.dump());
     EXPECT_TRUE(run(gui.restoreLastSession()).value());
@@ -393,15 +393,16 @@ TEST_F(GuiEnvironmentTest, RestoreCountsMissingFilesAndFailedWindows) {
 
 TEST_F(GuiEnvironmentTest, RestoreWithoutWindowsGivesEachFileOneAndAllMissingClearsTheSession) {
     const auto a = makeDocument("a.mvx");
-    Json session = {{"version", "1.0.0"}, {"savedAt", "2025-01-06T08:00:00.000"}, {"openFilePaths", {a}},
-                    {"activeFilePath", nullptr}, {"windowStates", Json::array()}, {"activeWindowId", nullptr},
+    Json session = {{"version", "1.0.0"},           {"savedAt", "2025-01-06T08:00:00.000"}, {"openFilePaths", {a}},
+                    {"activeFilePath", nullptr},    {"windowStates", Json::array()},        {"activeWindowId", nullptr},
                     {"preferences", Json::object()}};
     store->setString("session_state", session.dump());
     EXPECT_TRUE(run(gui.restoreLastSession()).value());
     EXPECT_EQ(titles().back(), "Session restored");
     EXPECT_EQ(gui.documentWindows().size(), 1u);
 
-    GUIEnvironment fresh(executor, [this] { return store; }, picker);
+    GUIEnvironment fresh(
+        executor, [this] { return store; }, picker);
     ASSERT_TRUE(run(fresh.initialize()).ok());
     session["openFilePaths"] = {directory.file("nothing.mvx")};
     store->setString("session_state", session.dump());
@@ -454,9 +455,13 @@ TEST_F(GuiEnvironmentTest, AnUnexpectedErrorBecomesOneMessage) {
 }
 
 TEST_F(GuiEnvironmentTest, EntityTypesBecomeTreeNodeKinds) {
-    for (const auto& [raw, kind] : std::vector<std::pair<std::string, std::string>>{
-             {"CourseLecture", "course_lecture"}, {"group_multi_lecture", "group_multi_lecture"},
-             {"TimeCollection", "time_collection"}, {"school", "school"}, {"", ""}, {"StandBy", "standby"}}) {
+    for (const auto& [raw, kind] :
+         std::vector<std::pair<std::string, std::string>>{{"CourseLecture", "course_lecture"},
+                                                          {"group_multi_lecture", "group_multi_lecture"},
+                                                          {"TimeCollection", "time_collection"},
+                                                          {"school", "school"},
+                                                          {"", ""},
+                                                          {"StandBy", "standby"}}) {
         EXPECT_EQ(GUIEnvironment::_normalizeEntityType(raw), kind);
     }
 }

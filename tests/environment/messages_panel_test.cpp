@@ -70,8 +70,8 @@ TEST_F(MessagesPanelTest, JsonFormNamesTheTypeAndTheDurationInMilliseconds) {
     EXPECT_EQ(json["autoDismissAfter"], 8000);
     EXPECT_TRUE(json["description"].is_null());
     EXPECT_EQ(json["isDismissed"], false);
-    EXPECT_EQ(std::vector<std::string>({"id", "type", "title", "description", "timestamp", "autoDismissAfter",
-                                        "isDismissed"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"id", "type", "title", "description", "timestamp", "autoDismissAfter", "isDismissed"}),
               [&] {
                   std::vector<std::string> keys;
                   for (const auto& [key, value] : json.items()) keys.push_back(key);

@@ -11,12 +11,14 @@
 namespace morvalen {
 namespace {
 
-using testing::GridSlot;
 using testing::gridJson;
+using testing::GridSlot;
 using testing::SchoolPlan;
 using Json = nlohmann::ordered_json;
 
-std::shared_ptr<Session> sessionOf(const School& school, int id) { return school.findSessionById(std::to_string(id)); }
+std::shared_ptr<Session> sessionOf(const School& school, int id) {
+    return school.findSessionById(std::to_string(id));
+}
 
 SolvableSessions mapOf(const School& school, const std::vector<int>& ids) {
     SolvableSessions map;
@@ -24,10 +26,14 @@ SolvableSessions mapOf(const School& school, const std::vector<int>& ids) {
     return map;
 }
 
-std::string describe(const School& school, int sessionId) { return sessionOf(school, sessionId)->getLecture()->getDescription(); }
+std::string describe(const School& school, int sessionId) {
+    return sessionOf(school, sessionId)->getLecture()->getDescription();
+}
 
 // Five days of 08:00, 09:00, a break at 10:00, 11:00, 12:00: no run of three teaching slots.
-Json brokenGrid() { return gridJson(5, {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60}, {690, 60}}); }
+Json brokenGrid() {
+    return gridJson(5, {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60}, {690, 60}});
+}
 
 TEST(SolveResultSummaryTest, StatusTextByPlacedAndStuckSessions) {
     const auto school = SchoolPlan()
@@ -50,13 +56,15 @@ TEST(SolveResultSummaryTest, StatusTextByPlacedAndStuckSessions) {
         {0, 5, {10}, "Solver could not find a valid placement for any session."},
         {4, 4, {10}, "4 session(s) scheduled."},
         {1, 2, {20, 10}, "1 session(s) placed (best attempt); 1 could not be placed. First blocked session: " + stuck},
-        {1, 2, {20},
+        {1,
+         2,
+         {20},
          "1 session(s) placed (best attempt); 1 left unplaced. Each remaining session still has free slots — their "
          "combination could not be solved. Try Solve again or place some manually."},
     };
     for (const auto& c : cases) {
-        const auto summary = composeSolveSummary(c.placed, c.total, school, mapOf(*school, c.sessions), {}, {},
-                                                 std::nullopt);
+        const auto summary =
+            composeSolveSummary(c.placed, c.total, school, mapOf(*school, c.sessions), {}, {}, std::nullopt);
         EXPECT_EQ(summary.text, c.text);
         EXPECT_EQ(summary.stats, (SolveStats{0, c.placed, c.total}));
         EXPECT_TRUE(summary.moved.empty());
@@ -85,10 +93,11 @@ TEST(SolveResultSummaryTest, RelaxedNoteFollowsTheStatus) {
 
     const auto school = SchoolPlan().teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).build();
     const auto summary = composeSolveSummary(1, 3, school, {}, {}, {}, CpSatSummaryInfo{true, "OPTIMAL"});
-    EXPECT_EQ(summary.text, "1 session(s) placed (best attempt); 2 left unplaced. Each remaining session still has free "
-                            "slots — their combination could not be solved. Try Solve again or place some manually. "
-                            "Proven impossible: this is the most any timetable can place. Solving again will not "
-                            "help; a constraint has to be relaxed.");
+    EXPECT_EQ(summary.text,
+              "1 session(s) placed (best attempt); 2 left unplaced. Each remaining session still has free "
+              "slots — their combination could not be solved. Try Solve again or place some manually. "
+              "Proven impossible: this is the most any timetable can place. Solving again will not "
+              "help; a constraint has to be relaxed.");
 }
 
 TEST(SolveResultSummaryTest, CollisionPairsCountSharedTeachersAndRealRoomsOnce) {

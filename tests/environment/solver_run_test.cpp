@@ -30,9 +30,10 @@ using testing::SchoolPlan;
 std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
     ManualExecutor executor;
     std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
-    startTask(run.solveHeuristic(executor, {}), [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
-        outcome = done.ok() ? done.value() : std::nullopt;
-    });
+    startTask(run.solveHeuristic(executor, {}),
+              [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::nullopt;
+              });
     for (int step = 0; step < 1000000 && !outcome; ++step) {
         if (!executor.runUntil([&] { return outcome.has_value(); }, 50ms)) executor.advance(50ms);
     }
@@ -43,7 +44,8 @@ std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
 std::vector<std::string> entriesOf(const solver::Schedule& schedule) {
     std::vector<std::string> entries;
     for (const auto& entry : schedule.assignments()) {
-        entries.push_back(entry.id + "@" + entry.slot.toString() + (entry.room ? "/" + std::to_string(entry.room->id) : ""));
+        entries.push_back(entry.id + "@" + entry.slot.toString() +
+                          (entry.room ? "/" + std::to_string(entry.room->id) : ""));
     }
     return entries;
 }
@@ -108,7 +110,8 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     CpSatEngine::setModelMemoryBudget(1024);
     ManualExecutor executor;
     LogCapture log;
-    auto school = SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    auto school =
+        SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
     DataEnvironment environment(executor, "budget.mvx", school);
     bool done = false;
     startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
@@ -116,7 +119,8 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     CpSatEngine::setModelMemoryBudget(budget);
     ASSERT_TRUE(done);
     EXPECT_EQ(native->calls, 0);
-    EXPECT_TRUE(log.containsSubstring("[CPSAT] failed (The school's CP-SAT model is too large: it would need more than"));
+    EXPECT_TRUE(
+        log.containsSubstring("[CPSAT] failed (The school's CP-SAT model is too large: it would need more than"));
     EXPECT_TRUE(log.containsSubstring("over the memory budget of 1 KB) — keeping the classic engine's result"));
     ASSERT_TRUE(environment.lastSolveStats().has_value());
     EXPECT_EQ(environment.lastSolveStats()->placed, 2);
@@ -124,7 +128,8 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
 }
 
 TEST(SolverRunPath, TheCompileRefusesAModelOverItsBudgetWithAClearMessage) {
-    auto school = SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    auto school =
+        SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
     ModelCompiler compiler;
     compiler.setMemoryBudget(2 * 1024 * 1024);
     try {
@@ -147,7 +152,8 @@ CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds)
     startTask(native->solve(loop, model.serialize(), seconds), [&result](TaskOutcome<CpSatSolveResult> done) {
         result = done.ok() ? done.value() : CpSatSolveResult{"ERROR", {}};
     });
-    EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(static_cast<int>(seconds) + 60)));
+    EXPECT_TRUE(
+        loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(static_cast<int>(seconds) + 60)));
     return result ? *result : CpSatSolveResult{"ERROR", {}};
 }
 
@@ -182,7 +188,8 @@ TEST(SolverRunPath, ASessionWithoutALegalSlotIsLeftOutByBestEffort) {
     ManualExecutor loop;
     std::optional<std::optional<CpSatOutcome>> outcome;
     std::string error;
-    startTask(engine.solve(loop, school, {}, [] { return false; }, [] { return false; }),
+    startTask(engine.solve(
+                  loop, school, {}, [] { return false; }, [] { return false; }),
               [&](TaskOutcome<std::optional<CpSatOutcome>> done) {
                   if (done.ok()) {
                       outcome = done.value();

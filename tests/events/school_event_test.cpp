@@ -9,7 +9,7 @@ namespace morvalen {
 namespace {
 
 class FakeCourse : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "Course"; }
 };

@@ -160,12 +160,10 @@ TEST(SessionTimeSpan, RangesAndAxisSpans) {
         int span;
     };
     const std::vector<Case> cases = {
-        {0, SessionTimeRange{600, 480}, 2},
-        {0, SessionTimeRange{630, 480}, 2},  // the third cell ends after the range
-        {2, SessionTimeRange{800, 600}, 1},  // the next cell is another day
-        {4, SessionTimeRange{600, 480}, 1},  // index = count
-        {-1, SessionTimeRange{600, 480}, 1},
-        {0, std::nullopt, 1},
+        {0, SessionTimeRange{600, 480}, 2},  {0, SessionTimeRange{630, 480}, 2},  // the third cell ends after the range
+        {2, SessionTimeRange{800, 600}, 1},                                       // the next cell is another day
+        {4, SessionTimeRange{600, 480}, 1},                                       // index = count
+        {-1, SessionTimeRange{600, 480}, 1}, {0, std::nullopt, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(axisSpan(cells, c.index, c.range), c.span) << c.index;
 }

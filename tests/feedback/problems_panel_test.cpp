@@ -12,8 +12,8 @@
 namespace morvalen {
 namespace {
 
-TimetableProblem problem(std::string title, ProblemSeverity severity,
-                         std::optional<std::string> entityType = {}, std::string description = "") {
+TimetableProblem problem(std::string title, ProblemSeverity severity, std::optional<std::string> entityType = {},
+                         std::string description = "") {
     return TimetableProblem(std::move(title), std::move(description), nullptr,
                             {.entityType = std::move(entityType), .severity = severity});
 }
@@ -30,8 +30,7 @@ TEST_F(ProblemsPanelModel, StartsExpandedWithEverySeverityAndNoFilters) {
     EXPECT_TRUE(panel.expanded());
     EXPECT_DOUBLE_EQ(panel.height(), 150.0);
     EXPECT_EQ(panel.visibleSeverities(),
-              (std::vector<ProblemSeverity>{ProblemSeverity::error, ProblemSeverity::warning,
-                                            ProblemSeverity::info}));
+              (std::vector<ProblemSeverity>{ProblemSeverity::error, ProblemSeverity::warning, ProblemSeverity::info}));
     EXPECT_EQ(panel.searchText(), "");
     EXPECT_FALSE(panel.entityTypeFilter().has_value());
     EXPECT_FALSE(panel.autoCheckStartTime().has_value());
@@ -40,9 +39,8 @@ TEST_F(ProblemsPanelModel, StartsExpandedWithEverySeverityAndNoFilters) {
 
 TEST_F(ProblemsPanelModel, UpdateCopiesInOrderCountsIgnoreFiltersAndClearEmpties) {
     LogCapture capture;
-    std::vector<TimetableProblem> given = {
-        problem("a", ProblemSeverity::error), problem("b", ProblemSeverity::warning),
-        problem("c", ProblemSeverity::error), problem("d", ProblemSeverity::info)};
+    std::vector<TimetableProblem> given = {problem("a", ProblemSeverity::error), problem("b", ProblemSeverity::warning),
+                                           problem("c", ProblemSeverity::error), problem("d", ProblemSeverity::info)};
     panel.updateProblems(given);
     given.clear();
     EXPECT_EQ(titlesOf(panel.problems()), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -89,8 +87,7 @@ TEST_F(ProblemsPanelModel, SearchIgnoresCaseInTitleAndDescriptionButNotHiddenSev
     LogCapture capture;
     panel.updateProblems({problem("room overbooked", ProblemSeverity::error),
                           problem("Other", ProblemSeverity::warning, {}, "the Room is full"),
-                          problem("room hidden", ProblemSeverity::info),
-                          problem("unrelated", ProblemSeverity::error)});
+                          problem("room hidden", ProblemSeverity::info), problem("unrelated", ProblemSeverity::error)});
     panel.setSeverityFilter({ProblemSeverity::error, ProblemSeverity::warning});
     panel.setSearchFilter("ROOM");
     EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"room overbooked", "Other"}));

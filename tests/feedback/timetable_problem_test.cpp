@@ -42,8 +42,8 @@ TEST(TimetableProblemSeverity, DefaultsByTypeAndGivenSeverityWins) {
         const TimetableProblem problem("t", "d", nullptr, {.problemType = type});
         EXPECT_EQ(problem.severity(), severity) << nameOf(type);
     }
-    const TimetableProblem given(
-        "t", "d", nullptr, {.problemType = ProblemType::tooManySessions, .severity = ProblemSeverity::info});
+    const TimetableProblem given("t", "d", nullptr,
+                                 {.problemType = ProblemType::tooManySessions, .severity = ProblemSeverity::info});
     EXPECT_EQ(given.severity(), ProblemSeverity::info);
 }
 
@@ -117,8 +117,8 @@ TEST(TimetableProblemForms, JsonInKeyOrderWithNullsAndText) {
     const Json json = plain.toJson();
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "severity", "title", "description", "problemType",
-                                              "timestamp", "entityId", "entityType", "metadata"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "severity", "title", "description", "problemType", "timestamp",
+                                              "entityId", "entityType", "metadata"}));
     EXPECT_EQ(json["id"], plain.id());
     EXPECT_EQ(json["severity"], "warning");
     EXPECT_EQ(json["problemType"], "none");
@@ -126,8 +126,8 @@ TEST(TimetableProblemForms, JsonInKeyOrderWithNullsAndText) {
     EXPECT_EQ(json["entityType"], "school");
     EXPECT_TRUE(json["metadata"].is_null());
     EXPECT_TRUE(json["timestamp"].is_string());
-    EXPECT_EQ(plain.toString(), "TimetableProblem(id: " + plain.id() +
-                                    ", severity: ProblemSeverity.warning, title: Empty School Name)");
+    EXPECT_EQ(plain.toString(),
+              "TimetableProblem(id: " + plain.id() + ", severity: ProblemSeverity.warning, title: Empty School Name)");
 
     // The id is the creation time in whole milliseconds.
     const auto millis =

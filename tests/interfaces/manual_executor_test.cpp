@@ -47,8 +47,7 @@ TEST(ManualExecutor, AdvanceShowsEachJobItsDueTimeAndRunsWhatJobsPostOnTheWay) {
         seen.push_back(executor.clock().monotonicNow());
         executor.post([&] { seen.push_back(executor.clock().monotonicNow()); });
         executor.postDelayed(100s, [&] { seen.push_back(executor.clock().monotonicNow()); });  // at 400 s
-        executor.postDelayed(301s,
-                             [&] { seen.push_back(executor.clock().monotonicNow()); });  // at 601 s: later
+        executor.postDelayed(301s, [&] { seen.push_back(executor.clock().monotonicNow()); });  // at 601 s: later
     });
 
     executor.advance(299s);

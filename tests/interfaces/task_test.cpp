@@ -121,9 +121,8 @@ TEST(Task, SleepResumesOnTheExecutorAtTheExactVirtualTime) {
     ManualExecutor executor;
     std::vector<Executor::Duration> wakes;
     std::optional<Executor::Duration> finishedAt;
-    const auto started = startTask(sleepTwice(executor, wakes), [&](TaskOutcome<Executor::Duration> outcome) {
-        finishedAt = outcome.value();
-    });
+    const auto started = startTask(sleepTwice(executor, wakes),
+                                   [&](TaskOutcome<Executor::Duration> outcome) { finishedAt = outcome.value(); });
     executor.runUntilIdle();
     EXPECT_FALSE(started.isDone());
     executor.advance(299s);

@@ -47,9 +47,8 @@ TEST(MessageBus, ASendWithoutSubscribersIsReplayedToALateSubscriberThatAsks) {
         topic, [&](const Message& m) { replayed.push_back(textOf(m, "nodeType")); }, true);
     EXPECT_TRUE(plain.empty());  // without replayLast nothing arrives until the next send
     EXPECT_EQ(replayed, (std::vector<std::string>{"room"}));
-    EXPECT_EQ(types(bus),
-              (std::vector<MessageEventType>{MessageEventType::send, MessageEventType::subscribe,
-                                             MessageEventType::subscribe, MessageEventType::replay}));
+    EXPECT_EQ(types(bus), (std::vector<MessageEventType>{MessageEventType::send, MessageEventType::subscribe,
+                                                         MessageEventType::subscribe, MessageEventType::replay}));
     const auto& replay = bus.history().back();
     EXPECT_EQ(replay.subscriberCount, 1);
     ASSERT_TRUE(replay.data);
@@ -111,9 +110,9 @@ TEST(MessageBus, AFailingCallbackIsLoggedAndDoesNotStopTheOthers) {
         topic, [](const Message&) { throw std::runtime_error("bad replay"); }, true);
     EXPECT_EQ(bus.history().back().type, MessageEventType::subscribe);  // no replay entry after a failure
     EXPECT_EQ(bus.subscriberCount(topic), 3u);                          // yet the subscription stands
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "Error in message callback for topic tree.selection.changed: bad panel",
-                               "Error replaying message for topic tree.selection.changed: bad replay"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"Error in message callback for topic tree.selection.changed: bad panel",
+                                        "Error replaying message for topic tree.selection.changed: bad replay"}));
 }
 
 TEST(MessageBus, HistoryKeepsTheLast100Entries) {
@@ -192,8 +191,7 @@ TEST(MessageBus, ChangesDuringDeliveryWaitForTheNextSendExceptThatRemovedCallbac
 
 TEST(MessageBus, HistoryEntriesInJson) {
     const char* previousZone = std::getenv("TZ");
-    const std::optional<std::string> savedZone =
-        previousZone ? std::optional<std::string>(previousZone) : std::nullopt;
+    const std::optional<std::string> savedZone = previousZone ? std::optional<std::string>(previousZone) : std::nullopt;
     setenv("TZ", "UTC0", 1);
     tzset();
 
@@ -213,9 +211,8 @@ TEST(MessageBus, HistoryEntriesInJson) {
               R"({"type":"send","topic":"tree.selection.changed","data":{"nodeType":"room","count":3,)"
               R"("ids":["1","2"],"nested":{"ok":true},"object":null,"empty":null},)"
               R"("timestamp":"2025-01-06T08:00:01.500","subscriberCount":0})");
-    EXPECT_EQ(bus.history()[1].toJson().dump(),
-              R"({"type":"subscribe","topic":"tree.selection.changed","data":null,)"
-              R"("timestamp":"2025-01-06T08:00:01.500","subscriberCount":0})");
+    EXPECT_EQ(bus.history()[1].toJson().dump(), R"({"type":"subscribe","topic":"tree.selection.changed","data":null,)"
+                                                R"("timestamp":"2025-01-06T08:00:01.500","subscriberCount":0})");
     EXPECT_EQ(toString(MessageEventType::unsubscribe), "MessageEventType.unsubscribe");
     EXPECT_EQ(messageEventTypeName(MessageEventType::replay), "replay");
 

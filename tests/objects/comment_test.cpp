@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 

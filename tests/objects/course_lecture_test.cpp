@@ -108,34 +108,19 @@ TEST(CourseLecture, DiversificationRoleAndTopic) {
 }
 
 TEST(CourseLecture, ReaderFailsOnValuesOfTheWrongType) {
-    for (const char* json : {R"({"relationIDs": [1]})", R"({"roomIDs": "1"})", R"({"groupLectureIDs": [2]})",
-                             R"({"sessionsPerWeek": "2"})", R"({"optional": 1})", R"({"name": 3})",
-                             R"({"importParameters": [1]})"}) {
+    for (const char* json :
+         {R"({"relationIDs": [1]})", R"({"roomIDs": "1"})", R"({"groupLectureIDs": [2]})",
+          R"({"sessionsPerWeek": "2"})", R"({"optional": 1})", R"({"name": 3})", R"({"importParameters": [1]})"}) {
         EXPECT_THROW(read(json), TypeError) << json;
     }
 }
 
 TEST(CourseLecture, WriterKeyOrder) {
     CourseSimpleLecture lecture("Maths");
-    const std::vector<std::string> common = {"id",
-                                             "name",
-                                             "timeCollectionID",
-                                             "relationIDs",
-                                             "lectureType",
-                                             "sessionsPerWeek",
-                                             "distribution",
-                                             "optional",
-                                             "seminar",
-                                             "groupLectureIDs",
-                                             "roomIDs",
-                                             "color",
-                                             "active",
-                                             "wisher",
-                                             "imported",
-                                             "additional",
-                                             "importParameters",
-                                             "alias",
-                                             "type"};
+    const std::vector<std::string> common = {
+        "id",       "name",       "timeCollectionID", "relationIDs", "lectureType", "sessionsPerWeek", "distribution",
+        "optional", "seminar",    "groupLectureIDs",  "roomIDs",     "color",       "active",          "wisher",
+        "imported", "additional", "importParameters", "alias",       "type"};
     EXPECT_EQ(keysOf(lecture.toJson()), common);
     EXPECT_EQ(lecture.toJson()["type"], "simple");
 
@@ -215,8 +200,7 @@ TEST(CourseLecture, NewGroupLectureIsRegisteredAsZeroAndAddedToTheGroup) {
     EXPECT_EQ(group->getLectures(), std::vector<std::shared_ptr<GroupLecture>>{made});
     EXPECT_EQ(made->studentGroup(), group);
     EXPECT_TRUE(log.contains("INFO: CourseLecture 5 (Maths): getNewGroupLecture for group \"A\""));
-    EXPECT_TRUE(
-        log.contains("INFO: CourseLecture 5 (Maths): Adding initial GroupLecture ID \"0\" (0) - Before: []"));
+    EXPECT_TRUE(log.contains("INFO: CourseLecture 5 (Maths): Adding initial GroupLecture ID \"0\" (0) - Before: []"));
     EXPECT_TRUE(log.contains("INFO: CourseLecture 5 (Maths): After adding: [0]"));
 }
 

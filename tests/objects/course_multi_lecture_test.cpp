@@ -11,9 +11,9 @@ namespace morvalen {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using testing::MultiLectureSchool;
 using testing::idsOf;
 using testing::keysOf;
+using testing::MultiLectureSchool;
 using testing::namesOf;
 
 std::vector<std::string> names(const std::vector<std::shared_ptr<GroupSubLecture>>& branches) {

@@ -67,16 +67,14 @@ inline std::shared_ptr<GroupLecture> groupLectureOf(const StudentGroup& group, c
 
 inline std::vector<std::string> courseLectureIdsOf(const StudentGroup& group) {
     std::vector<std::string> ids;
-    for (const auto& lecture : group.getLectures())
-        ids.push_back(lecture->courseLectureID().value_or("none"));
+    for (const auto& lecture : group.getLectures()) ids.push_back(lecture->courseLectureID().value_or("none"));
     std::sort(ids.begin(), ids.end());
     return ids;
 }
 
 inline bool schoolHolds(const School& school, const Session& session) {
     const auto all = school.sessions();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const auto& present) { return present.get() == &session; });
+    return std::any_of(all.begin(), all.end(), [&](const auto& present) { return present.get() == &session; });
 }
 
 // Merges the two sessions into a new multi-session of the school.

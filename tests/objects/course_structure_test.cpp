@@ -28,8 +28,7 @@ bool holdsZero(const CourseLecture& lecture) {
 }
 
 // Sessions of the school whose lecture is one of the given group lectures.
-std::size_t sessionsOfLectures(const School& school,
-                               const std::vector<std::shared_ptr<GroupLecture>>& lectures) {
+std::size_t sessionsOfLectures(const School& school, const std::vector<std::shared_ptr<GroupLecture>>& lectures) {
     std::size_t count = 0;
     for (const auto& session : school.sessions()) {
         const auto owner = session->getLecture();
@@ -164,8 +163,8 @@ TEST_F(CourseStructure, DeletingALectureTakesItsPlacedSessionsOutOfTheSchool) {
         return line.find("not found in School (already deleted or orphaned)") != std::string::npos;
     });
     EXPECT_EQ(notFound, 2);
-    EXPECT_TRUE(log.contains(
-        "INFO: Course First year: Deleted lecture Maths - removed 2 GroupLecture(s) from 2 group(s)"));
+    EXPECT_TRUE(
+        log.contains("INFO: Course First year: Deleted lecture Maths - removed 2 GroupLecture(s) from 2 group(s)"));
 }
 
 TEST_F(CourseStructure, DeletingALectureLeavesTheSessionsItSharedWithOtherGroups) {

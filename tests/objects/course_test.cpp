@@ -44,8 +44,8 @@ TEST(Course, ReaderFailsOnValuesOfTheWrongType) {
 
 TEST(Course, TopLevelBranchIsKeptAsASimpleLectureWithAWarning) {
     LogCapture log;
-    auto course = Course::fromJson(Json::parse(
-        R"({"courseLectures": [{"id": 8, "name": "French", "type": "sub", "sessionsPerWeek": 2}]})"));
+    auto course = Course::fromJson(
+        Json::parse(R"({"courseLectures": [{"id": 8, "name": "French", "type": "sub", "sessionsPerWeek": 2}]})"));
     EXPECT_TRUE(log.contains("WARNING: Unexpected CourseSubLecture at top level, skipping"));
     ASSERT_EQ(course->courseLectures().size(), 1u);
     auto lecture = course->courseLectures()[0];
@@ -132,14 +132,12 @@ TEST(Course, ChildrenSortByTrimmedLowerCaseName) {
     EXPECT_EQ(namesOf(course->studentGroups()), (std::vector<std::string>{"A", " b", "c"}));
 
     // A delete event changes nothing.
-    auto lectures = Course::fromJson(
-        Json::parse(R"({"name": "Lectures", "courseLectures": [{"name": "b"}, {"name": "A"}]})"));
+    auto lectures =
+        Course::fromJson(Json::parse(R"({"name": "Lectures", "courseLectures": [{"name": "b"}, {"name": "A"}]})"));
     school->addCourse(lectures);
-    lectures->processMVObjectEvent(
-        MVObjectEvent{MVObjectEventType::delete_, lectures->courseLectures()[0].get()});
+    lectures->processMVObjectEvent(MVObjectEvent{MVObjectEventType::delete_, lectures->courseLectures()[0].get()});
     EXPECT_EQ(namesOf(lectures->courseLectures())[0], "b");
-    lectures->processMVObjectEvent(
-        MVObjectEvent{MVObjectEventType::change, lectures->courseLectures()[0].get()});
+    lectures->processMVObjectEvent(MVObjectEvent{MVObjectEventType::change, lectures->courseLectures()[0].get()});
     EXPECT_EQ(namesOf(lectures->courseLectures()), (std::vector<std::string>{"A", "b", "Break", "Lunch"}));
 }
 
@@ -148,8 +146,7 @@ TEST(Course, LegacyLectureTeachersGoToGroupLecturesWithoutTeachers) {
     auto ada = addTeacher(*school, "Ada");
     auto ben = addTeacher(*school, "Ben");
     Json map = twoGroupCourse();
-    map["courseLectures"][0]["professorIDs"] =
-        Json::array({std::to_string(ada->id), std::to_string(ben->id)});
+    map["courseLectures"][0]["professorIDs"] = Json::array({std::to_string(ada->id), std::to_string(ben->id)});
     map["studentGroups"][1]["groupLectures"][0]["professorIDs"] = Json::array({std::to_string(ben->id)});
     auto course = loadCourse(*school, map);
     const auto groups = course->studentGroups();

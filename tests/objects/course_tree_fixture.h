@@ -15,8 +15,8 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
-#include "support/json_keys.h"
 #include "objects/student_group.h"
+#include "support/json_keys.h"
 
 namespace morvalen::testing {
 

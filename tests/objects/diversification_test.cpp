@@ -90,8 +90,8 @@ TEST_F(Diversification, RefusedRoleChangesLeaveTheLectureAsItWas) {
     auto withLunch = schoolWith(true, false);
     auto lunchCourse = addCourseTo(*withLunch, "Third year");
     const auto lunchTopic = lunchCourse->addDiversificationTopic("T").id;
-    EXPECT_FALSE(lunchCourse->setLectureDiverRole(lunchCourse->getLecture(School::lunchLectureId),
-                                                  DiverRole::main, lunchTopic));
+    EXPECT_FALSE(
+        lunchCourse->setLectureDiverRole(lunchCourse->getLecture(School::lunchLectureId), DiverRole::main, lunchTopic));
 
     // Between common and substitute nothing moves.
     ASSERT_TRUE(course->setLectureDiverRole(maths, DiverRole::substitute, topic));

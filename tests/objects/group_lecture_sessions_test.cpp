@@ -42,10 +42,8 @@ protected:
 TEST_F(GroupLectureSynchronisation, SynchronisedLecturesAreFoundThroughEachOther) {
     synchronise(*school, own(0, 0), own(1, 0));
     synchronise(*school, own(1, 1), own(2, 1));
-    EXPECT_EQ(lectures[0]->getSynchLectures(),
-              (std::vector<std::shared_ptr<GroupLecture>>{lectures[1], lectures[2]}));
-    EXPECT_EQ(lectures[2]->getSynchLectures(),
-              (std::vector<std::shared_ptr<GroupLecture>>{lectures[1], lectures[0]}));
+    EXPECT_EQ(lectures[0]->getSynchLectures(), (std::vector<std::shared_ptr<GroupLecture>>{lectures[1], lectures[2]}));
+    EXPECT_EQ(lectures[2]->getSynchLectures(), (std::vector<std::shared_ptr<GroupLecture>>{lectures[1], lectures[0]}));
 }
 
 TEST_F(GroupLectureSynchronisation, DesyncGivesEveryLectureItsOwnSessionsBack) {

@@ -46,8 +46,8 @@ TEST(GroupLecture, WithoutAStudentGroupEveryLinkFallsBack) {
     LogCapture log;
 
     EXPECT_EQ(lecture.courseLecture(), nullptr);
-    EXPECT_TRUE(log.contains(
-        "WARNING: GroupLecture 21: Cannot access course lecture - student group reference is null"));
+    EXPECT_TRUE(
+        log.contains("WARNING: GroupLecture 21: Cannot access course lecture - student group reference is null"));
     EXPECT_EQ(lecture.getSchool(), nullptr);
     EXPECT_EQ(lecture.getTimeCollection(), own);
     auto first = lecture.getWisher();
@@ -58,8 +58,7 @@ TEST(GroupLecture, WithoutAStudentGroupEveryLinkFallsBack) {
 
     log.clear();
     EXPECT_EQ(lecture.color().hex(), "#9E9E9E");
-    EXPECT_TRUE(
-        log.contains("WARNING: GroupLecture 21 has no parent CourseLecture - using grey fallback color"));
+    EXPECT_TRUE(log.contains("WARNING: GroupLecture 21 has no parent CourseLecture - using grey fallback color"));
 
     lecture.setColorOverride("#00FF00");
     EXPECT_EQ(lecture.getColor(), "#00FF00");
@@ -79,8 +78,7 @@ TEST(GroupLecture, ColourOverrideReplacesOnlyTheTextColour) {
 
 TEST(GroupLecture, NumStudentsIsClamped) {
     GroupSimpleLecture lecture;
-    const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {-5, 0}, {0, 0}, {30, 30}, {1000, 1000}, {5000, 1000}};
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{-5, 0}, {0, 0}, {30, 30}, {1000, 1000}, {5000, 1000}};
     for (const auto& [given, stored] : cases) {
         lecture.setNumStudents(given);
         EXPECT_EQ(lecture.numStudents(), stored) << given;
@@ -108,8 +106,7 @@ TEST(GroupLecture, WriterKeysAndRoundTrip) {
                                         "numSynchronisations", "colorOverride", "active", "notes", "imported",
                                         "additional", "importParameters", "type"}));
 
-    const Json map =
-        Json::parse(R"({"id": 21, "name": "Maths", "courseLectureID": "5", "lectureProfileID": "9",
+    const Json map = Json::parse(R"({"id": 21, "name": "Maths", "courseLectureID": "5", "lectureProfileID": "9",
         "numStudents": 25, "doOptional": true, "sessionIDs": ["1", "2", "1"], "professorIDs": ["3"],
         "roomIDs": ["4"], "checking": true, "numSynchronisations": 1, "colorOverride": "#00FF00",
         "active": false, "notes": "n", "imported": true, "additional": "x", "importParameters": {"k": 2},
@@ -137,8 +134,7 @@ TEST(GroupLecture, ReadingDoOptionalFalseWithoutASchoolOnlyWarns) {
     auto lecture = GroupSimpleLecture::fromJson(
         Json::parse(R"({"id": 21, "doOptional": false, "professorIDs": ["3"], "sessionIDs": ["1"]})"));
     EXPECT_FALSE(lecture->isDoOptional());
-    EXPECT_TRUE(
-        log.contains("WARNING: GroupLecture 21: Cannot cleanup resources - school reference is null"));
+    EXPECT_TRUE(log.contains("WARNING: GroupLecture 21: Cannot cleanup resources - school reference is null"));
     // The id lists come after the switch, so they are read in full.
     EXPECT_EQ(lecture->professorIDs(), std::vector<std::string>{"3"});
     EXPECT_EQ(lecture->sessionIDs(), std::vector<std::string>{"1"});
@@ -247,15 +243,13 @@ TEST(GroupLecture, MissingLinksGiveEmptyRoomsAndTeachersWithWarnings) {
     lecture->addProfessorID("7");
     LogCapture log;
     EXPECT_TRUE(lecture->rooms().empty());
-    EXPECT_TRUE(
-        log.contains("WARNING: GroupLecture 21: Cannot access rooms - student group reference is null"));
+    EXPECT_TRUE(log.contains("WARNING: GroupLecture 21: Cannot access rooms - student group reference is null"));
     group->addLecture(lecture);
     EXPECT_TRUE(lecture->rooms().empty());
-    EXPECT_TRUE(log.contains(
-        "WARNING: GroupLecture 21: Cannot access rooms - student group.course reference is null"));
+    EXPECT_TRUE(log.contains("WARNING: GroupLecture 21: Cannot access rooms - student group.course reference is null"));
     EXPECT_TRUE(lecture->professors().empty());
-    EXPECT_TRUE(log.contains(
-        "WARNING: GroupLecture 21: Cannot access professors - student group.course reference is null"));
+    EXPECT_TRUE(
+        log.contains("WARNING: GroupLecture 21: Cannot access professors - student group.course reference is null"));
 }
 
 TEST(GroupLecture, HasProfessorAnswersAlikeForIdTextAndTeacher) {
@@ -335,8 +329,7 @@ TEST(GroupLecture, SwitchingOffRemovesSessionsTeachersAndRooms) {
     EXPECT_TRUE(lecture->sessionIDs().empty());
     EXPECT_TRUE(lecture->professorIDs().empty());
     EXPECT_TRUE(lecture->roomIDs().empty());
-    EXPECT_TRUE(
-        log.contains("INFO: GroupLecture 21: Cleaning up resources (1 sessions, 1 professors, 1 rooms)"));
+    EXPECT_TRUE(log.contains("INFO: GroupLecture 21: Cleaning up resources (1 sessions, 1 professors, 1 rooms)"));
     EXPECT_TRUE(log.contains("INFO: GroupLecture 21: Resource cleanup complete"));
 
     log.clear();

@@ -12,8 +12,8 @@ namespace morvalen {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using testing::MultiLectureSchool;
 using testing::keysOf;
+using testing::MultiLectureSchool;
 using testing::namesOf;
 
 Json branchMap(std::int64_t id, const std::string& name) {

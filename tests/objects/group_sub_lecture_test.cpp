@@ -119,8 +119,9 @@ TEST(GroupSubLecture, TeachersOfAPerformedBranch) {
 
     LogCapture log;
     EXPECT_EQ(messageOf([&] { english->addProfessor(ada); }), "Failed to assign professor to sub-lecture");
-    EXPECT_TRUE(log.contains("error: Cannot assign professor \"Ada\" to sub-lecture \"English\": Professor may "
-                             "already be assigned to a different sub-lecture in this multi-lecture"));
+    EXPECT_TRUE(
+        log.contains("error: Cannot assign professor \"Ada\" to sub-lecture \"English\": Professor may "
+                     "already be assigned to a different sub-lecture in this multi-lecture"));
 
     EXPECT_TRUE(english->addProfessorID("2"));
     EXPECT_FALSE(english->addProfessorID("2"));
@@ -153,8 +154,9 @@ TEST(GroupSubLecture, ATeacherTeachesOneBranchOfAMultiLecture) {
     ASSERT_TRUE(fixture.branch(11, 0)->setProfessor(ada));
     LogCapture log;
     EXPECT_FALSE(fixture.branch(11, 1)->setProfessor(ada));
-    EXPECT_TRUE(log.contains("error: Cannot assign professor \"Ada\" to sub-lecture \"French\": Professor may "
-                             "already be assigned to a different sub-lecture in this multi-lecture"));
+    EXPECT_TRUE(
+        log.contains("error: Cannot assign professor \"Ada\" to sub-lecture \"French\": Professor may "
+                     "already be assigned to a different sub-lecture in this multi-lecture"));
     EXPECT_TRUE(fixture.branch(11, 1)->subProfessorIDs().empty());
     EXPECT_EQ(ada->lectureIDs(), std::vector<std::string>{"22"});
 }

@@ -19,9 +19,9 @@ TEST(Meeting, NewMeetingWritesDefaultsInOrder) {
     const Json json = meeting.toJson();
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "imported", "additional", "importParameters",
-                                              "roomRequirements", "roomIDs", "professorIDs", "sessionIDs",
-                                              "duration", "wisher"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "name", "imported", "additional", "importParameters", "roomRequirements",
+                                        "roomIDs", "professorIDs", "sessionIDs", "duration", "wisher"}));
     EXPECT_EQ(json["duration"], 60);
     EXPECT_TRUE(json["wisher"].is_null());
 }

@@ -81,7 +81,7 @@ TEST(MultiSessionSorter, SameBranchAndGroupsMakeOneRowWithSummedTimes) {
     Options o;
     const auto first = o.add({o.s.groupA, o.s.groupB}, 0, 0, o.s.lab);
     const auto second = o.add({o.s.groupB, o.s.groupA}, 1, 2, o.s.hall);  // same groups, other order
-    const auto unplaced = o.add({o.s.groupA, o.s.groupB}, -1, -1);         // no room of its own
+    const auto unplaced = o.add({o.s.groupA, o.s.groupB}, -1, -1);        // no room of its own
     unplaced->setBaseLength(2);
 
     const auto rows = MultiSessionSorter({first, second, unplaced, first}, o.s.ada).getSessionsSorted();

@@ -87,8 +87,7 @@ TEST(MVColor, DisplayColorEqualityAndText) {
 
     EXPECT_EQ(MVColor::fromHex("abc"), MVColor::fromHex("#AABBCC"));
     EXPECT_FALSE(MVColor::fromHex("abc") == MVColor::fromHex("#AABBCD"));
-    EXPECT_EQ(std::hash<MVColor>{}(MVColor::fromHex("abc")),
-              std::hash<MVColor>{}(MVColor::fromHex("#aabbcc")));
+    EXPECT_EQ(std::hash<MVColor>{}(MVColor::fromHex("abc")), std::hash<MVColor>{}(MVColor::fromHex("#aabbcc")));
     EXPECT_EQ(MVColor::fromHex("abc").toString(), "MVColor(#AABBCC)");
 }
 

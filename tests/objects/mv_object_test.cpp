@@ -15,13 +15,13 @@ using Json = nlohmann::ordered_json;
 
 // Small stand-ins for the model's classes: only what identity and the parent chain look at.
 class FakeCourse : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "Course"; }
 };
 
 class FakeStudentGroup : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "StudentGroup"; }
     MVObject* getParentMVObject() const override { return course; }
@@ -29,7 +29,7 @@ class FakeStudentGroup : public MVObject {
 };
 
 class FakeGroupLecture : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "GroupSimpleLecture"; }
     std::string entityKind() const override { return "GroupLecture"; }
@@ -38,14 +38,14 @@ class FakeGroupLecture : public MVObject {
 };
 
 class FakeCourseSimpleLecture : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "CourseSimpleLecture"; }
     std::string entityKind() const override { return "CourseLecture"; }
 };
 
 class FakeCourseSubLecture : public MVObject {
-  public:
+public:
     using MVObject::MVObject;
     std::string className() const override { return "CourseSubLecture"; }
     std::string entityKind() const override { return "CourseLecture"; }
@@ -194,7 +194,7 @@ TEST(MVObjectEvents, TravelUpTheParentChainInOrder) {
 
 // Records the events that reach it, to see what a word turned into.
 class RecordingParent : public MVObject {
-  public:
+public:
     void processMVObjectEvent(const MVObjectEvent& event) override {
         seen.push_back(event);
         MVObject::processMVObjectEvent(event);
@@ -203,7 +203,7 @@ class RecordingParent : public MVObject {
 };
 
 class EventChild : public FakeCourse {
-  public:
+public:
     MVObject* getParentMVObject() const override { return parent; }
     void processMVObjectEvent(const MVObjectEvent& event) override {
         ++overrideCalls;
@@ -242,9 +242,8 @@ TEST(MVObjectEvents, UnknownWordWarnsAndCountsAsChange) {
     child.processMVObjectEventString("moved");
     ASSERT_EQ(parent.seen.size(), 1u);
     EXPECT_EQ(parent.seen[0].type, MVObjectEventType::change);
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{
-                  "Warning: Unknown event type \"moved\" for Course. Treating as \"change\" event."});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "Warning: Unknown event type \"moved\" for Course. Treating as \"change\" event."});
 }
 
 TEST(MVObjectNames, FoldingForSorting) {
@@ -305,8 +304,7 @@ TEST(MVObjectJson, EmptyMapGivesDefaultsWithoutNotifying) {
 
 TEST(MVObjectJson, ImportParametersReadAsText) {
     MVObject object;
-    object.populateFromJson(
-        Json::parse(R"({"importParameters":{"code":7,"flag":false,"none":null,"s":"x"}})"));
+    object.populateFromJson(Json::parse(R"({"importParameters":{"code":7,"flag":false,"none":null,"s":"x"}})"));
     EXPECT_EQ(object.getImportParameters(),
               (ImportParameters{{"code", "7"}, {"flag", "false"}, {"none", "null"}, {"s", "x"}}));
 
@@ -321,8 +319,7 @@ TEST(MVObjectJson, WrongTypeFailsAfterStoringEarlierKeys) {
         EXPECT_THROW(object.populateFromJson(Json::parse(text)), TypeError) << text;
     }
     MVObject object;
-    EXPECT_THROW(object.populateFromJson(Json::parse(R"({"id":9,"sort":2,"name":"N","valid":1})")),
-                 TypeError);
+    EXPECT_THROW(object.populateFromJson(Json::parse(R"({"id":9,"sort":2,"name":"N","valid":1})")), TypeError);
     EXPECT_EQ(object.id, 9);
     EXPECT_EQ(object.sort, 2);
     EXPECT_EQ(object.getName(), "N");

@@ -68,8 +68,9 @@ TEST(ProfessorLectures, FixedSessionOfAnotherLectureAtTheSameTimeRefusesTheLectu
     LogCapture log;
     s.artA->addProfessor(s.ada);
     EXPECT_TRUE(s.ada->lectureIDs().empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING: Professor 1: Busy during session at 0, 0",
-                                                     "WARNING: Professor 1: Cannot add lecture 22 - validation failed"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"WARNING: Professor 1: Busy during session at 0, 0",
+                                        "WARNING: Professor 1: Cannot add lecture 22 - validation failed"}));
     // The lecture keeps the teacher it listed.
     EXPECT_TRUE(s.artA->hasProfessor(s.ada));
 
@@ -91,9 +92,9 @@ TEST(ProfessorLectures, FixedMultiSessionOfAnotherLectureRefusesTheLecture) {
 
     LogCapture log;
     EXPECT_FALSE(s.cleo->addLecture(s.artA));
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"WARNING: Professor 3: Already assigned to different lecture 21 in multi-session",
-                                        "WARNING: Professor 3: Cannot add lecture 22 - validation failed"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "WARNING: Professor 3: Already assigned to different lecture 21 in multi-session",
+                               "WARNING: Professor 3: Cannot add lecture 22 - validation failed"}));
     EXPECT_TRUE(s.cleo->lectureIDs().empty());
 }
 
@@ -135,8 +136,8 @@ TEST(ProfessorLectures, IdsEndInTextOrderOutsideLoadingAndNameOrderWhileLoading)
     // While loading the id goes in by name (upper case first) and the list is not re-sorted.
     auto loading = makeSessionSchool();
     loading.cleo->setLoading(true);
-    for (const auto& [lectureId, name] : std::vector<std::pair<std::int64_t, std::string>>{
-             {9, "Biology"}, {10, "art"}, {30, "Chemistry"}}) {
+    for (const auto& [lectureId, name] :
+         std::vector<std::pair<std::int64_t, std::string>>{{9, "Biology"}, {10, "art"}, {30, "Chemistry"}}) {
         auto lecture = std::make_shared<GroupSimpleLecture>(name);
         lecture->id = lectureId;
         loading.groupB->addLecture(lecture);
@@ -148,7 +149,8 @@ TEST(ProfessorLectures, IdsEndInTextOrderOutsideLoadingAndNameOrderWhileLoading)
 TEST(ProfessorLectures, LecturesHealAwayIdsWhoseLectureDroppedTheTeacher) {
     auto s = makeSessionSchool();
     // Maths lists teacher 1, Art does not.
-    auto professor = Professor::fromJson(nlohmann::ordered_json::parse(R"({"name": "Eve", "lectureIDs": ["21", "22"]})"));
+    auto professor =
+        Professor::fromJson(nlohmann::ordered_json::parse(R"({"name": "Eve", "lectureIDs": ["21", "22"]})"));
     professor->id = 1;
     professor->setSchool(s.school);
     LogCapture log;

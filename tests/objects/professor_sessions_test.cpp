@@ -136,7 +136,7 @@ TEST(ProfessorSessions, SlotsAndMinutesInSchool) {
     auto s = makeSessionSchool();
     s.addSession(s.mathsA, 0);  // unplaced; length 0 counts as one slot
     const auto pair = s.addSession(s.mathsA, 2);
-    place(*pair, 0, 3);   // 11:00 to 13:00
+    place(*pair, 0, 3);  // 11:00 to 13:00
     const auto early = s.addSession(s.artA);
     place(*early, 0, 0);  // Ada does not teach Art
     const auto first = s.addSession(s.mathsA);

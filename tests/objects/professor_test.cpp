@@ -42,8 +42,8 @@ TEST(Professor, EmptyMapReadsAsDefaults) {
 }
 
 TEST(Professor, NumbersAreTruncatedToIntegers) {
-    const auto professor =
-        Professor::fromJson(Json::parse(R"({"maxTeachingHours": 37.9, "preferredTeachingHours": 20, "lectureHours": -2.5})"));
+    const auto professor = Professor::fromJson(
+        Json::parse(R"({"maxTeachingHours": 37.9, "preferredTeachingHours": 20, "lectureHours": -2.5})"));
     EXPECT_EQ(professor->maxTeachingHours, 37);
     EXPECT_EQ(professor->preferredTeachingHours, 20);
     EXPECT_EQ(professor->lectureHours, -2);
@@ -146,7 +146,8 @@ TEST(Professor, ResolutionWithoutSchoolWarnsAndAnswersNothing) {
 TEST(Professor, ReferencesResolveThroughTheSchool) {
     auto school = School::create();
     auto yard = school->addStandBy(std::make_shared<StandBy>("Yard"));
-    auto professor = Professor::fromJson(Json::parse(R"({"name": "Ada", "standByIDs": ["1", "x", "9"], "profileID": "x"})"));
+    auto professor =
+        Professor::fromJson(Json::parse(R"({"name": "Ada", "standByIDs": ["1", "x", "9"], "profileID": "x"})"));
     school->addProfessor(professor);
     EXPECT_EQ(professor->getStandBys(), std::vector<std::shared_ptr<StandBy>>{yard});
     // A profile id that is no number resolves as 0, which names nothing.

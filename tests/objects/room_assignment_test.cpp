@@ -43,16 +43,13 @@ TEST(RoomAssignment, EqualityByRoomIdentitySourceAndFlag) {
     const RoomAssignment own(room, RoomAssignmentSource::courseLecture, false);
 
     EXPECT_EQ(own, RoomAssignment(sameIdOtherObject, RoomAssignmentSource::courseLecture, false));
-    EXPECT_EQ(std::hash<RoomAssignment>{}(own),
-              std::hash<RoomAssignment>{}(
-                  RoomAssignment(sameIdOtherObject, RoomAssignmentSource::courseLecture, false)));
+    EXPECT_EQ(std::hash<RoomAssignment>{}(own), std::hash<RoomAssignment>{}(RoomAssignment(
+                                                    sameIdOtherObject, RoomAssignmentSource::courseLecture, false)));
     EXPECT_FALSE(own == RoomAssignment(room, RoomAssignmentSource::courseLecture, true));
     EXPECT_FALSE(own == RoomAssignment(room, RoomAssignmentSource::groupLecture, false));
-    EXPECT_FALSE(own ==
-                 RoomAssignment(std::make_shared<FakeRoom>(4), RoomAssignmentSource::courseLecture, false));
+    EXPECT_FALSE(own == RoomAssignment(std::make_shared<FakeRoom>(4), RoomAssignmentSource::courseLecture, false));
     // Another kind with the same id is another object.
-    EXPECT_FALSE(own ==
-                 RoomAssignment(std::make_shared<FakeGroup>(3), RoomAssignmentSource::courseLecture, false));
+    EXPECT_FALSE(own == RoomAssignment(std::make_shared<FakeGroup>(3), RoomAssignmentSource::courseLecture, false));
 
     std::unordered_set<RoomAssignment> set{
         own, RoomAssignment(sameIdOtherObject, RoomAssignmentSource::courseLecture, false),

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "support/json_keys.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/meeting.h"
@@ -14,6 +13,7 @@
 #include "objects/school.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
+#include "support/json_keys.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 
@@ -81,10 +81,10 @@ TEST(Room, EmptyMapReadsAsDefaults) {
 
 TEST(Room, NewRoomWritesExactlyItsKeysInOrder) {
     const Json written = RoomInstance("Lab").toJson();
-    EXPECT_EQ(keysOf(written), (std::vector<std::string>{"id", "name", "numStudents", "categoryID", "groupID",
-                                                         "roomType", "active", "description", "sessionIDs",
-                                                         "meetingIDs", "userIDs", "comments", "imported",
-                                                         "additional", "importParameters"}));
+    EXPECT_EQ(keysOf(written),
+              (std::vector<std::string>{"id", "name", "numStudents", "categoryID", "groupID", "roomType", "active",
+                                        "description", "sessionIDs", "meetingIDs", "userIDs", "comments", "imported",
+                                        "additional", "importParameters"}));
     EXPECT_TRUE(written["categoryID"].is_null());
     EXPECT_TRUE(written["groupID"].is_null());
     EXPECT_EQ(written["roomType"], "classroom");

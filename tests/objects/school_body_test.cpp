@@ -33,7 +33,9 @@ using Json = nlohmann::ordered_json;
 using testing::keysOf;
 
 // A body whose groups need no Lunch and Break sessions laid.
-Json quietBody() { return Json{{"generateBreakSessions", false}, {"generateLunchSessions", false}}; }
+Json quietBody() {
+    return Json{{"generateBreakSessions", false}, {"generateLunchSessions", false}};
+}
 
 TEST(SchoolBody, WriterKeyOrder) {
     auto school = School::create();
@@ -193,8 +195,9 @@ TEST(SchoolBodyRepairs, SimpleSessionsOfAMultiLectureLoadInTheMultiForm) {
     EXPECT_EQ(sessions[0]->status, SessionStatus::locked);
     EXPECT_EQ(sessions[2]->id, 3);
     EXPECT_EQ(sessions[0]->getLecture(), school->findGroupLectureById("21"));
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "  Repaired 2 sessions: SimpleLectureSession -> MultiLectureSession"),
-              trace.end());
+    EXPECT_NE(
+        std::find(trace.begin(), trace.end(), "  Repaired 2 sessions: SimpleLectureSession -> MultiLectureSession"),
+        trace.end());
 }
 
 TEST(SchoolBodyRepairs, BranchesAreRelinkedToTheirCourseSubLectures) {
@@ -202,19 +205,21 @@ TEST(SchoolBodyRepairs, BranchesAreRelinkedToTheirCourseSubLectures) {
     auto& branches = body["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"];
     branches[0]["courseSubLectureID"] = "66";  // a stale id: matched by name
     branches[1]["courseSubLectureID"] = nullptr;
-    branches[1]["name"] = "Klingon";           // neither id nor name matches
+    branches[1]["name"] = "Klingon";  // neither id nor name matches
     LogCapture log;
     testing::MultiLectureSchool fixture(body);
     auto english = fixture.branch(11, 0);
     EXPECT_EQ(english->getCourseSubLecture(), fixture.languages->subLectures()[0]);
     EXPECT_EQ(english->courseSubLectureID, "6");
-    EXPECT_TRUE(log.contains("WARNING: GroupSubLecture \"English\" matched by name (ID mismatch) - "
-                             "courseSubLectureID: 66, CourseSubLecture ID: 6"));
+    EXPECT_TRUE(
+        log.contains("WARNING: GroupSubLecture \"English\" matched by name (ID mismatch) - "
+                     "courseSubLectureID: 66, CourseSubLecture ID: 6"));
     EXPECT_EQ(fixture.branch(11, 1)->getCourseSubLecture(), nullptr);
     EXPECT_TRUE(log.containsSubstring("GroupSubLecture \"Klingon\" (courseSubLectureID: null) could not be matched"));
-    EXPECT_TRUE(fixture.school->toJson()["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"][1]
-                    ["courseSubLectureID"]
-                        .is_null());
+    EXPECT_TRUE(
+        fixture.school
+            ->toJson()["courses"][0]["studentGroups"][0]["groupLectures"][0]["subLectures"][1]["courseSubLectureID"]
+            .is_null());
 }
 
 // Simple and multi lectures, branch teachers and rooms, meetings, a relation and a
@@ -248,9 +253,10 @@ Json fullBody() {
         R"({"id": 7, "day": 0, "hour": 1, "length": 1, "status": 0, "lectureID": "51", "type": "SimpleLectureSession"})"));
     body["sessions"].push_back(Json::parse(
         R"({"id": 8, "day": -1, "hour": -1, "length": 1, "status": 4, "lectureID": "61", "type": "SimpleLectureSession"})"));
-    body["meetings"] = Json::parse(
-        R"([{"id": 2, "name": "Staff", "duration": 45, "professorIDs": ["1", "2"], "roomIDs": ["3"]}])");
-    body["lectureRelations"] = Json::parse(R"([{"relationType": "NeverSameDay", "lecture1ID": "51", "lecture2ID": "21"}])");
+    body["meetings"] =
+        Json::parse(R"([{"id": 2, "name": "Staff", "duration": 45, "professorIDs": ["1", "2"], "roomIDs": ["3"]}])");
+    body["lectureRelations"] =
+        Json::parse(R"([{"relationType": "NeverSameDay", "lecture1ID": "51", "lecture2ID": "21"}])");
     return body;
 }
 

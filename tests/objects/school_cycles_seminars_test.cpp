@@ -14,8 +14,7 @@ namespace {
 using namespace morvalen::testing;
 using Names = std::vector<std::string>;
 
-std::shared_ptr<Course> courseInCycle(School& school, const std::string& name,
-                                      std::optional<std::string> cycle) {
+std::shared_ptr<Course> courseInCycle(School& school, const std::string& name, std::optional<std::string> cycle) {
     auto course = school.addCourse(std::make_shared<Course>(name));
     course->cycle = std::move(cycle);
     return course;

@@ -35,8 +35,7 @@ std::shared_ptr<TimeCollection> weekWithTypes(const std::vector<SlotType>& types
     return TimeCollection::fromJson(map);
 }
 
-std::shared_ptr<School> schoolOn(const std::shared_ptr<TimeCollection>& week, bool lunch = true,
-                                 bool breaks = true) {
+std::shared_ptr<School> schoolOn(const std::shared_ptr<TimeCollection>& week, bool lunch = true, bool breaks = true) {
     auto school = School::create("Test school", true);
     school->generateLunchSessions = lunch;
     school->generateBreakSessions = breaks;
@@ -56,8 +55,7 @@ struct Placement {
 std::vector<Placement> placedOf(GroupLecture& lecture) {
     std::vector<Placement> placed;
     for (const auto& session : lecture.sessions()) {
-        if (session->day >= 0)
-            placed.push_back({session->day, session->hour, session->length(), session->status});
+        if (session->day >= 0) placed.push_back({session->day, session->hour, session->length(), session->status});
     }
     return placed;
 }
@@ -212,8 +210,7 @@ TEST(CoursePseudoLectures, CountsComeFromTheGrid) {
         if (breaks) {
             EXPECT_EQ(breaks->sessionsPerWeek(), c.breakSlots);
         }
-        EXPECT_EQ(course->courseLectures().size(),
-                  static_cast<std::size_t>((lunch ? 1 : 0) + (breaks ? 1 : 0)));
+        EXPECT_EQ(course->courseLectures().size(), static_cast<std::size_t>((lunch ? 1 : 0) + (breaks ? 1 : 0)));
     }
 }
 

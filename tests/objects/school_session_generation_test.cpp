@@ -22,10 +22,12 @@ std::shared_ptr<GroupLecture> lectureOf(School& school, const std::string& cours
                                         std::int64_t courseLectureId = 5) {
     const auto id = std::to_string(courseLectureId);
     auto course = loadCourse(school, Json::parse(R"({"id": 1, "name": "First year",
-        "courseLectures": [{"id": )" + id + R"(, "name": "L", )" + courseLectureFields +
+        "courseLectures": [{"id": )" + id + R"(, "name": "L", )" +
+                                                 courseLectureFields +
                                                  R"(, "groupLectureIDs": ["21"]}],
         "studentGroups": [{"id": 11, "name": "A", "groupLectures": [
-            {"id": 21, "name": "L", "courseLectureID": ")" + id + R"("}]}]})"));
+            {"id": 21, "name": "L", "courseLectureID": ")" +
+                                                 id + R"("}]}]})"));
     return course->studentGroups().front()->getLecture(21);
 }
 
@@ -56,7 +58,11 @@ TEST(SchoolSessionGeneration, FollowsTheDistributionWithConsecutiveIds) {
 }
 
 TEST(SchoolSessionGeneration, SpecialLecturesDefaultTo5And40) {
-    struct Case { std::int64_t id; std::string fields; std::size_t expected; };
+    struct Case {
+        std::int64_t id;
+        std::string fields;
+        std::size_t expected;
+    };
     const std::vector<Case> cases = {
         {-10, R"("sessionsPerWeek": 0)", 5},
         {-11, R"("sessionsPerWeek": 0)", 40},

@@ -383,7 +383,8 @@ TEST(School, CreateEventsReachListenersOutsideLoading) {
     EXPECT_TRUE(school->schoolLoading());
     school->addProfessor(teacher("Ben"));
     school->setLoading(false);
-    EXPECT_EQ(listener.seen, std::vector<std::string>{"SchoolEvent(type: SchoolEventType.create, entity: Professor(Ada))"});
+    EXPECT_EQ(listener.seen,
+              std::vector<std::string>{"SchoolEvent(type: SchoolEventType.create, entity: Professor(Ada))"});
     school->removeSchoolEventListener(&listener);
 }
 

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/course.h"
+#include "objects/course_tree_fixture.h"
 #include "objects/meeting.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
-#include "objects/course_tree_fixture.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 
@@ -43,7 +43,8 @@ TEST(SchoolTimeChanges, StructuralResetFreesPlacedLectureSessions) {
     EXPECT_EQ(sessions[1]->getDay(), -1);
     EXPECT_EQ(sessions[1]->getHour(), -1);
     EXPECT_EQ(sessions[2]->status, SessionStatus::unscheduled);
-    EXPECT_TRUE(log.containsSubstring("School: Structural time change detected (TC: ALL). Starting cascading reset..."));
+    EXPECT_TRUE(
+        log.containsSubstring("School: Structural time change detected (TC: ALL). Starting cascading reset..."));
 }
 
 TEST(SchoolTimeChanges, NothingResetsWhileLoading) {
@@ -105,7 +106,7 @@ TEST(SchoolTimeChanges, EditingACollectionNoCourseUsesStillFreesTheWholeSchool) 
     expectPlacement(*school, 2, {-1, -1, SessionStatus::free});
     expectPlacement(*school, 3, {-1, -1, SessionStatus::unscheduled});
     expectPlacement(*school, 7, {2, 5, SessionStatus::free});
-    expectPlacement(*school, 4, {0, 0, SessionStatus::free});   // fits: keeps its slot
+    expectPlacement(*school, 4, {0, 0, SessionStatus::free});    // fits: keeps its slot
     expectPlacement(*school, 5, {-1, -1, SessionStatus::free});  // beyond the grid
     EXPECT_TRUE(log.contains("INFO: School: Cascading reset completed."));
 }
@@ -122,8 +123,9 @@ TEST(SchoolTimeChanges, ChangingACourseCollectionUnplacesOnlyThatCourse) {
     expectPlacement(*school, 3, {-1, -1, SessionStatus::free});
     expectPlacement(*school, 7, {2, 5, SessionStatus::fixed});
     expectPlacement(*school, 4, {0, 0, SessionStatus::locked});
-    EXPECT_TRUE(log.contains("INFO: School: Changing TimeCollection of course \"First year\" to \"Second\" "
-                             "\xE2\x80\x94 freeing all its sessions and re-placing Break/Lunch."));
+    EXPECT_TRUE(
+        log.contains("INFO: School: Changing TimeCollection of course \"First year\" to \"Second\" "
+                     "\xE2\x80\x94 freeing all its sessions and re-placing Break/Lunch."));
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ TEST_F(StudentGroupSessions, SessionsOfActiveLecturesOnceEachAndCached) {
     lunch->addSessionID(std::to_string(shared->id));
     group->invalidateSessionCache();
     std::vector<std::string> trace;
-    const auto previous =
-        DeveloperLog::setWriter([&trace](std::string_view line) { trace.emplace_back(line); });
+    const auto previous = DeveloperLog::setWriter([&trace](std::string_view line) { trace.emplace_back(line); });
     const auto sessions = group->getSessions();
     DeveloperLog::setWriter(previous);
     ASSERT_EQ(sessions.size(), 6u);
@@ -104,8 +103,7 @@ TEST_F(StudentGroupSessions, CountedSlotsSkipUnlaidPseudoLectureSessions) {
 TEST_F(StudentGroupSessions, SummaryRowAndSlotCount) {
     const auto rows = group->getSummaryContent();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0],
-              (SummaryRow{std::string("\u2014"), std::string("\u2014"), std::int64_t{2}, std::int64_t{40}}));
+    EXPECT_EQ(rows[0], (SummaryRow{std::string("\u2014"), std::string("\u2014"), std::int64_t{2}, std::int64_t{40}}));
     StudentGroup loose("Loose");
     EXPECT_EQ(std::get<std::int64_t>(loose.getSummaryContent()[0][3]), 0);
     EXPECT_EQ(StudentGroup::_computeTotalSlots(school->getTimeCollection().get()), 40);

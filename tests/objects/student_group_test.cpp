@@ -11,7 +11,6 @@
 #include "objects/group_simple_lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
-#include "objects/wisher.h"
 #include "objects/school.h"
 #include "objects/sessions/stand_by_session.h"
 #include "objects/wisher.h"
@@ -22,8 +21,7 @@ namespace {
 
 using namespace morvalen::testing;
 
-std::shared_ptr<GroupSimpleLecture> lectureFor(std::optional<std::string> courseLectureId,
-                                               std::int64_t id = 0) {
+std::shared_ptr<GroupSimpleLecture> lectureFor(std::optional<std::string> courseLectureId, std::int64_t id = 0) {
     auto lecture = std::make_shared<GroupSimpleLecture>("L");
     lecture->id = id;
     lecture->setCourseLectureID(std::move(courseLectureId));
@@ -63,8 +61,7 @@ TEST(StudentGroup, AddLectureRefusesDuplicatesByIdAndByCourseLecture) {
         log.contains("WARNING: StudentGroup A: Duplicate GroupLecture for CourseLecture 5 - a GroupLecture "
                      "for this CourseLecture already exists in group"));
     EXPECT_FALSE(group->addLecture(lectureFor("6", 21)));
-    EXPECT_TRUE(
-        log.contains("WARNING: StudentGroup A: Duplicate GroupLecture ID 21 - already exists in group"));
+    EXPECT_TRUE(log.contains("WARNING: StudentGroup A: Duplicate GroupLecture ID 21 - already exists in group"));
 
     // New lectures not yet linked to a course lecture are never duplicates.
     EXPECT_TRUE(group->addLecture(lectureFor("0")));
@@ -77,10 +74,9 @@ TEST(StudentGroup, AddLectureRefusesDuplicatesByIdAndByCourseLecture) {
 TEST(StudentGroup, NormalGroupWritesNeitherKindNorFeeders) {
     StudentGroup group("A");
     EXPECT_EQ(keysOf(group.toJson()),
-              (std::vector<std::string>{"id", "name", "groupLectures", "professorIDs", "tutorProfessorID",
-                                        "roomIDs", "complete", "autoFillWeekGaps", "color",
-                                        "timeCollectionID", "wisher", "imported", "additional",
-                                        "importParameters"}));
+              (std::vector<std::string>{"id", "name", "groupLectures", "professorIDs", "tutorProfessorID", "roomIDs",
+                                        "complete", "autoFillWeekGaps", "color", "timeCollectionID", "wisher",
+                                        "imported", "additional", "importParameters"}));
 
     group.kind = GroupKind::diversification;
     group.feederGroupIds = {11, 12};
@@ -144,15 +140,13 @@ TEST(StudentGroup, ReaderDefaultsAndLenientKeys) {
         EXPECT_EQ(group->getSchool(), nullptr) << c.json;
     }
     // Import parameters that are not an object are ignored.
-    EXPECT_TRUE(
-        StudentGroup::fromJson(Json::parse(R"({"importParameters": [1]})"))->getImportParameters().empty());
+    EXPECT_TRUE(StudentGroup::fromJson(Json::parse(R"({"importParameters": [1]})"))->getImportParameters().empty());
 }
 
 TEST(StudentGroup, ReaderFailsOnValuesOfTheWrongType) {
     for (const char* json :
-         {R"({"professorIDs": [3]})", R"({"roomIDs": "4"})", R"({"feederGroupIds": ["1"]})",
-          R"({"complete": "yes"})", R"({"groupLectures": [3]})",
-          R"({"groupLectures": [{"sessionIDs": [1]}]})", R"({"id": "11"})"}) {
+         {R"({"professorIDs": [3]})", R"({"roomIDs": "4"})", R"({"feederGroupIds": ["1"]})", R"({"complete": "yes"})",
+          R"({"groupLectures": [3]})", R"({"groupLectures": [{"sessionIDs": [1]}]})", R"({"id": "11"})"}) {
         EXPECT_THROW(StudentGroup::fromJson(Json::parse(json)), TypeError) << json;
     }
 }
@@ -191,8 +185,7 @@ TEST(StudentGroup, LinkingToACourseAddsTheMissingLunchAndBreakLecturesOnly) {
     ASSERT_EQ(groups.size(), 2u);
     const auto courseLectureIdsOf = [](const StudentGroup& group) {
         std::vector<std::string> ids;
-        for (const auto& lecture : group.getLectures())
-            ids.push_back(lecture->courseLectureID().value_or("none"));
+        for (const auto& lecture : group.getLectures()) ids.push_back(lecture->courseLectureID().value_or("none"));
         return ids;
     };
     // A already had its Lunch; neither group gets a lecture of Maths from the link.

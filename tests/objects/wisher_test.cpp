@@ -134,16 +134,14 @@ TEST(Wisher, ReaderToleratesEveryFault) {
     auto wisher = Wisher::fromJson(nlohmann::ordered_json::parse(R"({"wishes": [[0, 1.0, "x"], 5]})"));
     EXPECT_EQ(wisher->getWishes(), (Grid{{0, 1, 0}, {}}));
     EXPECT_EQ(wisher->getTimeCollection(), nullptr);
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{
-                  "WARNING: Wisher.fromJson: Invalid slot value type String, defaulting to good (0)",
-                  "WARNING: Wisher.fromJson: Invalid day data type int, using empty list",
-              }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "WARNING: Wisher.fromJson: Invalid slot value type String, defaulting to good (0)",
+                               "WARNING: Wisher.fromJson: Invalid day data type int, using empty list",
+                           }));
 
     const std::pair<const char*, const char*> faults[] = {
         {R"({})", "WARNING: Wisher.fromJson: wishes field is missing or null, creating empty wisher"},
-        {R"({"wishes": null})",
-         "WARNING: Wisher.fromJson: wishes field is missing or null, creating empty wisher"},
+        {R"({"wishes": null})", "WARNING: Wisher.fromJson: wishes field is missing or null, creating empty wisher"},
         {R"({"wishes": {"a": 1}})",
          "WARNING: Wisher.fromJson: wishes field is not a List (type: Map), creating empty wisher"},
         {R"({"wishes": "0,1"})",
@@ -162,8 +160,8 @@ TEST(Wisher, ReaderToleratesEveryFault) {
 }
 
 TEST(Wisher, ReaderTruncatesRealsAndHoldsHugeNumbersAtTheEdge) {
-    auto wisher = Wisher::fromJson(nlohmann::ordered_json::parse(
-        R"({"wishes": [[2.9, -1.7, 1e300, 18446744073709551615, true, null]]})"));
+    auto wisher = Wisher::fromJson(
+        nlohmann::ordered_json::parse(R"({"wishes": [[2.9, -1.7, 1e300, 18446744073709551615, true, null]]})"));
     const auto max = std::numeric_limits<std::int64_t>::max();
     EXPECT_EQ(wisher->getWishes(), (Grid{{2, -1, max, max, 0, 0}}));
 }

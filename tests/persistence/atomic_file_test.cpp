@@ -14,8 +14,8 @@ namespace {
 
 using document_testing::readAll;
 using document_testing::ScratchDirectory;
-using document_testing::WriteFault;
 using document_testing::writeAll;
+using document_testing::WriteFault;
 
 TEST(AtomicFile, ReplacesTheFileAndKeepsItsPermissions) {
     ScratchDirectory directory;

@@ -27,8 +27,8 @@ using Json = nlohmann::ordered_json;
 using document_testing::readAll;
 using document_testing::runToEnd;
 using document_testing::ScratchDirectory;
-using document_testing::WriteFault;
 using document_testing::writeAll;
+using document_testing::WriteFault;
 using sessions_testing::makeSessionSchool;
 using sessions_testing::SessionSchool;
 
@@ -42,7 +42,9 @@ struct BackupTest : ::testing::Test {
 
     ~BackupTest() override { environment.dispose(); }
 
-    void change() { environment.broadcastChange(DataChange(ChangeType::updated, "course", "1", {}, {}, executor.clock())); }
+    void change() {
+        environment.broadcastChange(DataChange(ChangeType::updated, "course", "1", {}, {}, executor.clock()));
+    }
     void wait(std::chrono::seconds step) { executor.advance(step); }
     // Lets a back-up started by the timer finish its write on the worker.
     bool settle(const std::function<bool()>& done) { return executor.runUntil(done, std::chrono::seconds(10)); }

@@ -26,8 +26,8 @@ using Json = nlohmann::ordered_json;
 using document_testing::readAll;
 using document_testing::runToEnd;
 using document_testing::ScratchDirectory;
-using document_testing::WriteFault;
 using document_testing::writeAll;
+using document_testing::WriteFault;
 using sessions_testing::makeSessionSchool;
 using sessions_testing::SessionSchool;
 
@@ -182,8 +182,8 @@ TEST_F(DocumentFileTest, ASecondOperationWhileOneRunsFailsClearly) {
 }
 
 TEST_F(DocumentFileTest, LoadReplacesOnlyWhatTheFileHoldsAndRenewsTheChecklistProblem) {
-    environment->addProblem(TimetableProblem("Old", "old", s.school,
-                                             {.problemType = ProblemType::validationNotPerformed}));
+    environment->addProblem(
+        TimetableProblem("Old", "old", s.school, {.problemType = ProblemType::validationNotPerformed}));
     environment->markAsChanged();
     writeAll(path, Json{{"metadata", {{"version", 7}, {"customProperties", {{"k", 1}}}}}}.dump());
     ASSERT_TRUE(load().ok());
@@ -344,7 +344,10 @@ TEST(TemporaryDocuments, ADirectoryOpenToOthersIsNotUsed) {
     std::filesystem::create_directory(planted);
     ::chmod(planted.c_str(), 0777);
     EXPECT_THROW(temporaryDocumentsDirectory(), FileSystemError);
-    if (previous) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    if (previous)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

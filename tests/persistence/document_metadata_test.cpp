@@ -28,7 +28,8 @@ TEST(DocumentMetadataTest, CreateAndStoredFormInKeyOrder) {
     EXPECT_EQ(stored["created"], "2025-01-06T09:30:05.120");
     EXPECT_TRUE(stored["createdBy"].is_null());
     EXPECT_EQ(stored["customProperties"], Json::object());
-    EXPECT_EQ(metadata.toString(), "DocumentMetadata(fileName: school.mvx, version: 1, lastModified: 2025-01-06T09:30:05.120)");
+    EXPECT_EQ(metadata.toString(),
+              "DocumentMetadata(fileName: school.mvx, version: 1, lastModified: 2025-01-06T09:30:05.120)");
 }
 
 TEST(DocumentMetadataTest, ReadsDefaultsAndCarriesValuesUnchanged) {
@@ -51,8 +52,8 @@ TEST(DocumentMetadataTest, ReadsDefaultsAndCarriesValuesUnchanged) {
     copy.version = 5;
     EXPECT_FALSE(copy == metadata);
 
-    for (const char* wrong : {R"({"version": "4"})", R"({"created": "later"})", R"({"customProperties": []})",
-                              R"({"createdBy": 3})"}) {
+    for (const char* wrong :
+         {R"({"version": "4"})", R"({"created": "later"})", R"({"customProperties": []})", R"({"createdBy": 3})"}) {
         EXPECT_ANY_THROW(DocumentMetadata::fromJson(Json::parse(wrong), now)) << wrong;
     }
 }

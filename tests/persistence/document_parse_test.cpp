@@ -26,7 +26,8 @@ std::string documentParseFailure(const std::string& text) {
 
 TEST(DocumentParseTest, DepthIsMeasuredOutsideStringsOnly) {
     EXPECT_EQ(documentParseFailure(bracketsNested(maxDocumentNesting)), "");
-    EXPECT_EQ(documentParseFailure(bracketsNested(maxDocumentNesting + 1)), "Invalid JSON format: nesting deeper than 256 levels");
+    EXPECT_EQ(documentParseFailure(bracketsNested(maxDocumentNesting + 1)),
+              "Invalid JSON format: nesting deeper than 256 levels");
     // Brackets inside texts, also after an escaped quote, are no nesting.
     const std::string inText = "{\"a\": \"\\\"" + bracketsNested(400) + "\", \"b\": [\"\\\\\", \"]]]\"]}";
     const auto parsed = parseDocumentText(inText);
@@ -39,7 +40,8 @@ TEST(DocumentParseTest, ADocumentOfTooManyElementsIsRefusedBeforeAnythingIsBuilt
     text.reserve(maxDocumentElements * 3 + 8);
     for (std::size_t i = 0; i < maxDocumentElements / 2 + 1; ++i) text += "[],";
     text += "[]]";
-    EXPECT_EQ(documentParseFailure(text), "Invalid JSON format: more than " + std::to_string(maxDocumentElements) + " elements");
+    EXPECT_EQ(documentParseFailure(text),
+              "Invalid JSON format: more than " + std::to_string(maxDocumentElements) + " elements");
 }
 
 TEST(DocumentParseTest, SyntaxErrorsAreStillTheParsersToReport) {

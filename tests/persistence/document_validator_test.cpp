@@ -18,7 +18,9 @@ std::string guardMessage(const Json& map) {
     return "";
 }
 
-Json listOf(std::size_t n) { return Json(std::vector<int>(n, 0)); }
+Json listOf(std::size_t n) {
+    return Json(std::vector<int>(n, 0));
+}
 
 Json nested(int levels) {
     // levels = depth of the innermost value below the map at level 0.
@@ -28,8 +30,7 @@ Json nested(int levels) {
 }
 
 TEST(DocumentValidator, ListLimits) {
-    EXPECT_EQ(guardMessage(Json{{"rooms", listOf(100001)}}),
-              "Too many entries in \"rooms\": 100001 (max 100000).");
+    EXPECT_EQ(guardMessage(Json{{"rooms", listOf(100001)}}), "Too many entries in \"rooms\": 100001 (max 100000).");
     EXPECT_EQ(guardMessage(Json{{"rooms", listOf(100000)}}), "");
     EXPECT_EQ(guardMessage(Json{{"rooms", "x"}}), "Field \"rooms\" must be a list but was string.");
     EXPECT_EQ(guardMessage(Json{{"rooms", nullptr}, {"unknown", "x"}}), "");

@@ -69,7 +69,8 @@ TEST_F(FileDialogServiceTest, NothingWrittenWithoutAUsablePath) {
 
     picker.answer = directory.file("missing/a.mvx");
     EXPECT_FALSE(saveAs("a.mvx").has_value());
-    EXPECT_EQ(messages.shown.back(), "error: Invalid path | The directory does not exist: " + directory.file("missing"));
+    EXPECT_EQ(messages.shown.back(),
+              "error: Invalid path | The directory does not exist: " + directory.file("missing"));
 }
 
 TEST_F(FileDialogServiceTest, WriteFailuresAreReportedByKind) {
@@ -79,7 +80,8 @@ TEST_F(FileDialogServiceTest, WriteFailuresAreReportedByKind) {
     for (const auto& [code, title] : cases) {
         WriteFault fault("sync", code);
         EXPECT_FALSE(saveAs("a.mvx").has_value());
-        EXPECT_TRUE(messages.shown.back().starts_with("error: " + title + " | Cannot write file ")) << messages.shown.back();
+        EXPECT_TRUE(messages.shown.back().starts_with("error: " + title + " | Cannot write file "))
+            << messages.shown.back();
     }
     EXPECT_EQ(directory.entries(), std::vector<std::string>{});
 }

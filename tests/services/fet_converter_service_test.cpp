@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,17 +104,20 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     EXPECT_EQ(result.lessonCount, 31) << "the 31 active activities that reach a class";
     EXPECT_EQ(result.placedCount, 2) << "the locked Music lesson and the weight-100 start of English";
     EXPECT_EQ(result.unplacedCount, 29);
-    EXPECT_EQ(result.warnings,
-              (std::vector<std::string>{
-                  "Some activities referenced an unknown student set and were skipped.",
-                  "Mapped constraints: 1 teacher + 1 student availability blocks, 7 preferred rooms, 1 locked placements.",
-                  "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
-                  "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
-                  "TeacherMaxGapsPerWeek (2), MinDaysBetweenActivities (1), RoomNotAvailableTimes (1).",
-                  "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
-                  "free to move."}));
-    EXPECT_TRUE(log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 10 lectures "
-                             "(1 optional, 2 placed, 29 unplaced) -> " + output));
+    EXPECT_EQ(
+        result.warnings,
+        (std::vector<std::string>{
+            "Some activities referenced an unknown student set and were skipped.",
+            "Mapped constraints: 1 teacher + 1 student availability blocks, 7 preferred rooms, 1 locked placements.",
+            "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
+            "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
+            "TeacherMaxGapsPerWeek (2), MinDaysBetweenActivities (1), RoomNotAvailableTimes (1).",
+            "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
+            "free to move."}));
+    EXPECT_TRUE(
+        log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 10 lectures "
+                     "(1 optional, 2 placed, 29 unplaced) -> " +
+                     output));
 
     const Json written = Json::parse(readAll(output));
     EXPECT_EQ(written["metadata"]["version"], 1);
@@ -166,12 +169,15 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
     std::optional<CpSatOutcome> solved;
     std::string error;
-    auto solving = startTask(engine.solve(executor, school, [](const std::string&) {}, [] { return false; },
-                                          [] { return false; }),
-                             [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                 if (outcome.ok()) solved = std::move(outcome.value());
-                                 else error = outcome.errorMessage();
-                             });
+    auto solving =
+        startTask(engine.solve(
+                      executor, school, [](const std::string&) {}, [] { return false; }, [] { return false; }),
+                  [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                      if (outcome.ok())
+                          solved = std::move(outcome.value());
+                      else
+                          error = outcome.errorMessage();
+                  });
     ASSERT_TRUE(executor.runUntil([&] { return solving.isDone(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(solved) << error;
     EXPECT_FALSE(solved->relaxed);
@@ -188,7 +194,9 @@ struct OpenedFetSchool {
     FetImportResult result;
 };
 
-std::string faultFixture(const std::string& name) { return std::string(MV_TEST_DATA_DIR) + "/fet/faults/" + name; }
+std::string faultFixture(const std::string& name) {
+    return std::string(MV_TEST_DATA_DIR) + "/fet/faults/" + name;
+}
 
 struct FetFaults : FetConversion {
     CleanRegistry registry;
@@ -327,11 +335,12 @@ TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
 #ifdef MV_SOLVER_LIBRARY
     CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
     std::optional<CpSatOutcome> solved;
-    auto solving = startTask(engine.solve(executor, school, [](const std::string&) {}, [] { return false; },
-                                          [] { return false; }),
-                             [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                 if (outcome.ok()) solved = std::move(outcome.value());
-                             });
+    auto solving =
+        startTask(engine.solve(
+                      executor, school, [](const std::string&) {}, [] { return false; }, [] { return false; }),
+                  [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                      if (outcome.ok()) solved = std::move(outcome.value());
+                  });
     ASSERT_TRUE(executor.runUntil([&] { return solving.isDone(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(solved);
     EXPECT_EQ(solved->placed, 4);

@@ -27,9 +27,8 @@ testing::MultiLectureSchool schoolWithBranches(const Json& english, const Json& 
 }
 
 TEST(ResourceAggregator, NoPerformedBranchGivesNothing) {
-    auto fixture = schoolWithBranches(
-        Json{{"professorIDs", {"1"}}, {"roomIDs", {"1"}}, {"doOptional", false}},
-        Json{{"professorIDs", {"2"}}, {"roomIDs", {"2"}}, {"doOptional", false}});
+    auto fixture = schoolWithBranches(Json{{"professorIDs", {"1"}}, {"roomIDs", {"1"}}, {"doOptional", false}},
+                                      Json{{"professorIDs", {"2"}}, {"roomIDs", {"2"}}, {"doOptional", false}});
     const auto multi = fixture.multiOf(11);
     EXPECT_TRUE(ResourceAggregator::getActiveRooms(*multi).empty());
     EXPECT_TRUE(ResourceAggregator::getActiveProfessors(*multi).empty());

@@ -164,8 +164,10 @@ private:
             trueCount = openCount = 0;
             for (const int lit : list.literals()) {
                 const auto t = truth(lit, values);
-                if (!t) ++openCount;
-                else if (*t) ++trueCount;
+                if (!t)
+                    ++openCount;
+                else if (*t)
+                    ++trueCount;
             }
         };
         int trues = 0;

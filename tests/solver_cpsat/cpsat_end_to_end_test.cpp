@@ -43,13 +43,15 @@ struct EndToEndRun {
 EndToEndRun solveSchool(ManualExecutor& loop, const std::shared_ptr<School>& school) {
     EndToEndRun run;
     CpSatEngine engine(ourLibrary());
-    auto started = startTask(
-        engine.solve(loop, school, [&run](const std::string& phase) { run.phases.push_back(phase); },
-                     [] { return false; }, [] { return false; }),
-        [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-            if (outcome.ok()) run.outcome = std::move(outcome.value());
-            else run.error = outcome.errorMessage();
-        });
+    auto started = startTask(engine.solve(
+                                 loop, school, [&run](const std::string& phase) { run.phases.push_back(phase); },
+                                 [] { return false; }, [] { return false; }),
+                             [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                 if (outcome.ok())
+                                     run.outcome = std::move(outcome.value());
+                                 else
+                                     run.error = outcome.errorMessage();
+                             });
     EXPECT_TRUE(loop.runUntil([&] { return started.isDone(); }, 60s));
     return run;
 }
@@ -160,8 +162,10 @@ TEST(CpSatEndToEnd, ACancelAfter300MsEndsALongSolveWithItsBestSolution) {
     std::string error;
     auto started = startTask(executor->solve(loop, pigeonholeModel(20), 60.0, [&] { return stop; }),
                              [&](TaskOutcome<CpSatSolveResult> outcome) {
-                                 if (outcome.ok()) result = outcome.value();
-                                 else error = outcome.errorMessage();
+                                 if (outcome.ok())
+                                     result = outcome.value();
+                                 else
+                                     error = outcome.errorMessage();
                              });
     // Give the solver real time to find its first placements, then stop it at the first poll.
     std::this_thread::sleep_for(300ms);

@@ -83,21 +83,24 @@ struct EngineRun {
     int keepBestAsked = 0;
 };
 
-EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor, std::shared_ptr<School> school,
-              bool cancel = false, bool keepBest = false) {
+EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor,
+                    std::shared_ptr<School> school, bool cancel = false, bool keepBest = false) {
     EngineRun run;
     auto keepBestQuery = [&run, keepBest] {
         ++run.keepBestAsked;
         return keepBest;
     };
     CpSatEngine engine(executor);
-    auto started = startTask(engine.solve(loop, std::move(school),
-                                          [&run](const std::string& phase) { run.phases.push_back(phase); },
-                                          [cancel] { return cancel; }, keepBestQuery),
-                             [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                 if (outcome.ok()) run.outcome = std::move(outcome.value());
-                                 else run.error = outcome.errorMessage();
-                             });
+    auto started =
+        startTask(engine.solve(
+                      loop, std::move(school), [&run](const std::string& phase) { run.phases.push_back(phase); },
+                      [cancel] { return cancel; }, keepBestQuery),
+                  [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                      if (outcome.ok())
+                          run.outcome = std::move(outcome.value());
+                      else
+                          run.error = outcome.errorMessage();
+                  });
     EXPECT_TRUE(loop.runUntil([&] { return started.isDone(); }));
     return run;
 }
@@ -207,8 +210,8 @@ TEST(CpSatEngine, UnsolvedAnswersAfterAStopOrAFailedReSolve) {
         EXPECT_FALSE(run.outcome);
         const auto& last = executor->calls.back().model;
         const std::string expected = std::string("[CPSAT] not solved: status=") + c.finalStatus + " after " +
-                                     std::to_string(250 * c.seconds.size()) + " ms (executor=scripted, vars=" +
-                                     std::to_string(last.variables_size()) +
+                                     std::to_string(250 * c.seconds.size()) +
+                                     " ms (executor=scripted, vars=" + std::to_string(last.variables_size()) +
                                      ", constraints=" + std::to_string(last.constraints_size()) + ")";
         EXPECT_TRUE(log.contains(expected)) << expected;
     }
@@ -229,7 +232,11 @@ TEST(CpSatEngine, CompileEndsTheRunBeforeAnySolve) {
 
     // A session whose only slot is taken by a fixed one: no strict solve, best effort leaves it out.
     testing::SchoolPlan blocked;
-    blocked.grid(testing::gridJson(1, testing::hourSlots(1))).useRooms(false).teacher(1).group(10).lecture(100, 10, {1});
+    blocked.grid(testing::gridJson(1, testing::hourSlots(1)))
+        .useRooms(false)
+        .teacher(1)
+        .group(10)
+        .lecture(100, 10, {1});
     blocked.session(1, 100, 0, 0, 1, 0).session(2, 100);
     {
         LogCapture log;

@@ -97,9 +97,10 @@ TEST_F(FfiCpSatExecutorTest, DecodingWritesDiagnosticsOnlyForUnsolvedAnswers) {
     const auto unsolved = FfiCpSatExecutor::_decodeResponse(bytesOf(infeasible));
     EXPECT_EQ(unsolved.status, "INFEASIBLE");
     EXPECT_TRUE(unsolved.values.empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "[CPSAT] response detail: status=INFEASIBLE wallTime=1.3s branches=12 conflicts=3 booleans=40",
-                               "[CPSAT] solve log (search section):\nStarting search\nno luck"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "[CPSAT] response detail: status=INFEASIBLE wallTime=1.3s branches=12 conflicts=3 booleans=40",
+                  "[CPSAT] solve log (search section):\nStarting search\nno luck"}));
 
     EXPECT_THROW((void)FfiCpSatExecutor::_decodeResponse({0xff, 0xff, 0xff}), FormatError);
 }

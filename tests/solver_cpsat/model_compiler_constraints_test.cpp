@@ -43,7 +43,8 @@ TEST(ModelCompilerDaySpread, SessionsOfOneLectureTakeDifferentDaysAndAvoidFixedO
         }
         const auto model = compileSchool(*plan.build());
         EXPECT_EQ(allows(model, {{"1", {0, 480}}, {"2", {0, 540}}, {"3", {1, 480}}}), diverMain);
-        EXPECT_EQ(allows(model, {{"1", {0, 480}}, {"2", {2, 540}}, {"3", {1, 480}}}), diverMain) << "Wednesday is fixed";
+        EXPECT_EQ(allows(model, {{"1", {0, 480}}, {"2", {2, 540}}, {"3", {1, 480}}}), diverMain)
+            << "Wednesday is fixed";
         EXPECT_TRUE(allows(model, {{"1", {0, 480}}, {"2", {3, 540}}, {"3", {1, 480}}}));
     }
 }
@@ -123,9 +124,11 @@ TEST(ModelCompilerWishes, DiscouragedSlotsCostAndHintsFollowPositions) {
     const auto& proto = model.proto();
     ASSERT_EQ(sessionOf(model, "1").candidates.size(), 1u) << "09:00-11:00 touches the forbidden 10:00";
     std::map<int, std::int64_t> terms;
-    for (int i = 0; i < proto.objective().vars_size(); ++i) terms[proto.objective().vars(i)] = proto.objective().coeffs(i);
-    EXPECT_EQ(terms, (std::map<int, std::int64_t>{{litAt(model, "1", 0, 480), 1}, {litAt(model, "2", 0, 480), 1},
-                                                  {litAt(model, "2", 0, 540), 1}}));
+    for (int i = 0; i < proto.objective().vars_size(); ++i)
+        terms[proto.objective().vars(i)] = proto.objective().coeffs(i);
+    EXPECT_EQ(terms,
+              (std::map<int, std::int64_t>{
+                  {litAt(model, "1", 0, 480), 1}, {litAt(model, "2", 0, 480), 1}, {litAt(model, "2", 0, 540), 1}}));
     EXPECT_EQ(proto.solution_hint().vars_size(), 0) << "session 2 stands on a forbidden slot";
 }
 
@@ -147,7 +150,8 @@ TEST(ModelCompilerDiversification, SubstitutesMayShareTheMainLectureOfTheirTopic
     plan.session(1, 21).session(2, 22).session(3, 23).session(4, 24).session(5, 25);
     const auto model = compileSchool(*plan.build());
     const auto at = [](int main, int common, int topic1, int topic2, int other) {
-        return Placement{{"4", {0, main}}, {"1", {0, common}}, {"2", {0, topic1}}, {"3", {0, topic2}}, {"5", {0, other}}};
+        return Placement{
+            {"4", {0, main}}, {"1", {0, common}}, {"2", {0, topic1}}, {"3", {0, topic2}}, {"5", {0, other}}};
     };
     EXPECT_TRUE(allows(model, at(480, 540, 480, 600, 660)));
     EXPECT_FALSE(allows(model, at(480, 540, 600, 480, 660))) << "another topic";
@@ -179,10 +183,10 @@ TEST(ModelCompilerTinySchool, AValidTimetableSatisfiesEveryConstraintAndAClashDo
     EXPECT_EQ(model.decode(*solution).size(), 4u);
 
     const std::vector<Placement> invalid = {
-        {{"1", {0, 480}}, {"3", {0, 480}}, {"2", {1, 480}}, {"4", {1, 540}}},  // teacher 1 twice at once
-        {{"1", {0, 480}}, {"3", {1, 540}}, {"2", {0, 540}}, {"4", {1, 480}}},  // lecture 21 twice on Monday
+        {{"1", {0, 480}}, {"3", {0, 480}}, {"2", {1, 480}}, {"4", {1, 540}}},       // teacher 1 twice at once
+        {{"1", {0, 480}}, {"3", {1, 540}}, {"2", {0, 540}}, {"4", {1, 480}}},       // lecture 21 twice on Monday
         {{"1", {0, 480}}, {"3", {0, 660 - 60}}, {"2", {1, 480}}, {"4", {1, 540}}},  // group 12 meets fixed 10:00
-        {{"1", {0, 480}}, {"3", {1, 600}}, {"2", {1, 480}}, {"4", {0, 540}}},  // teacher 1 gap on Tuesday
+        {{"1", {0, 480}}, {"3", {1, 600}}, {"2", {1, 480}}, {"4", {0, 540}}},       // teacher 1 gap on Tuesday
     };
     for (std::size_t i = 0; i < invalid.size(); ++i) {
         const auto values = placementValues(model, invalid[i]);

@@ -40,7 +40,8 @@ inline const CompiledSession& sessionOf(const CompiledModel& model, const std::s
 inline int litAt(const CompiledModel& model, const std::string& key, int day, int startMinute) {
     const auto& session = sessionOf(model, key);
     for (std::size_t i = 0; i < session.candidates.size(); ++i) {
-        if (session.candidates[i].day == day && session.candidates[i].startMinute == startMinute) return session.lits[i];
+        if (session.candidates[i].day == day && session.candidates[i].startMinute == startMinute)
+            return session.lits[i];
     }
     ADD_FAILURE() << "session " << key << " has no candidate d" << day << "@" << startMinute;
     return 0;

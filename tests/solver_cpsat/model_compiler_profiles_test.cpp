@@ -101,7 +101,8 @@ TEST(ModelCompilerTeacherProfile, MinimumDailySessionsNeedEnoughCandidates) {
     plan.grid(gridJson(2, hourSlots(2))).teacher(1).group(11).group(12);
     plan.lecture(21, 11, {1}).lecture(22, 12, {1}).session(1, 21).session(2, 22);
     auto body = plan.body();
-    body["courses"][0]["courseLectures"][1]["wisher"] = Json{{"wishes", Json::array({Json::array({0, 0}), Json::array({2, 2})})}};
+    body["courses"][0]["courseLectures"][1]["wisher"] =
+        Json{{"wishes", Json::array({Json::array({0, 0}), Json::array({2, 2})})}};
     const auto school = School::fromJson(body);
     teacherProfile(*school)->setMinDailySessions(2);
     const auto model = compileSchool(*school);

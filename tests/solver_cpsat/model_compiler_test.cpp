@@ -34,7 +34,8 @@ TEST(ModelCompilerCompile, SessionWithoutLegalSlotFailsStrictAndIsUnplacedInBest
         compileSchool(*school);
         FAIL() << "strict compile must fail";
     } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(), "Session 5 has no legal slot (all candidates cut by occupancy or impossible wishes)");
+        EXPECT_STREQ(error.what(),
+                     "Session 5 has no legal slot (all candidates cut by occupancy or impossible wishes)");
     }
 
     const auto model = compileSchool(*school, true);
@@ -103,7 +104,7 @@ TEST(ModelCompilerCompile, NamesStructureAndParsingBack) {
 
 TEST(ModelCompilerCandidates, SpansKeepToContiguousTeachingSlots) {
     // 08:00, 09:00, break 10:00, 10:30, 11:30 lunch, 13:00, then 14:05 after a gap.
-    const std::vector<GridSlot> slots = {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60},
+    const std::vector<GridSlot> slots = {{480, 60},    {540, 60}, {600, 30, 1}, {630, 60},
                                          {690, 60, 2}, {780, 60}, {845, 60}};
     SchoolPlan plan;
     plan.grid(gridJson(1, slots)).teacher(1).group(11).lecture(21, 11, {1}).lecture(22, 11, {1});

@@ -88,7 +88,8 @@ TEST_F(NativeBootstrapTest, RegistrationLogsWhatItFound) {
          true,
          {},
          "mvsolver 0.1 (test)",
-         {"[CPSAT] native shim loaded: mvsolver 0.1 (test) (" + path + ")", "[CPSAT] native engine registered: " + path},
+         {"[CPSAT] native shim loaded: mvsolver 0.1 (test) (" + path + ")",
+          "[CPSAT] native engine registered: " + path},
          true},
         {"no version symbol",
          true,
@@ -108,8 +109,10 @@ TEST_F(NativeBootstrapTest, RegistrationLogsWhatItFound) {
         testing::resetFakeSolver();
         fakeSolver().missingSymbols = c.missing;
         fakeSolver().version = c.version;
-        if (c.present) touch(path);
-        else fs::remove(path);
+        if (c.present)
+            touch(path);
+        else
+            fs::remove(path);
 
         SolverEngineSelector selector;
         LogCapture log;

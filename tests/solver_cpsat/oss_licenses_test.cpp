@@ -28,8 +28,8 @@ TEST(NativeSolverLicenses, OneEntryPerPackageFromTheShippedTexts) {
     ASSERT_EQ(registry.collectorCount(), 1u);
 
     const auto entries = collectAll(registry);
-    const std::vector<std::string> packages = {"Google OR-Tools (CP-SAT solver)", "Abseil", "Protocol Buffers",
-                                               "utf8_range", "RE2", "Eigen", "zlib", "bzip2"};
+    const std::vector<std::string> packages = {
+        "Google OR-Tools (CP-SAT solver)", "Abseil", "Protocol Buffers", "utf8_range", "RE2", "Eigen", "zlib", "bzip2"};
     ASSERT_EQ(entries.size(), packages.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].packages, std::vector<std::string>{packages[i]});

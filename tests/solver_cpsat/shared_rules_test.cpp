@@ -9,18 +9,18 @@
 
 #include "environment/solver_run.h"
 #include "interfaces/manual_executor.h"
-#include "objects/profiles/professor_profile.h"
 #include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "services/diversification/control_matrix.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
-#include "time/mv_interval.h"
-#include "time/time_collection.h"
 #include "solver_cpsat/model_compiler_fixture.h"
 #include "solver_v2/graph/diver_session_class.h"
 #include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
 #include "validation/checks/professor_profile_check.h"
 
 namespace morvalen {
@@ -64,7 +64,8 @@ TEST(SharedRules, ABreakBetweenTwoLessonsIsNoGapForAnyReader) {
         second->hour = c.slot;
         second->status = SessionStatus::fixed;
         const auto teacher = school->findProfessorById(1);
-        const auto problems = ProfileLogic::validate(*teacher->getProfile(), {school->findSessionById("1"), second}, teacher);
+        const auto problems =
+            ProfileLogic::validate(*teacher->getProfile(), {school->findSessionById("1"), second}, teacher);
         bool reported = false;
         for (const auto& problem : problems) reported = reported || problem.title() == "Too many gaps";
         EXPECT_EQ(reported, c.gap) << "validation, slot " << c.slot;
@@ -128,7 +129,8 @@ TEST(SharedRules, AFeedersCommonLectureAndAnotherFeedersSubstituteNeverMeet) {
         session->status = SessionStatus::fixed;
     }
     int violations = 0;
-    for (const auto& matrix : ControlMatrix::forSchool(*school)) violations += static_cast<int>(matrix.violations().size());
+    for (const auto& matrix : ControlMatrix::forSchool(*school))
+        violations += static_cast<int>(matrix.violations().size());
     EXPECT_EQ(violations, 1);
 }
 
@@ -199,12 +201,14 @@ std::vector<std::string> problemsOf(const School& school) {
     for (const auto& teacher : school.professors()) {
         if (!teacher->getProfile()) continue;
         for (const auto& problem : ProfileLogic::validate(*teacher->getProfile(), teacher->getSessions(), teacher)) {
-            if (problem.severity() == ProblemSeverity::error) found.push_back(teacher->getName() + ": " + problem.description());
+            if (problem.severity() == ProblemSeverity::error)
+                found.push_back(teacher->getName() + ": " + problem.description());
         }
     }
     for (const auto& matrix : ControlMatrix::forSchool(school)) {
         for (const auto& violation : matrix.violations()) {
-            found.push_back(violation.kind + " d" + std::to_string(violation.day) + " s" + std::to_string(violation.slot));
+            found.push_back(violation.kind + " d" + std::to_string(violation.day) + " s" +
+                            std::to_string(violation.slot));
         }
     }
     return found;
@@ -215,9 +219,10 @@ std::optional<solver::Schedule> heuristicPlacement(const std::shared_ptr<School>
     run.collect();
     ManualExecutor executor;
     std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
-    startTask(run.solveHeuristic(executor, {}), [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
-        outcome = done.ok() ? done.value() : std::nullopt;
-    });
+    startTask(run.solveHeuristic(executor, {}),
+              [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::nullopt;
+              });
     for (int step = 0; step < 100000 && !outcome; ++step) {
         if (!executor.runUntil([&] { return outcome.has_value(); }, 50ms)) executor.advance(50ms);
     }
@@ -245,7 +250,8 @@ TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProble
         CpSatEngine engine(native);
         ManualExecutor loop;
         std::optional<std::optional<CpSatOutcome>> outcome;
-        startTask(engine.solve(loop, school, {}, [] { return false; }, [] { return false; }),
+        startTask(engine.solve(
+                      loop, school, {}, [] { return false; }, [] { return false; }),
                   [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
                       outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
                   });

@@ -7,7 +7,7 @@ namespace {
 
 // A summarizable object that shows rows only, like a student group.
 class RowsOnly : public SummarizableMixin {
-  public:
+public:
     std::vector<std::string> getSummaryHeaders() const override { return studentGroupHeaders(); }
     std::vector<SummaryRow> getSummaryContent() override {
         ++contentCalls;
@@ -18,7 +18,7 @@ class RowsOnly : public SummarizableMixin {
 
 // One that also answers summary figures, like a course.
 class WithFigures : public SummarizableMixin {
-  public:
+public:
     std::vector<std::string> getSummaryHeaders() const override { return courseHeaders(); }
     std::vector<SummaryRow> getSummaryContent() override { return {}; }
     std::optional<SummaryData> getSummaryData() override {
@@ -38,8 +38,7 @@ TEST(SummarizableMixin, TableAsksTheObject) {
 
     WithFigures course;
     const auto courseTable = course.getTableData();
-    EXPECT_EQ(courseTable.headers,
-              (std::vector<std::string>{"Name", "Color", "Sessions", "Optional", "Type"}));
+    EXPECT_EQ(courseTable.headers, (std::vector<std::string>{"Name", "Color", "Sessions", "Optional", "Type"}));
     EXPECT_TRUE(courseTable.isEmpty());
     ASSERT_TRUE(courseTable.summary.has_value());
     EXPECT_EQ(courseTable.summary->at(1),

@@ -50,8 +50,7 @@ inline nlohmann::ordered_json exportSchoolBody() {
 }
 
 // Gives the main grid `days` days of equal slots from `start`.
-inline void setMainGrid(nlohmann::ordered_json& body, int days, int slots, std::int64_t start,
-                        std::int64_t minutes) {
+inline void setMainGrid(nlohmann::ordered_json& body, int days, int slots, std::int64_t start, std::int64_t minutes) {
     auto& grid = body["timeCollections"][0];
     grid["days"] = days;
     grid["intervals"] = nlohmann::ordered_json::array();
@@ -60,8 +59,7 @@ inline void setMainGrid(nlohmann::ordered_json& body, int days, int slots, std::
         auto intervals = nlohmann::ordered_json::array();
         auto types = nlohmann::ordered_json::array();
         for (int slot = 0; slot < slots; ++slot) {
-            intervals.push_back(
-                {{"day", day}, {"startMinutes", start + slot * minutes}, {"durationMinutes", minutes}});
+            intervals.push_back({{"day", day}, {"startMinutes", start + slot * minutes}, {"durationMinutes", minutes}});
             types.push_back(0);
         }
         grid["intervals"].push_back(intervals);

@@ -116,7 +116,9 @@ TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName
 
 TestCertificateAuthority::~TestCertificateAuthority() = default;
 
-const std::string& TestCertificateAuthority::certificatePem() const { return _impl->pem; }
+const std::string& TestCertificateAuthority::certificatePem() const {
+    return _impl->pem;
+}
 
 TestCertificate TestCertificateAuthority::issue(const std::vector<std::string>& ipAddresses,
                                                 const std::vector<std::string>& dnsNames) const {
@@ -167,9 +169,11 @@ struct TestHttpsServer::Impl {
     std::vector<TestHttpRequest> requests;
 };
 
-TestHttpsServer::TestHttpsServer(const TestCertificate& certificate, Handler handler) : _impl(std::make_unique<Impl>()) {
+TestHttpsServer::TestHttpsServer(const TestCertificate& certificate, Handler handler)
+    : _impl(std::make_unique<Impl>()) {
     _impl->handler = std::move(handler);
-    BIO* certBio = BIO_new_mem_buf(certificate.certificatePem.data(), static_cast<int>(certificate.certificatePem.size()));
+    BIO* certBio =
+        BIO_new_mem_buf(certificate.certificatePem.data(), static_cast<int>(certificate.certificatePem.size()));
     BIO* keyBio = BIO_new_mem_buf(certificate.privateKeyPem.data(), static_cast<int>(certificate.privateKeyPem.size()));
     const CertPtr cert(PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr));
     const KeyPtr key(PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr));
@@ -219,9 +223,13 @@ TestHttpsServer::~TestHttpsServer() {
     }
 }
 
-int TestHttpsServer::port() const { return _impl->port; }
+int TestHttpsServer::port() const {
+    return _impl->port;
+}
 
-std::string TestHttpsServer::origin() const { return "https://127.0.0.1:" + std::to_string(_impl->port); }
+std::string TestHttpsServer::origin() const {
+    return "https://127.0.0.1:" + std::to_string(_impl->port);
+}
 
 std::vector<TestHttpRequest> TestHttpsServer::requests() const {
     std::lock_guard lock(_impl->mutex);

@@ -55,8 +55,7 @@ TEST(MVInterval, ReadsDefaultsAndRefusesWrongTypes) {
     EXPECT_EQ(empty.getDuration(), 0);
     EXPECT_EQ(empty.format(), "Unscheduled");
 
-    const MVInterval read =
-        MVInterval::fromJson(Json::parse(R"({"durationMinutes":45,"day":3,"startMinutes":500})"));
+    const MVInterval read = MVInterval::fromJson(Json::parse(R"({"durationMinutes":45,"day":3,"startMinutes":500})"));
     EXPECT_EQ(read, MVInterval(3, 500, 45));
     EXPECT_EQ(read.toJson().dump(), R"({"day":3,"startMinutes":500,"durationMinutes":45})");
     EXPECT_EQ(MVInterval::fromJson(Json::parse(R"({"day":null})")).getDay(), -1);

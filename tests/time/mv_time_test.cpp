@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 
@@ -32,11 +32,9 @@ TEST(MVTime, ParseRefusesOtherShapesWithFormatError) {
              Case{"8:00:00", "Invalid time format. Expected HH:mm, got \"8:00:00\""},
              Case{"8", "Invalid time format. Expected HH:mm, got \"8\""},
              Case{"", "Invalid time format. Expected HH:mm, got \"\""},
-             Case{"ab:00",
-                  "Invalid time format. Expected HH:mm, got \"ab:00\": \"ab\" is not a decimal integer"},
+             Case{"ab:00", "Invalid time format. Expected HH:mm, got \"ab:00\": \"ab\" is not a decimal integer"},
              Case{"8:", "Invalid time format. Expected HH:mm, got \"8:\": \"\" is not a decimal integer"},
-             Case{"8: 05",
-                  "Invalid time format. Expected HH:mm, got \"8: 05\": \" 05\" is not a decimal integer"},
+             Case{"8: 05", "Invalid time format. Expected HH:mm, got \"8: 05\": \" 05\" is not a decimal integer"},
              Case{"99999999999999999999:00",
                   "Invalid time format. Expected HH:mm, got \"99999999999999999999:00\": "
                   "\"99999999999999999999\" "
@@ -52,9 +50,8 @@ TEST(MVTime, ParsePassesRangeErrorsThroughHourFirst) {
         const char* text;
         const char* message;
     };
-    for (const Case& c :
-         {Case{"24:00", "Hour must be 0-23, got 24"}, Case{"-1:99", "Hour must be 0-23, got -1"},
-          Case{"8:60", "Minute must be 0-59, got 60"}}) {
+    for (const Case& c : {Case{"24:00", "Hour must be 0-23, got 24"}, Case{"-1:99", "Hour must be 0-23, got -1"},
+                          Case{"8:60", "Minute must be 0-59, got 60"}}) {
         try {
             MVTime::parse(c.text);
             ADD_FAILURE() << c.text << " was accepted";
@@ -73,9 +70,9 @@ TEST(MVTime, FromMinutesWrapsAnyValueOntoTheDay) {
         std::int64_t minutes;
         int expected;
     };
-    for (const Case& c : {Case{-30, 1410}, Case{1440, 0}, Case{1500, 60}, Case{1439, 1439},
-                          Case{-1440 * 3, 0}, Case{std::numeric_limits<std::int64_t>::max(), 1087},
-                          Case{std::numeric_limits<std::int64_t>::min(), 352}}) {
+    for (const Case& c :
+         {Case{-30, 1410}, Case{1440, 0}, Case{1500, 60}, Case{1439, 1439}, Case{-1440 * 3, 0},
+          Case{std::numeric_limits<std::int64_t>::max(), 1087}, Case{std::numeric_limits<std::int64_t>::min(), 352}}) {
         EXPECT_EQ(MVTime::fromMinutes(c.minutes).getDayMinute(), c.expected) << c.minutes;
     }
     EXPECT_EQ(MVTime::fromMinutes(-30).toString(), "23:30");

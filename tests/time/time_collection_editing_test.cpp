@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "time/time_collection.h"
@@ -40,9 +40,8 @@ protected:
 TEST_F(EditingTest, SetNumSlotsAppendsFromTheLastEndOrRemovesFromTheEnd) {
     grid->setNumSlots(0, 5);  // 08:00 to 13:00
     grid->setNumSlots(0, 8);
-    EXPECT_EQ(
-        dayOf(*grid, 0),
-        (Slots{{480, 60}, {540, 60}, {600, 60}, {660, 60}, {720, 60}, {780, 60}, {840, 60}, {900, 60}}));
+    EXPECT_EQ(dayOf(*grid, 0),
+              (Slots{{480, 60}, {540, 60}, {600, 60}, {660, 60}, {720, 60}, {780, 60}, {840, 60}, {900, 60}}));
     EXPECT_EQ(grid->getInterval(0, 7)->getDay(), 0);
     grid->setNumSlots(1, 10);
     grid->setNumSlots(1, 8);
@@ -257,8 +256,7 @@ TEST(TimeCollectionEditing, RefusalsChangeNothingAndNotifyNobody) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"setNumSlots day", [](TimeCollection& c) { c.setNumSlots(3, 8); }, false,
-         "Invalid day: 3 (must be 0-2)"},
+        {"setNumSlots day", [](TimeCollection& c) { c.setNumSlots(3, 8); }, false, "Invalid day: 3 (must be 0-2)"},
         {"setNumSlots count", [](TimeCollection& c) { c.setNumSlots(0, -1); }, false,
          "Slot count must not be negative, got -1"},
         {"divider at start", [](TimeCollection& c) { c.insertSlotDivider(0, 0, 0); }, false,
@@ -273,8 +271,7 @@ TEST(TimeCollectionEditing, RefusalsChangeNothingAndNotifyNobody) {
          "Invalid slot: 8 (must be 0-7)"},
         {"merge gap", [](TimeCollection& c) { c.mergeSlots(0, 2, 4); }, false,
          "Can only merge adjacent slots (slot2 must be slot1 + 1)"},
-        {"merge past end", [](TimeCollection& c) { c.mergeSlots(0, 7, 8); }, false,
-         "Invalid slot: 8 (must be 0-7)"},
+        {"merge past end", [](TimeCollection& c) { c.mergeSlots(0, 7, 8); }, false, "Invalid slot: 8 (must be 0-7)"},
         {"divider move", [](TimeCollection& c) { c.moveSlotDivider(0, 1, -56); }, false,
          "Resulting slot too small (min 5 min)"},
         {"move start day", [](TimeCollection& c) { c.moveStart(3, 600); }, false, "Invalid day: 3"},
@@ -284,8 +281,7 @@ TEST(TimeCollectionEditing, RefusalsChangeNothingAndNotifyNobody) {
          "Start time must be between 0 and 1439 minutes"},
         {"move start negative", [](TimeCollection& c) { c.moveStart(0, -1); }, false,
          "Start time must be between 0 and 1439 minutes"},
-        {"start hour", [](TimeCollection& c) { c.setStartHour(24); }, false,
-         "Start hour must be between 0 and 23"},
+        {"start hour", [](TimeCollection& c) { c.setStartHour(24); }, false, "Start hour must be between 0 and 23"},
         {"start minute", [](TimeCollection& c) { c.setStartMinute(-1); }, false,
          "Start minute must be between 0 and 59"},
         {"second lunch", [](TimeCollection& c) { c.setSlotType(0, 5, slotTypeLunch); }, true,
@@ -348,8 +344,7 @@ TEST(TimeCollectionEditing, GridEditsAskTheMonitorToRecalculate) {
         ASSERT_TRUE(monitor.addCollection(second));
         LogCapture log;
         c.edit(*second);
-        EXPECT_EQ(log.containsSubstring("TimeMonitor: Calculating collision matrix"), c.recalculates)
-            << c.what;
+        EXPECT_EQ(log.containsSubstring("TimeMonitor: Calculating collision matrix"), c.recalculates) << c.what;
     }
 }
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
 #include "utils/log_sink.h"
@@ -151,18 +151,16 @@ TEST(TimeCollectionJson, StartComesFromStartHourOrFromTheFirstSlot) {
         const char* json;
         const char* start;
     };
-    for (
-        const Case& c : {
-            Case{R"({"startHour": 9})", "09:00"},
-            Case{R"({"startHour": 9, "startMinute": 30})", "09:30"},
-            Case{R"({"startMinute": 30})", "08:00"},
-            Case{
-                R"({"intervals": [[{"day":0,"startMinutes":495,"durationMinutes":45}]], "slotTypes": [[0]]})",
-                "08:15"},
-            Case{R"({"startHour": 10, "intervals": [[{"day":0,"startMinutes":495,"durationMinutes":45}]],
+    for (const Case& c : {
+             Case{R"({"startHour": 9})", "09:00"},
+             Case{R"({"startHour": 9, "startMinute": 30})", "09:30"},
+             Case{R"({"startMinute": 30})", "08:00"},
+             Case{R"({"intervals": [[{"day":0,"startMinutes":495,"durationMinutes":45}]], "slotTypes": [[0]]})",
+                  "08:15"},
+             Case{R"({"startHour": 10, "intervals": [[{"day":0,"startMinutes":495,"durationMinutes":45}]],
                       "slotTypes": [[0]]})",
-                 "10:00"},
-        }) {
+                  "10:00"},
+         }) {
         auto collection = TimeCollection::fromJson(Json::parse(c.json));
         EXPECT_EQ(collection->getMorningStart().toString(), c.start) << c.json;
     }
@@ -184,9 +182,9 @@ TEST(TimeCollectionJson, EmptyDayIsRepairedWithTheFixedRepairDay) {
     EXPECT_EQ(*c->getInterval(1, 8), MVInterval(1, 960, 60));
     EXPECT_EQ(c->getSlotType(0, 0), slotTypeBreak);
     EXPECT_EQ(c->getSlotType(1, 4), slotTypeLective);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "WARNING: TimeCollection 3: Day 1 has 0 slots, will initialize with defaults",
-                               "WARNING: TimeCollection 3: Repaired 2 days with default slots"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"WARNING: TimeCollection 3: Day 1 has 0 slots, will initialize with defaults",
+                                        "WARNING: TimeCollection 3: Repaired 2 days with default slots"}));
 }
 
 TEST(TimeCollectionJson, RepairRebuildsMissingAndMismatchedTypeLists) {
@@ -196,8 +194,8 @@ TEST(TimeCollectionJson, RepairRebuildsMissingAndMismatchedTypeLists) {
                            {"day":1,"startMinutes":540,"durationMinutes":60}], []],
         "slotTypes": [[2, 2], [1]]})"));
     ASSERT_TRUE(c->isValid());
-    EXPECT_EQ(c->slotTypes(), (std::vector<std::vector<SlotType>>{
-                                  std::vector<SlotType>(9, 0), {0, 0}, std::vector<SlotType>(9, 0)}));
+    EXPECT_EQ(c->slotTypes(),
+              (std::vector<std::vector<SlotType>>{std::vector<SlotType>(9, 0), {0, 0}, std::vector<SlotType>(9, 0)}));
     EXPECT_TRUE(log.contains("WARNING: TimeCollection 8: Repaired 3 days with default slots"));
 }
 
@@ -227,8 +225,7 @@ TEST(TimeCollectionJson, InvalidResultFailsWithTheStateError) {
                   "TimeCollection 7 is invalid after deserialization"},
          }) {
         LogCapture log;
-        EXPECT_EQ(messageOf<StateError>([&] { TimeCollection::fromJson(Json::parse(c.json)); }), c.error)
-            << c.json;
+        EXPECT_EQ(messageOf<StateError>([&] { TimeCollection::fromJson(Json::parse(c.json)); }), c.error) << c.json;
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged}) << c.json;
     }
 }
@@ -244,8 +241,7 @@ TEST(TimeCollectionJson, UnreadableIntervalsFallBackToSevenDefaultDays) {
         EXPECT_EQ(c->getDays(), 7) << json;
         EXPECT_EQ(c->getSlotType(0, 0), slotTypeLective) << json;  // the stored types were replaced too
         ASSERT_EQ(log.lines().size(), 1u) << json;
-        EXPECT_TRUE(log.lines()[0].starts_with("error: TimeCollection 2: Failed to load intervals: "))
-            << json;
+        EXPECT_TRUE(log.lines()[0].starts_with("error: TimeCollection 2: Failed to load intervals: ")) << json;
         EXPECT_TRUE(log.lines()[0].ends_with(". Initializing with defaults.")) << json;
     }
 }
@@ -282,8 +278,8 @@ TEST(TimeCollectionJson, WritesItsKeysInOrderAndReadsThemBack) {
     const Json json = original->toJson();
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "slotDuration", "allEqual", "startHour",
-                                              "startMinute", "days", "intervals", "slotTypes", "masterID"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "slotDuration", "allEqual", "startHour", "startMinute",
+                                              "days", "intervals", "slotTypes", "masterID"}));
     EXPECT_TRUE(json["masterID"].is_null());
     EXPECT_EQ(json["days"], 2);
     EXPECT_EQ(json["intervals"][1][0].dump(), R"({"day":1,"startMinutes":790,"durationMinutes":50})");

@@ -14,8 +14,7 @@ using Slots = std::vector<std::pair<std::int64_t, std::int64_t>>;
 // Starts and durations of one day, for compact comparisons.
 inline Slots dayOf(const TimeCollection& c, int day) {
     Slots out;
-    for (const auto& slot : c.getTimeSlotsForDay(day))
-        out.emplace_back(slot->getStartMinutes(), slot->getDuration());
+    for (const auto& slot : c.getTimeSlotsForDay(day)) out.emplace_back(slot->getStartMinutes(), slot->getDuration());
     return out;
 }
 

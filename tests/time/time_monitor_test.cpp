@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
@@ -31,8 +31,7 @@ std::shared_ptr<TimeCollection> makeGrid(std::int64_t id, const std::string& nam
         intervals.push_back(slots);
         types.push_back(dayTypes);
     }
-    return TimeCollection::fromJson(
-        {{"id", id}, {"name", name}, {"intervals", intervals}, {"slotTypes", types}});
+    return TimeCollection::fromJson({{"id", id}, {"name", name}, {"intervals", intervals}, {"slotTypes", types}});
 }
 
 std::shared_ptr<TimeCollection> makeWeek(std::int64_t id, const std::string& name, int days) {
@@ -77,9 +76,8 @@ TEST(TimeMonitor, RefusesAnInvalidCollectionNamingItsProblems) {
     auto connection = monitor.addListener([&] { ++calls; });
     LogCapture log;
     EXPECT_FALSE(monitor.addCollection(broken));
-    EXPECT_EQ(log.lines(),
-              (Lines{"WARNING: TimeMonitor: Rejecting invalid TimeCollection 5: Day 1 has 0 slots, "
-                     "Day 2 has 0 slots"}));
+    EXPECT_EQ(log.lines(), (Lines{"WARNING: TimeMonitor: Rejecting invalid TimeCollection 5: Day 1 has 0 slots, "
+                                  "Day 2 has 0 slots"}));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(broken->getTimeMonitor(), nullptr);
     EXPECT_TRUE(monitor.collections().empty());
@@ -129,11 +127,10 @@ TEST(TimeMonitor, DifferentDayCountsLeaveNoMatrix) {
     auto connection = monitor.addListener([&] { ++calls; });
     LogCapture log;
     EXPECT_TRUE(monitor.addCollection(makeWeek(2, "Six", 6)));
-    EXPECT_EQ(log.lines(),
-              (Lines{"INFO: TimeMonitor: Added collection 2 (Six). Total collections: 2",
-                     "INFO: TimeMonitor: Calculating collision matrix for 2 collections",
-                     "error: TimeMonitor: All collections must have same number of days. Collection 0 "
-                     "has 5 days, collection 1 has 6 days"}));
+    EXPECT_EQ(log.lines(), (Lines{"INFO: TimeMonitor: Added collection 2 (Six). Total collections: 2",
+                                  "INFO: TimeMonitor: Calculating collision matrix for 2 collections",
+                                  "error: TimeMonitor: All collections must have same number of days. Collection 0 "
+                                  "has 5 days, collection 1 has 6 days"}));
     EXPECT_FALSE(monitor.collisionMatrix().has_value());
     EXPECT_EQ(calls, 1);  // the registration only
 }

@@ -51,11 +51,13 @@ protected:
         for (const char* code : {"ca", "de", "en", "es", "et", "fr", "it", "pt"}) {
             const auto given = files.find(code);
             std::ofstream(folder / "src" / (std::string(code) + ".json"))
-                << (given != files.end() ? given->second : code == std::string("en") ? english : kTranslated);
+                << (given != files.end()        ? given->second
+                    : code == std::string("en") ? english
+                                                : kTranslated);
         }
-        const std::string command = "'" + std::string(MV_PYTHON) + "' '" + std::string(MV_SOURCE_DIR) + "/tools/generate_l10n.py' --source '" +
-                                    (folder / "src").string() + "' --output '" + (folder / "out").string() + "' > '" +
-                                    (folder / "log").string() + "' 2>&1";
+        const std::string command = "'" + std::string(MV_PYTHON) + "' '" + std::string(MV_SOURCE_DIR) +
+                                    "/tools/generate_l10n.py' --source '" + (folder / "src").string() + "' --output '" +
+                                    (folder / "out").string() + "' > '" + (folder / "log").string() + "' 2>&1";
         const int raw = std::system(command.c_str());
         std::ifstream log(folder / "log");
         std::stringstream text;
@@ -84,8 +86,8 @@ TEST_F(GenerateL10nTest, AcceptsCompleteSources) {
 TEST_F(GenerateL10nTest, RejectsALanguageThatLacksAKey) {
     const GeneratorRun run = generate({{"et", R"({"greeting": "Avatud: {fileName}", "plain": "x"})"}, {"ca", "{}"}});
     EXPECT_EQ(run.status, 1);
-    for (const char* expected : {"et.json: key 'badge' is missing", "ca.json: key 'greeting' is missing",
-                                 "ca.json: key 'plain' is missing"}) {
+    for (const char* expected :
+         {"et.json: key 'badge' is missing", "ca.json: key 'greeting' is missing", "ca.json: key 'plain' is missing"}) {
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
     }
     EXPECT_EQ(run.output.find("de.json"), std::string::npos) << run.output;

@@ -19,8 +19,8 @@
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
 #include "ui/theme/theme_provider.h"
-#include "ui/widgets/message_toaster.h"
 #include "ui/ui_test_support.h"
+#include "ui/widgets/message_toaster.h"
 
 namespace morvalen {
 namespace {

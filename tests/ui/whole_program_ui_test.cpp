@@ -190,7 +190,8 @@ struct WholeProgramTest : ::testing::Test {
 TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumentsArriveUnchanged) {
     ASSERT_NE(display, nullptr);
     Program program;
-    startProgram(program, (std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), {"first", "two words"}, home.string());
+    startProgram(program, (std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), {"first", "two words"},
+                 home.string());
     std::optional<XWindowInfo> window;
     const auto started = std::chrono::steady_clock::now();
     const auto giveUp = started + 40s;
@@ -203,10 +204,10 @@ TEST_F(WholeProgramTest, TheWindowAppearsAfterTheSplashAtEightyPercentAndArgumen
     }
     ASSERT_TRUE(window.has_value()) << program.errorText;
     // A figure for the record, not a check: start to the root at its final size.
-    std::fprintf(stderr, "whole program: root at final size %lld ms after the start\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count()));
+    std::fprintf(
+        stderr, "whole program: root at final size %lld ms after the start\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
     EXPECT_TRUE(sawSplashSize);
     EXPECT_EQ(window->width, 1536);
     EXPECT_EQ(window->height, 864);
@@ -284,7 +285,8 @@ TEST_F(WholeProgramTest, ASavedValidTokenIsRenewedAtTheBackEndAndTheMainScreenFo
 TEST_F(WholeProgramTest, WithoutItsLibraryTheProgramSaysSoAndEndsWithOne) {
     const auto lonely = home / "alone";
     std::filesystem::create_directories(lonely);
-    std::filesystem::copy_file((std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(), lonely / "morvalen_timetable");
+    std::filesystem::copy_file((std::filesystem::path(MV_BUILD_DIR) / "morvalen_timetable").string(),
+                               lonely / "morvalen_timetable");
     Program program;
     startProgram(program, (lonely / "morvalen_timetable").string(), {}, home.string());
     EXPECT_EQ(program.waitForExit(20s), std::optional<int>(1));

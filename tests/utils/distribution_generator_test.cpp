@@ -27,8 +27,7 @@ std::string errorOf(Call call) {
 TEST(DistributionGenerator, ListsPartitionsMostSessionsFirst) {
     EXPECT_EQ(DistributionGenerator::generateDistributions(5),
               (Texts{"1+1+1+1+1", "1+1+1+2", "1+1+3", "1+2+2", "1+4", "2+3", "5"}));
-    EXPECT_EQ(DistributionGenerator::generateDistributions(4),
-              (Texts{"1+1+1+1", "1+1+2", "1+3", "2+2", "4"}));
+    EXPECT_EQ(DistributionGenerator::generateDistributions(4), (Texts{"1+1+1+1", "1+1+2", "1+3", "2+2", "4"}));
     EXPECT_EQ(DistributionGenerator::generateDistributions(2), (Texts{"1+1", "2"}));
     EXPECT_EQ(DistributionGenerator::generateDistributions(1), (Texts{"1"}));
     EXPECT_TRUE(DistributionGenerator::generateDistributions(0).empty());

@@ -29,14 +29,13 @@ TEST(ErrorLogger, LogErrorWritesTheTraceOnlyWhenGiven) {
     log.clear();
     ErrorLogger::logError("WelcomeScreen", "loadAppInfo", std::make_exception_ptr(StateError("busy")),
                           std::string("#0 main"));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[WelcomeScreen] Error in loadAppInfo: busy",
-                                                     "Stack trace: #0 main"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"[WelcomeScreen] Error in loadAppInfo: busy", "Stack trace: #0 main"}));
 
     log.clear();
     ErrorLogger::logError("X", "op", std::exception_ptr());
     ErrorLogger::logError("X", "op", std::make_exception_ptr(42));
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"[X] Error in op: null", "[X] Error in op: Unknown exception"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[X] Error in op: null", "[X] Error in op: Unknown exception"}));
 }
 
 struct Classified {
@@ -64,8 +63,7 @@ TEST(ErrorLogger, UserTextsAndSuggestionsByKind) {
         {fs("target already exists"), "File already exists. Please choose a different name.", none},
         {fs("Disk full"), "Not enough disk space. Please free up space and try again.",
          "Free up disk space by deleting unnecessary files."},
-        {fs("write: no space left on device"), "Not enough disk space. Please free up space and try again.",
-         none},
+        {fs("write: no space left on device"), "Not enough disk space. Please free up space and try again.", none},
         {fs("Read-only file system"), "File is read-only. Please check file permissions.", none},
         {fs("Directory not empty"), "Directory is not empty. Please remove contents first.", none},
         {fs("weird"), "Could not access file. Please check permissions and try again.", none},
@@ -79,8 +77,8 @@ TEST(ErrorLogger, UserTextsAndSuggestionsByKind) {
         {std::make_exception_ptr(ArgumentError("x")), invalid, none},
         {std::make_exception_ptr(RangeError("x")), invalid, none},
         {std::make_exception_ptr(IndexError("x")), invalid, none},
-        {std::make_exception_ptr(TypeError("x")),
-         "Data type mismatch. The file may be corrupted or incompatible.", none},
+        {std::make_exception_ptr(TypeError("x")), "Data type mismatch. The file may be corrupted or incompatible.",
+         none},
         {std::make_exception_ptr(std::bad_alloc()),
          "Not enough memory to complete this operation. Try closing other applications.", none},
         {std::make_exception_ptr(std::runtime_error("x")), unexpected, none},

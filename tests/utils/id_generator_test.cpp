@@ -105,8 +105,7 @@ TEST(IDGenerator, LoadRaisesDamagedCountersToOne) {
 
 TEST(IDGenerator, LoadFailsOnWrongTypeAfterEarlierKeys) {
     IDGenerator ids;
-    EXPECT_THROW(ids.loadFromJson(Json::parse(R"({"nextSessionId":7,"nextRoomId":"4","nextMeetingId":9})")),
-                 TypeError);
+    EXPECT_THROW(ids.loadFromJson(Json::parse(R"({"nextSessionId":7,"nextRoomId":"4","nextMeetingId":9})")), TypeError);
     EXPECT_EQ(ids.counter(IdKind::session), 7);
     EXPECT_EQ(ids.counter(IdKind::meeting), 1);
     EXPECT_THROW(ids.loadFromJson(Json::parse(R"({"nextLectureId":2.0})")), TypeError);

@@ -12,8 +12,7 @@ TEST(LoggingSystem, WritesOnePrefixedLinePerCallInOrder) {
     LoggingSystem::logError("Error adding room: boom");
     LoggingSystem::logWarning("m");
     LoggingSystem::logInfo("");
-    EXPECT_EQ(log.lines(),
-              (std::vector<std::string>{"error: Error adding room: boom", "WARNING: m", "INFO: "}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"error: Error adding room: boom", "WARNING: m", "INFO: "}));
 }
 
 }  // namespace

@@ -25,10 +25,20 @@ TEST(Text, Utf16LengthAndOrder) {
 }
 
 TEST(Text, StrictDecimal) {
-    struct Case { const char* in; std::optional<std::int64_t> out; };
-    const Case cases[] = {{"007", 7}, {"-3", -3}, {"+4", 4}, {"", std::nullopt}, {" 1", std::nullopt},
-                          {"1.0", std::nullopt}, {"abc", std::nullopt}, {"-", std::nullopt},
-                          {"9223372036854775807", INT64_MAX}, {"9223372036854775808", std::nullopt},
+    struct Case {
+        const char* in;
+        std::optional<std::int64_t> out;
+    };
+    const Case cases[] = {{"007", 7},
+                          {"-3", -3},
+                          {"+4", 4},
+                          {"", std::nullopt},
+                          {" 1", std::nullopt},
+                          {"1.0", std::nullopt},
+                          {"abc", std::nullopt},
+                          {"-", std::nullopt},
+                          {"9223372036854775807", INT64_MAX},
+                          {"9223372036854775808", std::nullopt},
                           {"-9223372036854775808", INT64_MIN}};
     for (const auto& c : cases) EXPECT_EQ(text::parseDecimal(c.in), c.out) << c.in;
     EXPECT_EQ(text::parseDecimalTrimmed(" 42 "), 42);

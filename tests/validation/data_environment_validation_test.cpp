@@ -34,9 +34,7 @@ public:
     std::string name() const override { return "FailingStartCheck"; }
     std::string description() const override { return "Fails before the walk"; }
     void beginRun() override { throw std::runtime_error("boom"); }
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, ValidationContext&) override {
-        return {};
-    }
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>&, ValidationContext&) override { return {}; }
 };
 
 struct DataEnvironmentValidation : ::testing::Test {
@@ -70,8 +68,7 @@ struct DataEnvironmentValidation : ::testing::Test {
     long runs(const std::string& name) const { return std::count(log.begin(), log.end(), name + " begins"); }
     void addSchoolWarning() {
         registry->registerCheck(
-            EntityKind::school,
-            std::make_shared<RecordingCheck>("Warn", log, [](const std::shared_ptr<MVObject>& e) {
+            EntityKind::school, std::make_shared<RecordingCheck>("Warn", log, [](const std::shared_ptr<MVObject>& e) {
                 return std::vector<TimetableProblem>{
                     TimetableProblem("Heads up", "warning", e, {.severity = ProblemSeverity::warning})};
             }));
@@ -164,15 +161,14 @@ TEST_F(DataEnvironmentValidation, EmptySchoolNameIsTheLastProblem) {
 
 TEST_F(DataEnvironmentValidation, CheckAndStaleMarkingDuringACheckDoNothing) {
     std::optional<bool> innerDone;
-    registry->registerCheck(
-        EntityKind::school,
-        std::make_shared<RecordingCheck>("Reenter", log, [&](const std::shared_ptr<MVObject>&) {
-            EXPECT_TRUE(environment.isValidating());
-            auto started = startTask(environment.validateTimetable());
-            innerDone = started.isDone();
-            environment.markValidationStale(true);
-            return std::vector<TimetableProblem>{};
-        }));
+    registry->registerCheck(EntityKind::school,
+                            std::make_shared<RecordingCheck>("Reenter", log, [&](const std::shared_ptr<MVObject>&) {
+                                EXPECT_TRUE(environment.isValidating());
+                                auto started = startTask(environment.validateTimetable());
+                                innerDone = started.isDone();
+                                environment.markValidationStale(true);
+                                return std::vector<TimetableProblem>{};
+                            }));
     Lines states;
     Connection connection =
         environment.addListener([&] { states.push_back(environment.isValidating() ? "on" : "off"); });
@@ -186,10 +182,10 @@ TEST_F(DataEnvironmentValidation, CheckAndStaleMarkingDuringACheckDoNothing) {
 TEST_F(DataEnvironmentValidation, ThrowingCheckYieldsItsErrorProblemAndTheRestIsChecked) {
     registry->registerCheck(
         EntityKind::school,
-        std::make_shared<RecordingCheck>(
-            "BrokenCheck", log, [](const std::shared_ptr<MVObject>&) -> std::vector<TimetableProblem> {
-                throw std::runtime_error("no time collection");
-            }));
+        std::make_shared<RecordingCheck>("BrokenCheck", log,
+                                         [](const std::shared_ptr<MVObject>&) -> std::vector<TimetableProblem> {
+                                             throw std::runtime_error("no time collection");
+                                         }));
     registry->registerCheck(EntityKind::professor, std::make_shared<RecordingCheck>("Teachers", log));
     LogCapture capture;
     ASSERT_TRUE(check());
@@ -249,13 +245,13 @@ TEST_F(DataEnvironmentValidation, ConfigureFillsTheSharedRegistryAndTheStandardC
 
 TEST_F(DataEnvironmentValidation, RecheckRunsEveryFiveMinutesWhileProblemsRemain) {
     bool findProblems = true;
-    registry->registerCheck(
-        EntityKind::school,
-        std::make_shared<RecordingCheck>("Counter", log, [&](const std::shared_ptr<MVObject>& school) {
-            std::vector<TimetableProblem> found;
-            if (findProblems) found.push_back(validation_testing::errorOn(school));
-            return found;
-        }));
+    registry->registerCheck(EntityKind::school, std::make_shared<RecordingCheck>(
+                                                    "Counter", log, [&](const std::shared_ptr<MVObject>& school) {
+                                                        std::vector<TimetableProblem> found;
+                                                        if (findProblems)
+                                                            found.push_back(validation_testing::errorOn(school));
+                                                        return found;
+                                                    }));
     const auto t0 = executor.clock().wallNow();
     checkCommand();
     EXPECT_TRUE(environment.isAutoValidationRunning());
@@ -289,13 +285,13 @@ TEST_F(DataEnvironmentValidation, RecheckRunsEveryFiveMinutesWhileProblemsRemain
 
 TEST_F(DataEnvironmentValidation, CheckWithoutProblemsOrDisposalStopsTheRecheck) {
     bool findProblems = true;
-    registry->registerCheck(
-        EntityKind::school,
-        std::make_shared<RecordingCheck>("Counter", log, [&](const std::shared_ptr<MVObject>& school) {
-            std::vector<TimetableProblem> found;
-            if (findProblems) found.push_back(validation_testing::errorOn(school));
-            return found;
-        }));
+    registry->registerCheck(EntityKind::school, std::make_shared<RecordingCheck>(
+                                                    "Counter", log, [&](const std::shared_ptr<MVObject>& school) {
+                                                        std::vector<TimetableProblem> found;
+                                                        if (findProblems)
+                                                            found.push_back(validation_testing::errorOn(school));
+                                                        return found;
+                                                    }));
     checkCommand();
     findProblems = false;
     checkCommand();

@@ -26,8 +26,7 @@ using Lines = std::vector<std::string>;
 
 std::vector<TimetableProblem> runEngine(ValidationEngine& engine) {
     std::optional<std::vector<TimetableProblem>> result;
-    startTask(engine.validate(),
-              [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
+    startTask(engine.validate(), [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
     EXPECT_TRUE(result.has_value()) << "the walk runs in one stretch";
     return result.value_or(std::vector<TimetableProblem>{});
 }
@@ -55,16 +54,11 @@ struct ValidationEngineWalk : ::testing::Test {
 
 TEST_F(ValidationEngineWalk, WalkHandsEachKindItsEntitiesInSchoolOrder) {
     // Registered out of walk order: the walk order does not depend on it.
-    const std::pair<EntityKind, std::string> kinds[] = {{EntityKind::groupMultiLecture, "GM"},
-                                                        {EntityKind::studentGroup, "G"},
-                                                        {EntityKind::groupLecture, "GL"},
-                                                        {EntityKind::courseLecture, "CL"},
-                                                        {EntityKind::course, "C"},
-                                                        {EntityKind::professor, "P"},
-                                                        {EntityKind::session, "Se"},
-                                                        {EntityKind::school, "S"}};
-    for (const auto& [kind, name] : kinds)
-        registry.registerCheck(kind, std::make_shared<RecordingCheck>(name, log));
+    const std::pair<EntityKind, std::string> kinds[] = {
+        {EntityKind::groupMultiLecture, "GM"}, {EntityKind::studentGroup, "G"}, {EntityKind::groupLecture, "GL"},
+        {EntityKind::courseLecture, "CL"},     {EntityKind::course, "C"},       {EntityKind::professor, "P"},
+        {EntityKind::session, "Se"},           {EntityKind::school, "S"}};
+    for (const auto& [kind, name] : kinds) registry.registerCheck(kind, std::make_shared<RecordingCheck>(name, log));
 
     EXPECT_TRUE(runEngine(engine).empty());
     // Every course and group also holds the Break and Lunch pseudo-lectures (negative ids); they
@@ -127,9 +121,8 @@ TEST_F(ValidationEngineWalk, DebugLinesOnlyForSchoolSessionAndTeacherFindings) {
     auto found = [](const std::shared_ptr<MVObject>& entity) {
         return std::vector<TimetableProblem>{errorOn(entity, "Too many sessions")};
     };
-    for (EntityKind kind :
-         {EntityKind::school, EntityKind::session, EntityKind::professor, EntityKind::course,
-          EntityKind::courseLecture, EntityKind::studentGroup, EntityKind::groupLecture}) {
+    for (EntityKind kind : {EntityKind::school, EntityKind::session, EntityKind::professor, EntityKind::course,
+                            EntityKind::courseLecture, EntityKind::studentGroup, EntityKind::groupLecture}) {
         registry.registerCheck(kind, std::make_shared<RecordingCheck>("Finder", log, found));
     }
     LogCapture capture;
@@ -187,9 +180,8 @@ TEST_F(ValidationEngineWalk, ThrowingCheckIsReportedOnceAndTheWalkGoesOn) {
 TEST_F(ValidationEngineWalk, RunWhileRunningGivesAnEmptyListAtOnce) {
     std::optional<std::size_t> inner;
     auto reenter = [&](const std::shared_ptr<MVObject>& entity) {
-        startTask(engine.validate(), [&](TaskOutcome<std::vector<TimetableProblem>> outcome) {
-            inner = outcome.value().size();
-        });
+        startTask(engine.validate(),
+                  [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { inner = outcome.value().size(); });
         return std::vector<TimetableProblem>{errorOn(entity)};
     };
     registry.registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("Reenter", log, reenter));

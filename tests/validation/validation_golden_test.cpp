@@ -3,13 +3,13 @@
 // reports (order, titles, texts, severities, entities, details), so a faster walk or a faster
 // reader cannot change a single problem unnoticed. Set MV_UPDATE_GOLDEN=1 to write the files
 // anew after a deliberate change of what the checks report, and review the difference.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,7 +34,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::filesystem::path goldenDirectory() { return std::filesystem::path(MV_TEST_DATA_DIR) / "validation_golden"; }
+std::filesystem::path goldenDirectory() {
+    return std::filesystem::path(MV_TEST_DATA_DIR) / "validation_golden";
+}
 
 bool updatingGolden() {
     const char* value = std::getenv("MV_UPDATE_GOLDEN");

@@ -47,9 +47,9 @@ TEST(ValidationSetup, RegistersTheFortySixChecksInTheirOrder) {
     ValidationSetup::configure(registry);
     const Names expected = {
         // Session
-        "CollisionsCheck", "MeetingValidationCheck", "RoomCapacityCheck", "TooManySessionsCheck",
-        "SessionLengthCheck", "WeekCheck", "MultiSessionCheck", "ImpossibleToPlaceCheck",
-        "NotDoOptionalCheck", "SynchronizedRoomCheck", "UnfixedDroppedSessionCheck", "ForbiddenSlotCheck",
+        "CollisionsCheck", "MeetingValidationCheck", "RoomCapacityCheck", "TooManySessionsCheck", "SessionLengthCheck",
+        "WeekCheck", "MultiSessionCheck", "ImpossibleToPlaceCheck", "NotDoOptionalCheck", "SynchronizedRoomCheck",
+        "UnfixedDroppedSessionCheck", "ForbiddenSlotCheck",
         // GroupLecture
         "RoomAssignedCheck", "ProfessorAssignedCheck", "LectureProfileCheck", "LectureSolvabilityCheck",
         "SynchronizedProfessorCheck",
@@ -68,8 +68,7 @@ TEST(ValidationSetup, RegistersTheFortySixChecksInTheirOrder) {
         "SessionRepeatedCheck", "ItineraryCheck", "ItineraryFixingCheck", "ItineraryProfessorsCheck",
         "ItineraryRoomsCheck", "RelationsCheck",
         // GroupMultiLecture
-        "MinimumSublecturePerformanceCheck", "NonOptionalSublectureCheck",
-        "DuplicateRoomInMultiLectureCheck"};
+        "MinimumSublecturePerformanceCheck", "NonOptionalSublectureCheck", "DuplicateRoomInMultiLectureCheck"};
     const auto all = registry.getAllChecks();
     EXPECT_EQ(namesOf(all), expected);
     EXPECT_EQ(registry.kinds(),

@@ -15,61 +15,61 @@ namespace mvsolver {
 
 // A linear sum over SAT literals with positive coefficients plus a constant.
 struct LinearSum {
-  std::vector<std::pair<int, int64_t>> terms;
-  __int128 constant = 0;
-  __int128 maxSum() const;
+    std::vector<std::pair<int, int64_t>> terms;
+    __int128 constant = 0;
+    __int128 maxSum() const;
 };
 
 // Thrown out of an encoding step once the stop test answers true (cancel or time limit): a single
 // large constraint may take long to encode, and the caller's limit covers the whole call.
 struct EncodingStopped : std::runtime_error {
-  EncodingStopped() : std::runtime_error("stopped while encoding") {}
+    EncodingStopped() : std::runtime_error("stopped while encoding") {}
 };
 
 class Encoder {
- public:
-  Encoder(SatBackend& sat, const Model& model);
-  // Asked every few thousand clauses and at every level of a decision diagram.
-  void setStop(std::function<bool()> stop) { _stop = std::move(stop); }
+public:
+    Encoder(SatBackend& sat, const Model& model);
+    // Asked every few thousand clauses and at every level of a decision diagram.
+    void setStop(std::function<bool()> stop) { _stop = std::move(stop); }
 
-  void encodeVariables();
-  void encodeConstraint(const Constraint& constraint);
-  void encodeObjectiveDomain();
+    void encodeVariables();
+    void encodeConstraint(const Constraint& constraint);
+    void encodeObjectiveDomain();
 
-  int boolLit(int ref) const;
-  // The literal "variable >= its (k+1)-th value".
-  int boolLitOfStep(int var, size_t k) const { return _geq[var][k]; }
-  LinearSum linearize(const std::vector<Term>& terms) const;
-  // Adds, for good, that the objective's sum of terms (without its constant) is at most `hi`.
-  void boundObjective(const LinearSum& objective, __int128 hi);
+    int boolLit(int ref) const;
+    // The literal "variable >= its (k+1)-th value".
+    int boolLitOfStep(int var, size_t k) const { return _geq[var][k]; }
+    LinearSum linearize(const std::vector<Term>& terms) const;
+    // Adds, for good, that the objective's sum of terms (without its constant) is at most `hi`.
+    void boundObjective(const LinearSum& objective, __int128 hi);
 
-  std::vector<int64_t> decode();
-  int64_t clauses() const { return _clauses; }
-  int64_t linearByAdders() const { return _linearByAdders; }
+    std::vector<int64_t> decode();
+    int64_t clauses() const { return _clauses; }
+    int64_t linearByAdders() const { return _linearByAdders; }
 
- private:
-  void addClause(std::vector<int> lits);
-  void atMostOne(const std::vector<int>& lits, const std::vector<int>& negEnforcement);
-  void encodeLinear(const LinearSum& sum, const Domain& domain, const std::vector<int>& negEnforcement);
-  bool encodeByDiagram(const std::vector<std::pair<int, int64_t>>& terms, const Domain& target,
-                       const std::vector<int>& negEnforcement, size_t budget);
-  std::vector<int> binarySum(const std::vector<std::pair<int, int64_t>>& terms);
-  void clauseAtMost(const std::vector<int>& bits, __int128 bound, const std::vector<int>& prefix);
-  void clauseAtLeast(const std::vector<int>& bits, __int128 bound, const std::vector<int>& prefix);
-  int fresh() { return _sat.newVar(); }
+private:
+    void addClause(std::vector<int> lits);
+    void atMostOne(const std::vector<int>& lits, const std::vector<int>& negEnforcement);
+    void encodeLinear(const LinearSum& sum, const Domain& domain, const std::vector<int>& negEnforcement);
+    bool encodeByDiagram(const std::vector<std::pair<int, int64_t>>& terms, const Domain& target,
+                         const std::vector<int>& negEnforcement, size_t budget);
+    std::vector<int> binarySum(const std::vector<std::pair<int, int64_t>>& terms);
+    void clauseAtMost(const std::vector<int>& bits, __int128 bound, const std::vector<int>& prefix);
+    void clauseAtLeast(const std::vector<int>& bits, __int128 bound, const std::vector<int>& prefix);
+    int fresh() { return _sat.newVar(); }
 
-  SatBackend& _sat;
-  const Model& _model;
-  int _true = 0;
-  std::vector<std::vector<int>> _geq;  // per variable: literal "x >= values[k+1]"
-  int64_t _clauses = 0;
-  int64_t _linearByAdders = 0;
-  std::vector<int> _objectiveBits;     // binary sum of the objective, built on first need
-  bool _objectiveBitsBuilt = false;
-  std::function<bool()> _stop;
-  void checkStop() const {
-    if (_stop && _stop()) throw EncodingStopped();
-  }
+    SatBackend& _sat;
+    const Model& _model;
+    int _true = 0;
+    std::vector<std::vector<int>> _geq;  // per variable: literal "x >= values[k+1]"
+    int64_t _clauses = 0;
+    int64_t _linearByAdders = 0;
+    std::vector<int> _objectiveBits;  // binary sum of the objective, built on first need
+    bool _objectiveBitsBuilt = false;
+    std::function<bool()> _stop;
+    void checkStop() const {
+        if (_stop && _stop()) throw EncodingStopped();
+    }
 };
 
 }  // namespace mvsolver

@@ -11,8 +11,8 @@
 namespace mvsolver {
 
 struct Interval {
-  int64_t lo = 0;
-  int64_t hi = 0;
+    int64_t lo = 0;
+    int64_t hi = 0;
 };
 
 // Sorted, disjoint, non-adjacent closed intervals; empty means no value.
@@ -22,37 +22,39 @@ bool domainContains(const Domain& domain, __int128 value);
 
 // A term of a linear expression; `ref` follows the reference convention (negative = -x).
 struct Term {
-  int ref = 0;
-  int64_t coeff = 0;
+    int ref = 0;
+    int64_t coeff = 0;
 };
 
 enum class Kind { Empty, BoolOr, BoolAnd, AtMostOne, ExactlyOne, Linear };
 
 struct Constraint {
-  Kind kind = Kind::Empty;
-  std::vector<int> enforcement;  // literals; all true means the constraint applies
-  std::vector<int> literals;     // Boolean kinds
-  std::vector<Term> terms;       // Linear
-  Domain domain;                 // Linear
+    Kind kind = Kind::Empty;
+    std::vector<int> enforcement;  // literals; all true means the constraint applies
+    std::vector<int> literals;     // Boolean kinds
+    std::vector<Term> terms;       // Linear
+    Domain domain;                 // Linear
 };
 
 struct Model {
-  std::string name;
-  std::vector<std::vector<int64_t>> values;  // every variable's values, ascending
-  std::vector<Constraint> constraints;
-  bool hasObjective = false;
-  std::vector<Term> objective;
-  double objectiveOffset = 0;
-  double objectiveScaling = 1;
-  bool hasObjectiveDomain = false;
-  Domain objectiveDomain;
-  std::vector<std::pair<int, int64_t>> hint;
+    std::string name;
+    std::vector<std::vector<int64_t>> values;  // every variable's values, ascending
+    std::vector<Constraint> constraints;
+    bool hasObjective = false;
+    std::vector<Term> objective;
+    double objectiveOffset = 0;
+    double objectiveScaling = 1;
+    bool hasObjectiveDomain = false;
+    Domain objectiveDomain;
+    std::vector<std::pair<int, int64_t>> hint;
 };
 
 // Reads and validates a serialized model. Returns "" on success, otherwise why it is invalid.
 std::string readModel(const uint8_t* data, size_t size, Model& model);
 
-inline int refVar(int ref) { return ref >= 0 ? ref : -ref - 1; }
+inline int refVar(int ref) {
+    return ref >= 0 ? ref : -ref - 1;
+}
 
 // The raw (unscaled, offset-free) objective sum of an assignment.
 __int128 objectiveSum(const Model& model, const std::vector<int64_t>& values);

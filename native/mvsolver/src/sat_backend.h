@@ -9,25 +9,25 @@
 namespace mvsolver {
 
 class SatBackend {
- public:
-  enum class Result { Satisfiable, Unsatisfiable, Stopped };
+public:
+    enum class Result { Satisfiable, Unsatisfiable, Stopped };
 
-  virtual ~SatBackend() = default;
-  virtual int newVar() = 0;
-  virtual int numVars() const = 0;
-  virtual void addClause(const std::vector<int>& lits) = 0;
-  // The value the next search tries first for this literal's variable.
-  virtual void preferPhase(int lit) = 0;
-  // Returns Stopped when the stop test answered true during the search.
-  virtual Result solve() = 0;
-  // A search in which the assumptions hold, given up (Stopped) after `conflictLimit` conflicts;
-  // Unsatisfiable then only means "not under these assumptions".
-  virtual Result solveAssuming(const std::vector<int>& assumptions, int conflictLimit) = 0;
-  virtual bool isTrue(int lit) = 0;
-  // After an Unsatisfiable solveAssuming: whether this assumption took part in the refutation.
-  virtual bool failed(int lit) = 0;
-  virtual int64_t conflicts() const = 0;
-  virtual int64_t decisions() const = 0;
+    virtual ~SatBackend() = default;
+    virtual int newVar() = 0;
+    virtual int numVars() const = 0;
+    virtual void addClause(const std::vector<int>& lits) = 0;
+    // The value the next search tries first for this literal's variable.
+    virtual void preferPhase(int lit) = 0;
+    // Returns Stopped when the stop test answered true during the search.
+    virtual Result solve() = 0;
+    // A search in which the assumptions hold, given up (Stopped) after `conflictLimit` conflicts;
+    // Unsatisfiable then only means "not under these assumptions".
+    virtual Result solveAssuming(const std::vector<int>& assumptions, int conflictLimit) = 0;
+    virtual bool isTrue(int lit) = 0;
+    // After an Unsatisfiable solveAssuming: whether this assumption took part in the refutation.
+    virtual bool failed(int lit) = 0;
+    virtual int64_t conflicts() const = 0;
+    virtual int64_t decisions() const = 0;
 };
 
 // The CaDiCaL backend; `shouldStop` is polled during the search.

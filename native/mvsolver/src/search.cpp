@@ -17,232 +17,233 @@ constexpr int kHintConflicts = 20000;
 // Conflicts per round of releasing costly objective literals.
 constexpr int kCostlyConflicts = 50000;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 std::string format(const char* pattern, auto... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, pattern, args...);
-  return buffer;
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, args...);
+    return buffer;
 }
 
 std::string text128(__int128 v) {
-  if (v == 0) return "0";
-  bool negative = v < 0;
-  std::string digits;
-  while (v != 0) {
-    int d = static_cast<int>(v % 10);
-    digits.insert(digits.begin(), static_cast<char>('0' + (d < 0 ? -d : d)));
-    v /= 10;
-  }
-  return negative ? "-" + digits : digits;
+    if (v == 0) return "0";
+    bool negative = v < 0;
+    std::string digits;
+    while (v != 0) {
+        int d = static_cast<int>(v % 10);
+        digits.insert(digits.begin(), static_cast<char>('0' + (d < 0 ? -d : d)));
+        v /= 10;
+    }
+    return negative ? "-" + digits : digits;
 }
 
 }  // namespace
 
 Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomic<bool>& cancelled,
                    Clock::time_point start, const BackendFactory& backend) {
-  Outcome out;
-  // A time limit that is not a number or not positive leaves no time; infinity means none.
-  Clock::time_point deadline = Clock::time_point::max();
-  if (!(timeLimitSeconds > 0)) {
-    deadline = start;
-  } else if (timeLimitSeconds < 1e9) {
-    deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeLimitSeconds));
-  }
-  auto shouldStop = [&]() { return cancelled.load(std::memory_order_relaxed) || Clock::now() >= deadline; };
-
-  auto sat = backend(shouldStop);
-  Encoder enc(*sat, model);
-  out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
-                    model.constraints.size(), model.hasObjective ? ", minimising" : "");
-
-  enc.setStop(shouldStop);
-  bool stopped = false;
-  LinearSum objective;
-  try {
-    enc.encodeVariables();
-    for (size_t c = 0; c < model.constraints.size(); ++c) {
-      if ((c & 1023) == 0 && shouldStop()) {
-        stopped = true;
-        break;
-      }
-      enc.encodeConstraint(model.constraints[c]);
+    Outcome out;
+    // A time limit that is not a number or not positive leaves no time; infinity means none.
+    Clock::time_point deadline = Clock::time_point::max();
+    if (!(timeLimitSeconds > 0)) {
+        deadline = start;
+    } else if (timeLimitSeconds < 1e9) {
+        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeLimitSeconds));
     }
-    if (!stopped) {
-      enc.encodeObjectiveDomain();
-      if (model.hasObjective) objective = enc.linearize(model.objective);
+    auto shouldStop = [&]() { return cancelled.load(std::memory_order_relaxed) || Clock::now() >= deadline; };
+
+    auto sat = backend(shouldStop);
+    Encoder enc(*sat, model);
+    out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
+                      model.constraints.size(), model.hasObjective ? ", minimising" : "");
+
+    enc.setStop(shouldStop);
+    bool stopped = false;
+    LinearSum objective;
+    try {
+        enc.encodeVariables();
+        for (size_t c = 0; c < model.constraints.size(); ++c) {
+            if ((c & 1023) == 0 && shouldStop()) {
+                stopped = true;
+                break;
+            }
+            enc.encodeConstraint(model.constraints[c]);
+        }
+        if (!stopped) {
+            enc.encodeObjectiveDomain();
+            if (model.hasObjective) objective = enc.linearize(model.objective);
+        }
+    } catch (const EncodingStopped&) {
+        // The limit covers the whole call: a stop inside one large constraint ends the solve too.
+        out.log += format("Stopped while encoding after %.3fs\n", seconds(start));
+        out.booleans = sat->numVars();
+        return out;
     }
-  } catch (const EncodingStopped&) {
-    // The limit covers the whole call: a stop inside one large constraint ends the solve too.
-    out.log += format("Stopped while encoding after %.3fs\n", seconds(start));
     out.booleans = sat->numVars();
-    return out;
-  }
-  out.booleans = sat->numVars();
-  out.log += format("Encoded: %d Boolean variables, %lld clauses, %lld sums by adders, in %.3fs\n",
-                    sat->numVars(), static_cast<long long>(enc.clauses()),
-                    static_cast<long long>(enc.linearByAdders()), seconds(start));
+    out.log +=
+        format("Encoded: %d Boolean variables, %lld clauses, %lld sums by adders, in %.3fs\n", sat->numVars(),
+               static_cast<long long>(enc.clauses()), static_cast<long long>(enc.linearByAdders()), seconds(start));
 
-  // Unhinted literals first take the value that costs nothing: a session's not-placed literal
-  // stays false, so its candidates get tried.
-  for (const auto& [lit, coeff] : objective.terms) sat->preferPhase(-lit);
+    // Unhinted literals first take the value that costs nothing: a session's not-placed literal
+    // stays false, so its candidates get tried.
+    for (const auto& [lit, coeff] : objective.terms) sat->preferPhase(-lit);
 
-  // The hint is where the search starts: its values are the first phases tried, and a short
-  // search that keeps all of them comes first.
-  std::vector<int> hinted;
-  for (const auto& [var, value] : model.hint) {
-    const auto& vals = model.values[var];
-    for (size_t k = 0; k + 1 < vals.size(); ++k) {
-      int lit = enc.boolLitOfStep(var, k);
-      hinted.push_back(value >= vals[k + 1] ? lit : -lit);
-      sat->preferPhase(hinted.back());
+    // The hint is where the search starts: its values are the first phases tried, and a short
+    // search that keeps all of them comes first.
+    std::vector<int> hinted;
+    for (const auto& [var, value] : model.hint) {
+        const auto& vals = model.values[var];
+        for (size_t k = 0; k + 1 < vals.size(); ++k) {
+            int lit = enc.boolLitOfStep(var, k);
+            hinted.push_back(value >= vals[k + 1] ? lit : -lit);
+            sat->preferPhase(hinted.back());
+        }
     }
-  }
 
-  // The costliest objective literals (a session's not-placed literal) are first assumed false;
-  // those that take part in a refutation are released one round after another, so the first
-  // solution leaves out few rather than whatever the search happens to drop.
-  std::vector<int> costly;
-  if (!objective.terms.empty()) {
-    int64_t top = 0;
-    int64_t low = objective.terms.front().second;
-    for (const auto& [lit, coeff] : objective.terms) {
-      top = std::max(top, coeff);
-      low = std::min(low, coeff);
+    // The costliest objective literals (a session's not-placed literal) are first assumed false;
+    // those that take part in a refutation are released one round after another, so the first
+    // solution leaves out few rather than whatever the search happens to drop.
+    std::vector<int> costly;
+    if (!objective.terms.empty()) {
+        int64_t top = 0;
+        int64_t low = objective.terms.front().second;
+        for (const auto& [lit, coeff] : objective.terms) {
+            top = std::max(top, coeff);
+            low = std::min(low, coeff);
+        }
+        if (top >= 1000 * low) {
+            for (const auto& [lit, coeff] : objective.terms) {
+                if (coeff == top) costly.push_back(-lit);
+            }
+        }
     }
-    if (top >= 1000 * low) {
-      for (const auto& [lit, coeff] : objective.terms) {
-        if (coeff == top) costly.push_back(-lit);
-      }
-    }
-  }
 
-  out.log += "Starting search\n";
-  // The starting rounds may use half of the time; the free search always gets the rest.
-  const Clock::time_point halfway =
-      deadline == Clock::time_point::max() ? deadline : start + (deadline - start) / 2;
-  // A hint that holds as it is (a placement found elsewhere) is the first solution: the search
-  // then only improves on it, so a hinted run never ends with less than its hint, however little
-  // time the machine gives it.
-  bool hintHolds = false;
-  if (!hinted.empty() && !stopped && !shouldStop()) {
-    hintHolds = sat->solveAssuming(hinted, kHintConflicts) == SatBackend::Result::Satisfiable;
-    if (hintHolds) {
-      out.log += "The hint holds\n";
-      costly.clear();
+    out.log += "Starting search\n";
+    // The starting rounds may use half of the time; the free search always gets the rest.
+    const Clock::time_point halfway = deadline == Clock::time_point::max() ? deadline : start + (deadline - start) / 2;
+    // A hint that holds as it is (a placement found elsewhere) is the first solution: the search
+    // then only improves on it, so a hinted run never ends with less than its hint, however little
+    // time the machine gives it.
+    bool hintHolds = false;
+    if (!hinted.empty() && !stopped && !shouldStop()) {
+        hintHolds = sat->solveAssuming(hinted, kHintConflicts) == SatBackend::Result::Satisfiable;
+        if (hintHolds) {
+            out.log += "The hint holds\n";
+            costly.clear();
+        }
     }
-  }
-  while (!costly.empty() && !stopped && !shouldStop() && Clock::now() < halfway) {
-    SatBackend::Result r = sat->solveAssuming(costly, kCostlyConflicts);
-    if (r == SatBackend::Result::Satisfiable) break;
-    if (r == SatBackend::Result::Stopped) {
-      costly.clear();
-      break;
+    while (!costly.empty() && !stopped && !shouldStop() && Clock::now() < halfway) {
+        SatBackend::Result r = sat->solveAssuming(costly, kCostlyConflicts);
+        if (r == SatBackend::Result::Satisfiable) break;
+        if (r == SatBackend::Result::Stopped) {
+            costly.clear();
+            break;
+        }
+        std::vector<int> kept;
+        for (int lit : costly) {
+            if (!sat->failed(lit)) kept.push_back(lit);
+        }
+        if (kept.size() == costly.size()) kept.clear();
+        costly = std::move(kept);
     }
-    std::vector<int> kept;
-    for (int lit : costly) {
-      if (!sat->failed(lit)) kept.push_back(lit);
+    // Starting rounds, each a short search under assumptions: the hint with the costly literals
+    // false, the costly literals alone, the hint alone; then the free search.
+    std::vector<std::vector<int>> rounds;
+    if (!costly.empty()) {
+        out.log += format("Costly literals kept false: %zu\n", costly.size());
+        if (!hinted.empty()) {
+            rounds.push_back(hinted);
+            rounds.back().insert(rounds.back().end(), costly.begin(), costly.end());
+        }
+        rounds.push_back(costly);
+    } else if (!hinted.empty()) {
+        rounds.push_back(hinted);
     }
-    if (kept.size() == costly.size()) kept.clear();
-    costly = std::move(kept);
-  }
-  // Starting rounds, each a short search under assumptions: the hint with the costly literals
-  // false, the costly literals alone, the hint alone; then the free search.
-  std::vector<std::vector<int>> rounds;
-  if (!costly.empty()) {
-    out.log += format("Costly literals kept false: %zu\n", costly.size());
-    if (!hinted.empty()) {
-      rounds.push_back(hinted);
-      rounds.back().insert(rounds.back().end(), costly.begin(), costly.end());
+    size_t round = 0;
+    // The round that held a moment ago is taken even past the halfway mark.
+    const bool forceFirstRound = hintHolds;
+    std::vector<int64_t> best;
+    bool found = false;
+    __int128 bestSum = 0;
+    bool proven = false;
+    bool infeasible = false;
+    while (!stopped) {
+        SatBackend::Result r;
+        if (round < rounds.size() && (Clock::now() < halfway || (forceFirstRound && round == 0))) {
+            r = sat->solveAssuming(rounds[round++], kHintConflicts);
+            if (r != SatBackend::Result::Satisfiable) {
+                if (shouldStop()) break;
+                out.log += format("Starting round %zu not completed\n", round);
+                continue;
+            }
+            out.log += format("Starting round %zu completed\n", round);
+            round = rounds.size();
+        } else {
+            r = sat->solve();
+        }
+        if (r == SatBackend::Result::Stopped) break;
+        if (r == SatBackend::Result::Unsatisfiable) {
+            infeasible = !found;
+            proven = true;
+            break;
+        }
+        std::vector<int64_t> solution = enc.decode();
+        std::string why;
+        if (!satisfies(model, solution, &why)) {
+            // Never hand out a wrong answer; this would be a fault of the encoding.
+            out.log += "Internal error: decoded solution rejected (" + why + ")\n";
+            break;
+        }
+        __int128 sum = model.hasObjective ? objectiveSum(model, solution) : 0;
+        best = std::move(solution);
+        found = true;
+        bestSum = sum;
+        ++out.solutions;
+        if (out.solutions == 1) out.firstSolutionSeconds = seconds(start);
+        out.log += format("#%lld %.3fs", static_cast<long long>(out.solutions), seconds(start));
+        out.log += model.hasObjective ? " objective " + text128(sum) + "\n" : "\n";
+        if (!model.hasObjective) {
+            proven = true;
+            break;
+        }
+        __int128 termSum = sum - objective.constant;
+        if (termSum <= 0) {
+            proven = true;
+            break;
+        }
+        // Search near the best solution for a better one.
+        for (size_t v = 0; v < best.size(); ++v) {
+            const auto& vals = model.values[v];
+            for (size_t k = 0; k + 1 < vals.size(); ++k) {
+                int lit = enc.boolLitOfStep(static_cast<int>(v), k);
+                sat->preferPhase(best[v] >= vals[k + 1] ? lit : -lit);
+            }
+        }
+        enc.boundObjective(objective, termSum - 1);
     }
-    rounds.push_back(costly);
-  } else if (!hinted.empty()) {
-    rounds.push_back(hinted);
-  }
-  size_t round = 0;
-  // The round that held a moment ago is taken even past the halfway mark.
-  const bool forceFirstRound = hintHolds;
-  std::vector<int64_t> best;
-  bool found = false;
-  __int128 bestSum = 0;
-  bool proven = false;
-  bool infeasible = false;
-  while (!stopped) {
-    SatBackend::Result r;
-    if (round < rounds.size() && (Clock::now() < halfway || (forceFirstRound && round == 0))) {
-      r = sat->solveAssuming(rounds[round++], kHintConflicts);
-      if (r != SatBackend::Result::Satisfiable) {
-        if (shouldStop()) break;
-        out.log += format("Starting round %zu not completed\n", round);
-        continue;
-      }
-      out.log += format("Starting round %zu completed\n", round);
-      round = rounds.size();
+
+    out.conflicts = sat->conflicts();
+    out.branches = sat->decisions();
+    if (infeasible) {
+        out.status = Status::Infeasible;
+    } else if (found) {
+        out.status = proven ? Status::Optimal : Status::Feasible;
+        out.solution = best;
+        if (model.hasObjective) {
+            double raw = static_cast<double>(bestSum);
+            out.objectiveValue = model.objectiveScaling * (raw + model.objectiveOffset);
+            double bound = proven ? raw : static_cast<double>(objective.constant);
+            out.bestBound = model.objectiveScaling * (bound + model.objectiveOffset);
+        }
     } else {
-      r = sat->solve();
+        out.status = Status::Unknown;
     }
-    if (r == SatBackend::Result::Stopped) break;
-    if (r == SatBackend::Result::Unsatisfiable) {
-      infeasible = !found;
-      proven = true;
-      break;
-    }
-    std::vector<int64_t> solution = enc.decode();
-    std::string why;
-    if (!satisfies(model, solution, &why)) {
-      // Never hand out a wrong answer; this would be a fault of the encoding.
-      out.log += "Internal error: decoded solution rejected (" + why + ")\n";
-      break;
-    }
-    __int128 sum = model.hasObjective ? objectiveSum(model, solution) : 0;
-    best = std::move(solution);
-    found = true;
-    bestSum = sum;
-    ++out.solutions;
-    if (out.solutions == 1) out.firstSolutionSeconds = seconds(start);
-    out.log += format("#%lld %.3fs", static_cast<long long>(out.solutions), seconds(start));
-    out.log += model.hasObjective ? " objective " + text128(sum) + "\n" : "\n";
-    if (!model.hasObjective) {
-      proven = true;
-      break;
-    }
-    __int128 termSum = sum - objective.constant;
-    if (termSum <= 0) {
-      proven = true;
-      break;
-    }
-    // Search near the best solution for a better one.
-    for (size_t v = 0; v < best.size(); ++v) {
-      const auto& vals = model.values[v];
-      for (size_t k = 0; k + 1 < vals.size(); ++k) {
-        int lit = enc.boolLitOfStep(static_cast<int>(v), k);
-        sat->preferPhase(best[v] >= vals[k + 1] ? lit : -lit);
-      }
-    }
-    enc.boundObjective(objective, termSum - 1);
-  }
-
-  out.conflicts = sat->conflicts();
-  out.branches = sat->decisions();
-  if (infeasible) {
-    out.status = Status::Infeasible;
-  } else if (found) {
-    out.status = proven ? Status::Optimal : Status::Feasible;
-    out.solution = best;
-    if (model.hasObjective) {
-      double raw = static_cast<double>(bestSum);
-      out.objectiveValue = model.objectiveScaling * (raw + model.objectiveOffset);
-      double bound = proven ? raw : static_cast<double>(objective.constant);
-      out.bestBound = model.objectiveScaling * (bound + model.objectiveOffset);
-    }
-  } else {
-    out.status = Status::Unknown;
-  }
-  static const char* const kNames[] = {"UNKNOWN", "MODEL_INVALID", "FEASIBLE", "INFEASIBLE", "OPTIMAL"};
-  out.log += format("Search ended: %s after %.3fs, %lld conflicts, %lld solutions, %lld sums by adders\n",
-                    kNames[static_cast<int>(out.status)], seconds(start), static_cast<long long>(out.conflicts),
-                    static_cast<long long>(out.solutions), static_cast<long long>(enc.linearByAdders()));
-  return out;
+    static const char* const kNames[] = {"UNKNOWN", "MODEL_INVALID", "FEASIBLE", "INFEASIBLE", "OPTIMAL"};
+    out.log += format("Search ended: %s after %.3fs, %lld conflicts, %lld solutions, %lld sums by adders\n",
+                      kNames[static_cast<int>(out.status)], seconds(start), static_cast<long long>(out.conflicts),
+                      static_cast<long long>(out.solutions), static_cast<long long>(enc.linearByAdders()));
+    return out;
 }
 
 }  // namespace mvsolver

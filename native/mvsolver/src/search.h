@@ -19,16 +19,16 @@ namespace mvsolver {
 enum class Status { Unknown = 0, ModelInvalid = 1, Feasible = 2, Infeasible = 3, Optimal = 4 };
 
 struct Outcome {
-  Status status = Status::Unknown;
-  std::vector<int64_t> solution;
-  double objectiveValue = 0;
-  double bestBound = 0;
-  int64_t booleans = 0;
-  int64_t conflicts = 0;
-  int64_t branches = 0;
-  int64_t solutions = 0;
-  double firstSolutionSeconds = -1;  // since the call began; -1 without a solution
-  std::string log;
+    Status status = Status::Unknown;
+    std::vector<int64_t> solution;
+    double objectiveValue = 0;
+    double bestBound = 0;
+    int64_t booleans = 0;
+    int64_t conflicts = 0;
+    int64_t branches = 0;
+    int64_t solutions = 0;
+    double firstSolutionSeconds = -1;  // since the call began; -1 without a solution
+    std::string log;
 };
 
 using BackendFactory = std::function<std::unique_ptr<SatBackend>(std::function<bool()> shouldStop)>;

@@ -13,158 +13,158 @@ namespace mvtest {
 namespace {
 
 void expectSound(const sat::CpModelProto& model, const sat::CpSolverResponse& r) {
-  EXPECT_NE(r.solve_log().find("Starting search"), std::string::npos);
-  EXPECT_GT(r.wall_time(), 0.0);
-  EXPECT_GT(r.num_booleans(), 0);
-  if (r.status() == sat::OPTIMAL || r.status() == sat::FEASIBLE) {
-    auto why = violation(model, r.solution());
-    EXPECT_FALSE(why.has_value()) << *why;
-  } else {
-    EXPECT_EQ(r.solution_size(), 0);
-  }
+    EXPECT_NE(r.solve_log().find("Starting search"), std::string::npos);
+    EXPECT_GT(r.wall_time(), 0.0);
+    EXPECT_GT(r.num_booleans(), 0);
+    if (r.status() == sat::OPTIMAL || r.status() == sat::FEASIBLE) {
+        auto why = violation(model, r.solution());
+        EXPECT_FALSE(why.has_value()) << *why;
+    } else {
+        EXPECT_EQ(r.solution_size(), 0);
+    }
 }
 
 TEST(MvsolverLimits, TimeLimitEndsASearchWithoutSolutionAsUnknown) {
-  Library lib;
-  sat::CpModelProto model = pigeonholes(20, false);
-  sat::CpSolverResponse r = lib.solve(model, 0.3);
-  EXPECT_EQ(r.status(), sat::UNKNOWN);
-  expectSound(model, r);
+    Library lib;
+    sat::CpModelProto model = pigeonholes(20, false);
+    sat::CpSolverResponse r = lib.solve(model, 0.3);
+    EXPECT_EQ(r.status(), sat::UNKNOWN);
+    expectSound(model, r);
 }
 
 TEST(MvsolverLimits, TimeLimitKeepsTheBestSolutionAsFeasible) {
-  Library lib;
-  sat::CpModelProto model = pigeonholes(20, true);
-  sat::CpSolverResponse r = lib.solve(model, 2);
-  EXPECT_EQ(r.status(), sat::FEASIBLE) << r.solve_log();
-  expectSound(model, r);
-  EXPECT_GE(objectiveSum(model, r.solution()), 1);
+    Library lib;
+    sat::CpModelProto model = pigeonholes(20, true);
+    sat::CpSolverResponse r = lib.solve(model, 2);
+    EXPECT_EQ(r.status(), sat::FEASIBLE) << r.solve_log();
+    expectSound(model, r);
+    EXPECT_GE(objectiveSum(model, r.solution()), 1);
 }
 
 TEST(MvsolverLimits, HugeTimeLimitsSaturateInsteadOfOverflowing) {
-  // A limit beyond what the clock can count means no limit, never a deadline in the past.
-  Library lib;
-  sat::CpModelProto easy;
-  addExactlyOne(easy, {addBool(easy), addBool(easy)});
-  for (const double seconds : {5e8, 1e12, 1e300, std::numeric_limits<double>::infinity()}) {
-    EXPECT_EQ(lib.solve(easy, seconds).status(), sat::OPTIMAL) << seconds;
-  }
+    // A limit beyond what the clock can count means no limit, never a deadline in the past.
+    Library lib;
+    sat::CpModelProto easy;
+    addExactlyOne(easy, {addBool(easy), addBool(easy)});
+    for (const double seconds : {5e8, 1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(lib.solve(easy, seconds).status(), sat::OPTIMAL) << seconds;
+    }
 }
 
 TEST(MvsolverLimits, CancelFromAnotherThreadEndsTheSolveWithItsBestSolution) {
-  Library lib;
-  sat::CpModelProto model = pigeonholes(20, true);
-  auto running = std::async(std::launch::async, [&] { return lib.solve(model, 600, 4242); });
-  // Keep asking until the solve answers; a cancel that comes early is remembered for it.
-  while (running.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) lib.cancel(4242);
-  sat::CpSolverResponse r = running.get();
-  expectSound(model, r);
-  EXPECT_TRUE(r.status() == sat::FEASIBLE || r.status() == sat::UNKNOWN) << sat::CpSolverStatus_Name(r.status());
+    Library lib;
+    sat::CpModelProto model = pigeonholes(20, true);
+    auto running = std::async(std::launch::async, [&] { return lib.solve(model, 600, 4242); });
+    // Keep asking until the solve answers; a cancel that comes early is remembered for it.
+    while (running.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) lib.cancel(4242);
+    sat::CpSolverResponse r = running.get();
+    expectSound(model, r);
+    EXPECT_TRUE(r.status() == sat::FEASIBLE || r.status() == sat::UNKNOWN) << sat::CpSolverStatus_Name(r.status());
 }
 
 TEST(MvsolverLimits, CancelBeforeTheSolveIsRememberedForThatIdOnly) {
-  Library lib;
-  lib.cancel(777);
-  sat::CpModelProto easy;
-  addExactlyOne(easy, {addBool(easy), addBool(easy)});
-  EXPECT_EQ(lib.solve(easy, 600, 778).status(), sat::OPTIMAL);
-  sat::CpModelProto hard = pigeonholes(20, true);
-  sat::CpSolverResponse r = lib.solve(hard, 600, 777);
-  EXPECT_EQ(r.status(), sat::UNKNOWN);
-  // The remembered cancel was used up.
-  EXPECT_EQ(lib.solve(easy, 600, 777).status(), sat::OPTIMAL);
+    Library lib;
+    lib.cancel(777);
+    sat::CpModelProto easy;
+    addExactlyOne(easy, {addBool(easy), addBool(easy)});
+    EXPECT_EQ(lib.solve(easy, 600, 778).status(), sat::OPTIMAL);
+    sat::CpModelProto hard = pigeonholes(20, true);
+    sat::CpSolverResponse r = lib.solve(hard, 600, 777);
+    EXPECT_EQ(r.status(), sat::UNKNOWN);
+    // The remembered cancel was used up.
+    EXPECT_EQ(lib.solve(easy, 600, 777).status(), sat::OPTIMAL);
 }
 
 TEST(MvsolverSearch, StartsFromTheHint) {
-  Library lib;
-  // Sessions with free choice among slots; the hinted placement is feasible, so it is the answer.
-  sat::CpModelProto model;
-  std::mt19937 rng(5);
-  for (int s = 0; s < 30; ++s) {
-    std::vector<int> lits;
-    for (int k = 0; k < 6; ++k) lits.push_back(addBool(model));
-    addExactlyOne(model, lits);
-    model.mutable_solution_hint()->add_vars(lits[std::uniform_int_distribution<int>(0, 5)(rng)]);
-    model.mutable_solution_hint()->add_values(1);
-  }
-  sat::CpSolverResponse r = lib.solve(model, 30);
-  ASSERT_EQ(r.status(), sat::OPTIMAL);
-  for (int i = 0; i < model.solution_hint().vars_size(); ++i) {
-    EXPECT_EQ(r.solution(model.solution_hint().vars(i)), 1) << i;
-  }
+    Library lib;
+    // Sessions with free choice among slots; the hinted placement is feasible, so it is the answer.
+    sat::CpModelProto model;
+    std::mt19937 rng(5);
+    for (int s = 0; s < 30; ++s) {
+        std::vector<int> lits;
+        for (int k = 0; k < 6; ++k) lits.push_back(addBool(model));
+        addExactlyOne(model, lits);
+        model.mutable_solution_hint()->add_vars(lits[std::uniform_int_distribution<int>(0, 5)(rng)]);
+        model.mutable_solution_hint()->add_values(1);
+    }
+    sat::CpSolverResponse r = lib.solve(model, 30);
+    ASSERT_EQ(r.status(), sat::OPTIMAL);
+    for (int i = 0; i < model.solution_hint().vars_size(); ++i) {
+        EXPECT_EQ(r.solution(model.solution_hint().vars(i)), 1) << i;
+    }
 }
 
 TEST(MvsolverSearch, InfeasibleBoundsAreInfeasibleNotInvalid) {
-  Library lib;
-  // A limit that cannot be met arrives as a reversed range.
-  sat::CpModelProto model;
-  int a = addBool(model);
-  int b = addBool(model);
-  int on = addBool(model);
-  addLinear(model, {a, b}, {1, 1}, {0, -1}, {on});
-  model.add_constraints()->mutable_bool_and()->add_literals(on);
-  EXPECT_EQ(lib.solve(model, 10).status(), sat::INFEASIBLE);
+    Library lib;
+    // A limit that cannot be met arrives as a reversed range.
+    sat::CpModelProto model;
+    int a = addBool(model);
+    int b = addBool(model);
+    int on = addBool(model);
+    addLinear(model, {a, b}, {1, 1}, {0, -1}, {on});
+    model.add_constraints()->mutable_bool_and()->add_literals(on);
+    EXPECT_EQ(lib.solve(model, 10).status(), sat::INFEASIBLE);
 }
 
 bool usedAdders(const sat::CpSolverResponse& r) {
-  size_t at = r.solve_log().rfind(" sums by adders");
-  if (at == std::string::npos) return false;
-  size_t from = r.solve_log().rfind(' ', at - 1);
-  return std::stoll(r.solve_log().substr(from + 1, at - from - 1)) > 0;
+    size_t at = r.solve_log().rfind(" sums by adders");
+    if (at == std::string::npos) return false;
+    size_t from = r.solve_log().rfind(' ', at - 1);
+    return std::stoll(r.solve_log().substr(from + 1, at - from - 1)) > 0;
 }
 
 // Distinct large coefficients: too many partial sums for a diagram, so adders carry the constraint.
 std::vector<int64_t> largeCoefficients(std::mt19937& rng, int n) {
-  std::vector<int64_t> coeffs;
-  for (int i = 0; i < n; ++i) coeffs.push_back(std::uniform_int_distribution<int64_t>(1000, 1000000000)(rng));
-  return coeffs;
+    std::vector<int64_t> coeffs;
+    for (int i = 0; i < n; ++i) coeffs.push_back(std::uniform_int_distribution<int64_t>(1000, 1000000000)(rng));
+    return coeffs;
 }
 
 TEST(MvsolverSearch, WideLinearConstraintsAreExact) {
-  Library lib;
-  std::mt19937 rng(11);
-  const int n = 40;
-  std::vector<int64_t> coeffs = largeCoefficients(rng, n);
-  std::vector<int> vars;
-  sat::CpModelProto model;
-  for (int i = 0; i < n; ++i) vars.push_back(addBool(model));
-  int64_t total = 0;
-  for (int64_t c : coeffs) total += c;
-  // A narrow window in the middle, or one far above anything reachable.
-  addLinear(model, vars, coeffs, {total / 2, total / 2 + 2000000, int64_t{1} << 50, int64_t{1} << 51});
-  sat::CpSolverResponse r = lib.solve(model, 60);
-  ASSERT_EQ(r.status(), sat::OPTIMAL);
-  expectSound(model, r);
-  EXPECT_TRUE(usedAdders(r)) << r.solve_log();
+    Library lib;
+    std::mt19937 rng(11);
+    const int n = 40;
+    std::vector<int64_t> coeffs = largeCoefficients(rng, n);
+    std::vector<int> vars;
+    sat::CpModelProto model;
+    for (int i = 0; i < n; ++i) vars.push_back(addBool(model));
+    int64_t total = 0;
+    for (int64_t c : coeffs) total += c;
+    // A narrow window in the middle, or one far above anything reachable.
+    addLinear(model, vars, coeffs, {total / 2, total / 2 + 2000000, int64_t{1} << 50, int64_t{1} << 51});
+    sat::CpSolverResponse r = lib.solve(model, 60);
+    ASSERT_EQ(r.status(), sat::OPTIMAL);
+    expectSound(model, r);
+    EXPECT_TRUE(usedAdders(r)) << r.solve_log();
 
-  // Even coefficients never reach an odd total.
-  for (auto& c : coeffs) c *= 2;
-  sat::CpModelProto odd;
-  for (int i = 0; i < n; ++i) addBool(odd);
-  addLinear(odd, vars, coeffs, {total + 1, total + 1});
-  EXPECT_EQ(lib.solve(odd, 60).status(), sat::INFEASIBLE);
+    // Even coefficients never reach an odd total.
+    for (auto& c : coeffs) c *= 2;
+    sat::CpModelProto odd;
+    for (int i = 0; i < n; ++i) addBool(odd);
+    addLinear(odd, vars, coeffs, {total + 1, total + 1});
+    EXPECT_EQ(lib.solve(odd, 60).status(), sat::INFEASIBLE);
 }
 
 TEST(MvsolverSearch, WideObjectiveReachesItsProvenOptimum) {
-  Library lib;
-  std::mt19937 rng(3);
-  const int n = 24;
-  std::vector<int64_t> costs;
-  for (int i = 0; i < n; ++i) costs.push_back(std::uniform_int_distribution<int64_t>(1000000, 1100000)(rng));
-  sat::CpModelProto model;
-  std::vector<int> vars;
-  for (int i = 0; i < n; ++i) {
-    vars.push_back(addBool(model));
-    model.mutable_objective()->add_vars(vars.back());
-    model.mutable_objective()->add_coeffs(costs[i]);
-  }
-  addLinear(model, vars, std::vector<int64_t>(n, 1), {6, n});
-  sat::CpSolverResponse r = lib.solve(model, 120);
-  ASSERT_EQ(r.status(), sat::OPTIMAL);
-  expectSound(model, r);
-  EXPECT_TRUE(usedAdders(r)) << r.solve_log();
-  std::sort(costs.begin(), costs.end());
-  EXPECT_EQ(objectiveSum(model, r.solution()), std::accumulate(costs.begin(), costs.begin() + 6, int64_t{0}));
+    Library lib;
+    std::mt19937 rng(3);
+    const int n = 24;
+    std::vector<int64_t> costs;
+    for (int i = 0; i < n; ++i) costs.push_back(std::uniform_int_distribution<int64_t>(1000000, 1100000)(rng));
+    sat::CpModelProto model;
+    std::vector<int> vars;
+    for (int i = 0; i < n; ++i) {
+        vars.push_back(addBool(model));
+        model.mutable_objective()->add_vars(vars.back());
+        model.mutable_objective()->add_coeffs(costs[i]);
+    }
+    addLinear(model, vars, std::vector<int64_t>(n, 1), {6, n});
+    sat::CpSolverResponse r = lib.solve(model, 120);
+    ASSERT_EQ(r.status(), sat::OPTIMAL);
+    expectSound(model, r);
+    EXPECT_TRUE(usedAdders(r)) << r.solve_log();
+    std::sort(costs.begin(), costs.end());
+    EXPECT_EQ(objectiveSum(model, r.solution()), std::accumulate(costs.begin(), costs.begin() + 6, int64_t{0}));
 }
 
 }  // namespace

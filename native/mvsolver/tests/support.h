@@ -15,32 +15,33 @@ namespace mvtest {
 namespace sat = operations_research::sat;
 
 class Library {
- public:
-  Library();
-  ~Library();
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
+public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
-  sat::CpSolverResponse solve(const sat::CpModelProto& model, double seconds, int64_t id = 1) const;
-  sat::CpSolverResponse solveBytes(const std::string& bytes, double seconds, int64_t id = 1) const;
-  void cancel(int64_t id) const;
-  std::string version() const;
-  void* handle() const { return _handle; }
+    sat::CpSolverResponse solve(const sat::CpModelProto& model, double seconds, int64_t id = 1) const;
+    sat::CpSolverResponse solveBytes(const std::string& bytes, double seconds, int64_t id = 1) const;
+    void cancel(int64_t id) const;
+    std::string version() const;
+    void* handle() const { return _handle; }
 
- private:
-  void* _handle = nullptr;
-  const char* (*_version)() = nullptr;
-  uint8_t* (*_solve)(const uint8_t*, intptr_t, double, int32_t, int64_t, intptr_t*) = nullptr;
-  void (*_cancel)(int64_t) = nullptr;
-  void (*_free)(uint8_t*) = nullptr;
+private:
+    void* _handle = nullptr;
+    const char* (*_version)() = nullptr;
+    uint8_t* (*_solve)(const uint8_t*, intptr_t, double, int32_t, int64_t, intptr_t*) = nullptr;
+    void (*_cancel)(int64_t) = nullptr;
+    void (*_free)(uint8_t*) = nullptr;
 };
 
 // Why the solution breaks the model, or nothing when it satisfies every constraint and domain.
-std::optional<std::string> violation(const sat::CpModelProto& model, const google::protobuf::RepeatedField<int64_t>& solution);
+std::optional<std::string> violation(const sat::CpModelProto& model,
+                                     const google::protobuf::RepeatedField<int64_t>& solution);
 
 struct BruteForce {
-  bool feasible = false;
-  int64_t bestObjective = 0;  // sum of the objective terms, without offset or scaling
+    bool feasible = false;
+    int64_t bestObjective = 0;  // sum of the objective terms, without offset or scaling
 };
 BruteForce bruteForce(const sat::CpModelProto& model);
 

@@ -46,7 +46,9 @@ std::int64_t hourIndexOf(const std::vector<FetHour>& hours, const std::string& v
     return -1;
 }
 
-std::string count(std::int64_t n) { return std::to_string(n); }
+std::string count(std::int64_t n) {
+    return std::to_string(n);
+}
 
 }  // namespace
 
@@ -94,8 +96,8 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
     }
     if (t + s + r + l > 0) {
         _warnings.warnOnce("mapped", "Mapped constraints: " + count(t) + " teacher + " + count(s) +
-                                         " student availability blocks, " + count(r) + " preferred rooms, " +
-                                         count(l) + " locked placements.");
+                                         " student availability blocks, " + count(r) + " preferred rooms, " + count(l) +
+                                         " locked placements.");
     }
     if (optionalCount > 0) {
         _warnings.warnOnce("optional", count(optionalCount) +
@@ -113,10 +115,10 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
             if (const auto at = name.find("Constraint"); at != std::string::npos) name.erase(at, 10);
             named.push_back(name + " (" + count(n) + ")");
         }
-        _warnings.warnOnce("unmapped", count(total) + " FET constraint(s) of " +
-                                           count(static_cast<std::int64_t>(data.unmappedConstraints.size())) +
-                                           " type(s) were not imported and need review in Morvalen: " +
-                                           text::join(named, ", ") + ".");
+        _warnings.warnOnce(
+            "unmapped", count(total) + " FET constraint(s) of " +
+                            count(static_cast<std::int64_t>(data.unmappedConstraints.size())) +
+                            " type(s) were not imported and need review in Morvalen: " + text::join(named, ", ") + ".");
     }
 }
 
@@ -340,8 +342,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     std::int64_t carriedLocked = 0;
     std::int64_t carriedMovable = 0;
     for (const auto& idTextValue : data.unreadableActivityIds) {
-        _warnings.warnOnce("bad_id:" + idTextValue, "An activity with the id \"" + idTextValue +
-                                                       "\" could not be read and was not imported.");
+        _warnings.warnOnce("bad_id:" + idTextValue,
+                           "An activity with the id \"" + idTextValue + "\" could not be read and was not imported.");
     }
     for (std::size_t a = 0; a < data.activities.size(); ++a) {
         const FetActivity& activity = data.activities[a];
@@ -463,7 +465,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     // every course, so one lesson's lectures carry one name.
     std::map<std::string, std::set<std::vector<std::string>>> teacherSetsOf;
     for (const auto& year : years)
-        for (const auto& [key, lecture] : year.lectures.entries()) teacherSetsOf[lecture.subject].insert(lecture.teachers);
+        for (const auto& [key, lecture] : year.lectures.entries())
+            teacherSetsOf[lecture.subject].insert(lecture.teachers);
     for (auto& year : years) {
         _budget.takeEntries("courses", 1);
         // Every class of the year gets a group lecture of each of the year's lectures: counted
@@ -646,11 +649,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     _emitConstraintWarnings(data, optionalCount);
     if (!emptyActivities.empty()) {
         const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);
-        std::string ids = text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
+        std::string ids =
+            text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
         if (shown < emptyActivities.size()) ids += ", …";
-        _warnings.warnOnce("no_one", count(static_cast<std::int64_t>(emptyActivities.size())) +
-                                         " activity(ies) name neither students nor teachers and were not imported: " +
-                                         ids + ".");
+        _warnings.warnOnce("no_one",
+                           count(static_cast<std::int64_t>(emptyActivities.size())) +
+                               " activity(ies) name neither students nor teachers and were not imported: " + ids + ".");
     }
     if (!duties.empty()) {
         _warnings.warnOnce("teacher_duties", count(static_cast<std::int64_t>(duties.size())) +
@@ -658,10 +662,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                                  "their teachers.");
     }
     if (carriedLocked + carriedMovable > 0) {
-        _warnings.warnOnce("starts", count(carriedLocked + carriedMovable) +
-                                         " FET starting time(s) of weight 100% were carried as placements: " +
-                                         count(carriedLocked) + " locked (fixed), " + count(carriedMovable) +
-                                         " placed but free to move.");
+        _warnings.warnOnce(
+            "starts", count(carriedLocked + carriedMovable) +
+                          " FET starting time(s) of weight 100% were carried as placements: " + count(carriedLocked) +
+                          " locked (fixed), " + count(carriedMovable) + " placed but free to move.");
     }
     if (subgroupYears > 0) {
         _warnings.warnOnce("subgroups", count(subgroupYears) +

@@ -55,9 +55,13 @@ std::string textOf(const xmlNode* element) {
     return trimmed(out);
 }
 
-std::string childText(const xmlNode* element, std::string_view name) { return textOf(firstChild(element, name)); }
+std::string childText(const xmlNode* element, std::string_view name) {
+    return textOf(firstChild(element, name));
+}
 
-std::optional<std::int64_t> integerOf(const std::string& textValue) { return text::parseDecimal(textValue); }
+std::optional<std::int64_t> integerOf(const std::string& textValue) {
+    return text::parseDecimal(textValue);
+}
 
 std::int64_t idx(const std::vector<std::string>& list, const std::string& value) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -168,7 +172,8 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         FetActivity activity;
         activity.id = *id;
         for (const xmlNode* teacher : children(activityNode, "Teacher")) activity.teachers.push_back(textOf(teacher));
-        for (const xmlNode* students : children(activityNode, "Students")) activity.students.push_back(textOf(students));
+        for (const xmlNode* students : children(activityNode, "Students"))
+            activity.students.push_back(textOf(students));
         activity.subject = childText(activityNode, "Subject");
         activity.durationText = childText(activityNode, "Duration");
         if (!activity.durationText.empty()) {
@@ -201,14 +206,16 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                     time.active = text::toLower(childText(constraint, "Active")) != "false";
                     data.preferredTimes.set(activityId, std::move(time));
                 }
-            } else if (name == "ConstraintSubjectActivityTagPreferredRoom" || name == "ConstraintSubjectPreferredRoom") {
+            } else if (name == "ConstraintSubjectActivityTagPreferredRoom" ||
+                       name == "ConstraintSubjectPreferredRoom") {
                 auto subject = childText(constraint, "Subject");
                 auto room = childText(constraint, "Room");
                 if (!subject.empty() && !room.empty() && !data.preferredRooms.contains(subject)) {
                     data.preferredRooms.set(subject, std::move(room));
                 }
-            } else if (name == "ConstraintActivitiesPreferredStartingTimes" || name == "ConstraintActivityPreferredRoom" ||
-                       name == "ConstraintBasicCompulsoryTime" || name == "ConstraintBasicCompulsorySpace") {
+            } else if (name == "ConstraintActivitiesPreferredStartingTimes" ||
+                       name == "ConstraintActivityPreferredRoom" || name == "ConstraintBasicCompulsoryTime" ||
+                       name == "ConstraintBasicCompulsorySpace") {
                 // Handled by FET itself or without an equivalent worth reporting.
             } else {
                 ++data.unmappedConstraints[name];

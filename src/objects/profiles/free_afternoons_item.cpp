@@ -26,8 +26,8 @@ std::string FreeAfternoonsItem::checkValue() const {
 }
 
 void FreeAfternoonsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                       const DayTimes&, const DayTimes& lastEnd,
-                                       const std::vector<std::int64_t>&, const UsageMatrix&) {
+                                       const DayTimes&, const DayTimes& lastEnd, const std::vector<std::int64_t>&,
+                                       const UsageMatrix&) {
     const auto value = intValue();
     if (!value || !_profile) return;
     teacher_rules::freeAfternoons(*value, _profile->getAfternoonStart(), collection, levels, lastEnd);

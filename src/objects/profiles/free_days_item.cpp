@@ -13,9 +13,8 @@ std::string FreeDaysItem::checkValue() const {
     return "deactivated";
 }
 
-void FreeDaysItem::calculateFull(MVObject&, const TimeCollection&, LevelMatrix& levels,
-                                 const DayTimes& firstStart, const DayTimes& lastEnd,
-                                 const std::vector<std::int64_t>&, const UsageMatrix&) {
+void FreeDaysItem::calculateFull(MVObject&, const TimeCollection&, LevelMatrix& levels, const DayTimes& firstStart,
+                                 const DayTimes& lastEnd, const std::vector<std::int64_t>&, const UsageMatrix&) {
     if (const auto value = intValue()) teacher_rules::freeDays(*value, levels, firstStart, lastEnd);
 }
 

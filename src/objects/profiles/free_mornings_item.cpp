@@ -34,8 +34,7 @@ std::string FreeMorningsItem::checkValue() const {
         // The stored boundary, not a freshly derived one.
         const auto morningEnd = _profile->getMorningEnd();
         const auto morningStart = schoolMorningStart(*_profile);
-        if (morningEnd && morningStart && !(*morningEnd > *morningStart))
-            return "profile_error_wrong_morning_end";
+        if (morningEnd && morningStart && !(*morningEnd > *morningStart)) return "profile_error_wrong_morning_end";
     }
     if (value > 0) return "";
     return "deactivated";

@@ -14,8 +14,8 @@ namespace morvalen {
 namespace {
 
 // The key prefixes of the five items, in the order of initItems.
-constexpr const char* itemPrefixes[] = {"maxConsecutiveDays", "maxAfternoons", "maxMornings",
-                                        "minDaysBetweenSessions", "sessionDistance"};
+constexpr const char* itemPrefixes[] = {"maxConsecutiveDays", "maxAfternoons", "maxMornings", "minDaysBetweenSessions",
+                                        "sessionDistance"};
 
 }  // namespace
 
@@ -42,9 +42,8 @@ nlohmann::ordered_json LectureProfile::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = getName();
-    const BaseProfileItem* items[] = {_maxConsecutiveDaysItem.get(), _maxAfternoonsItem.get(),
-                                      _maxMorningsItem.get(), _minDaysBetweenSessionsItem.get(),
-                                      _sessionDistanceItem.get()};
+    const BaseProfileItem* items[] = {_maxConsecutiveDaysItem.get(), _maxAfternoonsItem.get(), _maxMorningsItem.get(),
+                                      _minDaysBetweenSessionsItem.get(), _sessionDistanceItem.get()};
     for (std::size_t i = 0; i < std::size(items); ++i) {
         const std::string prefix = itemPrefixes[i];
         out[prefix + "_value"] = items[i]->intValue().value_or(-1);

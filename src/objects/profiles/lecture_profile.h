@@ -27,9 +27,7 @@ public:
     void initItems() override;
 
     // The items, for the solvers, validation and the profile screens.
-    const std::shared_ptr<MaxConsecutiveDaysItem>& maxConsecutiveDaysItem() const {
-        return _maxConsecutiveDaysItem;
-    }
+    const std::shared_ptr<MaxConsecutiveDaysItem>& maxConsecutiveDaysItem() const { return _maxConsecutiveDaysItem; }
     const std::shared_ptr<MaxAfternoonsItem>& maxAfternoonsItem() const { return _maxAfternoonsItem; }
     const std::shared_ptr<MaxMorningsItem>& maxMorningsItem() const { return _maxMorningsItem; }
     const std::shared_ptr<MinDaysBetweenSessionsItem>& minDaysBetweenSessionsItem() const {

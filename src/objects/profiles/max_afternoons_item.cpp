@@ -15,9 +15,8 @@ std::string MaxAfternoonsItem::checkValue() const {
     return "";
 }
 
-void MaxAfternoonsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                      const DayTimes&, const DayTimes& lastEnd,
-                                      const std::vector<std::int64_t>&, const UsageMatrix&) {
+void MaxAfternoonsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels, const DayTimes&,
+                                      const DayTimes& lastEnd, const std::vector<std::int64_t>&, const UsageMatrix&) {
     const auto value = intValue();
     if (!value || !_profile) return;
     lecture_rules::maxAfternoons(*value, _profile->getAfternoonStart(), collection, levels, lastEnd);

@@ -19,8 +19,7 @@ std::string MaxContinuousSessionsItem::checkValue() const {
 }
 
 void MaxContinuousSessionsItem::calculateFull(MVObject& owner, const TimeCollection&, LevelMatrix& levels,
-                                              const DayTimes&, const DayTimes&,
-                                              const std::vector<std::int64_t>& load,
+                                              const DayTimes&, const DayTimes&, const std::vector<std::int64_t>& load,
                                               const UsageMatrix& usage) {
     // The run is judged on the owner's own grid, which shaped `usage`.
     const auto ownerCollection = owner.getTimeCollection();

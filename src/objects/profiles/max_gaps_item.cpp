@@ -12,9 +12,8 @@ std::string MaxGapsItem::checkValue() const {
     return "";
 }
 
-void MaxGapsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                const DayTimes&, const DayTimes&, const std::vector<std::int64_t>&,
-                                const UsageMatrix& usage) {
+void MaxGapsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels, const DayTimes&,
+                                const DayTimes&, const std::vector<std::int64_t>&, const UsageMatrix& usage) {
     if (const auto value = intValue()) teacher_rules::maxGaps(*value, collection, levels, usage);
 }
 

@@ -24,8 +24,8 @@ public:
     void setValue(const ProfileValue& value) override { _setIntegerValue(value, false); }
     std::string checkValue() const override;
     void calculateFull(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
-                       const DayTimes& firstStart, const DayTimes& lastEnd,
-                       const std::vector<std::int64_t>& load, const UsageMatrix& usage) override;
+                       const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
+                       const UsageMatrix& usage) override;
     nlohmann::ordered_json toJson() const override;
     std::string toString() const override;
     // Same class, value, isMust and enabled; the hash combines the same fields.

@@ -15,8 +15,8 @@ std::string MaxMorningsItem::checkValue() const {
 }
 
 void MaxMorningsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                    const DayTimes& firstStart, const DayTimes&,
-                                    const std::vector<std::int64_t>&, const UsageMatrix&) {
+                                    const DayTimes& firstStart, const DayTimes&, const std::vector<std::int64_t>&,
+                                    const UsageMatrix&) {
     const auto value = intValue();
     if (!value || !_profile) return;
     lecture_rules::maxMornings(*value, _profile->getMorningEnd(), collection, levels, firstStart);

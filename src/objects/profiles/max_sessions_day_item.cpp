@@ -12,8 +12,8 @@ std::string MaxSessionsDayItem::checkValue() const {
 }
 
 void MaxSessionsDayItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                       const DayTimes&, const DayTimes&,
-                                       const std::vector<std::int64_t>& load, const UsageMatrix&) {
+                                       const DayTimes&, const DayTimes&, const std::vector<std::int64_t>& load,
+                                       const UsageMatrix&) {
     if (const auto value = intValue()) teacher_rules::maxSessionsDay(*value, collection, levels, load);
 }
 

@@ -15,9 +15,9 @@ std::string MinDaysBetweenSessionsItem::checkValue() const {
     return "";
 }
 
-void MinDaysBetweenSessionsItem::calculateFull(MVObject&, const TimeCollection&, LevelMatrix& levels,
-                                               const DayTimes&, const DayTimes&,
-                                               const std::vector<std::int64_t>& load, const UsageMatrix&) {
+void MinDaysBetweenSessionsItem::calculateFull(MVObject&, const TimeCollection&, LevelMatrix& levels, const DayTimes&,
+                                               const DayTimes&, const std::vector<std::int64_t>& load,
+                                               const UsageMatrix&) {
     lecture_rules::minDaysBetweenSessions(intValue(), levels, load);
 }
 

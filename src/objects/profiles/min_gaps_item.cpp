@@ -11,9 +11,8 @@ std::string MinGapsItem::checkValue() const {
     return "deactivated";
 }
 
-void MinGapsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                const DayTimes&, const DayTimes&, const std::vector<std::int64_t>&,
-                                const UsageMatrix& usage) {
+void MinGapsItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels, const DayTimes&,
+                                const DayTimes&, const std::vector<std::int64_t>&, const UsageMatrix& usage) {
     if (const auto value = intValue()) teacher_rules::minGaps(*value, collection, levels, usage);
 }
 

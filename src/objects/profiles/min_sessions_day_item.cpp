@@ -32,9 +32,8 @@ std::string MinSessionsDayItem::checkValue() const {
     return "deactivated";
 }
 
-void MinSessionsDayItem::calculateFull(MVObject& owner, const TimeCollection&, LevelMatrix& levels,
-                                       const DayTimes&, const DayTimes&,
-                                       const std::vector<std::int64_t>& load, const UsageMatrix&) {
+void MinSessionsDayItem::calculateFull(MVObject& owner, const TimeCollection&, LevelMatrix& levels, const DayTimes&,
+                                       const DayTimes&, const std::vector<std::int64_t>& load, const UsageMatrix&) {
     const auto value = intValue();
     if (!value || *value <= 0) return;
     teacher_rules::minSessionsDay(*value, sessionSlotsOf(owner), levels, load);

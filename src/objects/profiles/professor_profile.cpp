@@ -40,14 +40,11 @@ BaseProfileItem* itemOf(const ProfessorProfile& profile) {
 const ItemKeys leadingGroups[] = {
     {"freeAfternoons", &ProfessorProfile::freeAfternoons, &ProfessorProfile::setFreeAfternoons,
      &itemOf<&ProfessorProfile::freeAfternoonsItem>},
-    {"freeDays", &ProfessorProfile::freeDays, &ProfessorProfile::setFreeDays,
-     &itemOf<&ProfessorProfile::freeDaysItem>},
+    {"freeDays", &ProfessorProfile::freeDays, &ProfessorProfile::setFreeDays, &itemOf<&ProfessorProfile::freeDaysItem>},
     {"freeMornings", &ProfessorProfile::freeMornings, &ProfessorProfile::setFreeMornings,
      &itemOf<&ProfessorProfile::freeMorningsItem>},
-    {"maxGaps", &ProfessorProfile::maxGaps, &ProfessorProfile::setMaxGaps,
-     &itemOf<&ProfessorProfile::maxGapsItem>},
-    {"minGaps", &ProfessorProfile::minGaps, &ProfessorProfile::setMinGaps,
-     &itemOf<&ProfessorProfile::minGapsItem>},
+    {"maxGaps", &ProfessorProfile::maxGaps, &ProfessorProfile::setMaxGaps, &itemOf<&ProfessorProfile::maxGapsItem>},
+    {"minGaps", &ProfessorProfile::minGaps, &ProfessorProfile::setMinGaps, &itemOf<&ProfessorProfile::minGapsItem>},
     {"maxPermanenceHours", &ProfessorProfile::maxPermanenceHours, &ProfessorProfile::setMaxPermanenceHours,
      &itemOf<&ProfessorProfile::stayMaxItem>},
     {"minPermanenceHours", &ProfessorProfile::minPermanenceHours, &ProfessorProfile::setMinPermanenceHours,
@@ -56,8 +53,8 @@ const ItemKeys leadingGroups[] = {
      &ProfessorProfile::setMaxDailyPermanenceHours, &itemOf<&ProfessorProfile::maxDailyStayItem>},
 };
 const ItemKeys trailingGroups[] = {
-    {"maxContinuousSessions", &ProfessorProfile::maxContinuousSessions,
-     &ProfessorProfile::setMaxContinuousSessions, &itemOf<&ProfessorProfile::maxContinuousSessionsItem>},
+    {"maxContinuousSessions", &ProfessorProfile::maxContinuousSessions, &ProfessorProfile::setMaxContinuousSessions,
+     &itemOf<&ProfessorProfile::maxContinuousSessionsItem>},
     {"maxDailySessions", &ProfessorProfile::maxDailySessions, &ProfessorProfile::setMaxDailySessions,
      &itemOf<&ProfessorProfile::maxSessionsDayItem>},
     {"minDailySessions", &ProfessorProfile::minDailySessions, &ProfessorProfile::setMinDailySessions,

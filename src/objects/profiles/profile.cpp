@@ -45,8 +45,7 @@ Window lunchSlotWindow(const TimeCollection& collection) {
 }
 
 // The span of the placed sessions of the school's pseudo-lecture with the given course-lecture id.
-Window pseudoLectureWindow(const School& school, const TimeCollection& collection,
-                           std::int64_t courseLectureId) {
+Window pseudoLectureWindow(const School& school, const TimeCollection& collection, std::int64_t courseLectureId) {
     Window window;
     for (const auto& lecture : school.getGroupLectures()) {
         const auto& courseId = lecture->courseLectureID();
@@ -59,10 +58,8 @@ Window pseudoLectureWindow(const School& school, const TimeCollection& collectio
                 lastSlot >= collection.getNumSlots(static_cast<int>(session->day))) {
                 continue;  // the session's slots do not exist in this collection
             }
-            const auto first =
-                collection.getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
-            const auto last =
-                collection.getInterval(static_cast<int>(session->day), static_cast<int>(lastSlot));
+            const auto first = collection.getInterval(static_cast<int>(session->day), static_cast<int>(session->hour));
+            const auto last = collection.getInterval(static_cast<int>(session->day), static_cast<int>(lastSlot));
             window.add(first->getStartMinutes(), last->getEndMinutes());
         }
     }
@@ -70,8 +67,7 @@ Window pseudoLectureWindow(const School& school, const TimeCollection& collectio
 }
 
 bool countsAsPlaced(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked ||
-           status == SessionStatus::autolocated;
+    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
 }
 
 }  // namespace
@@ -157,11 +153,9 @@ ProfileItem* Profile::_findItem(std::string_view name, bool byClassName) const {
 ProfileValue Profile::getValue(std::string_view name) const {
     try {
         if (name == "morningEnd") return _morningEnd ? ProfileValue(*_morningEnd) : ProfileValue();
-        if (name == "afternoonStart")
-            return _afternoonStart ? ProfileValue(*_afternoonStart) : ProfileValue();
+        if (name == "afternoonStart") return _afternoonStart ? ProfileValue(*_afternoonStart) : ProfileValue();
         if (name == "lunchRangeEnd") return _lunchRangeEnd ? ProfileValue(*_lunchRangeEnd) : ProfileValue();
-        if (name == "lunchRangeStart")
-            return _lunchRangeStart ? ProfileValue(*_lunchRangeStart) : ProfileValue();
+        if (name == "lunchRangeStart") return _lunchRangeStart ? ProfileValue(*_lunchRangeStart) : ProfileValue();
         if (const ProfileItem* item = _findItem(name, false)) return item->getValue();
     } catch (const std::exception& error) {
         LogSink::write(std::string("Error in Profile.getValue: ") + error.what());
@@ -207,8 +201,7 @@ void Profile::updateArrays(MVObject& owner) {
     _lastEnd.assign(static_cast<std::size_t>(days), std::nullopt);
     _load.assign(static_cast<std::size_t>(days), 0);
     // Every row has the length of day 0, whatever the other days hold; readers index defensively.
-    _usage = UsageMatrix(static_cast<std::size_t>(days),
-                         std::vector<bool>(static_cast<std::size_t>(slots), false));
+    _usage = UsageMatrix(static_cast<std::size_t>(days), std::vector<bool>(static_cast<std::size_t>(slots), false));
 
     auto* sessionOwner = dynamic_cast<SessionOwner*>(&owner);
     if (!sessionOwner) return;
@@ -221,8 +214,7 @@ void Profile::updateArrays(MVObject& owner) {
         const std::int64_t length = std::max<std::int64_t>(session->length(), 0);
 
         auto& row = (*_usage)[d];
-        const std::int64_t covered =
-            std::min<std::int64_t>(length, static_cast<std::int64_t>(row.size()) - hour);
+        const std::int64_t covered = std::min<std::int64_t>(length, static_cast<std::int64_t>(row.size()) - hour);
         for (std::int64_t i = 0; i < covered; ++i) row[static_cast<std::size_t>(hour + i)] = true;
         _load[d] += length;
 
@@ -240,8 +232,8 @@ UsageMatrix Profile::getUsage() const {
 }
 
 void Profile::calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
-                        const DayTimes& firstStart, const DayTimes& lastEnd,
-                        const std::vector<std::int64_t>& load, const UsageMatrix& usage) {
+                        const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
+                        const UsageMatrix& usage) {
     const std::uint64_t version = _activeVersion;
     const std::vector<ProfileItem*> active = _activeItems;
     for (ProfileItem* item : active) {

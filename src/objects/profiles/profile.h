@@ -66,9 +66,8 @@ public:
     const std::vector<std::int64_t>& load() const { return _load; }
     // Every active item's calculateFull, in order. Activating or deactivating an item while it runs
     // throws StateError.
-    void calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
-                   const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
-                   const UsageMatrix& usage);
+    void calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels, const DayTimes& firstStart,
+                   const DayTimes& lastEnd, const std::vector<std::int64_t>& load, const UsageMatrix& usage);
 
     virtual nlohmann::ordered_json toJson() const = 0;
 

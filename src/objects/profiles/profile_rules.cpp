@@ -72,8 +72,7 @@ std::optional<SlotTimes> slotTimes(const TimeCollection& collection, std::int64_
 
 std::optional<SlotType> slotTypeAt(const TimeCollection& collection, std::int64_t day, std::int64_t slot) {
     if (!inRange(day, static_cast<std::size_t>(collection.getDays()))) return std::nullopt;
-    if (!inRange(slot, static_cast<std::size_t>(collection.getNumSlots(static_cast<int>(day)))))
-        return std::nullopt;
+    if (!inRange(slot, static_cast<std::size_t>(collection.getNumSlots(static_cast<int>(day))))) return std::nullopt;
     const auto& types = collection.slotTypes();
     if (!inRange(day, types.size())) return std::nullopt;
     const auto& row = types[static_cast<std::size_t>(day)];
@@ -124,8 +123,7 @@ std::optional<std::pair<int, int>> usedBounds(const UsageMatrix& usage, int day)
 }
 
 // Unset teaching slots strictly between `from` and `to`.
-int freeTeachingSlotsBetween(const UsageMatrix& usage, const TimeCollection& collection, int day, int from,
-                             int to) {
+int freeTeachingSlotsBetween(const UsageMatrix& usage, const TimeCollection& collection, int day, int from, int to) {
     int count = 0;
     for (int slot = from + 1; slot < to; ++slot) {
         if (!profile_rules::usedAt(usage, day, slot) && isTeachingSlot(collection, day, slot)) ++count;
@@ -154,7 +152,8 @@ int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collect
 
 int dayPartThreshold(const std::optional<MVTime>& own, const TimeCollection& collection) {
     if (own && own->getDayMinute() != 0) return static_cast<int>(own->getDayMinute());
-    return static_cast<int>((collection.getMorningStart().getDayMinute() + collection.getAfternoonEnd().getDayMinute()) / 2);
+    return static_cast<int>(
+        (collection.getMorningStart().getDayMinute() + collection.getAfternoonEnd().getDayMinute()) / 2);
 }
 
 }  // namespace morvalen

@@ -14,8 +14,8 @@ std::string SessionDistanceItem::checkValue() const {
 }
 
 void SessionDistanceItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                        const DayTimes& firstStart, const DayTimes&,
-                                        const std::vector<std::int64_t>&, const UsageMatrix& usage) {
+                                        const DayTimes& firstStart, const DayTimes&, const std::vector<std::int64_t>&,
+                                        const UsageMatrix& usage) {
     lecture_rules::sessionDistance(intValue(), collection, levels, firstStart, usage);
 }
 

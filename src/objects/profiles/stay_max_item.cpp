@@ -13,8 +13,8 @@ std::string StayMaxItem::checkValue() const {
 }
 
 void StayMaxItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                const DayTimes& firstStart, const DayTimes& lastEnd,
-                                const std::vector<std::int64_t>&, const UsageMatrix&) {
+                                const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>&,
+                                const UsageMatrix&) {
     if (!_profile || !_profile->getSchool()) return;
     teacher_rules::stayMax(intValue(), collection, levels, firstStart, lastEnd);
 }

@@ -18,8 +18,8 @@ public:
     std::string getDescription() const override { return "Maximum Weekly Stay"; }
     std::string checkValue() const override;
     void calculateFull(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels,
-                       const DayTimes& firstStart, const DayTimes& lastEnd,
-                       const std::vector<std::int64_t>& load, const UsageMatrix& usage) override;
+                       const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>& load,
+                       const UsageMatrix& usage) override;
     nlohmann::ordered_json toJson() const override;
     std::string toString() const override;
 };

@@ -13,8 +13,8 @@ std::string StayMinItem::checkValue() const {
 }
 
 void StayMinItem::calculateFull(MVObject&, const TimeCollection& collection, LevelMatrix& levels,
-                                const DayTimes& firstStart, const DayTimes& lastEnd,
-                                const std::vector<std::int64_t>&, const UsageMatrix&) {
+                                const DayTimes& firstStart, const DayTimes& lastEnd, const std::vector<std::int64_t>&,
+                                const UsageMatrix&) {
     if (!_profile || !_profile->getSchool()) return;
     teacher_rules::stayMin(intValue(), collection, levels, firstStart, lastEnd);
 }

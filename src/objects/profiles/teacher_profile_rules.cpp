@@ -40,8 +40,7 @@ bool afternoonUsed(const DayTimes& lastEnd, std::int64_t day, MVTime afternoonSt
 
 // Shared scan of the two gap items: free teaching slots of used days, raised when `breaks` says so.
 template <typename Breaks>
-void scanGaps(const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage,
-              Breaks breaks) {
+void scanGaps(const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage, Breaks breaks) {
     const std::size_t days = std::min(usage.size(), levels.size());
     for (std::size_t d = 0; d < days; ++d) {
         const auto day = static_cast<std::int64_t>(d);
@@ -52,8 +51,7 @@ void scanGaps(const TimeCollection& collection, LevelMatrix& levels, const Usage
             if (usage[d][j]) continue;
             const auto type = profile_rules::slotTypeAt(collection, day, slot);
             if (!type || *type != slotTypeLective) continue;
-            if (breaks(
-                    gapSlotsAfterPlacing(usage, collection, static_cast<int>(day), static_cast<int>(slot)))) {
+            if (breaks(gapSlotsAfterPlacing(usage, collection, static_cast<int>(day), static_cast<int>(slot)))) {
                 raiseCell(levels, day, slot, impossible);
             }
         }
@@ -95,8 +93,8 @@ void freeMornings(std::int64_t value, std::optional<MVTime> morningEnd, const Ti
     }
 }
 
-void freeAfternoons(std::int64_t value, std::optional<MVTime> afternoonStart,
-                    const TimeCollection& collection, LevelMatrix& levels, const DayTimes& lastEnd) {
+void freeAfternoons(std::int64_t value, std::optional<MVTime> afternoonStart, const TimeCollection& collection,
+                    LevelMatrix& levels, const DayTimes& lastEnd) {
     if (!afternoonStart || value < 1) return;
     const auto days = static_cast<std::int64_t>(lastEnd.size());
     std::int64_t used = 0;
@@ -140,21 +138,18 @@ void minSessionsDay(std::int64_t value, std::int64_t totalSlots, LevelMatrix& le
     }
 }
 
-void maxGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels,
-             const UsageMatrix& usage) {
+void maxGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage) {
     if (value < 0) return;
     scanGaps(collection, levels, usage, [value](int gaps) { return gaps > value; });
 }
 
-void minGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels,
-             const UsageMatrix& usage) {
+void minGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage) {
     if (value < 0) return;
     scanGaps(collection, levels, usage, [value](int gaps) { return gaps < value; });
 }
 
 void maxContinuousSessions(std::optional<std::int64_t> value, const TimeCollection* ownerCollection,
-                           LevelMatrix& levels, const std::vector<std::int64_t>& load,
-                           const UsageMatrix& usage) {
+                           LevelMatrix& levels, const std::vector<std::int64_t>& load, const UsageMatrix& usage) {
     if (!value || *value < 1) return;
     const std::int64_t limit = *value;
     for (std::size_t d = 0; d < usage.size(); ++d) {

@@ -27,8 +27,8 @@ void freeDays(std::int64_t value, LevelMatrix& levels, const DayTimes& firstStar
 void freeMornings(std::int64_t value, std::optional<MVTime> morningEnd, const TimeCollection& collection,
                   LevelMatrix& levels, const DayTimes& firstStart, const DayTimes& lastEnd);
 // Once the free afternoons are no more than `value`, the afternoon slots of the free afternoons.
-void freeAfternoons(std::int64_t value, std::optional<MVTime> afternoonStart,
-                    const TimeCollection& collection, LevelMatrix& levels, const DayTimes& lastEnd);
+void freeAfternoons(std::int64_t value, std::optional<MVTime> afternoonStart, const TimeCollection& collection,
+                    LevelMatrix& levels, const DayTimes& lastEnd);
 // Every slot of a day whose load has reached `value`.
 void maxSessionsDay(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels,
                     const std::vector<std::int64_t>& load);
@@ -37,16 +37,13 @@ void maxSessionsDay(std::int64_t value, const TimeCollection& collection, LevelM
 void minSessionsDay(std::int64_t value, std::int64_t totalSlots, LevelMatrix& levels,
                     const std::vector<std::int64_t>& load);
 // Free teaching slots of used days where a session would make more gap slots than `value`.
-void maxGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels,
-             const UsageMatrix& usage);
+void maxGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage);
 // Free teaching slots of used days where a session would leave fewer gap slots than `value`.
-void minGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels,
-             const UsageMatrix& usage);
+void minGaps(std::int64_t value, const TimeCollection& collection, LevelMatrix& levels, const UsageMatrix& usage);
 // The slot before and after a run of exactly `value` used slots (never a day's first or last slot).
 // Slot types come from the owner's collection; without one every free slot counts as a break.
 void maxContinuousSessions(std::optional<std::int64_t> value, const TimeCollection* ownerCollection,
-                           LevelMatrix& levels, const std::vector<std::int64_t>& load,
-                           const UsageMatrix& usage);
+                           LevelMatrix& levels, const std::vector<std::int64_t>& load, const UsageMatrix& usage);
 // Once the rounded weekly stay exceeds `hours`, every slot outside the used days' spans.
 void stayMax(std::optional<std::int64_t> hours, const TimeCollection& collection, LevelMatrix& levels,
              const DayTimes& firstStart, const DayTimes& lastEnd);

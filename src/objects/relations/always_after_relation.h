@@ -17,7 +17,9 @@ public:
     std::string getDescription() const override { return "Always After"; }
     std::string getMirrorType() const override { return "AlwaysBefore"; }
     std::string getSign() const override { return "→"; }
-    std::optional<std::vector<std::string>> getIncompatibleRelations() const override { return std::vector<std::string>{"NeverAfter", "NeverSameDay"}; }
+    std::optional<std::vector<std::string>> getIncompatibleRelations() const override {
+        return std::vector<std::string>{"NeverAfter", "NeverSameDay"};
+    }
 };
 
 }  // namespace morvalen

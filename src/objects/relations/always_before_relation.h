@@ -17,7 +17,9 @@ public:
     std::string getDescription() const override { return "Always Before"; }
     std::string getMirrorType() const override { return "AlwaysAfter"; }
     std::string getSign() const override { return "→"; }
-    std::optional<std::vector<std::string>> getIncompatibleRelations() const override { return std::vector<std::string>{"NeverBefore", "NeverSameDay"}; }
+    std::optional<std::vector<std::string>> getIncompatibleRelations() const override {
+        return std::vector<std::string>{"NeverBefore", "NeverSameDay"};
+    }
 };
 
 }  // namespace morvalen

@@ -76,8 +76,7 @@ std::string LectureRelation::toString() const {
     const auto first = getLecture1();
     const auto second = getLecture2();
     if (!first || !second) return getDescription() + ": Invalid relation";
-    return getDescription() + ": \"" + first->getName() + "\" " + getSign() + " \"" + second->getName() +
-           "\"";
+    return getDescription() + ": \"" + first->getName() + "\" " + getSign() + " \"" + second->getName() + "\"";
 }
 
 std::shared_ptr<LectureRelation> LectureRelation::createOfType(std::string_view relationType) {

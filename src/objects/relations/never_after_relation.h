@@ -17,7 +17,9 @@ public:
     std::string getDescription() const override { return "Never After"; }
     std::string getMirrorType() const override { return "NeverBefore"; }
     std::string getSign() const override { return "≠→"; }
-    std::optional<std::vector<std::string>> getIncompatibleRelations() const override { return std::vector<std::string>{"AlwaysAfter", "AlwaysSameDay"}; }
+    std::optional<std::vector<std::string>> getIncompatibleRelations() const override {
+        return std::vector<std::string>{"AlwaysAfter", "AlwaysSameDay"};
+    }
 };
 
 }  // namespace morvalen

@@ -17,7 +17,9 @@ public:
     std::string getDescription() const override { return "Never Before"; }
     std::string getMirrorType() const override { return "NeverAfter"; }
     std::string getSign() const override { return "≠←"; }
-    std::optional<std::vector<std::string>> getIncompatibleRelations() const override { return std::vector<std::string>{"AlwaysBefore", "AlwaysSameDay"}; }
+    std::optional<std::vector<std::string>> getIncompatibleRelations() const override {
+        return std::vector<std::string>{"AlwaysBefore", "AlwaysSameDay"};
+    }
 };
 
 }  // namespace morvalen

@@ -17,7 +17,9 @@ public:
     std::string getDescription() const override { return "Never Same Day"; }
     std::string getMirrorType() const override { return "NeverSameDay"; }
     std::string getSign() const override { return "≠"; }
-    std::optional<std::vector<std::string>> getIncompatibleRelations() const override { return std::vector<std::string>{"AlwaysSameDay", "AlwaysAfter", "AlwaysBefore"}; }
+    std::optional<std::vector<std::string>> getIncompatibleRelations() const override {
+        return std::vector<std::string>{"AlwaysSameDay", "AlwaysAfter", "AlwaysBefore"};
+    }
 };
 
 }  // namespace morvalen

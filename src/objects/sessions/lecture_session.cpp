@@ -39,7 +39,9 @@ std::string LectureSession::getDescription() const {
     return lecture->getName() + " - " + getName();
 }
 
-std::vector<std::shared_ptr<RoomInstance>> LectureSession::getRooms() { return {}; }
+std::vector<std::shared_ptr<RoomInstance>> LectureSession::getRooms() {
+    return {};
+}
 
 std::shared_ptr<SessionResources> LectureSession::generateResources(int depth, std::set<std::string>* visited) {
     auto resources = Session::generateResources(depth, visited);

@@ -21,11 +21,13 @@
 
 namespace morvalen {
 
-std::int64_t codeOf(RoomPriority priority) { return static_cast<std::int64_t>(priority); }
+std::int64_t codeOf(RoomPriority priority) {
+    return static_cast<std::int64_t>(priority);
+}
 
 RoomPriority roomPriorityFromInt(std::int64_t code) {
-    for (RoomPriority priority : {RoomPriority::session, RoomPriority::lecture, RoomPriority::course,
-                                  RoomPriority::global}) {
+    for (RoomPriority priority :
+         {RoomPriority::session, RoomPriority::lecture, RoomPriority::course, RoomPriority::global}) {
         if (codeOf(priority) == code) return priority;
     }
     return RoomPriority::session;
@@ -77,7 +79,8 @@ void MultiLectureSession::setLength(std::int64_t slots) {
 
 void MultiLectureSession::setDuration(std::int64_t minutes) {
     if (minutes <= 0) return;
-    _ownLength = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(static_cast<double>(minutes) / 60.0)));
+    _ownLength =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(static_cast<double>(minutes) / 60.0)));
     notifyListeners();
 }
 

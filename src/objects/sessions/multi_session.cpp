@@ -222,8 +222,9 @@ void MultiSession::_restoreParentLecture(School& school, Session& child) {
         if (child.getParentLecture() || !child.lectureID || child.lectureID->empty()) return;
         if (auto lecture = school.findGroupLectureById(*child.lectureID)) child.setParentLecture(lecture);
     } catch (const std::exception& error) {
-        LoggingSystem::logWarning("MultiSession " + std::to_string(id) + ": Failed to restore parent lecture for child " +
-                                  std::to_string(child.id) + ": " + error.what());
+        LoggingSystem::logWarning("MultiSession " + std::to_string(id) +
+                                  ": Failed to restore parent lecture for child " + std::to_string(child.id) + ": " +
+                                  error.what());
     }
 }
 

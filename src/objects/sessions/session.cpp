@@ -52,8 +52,7 @@ bool isValidSlot(const TimeCollection& collection, std::int64_t day, std::int64_
 
 // Sum of the minutes of `count` slots from `hour` on that day; slots beyond the day's last are
 // not counted. The position must be a valid slot.
-std::int64_t minutesOfSlots(const TimeCollection& collection, std::int64_t day, std::int64_t hour,
-                            std::int64_t count) {
+std::int64_t minutesOfSlots(const TimeCollection& collection, std::int64_t day, std::int64_t hour, std::int64_t count) {
     const int onDay = static_cast<int>(day);
     const std::int64_t slots = collection.getNumSlots(onDay);
     const std::int64_t end = count <= 0 ? hour : std::min(slots, saturatingAdd(hour, count));
@@ -71,7 +70,9 @@ std::optional<std::string> readReference(const Json& map, std::string_view key) 
     return jsonValueText(*value);
 }
 
-Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+Json textOrNull(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -107,7 +108,9 @@ void Session::setAssignedRoom(const std::shared_ptr<RoomInstance>& room) {
     notifyListeners();
 }
 
-void Session::setRoomId(std::int64_t roomId) { roomID = std::to_string(roomId); }
+void Session::setRoomId(std::int64_t roomId) {
+    roomID = std::to_string(roomId);
+}
 
 void Session::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
     if (!room) return;
@@ -120,7 +123,9 @@ void Session::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
     }
 }
 
-void Session::assignRoom(const std::shared_ptr<RoomInstance>& room) { setAssignedRoom(room); }
+void Session::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    setAssignedRoom(room);
+}
 
 void Session::removeRoom(const std::shared_ptr<RoomInstance>& room) {
     const auto current = getAssignedRoom();
@@ -148,11 +153,17 @@ std::vector<std::shared_ptr<RoomInstance>> Session::getAssignedRooms() {
     return rooms;
 }
 
-std::vector<std::shared_ptr<RoomInstance>> Session::getRooms() { return {}; }
+std::vector<std::shared_ptr<RoomInstance>> Session::getRooms() {
+    return {};
+}
 
-std::vector<std::shared_ptr<Professor>> Session::getProfessors() { return {}; }
+std::vector<std::shared_ptr<Professor>> Session::getProfessors() {
+    return {};
+}
 
-std::vector<std::shared_ptr<StudentGroup>> Session::getGroups() { return {}; }
+std::vector<std::shared_ptr<StudentGroup>> Session::getGroups() {
+    return {};
+}
 
 void Session::setParentLecture(const std::shared_ptr<MVObject>& parent) {
     _parentLecture = parent;

@@ -2,7 +2,9 @@
 
 namespace morvalen {
 
-std::int64_t indexOf(SessionStatus status) { return static_cast<std::int64_t>(status); }
+std::int64_t indexOf(SessionStatus status) {
+    return static_cast<std::int64_t>(status);
+}
 
 SessionStatus sessionStatusFromIndex(std::int64_t index) {
     if (index < 0 || index > 5) return SessionStatus::free;

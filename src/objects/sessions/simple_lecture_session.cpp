@@ -7,7 +7,9 @@
 
 namespace morvalen {
 
-void SimpleLectureSession::setAssignedRoom(const std::shared_ptr<RoomInstance>& room) { _ownAssignedRoom = room; }
+void SimpleLectureSession::setAssignedRoom(const std::shared_ptr<RoomInstance>& room) {
+    _ownAssignedRoom = room;
+}
 
 std::vector<std::shared_ptr<Professor>> SimpleLectureSession::getProfessors() {
     const auto lecture = std::dynamic_pointer_cast<GroupLecture>(getLecture());

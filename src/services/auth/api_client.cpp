@@ -76,7 +76,9 @@ ApiResponse failed(const std::string& logTag, const std::string& detail, const s
 ApiClient::ApiClient(HttpClient& transport, std::optional<std::string> token)
     : _transport(transport), _token(std::move(token)) {}
 
-Task<ApiResponse> ApiClient::get(std::string path) { return request("GET", std::move(path)); }
+Task<ApiResponse> ApiClient::get(std::string path) {
+    return request("GET", std::move(path));
+}
 
 Task<ApiResponse> ApiClient::post(std::string path, const nlohmann::ordered_json& body) {
     return request("POST", std::move(path), OwnedJson(body));

@@ -6,8 +6,7 @@
 
 namespace morvalen {
 
-ApiResponse::ApiResponse(int statusCode, const nlohmann::ordered_json& body)
-    : _statusCode(statusCode), _body(body) {
+ApiResponse::ApiResponse(int statusCode, const nlohmann::ordered_json& body) : _statusCode(statusCode), _body(body) {
     if (!body.is_object()) {
         throw ArgumentError("An API response body must be a JSON object");
     }

@@ -8,16 +8,26 @@ namespace morvalen {
 
 std::string toString(AuthFailure failure) {
     switch (failure) {
-        case AuthFailure::network: return "AuthFailure.network";
-        case AuthFailure::sessionEnded: return "AuthFailure.sessionEnded";
-        case AuthFailure::emailNotVerified: return "AuthFailure.emailNotVerified";
-        case AuthFailure::accountDeleted: return "AuthFailure.accountDeleted";
-        case AuthFailure::tooManyAttempts: return "AuthFailure.tooManyAttempts";
-        case AuthFailure::invalidCredentials: return "AuthFailure.invalidCredentials";
-        case AuthFailure::invalidCode: return "AuthFailure.invalidCode";
-        case AuthFailure::emailTaken: return "AuthFailure.emailTaken";
-        case AuthFailure::cancelled: return "AuthFailure.cancelled";
-        case AuthFailure::other: return "AuthFailure.other";
+        case AuthFailure::network:
+            return "AuthFailure.network";
+        case AuthFailure::sessionEnded:
+            return "AuthFailure.sessionEnded";
+        case AuthFailure::emailNotVerified:
+            return "AuthFailure.emailNotVerified";
+        case AuthFailure::accountDeleted:
+            return "AuthFailure.accountDeleted";
+        case AuthFailure::tooManyAttempts:
+            return "AuthFailure.tooManyAttempts";
+        case AuthFailure::invalidCredentials:
+            return "AuthFailure.invalidCredentials";
+        case AuthFailure::invalidCode:
+            return "AuthFailure.invalidCode";
+        case AuthFailure::emailTaken:
+            return "AuthFailure.emailTaken";
+        case AuthFailure::cancelled:
+            return "AuthFailure.cancelled";
+        case AuthFailure::other:
+            return "AuthFailure.other";
     }
     return "AuthFailure.other";
 }
@@ -40,11 +50,16 @@ AuthFailure failureOf(const ApiResponse& response, const FailureOverrides& overr
         }
     }
     switch (status) {
-        case 400: return overrides.on400;
-        case 401: return overrides.on401;
-        case 409: return overrides.on409;
-        case 429: return AuthFailure::tooManyAttempts;
-        default: return AuthFailure::other;
+        case 400:
+            return overrides.on400;
+        case 401:
+            return overrides.on401;
+        case 409:
+            return overrides.on409;
+        case 429:
+            return AuthFailure::tooManyAttempts;
+        default:
+            return AuthFailure::other;
     }
 }
 
@@ -54,16 +69,26 @@ std::optional<std::string> authFailureText(const S& texts, std::optional<AuthFai
         return fallback;
     }
     switch (*failure) {
-        case AuthFailure::cancelled: return std::nullopt;
-        case AuthFailure::network: return texts.authErrorNetwork();
-        case AuthFailure::invalidCredentials: return texts.authErrorInvalidCredentials();
-        case AuthFailure::invalidCode: return texts.twoFactorScreenInvalidCode();
-        case AuthFailure::emailNotVerified: return texts.loginScreenEmailNotVerified();
-        case AuthFailure::accountDeleted: return texts.authErrorAccountDeleted();
-        case AuthFailure::emailTaken: return texts.authErrorEmailTaken();
-        case AuthFailure::tooManyAttempts: return texts.authErrorTooManyAttempts();
-        case AuthFailure::sessionEnded: return texts.completeProfileSessionExpired();
-        case AuthFailure::other: return fallback;
+        case AuthFailure::cancelled:
+            return std::nullopt;
+        case AuthFailure::network:
+            return texts.authErrorNetwork();
+        case AuthFailure::invalidCredentials:
+            return texts.authErrorInvalidCredentials();
+        case AuthFailure::invalidCode:
+            return texts.twoFactorScreenInvalidCode();
+        case AuthFailure::emailNotVerified:
+            return texts.loginScreenEmailNotVerified();
+        case AuthFailure::accountDeleted:
+            return texts.authErrorAccountDeleted();
+        case AuthFailure::emailTaken:
+            return texts.authErrorEmailTaken();
+        case AuthFailure::tooManyAttempts:
+            return texts.authErrorTooManyAttempts();
+        case AuthFailure::sessionEnded:
+            return texts.completeProfileSessionExpired();
+        case AuthFailure::other:
+            return fallback;
     }
     return fallback;
 }

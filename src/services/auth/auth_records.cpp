@@ -9,10 +9,16 @@ namespace morvalen {
 
 namespace {
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
-std::string optionalText(const std::optional<std::string>& value) { return value ? *value : "null"; }
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
+std::string optionalText(const std::optional<std::string>& value) {
+    return value ? *value : "null";
+}
 
-Json optionalJson(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optionalJson(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // UTC ISO 8601 with milliseconds and "Z".
 std::string utcIsoText(std::chrono::system_clock::time_point time) {

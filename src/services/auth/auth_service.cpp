@@ -95,8 +95,9 @@ Task<LoginResult> doLogin(HttpClient* transport, std::string email, std::string 
     auto calling = client.post("/auth/login", Json{{"email", email}, {"password", password}});
     const ApiResponse response = co_await calling;
     if (!response.isSuccess()) {
-        co_return loginFailure(response, "Login failed.",
-                               FailureOverrides{AuthFailure::other, AuthFailure::invalidCredentials, AuthFailure::other});
+        co_return loginFailure(
+            response, "Login failed.",
+            FailureOverrides{AuthFailure::other, AuthFailure::invalidCredentials, AuthFailure::other});
     }
     const Json& body = response.body();
     LoginResult result;
@@ -206,7 +207,9 @@ Task<LoginResult> AuthService::login2fa(std::string sessionToken, std::string to
                      "2FA verification failed.", codeOverrides);
 }
 
-Task<LoginResult> AuthService::loginWithGoogle() { return doLoginWithGoogle(_transport, _googleSignIn); }
+Task<LoginResult> AuthService::loginWithGoogle() {
+    return doLoginWithGoogle(_transport, _googleSignIn);
+}
 
 Task<LoginResult> AuthService::renewToken(std::string token) {
     return tokenCall(_transport, std::move(token), "/auth/token/renew", Json::object(), "Token renewal failed.",
@@ -214,9 +217,9 @@ Task<LoginResult> AuthService::renewToken(std::string token) {
 }
 
 Task<AuthResult> AuthService::registerAccount(Registration registration) {
-    Json body{{"name", registration.name},         {"surname", registration.surname},
-              {"email", registration.email},       {"password", registration.password},
-              {"phone", registration.phone},       {"schoolName", registration.schoolName},
+    Json body{{"name", registration.name},      {"surname", registration.surname},
+              {"email", registration.email},    {"password", registration.password},
+              {"phone", registration.phone},    {"schoolName", registration.schoolName},
               {"address", registration.address}};
     return plainCall(_transport, "/auth/register", std::move(body), "Registration failed.",
                      FailureOverrides{AuthFailure::other, AuthFailure::other, AuthFailure::emailTaken});
@@ -241,13 +244,17 @@ Task<LoginResult> AuthService::verifyTotpSetup(std::string setupToken, std::stri
                      "2FA verification failed.", codeOverrides);
 }
 
-Task<ProfileResult> AuthService::getProfile(std::string token) { return doGetProfile(_transport, std::move(token)); }
+Task<ProfileResult> AuthService::getProfile(std::string token) {
+    return doGetProfile(_transport, std::move(token));
+}
 
 Task<ProfileResult> AuthService::updateProfile(std::string token, ProfileUpdate update) {
     return doUpdateProfile(_transport, std::move(token), std::move(update));
 }
 
-Task<void> AuthService::logout(std::string token) { return doLogout(_transport, std::move(token)); }
+Task<void> AuthService::logout(std::string token) {
+    return doLogout(_transport, std::move(token));
+}
 
 Task<void> AuthService::signOutGoogle() {
     LogSink::write("[AuthService] Google disconnect error: no Google account facility on this platform");

@@ -15,7 +15,9 @@ namespace morvalen {
 
 namespace {
 
-void log(const std::string& line) { LogSink::write("[AuthState] " + line); }
+void log(const std::string& line) {
+    LogSink::write("[AuthState] " + line);
+}
 
 }  // namespace
 
@@ -28,7 +30,9 @@ AuthState::AuthState(Executor& executor, HttpClient& transport, KeyValueStore& p
       _renewTimer(executor),
       _expiryTimer(executor) {}
 
-AuthState::~AuthState() { *_alive = false; }
+AuthState::~AuthState() {
+    *_alive = false;
+}
 
 OwnedJson AuthState::decodeJwtPayload(const std::string& token) {
     try {
@@ -86,7 +90,9 @@ std::optional<std::chrono::system_clock::time_point> AuthState::expiryOf(const J
     return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
 
-std::chrono::system_clock::time_point AuthState::_now() const { return _executor.clock().wallNow(); }
+std::chrono::system_clock::time_point AuthState::_now() const {
+    return _executor.clock().wallNow();
+}
 
 bool AuthState::isAuthenticated() const {
     if (!_accessToken || !_claims) {
@@ -96,7 +102,9 @@ bool AuthState::isAuthenticated() const {
     return expiry && *expiry > _now();
 }
 
-bool AuthState::sessionEnded() const { return _claims && !isAuthenticated(); }
+bool AuthState::sessionEnded() const {
+    return _claims && !isAuthenticated();
+}
 
 bool AuthState::needsSchoolName() const {
     if (_schoolNameSkipped || !_claims) {
@@ -138,8 +146,9 @@ void AuthState::_scheduleTimers() {
         return;
     }
     _expiryTimer.start(remaining + std::chrono::seconds(1), [this] { notifyListeners(); });
-    const auto renewIn = remaining > renewBeforeExpiry ? remaining - std::chrono::duration_cast<Timer::Duration>(renewBeforeExpiry)
-                                                       : std::chrono::duration_cast<Timer::Duration>(lateRenewDelay);
+    const auto renewIn = remaining > renewBeforeExpiry
+                             ? remaining - std::chrono::duration_cast<Timer::Duration>(renewBeforeExpiry)
+                             : std::chrono::duration_cast<Timer::Duration>(lateRenewDelay);
     _renewTimer.start(renewIn, [this] { startTask(renew()); });
 }
 

@@ -9,11 +9,11 @@
 
 #include "interfaces/executor.h"
 #include "interfaces/http_client.h"
+#include "interfaces/key_value_store.h"
 #include "interfaces/task.h"
 #include "interfaces/timer.h"
 #include "interfaces/token_store.h"
 #include "services/auth/auth_service.h"
-#include "interfaces/key_value_store.h"
 #include "utils/change_notifier.h"
 #include "utils/owned_json.h"
 

@@ -5,7 +5,9 @@ namespace morvalen {
 ConnectivityService::ConnectivityService(Executor& executor, HostResolver& resolver, std::string host)
     : _resolver(resolver), _host(std::move(host)), _checkTimer(executor) {}
 
-ConnectivityService::~ConnectivityService() { *_alive = false; }
+ConnectivityService::~ConnectivityService() {
+    *_alive = false;
+}
 
 Task<void> ConnectivityService::initialize() {
     const auto alive = _alive;

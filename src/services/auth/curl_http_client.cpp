@@ -99,13 +99,11 @@ TlsTrust TlsTrust::systemAnd(const std::string& pem) {
     }
 }
 
-CurlHttpClient::CurlHttpClient(Executor& executor, TlsTrust trust)
-    : _executor(executor), _trust(std::move(trust)) {}
+CurlHttpClient::CurlHttpClient(Executor& executor, TlsTrust trust) : _executor(executor), _trust(std::move(trust)) {}
 
 Task<HttpOutcome> CurlHttpClient::send(HttpRequest request) {
-    auto transfer = runBlocking(_executor, [request = std::move(request), trust = _trust] {
-        return perform(request, trust);
-    });
+    auto transfer =
+        runBlocking(_executor, [request = std::move(request), trust = _trust] { return perform(request, trust); });
     co_return co_await transfer;
 }
 

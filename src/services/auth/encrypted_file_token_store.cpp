@@ -109,7 +109,8 @@ std::string encrypt(const std::string& key, const std::string& label, const std:
                           static_cast<int>(label.size())) != 1 ||
         EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &length,
                           reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(cipher.data()) + length, &finalLength) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(cipher.data()) + length, &finalLength) !=
+            1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag.data()) != 1) {
         throw StateError("The token could not be encrypted");
     }
@@ -136,9 +137,11 @@ std::optional<std::string> decrypt(const std::string& key, const std::string& la
         EVP_DecryptUpdate(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(label.data()),
                           static_cast<int>(label.size())) != 1 ||
         EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                          reinterpret_cast<const unsigned char*>(cipher.data()), static_cast<int>(cipher.size())) != 1 ||
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength) != 1) {
+        EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength) !=
+            1) {
         return std::nullopt;
     }
     return plain;
@@ -207,9 +210,13 @@ void EncryptedFileTokenStore::writeNow(const std::string& key, const std::string
     writeOwnerOnly(path, encrypt(secret, key, value));
 }
 
-void EncryptedFileTokenStore::removeNow(const std::string& key) const { removeFileIfExists(pathOf(key)); }
+void EncryptedFileTokenStore::removeNow(const std::string& key) const {
+    removeFileIfExists(pathOf(key));
+}
 
-Task<std::optional<std::string>> EncryptedFileTokenStore::read(std::string key) { co_return readNow(key); }
+Task<std::optional<std::string>> EncryptedFileTokenStore::read(std::string key) {
+    co_return readNow(key);
+}
 
 Task<void> EncryptedFileTokenStore::write(std::string key, std::string value) {
     writeNow(key, value);

@@ -20,7 +20,9 @@ void releaseIfMine(const std::string& key) {
 
 }  // namespace
 
-std::optional<std::string> ProfileLanguageSync::inFlightKey() { return inFlight(); }
+std::optional<std::string> ProfileLanguageSync::inFlightKey() {
+    return inFlight();
+}
 
 Task<bool> ProfileLanguageSync::_send(HttpClient& transport, std::string token, std::string languageCode) {
     AuthService service(transport);

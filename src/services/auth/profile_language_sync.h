@@ -4,8 +4,8 @@
 #include <string>
 
 #include "interfaces/http_client.h"
-#include "interfaces/task.h"
 #include "interfaces/key_value_store.h"
+#include "interfaces/task.h"
 
 namespace morvalen {
 

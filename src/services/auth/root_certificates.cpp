@@ -105,8 +105,7 @@ const std::string& embeddedRootCertificates() {
         "iEDPfUYd/x7H4c7/I9vG+o1VTqkC50cRRj70/b17KSa7qWFiNyi2LSr2EIZkyXCn\n"
         "0q23KXB56jzaYyWf/Wi3MOxw+3WKt21gZ7IeyLnp2KhvAotnDU0mV3HaIPzBSlCN\n"
         "sSi6\n"
-        "-----END CERTIFICATE-----\n"
-        ;
+        "-----END CERTIFICATE-----\n";
     return bundle;
 }
 

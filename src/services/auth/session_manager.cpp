@@ -10,7 +10,9 @@ SessionManager::SessionManager(Executor& executor, HostResolver& resolver, std::
 SessionManager::SessionManager(Executor& executor, HostResolver& resolver)
     : SessionManager(executor, resolver, hostOfUrl(apiBaseUrl()).value_or("")) {}
 
-SessionManager::~SessionManager() { *_alive = false; }
+SessionManager::~SessionManager() {
+    *_alive = false;
+}
 
 Task<void> SessionManager::initialize() {
     const auto alive = _alive;

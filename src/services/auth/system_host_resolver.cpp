@@ -1,7 +1,7 @@
 #include "services/auth/system_host_resolver.h"
 
-#include <netdb.h>
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 

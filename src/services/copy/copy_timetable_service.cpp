@@ -36,7 +36,8 @@ CopyTimetableResult CopyTimetableService::copy(const std::shared_ptr<MVObject>& 
     const auto sourceLectures = sourceGroup->getLectures();
     for (const auto& targetLecture : target->getLectures()) {
         if (!targetLecture) continue;
-        if (auto match = _matchLecture(*targetLecture, sourceLectures)) _copyPair(*target, *targetLecture, *match, result);
+        if (auto match = _matchLecture(*targetLecture, sourceLectures))
+            _copyPair(*target, *targetLecture, *match, result);
     }
     return result;
 }

@@ -23,13 +23,14 @@ public:
     CopyTimetableService() = delete;
 
     // Nothing happens when the source is not a student group or is the target itself.
-    static CopyTimetableResult copy(const std::shared_ptr<MVObject>& source, const std::shared_ptr<StudentGroup>& target);
+    static CopyTimetableResult copy(const std::shared_ptr<MVObject>& source,
+                                    const std::shared_ptr<StudentGroup>& target);
 
 private:
     static std::shared_ptr<GroupLecture> _matchLecture(const GroupLecture& target,
                                                        const std::vector<std::shared_ptr<GroupLecture>>& sources);
-    static void _copyPair(StudentGroup& targetGroup, const GroupLecture& targetLecture, const GroupLecture& sourceLecture,
-                          CopyTimetableResult& result);
+    static void _copyPair(StudentGroup& targetGroup, const GroupLecture& targetLecture,
+                          const GroupLecture& sourceLecture, CopyTimetableResult& result);
     static std::int64_t _fixedPlacedCount(const GroupLecture& lecture);
     static bool _targetHasFixedAt(StudentGroup& targetGroup, const Session& session, std::int64_t day,
                                   std::int64_t slot, std::int64_t length);

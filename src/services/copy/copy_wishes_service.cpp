@@ -27,7 +27,8 @@ std::shared_ptr<Wisher> CopyWishesService::_wisherOf(const std::shared_ptr<MVObj
     return nullptr;
 }
 
-CopyWishesResult CopyWishesService::copy(const std::shared_ptr<MVObject>& source, const std::shared_ptr<MVObject>& target) {
+CopyWishesResult CopyWishesService::copy(const std::shared_ptr<MVObject>& source,
+                                         const std::shared_ptr<MVObject>& target) {
     CopyWishesResult result;
     if (source == target) return result;
     auto from = _wisherOf(source);

@@ -15,10 +15,14 @@ namespace morvalen {
 
 std::string toString(DiverPlacementVerdict verdict) {
     switch (verdict) {
-        case DiverPlacementVerdict::allowed: return "DiverPlacementVerdict.allowed";
-        case DiverPlacementVerdict::blockedByCommon: return "DiverPlacementVerdict.blockedByCommon";
-        case DiverPlacementVerdict::blockedTopicMismatch: return "DiverPlacementVerdict.blockedTopicMismatch";
-        case DiverPlacementVerdict::blockedCommonOnTyped: return "DiverPlacementVerdict.blockedCommonOnTyped";
+        case DiverPlacementVerdict::allowed:
+            return "DiverPlacementVerdict.allowed";
+        case DiverPlacementVerdict::blockedByCommon:
+            return "DiverPlacementVerdict.blockedByCommon";
+        case DiverPlacementVerdict::blockedTopicMismatch:
+            return "DiverPlacementVerdict.blockedTopicMismatch";
+        case DiverPlacementVerdict::blockedCommonOnTyped:
+            return "DiverPlacementVerdict.blockedCommonOnTyped";
     }
     return "DiverPlacementVerdict.allowed";
 }
@@ -44,9 +48,12 @@ std::vector<ControlMatrix> ControlMatrix::forSchool(const School& school) {
     return matrices;
 }
 
-void ControlMatrix::recompute() { _states = _computeStates(); }
+void ControlMatrix::recompute() {
+    _states = _computeStates();
+}
 
-std::vector<std::vector<DiverSlotState>> ControlMatrix::_computeStates(std::optional<std::int64_t> excludeSessionId) const {
+std::vector<std::vector<DiverSlotState>> ControlMatrix::_computeStates(
+    std::optional<std::int64_t> excludeSessionId) const {
     std::vector<std::vector<DiverSlotState>> states;
     if (!_course || !_diverGroup) return states;
     const auto collection = _course->getTimeCollection();

@@ -59,7 +59,8 @@ public:
     // The broken cells of `states`, in day and then slot order.
     std::vector<DiverViolation> violations() const;
 
-    std::vector<std::vector<DiverSlotState>> _computeStates(std::optional<std::int64_t> excludeSessionId = std::nullopt) const;
+    std::vector<std::vector<DiverSlotState>> _computeStates(
+        std::optional<std::int64_t> excludeSessionId = std::nullopt) const;
 
 private:
     std::shared_ptr<Course> _course;

@@ -58,22 +58,20 @@ std::vector<ExportItem> createExportItems(const School& school, const std::set<E
     if (types.count(ExportType::professors)) {
         for (const auto& teacher : school.professors()) {
             if (teacher)
-                items.push_back({"prof_" + std::to_string(teacher->id), teacher->getName(),
-                                 ExportType::professors, teacher});
+                items.push_back(
+                    {"prof_" + std::to_string(teacher->id), teacher->getName(), ExportType::professors, teacher});
         }
     }
     if (types.count(ExportType::rooms)) {
         for (const auto& room : school.rooms()) {
-            if (room)
-                items.push_back(
-                    {"room_" + std::to_string(room->id), room->getName(), ExportType::rooms, room});
+            if (room) items.push_back({"room_" + std::to_string(room->id), room->getName(), ExportType::rooms, room});
         }
     }
     if (types.count(ExportType::meetings)) {
         for (const auto& meeting : school.meetings()) {
             if (meeting)
-                items.push_back({"meet_" + std::to_string(meeting->id), meeting->getName(),
-                                 ExportType::meetings, meeting});
+                items.push_back(
+                    {"meet_" + std::to_string(meeting->id), meeting->getName(), ExportType::meetings, meeting});
         }
     }
     return items;

@@ -1,13 +1,13 @@
 #include "services/export/export_orchestrator.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "objects/course.h"
 #include "objects/school.h"
@@ -37,8 +37,8 @@ fs::path makeSiblingFolder(const fs::path& target, const std::string& role) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path candidate =
-            target.parent_path() / ("." + target.filename().string() + "." + role + "-" +
-                                    std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            target.parent_path() / ("." + target.filename().string() + "." + role + "-" + std::to_string(::getpid()) +
+                                    "-" + std::to_string(counter++));
         std::error_code error;
         if (fs::create_directory(candidate, error)) return candidate;
         if (error) throw fileSystemError("Cannot create " + candidate.string() + ": " + error.message());
@@ -77,8 +77,7 @@ void ExportOrchestrator::_emitProgress(const std::string& message, double fracti
     _progress.notifyListeners();
 }
 
-std::vector<ExportItem> ExportOrchestrator::createExportItems(const School& school,
-                                                              const ExportConfig& config) const {
+std::vector<ExportItem> ExportOrchestrator::createExportItems(const School& school, const ExportConfig& config) const {
     return morvalen::createExportItems(school, config.exportTypes);
 }
 
@@ -101,12 +100,10 @@ ExportOrchestrator::Placement ExportOrchestrator::_createExportDirectory(const E
     if (fs::exists(status)) {
         placement.replacesEarlierExport =
             fs::is_directory(status) && fs::is_regular_file(target / "manifest.json", error);
-        if (!placement.replacesEarlierExport)
-            throw fileSystemError("Export folder already exists: " + target.string());
+        if (!placement.replacesEarlierExport) throw fileSystemError("Export folder already exists: " + target.string());
     }
     fs::create_directories(target.parent_path(), error);
-    if (error)
-        throw fileSystemError("Cannot create " + target.parent_path().string() + ": " + error.message());
+    if (error) throw fileSystemError("Cannot create " + target.parent_path().string() + ": " + error.message());
     placement.staging = makeSiblingFolder(target, "staging");
     return placement;
 }
@@ -128,8 +125,8 @@ void ExportOrchestrator::_placeIntoTarget(const Placement& placement) {
     std::error_code error;
     fs::remove_all(aside, error);
     if (error)
-        std::cerr << "Warning: Failed to remove the earlier export at " << aside.string() << ": "
-                  << error.message() << "\n";
+        std::cerr << "Warning: Failed to remove the earlier export at " << aside.string() << ": " << error.message()
+                  << "\n";
 }
 
 void ExportOrchestrator::_cleanup(const fs::path& directory) {
@@ -163,8 +160,8 @@ ExportResult ExportOrchestrator::exportNow(const ExportConfig& config, const Sch
         manifest.exportDate = toLocalIsoString(std::chrono::system_clock::now());
         manifest.schoolName = school.getName();
         for (const auto& item : items) {
-            manifest.items.push_back({item.id, item.name, typeText(item.type),
-                                      "timetables/tt_" + item.id + ".json", courseOf(item)});
+            manifest.items.push_back(
+                {item.id, item.name, typeText(item.type), "timetables/tt_" + item.id + ".json", courseOf(item)});
         }
         for (const auto& collection : timeCollections) {
             manifest.timeCollectionFiles.push_back("timecollections/tc_" + collection.id + ".json");

@@ -60,8 +60,7 @@ Json TimetableData::toJson() const {
     for (const auto& session : sessions) json["sessions"].push_back(session.toJson());
     if (multiSessionDetails) {
         json["multiSessionDetails"] = Json::array();
-        for (const auto& detail : *multiSessionDetails)
-            json["multiSessionDetails"].push_back(detail.toJson());
+        for (const auto& detail : *multiSessionDetails) json["multiSessionDetails"].push_back(detail.toJson());
     } else {
         json["multiSessionDetails"] = nullptr;
     }

@@ -36,24 +36,22 @@ std::vector<ExportError> ExportValidator::validateJsonWellFormed(const ManifestD
 }
 
 std::vector<ExportError> ExportValidator::validateTimeCollectionReferences(
-    const std::vector<TimetableData>& timetables,
-    const std::vector<TimeCollectionData>& timeCollections) const {
+    const std::vector<TimetableData>& timetables, const std::vector<TimeCollectionData>& timeCollections) const {
     std::set<std::string> known;
     for (const auto& collection : timeCollections) known.insert(collection.id);
     std::vector<ExportError> errors;
     for (const auto& timetable : timetables) {
         for (const auto& id : timetable.timeCollectionIds) {
             if (!known.count(id)) {
-                errors.push_back(invalid("Timetable \"" + timetable.name +
-                                         "\" references non-existent TimeCollection: " + id));
+                errors.push_back(
+                    invalid("Timetable \"" + timetable.name + "\" references non-existent TimeCollection: " + id));
             }
         }
     }
     return errors;
 }
 
-std::vector<ExportError> ExportValidator::validateSessionData(
-    const std::vector<TimetableData>& timetables) const {
+std::vector<ExportError> ExportValidator::validateSessionData(const std::vector<TimetableData>& timetables) const {
     std::vector<ExportError> errors;
     for (const auto& timetable : timetables) {
         const std::string prefix = "Session in timetable \"" + timetable.name + "\" has ";

@@ -17,8 +17,7 @@ public:
                                          const std::vector<TimetableData>& timetables) const;
     std::vector<ExportError> validateJsonWellFormed(const ManifestData& manifest) const;
     std::vector<ExportError> validateTimeCollectionReferences(
-        const std::vector<TimetableData>& timetables,
-        const std::vector<TimeCollectionData>& timeCollections) const;
+        const std::vector<TimetableData>& timetables, const std::vector<TimeCollectionData>& timeCollections) const;
     std::vector<ExportError> validateSessionData(const std::vector<TimetableData>& timetables) const;
 };
 

@@ -24,8 +24,7 @@ void asExportError(const std::string& prefix, F&& write) {
 
 }  // namespace
 
-void JsonGenerator::generateManifest(const std::filesystem::path& directory,
-                                     const ManifestData& manifest) const {
+void JsonGenerator::generateManifest(const std::filesystem::path& directory, const ManifestData& manifest) const {
     asExportError("Failed to generate manifest.json: ",
                   [&] { writeBytes(directory / "manifest.json", jsonText(manifest.toJson())); });
 }

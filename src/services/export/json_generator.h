@@ -14,8 +14,7 @@ public:
     void generateManifest(const std::filesystem::path& directory, const ManifestData& manifest) const;
     void generateTimeCollections(const std::filesystem::path& directory,
                                  const std::vector<TimeCollectionData>& timeCollections) const;
-    void generateTimetables(const std::filesystem::path& directory,
-                            const std::vector<TimetableData>& timetables) const;
+    void generateTimetables(const std::filesystem::path& directory, const std::vector<TimetableData>& timetables) const;
 };
 
 }  // namespace morvalen

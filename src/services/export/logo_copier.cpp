@@ -29,8 +29,7 @@ std::optional<std::string> LogoCopier::logoExtension(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& directory,
-                                                const School& school) const {
+std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& directory, const School& school) const {
     const auto source = schoolLogoFile(school.logoPath(), _directories);
     if (!source) {
         std::cerr << "LogoCopier DEBUG: No school logo, using bundled app logo...\n"

@@ -13,8 +13,7 @@ class School;
 // Puts the school's logo (or the application's) into an export; never fails the export.
 class LogoCopier {
 public:
-    LogoCopier(AssetTextBundle& assets, const Directories& directories)
-        : _assets(assets), _directories(directories) {}
+    LogoCopier(AssetTextBundle& assets, const Directories& directories) : _assets(assets), _directories(directories) {}
 
     // The file name written ("logo.png", "logo.jpg", "logo.svg"), or none.
     std::optional<std::string> copyLogo(const std::filesystem::path& directory, const School& school) const;

@@ -23,8 +23,7 @@ void TemplateCopier::copyTemplates(const std::filesystem::path& directory) const
     }
 }
 
-void TemplateCopier::_copyFile(const std::string& relativePath,
-                               const std::filesystem::path& directory) const {
+void TemplateCopier::_copyFile(const std::string& relativePath, const std::filesystem::path& directory) const {
     try {
         const std::string bytes = _assets.loadString("assets/html_export/" + relativePath);
         const auto target = directory / relativePath;

@@ -32,6 +32,8 @@ void updateAppStrings(const Locale& locale) {
 }
 
 // Screens do not exist yet; until they do, every caller reads the process-wide table.
-S S::of() { return appStrings(); }
+S S::of() {
+    return appStrings();
+}
 
 }  // namespace morvalen

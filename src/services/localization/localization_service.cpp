@@ -6,7 +6,8 @@
 namespace morvalen {
 
 LocalizationService::LocalizationService(KeyValueStore& preferences, SystemLocaleSource systemLocale)
-    : _preferences(preferences), _systemLocale(systemLocale ? std::move(systemLocale) : SystemLocaleSource(&morvalen::systemLocale)) {}
+    : _preferences(preferences),
+      _systemLocale(systemLocale ? std::move(systemLocale) : SystemLocaleSource(&morvalen::systemLocale)) {}
 
 bool LocalizationService::isSupportedCode(std::string_view code) {
     for (std::string_view supported : supportedLanguages) {
@@ -17,7 +18,9 @@ bool LocalizationService::isSupportedCode(std::string_view code) {
     return false;
 }
 
-bool LocalizationService::isSupported(const Locale& locale) { return isSupportedCode(locale.language()); }
+bool LocalizationService::isSupported(const Locale& locale) {
+    return isSupportedCode(locale.language());
+}
 
 Locale LocalizationService::bestSystemLocale() const {
     const std::optional<Locale> system = _systemLocale();

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "interfaces/key_value_store.h"
 #include "interfaces/task.h"
 #include "services/localization/locale.h"
-#include "interfaces/key_value_store.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {

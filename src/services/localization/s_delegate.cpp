@@ -4,10 +4,16 @@
 
 namespace morvalen {
 
-bool SDelegate::isSupported(const Locale& locale) const { return morvalen::isSupported(locale); }
+bool SDelegate::isSupported(const Locale& locale) const {
+    return morvalen::isSupported(locale);
+}
 
-Task<S> SDelegate::load(Locale locale) const { co_return lookupS(locale); }
+Task<S> SDelegate::load(Locale locale) const {
+    co_return lookupS(locale);
+}
 
-bool SDelegate::shouldReload(const SDelegate& /*old*/) const { return false; }
+bool SDelegate::shouldReload(const SDelegate& /*old*/) const {
+    return false;
+}
 
 }  // namespace morvalen

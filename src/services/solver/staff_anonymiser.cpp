@@ -23,10 +23,10 @@ namespace {
 const std::unordered_map<char32_t, char32_t>& plainLetter() {
     static const std::unordered_map<char32_t, char32_t> table = [] {
         const std::pair<char, const char*> rows[] = {
-            {'A', "ÀÁÂÃÄÅĀĂĄ"}, {'C', "ÇĆĈĊČ"},     {'D', "Ď"},        {'E', "ÈÉÊËĒĔĖĘĚ"}, {'G', "ĜĞĠĢ"},
-            {'H', "Ĥ"},         {'I', "ÌÍÎÏĨĪĬĮ"},  {'J', "Ĵ"},        {'K', "Ķ"},         {'L', "ĹĻĽ"},
-            {'N', "ÑŃŅŇ"},      {'O', "ÒÓÔÕÖŌŎŐ"},  {'R', "ŔŖŘ"},      {'S', "ŚŜŞŠ"},      {'T', "ŢŤ"},
-            {'U', "ÙÚÛÜŨŪŬŮŰŲ"}, {'W', "Ŵ"},        {'Y', "ÝŸŶ"},      {'Z', "ŹŻŽ"},
+            {'A', "ÀÁÂÃÄÅĀĂĄ"},  {'C', "ÇĆĈĊČ"},    {'D', "Ď"},   {'E', "ÈÉÊËĒĔĖĘĚ"}, {'G', "ĜĞĠĢ"},
+            {'H', "Ĥ"},          {'I', "ÌÍÎÏĨĪĬĮ"}, {'J', "Ĵ"},   {'K', "Ķ"},         {'L', "ĹĻĽ"},
+            {'N', "ÑŃŅŇ"},       {'O', "ÒÓÔÕÖŌŎŐ"}, {'R', "ŔŖŘ"}, {'S', "ŚŜŞŠ"},      {'T', "ŢŤ"},
+            {'U', "ÙÚÛÜŨŪŬŮŰŲ"}, {'W', "Ŵ"},        {'Y', "ÝŸŶ"}, {'Z', "ŹŻŽ"},
         };
         std::unordered_map<char32_t, char32_t> map;
         for (const auto& [plain, letters] : rows) {
@@ -46,9 +46,9 @@ const std::unordered_map<char32_t, char32_t>& plainLetter() {
 }
 
 bool isParticle(const std::string& lowerWord) {
-    static const char* const particles[] = {"de", "del", "la", "las", "los", "da", "das", "do", "dos",
-                                            "di", "van", "von", "der", "den", "y",   "e",   "i",   "le",
-                                            "du", "st", "mr", "mrs", "ms", "dr",  "prof"};
+    static const char* const particles[] = {"de", "del", "la",  "las", "los", "da", "das", "do", "dos",
+                                            "di", "van", "von", "der", "den", "y",  "e",   "i",  "le",
+                                            "du", "st",  "mr",  "mrs", "ms",  "dr", "prof"};
     return std::any_of(std::begin(particles), std::end(particles),
                        [&](const char* particle) { return lowerWord == particle; });
 }
@@ -133,10 +133,16 @@ std::u32string folded(std::string_view value) {
     return out;
 }
 
-bool isWordCharacter(char32_t cp) { return cp == U'_' || text::isLetter(cp) || text::isNumber(cp); }
+bool isWordCharacter(char32_t cp) {
+    return cp == U'_' || text::isLetter(cp) || text::isNumber(cp);
+}
 
-bool isOpeningQuote(char32_t cp) { return cp == U'\'' || cp == U'"' || cp == U'\u2018' || cp == U'\u201C'; }
-bool isClosingQuote(char32_t cp) { return cp == U'\'' || cp == U'"' || cp == U'\u2019' || cp == U'\u201D'; }
+bool isOpeningQuote(char32_t cp) {
+    return cp == U'\'' || cp == U'"' || cp == U'\u2018' || cp == U'\u201C';
+}
+bool isClosingQuote(char32_t cp) {
+    return cp == U'\'' || cp == U'"' || cp == U'\u2019' || cp == U'\u201D';
+}
 bool continuesNameWord(char32_t cp) {
     return text::isLetter(cp) || text::isMark(cp) || cp == U'.' || cp == U'\u2019' || cp == U'-';
 }

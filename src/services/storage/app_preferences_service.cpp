@@ -12,7 +12,9 @@
 
 namespace morvalen {
 
-void AppPreferencesService::initialize(std::shared_ptr<KeyValueStore> store) { _store = std::move(store); }
+void AppPreferencesService::initialize(std::shared_ptr<KeyValueStore> store) {
+    _store = std::move(store);
+}
 
 void AppPreferencesService::saveSession(const SessionState& state) {
     if (!_store) {
@@ -46,8 +48,7 @@ std::optional<SessionState> AppPreferencesService::loadSession() {
         try {
             _store->remove(sessionStateKey);
         } catch (const std::exception& removeError) {
-            LogSink::write(std::string("AppPreferencesService: could not remove session data — ") +
-                           removeError.what());
+            LogSink::write(std::string("AppPreferencesService: could not remove session data — ") + removeError.what());
         }
         return std::nullopt;
     }
@@ -196,8 +197,8 @@ std::map<std::string, std::int64_t> AppPreferencesService::getIgnoredBackups() c
                 return {};
             }
             // A fraction is cut off, as an integer conversion does.
-            backups[path] = value.is_number_float() ? static_cast<std::int64_t>(std::trunc(number))
-                                                    : value.get<std::int64_t>();
+            backups[path] =
+                value.is_number_float() ? static_cast<std::int64_t>(std::trunc(number)) : value.get<std::int64_t>();
         }
         return backups;
     } catch (const std::exception&) {
@@ -244,7 +245,9 @@ void AppPreferencesService::setSolverResultUploadOptOut(bool optOut) {
 
 namespace {
 
-bool validWidth(double width) { return std::isfinite(width) && width >= 0.0; }
+bool validWidth(double width) {
+    return std::isfinite(width) && width >= 0.0;
+}
 
 }  // namespace
 

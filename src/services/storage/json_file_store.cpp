@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -85,7 +85,9 @@ std::optional<std::string> JsonFileStore::defaultPath() {
     return base + "/morvalen-timetable/preferences.json";
 }
 
-bool JsonFileStore::containsKey(std::string_view key) const { return lookUp(_data->map, key) != nullptr; }
+bool JsonFileStore::containsKey(std::string_view key) const {
+    return lookUp(_data->map, key) != nullptr;
+}
 
 std::optional<std::string> JsonFileStore::getString(std::string_view key) const {
     const Json* value = lookUp(_data->map, key);
@@ -151,7 +153,9 @@ std::optional<bool> JsonFileStore::getBool(std::string_view key) const {
     return value->get<bool>();
 }
 
-void JsonFileStore::setString(std::string_view key, const std::string& value) { _put(key, Json(value)); }
+void JsonFileStore::setString(std::string_view key, const std::string& value) {
+    _put(key, Json(value));
+}
 
 void JsonFileStore::setStringList(std::string_view key, const std::vector<std::string>& value) {
     _put(key, Json(value));
@@ -167,9 +171,13 @@ void JsonFileStore::setDouble(std::string_view key, double value) {
     }
 }
 
-void JsonFileStore::setBool(std::string_view key, bool value) { _put(key, Json(value)); }
+void JsonFileStore::setBool(std::string_view key, bool value) {
+    _put(key, Json(value));
+}
 
-void JsonFileStore::remove(std::string_view key) { _put(key, OwnedJson()); }
+void JsonFileStore::remove(std::string_view key) {
+    _put(key, OwnedJson());
+}
 
 void JsonFileStore::_put(std::string_view key, OwnedJson value) {
     Json previous = _data->map;

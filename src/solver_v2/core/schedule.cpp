@@ -27,7 +27,9 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
     _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
 }
 
-void Schedule::unassign(const Session& session) { unassign(session.id()); }
+void Schedule::unassign(const Session& session) {
+    unassign(session.id());
+}
 
 void Schedule::unassign(const std::string& id) {
     const auto found = _index.find(id);
@@ -67,7 +69,8 @@ nlohmann::ordered_json Schedule::toJson() const {
     nlohmann::ordered_json rooms = nlohmann::ordered_json::object();
     for (const auto& entry : _entries) {
         assignments[entry.id] = entry.slot.toJson();
-        rooms[entry.id] = entry.room ? nlohmann::ordered_json(std::to_string(entry.room->id)) : nlohmann::ordered_json();
+        rooms[entry.id] =
+            entry.room ? nlohmann::ordered_json(std::to_string(entry.room->id)) : nlohmann::ordered_json();
     }
     nlohmann::ordered_json out;
     out["assignments"] = std::move(assignments);
@@ -80,8 +83,8 @@ nlohmann::ordered_json Schedule::toJson() const {
 std::string Schedule::toString() const {
     char score[32];
     std::snprintf(score, sizeof score, "%.2f", softConstraintScore());
-    return "Schedule(assigned: " + std::to_string(assignedCount()) + ", violations: " +
-           std::to_string(_violations.size()) + ", score: " + score + ")";
+    return "Schedule(assigned: " + std::to_string(assignedCount()) +
+           ", violations: " + std::to_string(_violations.size()) + ", score: " + score + ")";
 }
 
 }  // namespace morvalen::solver

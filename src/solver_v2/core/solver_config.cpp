@@ -38,10 +38,11 @@ nlohmann::ordered_json SolverConfig::toJson() const {
 }
 
 std::string SolverConfig::toString() const {
-    return "SolverConfig(minCluster: " + std::to_string(minClusterSize) + ", maxCluster: " +
-           std::to_string(maxClusterSize) + ", backtrackingTimeout: " + std::to_string(wholeSeconds(backtrackingTimeout)) +
-           "s, saIterations: " + std::to_string(simulatedAnnealingIterations) + ", gaPopulation: " +
-           std::to_string(geneticPopulationSize) + ")";
+    return "SolverConfig(minCluster: " + std::to_string(minClusterSize) +
+           ", maxCluster: " + std::to_string(maxClusterSize) +
+           ", backtrackingTimeout: " + std::to_string(wholeSeconds(backtrackingTimeout)) +
+           "s, saIterations: " + std::to_string(simulatedAnnealingIterations) +
+           ", gaPopulation: " + std::to_string(geneticPopulationSize) + ")";
 }
 
 bool SolverConfig::_mapEquals(const std::vector<std::pair<std::string, double>>& a,

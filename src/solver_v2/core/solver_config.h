@@ -22,7 +22,7 @@ struct SolverConfig {
     double geneticMutationRate = 0.1;
     // In their fixed order.
     std::vector<std::pair<std::string, double>> constraintWeights = {
-        {"professor", 100.0}, {"studentGroup", 100.0}, {"room", 80.0},       {"prerequisite", 90.0},
+        {"professor", 100.0}, {"studentGroup", 100.0}, {"room", 80.0},           {"prerequisite", 90.0},
         {"course", 40.0},     {"department", 20.0},    {"timePreference", 30.0}, {"roomType", 10.0}};
 
     static SolverConfig defaultConfig() { return {}; }

@@ -18,7 +18,9 @@
 
 namespace morvalen::solver {
 
-std::size_t Session::hashCode() const { return std::hash<std::string>{}(id()); }
+std::size_t Session::hashCode() const {
+    return std::hash<std::string>{}(id());
+}
 
 // ---- MeetingSession ----
 
@@ -33,9 +35,13 @@ std::vector<std::shared_ptr<Professor>> MeetingSession::participants() const {
     return {};
 }
 
-std::string MeetingSession::name() const { return _meeting ? _meeting->getName() : ""; }
+std::string MeetingSession::name() const {
+    return _meeting ? _meeting->getName() : "";
+}
 
-int MeetingSession::durationMinutes() const { return _meeting ? static_cast<int>(_meeting->duration) : 60; }
+int MeetingSession::durationMinutes() const {
+    return _meeting ? static_cast<int>(_meeting->duration) : 60;
+}
 
 std::string MeetingSession::toString() const {
     return "MeetingSession(" + name() + ", " + std::to_string(durationMinutes()) + "min)";
@@ -60,9 +66,13 @@ const std::shared_ptr<GroupLecture>& LectureSession::groupLecture() const {
     return _groupLecture;
 }
 
-std::string LectureSession::id() const { return _groupLecture ? std::to_string(_groupLecture->id) : ""; }
+std::string LectureSession::id() const {
+    return _groupLecture ? std::to_string(_groupLecture->id) : "";
+}
 
-std::string LectureSession::name() const { return _groupLecture ? _groupLecture->getName() : ""; }
+std::string LectureSession::name() const {
+    return _groupLecture ? _groupLecture->getName() : "";
+}
 
 std::string LectureSession::toString() const {
     return "LectureSession(" + name() + ", " + std::to_string(durationMinutes()) + "min)";
@@ -135,7 +145,9 @@ V1SessionAdapter::V1SessionAdapter(std::shared_ptr<GroupLecture> groupLecture,
     if (_v1Session) _preferredSlot = _computePreferredSlot(*_v1Session);
 }
 
-std::string V1SessionAdapter::id() const { return _v1Session ? std::to_string(_v1Session->id) : ""; }
+std::string V1SessionAdapter::id() const {
+    return _v1Session ? std::to_string(_v1Session->id) : "";
+}
 
 int V1SessionAdapter::durationMinutes() const {
     if (!_v1Session) return 60;

@@ -10,13 +10,18 @@
 
 namespace morvalen::solver {
 
-int indexOf(WeekPattern pattern) { return static_cast<int>(pattern); }
+int indexOf(WeekPattern pattern) {
+    return static_cast<int>(pattern);
+}
 
 std::string toString(WeekPattern pattern) {
     switch (pattern) {
-        case WeekPattern::oddWeeks: return "WeekPattern.oddWeeks";
-        case WeekPattern::evenWeeks: return "WeekPattern.evenWeeks";
-        case WeekPattern::everyWeek: break;
+        case WeekPattern::oddWeeks:
+            return "WeekPattern.oddWeeks";
+        case WeekPattern::evenWeeks:
+            return "WeekPattern.evenWeeks";
+        case WeekPattern::everyWeek:
+            break;
     }
     return "WeekPattern.everyWeek";
 }

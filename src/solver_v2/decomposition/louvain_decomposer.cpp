@@ -77,9 +77,8 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
             double best = 0.0;
             for (const auto c : met) {
                 if (c == own) continue;
-                const double gain = m == 0.0 ? 0.0
-                                             : static_cast<double>(towards[c]) / m -
-                                                   communityDegree[c] * k / (2.0 * m * m);
+                const double gain =
+                    m == 0.0 ? 0.0 : static_cast<double>(towards[c]) / m - communityDegree[c] * k / (2.0 * m * m);
                 if (gain > best) {
                     best = gain;
                     chosen = c;
@@ -208,7 +207,8 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMinimumSize(std::vector<S
         for (std::size_t node = 0; node < graph.nodeCount(); ++node) {
             const auto p = cluster[node];
             if (p == none) continue;
-            for (const auto& edge : graph.row(node)) (cluster[edge.to] == p ? twiceInternal[p] : external[p]) += edge.weight;
+            for (const auto& edge : graph.row(node))
+                (cluster[edge.to] == p ? twiceInternal[p] : external[p]) += edge.weight;
         }
         for (std::size_t p = 0; p < parts.size(); ++p) {
             auto* part = parts[p];

@@ -29,9 +29,12 @@ ClusterCoupling couplingOf(double externalWeight) {
 
 std::string toString(ClusterCoupling coupling) {
     switch (coupling) {
-        case ClusterCoupling::independent: return "ClusterCoupling.independent";
-        case ClusterCoupling::weak: return "ClusterCoupling.weak";
-        case ClusterCoupling::strong: break;
+        case ClusterCoupling::independent:
+            return "ClusterCoupling.independent";
+        case ClusterCoupling::weak:
+            return "ClusterCoupling.weak";
+        case ClusterCoupling::strong:
+            break;
     }
     return "ClusterCoupling.strong";
 }
@@ -90,11 +93,11 @@ std::size_t DecompositionResult::totalSessions() const {
 
 std::string DecompositionResult::toString() const {
     return "DecompositionResult(total: " + std::to_string(totalClusters()) + " clusters, " +
-           std::to_string(totalSessions()) + " sessions, priority: " +
-           std::to_string(priorityCluster ? priorityCluster->size() : 0) + ", independent: " +
-           std::to_string(independentClusters.size()) + ", weakly coupled: " +
-           std::to_string(weaklyCoupledClusters.size()) + ", strongly coupled: " +
-           std::to_string(stronglyCoupledClusters.size()) + ")";
+           std::to_string(totalSessions()) +
+           " sessions, priority: " + std::to_string(priorityCluster ? priorityCluster->size() : 0) +
+           ", independent: " + std::to_string(independentClusters.size()) +
+           ", weakly coupled: " + std::to_string(weaklyCoupledClusters.size()) +
+           ", strongly coupled: " + std::to_string(stronglyCoupledClusters.size()) + ")";
 }
 
 }  // namespace morvalen::solver

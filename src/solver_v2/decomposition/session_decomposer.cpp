@@ -34,13 +34,20 @@ DecompositionResult SessionDecomposer::_classify(std::optional<SessionCluster> p
     result.priorityCluster = std::move(priority);
     for (auto& cluster : clusters) {
         switch (cluster.coupling()) {
-            case ClusterCoupling::independent: result.independentClusters.push_back(std::move(cluster)); break;
-            case ClusterCoupling::weak: result.weaklyCoupledClusters.push_back(std::move(cluster)); break;
-            case ClusterCoupling::strong: result.stronglyCoupledClusters.push_back(std::move(cluster)); break;
+            case ClusterCoupling::independent:
+                result.independentClusters.push_back(std::move(cluster));
+                break;
+            case ClusterCoupling::weak:
+                result.weaklyCoupledClusters.push_back(std::move(cluster));
+                break;
+            case ClusterCoupling::strong:
+                result.stronglyCoupledClusters.push_back(std::move(cluster));
+                break;
         }
     }
-    std::stable_sort(result.weaklyCoupledClusters.begin(), result.weaklyCoupledClusters.end(),
-                     [](const SessionCluster& a, const SessionCluster& b) { return a.externalWeight < b.externalWeight; });
+    std::stable_sort(
+        result.weaklyCoupledClusters.begin(), result.weaklyCoupledClusters.end(),
+        [](const SessionCluster& a, const SessionCluster& b) { return a.externalWeight < b.externalWeight; });
     return result;
 }
 

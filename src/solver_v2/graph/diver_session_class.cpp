@@ -41,7 +41,8 @@ std::optional<DiverSessionClass> DiverSessionClass::of(const Session& session) {
     return std::nullopt;
 }
 
-bool DiverSessionClass::conflicts(const std::optional<DiverSessionClass>& a, const std::optional<DiverSessionClass>& b) {
+bool DiverSessionClass::conflicts(const std::optional<DiverSessionClass>& a,
+                                  const std::optional<DiverSessionClass>& b) {
     if (!a || !b || a->diverGroupId != b->diverGroupId) return false;
     return diverTagsConflict(a->topicId, b->topicId);
 }

@@ -8,7 +8,8 @@
 namespace morvalen::solver {
 
 std::string SessionNode::toString() const {
-    return "SessionNode(" + (session ? session->name() : std::string()) + ", fixed: " + (fixed ? "true" : "false") + ")";
+    return "SessionNode(" + (session ? session->name() : std::string()) + ", fixed: " + (fixed ? "true" : "false") +
+           ")";
 }
 
 std::size_t SessionGraph::addNode(SessionPtr session, bool fixed, std::optional<std::int64_t> label) {
@@ -22,7 +23,8 @@ std::size_t SessionGraph::addNode(SessionPtr session, bool fixed, std::optional<
 }
 
 void SessionGraph::_setInRow(Row& row, std::uint32_t to, Weight weight) {
-    const auto at = std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
+    const auto at =
+        std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
     if (at != row.end() && at->to == to) {
         if (weight == 0) {
             row.erase(at);
@@ -52,7 +54,8 @@ SessionGraph::Weight SessionGraph::weight(std::size_t a, std::size_t b) const {
     if (a >= _rows.size()) return 0;
     const auto& row = _rows[a];
     const auto to = static_cast<std::uint32_t>(b);
-    const auto at = std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
+    const auto at =
+        std::lower_bound(row.begin(), row.end(), to, [](const Edge& e, std::uint32_t t) { return e.to < t; });
     return at != row.end() && at->to == to ? at->weight : Weight{0};
 }
 

@@ -164,7 +164,8 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         const auto sc = static_cast<std::size_t>(chosen);
         const auto& session = _sessions[sc];
         if (domains[sc].empty()) {
-            trace.reason = "MRV picked session #" + std::to_string(chosen) + " (" + text(chosen) + ") with empty domain";
+            trace.reason =
+                "MRV picked session #" + std::to_string(chosen) + " (" + text(chosen) + ") with empty domain";
             _noteBest(schedule, trace.placed, session);
             return std::nullopt;
         }

@@ -23,10 +23,16 @@ namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
-const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
+const LectureSession* asLecture(const Session& session) {
+    return dynamic_cast<const LectureSession*>(&session);
+}
+const V1SessionAdapter* asAdapter(const Session& session) {
+    return dynamic_cast<const V1SessionAdapter*>(&session);
+}
 
-void log(const std::string& line) { LogSink::write(line); }
+void log(const std::string& line) {
+    LogSink::write(line);
+}
 
 std::string oneDecimal(double value) {
     char buffer[32];
@@ -140,7 +146,9 @@ void BacktrackingSolver::_place(Schedule& schedule, int i, int v) {
                     _rooms[static_cast<std::size_t>(i)]);
 }
 
-void BacktrackingSolver::_unplace(Schedule& schedule, int i) { schedule.unassign(_ids[static_cast<std::size_t>(i)]); }
+void BacktrackingSolver::_unplace(Schedule& schedule, int i) {
+    schedule.unassign(_ids[static_cast<std::size_t>(i)]);
+}
 
 bool BacktrackingSolver::_spanFits(int i, int v) const {
     return _startOk[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)] != 0;
@@ -153,9 +161,13 @@ bool BacktrackingSolver::_isCandidate(int i, int v, const Schedule& schedule) {
                         *_school);
 }
 
-bool BacktrackingSolver::_timedOut() const { return _clock->monotonicNow() - _start > _timeout; }
+bool BacktrackingSolver::_timedOut() const {
+    return _clock->monotonicNow() - _start > _timeout;
+}
 
-void BacktrackingSolver::_yield() { _yieldHook(); }
+void BacktrackingSolver::_yield() {
+    _yieldHook();
+}
 
 bool BacktrackingSolver::_askCancel() {
     if (_shouldCancel && _shouldCancel()) {
@@ -238,9 +250,9 @@ bool BacktrackingSolver::_matchesPreferredSlot(const Session& session, const Tim
 // ---- Tables ----
 
 std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(const SessionList& sessions,
-                                                                              const std::vector<TimeSlot>& slots,
-                                                                              const Schedule& schedule,
-                                                                              const School& school) {
+                                                                             const std::vector<TimeSlot>& slots,
+                                                                             const Schedule& schedule,
+                                                                             const School& school) {
     (void)school;
     Domains domains(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
@@ -593,8 +605,9 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
             if (restart == 0) {
                 _restartRandom.reset();
             } else {
-                _restartRandom.emplace(_runSeed == 0 ? static_cast<std::uint64_t>(restart)
-                                                     : derivedSeed(_runSeed, 100 + static_cast<std::uint64_t>(restart)));
+                _restartRandom.emplace(_runSeed == 0
+                                           ? static_cast<std::uint64_t>(restart)
+                                           : derivedSeed(_runSeed, 100 + static_cast<std::uint64_t>(restart)));
             }
             Domains restartDomains = *domains;
             unassigned.reset(n);

@@ -106,11 +106,11 @@ protected:
     // An insertion-ordered set of session indices with constant-time membership.
     class IndexSet {
     public:
-        void reset(int n);           // 0 to n - 1 in order
-        void clear(int n);           // empty, room for n
+        void reset(int n);  // 0 to n - 1 in order
+        void clear(int n);  // empty, room for n
         bool contains(int i) const { return _member[static_cast<std::size_t>(i)] != 0; }
         void erase(int i);
-        void pushBack(int i);        // appended at the end of the order
+        void pushBack(int i);  // appended at the end of the order
         bool empty() const { return _order.empty(); }
         int size() const { return static_cast<int>(_order.size()); }
         const std::vector<int>& order() const { return _order; }
@@ -248,7 +248,7 @@ protected:
     std::vector<int> _swapPos;
 
     // Search scratch, kept between nodes so the search does not allocate.
-    std::vector<std::pair<int, int>> _removed;  // (peer, value) taken out by forward checking
+    std::vector<std::pair<int, int>> _removed;                  // (peer, value) taken out by forward checking
     std::vector<std::vector<std::pair<int, int>>> _nodeValues;  // per depth: (score, value)
 };
 

@@ -5,8 +5,8 @@
 
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
-#include "objects/group_sub_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/relations/lecture_relation.h"
@@ -27,8 +27,12 @@ namespace {
 // Only the first checks of a cluster solve are traced, so a long search stays quiet.
 constexpr int tracedChecks = 30;
 
-const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
-const V1SessionAdapter* asAdapter(const Session& session) { return dynamic_cast<const V1SessionAdapter*>(&session); }
+const LectureSession* asLecture(const Session& session) {
+    return dynamic_cast<const LectureSession*>(&session);
+}
+const V1SessionAdapter* asAdapter(const Session& session) {
+    return dynamic_cast<const V1SessionAdapter*>(&session);
+}
 
 // The school's group lectures; none when the school cannot list them.
 std::vector<std::shared_ptr<GroupLecture>> groupLecturesOf(const School& school) {
@@ -273,7 +277,9 @@ bool ClusterSolver::_hasProfessor(const Session& session, std::int64_t professor
     return _isProfessor(session, professorId);
 }
 
-SessionPtr ClusterSolver::_findSession(const std::string& id, const School& school) { return _cachedOrFound(id, school); }
+SessionPtr ClusterSolver::_findSession(const std::string& id, const School& school) {
+    return _cachedOrFound(id, school);
+}
 
 SessionPtr ClusterSolver::_cachedOrFound(const std::string& id, const School& school) {
     if (const auto found = _sessionCache.find(id); found != _sessionCache.end()) return found->second;
@@ -487,8 +493,8 @@ int ClusterSolver::_worstWishOverOverlap(const Wisher* wisher, int day, const st
     return worst;
 }
 
-bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school,
-                                      int threshold, bool roomFailureEnds) const {
+bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school, int threshold,
+                                      bool roomFailureEnds) const {
     const auto* lecture = asLecture(session);
     if (!lecture) return false;
     const auto& groupLecture = lecture->groupLecture();  // throws for a lecture session without one

@@ -22,18 +22,20 @@
 #include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/professor_profile.h"
 #include "objects/profiles/profile.h"
-#include "time/mv_interval.h"
 #include "objects/profiles/session_distance_item.h"
 #include "objects/profiles/stay_max_item.h"
 #include "objects/school.h"
 #include "solver_v2/solvers/cluster_solver.h"
+#include "time/mv_interval.h"
 #include "time/time_collection.h"
 
 namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+const LectureSession* asLecture(const Session& session) {
+    return dynamic_cast<const LectureSession*>(&session);
+}
 
 // Days of the week grid: the main collection's, else 5.
 int daysOfWeek(const School& school) {
@@ -249,8 +251,8 @@ bool ClusterSolver::_violatesMaxConsecutiveDays(const Schedule& schedule, const 
     });
 }
 
-bool ClusterSolver::_violatesMaxDailyPermanence(const Schedule& schedule, const Session& session,
-                                                const TimeSlot& slot, const School& school) const {
+bool ClusterSolver::_violatesMaxDailyPermanence(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                                const School& school) const {
     const auto candidate = _coverOf(session, slot, school);
     return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
         if (!profile.maxDailyStayItem()) return false;
@@ -362,7 +364,9 @@ bool ClusterSolver::_violatesMaxContinuousSessions(const Schedule& schedule, con
             const auto* other = view.session;
             if (!other || !_hasProfessor(*other, teacher.id, view.facts)) continue;
             const auto cover = _coverWith(*other, view.facts, entry.slot, school);
-            runs.push_back({cover.start, cover.end, std::max(1, view.facts && view.facts->valid ? view.facts->slotLength : other->slotLength())});
+            runs.push_back(
+                {cover.start, cover.end,
+                 std::max(1, view.facts && view.facts->valid ? view.facts->slotLength : other->slotLength())});
         }
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
         int longest = runs.front().slots;
@@ -449,7 +453,8 @@ bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, c
         if (!morningEnd) return false;
         const int m = morningEnd->getDayMinute();
         const bool morning = slot.startMinute() < m;
-        const auto limit = morning ? enabledValue(profile->maxMorningsItem()) : enabledValue(profile->maxAfternoonsItem());
+        const auto limit =
+            morning ? enabledValue(profile->maxMorningsItem()) : enabledValue(profile->maxAfternoonsItem());
         if (limit < 1) return false;
         int count = 0;
         for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {

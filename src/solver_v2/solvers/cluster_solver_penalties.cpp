@@ -17,7 +17,9 @@ namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) { return dynamic_cast<const LectureSession*>(&session); }
+const LectureSession* asLecture(const Session& session) {
+    return dynamic_cast<const LectureSession*>(&session);
+}
 
 std::string lowerAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -143,8 +145,9 @@ std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(con
             if (!entry.room || entry.room->id != room->id) continue;
             // Placed sessions count with their whole span too.
             const auto view = _view(entry);
-            const auto placed =
-                view.session ? _spanWith(*view.session, view.facts, entry.slot, school).value_or(entry.slot) : entry.slot;
+            const auto placed = view.session
+                                    ? _spanWith(*view.session, view.facts, entry.slot, school).value_or(entry.slot)
+                                    : entry.slot;
             if (covered.overlaps(placed)) {
                 free = false;
                 break;

@@ -41,8 +41,8 @@ struct GlibExecutorSource {
 
 namespace {
 
-GSourceFuncs executorFuncs = {GlibExecutorSource::prepare, GlibExecutorSource::check, GlibExecutorSource::dispatch,
-                              nullptr, nullptr, nullptr};
+GSourceFuncs executorFuncs = {
+    GlibExecutorSource::prepare, GlibExecutorSource::check, GlibExecutorSource::dispatch, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -68,15 +68,20 @@ GlibExecutor::~GlibExecutor() {
     }
 }
 
-const Clock& GlibExecutor::clock() const { return systemClock(); }
+const Clock& GlibExecutor::clock() const {
+    return systemClock();
+}
 
-Executor::Handle GlibExecutor::post(Job job) { return postDelayed(Duration::zero(), std::move(job)); }
+Executor::Handle GlibExecutor::post(Job job) {
+    return postDelayed(Duration::zero(), std::move(job));
+}
 
 Executor::Handle GlibExecutor::postDelayed(Duration delay, Job job) {
     Handle handle;
     {
         std::lock_guard lock(_mutex);
-        handle = _queue.push(clock().monotonicNow() + (delay > Duration::zero() ? delay : Duration::zero()), std::move(job));
+        handle =
+            _queue.push(clock().monotonicNow() + (delay > Duration::zero() ? delay : Duration::zero()), std::move(job));
     }
     g_main_context_wakeup(g_main_context_default());
     return handle;
@@ -96,7 +101,9 @@ std::optional<Executor::Duration> GlibExecutor::_nextDue() const {
     return _queue.nextDue();
 }
 
-void GlibExecutor::_runDue() { runPending(); }
+void GlibExecutor::_runDue() {
+    runPending();
+}
 
 std::size_t GlibExecutor::runPending() {
     const Duration now = clock().monotonicNow();

@@ -11,10 +11,14 @@ namespace {
 
 const char* pageName(HomeScreen home) {
     switch (home) {
-        case HomeScreen::spinner: return "spinner";
-        case HomeScreen::login: return "login";
-        case HomeScreen::completeProfile: return "complete-profile";
-        case HomeScreen::main: return "main";
+        case HomeScreen::spinner:
+            return "spinner";
+        case HomeScreen::login:
+            return "login";
+        case HomeScreen::completeProfile:
+            return "complete-profile";
+        case HomeScreen::main:
+            return "main";
     }
     return "spinner";
 }
@@ -29,7 +33,8 @@ Gtk::Box* page(const char* name) {
 
 }  // namespace
 
-AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages) : _root(root), _host(std::make_unique<Gtk::Overlay>()) {
+AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages)
+    : _root(root), _host(std::make_unique<Gtk::Overlay>()) {
     _host->set_name("toast-host");
     _pages = Gtk::make_managed<Gtk::Stack>();
     _pages->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
@@ -70,11 +75,19 @@ void AppRootView::setSignInPages(SignInPagesFactory factory) {
     _show(_root.home());
 }
 
-Gtk::Widget& AppRootView::widget() { return *_host; }
-Gtk::Overlay& AppRootView::toastHost() { return *_host; }
-Gtk::Box& AppRootView::mainScreen() { return *_main; }
+Gtk::Widget& AppRootView::widget() {
+    return *_host;
+}
+Gtk::Overlay& AppRootView::toastHost() {
+    return *_host;
+}
+Gtk::Box& AppRootView::mainScreen() {
+    return *_main;
+}
 
-std::string AppRootView::visiblePage() const { return _pages->get_visible_child_name(); }
+std::string AppRootView::visiblePage() const {
+    return _pages->get_visible_child_name();
+}
 
 void AppRootView::_show(HomeScreen home) {
     const bool signIn = home == HomeScreen::login || home == HomeScreen::completeProfile;

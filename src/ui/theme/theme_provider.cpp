@@ -137,7 +137,9 @@ ThemeProvider::ThemeProvider() : _impl(std::make_unique<Impl>()) {
     _impl->desktopInterface = desktopInterfaceSettings();
     if (_impl->desktopInterface) {
         _impl->followColorScheme =
-            _impl->desktopInterface->signal_changed("color-scheme").connect([follow](const Glib::ustring&) { follow(); });
+            _impl->desktopInterface->signal_changed("color-scheme").connect([follow](const Glib::ustring&) {
+                follow();
+            });
     }
 }
 

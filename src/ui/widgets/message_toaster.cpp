@@ -25,10 +25,14 @@ namespace {
 
 const char* iconFor(MessageType type) {
     switch (type) {
-        case MessageType::success: return "emblem-ok-symbolic";
-        case MessageType::info: return "dialog-information-symbolic";
-        case MessageType::warning: return "dialog-warning-symbolic";
-        case MessageType::error: return "dialog-error-symbolic";
+        case MessageType::success:
+            return "emblem-ok-symbolic";
+        case MessageType::info:
+            return "dialog-information-symbolic";
+        case MessageType::warning:
+            return "dialog-warning-symbolic";
+        case MessageType::error:
+            return "dialog-error-symbolic";
     }
     return "dialog-information-symbolic";
 }
@@ -49,7 +53,9 @@ MessageToaster::~MessageToaster() {
     _impl->removeToast();
 }
 
-Gtk::Widget* MessageToaster::currentToast() const { return _impl->toast.get(); }
+Gtk::Widget* MessageToaster::currentToast() const {
+    return _impl->toast.get();
+}
 
 void MessageToaster::_onMessages() {
     for (const auto& message : _panel.messages()) {

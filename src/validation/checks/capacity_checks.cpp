@@ -20,7 +20,9 @@ namespace morvalen {
 
 namespace {
 
-bool isMultiLecture(const GroupLecture& lecture) { return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr; }
+bool isMultiLecture(const GroupLecture& lecture) {
+    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
+}
 
 }  // namespace
 
@@ -37,12 +39,13 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
     if (without == 0) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemAssignmentNoRoomTitle(),
-                          texts.problemAssignmentNoRoomDesc(lecture->getDescription(), without,
-                                                            static_cast<long long>(sessions.size())),
-                          lecture,
-                          ProblemDetails{.entityId = std::to_string(lecture->id), .entityType = "GroupLecture",
-                                         .problemType = ProblemType::noRoomAssigned});
+    problems.emplace_back(
+        texts.problemAssignmentNoRoomTitle(),
+        texts.problemAssignmentNoRoomDesc(lecture->getDescription(), without, static_cast<long long>(sessions.size())),
+        lecture,
+        ProblemDetails{.entityId = std::to_string(lecture->id),
+                       .entityType = "GroupLecture",
+                       .problemType = ProblemType::noRoomAssigned});
     return problems;
 }
 
@@ -54,7 +57,8 @@ std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::sha
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemAssignmentNoProfessorTitle(),
                           texts.problemAssignmentNoProfessorDesc(lecture->getDescription()), lecture,
-                          ProblemDetails{.entityId = std::to_string(lecture->id), .entityType = "GroupLecture",
+                          ProblemDetails{.entityId = std::to_string(lecture->id),
+                                         .entityType = "GroupLecture",
                                          .problemType = ProblemType::noProfessorAssigned,
                                          .severity = ProblemSeverity::error});
     return problems;
@@ -110,10 +114,10 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
     if (demand <= capacity) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemCapacityGlobalRoomExceededTitle(),
-                          texts.problemCapacityGlobalRoomExceededDesc(demand, capacity), school,
-                          ProblemDetails{.entityId = "school", .entityType = "School",
-                                         .problemType = ProblemType::schoolWithoutRooms});
+    problems.emplace_back(
+        texts.problemCapacityGlobalRoomExceededTitle(), texts.problemCapacityGlobalRoomExceededDesc(demand, capacity),
+        school,
+        ProblemDetails{.entityId = "school", .entityType = "School", .problemType = ProblemType::schoolWithoutRooms});
     return problems;
 }
 
@@ -127,7 +131,8 @@ std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemResourceInsufficientProfessorsTitle(),
                           texts.problemResourceInsufficientProfessorsDesc(teachers, sessions), school,
-                          ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                          ProblemDetails{.entityId = std::to_string(school->id),
+                                         .entityType = "School",
                                          .problemType = ProblemType::insufficientProfessors});
     return problems;
 }
@@ -152,7 +157,8 @@ std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::sha
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemResourceInsufficientRoomsTitle(),
                           texts.problemResourceInsufficientRoomsDesc(rooms, lective), school,
-                          ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                          ProblemDetails{.entityId = std::to_string(school->id),
+                                         .entityType = "School",
                                          .problemType = ProblemType::insufficientRooms});
     return problems;
 }
@@ -170,7 +176,8 @@ std::vector<TimetableProblem> DuplicateTutorCheck::checkEntity(const std::shared
             auto tutor = group->getTutor();
             if (!tutor) continue;
             const std::string key = std::to_string(tutor->id);
-            auto found = std::find_if(tutors.begin(), tutors.end(), [&](const auto& entry) { return entry.first == key; });
+            auto found =
+                std::find_if(tutors.begin(), tutors.end(), [&](const auto& entry) { return entry.first == key; });
             if (found == tutors.end()) {
                 tutors.push_back({key, Tutored{tutor, {group->getName()}}});
             } else {
@@ -185,12 +192,12 @@ std::vector<TimetableProblem> DuplicateTutorCheck::checkEntity(const std::shared
     for (const auto& [key, entry] : tutors) {
         if (entry.groups.size() < 2) continue;
         const std::string name = entry.tutor->getName();
-        problems.emplace_back(texts.problemDuplicateTutorTitle(name),
-                              texts.problemDuplicateTutorDesc(name, static_cast<long long>(entry.groups.size()),
-                                                              text::join(entry.groups, ", ")),
-                              entry.tutor,
-                              ProblemDetails{.entityType = "Professor",
-                                             .problemType = ProblemType::duplicateTutorAssignment});
+        problems.emplace_back(
+            texts.problemDuplicateTutorTitle(name),
+            texts.problemDuplicateTutorDesc(name, static_cast<long long>(entry.groups.size()),
+                                            text::join(entry.groups, ", ")),
+            entry.tutor,
+            ProblemDetails{.entityType = "Professor", .problemType = ProblemType::duplicateTutorAssignment});
     }
     return problems;
 }

@@ -88,9 +88,7 @@ protected:
 class DuplicateTutorCheck : public EntityCheck<School> {
 public:
     std::string name() const override { return "DuplicateTutorCheck"; }
-    std::string description() const override {
-        return "Checks if a professor is assigned as tutor to multiple groups";
-    }
+    std::string description() const override { return "Checks if a professor is assigned as tutor to multiple groups"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,

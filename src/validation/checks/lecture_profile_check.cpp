@@ -67,7 +67,8 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
     if (!profile) return {};
     std::vector<std::shared_ptr<Session>> counted;
     for (const auto& session : sessionsOf(*lecture))
-        if (session && session->day >= 0 && session->hour >= 0 && isSettled(session->status)) counted.push_back(session);
+        if (session && session->day >= 0 && session->hour >= 0 && isSettled(session->status))
+            counted.push_back(session);
     if (counted.empty()) return {};
 
     const auto collection = lecture->getTimeCollection();
@@ -85,8 +86,10 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
         const auto first = slotAt(*collection, session->day, session->hour);
         if (!first) continue;
         const auto start = first->getStartMinutes();
-        const auto last = slotAt(*collection, session->day, session->hour + std::max<std::int64_t>(session->length(), 1) - 1);
-        const auto end = last ? last->getStartMinutes() + last->getDurationMinutes() : start + first->getDurationMinutes();
+        const auto last =
+            slotAt(*collection, session->day, session->hour + std::max<std::int64_t>(session->length(), 1) - 1);
+        const auto end =
+            last ? last->getStartMinutes() + last->getDurationMinutes() : start + first->getDurationMinutes();
         if (morningEnd && start < morningEnd->getDayMinute()) mornings.insert(session->day);
         if (afternoonStart && end > afternoonStart->getDayMinute()) afternoons.insert(session->day);
     }
@@ -103,9 +106,10 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
     guarded([&] {
         const auto limit = limitOf(profile->maxMorningsItem());
         if (limit > 0 && static_cast<std::int64_t>(mornings.size()) > limit)
-            problems.emplace_back(texts.problemProfileTooManyMorningsTitle(),
-                                  texts.problemProfileTooManyMorningsDesc(static_cast<long long>(mornings.size()), limit),
-                                  lecture, detailsFor(*lecture, ProblemType::profileMorningsUsed));
+            problems.emplace_back(
+                texts.problemProfileTooManyMorningsTitle(),
+                texts.problemProfileTooManyMorningsDesc(static_cast<long long>(mornings.size()), limit), lecture,
+                detailsFor(*lecture, ProblemType::profileMorningsUsed));
     });
     guarded([&] {
         const auto limit = limitOf(profile->maxAfternoonsItem());
@@ -147,7 +151,8 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
         const auto limit = limitOf(profile->sessionDistanceItem());
         if (limit <= 0 || !collection || counted.size() < 2) return;
         std::vector<std::int64_t> offsets(static_cast<std::size_t>(collection->getDays()) + 1, 0);
-        for (int day = 0; day < collection->getDays(); ++day) offsets[day + 1] = offsets[day] + collection->getNumSlots(day);
+        for (int day = 0; day < collection->getDays(); ++day)
+            offsets[day + 1] = offsets[day] + collection->getNumSlots(day);
         const auto total = offsets.back();
         std::vector<std::int64_t> positions;
         for (const auto& session : counted)

@@ -88,12 +88,14 @@ std::vector<TimetableProblem> NonOptionalSublectureCheck::checkEntity(const std:
             problems.emplace_back(texts.problemMultiLectureRequiredSublectureMissingTitle(),
                                   texts.problemMultiLectureRequiredSublectureMissingDesc(group, required->getName(),
                                                                                          lecture->getDescription()),
-                                  lecture, detailsFor(*lecture, std::move(metadata), ProblemType::noSublecturesAssigned));
+                                  lecture,
+                                  detailsFor(*lecture, std::move(metadata), ProblemType::noSublecturesAssigned));
         } else {
             problems.emplace_back(texts.problemMultiLectureRequiredSublectureNotPerformedTitle(),
                                   texts.problemMultiLectureRequiredSublectureNotPerformedDesc(
                                       group, required->getName(), lecture->getDescription()),
-                                  lecture, detailsFor(*lecture, std::move(metadata), ProblemType::noSublecturesAssigned));
+                                  lecture,
+                                  detailsFor(*lecture, std::move(metadata), ProblemType::noSublecturesAssigned));
         }
     }
     return problems;
@@ -113,7 +115,8 @@ std::vector<TimetableProblem> DuplicateRoomInMultiLectureCheck::checkEntity(
         if (!sub) continue;
         for (const auto& room : sub->getRooms()) {
             if (!room || room->id == School::anyRoomId) continue;
-            auto found = std::find_if(uses.begin(), uses.end(), [&](const auto& use) { return use.room->id == room->id; });
+            auto found =
+                std::find_if(uses.begin(), uses.end(), [&](const auto& use) { return use.room->id == room->id; });
             if (found == uses.end()) {
                 uses.push_back({room, {sub->getName()}});
             } else {
@@ -135,10 +138,10 @@ std::vector<TimetableProblem> DuplicateRoomInMultiLectureCheck::checkEntity(
         (*metadata)["roomName"] = use.room->getName();
         (*metadata)["numConflicts"] = use.subLectures.size();
         (*metadata)["subLectureNames"] = use.subLectures;
-        problems.emplace_back(texts.problemMultiLectureDuplicateRoomTitle(),
-                              texts.problemMultiLectureDuplicateRoomDesc(use.room->getName(), quoted,
-                                                                         lecture->getDescription(), group),
-                              lecture, detailsFor(*lecture, std::move(metadata), ProblemType::sessionsColliding));
+        problems.emplace_back(
+            texts.problemMultiLectureDuplicateRoomTitle(),
+            texts.problemMultiLectureDuplicateRoomDesc(use.room->getName(), quoted, lecture->getDescription(), group),
+            lecture, detailsFor(*lecture, std::move(metadata), ProblemType::sessionsColliding));
     }
     return problems;
 }

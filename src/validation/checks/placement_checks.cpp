@@ -212,8 +212,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     if (const auto found = index.resourcesOf.find(session.get()); found != index.resourcesOf.end()) {
         ownKeys = found->second;
     } else {
-        const auto booked =
-            School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{} : bookedRoomsBySession(*school);
+        const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
+                                                           : bookedRoomsBySession(*school);
         const auto rooms = booked.find(std::to_string(session->id));
         ownKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
     }
@@ -238,7 +238,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     for (std::size_t i = 0; i < colliding.size(); ++i)
         problems.emplace_back(texts.problemCollisionConflictTitle(),
                               texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1), session,
-                              ProblemDetails{.entityId = std::to_string(session->id), .entityType = "Session",
+                              ProblemDetails{.entityId = std::to_string(session->id),
+                                             .entityType = "Session",
                                              .problemType = ProblemType::sessionsColliding});
     return problems;
 }
@@ -271,8 +272,9 @@ std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::sha
         limit = 8;
     }
     if (session->length() > limit)
-        problems.emplace_back(texts.problemMeetingTooLongTitle(), texts.problemMeetingTooLongDesc(session->length(), limit),
-                              session, details(ProblemType::timeConstraint));
+        problems.emplace_back(texts.problemMeetingTooLongTitle(),
+                              texts.problemMeetingTooLongDesc(session->length(), limit), session,
+                              details(ProblemType::timeConstraint));
     return problems;
 }
 
@@ -294,8 +296,7 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
     try {
         CombinedWisher wisher(session, collection, school);
         wisher.setResourceUsage(&context);
-        const auto wish =
-            wisher.getResourceWish(static_cast<int>(session->day), static_cast<int>(session->hour));
+        const auto wish = wisher.getResourceWish(static_cast<int>(session->day), static_cast<int>(session->hour));
         const bool forbidden = wish == 2 || wish == CombinedWisher::taken;
         if (!forbidden && wish != 1) return {};
         std::string label;
@@ -374,13 +375,14 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
     }
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemSessionDroppedTitle(),
-                          texts.problemSessionDroppedDesc(label, session->day + 1, session->hour + 1,
-                                                          statusName(session->status)),
-                          std::move(source),
-                          ProblemDetails{.entityId = entityId, .entityType = entityType,
-                                         .problemType = ProblemType::sessionNotFixed,
-                                         .severity = ProblemSeverity::info});
+    problems.emplace_back(
+        texts.problemSessionDroppedTitle(),
+        texts.problemSessionDroppedDesc(label, session->day + 1, session->hour + 1, statusName(session->status)),
+        std::move(source),
+        ProblemDetails{.entityId = entityId,
+                       .entityType = entityType,
+                       .problemType = ProblemType::sessionNotFixed,
+                       .severity = ProblemSeverity::info});
     return problems;
 }
 

@@ -37,9 +37,7 @@ private:
 class MeetingValidationCheck : public EntityCheck<Session> {
 public:
     std::string name() const override { return "MeetingValidationCheck"; }
-    std::string description() const override {
-        return "Validates meeting constraints (Professor, Room, Duration)";
-    }
+    std::string description() const override { return "Validates meeting constraints (Professor, Room, Duration)"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,

@@ -33,7 +33,9 @@ std::shared_ptr<MVInterval> slotAt(const TimeCollection& collection, std::int64_
     return collection.getInterval(static_cast<int>(day), static_cast<int>(slot));
 }
 
-std::int64_t lengthOf(const Session& session) { return std::max<std::int64_t>(session.length(), 1); }
+std::int64_t lengthOf(const Session& session) {
+    return std::max<std::int64_t>(session.length(), 1);
+}
 
 // 330 → "5h 30m", 360 → "6h".
 std::string durationText(std::int64_t minutes) {
@@ -85,7 +87,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
     // Days in the order in which they first occur among the sessions.
     std::vector<std::pair<std::int64_t, std::vector<const Session*>>> byDay;
     for (const auto* session : counted) {
-        auto found = std::find_if(byDay.begin(), byDay.end(), [&](const auto& entry) { return entry.first == session->day; });
+        auto found =
+            std::find_if(byDay.begin(), byDay.end(), [&](const auto& entry) { return entry.first == session->day; });
         if (found == byDay.end()) {
             byDay.push_back({session->day, {session}});
         } else {
@@ -104,12 +107,12 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
     std::vector<TimetableProblem> problems;
     const auto add = [&](std::string title, std::string description, ProblemType type,
                          ProblemSeverity severity = ProblemSeverity::error) {
-        problems.emplace_back(std::move(title), std::move(description), teacher,
-                              ProblemDetails{.entityId = teacher ? std::optional<std::string>(std::to_string(teacher->id))
-                                                                 : std::nullopt,
-                                             .entityType = "Professor",
-                                             .problemType = type,
-                                             .severity = severity});
+        problems.emplace_back(
+            std::move(title), std::move(description), teacher,
+            ProblemDetails{.entityId = teacher ? std::optional<std::string>(std::to_string(teacher->id)) : std::nullopt,
+                           .entityType = "Professor",
+                           .problemType = type,
+                           .severity = severity});
     };
     const auto hasDay = [&](std::int64_t day) {
         return std::any_of(byDay.begin(), byDay.end(), [&](const auto& entry) { return entry.first == day; });
@@ -121,8 +124,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         if (required <= 0) return;
         const auto free = numDays - static_cast<std::int64_t>(byDay.size());
         if (free < required)
-            add(texts.problemProfileLogicNotEnoughFreeDaysTitle(), texts.problemProfileLogicNotEnoughFreeDaysDesc(free, required),
-                ProblemType::profileDaysFree);
+            add(texts.problemProfileLogicNotEnoughFreeDaysTitle(),
+                texts.problemProfileLogicNotEnoughFreeDaysDesc(free, required), ProblemType::profileDaysFree);
     });
 
     // 2. and 3. Free afternoons and mornings.
@@ -148,7 +151,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         const auto free = numDays - used;
         if (free < required)
             add(texts.problemProfileLogicNotEnoughFreeAfternoonsTitle(),
-                texts.problemProfileLogicNotEnoughFreeAfternoonsDesc(free, required), ProblemType::profileAfternoonsFree);
+                texts.problemProfileLogicNotEnoughFreeAfternoonsDesc(free, required),
+                ProblemType::profileAfternoonsFree);
     });
     guarded("DEBUG: Error reading freeMornings: ", [&] {
         const auto required = profile.freeMornings();
@@ -202,23 +206,25 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
             gaps = std::count(firstMarked, lastMarked, false);
         }
         if (profile.compactSessions && gaps > 0)
-            add(texts.problemProfileLogicSessionsNotCompactTitle(), texts.problemProfileLogicSessionsNotCompactDesc(shown, gaps),
-                ProblemType::profileMaxGaps);
+            add(texts.problemProfileLogicSessionsNotCompactTitle(),
+                texts.problemProfileLogicSessionsNotCompactDesc(shown, gaps), ProblemType::profileMaxGaps);
         guarded("DEBUG: Error reading maxDailySessions: ", [&] {
             const auto limit = profile.maxDailySessions();
             if (limit > 0 && count > limit)
                 add(texts.problemProfileLogicTooManySessionsInDayTitle(),
-                    texts.problemProfileLogicTooManySessionsInDayDesc(shown, count, limit), ProblemType::profileMaxSessionsDay);
+                    texts.problemProfileLogicTooManySessionsInDayDesc(shown, count, limit),
+                    ProblemType::profileMaxSessionsDay);
         });
         const auto maxGaps = profile.maxGaps();
         if (maxGaps >= 0 && gaps > maxGaps)
-            add(texts.problemProfileLogicTooManyGapsTitle(), texts.problemProfileLogicTooManyGapsDesc(shown, gaps, maxGaps),
-                ProblemType::profileMaxGaps);
+            add(texts.problemProfileLogicTooManyGapsTitle(),
+                texts.problemProfileLogicTooManyGapsDesc(shown, gaps, maxGaps), ProblemType::profileMaxGaps);
         guarded(nullptr, [&] {
             const auto minimum = profile.minDailySessions();
             if (minimum > 0 && count < minimum)
                 add(texts.problemProfileLogicTooFewSessionsInDayTitle(),
-                    texts.problemProfileLogicTooFewSessionsInDayDesc(shown, count, minimum), ProblemType::profileMaxSessionsDay);
+                    texts.problemProfileLogicTooFewSessionsInDayDesc(shown, count, minimum),
+                    ProblemType::profileMaxSessionsDay);
         });
         guarded(nullptr, [&] {
             const auto limit = profile.maxContinuousSessions();
@@ -236,8 +242,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         });
         const auto minGaps = profile.minGaps();
         if (minGaps > 0 && count > 1 && gaps < minGaps)
-            add(texts.problemProfileLogicTooFewGapsTitle(), texts.problemProfileLogicTooFewGapsDesc(shown, gaps, minGaps),
-                ProblemType::profileMinGaps);
+            add(texts.problemProfileLogicTooFewGapsTitle(),
+                texts.problemProfileLogicTooFewGapsDesc(shown, gaps, minGaps), ProblemType::profileMinGaps);
     }
 
     // 5. Total.
@@ -246,7 +252,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         for (const auto* session : counted) total += session->length();
         if (total > profile.maxSessions)
             add(texts.problemProfileLogicTooManySessionsTotalTitle(),
-                texts.problemProfileLogicTooManySessionsTotalDesc(total, profile.maxSessions), ProblemType::profileMaxSessions);
+                texts.problemProfileLogicTooManySessionsTotalDesc(total, profile.maxSessions),
+                ProblemType::profileMaxSessions);
     }
 
     // 6. and 7. Weekly stay, in slots.
@@ -264,8 +271,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         if (hours <= 0) return;
         const auto limit = hoursAsSlots(hours, collection.get(), false);
         if (stay > limit)
-            add(texts.problemProfileLogicWeeklyStayTooLongTitle(), texts.problemProfileLogicWeeklyStayTooLongDesc(stay, limit),
-                ProblemType::profileMaxStay);
+            add(texts.problemProfileLogicWeeklyStayTooLongTitle(),
+                texts.problemProfileLogicWeeklyStayTooLongDesc(stay, limit), ProblemType::profileMaxStay);
     });
     guarded("DEBUG: Error reading minPermanenceHours: ", [&] {
         const auto hours = profile.minPermanenceHours();
@@ -290,7 +297,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 const auto end = last->getStartMinutes() + last->getDurationMinutes();
                 latest = std::max(latest.value_or(end), end);
             }
-            if (earliest && latest && *earliest < *latest && *latest - *earliest > limit)
+            if (earliest && latest && *earliest<*latest&& * latest - *earliest> limit)
                 add(texts.problemProfileLogicDailyStayTooLongTitle(),
                     texts.problemProfileLogicDailyStayTooLongDesc(day + 1, durationText(*latest - *earliest),
                                                                   durationText(limit)),

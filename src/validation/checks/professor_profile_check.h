@@ -17,9 +17,7 @@ namespace morvalen {
 class ProfessorProfileCheck : public EntityCheck<Professor> {
 public:
     std::string name() const override { return "ProfessorProfileCheck"; }
-    std::string description() const override {
-        return "Checks professor profile constraints (gaps, stay, free time)";
-    }
+    std::string description() const override { return "Checks professor profile constraints (gaps, stay, free time)"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Professor>& professor,
@@ -38,13 +36,11 @@ public:
 class ProfessorValidator {
 public:
     // "name", then "seminar", then "profile"; only failing fields are present.
-    static std::map<std::string, std::string> validateAll(const School* school,
-                                                          const std::optional<std::string>& name,
+    static std::map<std::string, std::string> validateAll(const School* school, const std::optional<std::string>& name,
                                                           const std::optional<std::string>& profileId,
                                                           const std::optional<std::string>& seminar);
     static std::optional<std::string> validateName(const std::optional<std::string>& name);
-    static std::optional<std::string> validateSeminar(const std::optional<std::string>& seminar,
-                                                      const School* school);
+    static std::optional<std::string> validateSeminar(const std::optional<std::string>& seminar, const School* school);
     static std::optional<std::string> validateProfile(const std::optional<std::string>& profileId);
 };
 

@@ -98,8 +98,8 @@ std::vector<TimetableProblem> WeekCheck::checkEntity(const std::shared_ptr<Sessi
     return {};
 }
 
-std::vector<TimetableProblem> SessionRepeatedCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
+std::vector<TimetableProblem> SessionRepeatedCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
+                                                                ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
@@ -116,20 +116,20 @@ std::vector<TimetableProblem> ItineraryCheck::checkEntity(const std::shared_ptr<
     return {};
 }
 
-std::vector<TimetableProblem> ItineraryFixingCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
+std::vector<TimetableProblem> ItineraryFixingCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
+                                                                ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
-std::vector<TimetableProblem> ItineraryProfessorsCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
+std::vector<TimetableProblem> ItineraryProfessorsCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
+                                                                    ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }
 
-std::vector<TimetableProblem> ItineraryRoomsCheck::checkEntity(
-    const std::shared_ptr<CourseLecture>& /*lecture*/, ValidationContext& /*context*/) {
+std::vector<TimetableProblem> ItineraryRoomsCheck::checkEntity(const std::shared_ptr<CourseLecture>& /*lecture*/,
+                                                               ValidationContext& /*context*/) {
     // Kept for its place in the order and its name; it has nothing to report.
     return {};
 }

@@ -28,9 +28,7 @@ protected:
 class RoomCapacityCheck : public EntityCheck<Session> {
 public:
     std::string name() const override { return "RoomCapacityCheck"; }
-    std::string description() const override {
-        return "Checks if room capacity is sufficient for the session";
-    }
+    std::string description() const override { return "Checks if room capacity is sufficient for the session"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,

@@ -274,8 +274,10 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         std::shared_ptr<MVObject> source = roomObject;
         if (!source) source = school;
         problems.emplace_back(texts.problemRoomOverbookedTitle(), std::move(description), std::move(source),
-                              ProblemDetails{.entityId = room.roomId, .entityType = "Room",
-                                             .problemType = ProblemType::roomOverbooked, .severity = severity});
+                              ProblemDetails{.entityId = room.roomId,
+                                             .entityType = "Room",
+                                             .problemType = ProblemType::roomOverbooked,
+                                             .severity = severity});
     }
     return problems;
 }

@@ -14,9 +14,7 @@ namespace morvalen {
 class RoomOverbookedCheck : public EntityCheck<School> {
 public:
     std::string name() const override { return "RoomOverbookedCheck"; }
-    std::string description() const override {
-        return "A room booked by more sessions than its timetable has places";
-    }
+    std::string description() const override { return "A room booked by more sessions than its timetable has places"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<School>& school,

@@ -24,7 +24,9 @@ namespace morvalen {
 
 namespace {
 
-std::string idText(std::int64_t id) { return std::to_string(id); }
+std::string idText(std::int64_t id) {
+    return std::to_string(id);
+}
 
 // The name a problem gives each unplaceable session, and the problem type, by session id: a
 // meeting's session by the meeting's name, else a group lecture's by the lecture and its group;
@@ -35,7 +37,9 @@ public:
         try {
             for (const auto& meeting : school.meetings()) {
                 for (const auto& session : meeting->getSessions()) {
-                    if (session) _names.try_emplace(idText(session->id), meeting->getName(), ProblemType::sessionImpossibleToPlace);
+                    if (session)
+                        _names.try_emplace(idText(session->id), meeting->getName(),
+                                           ProblemType::sessionImpossibleToPlace);
                 }
             }
         } catch (const std::exception&) {
@@ -48,8 +52,9 @@ public:
                     const std::string key = idText(session->id);
                     if (_names.contains(key)) continue;
                     const auto group = lecture->getGroup();
-                    _names.emplace(key, std::pair{lecture->getName() + " — " + (group ? group->getName() : std::string()),
-                                                  ProblemType::lectureSessionImpossibleToPlace});
+                    _names.emplace(key,
+                                   std::pair{lecture->getName() + " — " + (group ? group->getName() : std::string()),
+                                             ProblemType::lectureSessionImpossibleToPlace});
                 }
             }
         } catch (const std::exception&) {
@@ -199,9 +204,8 @@ std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::sh
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     for (const auto& course : school->courses()) {
-        const ProblemDetails courseDetails{.entityId = idText(course->id),
-                                           .entityType = "course",
-                                           .severity = ProblemSeverity::info};
+        const ProblemDetails courseDetails{
+            .entityId = idText(course->id), .entityType = "course", .severity = ProblemSeverity::info};
         for (const auto& topic : course->diversificationTopics()) {
             const auto mains = course->lecturesOfTopic(topic.id, DiverRole::main);
             const auto substituted = course->lecturesOfTopic(topic.id, DiverRole::substitute);
@@ -212,8 +216,8 @@ std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::sh
                 for (const auto& lecture : substituted) substitutedSum += lecture->sessionsPerWeek();
                 if (mainSum != substitutedSum) {
                     problems.emplace_back(texts.problemDiverHourBalanceTitle(),
-                                          texts.problemDiverHourBalanceDesc(topic.name, mainSum, substitutedSum), course,
-                                          courseDetails);
+                                          texts.problemDiverHourBalanceDesc(topic.name, mainSum, substitutedSum),
+                                          course, courseDetails);
                 }
             } else {
                 problems.emplace_back(texts.problemDiverInertTopicTitle(),
@@ -223,11 +227,10 @@ std::vector<TimetableProblem> DiverConfigurationCheck::checkEntity(const std::sh
         }
         for (const auto& group : course->studentGroups()) {
             if (group && group->isDiversification() && group->feederGroupIds.empty()) {
-                problems.emplace_back(texts.problemDiverNoFeedersTitle(),
-                                      texts.problemDiverNoFeedersDesc(group->getName()), group,
-                                      ProblemDetails{.entityId = idText(group->id),
-                                                     .entityType = "group",
-                                                     .severity = ProblemSeverity::info});
+                problems.emplace_back(
+                    texts.problemDiverNoFeedersTitle(), texts.problemDiverNoFeedersDesc(group->getName()), group,
+                    ProblemDetails{
+                        .entityId = idText(group->id), .entityType = "group", .severity = ProblemSeverity::info});
             }
         }
     }

@@ -69,11 +69,15 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
     if (school->professors().empty())
         problems.emplace_back(texts.problemStructureNoProfessorsTitle(), texts.problemStructureNoProfessorsDesc(),
                               school,
-                              ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School", .problemType = ProblemType::schoolWithoutProfessors});
+                              ProblemDetails{.entityId = std::to_string(school->id),
+                                             .entityType = "School",
+                                             .problemType = ProblemType::schoolWithoutProfessors});
     const auto courses = school->courses();
     if (courses.empty())
         problems.emplace_back(texts.problemStructureNoCoursesTitle(), texts.problemStructureNoCoursesDesc(), school,
-                              ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School", .problemType = ProblemType::schoolWithoutCourses});
+                              ProblemDetails{.entityId = std::to_string(school->id),
+                                             .entityType = "School",
+                                             .problemType = ProblemType::schoolWithoutCourses});
 
     std::vector<std::pair<std::string, std::vector<std::shared_ptr<Course>>>> groups;
     for (const auto& course : courses) {
@@ -97,7 +101,8 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
         (*metadata)["courseName"] = name;
         problems.emplace_back(texts.problemStructureDuplicateCourseNameTitle(),
                               texts.problemStructureDuplicateCourseNameDesc(name), school,
-                              ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                              ProblemDetails{.entityId = std::to_string(school->id),
+                                             .entityType = "School",
                                              .metadata = std::move(metadata),
                                              .problemType = ProblemType::duplicateCourseName});
     }
@@ -110,15 +115,15 @@ std::vector<TimetableProblem> CourseStructureCheck::checkEntity(const std::share
     std::vector<TimetableProblem> problems;
     const std::string id = std::to_string(course->id);
     if (course->studentGroups().empty())
-        problems.emplace_back(texts.problemStructureCourseNoGroupsTitle(),
-                              texts.problemStructureCourseNoGroupsDesc(course->getName()), course,
-                              ProblemDetails{.entityId = id, .entityType = "Course",
-                                             .problemType = ProblemType::noGroupsAssigned});
+        problems.emplace_back(
+            texts.problemStructureCourseNoGroupsTitle(), texts.problemStructureCourseNoGroupsDesc(course->getName()),
+            course,
+            ProblemDetails{.entityId = id, .entityType = "Course", .problemType = ProblemType::noGroupsAssigned});
     if (realLectures(*course).empty())
-        problems.emplace_back(texts.problemStructureCourseNoLecturesTitle(),
-                              texts.problemAdvancedNoLecturesDesc(course->getName()), course,
-                              ProblemDetails{.entityId = id, .entityType = "Course",
-                                             .problemType = ProblemType::noLecturesAssigned});
+        problems.emplace_back(
+            texts.problemStructureCourseNoLecturesTitle(), texts.problemAdvancedNoLecturesDesc(course->getName()),
+            course,
+            ProblemDetails{.entityId = id, .entityType = "Course", .problemType = ProblemType::noLecturesAssigned});
     return problems;
 }
 
@@ -127,9 +132,10 @@ std::vector<TimetableProblem> NoLecturesCheck::checkEntity(const std::shared_ptr
     if (!realLectures(*course).empty()) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemAdvancedNoLecturesTitle(), texts.problemAdvancedNoLecturesDesc(course->getName()),
-                          course,
-                          ProblemDetails{.entityId = std::to_string(course->id), .entityType = "Course",
+    problems.emplace_back(texts.problemAdvancedNoLecturesTitle(),
+                          texts.problemAdvancedNoLecturesDesc(course->getName()), course,
+                          ProblemDetails{.entityId = std::to_string(course->id),
+                                         .entityType = "Course",
                                          .problemType = ProblemType::noLecturesAssigned});
     return problems;
 }
@@ -153,11 +159,11 @@ std::vector<TimetableProblem> MainTimeCollectionCoverageCheck::checkEntity(const
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemMainTimeCollectionCoverageTitle(),
-                          texts.problemMainTimeCollectionCoverageDesc(collections.front()->getName(),
-                                                                      boundaryListText(missing),
-                                                                      boundaryListText(surplus)),
+                          texts.problemMainTimeCollectionCoverageDesc(
+                              collections.front()->getName(), boundaryListText(missing), boundaryListText(surplus)),
                           school,
-                          ProblemDetails{.entityId = std::to_string(school->id), .entityType = "School",
+                          ProblemDetails{.entityId = std::to_string(school->id),
+                                         .entityType = "School",
                                          .problemType = ProblemType::mainTimeCollectionCoverage,
                                          .severity = ProblemSeverity::warning});
     return problems;
@@ -181,7 +187,8 @@ std::vector<TimetableProblem> CourseOnMainTimeCollectionCheck::checkEntity(const
         if (!own || own->id != main->id) continue;
         problems.emplace_back(texts.problemCourseOnMainTimeCollectionTitle(),
                               texts.problemCourseOnMainTimeCollectionDesc(course->getName(), main->getName()), course,
-                              ProblemDetails{.entityId = std::to_string(course->id), .entityType = "Course",
+                              ProblemDetails{.entityId = std::to_string(course->id),
+                                             .entityType = "Course",
                                              .problemType = ProblemType::courseOnMainTimeCollection,
                                              .severity = ProblemSeverity::error});
     }

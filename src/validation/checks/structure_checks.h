@@ -25,9 +25,7 @@ protected:
 class CourseStructureCheck : public EntityCheck<Course> {
 public:
     std::string name() const override { return "CourseStructureCheck"; }
-    std::string description() const override {
-        return "Checks for incomplete courses (missing groups/lectures)";
-    }
+    std::string description() const override { return "Checks for incomplete courses (missing groups/lectures)"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Course>& course,

@@ -134,12 +134,12 @@ std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shar
                         problems.emplace_back(
                             texts.problemMultiSessionRoomSharedTitle(),
                             texts.problemMultiSessionRoomSharedDesc(roomName, a.label, b.label), source,
-                            ProblemDetails{.entityId = std::to_string(multi->id),
-                                           .entityType = "MultiSession",
-                                           .metadata = metadataOf({{"roomId", std::to_string(roomA->id)},
-                                                                   {"roomName", roomName}}),
-                                           .problemType = ProblemType::roomRepeatedInSynch,
-                                           .severity = ProblemSeverity::error});
+                            ProblemDetails{
+                                .entityId = std::to_string(multi->id),
+                                .entityType = "MultiSession",
+                                .metadata = metadataOf({{"roomId", std::to_string(roomA->id)}, {"roomName", roomName}}),
+                                .problemType = ProblemType::roomRepeatedInSynch,
+                                .severity = ProblemSeverity::error});
                     }
                 }
             }

@@ -15,9 +15,7 @@ namespace morvalen {
 class SynchronizedRoomCheck : public EntityCheck<Session> {
 public:
     std::string name() const override { return "SynchronizedRoomCheck"; }
-    std::string description() const override {
-        return "Detects room/professor collisions in synchronized sessions";
-    }
+    std::string description() const override { return "Detects room/professor collisions in synchronized sessions"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
@@ -27,9 +25,7 @@ protected:
 class SynchronizedProfessorCheck : public EntityCheck<GroupLecture> {
 public:
     std::string name() const override { return "SynchronizedProfessorCheck"; }
-    std::string description() const override {
-        return "Detects when synchronized lectures share the same professor";
-    }
+    std::string description() const override { return "Detects when synchronized lectures share the same professor"; }
 
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<GroupLecture>& lecture,

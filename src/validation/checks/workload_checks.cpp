@@ -103,7 +103,8 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemCapacityInsufficientTimeTitle(),
                           texts.problemCapacityInsufficientTimeDesc(group->getDescription(), demand, capacity), group,
-                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
+                          ProblemDetails{.entityId = std::to_string(group->id),
+                                         .entityType = "StudentGroup",
                                          .problemType = ProblemType::timeConstraint});
     return problems;
 }
@@ -122,7 +123,8 @@ std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemSessionTooManyTitle(),
                           texts.problemSessionTooManyGroupDesc(group->getDescription(), demand, capacity), group,
-                          ProblemDetails{.entityId = std::to_string(group->id), .entityType = "StudentGroup",
+                          ProblemDetails{.entityId = std::to_string(group->id),
+                                         .entityType = "StudentGroup",
                                          .problemType = ProblemType::tooManySessions});
     return problems;
 }

@@ -27,11 +27,8 @@ protected:
 class TooManySessionsCheck : public ValidationCheck {
 public:
     std::string name() const override { return "TooManySessionsCheck"; }
-    std::string description() const override {
-        return "Validates sessions do not exceed available time slots";
-    }
-    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
-                                        ValidationContext& context) override;
+    std::string description() const override { return "Validates sessions do not exceed available time slots"; }
+    std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity, ValidationContext& context) override;
 };
 
 class TooFewSessionsCheck : public EntityCheck<StudentGroup> {

@@ -34,7 +34,7 @@ TEST(FetXmlParserRecognition, HourNamesGiveStartMinutes) {
     const struct {
         const char* name;
         std::optional<std::int64_t> minutes;
-    } cases[] = {{"8.30", 510}, {"08:00-08:45", 480}, {" 13:05 ", 785}, {"1", std::nullopt},
+    } cases[] = {{"8.30", 510},         {"08:00-08:45", 480},     {" 13:05 ", 785},         {"1", std::nullopt},
                  {"7:5", std::nullopt}, {"123:45", std::nullopt}, {"Hour 1", std::nullopt}, {"25:70", 1570}};
     for (const auto& c : cases) EXPECT_EQ(FetXmlParser::_minutes(c.name), c.minutes) << c.name;
 }

@@ -115,21 +115,18 @@ TEST(LectureRules, SessionDistanceWalksAcrossDaysAndRoundTheWeek) {
     const auto collection = week();
     {
         auto levels = levelsFor(*collection);
-        lecture_rules::sessionDistance(2, *collection, levels, daysWithSessions(5, {0}),
-                                       usage(5, 8, {{0, 0}}));
+        lecture_rules::sessionDistance(2, *collection, levels, daysWithSessions(5, {0}), usage(5, 8, {{0, 0}}));
         EXPECT_EQ(cellsAt(levels, 2), (std::set<std::pair<int, int>>{{0, 1}, {0, 2}, {4, 6}, {4, 7}}));
     }
     {
         auto levels = levelsFor(*collection);
-        lecture_rules::sessionDistance(1, *collection, levels, daysWithSessions(5, {4}),
-                                       usage(5, 8, {{4, 7}}));
+        lecture_rules::sessionDistance(1, *collection, levels, daysWithSessions(5, {4}), usage(5, 8, {{4, 7}}));
         EXPECT_EQ(cellsAt(levels, 2), (std::set<std::pair<int, int>>{{4, 6}, {0, 0}}));
     }
     {
         // Across a day boundary in the middle of the week.
         auto levels = levelsFor(*collection);
-        lecture_rules::sessionDistance(1, *collection, levels, daysWithSessions(5, {2}),
-                                       usage(5, 8, {{2, 7}}));
+        lecture_rules::sessionDistance(1, *collection, levels, daysWithSessions(5, {2}), usage(5, 8, {{2, 7}}));
         EXPECT_EQ(cellsAt(levels, 2), (std::set<std::pair<int, int>>{{2, 6}, {3, 0}}));
     }
     {
@@ -141,8 +138,7 @@ TEST(LectureRules, SessionDistanceWalksAcrossDaysAndRoundTheWeek) {
     }
     {
         auto levels = levelsFor(*collection);
-        lecture_rules::sessionDistance(0, *collection, levels, daysWithSessions(5, {0}),
-                                       usage(5, 8, {{0, 0}}));
+        lecture_rules::sessionDistance(0, *collection, levels, daysWithSessions(5, {0}), usage(5, 8, {{0, 0}}));
         EXPECT_TRUE(cellsAt(levels, 2).empty());
     }
 }

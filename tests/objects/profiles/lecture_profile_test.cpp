@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "support/json_keys.h"
 #include "objects/profiles/max_afternoons_item.h"
 #include "objects/profiles/max_consecutive_days_item.h"
 #include "objects/profiles/max_mornings_item.h"
 #include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/profile_fixtures.h"
 #include "objects/profiles/session_distance_item.h"
+#include "support/json_keys.h"
 
 namespace morvalen {
 namespace {

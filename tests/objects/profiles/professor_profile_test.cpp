@@ -59,8 +59,8 @@ TEST(ProfessorProfile, NewProfileWritesItsFiftyFourKeys) {
         }
         if (k == "maxDailyPermanenceHours") expected.push_back("exactCenterPermanenceHours");
     }
-    for (const char* key : {"maxSessions", "maxConsecutiveDays", "compactSessions", "balancedDays",
-                            "imported", "additional", "importParameters"}) {
+    for (const char* key : {"maxSessions", "maxConsecutiveDays", "compactSessions", "balancedDays", "imported",
+                            "additional", "importParameters"}) {
         expected.push_back(key);
     }
     std::vector<std::string> keys;
@@ -120,8 +120,7 @@ TEST(ProfessorProfile, ReadingAppliesTheEnabledFlagLast) {
     EXPECT_EQ(gaps->maxSessions, -1);
     EXPECT_EQ(gaps->maxDailyPermanenceHours(), 0);
     bool maxGapsActive = false;
-    for (const auto* item : gaps->activeItems())
-        maxGapsActive = maxGapsActive || item == gaps->maxGapsItem().get();
+    for (const auto* item : gaps->activeItems()) maxGapsActive = maxGapsActive || item == gaps->maxGapsItem().get();
     EXPECT_TRUE(maxGapsActive);
 
     const auto flags = ProfessorProfile::fromJson(Json::parse(R"({
@@ -158,8 +157,7 @@ TEST(ProfessorProfile, DailyStayOutsideTheDayIsRepairedOnReading) {
             Json{{"id", 8}, {"name", "Odd"}, {"maxDailyPermanenceHours", c.stored}, {"freeDays", 2}});
         EXPECT_EQ(profile->maxDailyPermanenceHours(), c.read) << c.stored;
         EXPECT_EQ(profile->freeDays(), 2) << "the rest of the profile is kept";
-        EXPECT_EQ(log.containsSubstring("WARNING: ProfessorProfile 8 (\"Odd\"): maxDailyPermanenceHours"),
-                  c.warned)
+        EXPECT_EQ(log.containsSubstring("WARNING: ProfessorProfile 8 (\"Odd\"): maxDailyPermanenceHours"), c.warned)
             << c.stored;
     }
     // The setter itself refuses minutes that make no time of day.

@@ -39,8 +39,7 @@ inline MVTime at(int hour, int minute = 0) {
 // Per-day times from "HH:MM"-free minutes: none where the entry is empty.
 inline DayTimes times(std::initializer_list<std::optional<int>> minutes) {
     DayTimes out;
-    for (const auto& m : minutes)
-        out.push_back(m ? std::optional<MVTime>(MVTime::fromMinutes(*m)) : std::nullopt);
+    for (const auto& m : minutes) out.push_back(m ? std::optional<MVTime>(MVTime::fromMinutes(*m)) : std::nullopt);
     return out;
 }
 

@@ -146,8 +146,7 @@ TEST(Profile, ValuesByName) {
     EXPECT_EQ(intOf(profile.maxAfternoonsItem()->getValue()), -1);
     EXPECT_EQ(profile.activeItems().size(), 1u);
 
-    for (const char* name :
-         {"Minimum Days Between Sessions", "MinDaysBetweenSessionsItem", "MinDaysBetweenSessions"}) {
+    for (const char* name : {"Minimum Days Between Sessions", "MinDaysBetweenSessionsItem", "MinDaysBetweenSessions"}) {
         EXPECT_EQ(intOf(profile.getValue(name)), -1) << name;
     }
     EXPECT_EQ(intOf(profile.getValue("SessionDistance")), -1);
@@ -307,8 +306,7 @@ TEST(Profile, CalculateRunsOnlyActiveItemsAndRefusesChangesWhileRunning) {
 TEST(ProfileItem, JsonAndTextForms) {
     ProfessorProfile profile;
     const Json item = profile.maxDailyStayItem()->toJson();
-    EXPECT_EQ(item,
-              Json::parse(R"({"type": "MaxDailyStayItem", "isMust": false, "enabled": true, "severity": 1,
+    EXPECT_EQ(item, Json::parse(R"({"type": "MaxDailyStayItem", "isMust": false, "enabled": true, "severity": 1,
         "priority": 0, "value": {"minutes": 1439}, "maxDailyStayMinutes": 1439, "timeValue": {"minutes": 1439}})"));
     EXPECT_EQ(profile.maxDailyStayItem()->toString(), "MaxDailyStayItem: max 23:59 daily stay");
     EXPECT_EQ(profile.freeDaysItem()->toString(), "FreeDaysItem: -1 (enabled)");

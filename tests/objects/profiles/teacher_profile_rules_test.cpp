@@ -172,16 +172,14 @@ TEST(TeacherRules, MaxContinuousSessionsMarksAroundRunsOfExactlyTheLimit) {
         for (const bool flag : used[0]) load += flag ? 1 : 0;
         auto levels = levelsFor(*collection);
         teacher_rules::maxContinuousSessions(c.limit, collection.get(), levels, {load}, used);
-        EXPECT_EQ(cellsAt(levels, 2), c.raised)
-            << "limit " << c.limit << ", first used " << c.used.begin()->second;
+        EXPECT_EQ(cellsAt(levels, 2), c.raised) << "limit " << c.limit << ", first used " << c.used.begin()->second;
     }
 }
 
 TEST(TeacherRules, WeeklyStayRoundsUpOnlyBeyondFiveMinutes) {
     EXPECT_EQ(profile_rules::roundedWeeklyStayHours(times({0}), times({6 * 60 + 5})), 6);
     EXPECT_EQ(profile_rules::roundedWeeklyStayHours(times({0}), times({6 * 60 + 6})), 7);
-    EXPECT_EQ(profile_rules::roundedWeeklyStayHours(times({480, std::nullopt, 600}), times({720, 900, 660})),
-              5);
+    EXPECT_EQ(profile_rules::roundedWeeklyStayHours(times({480, std::nullopt, 600}), times({720, 900, 660})), 5);
 }
 
 TEST(TeacherRules, StayMaxClosesEverythingOutsideTheSpansOnceExceeded) {
@@ -199,8 +197,7 @@ TEST(TeacherRules, StayMaxClosesEverythingOutsideTheSpansOnceExceeded) {
     EXPECT_EQ(cellsAt(levels, 2), expected);
 
     auto withFreeDay = levelsFor(*collection);
-    teacher_rules::stayMax(1, *collection, withFreeDay, times({480, std::nullopt}),
-                           times({720, std::nullopt}));
+    teacher_rules::stayMax(1, *collection, withFreeDay, times({480, std::nullopt}), times({720, std::nullopt}));
     EXPECT_EQ(blockedDays(withFreeDay), (std::set<int>{1, 2, 3, 4}));
 }
 

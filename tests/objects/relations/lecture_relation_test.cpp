@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
-#include "support/json_keys.h"
 #include "objects/course.h"
 #include "objects/lecture.h"
 #include "objects/relations/always_after_relation.h"
@@ -20,6 +19,7 @@
 #include "objects/relations/never_before_relation.h"
 #include "objects/relations/never_same_day_relation.h"
 #include "objects/school.h"
+#include "support/json_keys.h"
 
 namespace morvalen {
 namespace {
@@ -68,10 +68,9 @@ TEST(LectureRelation, KindsWriteTheirTypeAndIncompatibleKinds) {
         {"NeverBefore", "Never Before", "NeverAfter", {"AlwaysBefore", "AlwaysSameDay"}},
         {"NeverSameDay", "Never Same Day", "NeverSameDay", {"AlwaysSameDay", "AlwaysAfter", "AlwaysBefore"}},
     };
-    const std::vector<std::string> baseKeys = {
-        "id",       "name",       "lecture1ID",       "lecture2ID",  "enabled",
-        "priority", "severity",   "createdAt",        "updatedAt",   "comment",
-        "imported", "additional", "importParameters", "relationType"};
+    const std::vector<std::string> baseKeys = {"id",       "name",       "lecture1ID",       "lecture2ID",  "enabled",
+                                               "priority", "severity",   "createdAt",        "updatedAt",   "comment",
+                                               "imported", "additional", "importParameters", "relationType"};
     for (const auto& c : cases) {
         const auto made = relation(c.kind, "3", "7");
         ASSERT_NE(made, nullptr) << c.kind;
@@ -104,8 +103,7 @@ TEST(LectureRelation, EqualityIsByKindAndLectureIds) {
     EXPECT_TRUE(*first == *second);
     EXPECT_EQ(first->relationHash(), second->relationHash());
 
-    EXPECT_FALSE(*first ==
-                 *relation("AlwaysAfter", "7", "3"));  // the mirror states the rule, but is not equal
+    EXPECT_FALSE(*first == *relation("AlwaysAfter", "7", "3"));  // the mirror states the rule, but is not equal
     EXPECT_FALSE(*first == *relation("AlwaysBefore", "7", "3"));
     EXPECT_FALSE(*first == *relation("NeverBefore", "3", "7"));
     // Two new relations share id 0 and still differ as rules.

@@ -73,8 +73,8 @@ TEST(MultiLectureSessionLength, DurationInMinutesRoundsToSlots) {
 
 TEST(MultiLectureSessionLength, OwnLengthSpansTheIntervalBaseLengthTheDuration) {
     const auto week = sessions_testing::shortWeek();
-    const auto session = Session::createFromJson(
-        Json::parse(R"({"type": "MultiLectureSession", "length": 2, "day": 0, "hour": 1})"));
+    const auto session =
+        Session::createFromJson(Json::parse(R"({"type": "MultiLectureSession", "length": 2, "day": 0, "hour": 1})"));
     auto multi = std::dynamic_pointer_cast<MultiLectureSession>(session);
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(multi->length(), 2);
@@ -231,7 +231,8 @@ TEST(MultiLectureSessionResources, DepthAndCycleTestsNameTheKind) {
     const std::string idText = std::to_string(o.session->id);
     LogCapture capture;
     EXPECT_TRUE(o.session->generateResources(11)->professors().empty());
-    EXPECT_TRUE(capture.contains("error: Max depth exceeded in resource aggregation for MultiLectureSession " + idText));
+    EXPECT_TRUE(
+        capture.contains("error: Max depth exceeded in resource aggregation for MultiLectureSession " + idText));
     std::set<std::string> path{idText};
     EXPECT_TRUE(o.session->generateResources(3, &path)->professors().empty());
     EXPECT_TRUE(capture.contains("error: Circular reference detected in MultiLectureSession " + idText));
@@ -255,8 +256,7 @@ TEST(MultiLectureSessionJson, ReadsAndWritesTheMappings) {
     })");
     auto session = std::dynamic_pointer_cast<MultiLectureSession>(Session::createFromJson(stored));
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->subLectureRoomMappings,
-              (MultiLectureSession::RoomMappings{{"32", {"3", "2"}}, {"31", {}}}));
+    EXPECT_EQ(session->subLectureRoomMappings, (MultiLectureSession::RoomMappings{{"32", {"3", "2"}}, {"31", {}}}));
     EXPECT_EQ(session->subLectureProfessorMappings, (MultiLectureSession::ProfessorMappings{{"31", "1"}}));
     EXPECT_EQ(session->roomPriorities,
               (MultiLectureSession::Priorities{{"31", RoomPriority::session}, {"32", RoomPriority::course}}));
@@ -268,11 +268,29 @@ TEST(MultiLectureSessionJson, ReadsAndWritesTheMappings) {
     const Json written = session->toJson();
     std::vector<std::string> keys;
     for (const auto& [key, value] : written.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "sort", "name", "valid", "deleted", "alias", "importParameters",
-                                              "day", "hour", "length", "status", "roomID", "lectureID", "type",
-                                              "weekPattern", "evenOdd", "childSessionIDs", "subLectureRoomMappings",
-                                              "subLectureProfessorMappings", "roomPriorities", "allowRoomSharing",
-                                              "requireSameBuilding", "dataEnvironmentRef"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                              "sort",
+                                              "name",
+                                              "valid",
+                                              "deleted",
+                                              "alias",
+                                              "importParameters",
+                                              "day",
+                                              "hour",
+                                              "length",
+                                              "status",
+                                              "roomID",
+                                              "lectureID",
+                                              "type",
+                                              "weekPattern",
+                                              "evenOdd",
+                                              "childSessionIDs",
+                                              "subLectureRoomMappings",
+                                              "subLectureProfessorMappings",
+                                              "roomPriorities",
+                                              "allowRoomSharing",
+                                              "requireSameBuilding",
+                                              "dataEnvironmentRef"}));
     EXPECT_EQ(written["type"], "MultiLectureSession");
     EXPECT_EQ(written["subLectureRoomMappings"], stored["subLectureRoomMappings"]);
     EXPECT_EQ(written["roomPriorities"], Json::parse(R"({"31": 0, "32": 2})"));

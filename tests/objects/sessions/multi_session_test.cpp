@@ -227,8 +227,8 @@ TEST(MultiSessionResolve, FindsChildrenRestoresParentsAndWarnsForUnknownIds) {
 // ---- Stored form and description ----
 
 TEST(MultiSessionJson, EmptyChildListRoundTripsWithoutTheSecondList) {
-    const auto session = Session::createFromJson(Json::parse(
-        R"({"type": "MultiSession", "id": 40, "status": 4, "childSessionIDs": [], "roomID": "2"})"));
+    const auto session = Session::createFromJson(
+        Json::parse(R"({"type": "MultiSession", "id": 40, "status": 4, "childSessionIDs": [], "roomID": "2"})"));
     auto multi = std::dynamic_pointer_cast<MultiSession>(session);
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(multi->weekPattern, 2);
@@ -256,7 +256,8 @@ TEST(MultiSessionJson, WritesBothListsAfterTheSessionKeys) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : stored.items()) keys.push_back(key);
     const std::vector<std::string> tail(keys.end() - 5, keys.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"type", "weekPattern", "evenOdd", "childSessionIDs", "childSession2IDs"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"type", "weekPattern", "evenOdd", "childSessionIDs", "childSession2IDs"}));
     EXPECT_EQ(keys[7], "day");
     const Json ids = {std::to_string(a->id), std::to_string(b->id)};
     EXPECT_EQ(stored["childSessionIDs"], ids);

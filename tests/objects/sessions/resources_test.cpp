@@ -243,8 +243,9 @@ TEST(MultiSessionResources, NestingDeeperThanTenAnswersEmpty) {
 
     LogCapture capture;
     const auto resources = levels[0]->getResources();
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"error: Max depth exceeded in resource aggregation for MultiSession " +
-                                                         std::to_string(levels[11]->id)}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"error: Max depth exceeded in resource aggregation for MultiSession " +
+                                        std::to_string(levels[11]->id)}));
     EXPECT_EQ(namesOf(resources->professors()), (Names{"Ada", "Ben"}));
     EXPECT_EQ(namesOf(resources->rooms()), (Names{"Hall"}));
     EXPECT_EQ(resources->getLecture(), s.mathsA);

@@ -121,9 +121,9 @@ TEST(SessionJson, WritesTheBaseKeysThenThePositionInOrder) {
     session.meetingID = "5";
 
     const Json stored = session.toJson();
-    EXPECT_EQ(keysOf(stored), (std::vector<std::string>{"id", "sort", "name", "valid", "deleted", "alias",
-                                                         "importParameters", "day", "hour", "length", "status",
-                                                         "roomID", "lectureID"}));
+    EXPECT_EQ(keysOf(stored),
+              (std::vector<std::string>{"id", "sort", "name", "valid", "deleted", "alias", "importParameters", "day",
+                                        "hour", "length", "status", "roomID", "lectureID"}));
     EXPECT_EQ(stored["day"], 3);
     EXPECT_EQ(stored["length"], 2);
     EXPECT_EQ(stored["status"], 3);
@@ -176,8 +176,12 @@ TEST(SessionTime, DurationAndIntervalCountOnlyTheSlotsOfTheDay) {
     EXPECT_EQ(*interval, MVInterval(0, 680, 75));
 
     // Off the grid: no interval, start 0, duration by the length.
-    for (auto [day, hour] : {std::pair<std::int64_t, std::int64_t>{0, 6}, {2, 0}, {1, -1}, {-1, 0},
-                             {std::int64_t{1} << 32, 0}, {0, (std::int64_t{1} << 32) + 1}}) {
+    for (auto [day, hour] : {std::pair<std::int64_t, std::int64_t>{0, 6},
+                             {2, 0},
+                             {1, -1},
+                             {-1, 0},
+                             {std::int64_t{1} << 32, 0},
+                             {0, (std::int64_t{1} << 32) + 1}}) {
         session.day = day;
         session.hour = hour;
         EXPECT_FALSE(session.getInterval().has_value()) << day << "," << hour;

@@ -34,9 +34,10 @@ protected:
     }
 
     void serve(int status, std::string body) {
-        server = std::make_unique<testing::TestHttpsServer>(
-            ca.issue({"127.0.0.1"}, {"localhost"}),
-            [status, body](const testing::TestHttpRequest&) { return testing::TestHttpReply{status, body}; });
+        server = std::make_unique<testing::TestHttpsServer>(ca.issue({"127.0.0.1"}, {"localhost"}),
+                                                            [status, body](const testing::TestHttpRequest&) {
+                                                                return testing::TestHttpReply{status, body};
+                                                            });
         setApiBaseUrlForTesting(server->origin() + "/v1");
     }
 
@@ -160,7 +161,8 @@ TEST(ApiClientTransportTest, TransportFailuresBecomeStatusZeroWithTheirText) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {HttpFailureKind::socket, "[ApiClient] SocketException: refused", "Network error: unable to connect to server."},
+        {HttpFailureKind::socket, "[ApiClient] SocketException: refused",
+         "Network error: unable to connect to server."},
         {HttpFailureKind::protocol, "[ApiClient] HttpException: refused", "HTTP error: refused"},
         {HttpFailureKind::handshake, "[ApiClient] HandshakeException: refused", "SSL/TLS handshake failed."},
         {HttpFailureKind::other, "[ApiClient] Unexpected error: refused", "Unexpected error: refused"},

@@ -36,14 +36,18 @@ protected:
 TEST_F(AuthServiceTest, ClassifiesFailuresPerCall) {
     using Call = std::function<std::optional<AuthFailure>(AuthService&, ManualExecutor&)>;
     const Call login = [](AuthService& s, ManualExecutor& e) { return awaitTask(e, s.login("a@b.c", "pw")).failure; };
-    const Call login2fa = [](AuthService& s, ManualExecutor& e) { return awaitTask(e, s.login2fa("st", "123456")).failure; };
+    const Call login2fa = [](AuthService& s, ManualExecutor& e) {
+        return awaitTask(e, s.login2fa("st", "123456")).failure;
+    };
     const Call verify = [](AuthService& s, ManualExecutor& e) {
         return awaitTask(e, s.verifyTotpSetup("su", "123456")).failure;
     };
     const Call registration = [](AuthService& s, ManualExecutor& e) {
         return awaitTask(e, s.registerAccount(Registration{"A", "B", "a@b.c", "pw", "", "School", ""})).failure;
     };
-    const Call forgot = [](AuthService& s, ManualExecutor& e) { return awaitTask(e, s.forgotPassword("a@b.c")).failure; };
+    const Call forgot = [](AuthService& s, ManualExecutor& e) {
+        return awaitTask(e, s.forgotPassword("a@b.c")).failure;
+    };
     const Call profile = [](AuthService& s, ManualExecutor& e) { return awaitTask(e, s.getProfile("tok")).failure; };
     struct Case {
         const char* name;
@@ -114,7 +118,8 @@ TEST_F(AuthServiceTest, LoginReadsTheStepTheBackEndAsksFor) {
     result = run(service.login("a@b.c", "pw"));
     EXPECT_TRUE(result.success && !result.requires2fa && !result.requires2faSetup);
     EXPECT_EQ(result.accessToken, "at-1");
-    EXPECT_EQ(result.toString(), "LoginResult(success: true, requires2fa: false, requires2faSetup: false, error: null)");
+    EXPECT_EQ(result.toString(),
+              "LoginResult(success: true, requires2fa: false, requires2faSetup: false, error: null)");
 
     EXPECT_EQ(http.requests[0].url.substr(http.requests[0].url.size() - 11), "/auth/login");
     EXPECT_EQ(sentBody(), (ordered_json{{"email", "a@b.c"}, {"password", "pw"}}));
@@ -149,7 +154,9 @@ TEST_F(AuthServiceTest, ProfileUpdateSendsOnlyTheGivenFields) {
 }
 
 TEST_F(AuthServiceTest, ProfileIsReadFromItsObjectOrTheTopLevel) {
-    http.answer(200, R"({"profile":{"customerId":"c1","email":"a@b.c","totpEnabled":true,"createdAt":"2025-01-06T08:00:00Z"},"email":"top@b.c"})");
+    http.answer(
+        200,
+        R"({"profile":{"customerId":"c1","email":"a@b.c","totpEnabled":true,"createdAt":"2025-01-06T08:00:00Z"},"email":"top@b.c"})");
     ProfileResult nested = run(service.getProfile("t"));
     ASSERT_TRUE(nested.success && nested.profile);
     EXPECT_EQ(nested.profile->email, "a@b.c");

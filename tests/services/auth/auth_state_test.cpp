@@ -207,7 +207,8 @@ TEST_F(AuthStateTest, StartWithoutAnAnswerKeepsTheSavedTokenUntilItExpires) {
     EXPECT_TRUE(state.isAuthenticated());
     EXPECT_EQ(state.accessToken(), saved);
     EXPECT_TRUE(log.contains("[AuthState] initialize: savedToken found (" + std::to_string(saved.size()) + " chars)"));
-    EXPECT_TRUE(log.contains("[AuthState] Token renewal failed: Network error: unable to connect to server. — keeping saved token"));
+    EXPECT_TRUE(log.contains(
+        "[AuthState] Token renewal failed: Network error: unable to connect to server. — keeping saved token"));
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find(saved), std::string::npos) << "the token is never logged";
     }

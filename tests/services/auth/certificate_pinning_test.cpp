@@ -104,7 +104,8 @@ TEST_F(PinnedTrustTest, PlainHttpIsNeverSpoken) {
 
 TEST_F(PinnedTrustTest, SystemTrustTakesTheLocalCaOnlyWhenAdded) {
     testing::TestHttpsServer server(localCa.issue({"127.0.0.1"}, {}), okReply);
-    const ApiResponse refused = getThrough(*std::make_unique<CurlHttpClient>(executor, TlsTrust::system()), server.origin());
+    const ApiResponse refused =
+        getThrough(*std::make_unique<CurlHttpClient>(executor, TlsTrust::system()), server.origin());
     EXPECT_EQ(refused.body(), (ordered_json{{"error", "SSL/TLS handshake failed."}}));
     CurlHttpClient withLocal(executor, TlsTrust::systemAnd(localCa.certificatePem()));
     EXPECT_EQ(getThrough(withLocal, server.origin()).statusCode(), 200);

@@ -114,7 +114,8 @@ TEST_F(EncryptedFileTokenStoreTest, DefaultLocationFollowsTheXdgDirectories) {
     config ? ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
     data ? ::setenv("XDG_DATA_HOME", oldData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->pathOf("access_token_prod"), (root / "cfg" / "morvalen-timetable" / "access_token_prod.secret").string());
+    EXPECT_EQ(store->pathOf("access_token_prod"),
+              (root / "cfg" / "morvalen-timetable" / "access_token_prod.secret").string());
     EXPECT_EQ(store->keyFile(), (root / "share" / "morvalen-timetable" / "token.key").string());
 
     ManualExecutor executor;

@@ -74,7 +74,8 @@ struct TwoGroups {
 TEST(CopyTimetableService, NothingFromItselfOrFromAnotherKind) {
     TwoGroups fixture;
     place(fixture.session(*fixture.a, "Maths", 0), 0, 0, SessionStatus::fixed);
-    for (const auto& source : {std::static_pointer_cast<MVObject>(fixture.a), std::static_pointer_cast<MVObject>(fixture.course)}) {
+    for (const auto& source :
+         {std::static_pointer_cast<MVObject>(fixture.a), std::static_pointer_cast<MVObject>(fixture.course)}) {
         const CopyTimetableResult result = CopyTimetableService::copy(source, fixture.a);
         EXPECT_EQ(result.placed, 0);
         EXPECT_EQ(result.skipped, 0);
@@ -85,7 +86,7 @@ TEST(CopyTimetableService, NothingFromItselfOrFromAnotherKind) {
 TEST(CopyTimetableService, OnlyFixedPlacedSessionsAreCopiedAndTargetsBecomeFixed) {
     TwoGroups fixture;
     place(fixture.session(*fixture.a, "Maths", 0), 0, 1, SessionStatus::fixed);
-    place(fixture.session(*fixture.a, "Maths", 1), 1, 2, SessionStatus::free);        // not fixed: passed over
+    place(fixture.session(*fixture.a, "Maths", 1), 1, 2, SessionStatus::free);  // not fixed: passed over
     place(fixture.session(*fixture.a, "Maths", 2), 2, 3, SessionStatus::fixed);
     place(fixture.session(*fixture.b, "Maths", 2), 4, 4, SessionStatus::autolocated);  // taken over
     const CopyTimetableResult result = CopyTimetableService::copy(fixture.a, fixture.b);
@@ -107,9 +108,9 @@ TEST(CopyTimetableService, FixedOrLockedTargetsAndOverlapsAreSkipped) {
     place(fixture.session(*fixture.a, "Maths", 0), 0, 0, SessionStatus::fixed);
     place(fixture.session(*fixture.a, "Maths", 1), 1, 0, SessionStatus::fixed);
     place(fixture.session(*fixture.a, "Maths", 2), 2, 0, SessionStatus::fixed);
-    place(fixture.session(*fixture.b, "Maths", 0), 3, 3, SessionStatus::fixed);   // keeps its place
+    place(fixture.session(*fixture.b, "Maths", 0), 3, 3, SessionStatus::fixed);  // keeps its place
     place(fixture.session(*fixture.b, "Maths", 1), 3, 4, SessionStatus::locked);
-    place(fixture.session(*fixture.b, "Art", 0), 2, 0, SessionStatus::locked);     // another lecture in the way
+    place(fixture.session(*fixture.b, "Art", 0), 2, 0, SessionStatus::locked);  // another lecture in the way
     const CopyTimetableResult result = CopyTimetableService::copy(fixture.a, fixture.b);
     EXPECT_EQ(result.placed, 0);
     EXPECT_EQ(result.skipped, 3);

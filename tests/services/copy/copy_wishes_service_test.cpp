@@ -20,7 +20,7 @@ TEST(CopyWishesService, CopiesOnlyOntoGoodCellsAndCountsTheRest) {
     from->getWisher()->setWish(0, 1, 2);  // onto 1: skipped
     from->getWisher()->setWish(1, 3, 1);  // onto 0: copied
     to->getWisher()->setWish(0, 1, 1);
-    to->getWisher()->setWish(2, 2, 2);    // source 0 here: untouched, not counted
+    to->getWisher()->setWish(2, 2, 2);  // source 0 here: untouched, not counted
     const CopyWishesResult result = CopyWishesService::copy(from, to);
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.skipped, 1);

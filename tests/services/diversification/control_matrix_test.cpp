@@ -17,7 +17,8 @@ std::shared_ptr<School> diverSchool() {
     plan.groupJson(13)["kind"] = "diversification";
     plan.groupJson(13)["feederGroupIds"] = Json::array({11, 12});
     plan.lecture(21, 11, {1}).lecture(24, 13, {1}).lecture(31, 11, {1}).lecture(32, 12, {1});
-    const std::vector<std::tuple<int, std::string, int>> roles = {{1024, "substitute", 3}, {1031, "main", 1}, {1032, "main", 2}};
+    const std::vector<std::tuple<int, std::string, int>> roles = {
+        {1024, "substitute", 3}, {1031, "main", 1}, {1032, "main", 2}};
     for (const auto& [id, role, topic] : roles) {
         plan.courseLecture(id)["diverRole"] = role;
         plan.courseLecture(id)["diverTopicId"] = topic;
@@ -38,7 +39,8 @@ TEST(ControlMatrix, CommonLectureAgainstATopicOfTheDiversificationGroup) {
     EXPECT_TRUE(matrix.violations().empty());
 
     common->setLocation(0, 1);
-    EXPECT_EQ(ControlMatrix::forSchool(*school)[0].violations(), (std::vector<DiverViolation>{{0, "commonAndDiver", 1}}));
+    EXPECT_EQ(ControlMatrix::forSchool(*school)[0].violations(),
+              (std::vector<DiverViolation>{{0, "commonAndDiver", 1}}));
     EXPECT_EQ(matrix.canPlace(*school->findSessionById("4"), 0, 1), DiverPlacementVerdict::blockedByCommon);
     EXPECT_TRUE(matrix.violations().empty()) << "a matrix is a snapshot until recomputed";
 }

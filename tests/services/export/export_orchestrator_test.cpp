@@ -60,8 +60,8 @@ struct WebExport {
 
     ExportResult run(const std::set<ExportType>& kinds = allKinds, AssetTextBundle* bundle = nullptr) {
         ExportOrchestrator orchestrator(bundle ? *bundle : assets, directories);
-        auto connection = orchestrator.addProgressListener(
-            [this](const ExportProgress& event) { progress.push_back(event); });
+        auto connection =
+            orchestrator.addProgressListener([this](const ExportProgress& event) { progress.push_back(event); });
         return orchestrator.exportNow(ExportConfig{kinds, target.string()}, *school);
     }
     Json manifest() const { return Json::parse(fileText(target / "manifest.json")); }
@@ -134,10 +134,7 @@ TEST(WebExport, FailuresLeaveNothingWithTheirTexts) {
         bool missingTemplates = false;
     };
     const std::vector<Case> cases = {
-        {"no items",
-         [](WebExport&) {},
-         {},
-         "Export validation failed (1 errors):\nManifest has no items to export"},
+        {"no items", [](WebExport&) {}, {}, "Export validation failed (1 errors):\nManifest has no items to export"},
         {"no items, no name",
          [](WebExport& web) { web.school->setName(""); },
          {},
@@ -170,10 +167,8 @@ TEST(WebExport, FailuresLeaveNothingWithTheirTexts) {
 
 TEST(WebExport, ValidationTextCountsTheRest) {
     std::vector<ExportError> errors;
-    for (int i = 1; i <= 5; ++i)
-        errors.emplace_back(ExportErrorType::dataValidation, "e" + std::to_string(i));
-    EXPECT_EQ(validationFailureText(errors),
-              "Export validation failed (5 errors):\ne1\ne2\ne3\n... and 2 more errors");
+    for (int i = 1; i <= 5; ++i) errors.emplace_back(ExportErrorType::dataValidation, "e" + std::to_string(i));
+    EXPECT_EQ(validationFailureText(errors), "Export validation failed (5 errors):\ne1\ne2\ne3\n... and 2 more errors");
     errors.erase(errors.begin() + 3, errors.end());
     EXPECT_EQ(validationFailureText(errors), "Export validation failed (3 errors):\ne1\ne2\ne3");
 }
@@ -245,14 +240,12 @@ TEST(WebExport, SchoolLogoFromTheLogosFolderOnly) {
         if (c.logoFile.is_string()) {
             const std::string written = fileText(web.target / c.logoFile.get<std::string>());
             if (c.content == "bundled") {
-                EXPECT_EQ(written,
-                          fileText(fs::path(MV_SOURCE_DIR) / "assets" / "media" / "logo_transparent.png"));
+                EXPECT_EQ(written, fileText(fs::path(MV_SOURCE_DIR) / "assets" / "media" / "logo_transparent.png"));
             } else {
                 EXPECT_EQ(written, c.content) << c.setting.value_or("none");
             }
         } else {
-            for (const char* name : {"logo.png", "logo.jpg", "logo.svg"})
-                EXPECT_FALSE(fs::exists(web.target / name));
+            for (const char* name : {"logo.png", "logo.jpg", "logo.svg"}) EXPECT_FALSE(fs::exists(web.target / name));
         }
     }
 }

@@ -52,9 +52,8 @@ TEST(ExportItems, IdsNamesAndKindOrder) {
     const auto school = exportSchool();
     auto meeting = std::make_shared<Meeting>("Staff");
     school->addMeeting(meeting);
-    const auto items =
-        createExportItems(*school, {ExportType::meetings, ExportType::rooms, ExportType::professors,
-                                    ExportType::studentGroups, ExportType::standBy});
+    const auto items = createExportItems(*school, {ExportType::meetings, ExportType::rooms, ExportType::professors,
+                                                   ExportType::studentGroups, ExportType::standBy});
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"sg_11", "sg_12", "prof_1", "prof_2", "room_1", "room_2",
@@ -103,18 +102,15 @@ TEST(ExportTimetables, OwnSessionsDetailsAndPositions) {
     EXPECT_FALSE(smith.multiSessionDetails.has_value());
     EXPECT_TRUE(smith.toJson()["multiSessionDetails"].is_null());
     EXPECT_EQ(smith.type, "professor");
-    EXPECT_EQ(smith.timeCollectionIds,
-              std::vector<std::string>{std::to_string(school->getTimeCollection()->id)});
+    EXPECT_EQ(smith.timeCollectionIds, std::vector<std::string>{std::to_string(school->getTimeCollection()->id)});
 }
 
 TEST(ExportTimetables, DetailRecordBeyondOneHundredUtf16Units) {
     for (const int length : {100, 101}) {
         const auto school = exportSchool();
         auto art = sessionOf(*school, 3);
-        std::dynamic_pointer_cast<GroupLecture>(art->getParentLecture())
-            ->setAlias(repeated("\u00e9", length));
-        const ExportItem item{"sg_11", "Year 1: 1A", ExportType::studentGroups,
-                              school->findStudentGroupById(11)};
+        std::dynamic_pointer_cast<GroupLecture>(art->getParentLecture())->setAlias(repeated("\u00e9", length));
+        const ExportItem item{"sg_11", "Year 1: 1A", ExportType::studentGroups, school->findStudentGroupById(11)};
         const auto timetable = TimetableExtractor().extractTimetable(item);
         const SessionData* data = nullptr;
         for (const auto& session : timetable.sessions) {
@@ -163,8 +159,8 @@ TEST(ExportTimeCollections, DistinctSortedSlotsAndMidnight) {
     EXPECT_EQ(collection.timeSlots[1].index, 1);
     EXPECT_EQ(collection.timeSlots[1].startTime, "23:00");
     EXPECT_EQ(collection.timeSlots[1].endTime, "00:00");
-    const auto all = TimeCollectionExtractor().extractTimeCollections(
-        createExportItems(*school, {ExportType::studentGroups}));
+    const auto all =
+        TimeCollectionExtractor().extractTimeCollections(createExportItems(*school, {ExportType::studentGroups}));
     EXPECT_EQ(all.size(), 1u);
 }
 

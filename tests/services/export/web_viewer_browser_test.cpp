@@ -45,8 +45,7 @@ std::string runCapture(const std::string& command) {
     if (!pipe) return output;
     std::array<char, 4096> buffer{};
     std::size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        output.append(buffer.data(), read);
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), read);
     return output;
 }
 
@@ -81,17 +80,15 @@ private:
 class WebViewerInBrowser : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(chromiumPath))
-            GTEST_SKIP() << "chromium is not installed (scripts/install-deps adds it)";
+        if (!fs::exists(chromiumPath)) GTEST_SKIP() << "chromium is not installed (scripts/install-deps adds it)";
         school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
         ASSERT_TRUE(school);
         ASSERT_FALSE(school->studentGroups().empty());
         school->studentGroups().front()->setName("<b>x</b>");
         ExportOrchestrator orchestrator(assets, directories);
         const auto result = orchestrator.exportNow(
-            ExportConfig{
-                {ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
-                target.string()},
+            ExportConfig{{ExportType::studentGroups, ExportType::professors, ExportType::rooms, ExportType::meetings},
+                         target.string()},
             *school);
         ASSERT_TRUE(result.success) << result.errorMessage.value_or("");
         manifest = Json::parse(browserFileText(target / "manifest.json"));
@@ -144,8 +141,8 @@ TEST_F(WebViewerInBrowser, ListsEveryItemAndDrawsAGroupsWeek) {
         for (const auto& slot : collection["timeSlots"]) {
             if (slot["startMinutes"] == session["startMinutes"]) row = slot["index"];
         }
-        const std::string cell = "data-day=\"" + std::to_string(session["dayOfWeek"].get<int>()) +
-                                 "\" data-row=\"" + std::to_string(row) + "\"";
+        const std::string cell = "data-day=\"" + std::to_string(session["dayOfWeek"].get<int>()) + "\" data-row=\"" +
+                                 std::to_string(row) + "\"";
         EXPECT_NE(dom.find(cell), std::string::npos) << cell;
     }
 

@@ -14,14 +14,10 @@ TEST(LocaleTest, ParsesLanguageScriptAndRegion) {
         const char* form;
     };
     const Case cases[] = {
-        {"pt", "pt", nullptr, nullptr, "pt"},
-        {"pt_BR", "pt", nullptr, "BR", "pt_BR"},
-        {"en-US", "en", nullptr, "US", "en_US"},
-        {"zh_Hant_TW", "zh", "Hant", "TW", "zh_Hant_TW"},
-        {"zh-hans", "zh", "Hans", nullptr, "zh_Hans"},
-        {"es-419", "es", nullptr, "419", "es_419"},
-        {"EN_us", "en", nullptr, "US", "en_US"},
-        {"ca-ES-valencia", "ca", nullptr, "ES", "ca_ES"},
+        {"pt", "pt", nullptr, nullptr, "pt"},          {"pt_BR", "pt", nullptr, "BR", "pt_BR"},
+        {"en-US", "en", nullptr, "US", "en_US"},       {"zh_Hant_TW", "zh", "Hant", "TW", "zh_Hant_TW"},
+        {"zh-hans", "zh", "Hans", nullptr, "zh_Hans"}, {"es-419", "es", nullptr, "419", "es_419"},
+        {"EN_us", "en", nullptr, "US", "en_US"},       {"ca-ES-valencia", "ca", nullptr, "ES", "ca_ES"},
         {"iw_IL", "he", nullptr, "IL", "he_IL"},
     };
     for (const Case& c : cases) {
@@ -43,9 +39,9 @@ TEST(LocaleTest, RejectsTextThatIsNoLocale) {
 
 TEST(LocaleTest, CanonicalLanguageCodeReplacesDeprecatedSubtags) {
     const std::pair<const char*, const char*> cases[] = {
-        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},  {"aam", "aas"},
-        {"adp", "dz"},  {"kzj", "dtp"}, {"tdu", "dtp"}, {"yuu", "yug"}, {"IW", "he"},  {"en", "en"},
-        {"DE", "de"},   {"he", "he"},   {"id", "id"},   {"zh", "zh"},
+        {"in", "id"},  {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"}, {"aam", "aas"},
+        {"adp", "dz"}, {"kzj", "dtp"}, {"tdu", "dtp"}, {"yuu", "yug"}, {"IW", "he"}, {"en", "en"},
+        {"DE", "de"},  {"he", "he"},   {"id", "id"},   {"zh", "zh"},
     };
     for (const auto& [code, canonical] : cases) {
         EXPECT_EQ(canonicalLanguageCode(code), canonical) << code;

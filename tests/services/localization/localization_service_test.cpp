@@ -75,8 +75,11 @@ TEST_F(LocalizationServiceTest, SwitchingChangesTheTextsBeforeStoringAndNotifies
     LocalizationService service(preferences, system("en_GB"));
     awaitTask(executor, service.initialize());
     std::vector<std::string> events;
-    const Connection connection = service.addListener([&events] { events.push_back("notified " + appStrings().localeName()); });
-    preferences.onWrite = [&events](const std::string& key) { events.push_back("stored " + key + " " + appStrings().localeName()); };
+    const Connection connection =
+        service.addListener([&events] { events.push_back("notified " + appStrings().localeName()); });
+    preferences.onWrite = [&events](const std::string& key) {
+        events.push_back("stored " + key + " " + appStrings().localeName());
+    };
 
     awaitTask(executor, service.setLocale(*Locale::parse("ca_ES")));
     EXPECT_EQ(events, (std::vector<std::string>{"stored app_locale ca", "notified ca"}));

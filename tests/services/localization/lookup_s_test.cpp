@@ -18,8 +18,8 @@ std::string failureOf(std::string_view locale) {
 
 TEST(LookupSTest, SupportedLocalesGiveTheirLanguageWhateverTheRegion) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en", "en"},    {"en_US", "en"}, {"en_GB", "en"}, {"pt_BR", "pt"},      {"pt-PT", "pt"},
-        {"de_AT", "de"}, {"ca", "ca"},    {"es-419", "es"}, {"et_EE", "et"},     {"fr_CA", "fr"},
+        {"en", "en"},    {"en_US", "en"}, {"en_GB", "en"},      {"pt_BR", "pt"}, {"pt-PT", "pt"},
+        {"de_AT", "de"}, {"ca", "ca"},    {"es-419", "es"},     {"et_EE", "et"}, {"fr_CA", "fr"},
         {"it", "it"},    {"FR", "fr"},    {"de_Latn_CH", "de"},
     };
     for (const auto& [locale, language] : cases) {

@@ -9,14 +9,14 @@ namespace {
 // laid out by hand, so the joining is tested apart from the generated tables.
 constexpr char kPool[] = "No sessionsOne session sessions in ";
 constexpr Segment kSegments[] = {
-    {SegmentKind::plural, 0, 0, 0},      // 0: the message
-    {SegmentKind::literal, 0, 31, 4},    // 1: " in "
-    {SegmentKind::argument, 1, 0, 0},    // 2: {room}
-    {SegmentKind::literal, 0, 0, 11},    // 3: zero form
-    {SegmentKind::literal, 0, 11, 11},   // 4: one form
-    {SegmentKind::argument, 0, 0, 0},    // 5: other form: {count}
-    {SegmentKind::literal, 0, 22, 9},    //    " sessions"
-    {SegmentKind::plural, 0, 1, 0},      // 7: the same block without a zero form
+    {SegmentKind::plural, 0, 0, 0},     // 0: the message
+    {SegmentKind::literal, 0, 31, 4},   // 1: " in "
+    {SegmentKind::argument, 1, 0, 0},   // 2: {room}
+    {SegmentKind::literal, 0, 0, 11},   // 3: zero form
+    {SegmentKind::literal, 0, 11, 11},  // 4: one form
+    {SegmentKind::argument, 0, 0, 0},   // 5: other form: {count}
+    {SegmentKind::literal, 0, 22, 9},   //    " sessions"
+    {SegmentKind::plural, 0, 1, 0},     // 7: the same block without a zero form
 };
 constexpr PluralBlock kPlurals[] = {
     {0, true, {3, 1}, {4, 1}, {5, 2}},

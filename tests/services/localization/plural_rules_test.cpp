@@ -15,12 +15,12 @@ TEST(PluralRulesTest, CategoriesOfWholeNumbers) {
         PluralCategory category;
     };
     const Case cases[] = {
-        {"en", 0, C::other}, {"en", 1, C::one},   {"en", 2, C::other},  {"en", -1, C::one},
-        {"de", 1, C::one},   {"et", 1, C::one},   {"et", 0, C::other},  {"de", 1000000, C::other},
-        {"fr", 0, C::one},   {"fr", 1, C::one},   {"fr", 2, C::other},  {"fr", 1000000, C::many},
-        {"pt", 0, C::one},   {"pt", 1, C::one},   {"pt", 5, C::other},  {"pt", 2000000, C::many},
-        {"es", 0, C::other}, {"es", 1, C::one},   {"es", 1000000, C::many}, {"es", 1000001, C::other},
-        {"ca", 0, C::other}, {"ca", 1, C::one},   {"it", 0, C::other},  {"it", 1000000, C::many},
+        {"en", 0, C::other},         {"en", 1, C::one},           {"en", 2, C::other},      {"en", -1, C::one},
+        {"de", 1, C::one},           {"et", 1, C::one},           {"et", 0, C::other},      {"de", 1000000, C::other},
+        {"fr", 0, C::one},           {"fr", 1, C::one},           {"fr", 2, C::other},      {"fr", 1000000, C::many},
+        {"pt", 0, C::one},           {"pt", 1, C::one},           {"pt", 5, C::other},      {"pt", 2000000, C::many},
+        {"es", 0, C::other},         {"es", 1, C::one},           {"es", 1000000, C::many}, {"es", 1000001, C::other},
+        {"ca", 0, C::other},         {"ca", 1, C::one},           {"it", 0, C::other},      {"it", 1000000, C::many},
         {"en", LLONG_MIN, C::other}, {"fr", LLONG_MIN, C::other},
     };
     for (const Case& c : cases) {

@@ -186,13 +186,34 @@ TEST(STextsTest, EveryLanguageGivesItsOwnTexts) {
         const char* demoSchool;
     };
     const Row rows[] = {
-        {SCa(), "Resoldre", "Comprovaci\u00f3 incompleta", "Lab est\u00e0 reservada per 12 sessions, per\u00f2 el seu horari nom\u00e9s t\u00e9 10 posicions. Algunes no es poden col\u00b7locar enlloc.", "0 grups", "1 grup", "2 grups", "Institut de Demostraci\u00f3"},
-        {SDe(), "L\u00f6sen", "Pr\u00fcfliste unvollst\u00e4ndig", "Lab ist von 12 Sitzungen belegt, sein Stundenplan hat aber nur 10 Pl\u00e4tze. Einige davon k\u00f6nnen nirgends platziert werden.", "0 Gruppen", "1 Gruppe", "2 Gruppen", "Demo-Schule"},
-        {SEs(), "Resolver", "Comprobaci\u00f3n incompleta", "Lab est\u00e1 reservada por 12 sesiones, pero su horario solo tiene 10 posiciones. Algunas no se pueden colocar en ning\u00fan sitio.", "0 grupos", "1 grupo", "2 grupos", "Instituto de Demostraci\u00f3n"},
-        {SEt(), "Lahenda", "Kontrollnimekiri on l\u00f5petamata", "Ruumi Lab on broneerinud 12 seanssi, kuid selle tunniplaanis on ainult 10 kohta. M\u00f5nda neist ei saa kuhugi paigutada.", "0 r\u00fchma", "1 r\u00fchm", "2 r\u00fchma", "N\u00e4idiskool"},
-        {SFr(), "R\u00e9soudre", "V\u00e9rifications incompl\u00e8tes", "Lab est r\u00e9serv\u00e9e par 12 s\u00e9ances, mais son emploi du temps n'a que 10 places. Certaines ne peuvent \u00eatre plac\u00e9es nulle part.", "0 groupe", "1 groupe", "2 groupes", "\u00c9tablissement de d\u00e9monstration"},
-        {SIt(), "Risolvi", "Verifiche incomplete", "Lab \u00e8 prenotata da 12 sessioni, ma il suo orario ha solo 10 posti. Alcune non possono essere collocate da nessuna parte.", "0 gruppi", "1 gruppo", "2 gruppi", "Scuola dimostrativa"},
-        {SPt(), "Resolver", "Verifica\u00e7\u00e3o incompleta", "Lab est\u00e1 reservada por 12 sess\u00f5es, mas o seu hor\u00e1rio s\u00f3 tem 10 posi\u00e7\u00f5es. Algumas n\u00e3o podem ser colocadas em lado nenhum.", "0 grupo", "1 grupo", "2 grupos", "Escola de Demonstra\u00e7\u00e3o"},
+        {SCa(), "Resoldre", "Comprovaci\u00f3 incompleta",
+         "Lab est\u00e0 reservada per 12 sessions, per\u00f2 el seu horari nom\u00e9s t\u00e9 10 posicions. Algunes no "
+         "es poden col\u00b7locar enlloc.",
+         "0 grups", "1 grup", "2 grups", "Institut de Demostraci\u00f3"},
+        {SDe(), "L\u00f6sen", "Pr\u00fcfliste unvollst\u00e4ndig",
+         "Lab ist von 12 Sitzungen belegt, sein Stundenplan hat aber nur 10 Pl\u00e4tze. Einige davon k\u00f6nnen "
+         "nirgends platziert werden.",
+         "0 Gruppen", "1 Gruppe", "2 Gruppen", "Demo-Schule"},
+        {SEs(), "Resolver", "Comprobaci\u00f3n incompleta",
+         "Lab est\u00e1 reservada por 12 sesiones, pero su horario solo tiene 10 posiciones. Algunas no se pueden "
+         "colocar en ning\u00fan sitio.",
+         "0 grupos", "1 grupo", "2 grupos", "Instituto de Demostraci\u00f3n"},
+        {SEt(), "Lahenda", "Kontrollnimekiri on l\u00f5petamata",
+         "Ruumi Lab on broneerinud 12 seanssi, kuid selle tunniplaanis on ainult 10 kohta. M\u00f5nda neist ei saa "
+         "kuhugi paigutada.",
+         "0 r\u00fchma", "1 r\u00fchm", "2 r\u00fchma", "N\u00e4idiskool"},
+        {SFr(), "R\u00e9soudre", "V\u00e9rifications incompl\u00e8tes",
+         "Lab est r\u00e9serv\u00e9e par 12 s\u00e9ances, mais son emploi du temps n'a que 10 places. Certaines ne "
+         "peuvent \u00eatre plac\u00e9es nulle part.",
+         "0 groupe", "1 groupe", "2 groupes", "\u00c9tablissement de d\u00e9monstration"},
+        {SIt(), "Risolvi", "Verifiche incomplete",
+         "Lab \u00e8 prenotata da 12 sessioni, ma il suo orario ha solo 10 posti. Alcune non possono essere collocate "
+         "da nessuna parte.",
+         "0 gruppi", "1 gruppo", "2 gruppi", "Scuola dimostrativa"},
+        {SPt(), "Resolver", "Verifica\u00e7\u00e3o incompleta",
+         "Lab est\u00e1 reservada por 12 sess\u00f5es, mas o seu hor\u00e1rio s\u00f3 tem 10 posi\u00e7\u00f5es. "
+         "Algumas n\u00e3o podem ser colocadas em lado nenhum.",
+         "0 grupo", "1 grupo", "2 grupos", "Escola de Demonstra\u00e7\u00e3o"},
     };
     for (const Row& row : rows) {
         const S& s = row.table;

@@ -123,8 +123,8 @@ TEST(AnonymiseSolverUploadTest, CarriesNoNameMailOrPhoneOfATeacher) {
 }
 
 TEST(AnonymiseSolverUploadTest, WithoutTeachersStillEmptiesContactFields) {
-    const Json copy = anonymiseSolverUpload(
-        Json::parse(R"({"school": {"school": {"rooms": [{"name": "Ana Maria Rio", "email": "r@x", "createdBy": 1}]}}})"));
+    const Json copy = anonymiseSolverUpload(Json::parse(
+        R"({"school": {"school": {"rooms": [{"name": "Ana Maria Rio", "email": "r@x", "createdBy": 1}]}}})"));
     EXPECT_EQ(copy["school"]["school"]["rooms"][0]["name"], "Ana Maria Rio");
     EXPECT_EQ(copy["school"]["school"]["rooms"][0]["email"], "");
     EXPECT_TRUE(copy["school"]["school"]["rooms"][0]["createdBy"].is_null());

@@ -26,8 +26,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using document_testing::readAll;
 using document_testing::ScratchDirectory;
-using document_testing::WriteFault;
 using document_testing::writeAll;
+using document_testing::WriteFault;
 using Paths = std::vector<std::string>;
 
 struct PreferencesTest : ::testing::Test {
@@ -175,7 +175,10 @@ TEST(JsonFileStore, DefaultPathFollowsXdgConfigHome) {
     EXPECT_EQ(JsonFileStore::defaultPath(), "/home/u/.config/morvalen-timetable/preferences.json");
 
     if (previousXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    if (previousHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+    if (previousHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST(JsonFileStore, ACorruptFileReadsAsEmptyAndTypesAreChecked) {

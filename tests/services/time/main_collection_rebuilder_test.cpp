@@ -100,7 +100,7 @@ TEST(MainCollectionRebuilder, WishesFollowTheirTimesOfDay) {
     teacher->getWisher()->setWish(0, 0, 2);  // 08:00-10:00 splits in two
     teacher->getWisher()->setWish(0, 1, 1);  // 10:00-11:00 and 11:00-12:00 merge into 10:00-12:00
     teacher->getWisher()->setWish(0, 2, 2);
-    room->getWisher()->setWish(1, 3, 1);     // 12:00-13:00 is kept as it stands
+    room->getWisher()->setWish(1, 3, 1);  // 12:00-13:00 is kept as it stands
 
     MainCollectionRebuilder rebuilder(*school);
     const RebuildOutcome outcome = rebuilder.rebuild();

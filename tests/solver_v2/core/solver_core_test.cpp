@@ -31,10 +31,10 @@ TEST(SolverTimeSlot, TextJsonAndOverlap) {
     EXPECT_EQ(monday.toJson().dump(), R"({"dayOfWeek":0,"startMinute":480,"durationMinutes":60,"weekPattern":2})");
     EXPECT_EQ(solver::toString(monday.weekPattern()), "WeekPattern.everyWeek");
 
-    EXPECT_FALSE(monday.overlaps(TimeSlot(0, 540, 60)));   // touching
+    EXPECT_FALSE(monday.overlaps(TimeSlot(0, 540, 60)));  // touching
     EXPECT_TRUE(monday.overlaps(TimeSlot(0, 510, 15)));
-    EXPECT_FALSE(monday.overlaps(TimeSlot(1, 480, 60)));   // another day
-    EXPECT_TRUE(TimeSlot(0, 500, 0).overlaps(monday));     // zero length inside
+    EXPECT_FALSE(monday.overlaps(TimeSlot(1, 480, 60)));  // another day
+    EXPECT_TRUE(TimeSlot(0, 500, 0).overlaps(monday));    // zero length inside
     EXPECT_EQ(monday, TimeSlot(0, 480, 60));
     EXPECT_EQ(monday.hashCode(), TimeSlot(0, 480, 60).hashCode());
 }
@@ -73,9 +73,11 @@ TEST(SolverSchedule, UnassignFromTheMiddleKeepsLookUpsAndDays) {
     schedule.unassign("3");
     schedule.assign("4", TimeSlot(3, 600, 60));
     schedule.assign("9", TimeSlot(2, 540, 60));
-    const std::vector<std::pair<std::string, TimeSlot>> expected{
-        {"0", TimeSlot(0, 480, 60)}, {"2", TimeSlot(2, 600, 60)}, {"4", TimeSlot(3, 600, 60)},
-        {"5", TimeSlot(0, 780, 60)}, {"9", TimeSlot(2, 540, 60)}};
+    const std::vector<std::pair<std::string, TimeSlot>> expected{{"0", TimeSlot(0, 480, 60)},
+                                                                 {"2", TimeSlot(2, 600, 60)},
+                                                                 {"4", TimeSlot(3, 600, 60)},
+                                                                 {"5", TimeSlot(0, 780, 60)},
+                                                                 {"9", TimeSlot(2, 540, 60)}};
     ASSERT_EQ(schedule.assignedCount(), expected.size());
     ASSERT_EQ(schedule.entryDays().size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -171,7 +173,8 @@ TEST(SolverLectureSession, WithoutAGroupLecture) {
         FAIL();
     } catch (const StateError& error) {
         EXPECT_EQ(std::string(error.what()), LectureSession::missingGroupLectureMessage);
-        EXPECT_EQ(std::string(error.what()).rfind("LectureSession.groupLecture read on a session that has none", 0), 0u);
+        EXPECT_EQ(std::string(error.what()).rfind("LectureSession.groupLecture read on a session that has none", 0),
+                  0u);
     }
 }
 

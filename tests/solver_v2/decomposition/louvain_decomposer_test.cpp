@@ -3,8 +3,8 @@
 #include <array>
 
 #include "exceptions/errors.h"
-#include "solver_v2/decomposition/louvain_decomposer.h"
 #include "solver_v2/decomposition/cluster_ids.h"
+#include "solver_v2/decomposition/louvain_decomposer.h"
 
 namespace morvalen {
 namespace {
@@ -32,7 +32,8 @@ SessionGraph graphOf(int n, const std::vector<std::array<int, 3>>& edges = {}, s
     SessionGraph graph;
     for (int i = 0; i < n; ++i) graph.addNode(std::make_shared<Stub>("s" + std::to_string(i)), false, firstLabel + i);
     for (const auto& [a, b, weight] : edges) {
-        graph.setWeight(static_cast<std::size_t>(a), static_cast<std::size_t>(b), static_cast<SessionGraph::Weight>(weight));
+        graph.setWeight(static_cast<std::size_t>(a), static_cast<std::size_t>(b),
+                        static_cast<SessionGraph::Weight>(weight));
     }
     return graph;
 }
@@ -102,8 +103,8 @@ TEST(LouvainDecomposer, SmallClustersJoinTheirStrongestTieAndKeepEverySession) {
         cluster.sessions.assign(all.begin() + first, all.begin() + last);
         return cluster;
     };
-    const auto result = LouvainDecomposer()._enforceMinimumSize(
-        {clusterOf(4, 0, 5), clusterOf(4, 5, 10), clusterOf(8, 10, 12)}, graph);
+    const auto result =
+        LouvainDecomposer()._enforceMinimumSize({clusterOf(4, 0, 5), clusterOf(4, 5, 10), clusterOf(8, 10, 12)}, graph);
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(idsOf(result[0]), (std::vector<std::string>{"s0", "s1", "s2", "s3", "s4"}));
     EXPECT_EQ(idsOf(result[1]), (std::vector<std::string>{"s5", "s6", "s7", "s8", "s9", "s10", "s11"}));

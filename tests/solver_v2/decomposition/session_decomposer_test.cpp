@@ -38,7 +38,8 @@ SessionCluster clusterOf(std::int64_t id, std::vector<std::pair<std::string, int
                          double external) {
     SessionCluster cluster;
     cluster.id = id;
-    for (const auto& [sessionId, groups] : sessions) cluster.sessions.push_back(std::make_shared<GroupsSession>(sessionId, groups));
+    for (const auto& [sessionId, groups] : sessions)
+        cluster.sessions.push_back(std::make_shared<GroupsSession>(sessionId, groups));
     cluster.internalWeight = internal;
     cluster.externalWeight = external;
     return cluster;
@@ -69,7 +70,8 @@ TEST(SessionDecomposer, MultiGroupSessionsGoToThePriorityCluster) {
     EXPECT_EQ(rest[0].internalWeight, 12.0);
     EXPECT_EQ(rest[0].externalWeight, 30.0);
     EXPECT_EQ(rest[1].id, 6);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[DECOMPOSER] Extracted 2 multi-group session(s) into priority cluster"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[DECOMPOSER] Extracted 2 multi-group session(s) into priority cluster"});
 
     log.clear();
     const auto [none, same] = SessionDecomposer::_extractMultiGroupSessions({clusterOf(4, {{"1", 1}}, 0, 0)});
@@ -79,9 +81,14 @@ TEST(SessionDecomposer, MultiGroupSessionsGoToThePriorityCluster) {
 }
 
 TEST(SessionDecomposer, CouplingSortsTheClusters) {
-    struct Case { double external; ClusterCoupling coupling; };
-    for (const auto& c : std::vector<Case>{{0.0, ClusterCoupling::independent}, {49.9, ClusterCoupling::weak},
-                                           {50.0, ClusterCoupling::strong}, {120.0, ClusterCoupling::strong},
+    struct Case {
+        double external;
+        ClusterCoupling coupling;
+    };
+    for (const auto& c : std::vector<Case>{{0.0, ClusterCoupling::independent},
+                                           {49.9, ClusterCoupling::weak},
+                                           {50.0, ClusterCoupling::strong},
+                                           {120.0, ClusterCoupling::strong},
                                            {std::nan(""), ClusterCoupling::strong}}) {
         EXPECT_EQ(solver::couplingOf(c.external), c.coupling) << c.external;
     }
@@ -101,7 +108,8 @@ TEST(SessionDecomposer, CouplingSortsTheClusters) {
 }
 
 TEST(SessionCluster, MergeSumsWithoutRecomputing) {
-    const auto merged = SessionCluster::merge({clusterOf(7, {{"a", 1}}, 10, 5), clusterOf(3, {{"b", 1}, {"c", 1}}, 4, 1)});
+    const auto merged =
+        SessionCluster::merge({clusterOf(7, {{"a", 1}}, 10, 5), clusterOf(3, {{"b", 1}, {"c", 1}}, 4, 1)});
     EXPECT_EQ(merged.id, 7);
     EXPECT_EQ(idsOf(merged), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(merged.internalWeight, 14.0);
@@ -114,8 +122,9 @@ TEST(SessionCluster, MergeSumsWithoutRecomputing) {
     }
     EXPECT_EQ(merged.toJson().dump(),
               R"({"id":7,"sessionIDs":["a","b","c"],"internalWeight":14.0,"externalWeight":6.0,"solution":null})");
-    EXPECT_EQ(merged.toString(),
-              "SessionCluster(id: 7, size: 3, coupling: ClusterCoupling.weak, internal: 14.0, external: 6.0, solved: false)");
+    EXPECT_EQ(
+        merged.toString(),
+        "SessionCluster(id: 7, size: 3, coupling: ClusterCoupling.weak, internal: 14.0, external: 6.0, solved: false)");
     EXPECT_EQ(merged, clusterOf(7, {}, 0, 0));
 }
 

@@ -99,9 +99,13 @@ TEST(DiverSessionClass, CouplingOfFeederAndMainSessions) {
 
     // 1-2: a feeder's common lecture and a substitute lecture never share a time (the
     // diversification students follow one of them), so they conflict like any two tags.
-    struct Case { int a; int b; int weight; };
-    for (const auto& c : std::vector<Case>{{1, 3, 100}, {3, 1, 100}, {3, 4, 90}, {3, 5, 100}, {2, 3, 90},
-                                           {2, 5, 100}, {3, 7, 0}, {1, 2, 100}}) {
+    struct Case {
+        int a;
+        int b;
+        int weight;
+    };
+    for (const auto& c : std::vector<Case>{
+             {1, 3, 100}, {3, 1, 100}, {3, 4, 90}, {3, 5, 100}, {2, 3, 90}, {2, 5, 100}, {3, 7, 0}, {1, 2, 100}}) {
         EXPECT_EQ(DiverSessionClass::couplingWeight(classOf(c.a), classOf(c.b)), c.weight) << c.a << "-" << c.b;
     }
     // The graph carries the term on top of the shared group: 100 + 90 + 40 + 10.

@@ -64,8 +64,13 @@ std::vector<std::string> withPrefix(const LogCapture& log, const std::string& pr
 }
 
 TEST(BacktrackingSolverRun, NoTeachingSlotYieldsNothing) {
-    auto school = SchoolPlan().grid(gridJson(5, {{480, 60, 1}, {540, 60, 1}})).teacher(1).group(11)
-                      .lecture(21, 11, {1}).session(1, 21).build();
+    auto school = SchoolPlan()
+                      .grid(gridJson(5, {{480, 60, 1}, {540, 60, 1}}))
+                      .teacher(1)
+                      .group(11)
+                      .lecture(21, 11, {1})
+                      .session(1, 21)
+                      .build();
     BacktrackingSolver solver;
     LogCapture log;
     const auto result = solver.solve(clusterOf(*school, {1}), *school, SolverConfig{}, Schedule{}, 5);
@@ -95,8 +100,10 @@ TEST(BacktrackingSolverRun, CancelledFromTheStartRunsNoAttemptButLogsThePhase) {
     BacktrackingSolver solver;
     LogCapture log;
     int asked = 0;
-    const auto result = solver.solve(clusterOf(*school, ids(3)), *school, SolverConfig{}, Schedule{}, 10, {},
-                                     [&asked] { ++asked; return true; });
+    const auto result = solver.solve(clusterOf(*school, ids(3)), *school, SolverConfig{}, Schedule{}, 10, {}, [&asked] {
+        ++asked;
+        return true;
+    });
     EXPECT_FALSE(result);
     EXPECT_EQ(solver.lastRunStats().greedyAttempts, 0);
     EXPECT_EQ(solver.lastRunStats().nodes, 0);
@@ -190,17 +197,27 @@ TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
 
 TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
     // Two days of one slot; group 11 is busy on day 1, so both sessions of lecture 21 need day 0.
-    auto school = SchoolPlan().grid(gridJson(2, hourSlots(1))).teacher(1).teacher(2).group(11).useRooms(false)
-                      .lecture(21, 11, {1}).lecture(22, 11, {2})
-                      .session(1, 21).session(2, 21).session(3, 22, 1, 0, 1, 1).build();
+    auto school = SchoolPlan()
+                      .grid(gridJson(2, hourSlots(1)))
+                      .teacher(1)
+                      .teacher(2)
+                      .group(11)
+                      .useRooms(false)
+                      .lecture(21, 11, {1})
+                      .lecture(22, 11, {2})
+                      .session(1, 21)
+                      .session(2, 21)
+                      .session(3, 22, 1, 0, 1, 1)
+                      .build();
     Schedule initial;
     initial.assign("3", TimeSlot(1, 480, 60));
     BacktrackingSolver solver;
     LogCapture log;
     const auto result = solver.solve(clusterOf(*school, {1, 2}), *school, SolverConfig{}, initial, 1);
     EXPECT_FALSE(result);
-    EXPECT_TRUE(log.contains("[BT] Greedy attempt 1 failed after placing 1/2 sessions: propagation emptied some "
-                             "peer domain after placing session #0 (V1SessionAdapter(1, 60min)) at d0@480"));
+    EXPECT_TRUE(
+        log.contains("[BT] Greedy attempt 1 failed after placing 1/2 sessions: propagation emptied some "
+                     "peer domain after placing session #0 (V1SessionAdapter(1, 60min)) at d0@480"));
     ASSERT_TRUE(solver.deadEndSession());
     EXPECT_EQ(solver.deadEndSession()->id(), "2");
     EXPECT_EQ(solver.bestPartialPlaced(), 1);

@@ -36,7 +36,10 @@ std::shared_ptr<ProfessorProfile> giveProfile(School& school) {
 
 using LimitTest = std::function<bool(Board&, const solver::Session&, const TimeSlot&)>;
 
-struct Placed { int id; TimeSlot slot; };
+struct Placed {
+    int id;
+    TimeSlot slot;
+};
 
 struct TeacherCase {
     std::string name;
@@ -86,42 +89,93 @@ TEST(ClusterSolverTeacherLimits, TableOfLimits) {
     };
 
     const std::vector<TeacherCase> cases = {
-        {"sessions per day 3", [](ProfessorProfile& p) { p.setMaxDailySessions(3); },
-         {{101, hour(1, 8)}, {102, hour(1, 9)}, {103, hour(1, 10)}}, perDay,
+        {"sessions per day 3",
+         [](ProfessorProfile& p) { p.setMaxDailySessions(3); },
+         {{101, hour(1, 8)}, {102, hour(1, 9)}, {103, hour(1, 10)}},
+         perDay,
          {{{104, hour(1, 13)}, true}, {{104, hour(2, 8)}, false}}},
-        {"sessions per week off at 0", [](ProfessorProfile& p) { p.maxSessions = 0; },
-         {{101, hour(0, 8)}, {102, hour(1, 8)}}, perWeek, {{{103, hour(2, 8)}, false}}},
-        {"sessions per week 2", [](ProfessorProfile& p) { p.maxSessions = 2; },
-         {{101, hour(0, 8)}, {102, hour(1, 8)}}, perWeek, {{{103, hour(2, 8)}, true}}},
-        {"consecutive days 3", [](ProfessorProfile& p) { p.maxConsecutiveDays = 3; },
-         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(3, 8)}}, consecutive,
+        {"sessions per week off at 0",
+         [](ProfessorProfile& p) { p.maxSessions = 0; },
+         {{101, hour(0, 8)}, {102, hour(1, 8)}},
+         perWeek,
+         {{{103, hour(2, 8)}, false}}},
+        {"sessions per week 2",
+         [](ProfessorProfile& p) { p.maxSessions = 2; },
+         {{101, hour(0, 8)}, {102, hour(1, 8)}},
+         perWeek,
+         {{{103, hour(2, 8)}, true}}},
+        {"consecutive days 3",
+         [](ProfessorProfile& p) { p.maxConsecutiveDays = 3; },
+         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(3, 8)}},
+         consecutive,
          {{{104, hour(2, 8)}, true}, {{104, hour(4, 8)}, false}}},
-        {"daily stay 06:00", [](ProfessorProfile& p) { p.setMaxDailyPermanenceHours(360); },
-         {{101, hour(0, 8)}}, dailyStay, {{{102, hour(0, 13)}, false}, {{102, hour(0, 14)}, true}}},
-        {"daily stay counts a two-slot span", [](ProfessorProfile& p) { p.setMaxDailyPermanenceHours(360); },
-         {{101, hour(0, 8)}}, dailyStay, {{{201, hour(0, 13)}, true}}},
-        {"one free day", [](ProfessorProfile& p) { p.setFreeDays(1); },
-         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(2, 8)}, {104, hour(3, 8)}}, freeDays,
+        {"daily stay 06:00",
+         [](ProfessorProfile& p) { p.setMaxDailyPermanenceHours(360); },
+         {{101, hour(0, 8)}},
+         dailyStay,
+         {{{102, hour(0, 13)}, false}, {{102, hour(0, 14)}, true}}},
+        {"daily stay counts a two-slot span",
+         [](ProfessorProfile& p) { p.setMaxDailyPermanenceHours(360); },
+         {{101, hour(0, 8)}},
+         dailyStay,
+         {{{201, hour(0, 13)}, true}}},
+        {"one free day",
+         [](ProfessorProfile& p) { p.setFreeDays(1); },
+         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(2, 8)}, {104, hour(3, 8)}},
+         freeDays,
          {{{105, hour(4, 8)}, true}, {{105, hour(0, 10)}, false}}},
-        {"one free morning", [](ProfessorProfile& p) { p.setFreeMornings(1); p.setMorningEnd(MVTime::fromHoursMinutes(13, 0)); p.setAfternoonStart(MVTime::fromHoursMinutes(14, 0)); },
-         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(2, 8)}, {104, hour(3, 12)}}, freeMornings,
+        {"one free morning",
+         [](ProfessorProfile& p) {
+             p.setFreeMornings(1);
+             p.setMorningEnd(MVTime::fromHoursMinutes(13, 0));
+             p.setAfternoonStart(MVTime::fromHoursMinutes(14, 0));
+         },
+         {{101, hour(0, 8)}, {102, hour(1, 8)}, {103, hour(2, 8)}, {104, hour(3, 12)}},
+         freeMornings,
          {{{105, hour(4, 9)}, true}, {{105, hour(4, 13)}, false}}},
-        {"one free afternoon", [](ProfessorProfile& p) { p.setFreeAfternoons(1); p.setMorningEnd(MVTime::fromHoursMinutes(13, 0)); p.setAfternoonStart(MVTime::fromHoursMinutes(13, 0)); },
-         {{101, hour(0, 14)}, {102, hour(1, 14)}, {103, hour(2, 14)}, {104, hour(3, 12, 90)}}, freeAfternoons,
+        {"one free afternoon",
+         [](ProfessorProfile& p) {
+             p.setFreeAfternoons(1);
+             p.setMorningEnd(MVTime::fromHoursMinutes(13, 0));
+             p.setAfternoonStart(MVTime::fromHoursMinutes(13, 0));
+         },
+         {{101, hour(0, 14)}, {102, hour(1, 14)}, {103, hour(2, 14)}, {104, hour(3, 12, 90)}},
+         freeAfternoons,
          {{{105, hour(4, 12)}, false}, {{105, hour(4, 13)}, true}, {{201, hour(4, 12)}, true}}},
-        {"lunch window", lunchRange, {{101, hour(0, 12)}}, lunch,
+        {"lunch window",
+         lunchRange,
+         {{101, hour(0, 12)}},
+         lunch,
          {{{102, TimeSlot(0, 780, 30)}, true}, {{102, hour(0, 14)}, false}}},
-        {"a two-slot lesson across lunch counts both slots", lunchRange, {}, lunch,
+        {"a two-slot lesson across lunch counts both slots",
+         lunchRange,
+         {},
+         lunch,
          {{{201, hour(0, 12)}, true}, {{101, hour(0, 12)}, false}}},
-        {"back-to-back 1", [](ProfessorProfile& p) { p.setMaxContinuousSessions(1); }, {{101, hour(0, 8)}}, continuous,
+        {"back-to-back 1",
+         [](ProfessorProfile& p) { p.setMaxContinuousSessions(1); },
+         {{101, hour(0, 8)}},
+         continuous,
          {{{102, hour(0, 9)}, true}, {{102, TimeSlot(0, 545, 60)}, false}}},
-        {"back-to-back counts a two-slot lesson as two", [](ProfessorProfile& p) { p.setMaxContinuousSessions(2); },
-         {{201, hour(0, 8)}}, continuous, {{{101, hour(0, 10)}, true}, {{101, hour(0, 11)}, false}}},
-        {"no gaps", [](ProfessorProfile& p) { p.setMaxGaps(0); }, {{101, hour(0, 8)}}, gaps,
+        {"back-to-back counts a two-slot lesson as two",
+         [](ProfessorProfile& p) { p.setMaxContinuousSessions(2); },
+         {{201, hour(0, 8)}},
+         continuous,
+         {{{101, hour(0, 10)}, true}, {{101, hour(0, 11)}, false}}},
+        {"no gaps",
+         [](ProfessorProfile& p) { p.setMaxGaps(0); },
+         {{101, hour(0, 8)}},
+         gaps,
          {{{102, hour(0, 10)}, true}, {{102, hour(0, 9)}, false}}},
-        {"no gaps after a two-slot lesson", [](ProfessorProfile& p) { p.setMaxGaps(0); }, {{201, hour(0, 8)}}, gaps,
+        {"no gaps after a two-slot lesson",
+         [](ProfessorProfile& p) { p.setMaxGaps(0); },
+         {{201, hour(0, 8)}},
+         gaps,
          {{{101, hour(0, 10)}, false}, {{101, hour(0, 11)}, true}}},
-        {"weekly stay 2 hours", [](ProfessorProfile& p) { p.setMaxPermanenceHours(2); }, {{101, hour(0, 8)}}, weeklyStay,
+        {"weekly stay 2 hours",
+         [](ProfessorProfile& p) { p.setMaxPermanenceHours(2); },
+         {{101, hour(0, 8)}},
+         weeklyStay,
          {{{102, hour(0, 10)}, true}, {{102, hour(1, 8)}, false}, {{201, hour(1, 8)}, true}}},
     };
     for (const auto& c : cases) {
@@ -162,9 +216,14 @@ std::shared_ptr<LectureProfile> giveLectureProfile(School& school) {
 }
 
 TEST(ClusterSolverLectureLimits, DaysBetweenAndConsecutiveDays) {
-    struct Case { std::int64_t value; bool enabled; int day; bool refused; };
-    for (const auto& c : std::vector<Case>{{2, true, 1, true}, {2, true, 2, false}, {3, true, 2, true},
-                                           {3, false, 1, false}, {0, true, 1, false}}) {
+    struct Case {
+        std::int64_t value;
+        bool enabled;
+        int day;
+        bool refused;
+    };
+    for (const auto& c : std::vector<Case>{
+             {2, true, 1, true}, {2, true, 2, false}, {3, true, 2, true}, {3, false, 1, false}, {0, true, 1, false}}) {
         Board board(limitPlan().build());
         setItem(giveLectureProfile(*board.school)->minDaysBetweenSessionsItem(), c.value, c.enabled);
         board.place(101, hour(0, 8));
@@ -198,10 +257,15 @@ TEST(ClusterSolverLectureLimits, MorningsAndAfternoonsSplitAtTheLunchSlot) {
 }
 
 TEST(ClusterSolverLectureLimits, DistanceRunsRoundTheWeek) {
-    struct Case { std::int64_t value; TimeSlot placed; TimeSlot candidate; bool refused; };
+    struct Case {
+        std::int64_t value;
+        TimeSlot placed;
+        TimeSlot candidate;
+        bool refused;
+    };
     const std::vector<Case> cases = {
-        {1, hour(4, 15), hour(0, 8), true},     // position 39 and 0 are neighbours on a 5 × 8 ring
-        {2, hour(1, 10), hour(1, 12), true},    // positions 10 and 12
+        {1, hour(4, 15), hour(0, 8), true},   // position 39 and 0 are neighbours on a 5 × 8 ring
+        {2, hour(1, 10), hour(1, 12), true},  // positions 10 and 12
         {1, hour(1, 10), hour(1, 12), false},
         {1, hour(1, 10), TimeSlot(1, 1200, 60), false},  // in no grid slot
     };
@@ -209,8 +273,10 @@ TEST(ClusterSolverLectureLimits, DistanceRunsRoundTheWeek) {
         Board board(limitPlan().build());
         setItem(giveLectureProfile(*board.school)->sessionDistanceItem(), c.value);
         board.place(101, c.placed);
-        EXPECT_EQ(board.solver._violatesSessionDistance(board.schedule, *board.session(102), c.candidate, *board.school),
-                  c.refused) << c.value << " " << c.candidate.toString();
+        EXPECT_EQ(
+            board.solver._violatesSessionDistance(board.schedule, *board.session(102), c.candidate, *board.school),
+            c.refused)
+            << c.value << " " << c.candidate.toString();
     }
 }
 

@@ -65,12 +65,20 @@ TEST(ClusterSolverPenalties, CompactBalancedAndPreferredHalfDay) {
     board.school->findGroupLectureById(std::int64_t{22})->setLectureProfile(lectureProfile);
     lectureProfile->setMorningEnd(MVTime::fromHoursMinutes(13, 0));
     lectureProfile->setAfternoonStart(MVTime::fromHoursMinutes(14, 0));
-    struct Case { std::string preference; int start; int penalty; };
-    for (const auto& c : std::vector<Case>{{"MORNING", 780, 3}, {"morning", 779, 0}, {"afternoon", 779, 3},
-                                           {"afternoon", 780, 0}, {"evening", 779, 0}}) {
+    struct Case {
+        std::string preference;
+        int start;
+        int penalty;
+    };
+    for (const auto& c : std::vector<Case>{{"MORNING", 780, 3},
+                                           {"morning", 779, 0},
+                                           {"afternoon", 779, 3},
+                                           {"afternoon", 780, 0},
+                                           {"evening", 779, 0}}) {
         lectureProfile->preferredTimeOfDay = c.preference;
         EXPECT_EQ(board.solver.getProfilePenalty(*candidate, TimeSlot(3, c.start, 60), board.schedule, *board.school),
-                  c.penalty) << c.preference << " " << c.start;
+                  c.penalty)
+            << c.preference << " " << c.start;
     }
 }
 
@@ -97,8 +105,8 @@ TEST(ClusterSolverColliders, MovableBlockersOnlyAndUnknownSessionsBlock) {
     ASSERT_TRUE(byRoom);
     EXPECT_TRUE(byRoom->empty());
     board.schedule.assign("8", hour(1, 9), board.school->findRoomById(1));
-    byRoom = board.solver.collidersAt(*board.session(4), hour(1, 8), board.schedule, board.school->findRoomById(1),
-                                      all, *board.school);
+    byRoom = board.solver.collidersAt(*board.session(4), hour(1, 8), board.schedule, board.school->findRoomById(1), all,
+                                      *board.school);
     ASSERT_TRUE(byRoom);
     EXPECT_EQ(byRoom->size(), 1u);
 

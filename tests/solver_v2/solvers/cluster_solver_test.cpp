@@ -30,13 +30,15 @@ TEST(ClusterSolverSpan, StretchesOnlyOverFollowingTeachingSlots) {
     const auto twoSlots = board.session(4);
     const auto oneSlot = board.session(1);
     const auto& school = *board.school;
-    struct Case { int start; std::optional<TimeSlot> expected; };
+    struct Case {
+        int start;
+        std::optional<TimeSlot> expected;
+    };
     const std::vector<Case> cases = {
-        {480, TimeSlot(0, 480, 120)},
-        {600, std::nullopt},             // runs into the break
-        {705, std::nullopt},             // the second slot starts five minutes late
-        {830, std::nullopt},             // last slot of the day
-        {500, TimeSlot(0, 500, 60)},     // not a grid start: the slot itself
+        {480, TimeSlot(0, 480, 120)}, {600, std::nullopt},  // runs into the break
+        {705, std::nullopt},                                // the second slot starts five minutes late
+        {830, std::nullopt},                                // last slot of the day
+        {500, TimeSlot(0, 500, 60)},                        // not a grid start: the slot itself
     };
     for (const auto& c : cases) {
         EXPECT_EQ(board.solver.spanOf(*twoSlots, TimeSlot(0, c.start, 60), school), c.expected) << c.start;
@@ -45,7 +47,8 @@ TEST(ClusterSolverSpan, StretchesOnlyOverFollowingTeachingSlots) {
 
     LogCapture log;
     EXPECT_FALSE(board.fits(4, TimeSlot(0, 600, 60)));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[CS] ✗ Span does not fit  slot=d0@600  session=V1SessionAdapter(4, 90min)"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[CS] ✗ Span does not fit  slot=d0@600  session=V1SessionAdapter(4, 90min)"});
 }
 
 TEST(ClusterSolverConflicts, OneGroupLectureKeepsOffADayUnlessDiversificationMain) {
@@ -103,16 +106,19 @@ TEST(ClusterSolverConflicts, AMultiSlotSessionBlocksItsWholeSpan) {
 }
 
 TEST(ClusterSolverRelations, OrderOfTheRelatedCourseLectures) {
-    struct Case { std::string kind; bool enabled; bool sameTimeFits; bool earlierFits; bool laterFits; };
+    struct Case {
+        std::string kind;
+        bool enabled;
+        bool sameTimeFits;
+        bool earlierFits;
+        bool laterFits;
+    };
     // Session 1 (course lecture 1021, first role) against a placed session 5 (1022) at Tue 10:00.
     const std::vector<Case> cases = {
-        {"AlwaysBefore", true, false, true, false},
-        {"NeverBefore", true, true, false, true},
-        {"AlwaysAfter", true, false, false, true},
-        {"NeverAfter", true, true, true, false},
+        {"AlwaysBefore", true, false, true, false}, {"NeverBefore", true, true, false, true},
+        {"AlwaysAfter", true, false, false, true},  {"NeverAfter", true, true, true, false},
         {"NeverSameDay", true, false, true, false},  // the later candidate is on the same day
-        {"AlwaysSameDay", true, true, true, true},
-        {"AlwaysBefore", false, true, true, true},
+        {"AlwaysSameDay", true, true, true, true},  {"AlwaysBefore", false, true, true, true},
     };
     for (const auto& c : cases) {
         Board board(placementPlan().build());
@@ -123,16 +129,20 @@ TEST(ClusterSolverRelations, OrderOfTheRelatedCourseLectures) {
         board.school->addLectureRelation(relation);
         board.place(5, 1, 2);
         EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(1, 2), *board.school),
-                  c.sameTimeFits) << c.kind;
+                  c.sameTimeFits)
+            << c.kind;
         EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(0, 7), *board.school),
-                  c.earlierFits) << c.kind;
+                  c.earlierFits)
+            << c.kind;
         EXPECT_EQ(board.solver._checkRelations(board.schedule, *board.session(1), board.at(1, 3), *board.school),
-                  c.laterFits) << c.kind;
+                  c.laterFits)
+            << c.kind;
     }
 }
 
 TEST(ClusterSolverWishes, OnlyImpossibleForbidsAndTakenMarksNeverCount) {
-    for (const auto& [wish, forbidden] : std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}, {4, false}}) {
+    for (const auto& [wish, forbidden] :
+         std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}, {4, false}}) {
         Board board(placementPlan().build());
         board.school->findProfessorById(1)->setWisher(wisherWith(*board.school, {{0, 1, wish}}));
         // A slot over grid slots 0 and 1 meets the wish of slot 1.
@@ -153,7 +163,8 @@ TEST(ClusterSolverTrace, OnlyTheFirstThirtyChecksWriteALine) {
     board.place(1, 0, 0);
     LogCapture log;
     EXPECT_FALSE(board.fits(2, 0, 3));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[CS] ✗ Conflict  slot=d0@660  session=V1SessionAdapter(2, 60min)"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[CS] ✗ Conflict  slot=d0@660  session=V1SessionAdapter(2, 60min)"});
     log.clear();
     for (int i = 0; i < 29; ++i) EXPECT_TRUE(board.fits(2, 1, 0));
     EXPECT_EQ(board.solver.checkCount(), 30);

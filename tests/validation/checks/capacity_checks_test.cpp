@@ -115,7 +115,8 @@ TEST_F(CapacityChecks, BreakAndLunchWithoutTeacherAreOneSchoolWarning) {
     const auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].title(), "Break / Lunch without a professor");
-    EXPECT_TRUE(problems[0].description().starts_with(std::to_string(pseudo) + " Break or Lunch periods across the school"))
+    EXPECT_TRUE(
+        problems[0].description().starts_with(std::to_string(pseudo) + " Break or Lunch periods across the school"))
         << problems[0].description();
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::warning);
     lunch->setDoOptional(false);
@@ -133,8 +134,9 @@ TEST_F(CapacityChecks, TutorOfSeveralGroupsIsNamedOnce) {
     auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].title(), "Professor \"Ada\" is tutor of multiple groups");
-    EXPECT_EQ(problems[0].description(), "Professor \"Ada\" is assigned as tutor to 3 groups: A, B, C. This may be "
-                                         "intentional, but please verify.");
+    EXPECT_EQ(problems[0].description(),
+              "Professor \"Ada\" is assigned as tutor to 3 groups: A, B, C. This may be "
+              "intentional, but please verify.");
     EXPECT_EQ(problems[0].source(), s.ada);
     EXPECT_FALSE(problems[0].entityId().has_value());
 

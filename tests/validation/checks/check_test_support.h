@@ -33,14 +33,14 @@ inline std::shared_ptr<TimeCollection> uniformWeek(int days, int slots, std::int
         auto dayIntervals = nlohmann::ordered_json::array();
         auto dayTypes = nlohmann::ordered_json::array();
         for (int slot = 0; slot < slots; ++slot) {
-            dayIntervals.push_back({{"day", day}, {"startMinutes", start + slot * minutes}, {"durationMinutes", minutes}});
+            dayIntervals.push_back(
+                {{"day", day}, {"startMinutes", start + slot * minutes}, {"durationMinutes", minutes}});
             dayTypes.push_back(0);
         }
         intervals.push_back(dayIntervals);
         types.push_back(dayTypes);
     }
-    return TimeCollection::fromJson(
-        {{"name", name}, {"days", days}, {"intervals", intervals}, {"slotTypes", types}});
+    return TimeCollection::fromJson({{"name", name}, {"days", days}, {"intervals", intervals}, {"slotTypes", types}});
 }
 
 // One day-list of (start, duration) slots per day, all teaching slots.

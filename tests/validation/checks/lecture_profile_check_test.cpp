@@ -37,9 +37,11 @@ TEST_F(LectureProfileRules, ConsecutiveDaysAndDaysBetween) {
     limit(profile->maxConsecutiveDaysItem(), 2);
     limit(profile->minDaysBetweenSessionsItem(), 2);
     const auto problems = run(check, s.artA);
-    EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Too many consecutive days", "Sessions too close together"}));
-    EXPECT_EQ(descriptionsOf(problems), (std::vector<std::string>{"Sessions on 3 consecutive days, max is 2",
-                                                                  "Sessions on days 1 and 2 (1 days apart, min is 2)"}));
+    EXPECT_EQ(titlesOf(problems),
+              (std::vector<std::string>{"Too many consecutive days", "Sessions too close together"}));
+    EXPECT_EQ(descriptionsOf(problems),
+              (std::vector<std::string>{"Sessions on 3 consecutive days, max is 2",
+                                        "Sessions on days 1 and 2 (1 days apart, min is 2)"}));
     EXPECT_EQ(problems[0].entityType(), "GroupLecture");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
 }

@@ -43,9 +43,10 @@ TEST_F(MultiLectureChecks, RoomsGivenToSeveralBranchesAreReportedPerRoom) {
     EXPECT_EQ((*problems[0].metadata())["subLectureNames"], Json::parse(R"(["Choir", "Band"])"));
     EXPECT_EQ((*problems[1].metadata())["roomName"], "Hall");
     EXPECT_EQ((*problems[1].metadata())["numConflicts"], 2);
-    EXPECT_EQ(problems[0].description(), "Room \"Lab\" is assigned to multiple sublectures (\"Choir\", \"Band\") in "
-                                         "multi-lecture \"" + multi->getDescription() +
-                                             "\" for group \"A\". Each sublecture must have a unique room.");
+    EXPECT_EQ(problems[0].description(),
+              "Room \"Lab\" is assigned to multiple sublectures (\"Choir\", \"Band\") in "
+              "multi-lecture \"" +
+                  multi->getDescription() + "\" for group \"A\". Each sublecture must have a unique room.");
     EXPECT_EQ(problems[0].entityType(), "GroupMultiLecture");
 
     s.school->isUseRooms = false;

@@ -56,8 +56,8 @@ TEST_F(Collisions, OverlappingSessionsOfOneTeacherEachGetAProblem) {
 }
 
 TEST_F(Collisions, TouchingSessionsAndSessionsWithoutSharedResourcesDoNotCollide) {
-    placed(s.artA, 0, 1)->roomID = "-10";  // 09:00-10:00, the any-room placeholder
-    placed(s.artA, 0, 2);                  // 10:00-11:00
+    placed(s.artA, 0, 1)->roomID = "-10";       // 09:00-10:00, the any-room placeholder
+    placed(s.artA, 0, 2);                       // 10:00-11:00
     placed(s.mathsB, 0, 1, 2)->roomID = "-10";  // another group, no teacher
     EXPECT_TRUE(walk().empty());
 }

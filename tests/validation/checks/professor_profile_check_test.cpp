@@ -75,8 +75,8 @@ TEST_F(ProfileRules, GapsRunsAndDayOrder) {
     profile.setMaxGaps(0);
     profile.setMaxContinuousSessions(1);
     const auto problems = validate();
-    EXPECT_EQ(descriptionsOf(problems), (std::vector<std::string>{"Day 3: 1 gaps (Limit: 0)",
-                                                                  "Day 1: 2 consecutive sessions (Limit: 1)"}));
+    EXPECT_EQ(descriptionsOf(problems),
+              (std::vector<std::string>{"Day 3: 1 gaps (Limit: 0)", "Day 1: 2 consecutive sessions (Limit: 1)"}));
 }
 
 TEST_F(ProfileRules, ConsecutiveDaysLookAtTheFirstFiveDaysOnly) {

@@ -53,8 +53,9 @@ TEST_F(RoomOverbooked, MoreSessionsThanTeachingSlotsIsAnError) {
     const auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].title(), "Room overbooked");
-    EXPECT_EQ(problems[0].description(), "Gym is booked by 31 sessions, but its timetable has only 30 places. Some of "
-                                         "them cannot be placed anywhere. — First year/A: 31");
+    EXPECT_EQ(problems[0].description(),
+              "Gym is booked by 31 sessions, but its timetable has only 30 places. Some of "
+              "them cannot be placed anywhere. — First year/A: 31");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
     EXPECT_EQ(problems[0].entityId(), "3");
     EXPECT_EQ(problems[0].entityType(), "Room");
@@ -79,8 +80,9 @@ TEST_F(RoomOverbooked, CollectionsWithinCapacityButNotTogetherGiveOneWarning) {
     const auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::warning);
-    EXPECT_EQ(problems[0].description(), "Gym is booked by 5 sessions, but its timetable has only 4 places. Some of "
-                                         "them cannot be placed anywhere. — First year/A: 2 · Second/Y: 2 · Second/X: 1");
+    EXPECT_EQ(problems[0].description(),
+              "Gym is booked by 5 sessions, but its timetable has only 4 places. Some of "
+              "them cannot be placed anywhere. — First year/A: 2 · Second/Y: 2 · Second/X: 1");
 }
 
 TEST_F(RoomOverbooked, UnknownRoomIsReportedByItsIdOnTheSchool) {
@@ -89,7 +91,8 @@ TEST_F(RoomOverbooked, UnknownRoomIsReportedByItsIdOnTheSchool) {
     book(s.artA, 2);
     const auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_TRUE(problems[0].description().starts_with("77 is booked by 2 sessions, but its timetable has only 1 places."));
+    EXPECT_TRUE(
+        problems[0].description().starts_with("77 is booked by 2 sessions, but its timetable has only 1 places."));
     EXPECT_EQ(problems[0].source(), s.school);
 }
 

@@ -66,7 +66,8 @@ TEST(DiverConfigurationCheckTest, UnbalancedAndIncompleteTopics) {
     ValidationContext context(school);
     DiverConfigurationCheck check;
     std::vector<std::string> texts;
-    for (const auto& problem : check.check(school, context)) texts.push_back(problem.title() + ": " + problem.description());
+    for (const auto& problem : check.check(school, context))
+        texts.push_back(problem.title() + ": " + problem.description());
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "Diversification hours unbalanced: Topic Science: 6 h of main lectures vs 4 h substituted — "
                          "the difference becomes free slots for the affected students",

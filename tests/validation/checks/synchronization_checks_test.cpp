@@ -83,9 +83,8 @@ TEST_F(SynchronizedRooms, AJointLessonSharesItsTeacherButDifferentLecturesDoNot)
     EXPECT_EQ(titlesOf(run(professors, parts[1])),
               (std::vector<std::string>{"Professor shared in synchronized lectures",
                                         "Professor shared in synchronized lectures"}));
-    EXPECT_EQ(titlesOf(run(rooms, joint)),
-              (std::vector<std::string>{"Professor shared in synchronized lectures",
-                                        "Professor shared in synchronized lectures"}));
+    EXPECT_EQ(titlesOf(run(rooms, joint)), (std::vector<std::string>{"Professor shared in synchronized lectures",
+                                                                     "Professor shared in synchronized lectures"}));
 }
 
 }  // namespace

@@ -113,17 +113,19 @@ TEST_F(WorkloadChecks, TeacherMinutesAgainstTheMainCollection) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].title(), "Many sessions (warning)");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::warning);
-    EXPECT_EQ(problems[0].description(), "Professor \"Ada\" has 1700 minutes assigned which exceeds 1500 minutes "
-                                         "available (warning threshold).");
+    EXPECT_EQ(problems[0].description(),
+              "Professor \"Ada\" has 1700 minutes assigned which exceeds 1500 minutes "
+              "available (warning threshold).");
 
-    twenty->hour = 1;     // now 1 minute: 1,681
+    twenty->hour = 1;           // now 1 minute: 1,681
     s.addSession(s.mathsA, 2);  // 1,801
     problems = run(check, s.ada);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].title(), "Too many sessions");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
-    EXPECT_EQ(problems[0].description(), "Professor \"Ada\" has 1801 minutes assigned but only 1800 minutes "
-                                         "available (120% capacity).");
+    EXPECT_EQ(problems[0].description(),
+              "Professor \"Ada\" has 1801 minutes assigned but only 1800 minutes "
+              "available (120% capacity).");
     EXPECT_EQ(problems[0].entityId(), std::to_string(s.ada->id));
 }
 

@@ -77,14 +77,13 @@ ColorData SessionExtractor::extractColors(const Session& session) const {
 }
 
 ColorData SessionExtractor::colorsOf(const std::string& colour) {
-    ColorData colours{ensureValidCssColor(colour.empty() ? std::string(defaultBackground) : colour),
-                      "#000000"};
+    ColorData colours{ensureValidCssColor(colour.empty() ? std::string(defaultBackground) : colour), "#000000"};
     const std::string& background = colours.backgroundColor;
     try {
         if (background[0] == '#' && (background.size() == 7 || background.size() == 9)) {
-            const double luminance = (0.299 * hexPair(background, 1) + 0.587 * hexPair(background, 3) +
-                                      0.114 * hexPair(background, 5)) /
-                                     255.0;
+            const double luminance =
+                (0.299 * hexPair(background, 1) + 0.587 * hexPair(background, 3) + 0.114 * hexPair(background, 5)) /
+                255.0;
             colours.fontColor = luminance >= 0.5 ? "#000000" : "#FFFFFF";
         }
     } catch (...) {
@@ -115,8 +114,7 @@ SessionData SessionExtractor::extractSession(Session& session, const MVObject* o
     const auto colours = extractColors(session);
     data.backgroundColor = colours.backgroundColor;
     data.fontColor = colours.fontColor;
-    if (text::utf16Length(joinLines(lessons)) > 100)
-        data.multiSessionRef = "ms_" + std::to_string(session.id);
+    if (text::utf16Length(joinLines(lessons)) > 100) data.multiSessionRef = "ms_" + std::to_string(session.id);
     data.timeSlot = session.getHour();
     data.dayOfWeek = session.getDay();
     data.duration = 1;

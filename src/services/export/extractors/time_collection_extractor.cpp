@@ -25,8 +25,7 @@ struct CollectionList {
 
 }  // namespace
 
-std::vector<std::shared_ptr<TimeCollection>> TimeCollectionExtractor::timeCollectionsFromSource(
-    MVObject& owner) {
+std::vector<std::shared_ptr<TimeCollection>> TimeCollectionExtractor::timeCollectionsFromSource(MVObject& owner) {
     CollectionList list;
     try {
         list.add(owner.getTimeCollection());
@@ -85,13 +84,11 @@ TimeCollectionData TimeCollectionExtractor::extractTimeCollection(const TimeColl
                                       MVTime::fromMinutes(start + duration).toString(), start, duration});
         }
     }
-    std::stable_sort(data.timeSlots.begin(), data.timeSlots.end(),
-                     [](const TimeSlotData& a, const TimeSlotData& b) {
-                         return a.startMinutes != b.startMinutes ? a.startMinutes < b.startMinutes
-                                                                 : a.durationMinutes < b.durationMinutes;
-                     });
-    for (std::size_t i = 0; i < data.timeSlots.size(); ++i)
-        data.timeSlots[i].index = static_cast<std::int64_t>(i);
+    std::stable_sort(data.timeSlots.begin(), data.timeSlots.end(), [](const TimeSlotData& a, const TimeSlotData& b) {
+        return a.startMinutes != b.startMinutes ? a.startMinutes < b.startMinutes
+                                                : a.durationMinutes < b.durationMinutes;
+    });
+    for (std::size_t i = 0; i < data.timeSlots.size(); ++i) data.timeSlots[i].index = static_cast<std::int64_t>(i);
     return data;
 }
 

@@ -55,8 +55,7 @@ std::vector<std::shared_ptr<Session>> TimetableExtractor::sessionsFromSource(MVO
         try {
             if (const auto school = schoolOf(owner)) {
                 for (const auto& session : school->sessions()) {
-                    if (session && isPlaced(*session) && sessionBelongsTo(*session, &owner))
-                        placed.push_back(session);
+                    if (session && isPlaced(*session) && sessionBelongsTo(*session, &owner)) placed.push_back(session);
                 }
             }
         } catch (...) {
@@ -78,8 +77,7 @@ std::optional<std::int64_t> TimetableExtractor::sessionStartMinutes(const Sessio
     const std::int64_t slot = session.getHour();
     try {
         if (day >= 0 && slot >= 0 && slot < collection->getNumSlots(static_cast<int>(day))) {
-            if (const auto interval =
-                    collection->getInterval(static_cast<int>(day), static_cast<int>(slot))) {
+            if (const auto interval = collection->getInterval(static_cast<int>(day), static_cast<int>(slot))) {
                 return interval->getStartMinutes();
             }
         }
@@ -125,8 +123,7 @@ std::int64_t TimetableExtractor::calculateSessionDuration(const Session& session
             break;
         }
     }
-    if (startIndex && endIndex && *endIndex > *startIndex)
-        return static_cast<std::int64_t>(*endIndex - *startIndex);
+    if (startIndex && endIndex && *endIndex > *startIndex) return static_cast<std::int64_t>(*endIndex - *startIndex);
     return 1;
 }
 
@@ -152,8 +149,7 @@ std::vector<std::string> TimetableExtractor::timeCollectionIds(MVObject& owner) 
         if (const auto sessions = sessionsOf(owner)) {
             for (const auto& session : *sessions) {
                 if (!session) continue;
-                if (const auto collection = session->getTimeCollection())
-                    return {std::to_string(collection->id)};
+                if (const auto collection = session->getTimeCollection()) return {std::to_string(collection->id)};
             }
         }
     } catch (...) {

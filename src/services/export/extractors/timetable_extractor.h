@@ -22,10 +22,8 @@ public:
     // The owner's placed sessions (or, when it has none, the school's placed sessions that name
     // it among their resources), each once.
     static std::vector<std::shared_ptr<Session>> sessionsFromSource(MVObject& owner);
-    static std::vector<std::int64_t> buildTimeBoundaries(
-        const std::vector<std::shared_ptr<Session>>& sessions);
-    static std::int64_t calculateSessionDuration(const Session& session,
-                                                 const std::vector<std::int64_t>& boundaries);
+    static std::vector<std::int64_t> buildTimeBoundaries(const std::vector<std::shared_ptr<Session>>& sessions);
+    static std::int64_t calculateSessionDuration(const Session& session, const std::vector<std::int64_t>& boundaries);
     static std::optional<std::int64_t> sessionStartMinutes(const Session& session);
     static std::vector<std::string> timeCollectionIds(MVObject& owner);
 
