@@ -308,6 +308,8 @@ struct BackendServer::Impl {
         Account account;
         Json claims;
     };
+    using Handler = void (Impl::*)(const httplib::Request&, httplib::Response&);
+    using CallerHandler = void (Impl::*)(Caller&, const Json& body, httplib::Response&);
 
     // The account behind the request's bearer token of `type`; answers 401 itself when there is none.
     std::optional<Caller> authenticate(const httplib::Request& req, httplib::Response& res, const std::string& type) {
@@ -378,6 +380,19 @@ struct BackendServer::Impl {
                 }
             };
         };
+        auto handle = [this, guarded](Handler method) {
+            return guarded(
+                [this, method](const httplib::Request& req, httplib::Response& res) { (this->*method)(req, res); });
+        };
+        // Signed-in calls with a JSON object body: the token of `type` is checked first (401), then
+        // the body (413, 400).
+        auto signedInWithBody = [this, guarded](const char* type, CallerHandler method) {
+            return guarded([this, type, method](const httplib::Request& req, httplib::Response& res) {
+                auto caller = authenticate(req, res, type);
+                if (!caller) return;
+                if (const auto body = jsonBody(req, res)) (this->*method)(*caller, *body, res);
+            });
+        };
 
         server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
@@ -390,39 +405,35 @@ struct BackendServer::Impl {
             }
         });
 
-        server->Post(p + "/auth/register", guarded([this](const auto& req, auto& res) { registerAccount(req, res); }));
-        server->Post(p + "/auth/login", guarded([this](const auto& req, auto& res) { login(req, res); }));
-        server->Post(p + "/auth/login/2fa",
-                     guarded([this](const auto& req, auto& res) { loginSecondFactor(req, res); }));
-        server->Post(p + "/auth/google", guarded([this](const auto& req, auto& res) { loginGoogle(req, res); }));
+        server->Post(p + "/auth/register", handle(&Impl::registerAccount));
+        server->Post(p + "/auth/login", handle(&Impl::login));
+        server->Post(p + "/auth/login/2fa", signedInWithBody("2fa", &Impl::loginSecondFactor));
+        server->Post(p + "/auth/google", handle(&Impl::loginGoogle));
         server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
                          auto caller = authenticate(req, res, "access");
                          if (caller && jsonBodyOrEmpty(req, res)) sendAccessToken(res, caller->account);
                      }));
-        server->Post(p + "/auth/forgot-password", guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
-        server->Post(p + "/auth/resend-verification",
-                     guarded([this](const auto& req, auto& res) { emailOnly(req, res); }));
-        server->Post(p + "/auth/totp/setup", guarded([this](const auto& req, auto& res) { totpSetup(req, res); }));
-        server->Post(p + "/auth/totp/verify", guarded([this](const auto& req, auto& res) { totpVerify(req, res); }));
+        server->Post(p + "/auth/forgot-password", handle(&Impl::emailOnly));
+        server->Post(p + "/auth/resend-verification", handle(&Impl::emailOnly));
+        server->Post(p + "/auth/totp/setup", handle(&Impl::totpSetup));
+        server->Post(p + "/auth/totp/verify", signedInWithBody("setup", &Impl::totpVerify));
         server->Get(p + "/auth/profile", guarded([this](const auto& req, auto& res) {
                         if (auto caller = authenticate(req, res, "access")) {
                             sendJson(res, 200, Json{{"profile", profileJson(caller->account)}});
                         }
                     }));
-        server->Put(p + "/auth/profile", guarded([this](const auto& req, auto& res) { updateProfile(req, res); }));
+        server->Put(p + "/auth/profile", signedInWithBody("access", &Impl::updateProfile));
         server->Post(p + "/auth/logout", guarded([this](const auto& req, auto& res) {
                          if (auto caller = authenticate(req, res, "access")) {
                              revoke(caller->claims);
                              sendMessage(res, 200, "Signed out.");
                          }
                      }));
-        server->Post(p + "/events", guarded([this](const auto& req, auto& res) { events(req, res); }));
-        server->Post(p + "/exceptions", guarded([this](const auto& req, auto& res) { exceptions(req, res); }));
-        server->Post(p + "/solver/results", guarded([this](const auto& req, auto& res) { uploadResult(req, res); }));
-        server->Get(p + "/admin/solver/results/list",
-                    guarded([this](const auto& req, auto& res) { listResults(req, res); }));
-        server->Get(p + "/admin/solver/results/([A-Za-z0-9_-]{1,64})",
-                    guarded([this](const auto& req, auto& res) { loadResult(req, res); }));
+        server->Post(p + "/events", signedInWithBody("access", &Impl::events));
+        server->Post(p + "/exceptions", signedInWithBody("access", &Impl::exceptions));
+        server->Post(p + "/solver/results", handle(&Impl::uploadResult));
+        server->Get(p + "/admin/solver/results/list", handle(&Impl::listResults));
+        server->Get(p + "/admin/solver/results/([A-Za-z0-9_-]{1,64})", handle(&Impl::loadResult));
         // Every other administrators' path: refused to others, unknown to administrators.
         const std::string anyAdminPath = p + "/admin/.*";
         auto adminFallback = guarded([this](const auto& req, auto& res) {
@@ -435,13 +446,11 @@ struct BackendServer::Impl {
         server->Post(anyAdminPath, adminFallback);
         server->Put(anyAdminPath, adminFallback);
         server->Delete(anyAdminPath, adminFallback);
-        server->Get(p + "/app-config/welcome-background",
-                    guarded([this](const auto& req, auto& res) { welcomeBackground(req, res); }));
+        server->Get(p + "/app-config/welcome-background", handle(&Impl::welcomeBackground));
         server->Get(p + R"(/app-config/welcome-background/images/([A-Za-z0-9_-]{1,64}\.png))",
-                    guarded([this](const auto& req, auto& res) { welcomePicture(req, res); }));
+                    handle(&Impl::welcomePicture));
         // The crash-reporting service's ingest path, at the origin's root as the DSN names it.
-        server->Post(R"(/api/([0-9]{1,32})/envelope/?)",
-                     guarded([this](const auto& req, auto& res) { crashEnvelope(req, res); }));
+        server->Post(R"(/api/([0-9]{1,32})/envelope/?)", handle(&Impl::crashEnvelope));
         // The download host's version file, at the origin's root.
         server->Get(R"(/latest/version\.json)", guarded([this](const auto&, auto& res) {
                         sendJson(res, 200,
@@ -531,26 +540,11 @@ struct BackendServer::Impl {
         return code->get<std::string>();
     }
 
-    void loginSecondFactor(const httplib::Request& req, httplib::Response& res) {
-        auto caller = authenticate(req, res, "2fa");
-        if (!caller) return;
-        const auto body = jsonBody(req, res);
-        if (!body) return;
-        const auto code = codeOf(*body, res);
+    void loginSecondFactor(Caller& caller, const Json& body, httplib::Response& res) {
+        const auto code = codeOf(body, res);
         if (!code) return;
-        Account& account = caller->account;
-        if (!account.totpSecret) return sendError(res, 400, "Two-factor authentication is not enabled.");
-        if (tooManyFailures(account.email)) return sendError(res, 429, tooManyAttempts);
-        const auto step = matchTotp(*account.totpSecret, *code, now(), account.totpLastStep);
-        if (!step) {
-            recordFailure(account.email);
-            return sendError(res, 401, invalidCode);
-        }
-        account.totpLastStep = *step;
-        store->updateAccount(account);
-        store->clearFailures(lowerAscii(account.email));
-        revoke(caller->claims);
-        sendAccessToken(res, account);
+        if (!caller.account.totpSecret) return sendError(res, 400, "Two-factor authentication is not enabled.");
+        acceptCode(caller, *code, false, res);
     }
 
     void totpSetup(const httplib::Request& req, httplib::Response& res) {
@@ -567,28 +561,34 @@ struct BackendServer::Impl {
                       {"manualEntryKey", key}});
     }
 
-    void totpVerify(const httplib::Request& req, httplib::Response& res) {
-        auto caller = authenticate(req, res, "setup");
-        if (!caller) return;
-        const auto body = jsonBody(req, res);
-        if (!body) return;
-        const auto code = codeOf(*body, res);
+    void totpVerify(Caller& caller, const Json& body, httplib::Response& res) {
+        const auto code = codeOf(body, res);
         if (!code) return;
-        Account& account = caller->account;
-        if (account.totpSecret) return sendError(res, 400, "Two-factor authentication is already enabled.");
-        if (!account.totpPendingSecret) return sendError(res, 400, "Start the two-factor set-up first.");
+        if (caller.account.totpSecret) return sendError(res, 400, "Two-factor authentication is already enabled.");
+        if (!caller.account.totpPendingSecret) return sendError(res, 400, "Start the two-factor set-up first.");
+        acceptCode(caller, *code, true, res);
+    }
+
+    // A second-factor code under the sign-in limit: against the pending secret while enrolling
+    // (which a match then enables), else against the enabled one. A match is remembered so the
+    // code works once, ends the token of this call and answers with an access token.
+    void acceptCode(Caller& caller, const std::string& code, bool enrolling, httplib::Response& res) {
+        Account& account = caller.account;
         if (tooManyFailures(account.email)) return sendError(res, 429, tooManyAttempts);
-        const auto step = matchTotp(*account.totpPendingSecret, *code, now(), std::nullopt);
+        const auto step = enrolling ? matchTotp(*account.totpPendingSecret, code, now(), std::nullopt)
+                                    : matchTotp(*account.totpSecret, code, now(), account.totpLastStep);
         if (!step) {
             recordFailure(account.email);
             return sendError(res, 401, invalidCode);
         }
-        account.totpSecret = account.totpPendingSecret;
-        account.totpPendingSecret.reset();
+        if (enrolling) {
+            account.totpSecret = account.totpPendingSecret;
+            account.totpPendingSecret.reset();
+        }
         account.totpLastStep = *step;
         store->updateAccount(account);
         store->clearFailures(lowerAscii(account.email));
-        revoke(caller->claims);
+        revoke(caller.claims);
         sendAccessToken(res, account);
     }
 
@@ -633,20 +633,16 @@ struct BackendServer::Impl {
         sendMessage(res, 200, "If the address has an account, an email is on its way.");
     }
 
-    void updateProfile(const httplib::Request& req, httplib::Response& res) {
-        auto caller = authenticate(req, res, "access");
-        if (!caller) return;
-        const auto body = jsonBody(req, res);
-        if (!body) return;
+    void updateProfile(Caller& caller, const Json& body, httplib::Response& res) {
         std::map<std::string, std::string> f;
-        if (!textMembers(*body, {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"}, f,
+        if (!textMembers(body, {"name", "surname", "address", "phone", "schoolName", "taxId", "preferredLanguage"}, f,
                          res)) {
             return;
         }
         if (f.count("preferredLanguage") && f["preferredLanguage"].size() > 16) {
             return sendError(res, 400, "\"preferredLanguage\" must be a language code.");
         }
-        Account& a = caller->account;
+        Account& a = caller.account;
         if (f.count("name")) a.name = trimmed(f["name"]);
         if (f.count("surname")) a.surname = trimmed(f["surname"]);
         if (f.count("address")) a.address = optionalText(trimmed(f["address"]));
@@ -658,13 +654,9 @@ struct BackendServer::Impl {
         sendJson(res, 200, Json{{"profile", profileJson(a)}});
     }
 
-    void events(const httplib::Request& req, httplib::Response& res) {
-        auto caller = authenticate(req, res, "access");
-        if (!caller) return;
-        const auto body = jsonBody(req, res);
-        if (!body) return;
-        const auto list = body->find("events");
-        if (list == body->end() || !list->is_array()) return sendError(res, 400, "\"events\" must be a list.");
+    void events(Caller& caller, const Json& body, httplib::Response& res) {
+        const auto list = body.find("events");
+        if (list == body.end() || !list->is_array()) return sendError(res, 400, "\"events\" must be a list.");
         if (list->size() > maxEventsPerBatch) return sendError(res, 413, "Too many events in one batch.");
         std::vector<std::string> records;
         for (const auto& event : *list) {
@@ -673,20 +665,16 @@ struct BackendServer::Impl {
             }
             records.push_back(event.dump());
         }
-        store->addEvents(caller->account.customerId, isoTime(now()), records);
+        store->addEvents(caller.account.customerId, isoTime(now()), records);
         sendJson(res, 200, Json{{"accepted", records.size()}});
     }
 
-    void exceptions(const httplib::Request& req, httplib::Response& res) {
-        auto caller = authenticate(req, res, "access");
-        if (!caller) return;
-        const auto body = jsonBody(req, res);
-        if (!body) return;
-        const auto text = body->find("exceptionText");
-        if (text == body->end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
+    void exceptions(Caller& caller, const Json& body, httplib::Response& res) {
+        const auto text = body.find("exceptionText");
+        if (text == body.end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
         // Reports are cut to 10,000 characters by the program; four bytes each is the most that can take.
         if (text->get_ref<const std::string&>().size() > 40000) return sendError(res, 413, "Report too large.");
-        store->addException(caller->account.customerId, isoTime(now()), text->get<std::string>());
+        store->addException(caller.account.customerId, isoTime(now()), text->get<std::string>());
         sendMessage(res, 201, "Report received.");
     }
 
