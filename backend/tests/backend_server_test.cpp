@@ -105,6 +105,9 @@ protected:
         httplib::SSLClient client("127.0.0.1", port);
         client.set_ca_cert_path(MV_TEST_CA_FILE);
         client.enable_server_certificate_verification(true);
+        // Password hashing under the sanitizers on a busy machine can take longer than the default
+        // five seconds; a slow answer is still an answer.
+        client.set_read_timeout(60, 0);
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const std::string target = path.rfind("/latest/", 0) == 0 ? path : "/dev/v1" + path;

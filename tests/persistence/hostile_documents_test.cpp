@@ -1,7 +1,7 @@
 // Documents made to hurt, through the real load path: ids shared by two objects of one kind,
-// numbers at and past the 64-bit edges, dates the clock cannot hold. And saving where the file
-// system works against us: links, read-only files, temporaries a killed process left behind.
-// The sanitizer run goes through all of them.
+// numbers at and past the 64-bit edges, dates the clock cannot hold, files of nothing but lists. And saving where the
+// file system works against us: links, read-only files, temporaries a killed process left behind. The sanitizer run
+// goes through all of them.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "environment/data_environment.h"
 #include "objects/school.h"
 #include "persistence/atomic_file.h"
+#include "persistence/document_file.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
@@ -115,6 +116,23 @@ TEST_F(HostileDocumentTest, EndlessSessionsSaturateTheCapacityAndWorkloadSums) {
     }
     ASSERT_TRUE(load(document).ok());
     EXPECT_TRUE(runToEnd(executor, environment->validateTimetable()).ok());
+}
+
+TEST_F(HostileDocumentTest, AFileOfNothingButEmptyListsIsRefusedBeforeTheParserBuildsIt) {
+    // Cheap to write and dear to hold (a few bytes each, a whole value each once parsed): the
+    // elements are counted while reading, so the refusal comes before anything is built. The
+    // fixture stays a few megabytes; only the count matters, not the file's size.
+    std::string lists;
+    lists.reserve(maxDocumentElements * 3 / 2 + 8);
+    for (std::size_t i = 0; i < maxDocumentElements / 2 + 1; ++i) lists += "[],";
+    lists.pop_back();
+    const auto before = environment->school();
+    writeAll(path, R"({"metadata": {"version": 1}, "school": {"name": "Lists", "extra": [)" + lists + "]}}");
+    EXPECT_FALSE(runToEnd(executor, environment->loadFromFile()).ok());
+    EXPECT_EQ(lastProblem().title(), "File Format Error");
+    EXPECT_EQ(lastProblem().description(),
+              "Invalid JSON format: more than " + std::to_string(maxDocumentElements) + " elements");
+    EXPECT_EQ(environment->school(), before);
 }
 
 // ---- Saving under faults ----
