@@ -282,7 +282,7 @@ void AppShell::showRoot() {
         LocalizationService* language = accounts->localization();
         _impl->rootView->setSignInPages(
             [context, language](SignInRoot root) { return std::make_unique<SignInPages>(context, root, language); });
-        SignInFlow::install(_impl->window, _impl->rootView->toastHost(), context);
+        SignInFlow::install(_impl->window, _impl->rootView->toastHost(), context, language);
     }
     // The banner's "Sign in" lays the login page over this window unless the host brings its own.
     auto openSignIn = _impl->options.openSignIn;

@@ -2,10 +2,12 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "services/auth/curl_http_client.h"
 #include "services/auth/desktop_google_auth.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/localization_service.h"
 #include "support/jwt.h"
 #include "support/local_backend.h"
 #include "support/memory_key_value_store.h"
@@ -110,6 +113,16 @@ struct SignInPagesUiTest : ::testing::Test {
         ASSERT_NE(button, nullptr) << name;
         button->clicked();
     }
+    // The width of the card on screen (0 when none shows).
+    static int shownCardWidth(Gtk::Widget& root) {
+        if (root.get_mapped() && root.get_style_context()->has_class("sign-in-card")) return root.get_allocated_width();
+        if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                if (const int width = shownCardWidth(*child)) return width;
+            }
+        }
+        return 0;
+    }
     // Both themes of what is on screen.
     void shoot(Gtk::Widget& widget, const std::string& name) {
         for (const bool dark : {false, true}) {
@@ -129,6 +142,7 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     Gtk::Widget& root = pages->widget();
     pumpFor(100ms);
     shoot(root, "sign-in-login");
+    EXPECT_EQ(shownCardWidth(root), 440);
 
     // Nothing typed: both messages, nothing sent.
     click(root, "login-submit");
@@ -151,6 +165,7 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     ASSERT_TRUE(pumpUntil([&] { return pages->topName() == "registration"; }));
     pumpFor(100ms);
     shoot(root, "sign-in-registration");
+    EXPECT_EQ(shownCardWidth(root), 500);
     const std::string email = "ada@alder.test";
     type(root, "register-name", "Ada");
     type(root, "register-surname", "Lovelace");
@@ -172,6 +187,8 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     EXPECT_EQ(pages->depth(), 2u);
     pumpFor(200ms);
     shoot(root, "sign-in-enrolment");
+    // The long title wraps inside the card instead of widening it.
+    EXPECT_EQ(shownCardWidth(root), 420);
 
     // The QR code reads back as the back end's otpauth address.
     auto* qr = findNamed(root, "enrol-qr");
@@ -266,6 +283,7 @@ public:
         if (_browsing.joinable()) _browsing.join();
     }
     bool launch(const std::string& url) override {
+        if (_browsing.joinable()) _browsing.join();
         launched = url;
         const auto query = [&url](const std::string& key) {
             const auto at = url.find(key + "=");
@@ -288,7 +306,7 @@ private:
     std::thread _browsing;
 };
 
-TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountAtTheBackEnd) {
+TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountWhichIsAskedForItsSchool) {
     const auto expires = testing::epochSeconds(std::chrono::system_clock::now() + 10min);
     const std::string token = idToken({{"iss", "https://accounts.test"},
                                        {"email", "marta@gmail.test"},
@@ -304,6 +322,14 @@ TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountAtTheBackEn
     });
     const int endpointPort = endpoint.bind_to_any_port("127.0.0.1");
     std::thread serving([&endpoint] { endpoint.listen_after_bind(); });
+    struct Stop {
+        httplib::Server& server;
+        std::thread& thread;
+        ~Stop() {
+            server.stop();
+            thread.join();
+        }
+    } stop{endpoint, serving};
 
     GoogleDesktopClient google;
     google.clientId = "desktop-client.test";
@@ -317,22 +343,157 @@ TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountAtTheBackEn
 
     SignInContext withGoogle = context();
     withGoogle.google = &desktop;
-    auto pages = std::make_unique<SignInPages>(withGoogle, SignInRoot::login);
-    host.add_overlay(pages->widget());
-    pages->widget().show();
-    pumpFor(100ms);
-    click(pages->widget(), "login-google");
-    const bool signedIn = pumpUntil([&] { return auth->isAuthenticated(); }, 30s);
-    endpoint.stop();
-    serving.join();
-    ASSERT_TRUE(signedIn) << pages->snackText();
+    const auto signInWithGoogle = [&] {
+        auto pages = std::make_unique<SignInPages>(withGoogle, SignInRoot::login);
+        host.add_overlay(pages->widget());
+        pages->widget().show();
+        pumpFor(100ms);
+        click(pages->widget(), "login-google");
+        const bool signedIn = pumpUntil([&] { return auth->isAuthenticated(); }, 30s);
+        static_cast<Gtk::Container&>(host).remove(pages->widget());
+        return signedIn;
+    };
+    // The completion page as the root puts it first; its action, then the page gone.
+    const auto completion = [&](const std::function<void(SignInPages&)>& act) {
+        auto pages = std::make_unique<SignInPages>(withGoogle, SignInRoot::completeProfile);
+        host.add_overlay(pages->widget());
+        pages->widget().show();
+        pumpFor(100ms);
+        act(*pages);
+        static_cast<Gtk::Container&>(host).remove(pages->widget());
+    };
+    ASSERT_TRUE(signInWithGoogle());
 
     EXPECT_NE(browser.launched.find("code_challenge_method=S256"), std::string::npos) << browser.launched;
     EXPECT_NE(exchanged.find("code=loopback-code"), std::string::npos) << exchanged;
     ASSERT_NE(auth->claims(), nullptr);
     EXPECT_EQ(auth->claims()->value("email", ""), "marta@gmail.test");
     EXPECT_EQ(auth->claims()->value("isGoogleUser", false), true);
-    static_cast<Gtk::Container&>(host).remove(pages->widget());
+
+    // Without a school name the account is asked for one; "Ask me later" moves on.
+    EXPECT_TRUE(auth->needsSchoolName());
+    completion([&](SignInPages& pages) {
+        shoot(pages.widget(), "sign-in-complete-profile");
+        EXPECT_EQ(shownCardWidth(pages.widget()), 440);
+        click(pages.widget(), "complete-skip");
+        EXPECT_FALSE(auth->needsSchoolName());
+    });
+
+    // Signed out and in again, it is asked again; the name sent comes back in the renewed token.
+    bool signedOut = false;
+    startTask(auth->clearAuth(), [&signedOut](TaskOutcome<void>) { signedOut = true; });
+    ASSERT_TRUE(pumpUntil([&] { return signedOut; }));
+    ASSERT_TRUE(signInWithGoogle());
+    EXPECT_TRUE(auth->needsSchoolName());
+    completion([&](SignInPages& pages) {
+        type(pages.widget(), "complete-school-name", "  Soler Academy ");
+        click(pages.widget(), "complete-continue");
+        EXPECT_TRUE(pumpUntil(
+            [&] { return auth->claims() && auth->claims()->value("schoolName", "") == "Soler Academy"; }, 30s))
+            << pages.snackText();
+    });
+    EXPECT_FALSE(auth->needsSchoolName());
+}
+
+// Signed in without two-factor, with every request the pages send written down.
+struct ProfilePageUiTest : SignInPagesUiTest {
+    std::vector<std::string> backendOptions() override { return {}; }
+};
+
+class RecordingTransport : public HttpClient {
+public:
+    explicit RecordingTransport(HttpClient& inner) : _inner(inner) {}
+    Task<HttpOutcome> send(HttpRequest request) override {
+        sent.push_back(request);
+        auto sending = _inner.send(std::move(request));
+        co_return co_await sending;
+    }
+    std::vector<HttpRequest> sent;
+
+private:
+    HttpClient& _inner;
+};
+
+// Puts the interface back into English however the test ends.
+struct EnglishAgain {
+    LocalizationService& language;
+    ~EnglishAgain() {
+        bool done = false;
+        startTask(language.setLocale(Locale("en")), [&done](TaskOutcome<void>) { done = true; });
+        pumpUntil([&] { return done; });
+    }
+};
+
+TEST_F(ProfilePageUiTest, MyProfileShowsTheAccountSwitchesTheLanguageUnsavedAndSendsAnEmptyPhone) {
+    const std::string token = backend.signedInToken("ada@alder.test");
+    ASSERT_FALSE(token.empty());
+    bool adopted = false;
+    startTask(auth->setToken(token), [&adopted](TaskOutcome<void>) { adopted = true; });
+    ASSERT_TRUE(pumpUntil([&] { return adopted; }));
+    LocalizationService language(preferences);
+    EnglishAgain english{language};
+    RecordingTransport recording(*http);
+    SignInFlow::install(window, host, SignInContext{recording, *auth, nullptr, [] { return appStrings(); }}, &language);
+    SignInFlow::openProfile(window);
+    ASSERT_TRUE(SignInFlow::isOpen(window));
+    SignInPages* pages = SignInFlow::pages(window);
+    Gtk::Widget& root = pages->widget();
+    auto* model = dynamic_cast<ProfileModel*>(pages->topModel());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !model->loading(); }, 30s));
+    ASSERT_FALSE(model->loadError().has_value()) << *model->loadError();
+
+    // The account's address and school are shown and cannot be changed; the rest can.
+    auto* email = ui_testing::findWidget<Gtk::Entry>(root, "profile-email");
+    auto* school = ui_testing::findWidget<Gtk::Entry>(root, "profile-schoolName");
+    auto* phone = ui_testing::findWidget<Gtk::Entry>(root, "profile-phone");
+    ASSERT_TRUE(email && school && phone);
+    EXPECT_EQ(std::string(email->get_text()), "ada@alder.test");
+    EXPECT_EQ(std::string(school->get_text()), "Alder School");
+    EXPECT_FALSE(email->is_sensitive());
+    EXPECT_FALSE(school->is_sensitive());
+    EXPECT_TRUE(phone->is_sensitive());
+    pumpFor(100ms);
+    shoot(root, "sign-in-profile");
+
+    // Deutsch: the interface and this page change at once, and nothing goes to the back end.
+    const auto sentBefore = recording.sent.size();
+    auto* languages = ui_testing::findWidget<Gtk::ComboBoxText>(root, "profile-language");
+    ASSERT_NE(languages, nullptr);
+    languages->set_active_id("de");
+    ASSERT_TRUE(pumpUntil([&] { return language.currentLocale().language() == "de"; }));
+    pumpFor(50ms);
+    EXPECT_EQ(appStrings().profileScreenTitle(), "Profil");
+    auto* save = ui_testing::findWidget<Gtk::Button>(root, "profile-save");
+    ASSERT_NE(save, nullptr);
+    std::vector<std::string> captions;
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) captions.push_back(label->get_text());
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (auto* child : container->get_children()) collect(*child);
+        }
+    };
+    collect(*save);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), appStrings().profileScreenSaveChanges()), captions.end());
+    EXPECT_NE(appStrings().profileScreenSaveChanges(), "Save Changes");
+    EXPECT_EQ(recording.sent.size(), sentBefore);
+    shoot(root, "sign-in-profile-de");
+
+    // A phone of blanks is sent as the empty text.
+    phone->set_text("   ");
+    save->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return !model->saving() && !pages->snackText().empty(); }, 30s));
+    EXPECT_FALSE(pages->snackIsError()) << pages->snackText();
+    const auto put = std::find_if(recording.sent.begin(), recording.sent.end(),
+                                  [](const HttpRequest& request) { return request.method == "PUT"; });
+    ASSERT_NE(put, recording.sent.end());
+    ASSERT_TRUE(put->body.has_value());
+    const auto body = nlohmann::json::parse(*put->body);
+    ASSERT_TRUE(body.contains("phone"));
+    EXPECT_EQ(body["phone"], "");
+
+    click(root, "profile-close");
+    ASSERT_TRUE(pumpUntil([&] { return !SignInFlow::isOpen(window); }));
 }
 
 }  // namespace

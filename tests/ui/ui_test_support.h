@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace morvalen::ui_testing {
 
@@ -34,6 +35,37 @@ inline void pumpFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
     pumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + std::chrono::seconds(1));
 }
+
+// The first widget of the given name (set_name) under root, root included, as the type asked for;
+// none when there is none or it is of another type.
+template <typename W = Gtk::Widget>
+W* findWidget(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return dynamic_cast<W*>(&root);
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (container == nullptr) return nullptr;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (auto* found = findWidget<W>(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+// Gathers the toolkit's critical messages while it lives (instead of printing them).
+class ToolkitCriticals {
+public:
+    ToolkitCriticals()
+        : _handler(g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL), &_record, this)) {}
+    ~ToolkitCriticals() { g_log_remove_handler("Gtk", _handler); }
+    ToolkitCriticals(const ToolkitCriticals&) = delete;
+    ToolkitCriticals& operator=(const ToolkitCriticals&) = delete;
+
+    std::vector<std::string> messages;
+
+private:
+    static void _record(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<ToolkitCriticals*>(self)->messages.emplace_back(message != nullptr ? message : "");
+    }
+    guint _handler;
+};
 
 // Draws the widget into build/<preset>/screenshots/<name>.png.
 inline std::string screenshot(Gtk::Widget& widget, const std::string& name) {

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include <cctype>
+
 #include "interfaces/completion.h"
 
 namespace morvalen {
@@ -107,6 +109,15 @@ Task<std::optional<std::string>> GtkFolderPicker::pickFolder(std::string title, 
     co_return co_await runChooser(_executor, chooser);
 }
 
+std::string GtkSaveFilePicker::filterName(const std::string& extension) {
+    const std::string pattern = " (*." + extension + ")";
+    if (extension == "mvx") return "Timetable" + pattern;
+    if (extension == "xlsx") return "Excel Workbook" + pattern;
+    std::string upper = extension;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper + " File" + pattern;
+}
+
 Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string title, std::string proposedName,
                                                                  std::string allowedExtension) {
     Completion<std::optional<std::string>> picked(_executor);
@@ -129,7 +140,7 @@ Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string tit
     chooser->set_current_name(proposedName + "." + allowedExtension);
     auto filter = Gtk::FileFilter::create();
     filter->add_pattern("*." + allowedExtension);
-    filter->set_name("Timetable (*." + allowedExtension + ")");
+    filter->set_name(filterName(allowedExtension));
     chooser->add_filter(filter);
     chooser->signal_response().connect([chooser, picked](int response) mutable {
         if (response == Gtk::RESPONSE_ACCEPT) {

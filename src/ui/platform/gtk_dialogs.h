@@ -38,6 +38,9 @@ public:
     Task<std::optional<std::string>> pickSavePath(std::string title, std::string proposedName,
                                                   std::string allowedExtension) override;
 
+    // The file-type filter's name for the allowed extension: "Timetable (*.mvx)" for documents.
+    static std::string filterName(const std::string& extension);
+
 private:
     Executor& _executor;
     Gtk::Window& _window;

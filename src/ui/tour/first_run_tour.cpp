@@ -5,6 +5,7 @@
 #include "interfaces/executor.h"
 #include "services/localization/app_strings.h"
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/widgets/tick_callback.h"
 
 namespace morvalen {
 
@@ -269,7 +270,7 @@ TourOverlay::TourOverlay(std::vector<TourStep> steps) : _model(std::move(steps))
 
 TourOverlay::~TourOverlay() {
     *_alive = false;
-    if (_tick != 0) remove_tick_callback(_tick);
+    removeTickCallback(*this, _tick);
 }
 
 void TourOverlay::rebuild() {

@@ -5,6 +5,7 @@
 
 #include "app/app_colors.h"
 #include "services/localization/app_strings.h"
+#include "ui/widgets/tick_callback.h"
 
 namespace morvalen {
 
@@ -234,8 +235,8 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
 
 SchoolTreeView::~SchoolTreeView() {
     *_alive = false;
-    if (_tickId != 0) remove_tick_callback(_tickId);
-    if (_scrollTick != 0) remove_tick_callback(_scrollTick);
+    removeTickCallback(*this, _tickId);
+    removeTickCallback(*this, _scrollTick);
     _model.setRedrawRequest(nullptr);
     _model.setScrollRequest(nullptr);
     _model.setPopoverCloseRequest(nullptr);

@@ -135,6 +135,30 @@ TEST_F(WelcomeScreenUiTest, TheCardShowsVersionRecentFilesAndTheRestoreButtonOnl
     EXPECT_TRUE(welcome().restoreButton().get_visible());
 }
 
+TEST_F(WelcomeScreenUiTest, TheLogoKeepsToTheLeftOfTheCardAtEveryWidth) {
+    // Where there is room the logo is 30 % of the width; never into the card, none when too narrow.
+    EXPECT_EQ(WelcomeScreen::logoSideFor(1920), 576);
+    EXPECT_EQ(WelcomeScreen::logoSideFor(1280), 330);
+    EXPECT_EQ(WelcomeScreen::logoSideFor(640), 0);
+    showWelcome();
+    for (const int width : {1280, 1920}) {
+        window.resize(width, 800);
+        ASSERT_TRUE(pumpUntil([&] { return welcome().get_allocated_width() == width; }));
+        pumpFor(200ms);
+        int logoRight = 0, cardLeft = 0, unused = 0;
+        welcome().logo().translate_coordinates(welcome(), welcome().logo().get_allocated_width(), 0, logoRight, unused);
+        welcome().card().translate_coordinates(welcome(), 0, 0, cardLeft, unused);
+        EXPECT_GT(welcome().logo().get_allocated_width(), 100) << width;
+        EXPECT_LE(logoRight, cardLeft) << width;
+        for (const bool dark : {false, true}) {
+            theme.apply(dark);
+            pumpFor(200ms);
+            screenshot(window, "welcome-" + std::to_string(width) + (dark ? "-dark" : "-light"));
+        }
+        theme.apply(false);
+    }
+}
+
 TEST_F(WelcomeScreenUiTest, NewDocumentWithAStoredNameAsksNothingAndTheCanvasTakesOver) {
     gui->setAppSchoolName("Lakeside");
     showWelcome();

@@ -100,6 +100,18 @@ struct SchoolTreeViewUiTest : ::testing::Test {
         if (quiet) LogSink::setWriter(previous);
     }
     SchoolTreeView& tree() { return *content->schoolTree(); }
+    // The last group lecture of the fully expanded tree, far below the fold.
+    std::shared_ptr<GroupLecture> farGroupLecture() {
+        tree().expandAllButton().clicked();
+        settle();
+        const auto& rows = tree().frame().rows;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (it->selectionType == "group_lecture" && it->entity) {
+                return std::dynamic_pointer_cast<GroupLecture>(it->entity);
+            }
+        }
+        return nullptr;
+    }
     void settle() {
         pumpUntil([&] { return !tree().model().redrawDue(); });
         pumpFor(30ms);
@@ -194,18 +206,8 @@ TEST_F(SchoolTreeViewUiTest, ABadgeOpensItsProblemsAndAChoiceSelectsTheObject) {
 
 TEST_F(SchoolTreeViewUiTest, ASelectionFromOutsideScrollsItsRowToTheMiddle) {
     open(demoTreeSchool(), 700, 500);
-    tree().expandAllButton().clicked();
-    settle();
-    const auto& rows = tree().frame().rows;
-    ASSERT_GT(rows.size(), 80u);
-    // A group lecture far below the fold.
-    std::shared_ptr<GroupLecture> far;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (it->selectionType == "group_lecture" && it->entity) {
-            far = std::dynamic_pointer_cast<GroupLecture>(it->entity);
-            break;
-        }
-    }
+    const auto far = farGroupLecture();
+    ASSERT_GT(tree().frame().rows.size(), 80u);
     ASSERT_NE(far, nullptr);
     documentWindow->setSelection(std::string("group_lecture"), far);
     settle();
@@ -224,6 +226,21 @@ TEST_F(SchoolTreeViewUiTest, ASelectionFromOutsideScrollsItsRowToTheMiddle) {
     click("grouplecture:" + std::to_string(far->id));
     pumpFor(350ms);
     EXPECT_EQ(adjustment->get_value(), before);
+}
+
+TEST_F(SchoolTreeViewUiTest, AWindowClosedWhileTheTreeScrollsLeavesNoToolkitCritical) {
+    open(demoTreeSchool(), 700, 500);
+    const auto far = farGroupLecture();
+    ASSERT_NE(far, nullptr);
+    ui_testing::ToolkitCriticals criticals;
+    // The scroll to the far row runs frame by frame; the window goes in the middle of it.
+    documentWindow->setSelection(std::string("group_lecture"), far);
+    pumpFor(40ms);
+    windowConnection.disconnect();
+    window.remove();
+    content.reset();
+    pumpFor(50ms);
+    EXPECT_TRUE(criticals.messages.empty()) << criticals.messages.front();
 }
 
 TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {

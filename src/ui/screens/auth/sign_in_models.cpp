@@ -13,10 +13,37 @@ namespace morvalen {
 
 namespace checks = sign_in_checks;
 
+SignInPageModel::BusyScope::BusyScope(SignInPageModel& page, bool& flag)
+    : _page(page), _flag(flag), _shown(page._shown) {
+    _flag = true;
+    _page.notifyListeners();
+}
+
+SignInPageModel::BusyScope::~BusyScope() {
+    if (*_shown && !_kept) {
+        _flag = false;
+        _page.notifyListeners();
+    }
+}
+
 void SignInPageModel::_showFailure(std::optional<AuthFailure> failure, const std::string& fallback) {
     if (const auto text = authFailureText(_texts(), failure, fallback)) {
         _navigator.showError(*text);
     }
+}
+
+Task<void> SignInPageModel::_adoptAndReturn(std::string token) {
+    const auto shown = _shown;
+    auto adopting = _context.auth.setToken(std::move(token));
+    co_await adopting;
+    if (*shown) {
+        _navigator.popToFirst();
+    }
+}
+
+std::string SignInPageModel::_failureText(const S& texts, std::optional<AuthFailure> failure,
+                                          const std::string& fallback) {
+    return authFailureText(texts, failure, fallback).value_or(fallback);
 }
 
 // ---- Login ----
@@ -32,15 +59,13 @@ Task<void> LoginModel::submit() {
         notifyListeners();
         co_return;
     }
-    const auto shown = _shown;
-    _submitting = true;
-    notifyListeners();
+    BusyScope busy(*this, _submitting);
     const std::string address = text::trim(email);
     try {
         AuthService service(_context.transport, _context.google);
         auto signingIn = service.login(address, password);
         const LoginResult result = co_await signingIn;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!result.success) {
@@ -57,27 +82,21 @@ Task<void> LoginModel::submit() {
             co_await adopting;
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (busy.shown()) {
             _navigator.showError(texts.registerScreenUnexpectedError());
         }
-    }
-    if (*shown) {
-        _submitting = false;
-        notifyListeners();
     }
 }
 
 Task<bool> SignInPageModel::_signInWithGoogle(bool& busy) {
     const S texts = _texts();
-    const auto shown = _shown;
     bool signedIn = false;
-    busy = true;
-    notifyListeners();
+    BusyScope scope(*this, busy);
     try {
         AuthService service(_context.transport, _context.google);
         auto signingIn = service.loginWithGoogle();
         const LoginResult result = co_await signingIn;
-        if (!*shown) {
+        if (!scope.shown()) {
             co_return false;
         }
         if (!result.success || !result.accessToken) {
@@ -85,16 +104,12 @@ Task<bool> SignInPageModel::_signInWithGoogle(bool& busy) {
         } else {
             auto adopting = _context.auth.setToken(*result.accessToken);
             co_await adopting;
-            signedIn = *shown;
+            signedIn = scope.shown();
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (scope.shown()) {
             _navigator.showError(texts.registerScreenUnexpectedError());
         }
-    }
-    if (*shown) {
-        busy = false;
-        notifyListeners();
     }
     co_return signedIn;
 }
@@ -112,22 +127,18 @@ Task<void> LoginModel::resendVerification() {
         co_return;
     }
     const S texts = _texts();
-    const auto shown = _shown;
-    _resending = true;
-    notifyListeners();
+    BusyScope busy(*this, _resending);
     AuthService service(_context.transport, _context.google);
     auto sending = service.resendVerificationEmail(*_unverifiedEmail);
     const AuthResult result = co_await sending;
-    if (!*shown) {
+    if (!busy.shown()) {
         co_return;
     }
-    _resending = false;
     if (result.success) {
         _navigator.showNotice(texts.loginScreenVerificationEmailSent());
     } else {
         _showFailure(result.failure, texts.loginScreenResendVerificationFailed());
     }
-    notifyListeners();
 }
 
 // ---- Registration ----
@@ -168,25 +179,22 @@ Task<void> RegisterModel::submit() {
     }
     notifyListeners();
     const S texts = _texts();
-    const auto shown = _shown;
-    _submitting = true;
-    notifyListeners();
+    BusyScope busy(*this, _submitting);
     try {
         AuthService service(_context.transport, _context.google);
         Registration registration{text::trim(name),  text::trim(surname),    text::trim(email),  password,
                                   text::trim(phone), text::trim(schoolName), text::trim(address)};
         auto registering = service.registerAccount(registration);
         const AuthResult created = co_await registering;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!created.success) {
-            _navigator.showError(authFailureText(texts, created.failure, texts.registerScreenRegistrationFailed())
-                                     .value_or(texts.registerScreenRegistrationFailed()));
+            _navigator.showError(_failureText(texts, created.failure, texts.registerScreenRegistrationFailed()));
         } else {
             auto signingIn = service.login(registration.email, password);
             const LoginResult result = co_await signingIn;
-            if (!*shown) {
+            if (!busy.shown()) {
                 co_return;
             }
             if (!result.success) {
@@ -197,21 +205,14 @@ Task<void> RegisterModel::submit() {
             } else if (result.requires2faSetup) {
                 _navigator.replace(SignInPage::enrolment, result.setupToken.value_or(""));
             } else if (result.accessToken) {
-                auto adopting = _context.auth.setToken(*result.accessToken);
+                auto adopting = _adoptAndReturn(*result.accessToken);
                 co_await adopting;
-                if (*shown) {
-                    _navigator.popToFirst();
-                }
             }
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (busy.shown()) {
             _navigator.showError(texts.registerScreenUnexpectedError());
         }
-    }
-    if (*shown) {
-        _submitting = false;
-        notifyListeners();
     }
 }
 
@@ -237,9 +238,7 @@ Task<void> ForgotPasswordModel::submit() {
         notifyListeners();
         co_return;
     }
-    const auto shown = _shown;
-    _busy = true;
-    notifyListeners();
+    BusyScope busy(*this, _busy);
     try {
         AuthService service(_context.transport, _context.google);
         auto asking = service.forgotPassword(text::trim(email));
@@ -247,29 +246,31 @@ Task<void> ForgotPasswordModel::submit() {
         (void)co_await asking;
     } catch (const std::exception&) {
     }
-    if (!*shown) {
-        co_return;
+    if (busy.shown()) {
+        _sent = true;
     }
-    _sent = true;
-    _busy = false;
-    notifyListeners();
 }
 
 // ---- Two-factor code ----
 
-void TwoFactorModel::edit(const std::string& text) {
-    if (_busy) {
-        return;
+bool SignInPageModel::_editCode(const std::string& text, bool busy, std::string& code,
+                                std::optional<std::string>& error) {
+    if (busy) {
+        return false;
     }
     const std::string digits = checks::codeDigits(text);
     // The field echoing what the model keeps is no edit (and keeps the error line).
-    if (digits == _code) {
-        return;
+    if (digits == code) {
+        return false;
     }
-    _code = digits;
-    _error.reset();
+    code = digits;
+    error.reset();
     notifyListeners();
-    if (_code.size() == checks::codeLength) {
+    return code.size() == checks::codeLength;
+}
+
+void TwoFactorModel::edit(const std::string& text) {
+    if (_editCode(text, _busy, _code, _error)) {
         startTask(submit());
     }
 }
@@ -278,94 +279,75 @@ Task<void> TwoFactorModel::submit() {
     if (_code.size() != checks::codeLength || _busy) {
         co_return;
     }
-    const S texts = _texts();
-    const auto shown = _shown;
-    _busy = true;
-    _error.reset();
-    notifyListeners();
-    bool failed = false;
-    try {
-        AuthService service(_context.transport, _context.google);
-        auto checking = service.login2fa(_sessionToken, _code);
-        const LoginResult result = co_await checking;
-        if (!*shown) {
-            co_return;
-        }
-        if (!result.success || !result.accessToken) {
-            _error = authFailureText(texts, result.failure, texts.twoFactorScreenInvalidCode())
-                         .value_or(texts.twoFactorScreenInvalidCode());
-            failed = true;
-        } else {
-            auto adopting = _context.auth.setToken(*result.accessToken);
-            co_await adopting;
-            if (*shown) {
-                _navigator.popToFirst();
-            }
-        }
-    } catch (const std::exception&) {
-        if (*shown) {
-            _error = texts.registerScreenUnexpectedError();
-            failed = true;
-        }
-    }
-    if (!*shown) {
-        co_return;
-    }
-    _busy = false;
-    if (failed) {
-        _code.clear();
-    }
-    notifyListeners();
-    if (failed && refocus) {
+    auto sending = _sendCode([this](AuthService& service) { return service.login2fa(_sessionToken, _code); }, _busy,
+                             _error, _code);
+    if (co_await sending && refocus) {
         refocus();
     }
+}
+
+Task<bool> SignInPageModel::_sendCode(std::function<Task<LoginResult>(AuthService&)> check, bool& busy,
+                                      std::optional<std::string>& error, std::string& code) {
+    const S texts = _texts();
+    error.reset();
+    bool failed = false;
+    {
+        BusyScope scope(*this, busy);
+        try {
+            AuthService service(_context.transport, _context.google);
+            auto checking = check(service);
+            const LoginResult result = co_await checking;
+            if (!scope.shown()) {
+                co_return false;
+            }
+            if (!result.success || !result.accessToken) {
+                error = _failureText(texts, result.failure, texts.twoFactorScreenInvalidCode());
+                failed = true;
+            } else {
+                auto adopting = _adoptAndReturn(*result.accessToken);
+                co_await adopting;
+            }
+        } catch (const std::exception&) {
+            if (scope.shown()) {
+                error = texts.registerScreenUnexpectedError();
+                failed = true;
+            }
+        }
+        if (failed) {
+            code.clear();
+        }
+    }
+    co_return failed;
 }
 
 // ---- Two-factor enrolment ----
 
 Task<void> EnrolmentModel::startSetup() {
     const S texts = _texts();
-    const auto shown = _shown;
-    _loading = true;
     _setupError.reset();
-    notifyListeners();
+    BusyScope busy(*this, _loading);
     try {
         AuthService service(_context.transport, _context.google);
         auto starting = service.setupTotp(_setupToken);
         const TotpSetupResult result = co_await starting;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!result.ok || !result.otpauthUrl) {
-            _setupError = authFailureText(texts, result.failure, texts.twoFactorEnrolSetupError())
-                              .value_or(texts.twoFactorEnrolSetupError());
+            _setupError = _failureText(texts, result.failure, texts.twoFactorEnrolSetupError());
         } else {
             _otpauthUrl = result.otpauthUrl;
             _manualKey = result.manualEntryKey;
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (busy.shown()) {
             _setupError = texts.twoFactorEnrolSetupError();
         }
-    }
-    if (*shown) {
-        _loading = false;
-        notifyListeners();
     }
 }
 
 void EnrolmentModel::edit(const std::string& text) {
-    if (_verifying) {
-        return;
-    }
-    const std::string digits = checks::codeDigits(text);
-    if (digits == _code) {
-        return;
-    }
-    _code = digits;
-    _codeError.reset();
-    notifyListeners();
-    if (_code.size() == checks::codeLength) {
+    if (_editCode(text, _verifying, _code, _codeError)) {
         startTask(verify());
     }
 }
@@ -381,38 +363,9 @@ Task<void> EnrolmentModel::verify() {
         notifyListeners();
         co_return;
     }
-    const auto shown = _shown;
-    _verifying = true;
-    _codeError.reset();
-    notifyListeners();
-    try {
-        AuthService service(_context.transport, _context.google);
-        auto checking = service.verifyTotpSetup(_setupToken, code);
-        const LoginResult result = co_await checking;
-        if (!*shown) {
-            co_return;
-        }
-        if (!result.success || !result.accessToken) {
-            _codeError = authFailureText(texts, result.failure, texts.twoFactorScreenInvalidCode())
-                             .value_or(texts.twoFactorScreenInvalidCode());
-            _code.clear();
-        } else {
-            auto adopting = _context.auth.setToken(*result.accessToken);
-            co_await adopting;
-            if (*shown) {
-                _navigator.popToFirst();
-            }
-        }
-    } catch (const std::exception&) {
-        if (*shown) {
-            _codeError = texts.registerScreenUnexpectedError();
-            _code.clear();
-        }
-    }
-    if (*shown) {
-        _verifying = false;
-        notifyListeners();
-    }
+    auto sending = _sendCode([this, code](AuthService& service) { return service.verifyTotpSetup(_setupToken, code); },
+                             _verifying, _codeError, _code);
+    co_await sending;
 }
 
 // ---- Profile completion ----
@@ -427,15 +380,11 @@ Task<void> CompleteProfileModel::submit() {
         notifyListeners();
         co_return;
     }
-    const auto shown = _shown;
-    _submitting = true;
     _error.reset();
-    notifyListeners();
+    BusyScope busy(*this, _submitting);
     const auto token = _context.auth.accessToken();
     if (!token) {
-        _submitting = false;
         _error = texts.completeProfileSessionExpired();
-        notifyListeners();
         co_return;
     }
     try {
@@ -444,36 +393,29 @@ Task<void> CompleteProfileModel::submit() {
         update.schoolName = text::trim(schoolName);
         auto saving = service.updateProfile(*token, update);
         const ProfileResult saved = co_await saving;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!saved.success) {
-            _submitting = false;
-            _error = authFailureText(texts, saved.failure, texts.completeProfileSaveFailed())
-                         .value_or(texts.completeProfileSaveFailed());
-            notifyListeners();
+            _error = _failureText(texts, saved.failure, texts.completeProfileSaveFailed());
             co_return;
         }
         auto renewing = service.renewToken(*token);
         const LoginResult renewed = co_await renewing;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!renewed.success || !renewed.accessToken) {
-            _submitting = false;
-            _error = authFailureText(texts, renewed.failure, texts.completeProfileRefreshFailed())
-                         .value_or(texts.completeProfileRefreshFailed());
-            notifyListeners();
+            _error = _failureText(texts, renewed.failure, texts.completeProfileRefreshFailed());
             co_return;
         }
-        // Stays busy: the new claims carry the name and the root moves on by itself.
         auto adopting = _context.auth.setToken(*renewed.accessToken);
         co_await adopting;
+        // Stays busy: the new claims carry the name and the root moves on by itself.
+        busy.keepRaised();
     } catch (const std::exception&) {
-        if (*shown) {
-            _submitting = false;
+        if (busy.shown()) {
             _error = texts.registerScreenUnexpectedError();
-            notifyListeners();
         }
     }
 }
@@ -492,7 +434,6 @@ std::string ProfileModel::languageCode() const {
 
 Task<void> ProfileModel::load() {
     const S texts = _texts();
-    const auto shown = _shown;
     const auto token = _context.auth.accessToken();
     if (!token) {
         _loading = false;
@@ -500,19 +441,17 @@ Task<void> ProfileModel::load() {
         notifyListeners();
         co_return;
     }
-    _loading = true;
     _loadError.reset();
-    notifyListeners();
+    BusyScope busy(*this, _loading);
     try {
         AuthService service(_context.transport, _context.google);
         auto reading = service.getProfile(*token);
         const ProfileResult result = co_await reading;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (!result.success || !result.profile) {
-            _loadError = authFailureText(texts, result.failure, texts.profileScreenFailedToLoadProfile())
-                             .value_or(texts.profileScreenFailedToLoadProfile());
+            _loadError = _failureText(texts, result.failure, texts.profileScreenFailedToLoadProfile());
         } else {
             const UserProfile& p = *result.profile;
             name = p.name;
@@ -524,13 +463,9 @@ Task<void> ProfileModel::load() {
             schoolName = p.schoolName.value_or("");
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (busy.shown()) {
             _loadError = texts.profileScreenUnexpectedError();
         }
-    }
-    if (*shown) {
-        _loading = false;
-        notifyListeners();
     }
 }
 
@@ -550,9 +485,7 @@ Task<void> ProfileModel::save() {
         _navigator.showError(texts.profileScreenNotAuthenticated());
         co_return;
     }
-    const auto shown = _shown;
-    _saving = true;
-    notifyListeners();
+    BusyScope busy(*this, _saving);
     try {
         AuthService service(_context.transport, _context.google);
         ProfileUpdate update;
@@ -563,23 +496,18 @@ Task<void> ProfileModel::save() {
         update.taxId = text::trim(taxId);
         auto saving = service.updateProfile(*token, update);
         const ProfileResult result = co_await saving;
-        if (!*shown) {
+        if (!busy.shown()) {
             co_return;
         }
         if (result.success) {
             _navigator.showNotice(texts.profileScreenProfileUpdatedSuccessfully());
         } else {
-            _navigator.showError(authFailureText(texts, result.failure, texts.profileScreenFailedToUpdateProfile())
-                                     .value_or(texts.profileScreenFailedToUpdateProfile()));
+            _navigator.showError(_failureText(texts, result.failure, texts.profileScreenFailedToUpdateProfile()));
         }
     } catch (const std::exception&) {
-        if (*shown) {
+        if (busy.shown()) {
             _navigator.showError(texts.registerScreenUnexpectedError());
         }
-    }
-    if (*shown) {
-        _saving = false;
-        notifyListeners();
     }
 }
 

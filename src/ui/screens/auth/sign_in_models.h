@@ -17,6 +17,7 @@
 
 namespace morvalen {
 
+class AuthService;
 class AuthState;
 class GoogleIdTokenSource;
 class LocalizationService;
@@ -56,12 +57,43 @@ public:
     bool isShown() const { return *_shown; }
 
 protected:
+    // One wait on the back end: raises the flag and tells the page at once; when the scope ends
+    // with the page still shown, lowers it and tells the page again (unless kept raised).
+    class BusyScope {
+    public:
+        BusyScope(SignInPageModel& page, bool& flag);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+        // Whether the page is still shown: false after a wait means drop the answer.
+        bool shown() const { return *_shown; }
+        void keepRaised() { _kept = true; }
+
+    private:
+        SignInPageModel& _page;
+        bool& _flag;
+        std::shared_ptr<bool> _shown;
+        bool _kept = false;
+    };
+
     S _texts() const { return _context.texts(); }
     // Shows the failure's text (fallback for `other`); nothing for a cancelled sign-in.
     void _showFailure(std::optional<AuthFailure> failure, const std::string& fallback);
+    // The failure's text, or fallback when there is none.
+    static std::string _failureText(const S& texts, std::optional<AuthFailure> failure, const std::string& fallback);
+    // Adopts the signed-in token, then back to the first page while this one is still shown.
+    Task<void> _adoptAndReturn(std::string token);
     // Google sign-in in the browser, `busy` raised while it runs; true when the token was adopted
     // and the page is still shown.
     Task<bool> _signInWithGoogle(bool& busy);
+    // An edit of a code field while not busy: digits only, at most six, the error cleared; true
+    // when the sixth digit came (the code is then sent).
+    bool _editCode(const std::string& text, bool busy, std::string& code, std::optional<std::string>& error);
+    // Sends a six-digit code through check, `busy` raised meanwhile: an accepted code's token is
+    // adopted and the pages fold back to the first; otherwise `error` says why and `code` is
+    // emptied. True when it was refused and the page is still shown.
+    Task<bool> _sendCode(std::function<Task<LoginResult>(AuthService&)> check, bool& busy,
+                         std::optional<std::string>& error, std::string& code);
 
     SignInContext _context;
     SignInNavigator& _navigator;

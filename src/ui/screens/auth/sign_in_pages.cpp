@@ -72,10 +72,12 @@ Card makeCard(int width) {
     return card;
 }
 
+// A wrapped text that takes the card's width and never widens it (a long title in large type
+// would otherwise ask for its whole length).
 Gtk::Label* addLabel(Gtk::Box& box, const std::string& text, const char* cssClass = nullptr) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_line_wrap(true);
-    label->set_max_width_chars(40);
+    label->set_max_width_chars(1);
     label->set_justify(Gtk::JUSTIFY_CENTER);
     if (cssClass != nullptr) {
         label->get_style_context()->add_class(cssClass);
@@ -95,6 +97,7 @@ void addIcon(Gtk::Box& box, const char* name, int size) {
 // A labelled entry with its error line under it.
 struct Field {
     Gtk::Entry* entry = nullptr;
+    Gtk::Label* caption = nullptr;
     Gtk::Label* error = nullptr;
     Gtk::Box* box = nullptr;
 
@@ -108,9 +111,9 @@ Field makeField(const std::string& label, const std::string& hint, Gtk::InputPur
                 const char* icon = nullptr, bool hidden = false) {
     Field field;
     field.box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
-    auto* caption = Gtk::make_managed<Gtk::Label>(label);
-    caption->set_halign(Gtk::ALIGN_START);
-    field.box->pack_start(*caption, false, false);
+    field.caption = Gtk::make_managed<Gtk::Label>(label);
+    field.caption->set_halign(Gtk::ALIGN_START);
+    field.box->pack_start(*field.caption, false, false);
     field.entry = Gtk::make_managed<Gtk::Entry>();
     field.entry->set_placeholder_text(hint);
     field.entry->set_input_purpose(purpose);
@@ -126,6 +129,21 @@ Field makeField(const std::string& label, const std::string& hint, Gtk::InputPur
     field.error->set_no_show_all(true);
     field.box->pack_start(*field.error, false, false);
     return field;
+}
+
+// Which model member each field's entry writes to, by field key.
+template <typename Model>
+using Bindings = std::vector<std::pair<std::string, std::string Model::*>>;
+
+// Names each bound entry prefix + key and copies what is typed into the model.
+template <typename Model>
+void bindFields(std::map<std::string, Field>& fields, const Bindings<Model>& bindings, const std::string& prefix,
+                Model* model) {
+    for (const auto& [key, member] : bindings) {
+        Gtk::Entry* entry = fields[key].entry;
+        entry->set_name(prefix + key);
+        entry->signal_changed().connect([model, entry, member = member] { (model->*member) = entry->get_text(); });
+    }
 }
 
 // The eye button of a password field.
@@ -151,7 +169,9 @@ struct BusyButton {
     Gtk::Spinner* spinner = nullptr;
     Gtk::Widget* icon = nullptr;
 
+    // Busy: the spinner shows and the button takes no clicks.
     void setBusy(bool busy) {
+        button->set_sensitive(!busy);
         spinner->set_visible(busy);
         if (busy) {
             spinner->start();
@@ -346,6 +366,23 @@ struct SignInPages::Impl {
         }
     }
 
+    // A new page of that name with its model, which the page owns; the model.
+    template <typename Model, typename... Arguments>
+    Model* newPage(std::unique_ptr<Page>& page, std::string name, Arguments&&... arguments) {
+        page = std::make_unique<Page>();
+        page->name = std::move(name);
+        auto model = std::make_unique<Model>(context, owner, std::forward<Arguments>(arguments)...);
+        Model* raw = model.get();
+        page->model = std::move(model);
+        return raw;
+    }
+    // The page shows widget, redrawn by refresh after every change of its model (and now).
+    static void finish(Page& page, Gtk::Widget* widget, const std::function<void()>& refresh, bool now = true) {
+        if (now) refresh();
+        page.connection = page.model->addListener(refresh);
+        page.widget = widget;
+    }
+
     std::unique_ptr<Page> make(SignInPage kind, const std::string& token);
     std::unique_ptr<Page> makeLogin();
     std::unique_ptr<Page> makeRegistration();
@@ -374,10 +411,8 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::make(SignInPage kind
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeLogin() {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = pageName(SignInPage::login);
-    auto model = std::make_unique<LoginModel>(context, owner);
-    LoginModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<LoginModel>(page, pageName(SignInPage::login));
     Card card = makeCard(440);
     addIcon(*card.content, "system-lock-screen-symbolic", 48);
     addLabel(*card.content, t.loginScreenTitle(), "title");
@@ -432,27 +467,20 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeLogin() {
         email.showError(m->emailError());
         password.showError(m->passwordError());
         submit.setBusy(m->submitting());
-        submit.button->set_sensitive(!m->submitting());
         unverified->set_visible(m->unverifiedEmail().has_value());
         if (m->unverifiedEmail()) unverified->show_all();
         resend.setBusy(m->resending());
-        resend.button->set_sensitive(!m->resending());
         google.setBusy(m->googleBusy());
         google.button->set_sensitive(!m->submitting() && !m->googleBusy());
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = card.page;
-    page->model = std::move(model);
+    finish(*page, card.page, refresh);
     return page;
 }
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeRegistration() {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = pageName(SignInPage::registration);
-    auto model = std::make_unique<RegisterModel>(context, owner);
-    RegisterModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<RegisterModel>(page, pageName(SignInPage::registration));
     Card card = makeCard(500);
     addIcon(*card.content, "contact-new-symbolic", 48);
     addLabel(*card.content, t.registerScreenTitle(), "title");
@@ -482,25 +510,19 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeRegistration() {
     for (const char* key : {"email", "password", "confirmation", "schoolName", "phone", "address"}) {
         card.content->pack_start(*fields[key].box, false, false);
     }
-    const std::vector<std::pair<std::string, std::string RegisterModel::*>> bindings{
-        {"name", &RegisterModel::name},
-        {"surname", &RegisterModel::surname},
-        {"email", &RegisterModel::email},
-        {"password", &RegisterModel::password},
-        {"confirmation", &RegisterModel::confirmation},
-        {"schoolName", &RegisterModel::schoolName},
-        {"phone", &RegisterModel::phone},
-        {"address", &RegisterModel::address}};
-    for (const auto& [key, member] : bindings) {
-        Gtk::Entry* entry = fields[key].entry;
-        entry->set_name("register-" + key);
-        entry->signal_changed().connect([m, entry, member = member] { (m->*member) = entry->get_text(); });
-        if (key == "address") {
-            entry->signal_activate().connect([m] {
-                if (!m->submitting()) startTask(m->submit());
-            });
-        }
-    }
+    bindFields<RegisterModel>(fields,
+                              {{"name", &RegisterModel::name},
+                               {"surname", &RegisterModel::surname},
+                               {"email", &RegisterModel::email},
+                               {"password", &RegisterModel::password},
+                               {"confirmation", &RegisterModel::confirmation},
+                               {"schoolName", &RegisterModel::schoolName},
+                               {"phone", &RegisterModel::phone},
+                               {"address", &RegisterModel::address}},
+                              "register-", m);
+    fields["address"].entry->signal_activate().connect([m] {
+        if (!m->submitting()) startTask(m->submit());
+    });
     auto submit = makeButton(t.registerScreenTitle(), true);
     submit.button->set_name("register-submit");
     card.content->pack_start(*submit.button, false, false);
@@ -516,23 +538,17 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeRegistration() {
     auto refresh = [m, fields, submit, google]() mutable {
         for (auto& [key, field] : fields) field.showError(m->errorOf(key));
         submit.setBusy(m->submitting());
-        submit.button->set_sensitive(!m->submitting());
         google.setBusy(m->googleBusy());
         google.button->set_sensitive(!m->submitting() && !m->googleBusy());
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = card.page;
-    page->model = std::move(model);
+    finish(*page, card.page, refresh);
     return page;
 }
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeForgotPassword() {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = pageName(SignInPage::forgotPassword);
-    auto model = std::make_unique<ForgotPasswordModel>(context, owner);
-    ForgotPasswordModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<ForgotPasswordModel>(page, pageName(SignInPage::forgotPassword));
     auto* contents = Gtk::make_managed<Gtk::Stack>();
     Card form = makeCard(440);
     addIcon(*form.content, "view-refresh-symbolic", 48);
@@ -567,23 +583,17 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeForgotPassword()
     auto refresh = [m, email, send, contents]() mutable {
         email.showError(m->emailError());
         send.setBusy(m->busy());
-        send.button->set_sensitive(!m->busy());
         contents->set_visible_child(m->sent() ? "sent" : "form");
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = contents;
-    page->model = std::move(model);
+    finish(*page, contents, refresh);
     Glib::signal_idle().connect_once([e = email.entry] { e->grab_focus(); });
     return page;
 }
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeTwoFactor(const std::string& token) {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = pageName(SignInPage::twoFactor);
-    auto model = std::make_unique<TwoFactorModel>(context, owner, token);
-    TwoFactorModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<TwoFactorModel>(page, pageName(SignInPage::twoFactor), token);
     Card card = makeCard(440);
     addIcon(*card.content, "security-high-symbolic", 48);
     addLabel(*card.content, t.twoFactorScreenTitle(), "title");
@@ -628,20 +638,15 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeTwoFactor(const 
         verify->set_visible(!m->busy());
         verify->set_sensitive(m->code().size() == 6);
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = card.page;
-    page->model = std::move(model);
+    finish(*page, card.page, refresh);
     Glib::signal_idle().connect_once([entry] { entry->grab_focus(); });
     return page;
 }
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeEnrolment(const std::string& token) {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = pageName(SignInPage::enrolment);
-    auto model = std::make_unique<EnrolmentModel>(context, owner, token);
-    EnrolmentModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<EnrolmentModel>(page, pageName(SignInPage::enrolment), token);
     Card card = makeCard(420);
     addIcon(*card.content, "security-high-symbolic", 64);
     addLabel(*card.content, t.twoFactorEnrolTitle(), "title");
@@ -732,13 +737,10 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeEnrolment(const 
             fields->first.entry->set_sensitive(!m->verifying());
             if (fields->first.entry->get_text() != m->code()) fields->first.entry->set_text(m->code());
             fields->second.setBusy(m->verifying());
-            fields->second.button->set_sensitive(!m->verifying());
         }
         back->set_sensitive(!m->verifying());
     };
-    page->connection = m->addListener(refresh);
-    page->widget = card.page;
-    page->model = std::move(model);
+    finish(*page, card.page, refresh, false);
     Glib::signal_idle().connect_once([refresh]() mutable { refresh(); });
     startTask(m->startSetup());
     return page;
@@ -746,10 +748,8 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeEnrolment(const 
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeCompleteProfile() {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = "complete-profile";
-    auto model = std::make_unique<CompleteProfileModel>(context, owner);
-    CompleteProfileModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<CompleteProfileModel>(page, "complete-profile");
     Card card = makeCard(440);
     addIcon(*card.content, "go-home-symbolic", 48);
     addLabel(*card.content, t.completeProfileTitle(), "title");
@@ -776,23 +776,17 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeCompleteProfile(
         error->set_text(m->error().value_or(""));
         error->set_visible(m->error().has_value());
         submit.setBusy(m->submitting());
-        submit.button->set_sensitive(!m->submitting());
         skip->set_sensitive(!m->submitting());
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = card.page;
-    page->model = std::move(model);
+    finish(*page, card.page, refresh);
     Glib::signal_idle().connect_once([e = name.entry] { e->grab_focus(); });
     return page;
 }
 
 std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeProfile() {
     const S t = texts();
-    auto page = std::make_unique<Page>();
-    page->name = "profile";
-    auto model = std::make_unique<ProfileModel>(context, owner, *language);
-    ProfileModel* m = model.get();
+    std::unique_ptr<Page> page;
+    auto* m = newPage<ProfileModel>(page, "profile", *language);
     auto* contents = Gtk::make_managed<Gtk::Stack>();
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->start();
@@ -843,7 +837,8 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeProfile() {
     fields["schoolName"].entry->set_sensitive(false);
     card.content->pack_start(*fields["email"].box, false, false);
     card.content->pack_start(*fields["schoolName"].box, false, false);
-    card.content->pack_start(*orRule(t.profileScreenEditable()), false, false);
+    auto* editable = orRule(t.profileScreenEditable());
+    card.content->pack_start(*editable, false, false);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     names->set_homogeneous(true);
     names->pack_start(*fields["name"].box, true, true);
@@ -854,19 +849,14 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeProfile() {
     save.button->set_name("profile-save");
     card.content->pack_start(*save.button, false, false);
     contents->add(*card.page, "card");
-    const std::vector<std::pair<std::string, std::string ProfileModel::*>> bindings{
-        {"name", &ProfileModel::name},
-        {"surname", &ProfileModel::surname},
-        {"phone", &ProfileModel::phone},
-        {"address", &ProfileModel::address},
-        {"taxId", &ProfileModel::taxId},
-        {"email", &ProfileModel::email},
-        {"schoolName", &ProfileModel::schoolName}};
-    for (const auto& [key, member] : bindings) {
-        Gtk::Entry* entry = fields[key].entry;
-        entry->set_name("profile-" + key);
-        entry->signal_changed().connect([m, entry, member = member] { (m->*member) = entry->get_text(); });
-    }
+    const Bindings<ProfileModel> bindings{{"name", &ProfileModel::name},
+                                          {"surname", &ProfileModel::surname},
+                                          {"phone", &ProfileModel::phone},
+                                          {"address", &ProfileModel::address},
+                                          {"taxId", &ProfileModel::taxId},
+                                          {"email", &ProfileModel::email},
+                                          {"schoolName", &ProfileModel::schoolName}};
+    bindFields(fields, bindings, "profile-", m);
     fields["taxId"].entry->signal_activate().connect([m] {
         if (!m->saving()) startTask(m->save());
     });
@@ -879,8 +869,32 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeProfile() {
         const std::string code = languages->get_active_id();
         if (!code.empty() && code != m->languageCode()) startTask(m->chooseLanguage(code));
     });
+    // A language picked here changes this page at once too, what was typed kept.
+    const auto editableLabel = dynamic_cast<Gtk::Label*>(editable->get_children().at(1));
+    auto relabel = [retry, heading, close, languageLabel, editableLabel, fields, save](const S& now) mutable {
+        retry->set_label(now.retry());
+        heading->set_text(now.profileScreenYourProfile());
+        close->set_tooltip_text(now.close());
+        languageLabel->set_text(now.profileScreenLanguage());
+        editableLabel->set_text(now.profileScreenEditable());
+        fields["email"].caption->set_text(now.email());
+        fields["schoolName"].caption->set_text(now.profileScreenSchoolName());
+        fields["name"].caption->set_text(now.name());
+        fields["surname"].caption->set_text(now.profileScreenSurname());
+        fields["phone"].caption->set_text(now.profileScreenPhone());
+        fields["address"].caption->set_text(now.profileScreenAddress());
+        fields["taxId"].caption->set_text(now.profileScreenTaxId());
+        fields["taxId"].entry->set_placeholder_text(now.profileScreenTaxIdHint());
+        save.caption->set_text(now.profileScreenSaveChanges());
+    };
+    auto shownLanguage = std::make_shared<std::string>(m->languageCode());
     auto wasLoading = std::make_shared<bool>(true);
-    auto refresh = [m, contents, failedText, fields, save, wasLoading, bindings]() mutable {
+    auto refresh = [this, m, contents, failedText, fields, save, wasLoading, bindings, relabel,
+                    shownLanguage]() mutable {
+        if (m->languageCode() != *shownLanguage) {
+            *shownLanguage = m->languageCode();
+            relabel(texts());
+        }
         contents->set_visible_child(m->loading() ? "loading" : m->loadError() ? "error" : "card");
         failedText->set_text(m->loadError().value_or(""));
         if (*wasLoading && !m->loading()) {
@@ -890,12 +904,8 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeProfile() {
         fields["name"].showError(m->nameError());
         fields["surname"].showError(m->surnameError());
         save.setBusy(m->saving());
-        save.button->set_sensitive(!m->saving());
     };
-    refresh();
-    page->connection = m->addListener(refresh);
-    page->widget = contents;
-    page->model = std::move(model);
+    finish(*page, contents, refresh);
     Glib::signal_idle().connect_once([m] { startTask(m->load()); });
     return page;
 }
@@ -979,6 +989,7 @@ namespace {
 struct FlowInstall {
     Gtk::Overlay* host = nullptr;
     SignInContext context;
+    LocalizationService* language = nullptr;
     std::unique_ptr<SignInPages> pages;
     Connection listener;
 };
@@ -1001,8 +1012,9 @@ void closeFlow(FlowInstall& flow) {
 
 }  // namespace
 
-void SignInFlow::install(Gtk::Window& window, Gtk::Overlay& host, SignInContext context) {
-    auto flow = std::make_unique<FlowInstall>(FlowInstall{&host, std::move(context), nullptr, {}});
+void SignInFlow::install(Gtk::Window& window, Gtk::Overlay& host, SignInContext context,
+                         LocalizationService* language) {
+    auto flow = std::make_unique<FlowInstall>(FlowInstall{&host, std::move(context), language, nullptr, {}});
     flows()[&window] = std::move(flow);
 }
 
@@ -1034,11 +1046,12 @@ void SignInFlow::open(Gtk::Window& window) {
 
 void SignInFlow::openProfile(Gtk::Window& window) {
     const auto it = flows().find(&window);
-    if (it == flows().end() || it->second->pages || !it->second->context.auth.isAuthenticated()) {
+    if (it == flows().end() || it->second->pages || it->second->language == nullptr ||
+        !it->second->context.auth.isAuthenticated()) {
         return;
     }
     FlowInstall& flow = *it->second;
-    flow.pages = std::make_unique<SignInPages>(flow.context, SignInRoot::profile);
+    flow.pages = std::make_unique<SignInPages>(flow.context, SignInRoot::profile, flow.language);
     FlowInstall* raw = &flow;
     flow.pages->onClose = [raw] { closeFlow(*raw); };
     flow.host->add_overlay(flow.pages->widget());

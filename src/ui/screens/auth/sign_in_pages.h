@@ -25,6 +25,7 @@ enum class SignInRoot { login, completeProfile, profile };
 // the bottom: 4 s, red for errors. The widget is owned by the stack.
 class SignInPages : public SignInNavigator {
 public:
+    // language: needed by the profile, which switches it.
     SignInPages(SignInContext context, SignInRoot root, LocalizationService* language = nullptr);
     ~SignInPages() override;
     SignInPages(const SignInPages&) = delete;
@@ -63,7 +64,9 @@ private:
 // the services and the overlay of its window; open does nothing before that.
 class SignInFlow {
 public:
-    static void install(Gtk::Window& window, Gtk::Overlay& host, SignInContext context);
+    // language: what the profile's language list switches; without it there is no profile.
+    static void install(Gtk::Window& window, Gtk::Overlay& host, SignInContext context,
+                        LocalizationService* language = nullptr);
     static void uninstall(Gtk::Window& window);
     // Lays the login page over the window; a second call while it shows does nothing.
     static void open(Gtk::Window& window);

@@ -6,11 +6,19 @@
 #include "environment/gui_environment.h"
 #include "services/localization/app_strings.h"
 #include "ui/screens/welcome/welcome_background_sync.h"
+#include "ui/widgets/tick_callback.h"
 #include "utils/error_logger.h"
 
 namespace morvalen {
 
 namespace {
+
+constexpr int logoMargin = 10;
+// Between the logo's right edge and the card's left edge.
+constexpr int logoGap = 16;
+// Around the card inside its scrolling area (room for the drop shadow).
+constexpr int cardMargin = 16;
+constexpr int smallestLogo = 32;
 
 Gdk::RGBA namedColour(const Glib::RefPtr<Gtk::StyleContext>& style, const char* name, const char* fallback) {
     Gdk::RGBA colour;
@@ -126,7 +134,7 @@ WelcomeBackground::WelcomeBackground(std::shared_ptr<KeyValueStore> store, HttpC
 
 WelcomeBackground::~WelcomeBackground() {
     *_alive = false;
-    if (_tick != 0) remove_tick_callback(_tick);
+    removeTickCallback(*this, _tick);
 }
 
 std::optional<std::string> WelcomeBackground::currentAddress() const {
@@ -235,8 +243,8 @@ WelcomeScreen::WelcomeScreen(Options options)
     }
     _logo.set_halign(Gtk::ALIGN_START);
     _logo.set_valign(Gtk::ALIGN_START);
-    _logo.set_margin_start(10);
-    _logo.set_margin_top(10);
+    _logo.set_margin_start(logoMargin);
+    _logo.set_margin_top(logoMargin);
     add_overlay(_logo);
     set_overlay_pass_through(_logo, true);
 
@@ -244,7 +252,7 @@ WelcomeScreen::WelcomeScreen(Options options)
     // Room for the drop shadow inside the scrolling area.
     for (const auto side : {&Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end, &Gtk::Widget::set_margin_top,
                             &Gtk::Widget::set_margin_bottom}) {
-        (_card.*side)(16);
+        (_card.*side)(cardMargin);
     }
     _title.set_text("Morvalen Timetable");
     _title.set_name("welcome-title");
@@ -404,16 +412,27 @@ void WelcomeScreen::_rebuild() {
     }
 }
 
+int WelcomeScreen::cardWidthFor(int width) {
+    return std::max(0, std::min(600, width - 32));
+}
+
+int WelcomeScreen::logoSideFor(int width) {
+    const int cardLeft = (width - cardWidthFor(width)) / 2 + cardMargin;
+    const int side = std::min(static_cast<int>(std::lround(width * 0.3)), cardLeft - logoMargin - logoGap);
+    return side < smallestLogo ? 0 : side;
+}
+
 void WelcomeScreen::_sizeLogo(int width) {
     if (!_logoLoaded) return;
-    const int side = std::max(1, static_cast<int>(std::lround(width * 0.3)));
+    const int side = logoSideFor(width);
     if (side == _logoSide) return;
     _logoSide = side;
-    _logo.set(_logoSource->scale_simple(side, side, Gdk::INTERP_BILINEAR));
+    _logo.set_visible(side > 0);
+    if (side > 0) _logo.set(_logoSource->scale_simple(side, side, Gdk::INTERP_BILINEAR));
 }
 
 void WelcomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
-    const int cardWidth = std::max(0, std::min(600, allocation.get_width() - 32));
+    const int cardWidth = cardWidthFor(allocation.get_width());
     if (cardWidth != _cardWidth) {
         _cardWidth = cardWidth;
         _scroller.set_size_request(cardWidth, -1);

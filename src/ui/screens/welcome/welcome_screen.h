@@ -77,6 +77,13 @@ public:
     // The rows of the recent-file list, in list order.
     std::vector<Gtk::Button*> recentRows();
     bool logoIsImage() const { return _logoLoaded; }
+    Gtk::Image& logo() { return _logo; }
+    Gtk::Widget& card() { return _card; }
+    // The card's width in a screen of this width: at most 600, 16 clear of each side.
+    static int cardWidthFor(int width);
+    // The logo's side: 30 % of the width, but never reaching under the card; 0 where there is
+    // no room for it beside the card.
+    static int logoSideFor(int width);
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
