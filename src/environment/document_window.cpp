@@ -8,6 +8,7 @@
 #include "environment/data_environment.h"
 #include "exceptions/errors.h"
 #include "objects/mv_object.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -87,9 +88,9 @@ bool DocumentWindow::canMultiSelect(const std::string& entityType) {
 void DocumentWindow::setSelection(const std::optional<std::string>& entityType, const std::shared_ptr<MVObject>& entity,
                                   int action,
                                   const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelectedEntities) {
-    LogSink::write("=== DocumentWindow.setSelection() === type=" + entityType.value_or("null") +
-                   ", action=" + std::to_string(action) +
-                   ", multi=" + std::to_string(multiSelectedEntities ? multiSelectedEntities->size() : 0));
+    DeveloperLog::trace("=== DocumentWindow.setSelection() === type=" + entityType.value_or("null") +
+                        ", action=" + std::to_string(action) +
+                        ", multi=" + std::to_string(multiSelectedEntities ? multiSelectedEntities->size() : 0));
     if (multiSelectedEntities && !multiSelectedEntities->empty()) {
         _selectedEntityType = entityType;
         if (entityType && canMultiSelect(*entityType)) {
@@ -115,8 +116,8 @@ void DocumentWindow::setSelection(const std::optional<std::string>& entityType, 
             if (entity) {
                 _selectedEntities.push_back(entity);
             }
-            LogSink::write("  NEW SELECTION: type=" + entityType.value_or("null") +
-                           ", entities=" + std::to_string(_selectedEntities.size()));
+            DeveloperLog::trace("  NEW SELECTION: type=" + entityType.value_or("null") +
+                                ", entities=" + std::to_string(_selectedEntities.size()));
             notifyListeners();
             return;
         }

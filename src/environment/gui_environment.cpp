@@ -640,7 +640,7 @@ Task<bool> GUIEnvironment::saveDocumentAs(std::shared_ptr<DataEnvironment> docum
 
 Task<void> GUIEnvironment::replaceDataEnvironment(std::shared_ptr<DataEnvironment> oldDocument,
                                                   std::shared_ptr<DataEnvironment> newDocument) {
-    LogSink::write("=== GUIEnvironment.replaceDataEnvironment() START ===");
+    DeveloperLog::trace("=== GUIEnvironment.replaceDataEnvironment() START ===");
     std::vector<std::shared_ptr<DocumentWindow>> moved;
     for (const auto& window : _windows) {
         if (window->dataEnvironment() == oldDocument) {
@@ -673,7 +673,7 @@ Task<void> GUIEnvironment::replaceDataEnvironment(std::shared_ptr<DataEnvironmen
     auto saving = saveSession();
     co_await saving;
     notifyListeners();
-    LogSink::write("=== GUIEnvironment.replaceDataEnvironment() COMPLETE ===");
+    DeveloperLog::trace("=== GUIEnvironment.replaceDataEnvironment() COMPLETE ===");
 }
 
 Task<bool> GUIEnvironment::canQuitApplication(ScreenContext& context) {

@@ -39,14 +39,7 @@ std::shared_ptr<MVObject> lookUp(const School& school, const std::string& type, 
     if (type == "course" || type == "groups" || type == "lectures") return firstWithId(school.courses(), id);
     if (type == "group") return firstWithId(school.studentGroups(), id);
     if (type == "course_lecture" || type == "course_multi_lecture") return firstWithId(school.courseLectures(), id);
-    if (type == "group_lecture" || type == "group_multi_lecture") {
-        try {
-            return school.findLectureById(id);
-        } catch (const std::exception& error) {
-            LogSink::write(std::string("Flat lookup for group_lecture failed: ") + error.what());
-            return nullptr;
-        }
-    }
+    if (type == "group_lecture" || type == "group_multi_lecture") return school.findLectureById(id);
     if (type == "meeting") return firstWithId(school.meetings(), id);
     if (type == "standby") return firstWithId(school.standBys(), id);
     if (type == "course_sub_lecture") {

@@ -14,6 +14,7 @@
 #include "utils/developer_log.h"
 #include "utils/json_read.h"
 #include "utils/logging_system.h"
+#include "utils/report_instead_of_throwing.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -113,24 +114,22 @@ bool Meeting::addProfessor(const std::shared_ptr<Professor>& professor) {
     if (std::find(_professorIDs.begin(), _professorIDs.end(), text) != _professorIDs.end()) return false;
     _professorIDs.push_back(text);
     // The teacher's side failing must not undo the link already made here.
-    try {
-        professor->addMeeting(_self());
-    } catch (const std::exception& error) {
-        DeveloperLog::trace("Meeting: could not link professor " + text + ": " + error.what());
-    }
+    reportInsteadOfThrowing([&] { professor->addMeeting(_self()); },
+                            [&](const std::exception& error) {
+                                DeveloperLog::trace("Meeting: could not link professor " + text + ": " + error.what());
+                            });
     notifyListeners();
     return true;
 }
 
 void Meeting::removeProfessor(const std::shared_ptr<Professor>& professor) {
     if (professor) {
-        try {
-            professor->deleteMeeting(_self());
-        } catch (const std::exception& error) {
-            DeveloperLog::trace("Meeting: could not unlink professor " + std::to_string(professor->id) + ": " +
-                                error.what());
-            deleteProfessor(professor);
-        }
+        reportInsteadOfThrowing([&] { professor->deleteMeeting(_self()); },
+                                [&](const std::exception& error) {
+                                    DeveloperLog::trace("Meeting: could not unlink professor " +
+                                                        std::to_string(professor->id) + ": " + error.what());
+                                    deleteProfessor(professor);
+                                });
     }
     notifyListeners();
 }
@@ -148,22 +147,13 @@ void Meeting::assignRoom(const std::shared_ptr<RoomInstance>& room) {
     const std::string text = std::to_string(room->id);
     if (std::find(_roomIDs.begin(), _roomIDs.end(), text) != _roomIDs.end()) return;
     _roomIDs.push_back(text);
-    try {
-        room->addMeeting(*this);
-    } catch (const std::exception& error) {
-        DeveloperLog::trace("Meeting: could not link room " + text + ": " + error.what());
-    }
+    room->addMeeting(*this);  // reports its own failures
     notifyListeners();
 }
 
 void Meeting::removeRoom(const std::shared_ptr<RoomInstance>& room) {
     if (!room) return;
-    try {
-        room->deleteMeeting(*this);
-    } catch (const std::exception& error) {
-        DeveloperLog::trace("Meeting: could not unlink room " + std::to_string(room->id) + ": " + error.what());
-        deleteRoom(*room);
-    }
+    room->deleteMeeting(*this);  // reports its own failures
     notifyListeners();
 }
 
@@ -200,28 +190,20 @@ void Meeting::free() {
 }
 
 void Meeting::releaseResources() {
-    try {
-        auto self = _self();
-        for (const auto& professor : getAssignedProfessors()) {
-            try {
-                professor->deleteMeeting(self);
-            } catch (const std::exception& error) {
-                DeveloperLog::trace(std::string("Meeting: error unlinking professor: ") + error.what());
-            }
-        }
-        _professorIDs.clear();
-        for (const auto& room : getAssignedRooms()) {
-            try {
-                room->deleteMeeting(*this);
-            } catch (const std::exception& error) {
-                DeveloperLog::trace(std::string("Meeting: error unlinking room: ") + error.what());
-            }
-        }
-        _roomIDs.clear();
-        _sessionIDs.clear();
-    } catch (const std::exception& error) {
-        DeveloperLog::trace(std::string("Meeting: error releasing resources: ") + error.what());
-    }
+    // A meeting outside any school has no shared owner to unlink with; the release goes on.
+    reportInsteadOfThrowing(
+        [&] {
+            auto self = _self();
+            // The teacher's and the room's side report their own failures.
+            for (const auto& professor : getAssignedProfessors()) professor->deleteMeeting(self);
+            _professorIDs.clear();
+            for (const auto& room : getAssignedRooms()) room->deleteMeeting(*this);
+            _roomIDs.clear();
+            _sessionIDs.clear();
+        },
+        [](const std::exception& error) {
+            DeveloperLog::trace(std::string("Meeting: error releasing resources: ") + error.what());
+        });
     MVObject::releaseResources();
 }
 

@@ -481,46 +481,32 @@ void sortByPlainName(std::vector<Ptr>& list) {
 
 void Professor::_sortByName(std::vector<std::string>& list, bool skip) {
     if (skip) return;
-    try {
-        std::sort(list.begin(), list.end(), text::lessUtf16);
-    } catch (const std::exception& error) {
-        LoggingSystem::logError(std::string("Error sorting by name: ") + error.what());
-    }
+    std::sort(list.begin(), list.end(), text::lessUtf16);
 }
 
 void Professor::_sortLecturesByName(const School& school) {
     if (_lectureIDs.empty()) return;
-    try {
-        std::vector<std::shared_ptr<Lecture>> resolved;
-        for (const auto& lectureId : _lectureIDs) {
-            if (auto lecture = school.findLectureById(lectureId)) resolved.push_back(lecture);
-        }
-        sortByPlainName(resolved);
-        std::vector<std::string> sorted;
-        for (const auto& lecture : resolved) sorted.push_back(std::to_string(lecture->id));
-        _lectureIDs = std::move(sorted);
-        _cachedLectures.reset();
-    } catch (const std::exception& error) {
-        LoggingSystem::logWarning("Professor " + std::to_string(id) +
-                                  ": Error sorting lectures by name: " + error.what());
+    std::vector<std::shared_ptr<Lecture>> resolved;
+    for (const auto& lectureId : _lectureIDs) {
+        if (auto lecture = school.findLectureById(lectureId)) resolved.push_back(lecture);
     }
+    sortByPlainName(resolved);
+    std::vector<std::string> sorted;
+    for (const auto& lecture : resolved) sorted.push_back(std::to_string(lecture->id));
+    _lectureIDs = std::move(sorted);
+    _cachedLectures.reset();
 }
 
 void Professor::_sortMeetingsByName(const School& school) {
     if (_meetingIDs.empty()) return;
-    try {
-        std::vector<std::shared_ptr<Meeting>> resolved;
-        for (const auto& meetingId : _meetingIDs) {
-            if (auto meeting = school.findMeetingById(idOf(meetingId))) resolved.push_back(meeting);
-        }
-        sortByPlainName(resolved);
-        std::vector<std::string> sorted;
-        for (const auto& meeting : resolved) sorted.push_back(std::to_string(meeting->id));
-        _meetingIDs = std::move(sorted);
-    } catch (const std::exception& error) {
-        LoggingSystem::logWarning("Professor " + std::to_string(id) +
-                                  ": Error sorting meetings by name: " + error.what());
+    std::vector<std::shared_ptr<Meeting>> resolved;
+    for (const auto& meetingId : _meetingIDs) {
+        if (auto meeting = school.findMeetingById(idOf(meetingId))) resolved.push_back(meeting);
     }
+    sortByPlainName(resolved);
+    std::vector<std::string> sorted;
+    for (const auto& meeting : resolved) sorted.push_back(std::to_string(meeting->id));
+    _meetingIDs = std::move(sorted);
 }
 
 void Professor::refreshSessions() {
@@ -826,12 +812,8 @@ std::vector<SummaryRow> Professor::getSummaryContent() {
 }
 
 void Professor::free() {
-    try {
-        _sessionIDs.clear();
-        _invalidateCache();
-    } catch (const std::exception& error) {
-        LoggingSystem::logError(std::string("Professor: Error freeing sessions: ") + error.what());
-    }
+    _sessionIDs.clear();
+    _invalidateCache();
 }
 
 void Professor::releaseResources() {

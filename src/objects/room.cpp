@@ -92,7 +92,7 @@ void Room::resetController() {
     }
 }
 
-void Room::_clearCache() {
+void Room::_clearCache() noexcept {
     _sessionCache.reset();
     _assignmentCache.reset();
 }
@@ -175,6 +175,15 @@ std::vector<std::shared_ptr<Meeting>> Room::getMeetings() const {
     return resolveIds(_meetingIDs, [&](std::int64_t meetingId) { return school->findMeetingById(meetingId); });
 }
 
+void Room::addSession(const MVObject& session) {
+    if (id == anyId) return;
+    const std::string text = std::to_string(session.id);
+    if (contains(_sessionIDs, text)) return;
+    _sessionIDs.push_back(text);
+    _clearCache();
+    notifyListeners();
+}
+
 void Room::deleteSession(const MVObject& session) {
     try {
         eraseFirst(_sessionIDs, std::to_string(session.id));
@@ -193,13 +202,9 @@ std::int64_t Room::retainSessionIDs(const std::set<std::string>& keep) {
     return removed;
 }
 
-void Room::free() {
-    try {
-        _sessionIDs.clear();
-        _clearCache();
-    } catch (const std::exception& error) {
-        LoggingSystem::logError(std::string("Room: Error freeing sessions: ") + error.what());
-    }
+void Room::free() noexcept {
+    _sessionIDs.clear();
+    _clearCache();
 }
 
 namespace {

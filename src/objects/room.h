@@ -71,9 +71,11 @@ public:
     bool addMeeting(const Meeting& meeting);
     void deleteMeeting(Meeting& meeting);
     std::vector<std::shared_ptr<Meeting>> getMeetings() const;
+    // Records a session given this room of its own; a no-op on the any-room placeholder.
+    void addSession(const MVObject& session);
     void deleteSession(const MVObject& session);
     std::int64_t retainSessionIDs(const std::set<std::string>& keep);
-    void free();
+    void free() noexcept;
 
     // ---- Usage (derived, cached) ----
 
@@ -96,7 +98,7 @@ public:
 
 protected:
     explicit Room(std::string name);
-    void _clearCache();
+    void _clearCache() noexcept;
 
 public:
     // Forgets the cached session and assignment lists (they hold sessions that hold this room).

@@ -673,13 +673,8 @@ bool School::removeStandBy(std::int64_t wantedId) {
     const auto position = it - _standBys.begin();
     const auto standBy = *it;
     _fireEvent(SchoolEventType::delete_, standBy);
-    for (const auto& professor : professors()) {
-        try {
-            professor->deleteStandBy(*standBy);
-        } catch (const std::exception& error) {
-            LogSink::write(std::string("error: Error unlinking stand-by from professor: ") + error.what());
-        }
-    }
+    // Each teacher reports its own failure to let go of the duty.
+    for (const auto& professor : professors()) professor->deleteStandBy(*standBy);
     standBy->setDeleted();
     standBy->MVObject::releaseResources();
     _standBys.erase(_standBys.begin() + position);

@@ -161,6 +161,39 @@ std::shared_ptr<LectureRelation> School::_lectureRelationFromJson(const nlohmann
     return relation;
 }
 
+namespace {
+
+// A group read from a document adds its missing Lunch and Break lectures while it does not know
+// the school yet, so they carry "0" or a temporary negative id (and an older save may have kept
+// such an id). Restoring the courses' child references has made them all; each now takes the next
+// id of the school's counter, and its course lecture and its stored sessions follow.
+void givePseudoLecturesTheirIds(School& school) {
+    std::int64_t given = 0;
+    for (const auto& lecture : school.getGroupLectures()) {
+        if (lecture->id > 0) continue;
+        const std::string before = std::to_string(lecture->id);
+        lecture->id = school.idGenerator().next(IdKind::groupLecture);
+        const std::string after = std::to_string(lecture->id);
+        if (const auto courseLecture = lecture->courseLecture()) {
+            // The course lecture listed the lecture as "0" until now (or under its stored id).
+            if (!courseLecture->removeGroupLectureID(before)) courseLecture->removeGroupLectureID("0");
+            courseLecture->addGroupLectureID(after);
+        }
+        for (const auto& sessionId : lecture->sessionIDs()) {
+            const auto session = school.findSessionById(sessionId);
+            if (session && session->lectureID == before) session->lectureID = after;
+        }
+        ++given;
+    }
+    if (given > 0) {
+        DeveloperLog::trace("  Gave " + std::to_string(given) +
+                            " Lunch/Break group lecture(s) their ids (nextGroupLectureId=" +
+                            std::to_string(school.idGenerator().counter(IdKind::groupLecture)) + ")");
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json& map) {
     DeveloperLog::trace("=== School.fromJson() START ===");
     auto school = School::create("", true);
@@ -308,6 +341,7 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
         }
     }
 
+    givePseudoLecturesTheirIds(*this);
     _repairMultiLectureSessions();
 
     DeveloperLog::trace("  Restoring child references in professors...");
@@ -331,13 +365,7 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
                 professor->addMeetingIDDirectly(meetingId);
             }
         }
-        for (const auto& room : meeting->getAssignedRooms()) {
-            try {
-                room->addMeeting(*meeting);
-            } catch (const std::exception&) {
-                // The room's side is rebuilt on the next edit; a failure here must not stop the load.
-            }
-        }
+        for (const auto& room : meeting->getAssignedRooms()) room->addMeeting(*meeting);
     }
 
     DeveloperLog::trace("  Restoring parent references for sessions...");

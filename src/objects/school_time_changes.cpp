@@ -97,13 +97,9 @@ void School::_freeSessionsForTimeChange(const std::shared_ptr<StudentGroup>& gro
                                         const std::shared_ptr<TimeCollection>& collection) {
     if (!collection) return;
     for (const auto& lecture : group->getLectures()) {
-        try {
-            if (auto courseLecture = lecture->getCourseLecture()) {
-                // Lunch and Break keep their places; they are laid again after the reset.
-                if (courseLecture->id == lunchLectureId || courseLecture->id == breakLectureId) continue;
-            }
-        } catch (const std::exception&) {
-            // A lecture whose course lecture cannot be told is treated as an ordinary one.
+        if (auto courseLecture = lecture->getCourseLecture()) {
+            // Lunch and Break keep their places; they are laid again after the reset.
+            if (courseLecture->id == lunchLectureId || courseLecture->id == breakLectureId) continue;
         }
         for (const auto& session : lecture->sessions()) {
             if (session->day < 0) continue;

@@ -1,9 +1,13 @@
 #include "persistence/application_factory.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +47,98 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
     }
 }
 
+// What a stored session is, by the rules the session reader uses to pick its class.
+enum class SessionSide { lecture, meeting, standBy, multi };
+
+SessionSide sideOf(const nlohmann::ordered_json& session) {
+    const auto has = [&](const char* key) {
+        const auto found = session.find(key);
+        return found != session.end() && !found->is_null();
+    };
+    const auto type = session.find("type");
+    const std::string kind = type != session.end() && type->is_string() ? type->get<std::string>() : std::string();
+    if (kind == "SimpleLectureSession" || kind == "MultiLectureSession") return SessionSide::lecture;
+    if (kind == "MeetingSession") return SessionSide::meeting;
+    if (kind == "MultiSession") return SessionSide::multi;
+    if (kind != "StandBySession" && session.contains("subLectureRoomMappings")) return SessionSide::lecture;
+    if (has("lectureID")) return SessionSide::lecture;
+    if (has("meetingID")) return SessionSide::meeting;
+    return SessionSide::standBy;
+}
+
+std::string_view describe(SessionSide side) {
+    switch (side) {
+        case SessionSide::lecture:
+            return "a lecture's session";
+        case SessionSide::meeting:
+            return "a meeting's session";
+        case SessionSide::standBy:
+            return "a plain session";
+        case SessionSide::multi:
+            return "a multi-session";
+    }
+    return "a session";
+}
+
+std::optional<std::string> idText(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return value.dump();
+    return std::nullopt;
+}
+
+// Sessions share one id list, but a lecture's list and a meeting's list each take only their own
+// kind: a group lecture naming a meeting's session (or a meeting naming a lecture's) would make the
+// reader hang the session under the wrong owner. Such a document is refused, naming the key and id.
+void refuseSessionsOfAnotherKind(const nlohmann::ordered_json& school) {
+    std::map<std::string, SessionSide> sides;
+    if (const auto list = school.find("sessions"); list != school.end() && list->is_array()) {
+        for (const auto& session : *list) {
+            if (!session.is_object()) continue;
+            const auto id = session.find("id");
+            if (id == session.end() || !id->is_number_integer()) continue;
+            sides.try_emplace(id->dump(), sideOf(session));
+        }
+    }
+    if (sides.empty()) return;
+    const auto check = [&](const nlohmann::ordered_json& owner, std::string_view ownerName,
+                           const std::function<bool(SessionSide)>& accepts) {
+        const auto list = owner.find("sessionIDs");
+        if (list == owner.end() || !list->is_array()) return;
+        for (const auto& element : *list) {
+            const auto text = idText(element);
+            if (!text) continue;
+            const auto found = sides.find(*text);
+            if (found == sides.end() || accepts(found->second)) continue;
+            const auto ownerId = owner.find("id");
+            throw FormatError("The " + std::string(ownerName) + " " +
+                              (ownerId != owner.end() ? ownerId->dump() : std::string("without an id")) +
+                              " names the session " + *text + " (\"sessionIDs\"), which is " +
+                              std::string(describe(found->second)) + ": the link would be wrong");
+        }
+    };
+    const auto objectsIn = [](const nlohmann::ordered_json& map, const char* key) {
+        std::vector<const nlohmann::ordered_json*> objects;
+        const auto list = map.find(key);
+        if (list == map.end() || !list->is_array()) return objects;
+        for (const auto& element : *list) {
+            if (element.is_object()) objects.push_back(&element);
+        }
+        return objects;
+    };
+    // A plain session passes either way: a stored session without "type" whose owner is not
+    // written down reads as one (meeting sessions never store their meeting's id).
+    const auto notMeeting = [](SessionSide side) { return side != SessionSide::meeting; };
+    const auto meetingOrPlain = [](SessionSide side) {
+        return side == SessionSide::meeting || side == SessionSide::standBy;
+    };
+    for (const auto* course : objectsIn(school, "courses")) {
+        for (const auto* group : objectsIn(*course, "studentGroups")) {
+            for (const auto* lecture : objectsIn(*group, "groupLectures")) check(*lecture, "group lecture", notMeeting);
+        }
+    }
+    for (const auto* meeting : objectsIn(school, "meetings")) check(*meeting, "meeting", meetingOrPlain);
+}
+
 }  // namespace
 
 std::shared_ptr<School> ApplicationFactory::createDefaultSchool() {
@@ -53,6 +149,7 @@ std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann:
     if (value.is_object()) {
         DocumentValidator::validateSchoolJson(value);
         refuseSharedIds(value);
+        refuseSessionsOfAnotherKind(value);
         return School::fromJson(value);
     }
     return createDefaultSchool();

@@ -108,6 +108,28 @@ TEST(RoomUsage, CacheStaysUntilTheRoomClearsIt) {
     EXPECT_TRUE(s.lab->getSessions().empty());
 }
 
+TEST(RoomUsage, ASessionGivenARoomOfItsOwnIsListedThereUntilItLeaves) {
+    auto s = makeSessionSchool();
+    // Maths of B lists no room, and neither does its group or course lecture: only the session's
+    // own choice puts it into a room.
+    const auto session = s.addSession(s.mathsB);
+    session->assignRoom(s.gym);
+    EXPECT_EQ(idsOf(s.gym->getSessions()), (IdList{session->id}));
+    EXPECT_EQ(s.gym->sessionIDs(), (std::vector<std::string>{std::to_string(session->id)}));
+    // Kept by a save and reopen of the room.
+    EXPECT_EQ(idsOf(reread(s, s.gym, Room::fromJson(s.gym->toJson())->sessionIDs())->getSessions()),
+              (IdList{session->id}));
+
+    session->assignRoom(s.hall);
+    EXPECT_TRUE(s.gym->getSessions().empty());
+    EXPECT_EQ(idsOf(s.hall->getSessions()), (IdList{session->id}));
+
+    session->removeRoom(s.hall);
+    EXPECT_TRUE(s.hall->getSessions().empty());
+    EXPECT_TRUE(s.hall->sessionIDs().empty());
+    EXPECT_EQ(session->getAssignedRoom(), nullptr);
+}
+
 TEST(RoomUsage, NumSessionsCountsMinutesAndSkipsUnplacedLunchAndBreak) {
     auto s = makeSessionSchool();
     const auto maths = s.addSession(s.mathsA, 2);  // unplaced: 2 × 60

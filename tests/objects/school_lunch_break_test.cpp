@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,102 @@ TEST(CoursePseudoLectures, LocalizedNamesReachTheGroupLecturesSilently) {
         EXPECT_EQ(groupLectureOf(*group, *course->getLecture(School::lunchLectureId))->getName(), " Dinar ");
     }
     EXPECT_EQ(notified, 0);
+}
+
+// The Lunch and Break lectures of the school's groups, in group order.
+std::vector<std::shared_ptr<GroupLecture>> pseudoLecturesOf(const School& school) {
+    std::vector<std::shared_ptr<GroupLecture>> found;
+    for (const auto& lecture : school.getGroupLectures()) {
+        const auto courseLectureId = lecture->courseLectureID().value_or("");
+        if (courseLectureId == "-10" || courseLectureId == "-11") found.push_back(lecture);
+    }
+    return found;
+}
+
+TEST(LoadedPseudoLectures, GroupsStoredWithoutThemGetIdsFromTheCounterThatSurviveReopening) {
+    LectureSessionFactoryScope factory;
+    auto built = schoolOn(weekWithTypes({0, 0, 0, 2, 0, 1, 0, 0}, true));
+    auto course = addCourseTo(*built, "First year");
+    addGroupTo(*course, "A");
+    addGroupTo(*course, "B");
+    addLectureTo(*course, "Maths");
+
+    // Stored without their Lunch and Break lectures (as imported groups are), so the reader adds
+    // them while the groups do not know the school yet.
+    nlohmann::ordered_json stored = built->toJson();
+    std::set<std::string> dropped;
+    for (auto& storedCourse : stored["courses"]) {
+        for (auto& storedGroup : storedCourse["studentGroups"]) {
+            auto& lectures = storedGroup["groupLectures"];
+            for (auto it = lectures.begin(); it != lectures.end();) {
+                if ((*it)["courseLectureID"].get<std::string>().starts_with("-")) {
+                    for (const auto& sessionId : (*it)["sessionIDs"]) dropped.insert(sessionId.get<std::string>());
+                    it = lectures.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& courseLecture : storedCourse["courseLectures"]) {
+            if (courseLecture["id"].get<std::int64_t>() < 0)
+                courseLecture["groupLectureIDs"] = nlohmann::ordered_json::array();
+        }
+    }
+    auto& sessions = stored["sessions"];
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        it = dropped.contains(std::to_string((*it)["id"].get<std::int64_t>())) ? sessions.erase(it) : std::next(it);
+    }
+
+    const auto loaded = School::fromJson(stored);
+    const auto lectures = pseudoLecturesOf(*loaded);
+    ASSERT_EQ(lectures.size(), 4u);
+    std::set<std::int64_t> ids;
+    for (const auto& lecture : loaded->getGroupLectures()) ids.insert(lecture->id);
+    EXPECT_EQ(ids.size(), loaded->getGroupLectures().size()) << "every group lecture has an id of its own";
+    for (const auto& lecture : lectures) {
+        const std::string text = std::to_string(lecture->id);
+        EXPECT_GT(lecture->id, 0);
+        EXPECT_LT(lecture->id, loaded->idGenerator().counter(IdKind::groupLecture));
+        const auto listed = lecture->courseLecture()->groupLectureIDs();
+        EXPECT_NE(std::find(listed.begin(), listed.end(), text), listed.end()) << text;
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "0"), listed.end());
+        ASSERT_FALSE(lecture->sessions().empty());
+        for (const auto& session : lecture->sessions()) EXPECT_EQ(session->lectureID, text);
+    }
+
+    const auto reopened = School::fromJson(loaded->toJson());
+    std::vector<std::int64_t> before, after;
+    for (const auto& lecture : lectures) before.push_back(lecture->id);
+    for (const auto& lecture : pseudoLecturesOf(*reopened)) after.push_back(lecture->id);
+    EXPECT_EQ(after, before);
+}
+
+TEST(LoadedPseudoLectures, ATemporaryIdKeptByAnOlderSaveIsReplacedWithItsSessionsFollowing) {
+    LectureSessionFactoryScope factory;
+    auto built = schoolOn(weekWithTypes({0, 0, 0, 2, 0, 0, 0, 0}, true), true, false);
+    auto course = addCourseTo(*built, "First year");
+    auto group = addGroupTo(*course, "A");
+    const auto lunch = groupLectureOf(*group, *course->getLecture(School::lunchLectureId));
+    const std::string stale = "-1765000000000000";
+    nlohmann::ordered_json stored = built->toJson();
+    for (auto& storedLecture : stored["courses"][0]["studentGroups"][0]["groupLectures"]) {
+        if (storedLecture["id"] == lunch->id) storedLecture["id"] = std::stoll(stale);
+    }
+    for (auto& courseLecture : stored["courses"][0]["courseLectures"]) {
+        if (courseLecture["id"] == School::lunchLectureId) courseLecture["groupLectureIDs"] = {"0"};
+    }
+    for (auto& session : stored["sessions"]) {
+        if (session["lectureID"] == std::to_string(lunch->id)) session["lectureID"] = stale;
+    }
+
+    const auto loaded = School::fromJson(stored);
+    const auto lectures = pseudoLecturesOf(*loaded);
+    ASSERT_EQ(lectures.size(), 1u);
+    const std::string text = std::to_string(lectures[0]->id);
+    EXPECT_GT(lectures[0]->id, 0);
+    EXPECT_EQ(lectures[0]->courseLecture()->groupLectureIDs(), std::vector<std::string>{text});
+    ASSERT_EQ(lectures[0]->sessions().size(), 5u);
+    for (const auto& session : lectures[0]->sessions()) EXPECT_EQ(session->lectureID, text);
 }
 
 }  // namespace

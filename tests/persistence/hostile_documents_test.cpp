@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -79,6 +80,62 @@ TEST_F(HostileDocumentTest, TwoObjectsOfOneKindWithOneIdAreRefusedNotLinkedWrong
                                                    std::to_string(id) + " (\"" + c.list +
                                                    "\"): links to them would be ambiguous");
         EXPECT_EQ(environment->school(), before) << "a refused file replaces nothing";
+    }
+}
+
+TEST_F(HostileDocumentTest, AListNamingASessionOfAnotherKindIsRefusedNotLinkedWrongly) {
+    // Meeting sessions and lecture sessions share one id list; a lecture or meeting naming the
+    // other kind's session would take it over.
+    const Json demo = demoDocument();
+    const auto& demoSessions = demo["school"]["sessions"];
+    const auto firstOf = [&](const char* type) {
+        for (const auto& session : demoSessions) {
+            if (session["type"] == type) return session["id"].get<std::int64_t>();
+        }
+        return std::int64_t{0};
+    };
+    const std::int64_t meetingSession = firstOf("MeetingSession");
+    const std::int64_t lectureSession = firstOf("SimpleLectureSession");
+    ASSERT_GT(meetingSession, 0);
+    ASSERT_GT(lectureSession, 0);
+    const std::int64_t multiSession = demo["school"]["nextSessionId"].get<std::int64_t>();
+    struct Case {
+        const char* what;
+        std::function<void(Json& school)> spoil;
+        std::string message;
+    };
+    const auto lectureOf = [](Json& school) -> Json& {
+        return school["courses"][0]["studentGroups"][0]["groupLectures"][0];
+    };
+    const std::string lectureId =
+        std::to_string(demo["school"]["courses"][0]["studentGroups"][0]["groupLectures"][0]["id"].get<std::int64_t>());
+    const std::string meetingId = std::to_string(demo["school"]["meetings"][0]["id"].get<std::int64_t>());
+    const std::vector<Case> cases = {
+        {"a group lecture naming a meeting's session",
+         [&](Json& school) { lectureOf(school)["sessionIDs"].push_back(std::to_string(meetingSession)); },
+         "The group lecture " + lectureId + " names the session " + std::to_string(meetingSession) +
+             " (\"sessionIDs\"), which is a meeting's session: the link would be wrong"},
+        {"a meeting naming a lecture's session (as a number)",
+         [&](Json& school) { school["meetings"][0]["sessionIDs"].push_back(lectureSession); },
+         "The meeting " + meetingId + " names the session " + std::to_string(lectureSession) +
+             " (\"sessionIDs\"), which is a lecture's session: the link would be wrong"},
+        {"a meeting naming a multi-session",
+         [&](Json& school) {
+             school["sessions"].push_back(
+                 Json{{"id", multiSession}, {"type", "MultiSession"}, {"childSessionIDs", Json::array()}});
+             school["meetings"][0]["sessionIDs"].push_back(std::to_string(multiSession));
+         },
+         "The meeting " + meetingId + " names the session " + std::to_string(multiSession) +
+             " (\"sessionIDs\"), which is a multi-session: the link would be wrong"},
+    };
+    for (const auto& c : cases) {
+        Json document = demo;
+        c.spoil(document["school"]);
+        const auto before = environment->school();
+        EXPECT_FALSE(load(document).ok()) << c.what;
+        EXPECT_EQ(lastProblem().title(), "File Format Error") << c.what;
+        EXPECT_EQ(lastProblem().description(), "Invalid school data: " + c.message) << c.what;
+        EXPECT_EQ(environment->school(), before) << c.what;
     }
 }
 

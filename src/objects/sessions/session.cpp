@@ -124,13 +124,21 @@ void Session::deleteRoom(const std::shared_ptr<RoomInstance>& room) {
 }
 
 void Session::assignRoom(const std::shared_ptr<RoomInstance>& room) {
+    // The room lists the session too: a room given to one session only is found by none of the
+    // room's own lecture walks, so its session list would miss the session otherwise.
+    const auto previous = getAssignedRoom();
     setAssignedRoom(room);
+    if (previous && previous != room) previous->deleteSession(*this);
+    if (room) room->addSession(*this);
 }
 
 void Session::removeRoom(const std::shared_ptr<RoomInstance>& room) {
     const auto current = getAssignedRoom();
     if (!current || !room) return;
-    if (current->id == room->id) setAssignedRoom(nullptr);
+    if (current->id == room->id) {
+        setAssignedRoom(nullptr);
+        current->deleteSession(*this);
+    }
 }
 
 std::vector<RoomAssignment> Session::getEnhancedRoomAssignments() {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "objects/student_group.h"
 #include "services/export/export_error.h"
 #include "utils/iso_time.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -125,15 +125,14 @@ void ExportOrchestrator::_placeIntoTarget(const Placement& placement) {
     std::error_code error;
     fs::remove_all(aside, error);
     if (error)
-        std::cerr << "Warning: Failed to remove the earlier export at " << aside.string() << ": " << error.message()
-                  << "\n";
+        LogSink::write("Warning: Failed to remove the earlier export at " + aside.string() + ": " + error.message());
 }
 
 void ExportOrchestrator::_cleanup(const fs::path& directory) {
     std::error_code error;
     if (!fs::exists(directory, error)) return;
     fs::remove_all(directory, error);
-    if (error) std::cerr << "Warning: Failed to cleanup export directory: " << error.message() << "\n";
+    if (error) LogSink::write("Warning: Failed to cleanup export directory: " + error.message());
 }
 
 ExportResult ExportOrchestrator::exportNow(const ExportConfig& config, const School& school) {

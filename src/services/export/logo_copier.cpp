@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
+#include <string>
 #include <system_error>
 
 #include "export/school_logo.h"
 #include "objects/school.h"
 #include "services/export/export_files.h"
 #include "utils/asset_text_bundle.h"
+#include "utils/developer_log.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -32,20 +34,20 @@ std::optional<std::string> LogoCopier::logoExtension(const std::string& path) {
 std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& directory, const School& school) const {
     const auto source = schoolLogoFile(school.logoPath(), _directories);
     if (!source) {
-        std::cerr << "LogoCopier DEBUG: No school logo, using bundled app logo...\n"
-                  << "LogoCopier DEBUG: Loading asset: media/logo_transparent.png\n";
+        DeveloperLog::trace("LogoCopier DEBUG: No school logo, using bundled app logo...");
+        DeveloperLog::trace("LogoCopier DEBUG: Loading asset: media/logo_transparent.png");
         const auto target = directory / "logo.png";
         try {
             export_files::writeBytes(target, _assets.loadString("assets/media/logo_transparent.png"));
-            std::cerr << "LogoCopier DEBUG: Successfully copied bundled logo to " << target.string() << "\n";
+            DeveloperLog::trace("LogoCopier DEBUG: Successfully copied bundled logo to " + target.string());
             return "logo.png";
         } catch (const std::exception& error) {
-            std::cerr << "Warning: Failed to load bundled logo: " << error.what() << "\n"
-                      << "LogoCopier DEBUG: Failed to load bundled logo: " << error.what() << "\n";
+            LogSink::write(std::string("Warning: Failed to load bundled logo: ") + error.what());
+            DeveloperLog::trace(std::string("LogoCopier DEBUG: Failed to load bundled logo: ") + error.what());
             return std::nullopt;
         }
     }
-    std::cerr << "LogoCopier DEBUG: Using school logo source: " << source->string() << "\n";
+    DeveloperLog::trace("LogoCopier DEBUG: Using school logo source: " + source->string());
     std::error_code error;
     if (!std::filesystem::is_regular_file(*source, error)) return std::nullopt;
     const auto extension = logoExtension(source->filename().string());
@@ -53,10 +55,10 @@ std::optional<std::string> LogoCopier::copyLogo(const std::filesystem::path& dir
     const auto target = directory / ("logo" + *extension);
     std::filesystem::copy_file(*source, target, std::filesystem::copy_options::overwrite_existing, error);
     if (error) {
-        std::cerr << "Warning: Failed to copy logo: " << error.message() << "\n";
+        LogSink::write("Warning: Failed to copy logo: " + error.message());
         return std::nullopt;
     }
-    std::cerr << "LogoCopier DEBUG: Successfully copied school logo to " << target.string() << "\n";
+    DeveloperLog::trace("LogoCopier DEBUG: Successfully copied school logo to " + target.string());
     return "logo" + *extension;
 }
 

@@ -128,12 +128,9 @@ std::int64_t TimetableExtractor::calculateSessionDuration(const Session& session
 }
 
 std::vector<std::string> TimetableExtractor::timeCollectionIds(MVObject& owner) {
-    try {
-        if (const auto* group = dynamic_cast<const StudentGroup*>(&owner)) {
-            const auto& id = group->getTimeCollectionID();
-            if (id && !id->empty()) return {*id};
-        }
-    } catch (...) {
+    if (const auto* group = dynamic_cast<const StudentGroup*>(&owner)) {
+        const auto& id = group->getTimeCollectionID();
+        if (id && !id->empty()) return {*id};
     }
     try {
         if (const auto collections = timeCollectionsOf(owner); collections && !collections->empty()) {
