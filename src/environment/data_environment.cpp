@@ -467,13 +467,9 @@ Task<void> DataEnvironment::saveToFile() {
     try {
         _metadata.lastModified = clock().wallNow();
         _metadata.version += 1;
-        Json envelope = Json::object();
-        envelope["metadata"] = _metadata.toJson();
-        envelope["school"] = _school->toJson();
-        writeAutolocatedAsFree(envelope["school"]);
         std::string text;
         try {
-            text = envelope.dump();
+            text = DocumentContents::savedText(_metadata, *_school);
         } catch (const std::exception& error) {
             throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
         }

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/school.h"
+#include "objects/school_writer.h"
 #include "persistence/application_factory.h"
+#include "utils/json_text_writer.h"
 
 namespace morvalen {
 
@@ -12,6 +14,18 @@ nlohmann::ordered_json DocumentContents::envelope(const DocumentMetadata& metada
     map["metadata"] = metadata.toJson();
     map["school"] = school.toJson();
     return map;
+}
+
+std::string DocumentContents::savedText(const DocumentMetadata& metadata, const School& school) {
+    std::string text;
+    JsonTextWriter out(text);
+    out.beginObject();
+    out.key("metadata");
+    out.json(metadata.toJson());
+    out.key("school");
+    writeSchoolJson(out, school, true);
+    out.endObject();
+    return text;
 }
 
 std::optional<DocumentMetadata> DocumentContents::readMetadata(const nlohmann::ordered_json& envelope,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -21,6 +22,9 @@ public:
 
     // The envelope of a document's two parts, in this key order.
     static nlohmann::ordered_json envelope(const DocumentMetadata& metadata, const School& school);
+    // The text Save writes: the envelope's dump with every autolocated session stored free
+    // (writeAutolocatedAsFree), written straight from the model without building the envelope.
+    static std::string savedText(const DocumentMetadata& metadata, const School& school);
 
     // The metadata part, or none when the envelope has none; throws (FormatError, TypeError) when
     // it cannot be read.

@@ -1,0 +1,178 @@
+// The school body written straight to text: the keys and order of School::toJson(), without
+// building the whole school's tree first. Sessions, the bulk of a document, are written member by
+// member; the other objects through their own small trees, one at a time.
+#include <nlohmann/json.hpp>
+
+#include "objects/course.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
+#include "objects/room_category.h"
+#include "objects/school.h"
+#include "objects/school_writer.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/sessions/session.h"
+#include "objects/stand_by.h"
+#include "time/time_collection.h"
+#include "utils/iso_time.h"
+#include "utils/json_text_writer.h"
+
+namespace morvalen {
+
+namespace {
+
+template <typename T>
+void writeList(JsonTextWriter& out, std::string_view key, const std::vector<std::shared_ptr<T>>& items) {
+    out.key(key);
+    out.beginArray();
+    for (const auto& item : items) out.json(item->toJson());
+    out.endArray();
+}
+
+void writeTexts(JsonTextWriter& out, std::string_view key, const std::vector<std::string>& items) {
+    out.key(key);
+    out.beginArray();
+    for (const auto& item : items) out.text(item);
+    out.endArray();
+}
+
+void writeOptionalText(JsonTextWriter& out, std::string_view key, const std::optional<std::string>& value) {
+    out.key(key);
+    if (value) {
+        out.text(*value);
+    } else {
+        out.null();
+    }
+}
+
+void writeBaseMembers(JsonTextWriter& out, const MVObject& object) {
+    out.key("id");
+    out.integer(object.id);
+    out.key("sort");
+    out.integer(object.sort);
+    out.key("name");
+    out.text(object.getName());
+    out.key("valid");
+    out.boolean(object.valid());
+    out.key("deleted");
+    out.boolean(object.deleted());
+    writeOptionalText(out, "alias", object.getAlias());
+    out.key("importParameters");
+    const auto parameters = object.getImportParameters();
+    if (parameters.empty()) {
+        out.beginObject();
+        out.endObject();
+        return;
+    }
+    // Rare and small: through the tree, which keeps a repeated key's first place as toJson() does.
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : parameters) map[key] = value;
+    out.json(map);
+}
+
+// The keys of Session::toJson() followed by "type", as the school body stores a session.
+void writeSession(JsonTextWriter& out, const Session& session, bool autolocatedAsFree) {
+    const auto autolocated = indexOf(SessionStatus::autolocated);
+    if (dynamic_cast<const MultiSession*>(&session)) {
+        // Few, and their forms override keys of the base: written through their tree.
+        nlohmann::ordered_json map = session.toJson();
+        map["type"] = session.className();
+        if (autolocatedAsFree && map["status"] == autolocated) map["status"] = indexOf(SessionStatus::free);
+        out.json(map);
+        return;
+    }
+    std::int64_t status = indexOf(session.status);
+    if (autolocatedAsFree && status == autolocated) status = indexOf(SessionStatus::free);
+    out.beginObject();
+    writeBaseMembers(out, session);
+    out.key("day");
+    out.integer(session.day);
+    out.key("hour");
+    out.integer(session.hour);
+    out.key("length");
+    out.integer(session.getLength());
+    out.key("status");
+    out.integer(status);
+    writeOptionalText(out, "roomID", session.roomID);
+    writeOptionalText(out, "lectureID", session.lectureID);
+    out.key("type");
+    out.text(session.className());
+    out.endObject();
+}
+
+}  // namespace
+
+void writeSchoolJson(JsonTextWriter& out, const School& school, bool autolocatedAsFree) {
+    out.beginObject();
+    out.key("id");
+    out.integer(school.id);
+    out.key("name");
+    out.text(school.getName());
+    out.key("createdDate");
+    out.text(toLocalIsoString(school.createdDate));
+    out.key("lastModified");
+    out.text(toLocalIsoString(school.lastModified()));
+    out.key("isUseRooms");
+    out.boolean(school.isUseRooms);
+    out.key("backupFrequency");
+    out.integer(school.backupFrequency);
+    out.key("maxSolutionCount");
+    out.integer(school.maxSolutionCount);
+    out.key("satisfactionLevel");
+    out.real(school.satisfactionLevel);
+    out.key("difficultyDistribution");
+    out.text(school.difficultyDistribution);
+    out.key("ludicDistribution");
+    out.text(school.ludicDistribution);
+    out.key("workingDays");
+    out.integer(school.workingDays);
+    out.key("sessionsPerDay");
+    out.integer(school.sessionsPerDay);
+    out.key("morningAfternoonBoundary");
+    out.text(school.morningAfternoonBoundary);
+    writeTexts(out, "timeLabels", school.timeLabels);
+    out.key("logable");
+    out.boolean(school.logable);
+    out.key("extended");
+    out.boolean(school.extended);
+    out.key("morning");
+    out.integer(school.morning);
+    out.key("afternoon");
+    out.integer(school.afternoon);
+    out.key("lunchPause");
+    out.integer(school.lunchPause);
+    writeTexts(out, "cycles", school.cycles());
+    writeTexts(out, "seminars", school.seminars());
+    out.key("generateBreakSessions");
+    out.boolean(school.generateBreakSessions);
+    out.key("generateLunchSessions");
+    out.boolean(school.generateLunchSessions);
+    // None of these objects holds a session's placement, so none is touched by autolocatedAsFree.
+    writeList(out, "timeCollections", school.timeCollections());
+    writeList(out, "professorProfiles", school.professorProfiles());
+    writeList(out, "lectureProfiles", school.lectureProfiles());
+    writeList(out, "professors", school.professors());
+    writeList(out, "rooms", school.rooms());
+    writeList(out, "roomCategories", school.roomCategories());
+    writeList(out, "meetings", school.meetings());
+    writeList(out, "courses", school.courses());
+    writeList(out, "standBys", school.standBys());
+    writeList(out, "lectureRelations", school.lectureRelations());
+    writeOptionalText(out, "logoPath", school.logoPath());
+    writeOptionalText(out, "comments", school.comments());
+    const nlohmann::ordered_json counters = school.idGenerator().toJson();
+    for (const auto& [key, value] : counters.items()) {
+        out.key(key);
+        out.json(value);
+    }
+    out.key("sessions");
+    out.beginArray();
+    for (const auto& session : school.sessions()) writeSession(out, *session, autolocatedAsFree);
+    out.endArray();
+    out.endObject();
+}
+
+}  // namespace morvalen

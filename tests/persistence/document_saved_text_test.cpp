@@ -1,0 +1,111 @@
+// Save writes a document straight from the model. Its bytes must be exactly those of the
+// envelope's tree (School::toJson with autolocated sessions stored free) dumped, for every kind of
+// school: the demo, generated schools placed and unplaced, multi-lecture sessions, names that
+// need escapes or are not plain ASCII.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/support/validation_schools.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "persistence/application_factory.h"
+#include "persistence/document_contents.h"
+#include "persistence/document_file.h"
+#include "support/document_testing.h"
+#include "support/multi_lecture_school.h"
+
+namespace morvalen {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string treeDumpOf(const DocumentMetadata& metadata, const School& school) {
+    Json envelope = DocumentContents::envelope(metadata, school);
+    writeAutolocatedAsFree(envelope["school"]);
+    return envelope.dump();
+}
+
+Json savedTextDemoBody() {
+    const auto path = std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx";
+    return parseDocumentText(document_testing::readAll(path.string())).at("school");
+}
+
+// Every third session autolocated, every third fixed in place, the rest left as they are.
+Json withPlacements(Json body) {
+    int turn = 0;
+    for (auto& session : body["sessions"]) {
+        if (turn % 3 != 2) {
+            session["day"] = turn % 5;
+            session["hour"] = (turn / 5) % 6;
+            session["status"] = turn % 3 == 0 ? 2 : 0;
+        }
+        ++turn;
+    }
+    return body;
+}
+
+struct SavedTextCase {
+    std::string name;
+    Json body;
+};
+
+std::vector<SavedTextCase> savedTextCases() {
+    std::vector<SavedTextCase> cases{
+        {"empty school", Json::object()},
+        {"demo", savedTextDemoBody()},
+        {"demo placed, some autolocated", withPlacements(savedTextDemoBody())},
+        {"multi-lecture sessions, some autolocated", withPlacements(testing::multiLectureBody())},
+    };
+    for (const auto& shape : bench::validationSchoolShapes()) {
+        if (shape.groups > 40) continue;
+        cases.push_back({"bench " + shape.name, bench::validationSchoolBody(shape)});
+    }
+    return cases;
+}
+
+TEST(DocumentSavedText, IsTheEnvelopeTreeDumpedByteForByte) {
+    DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    metadata.customProperties = OwnedJson(Json{{"note", "kept"}, {"nested", {{"status", 2}, {"day", 1}, {"hour", 1}}}});
+    for (const auto& testCase : savedTextCases()) {
+        SCOPED_TRACE(testCase.name);
+        const auto school = ApplicationFactory::createSchoolFromJson(testCase.body);
+        EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+    }
+}
+
+TEST(DocumentSavedText, NamesNeedingEscapesOrBeyondAsciiAreWrittenAsTheTreeWritesThem) {
+    const auto school = ApplicationFactory::createSchoolFromJson(savedTextDemoBody());
+    const std::vector<std::string> names = {"quote \" and backslash \\",
+                                            "tab\tnew line\nreturn\r",
+                                            std::string("nul \0 and \x1f", 11),
+                                            "delete \x7f",
+                                            "Zoë, Łukasz, 日本",
+                                            ""};
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        school->setName(name);
+        school->sessions().front()->setName(name);
+        school->sessions().front()->setAlias(name);
+        school->sessions().back()->setImportParameter("source", name);
+        EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+    }
+}
+
+TEST(DocumentSavedText, TextThatIsNotUtf8FailsAsTheTreeDumpFails) {
+    const auto school = ApplicationFactory::createSchoolFromJson(savedTextDemoBody());
+    school->sessions().front()->setName("broken \xff name");
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    EXPECT_THROW(treeDumpOf(metadata, *school), Json::type_error);
+    EXPECT_THROW(DocumentContents::savedText(metadata, *school), Json::type_error);
+}
+
+}  // namespace
+}  // namespace morvalen
