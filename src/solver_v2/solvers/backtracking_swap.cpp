@@ -202,6 +202,14 @@ bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>&
 void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
     const int n = static_cast<int>(_sessions.size());
     _prepareSwapTables(schedule);
+    // A double swap copies the whole schedule to step back: without the index that copy stays
+    // cheap, and the swap tables already tell which placed sessions stand in the way.
+    schedule.dropIndex();
+    struct Reindex {
+        Schedule& schedule;
+        std::shared_ptr<const Schedule::KeyTable> keys;
+        ~Reindex() { schedule.indexBy(keys); }
+    } reindex{schedule, _keys};
     LogSink::write("[SWAP] start: " + std::to_string(_placedOf(schedule)) + "/" + std::to_string(n) + " placed");
     std::vector<char> visited(static_cast<std::size_t>(n), 0);
     for (const int depth : swapDepths) {
