@@ -617,17 +617,6 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         if (placed == n) return copy;
         return std::nullopt;
     };
-    if (!result && _bestPartial && !_stopped) {
-        // The greedy attempts stop at their first dead end; on a large cluster the top-up and a
-        // swap pass often finish what the best of them reached, long before a search would.
-        auto early = _bestPartial->copy();
-        _topUpPartial(early);
-        if (_swapDue(_placedOf(early), n) && _placedOf(early) < n) _swapperPhase(early);
-        if (_placedOf(early) == n) {
-            log("[BT] Greedy partial completed by top-up and swap");
-            result = std::move(early);
-        }
-    }
     if (!result) {
         // The working schedule is still the initial copy (the greedy attempts work on copies), so
         // the domains of step 7 are the ones this phase would build again.
