@@ -8,8 +8,10 @@
 //
 // Per school it prints sessions placed / total, wall time, the decomposition's share of it, search
 // nodes, restarts, the longest stretch without a turn of the event loop (the worst pause a user
-// would feel) and the process's peak memory so far.
+// would feel), the process's peak memory so far, and what the document holds afterwards: the
+// sessions written back onto the grid and the board's collision pairs among them.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,11 +27,12 @@ using namespace morvalen;
 void report(const std::string& name, const bench::HeuristicRun& run) {
     std::printf(
         "%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
-        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB\n",
+        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB  "
+        "on the grid %d, collisions %d\n",
         name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
         static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes), run.restarts,
         run.clusters, run.greedySolved, run.attempts, static_cast<long long>(run.longestPause.count()),
-        bench::peakMemoryMiB());
+        bench::peakMemoryMiB(), run.written, run.collisions);
     std::fflush(stdout);
 }
 
@@ -45,8 +48,14 @@ int main(int argc, char** argv) {
     }
     // The solver's debug lines would drown the figures; --log sends them to standard error.
     if (showLog) {
-        LogSink::setWriter(
-            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
+        // Each line carries the milliseconds since the last one, so a long stretch shows where it was.
+        LogSink::setWriter([last = std::chrono::steady_clock::now()](std::string_view line) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            last = now;
+            std::fprintf(stderr, "+%lld ms %.*s\n", static_cast<long long>(gap), static_cast<int>(line.size()),
+                         line.data());
+        });
     } else {
         LogSink::setWriter([](std::string_view) {});
     }

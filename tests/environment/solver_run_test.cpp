@@ -83,6 +83,30 @@ TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
     EXPECT_EQ(schedules[0], schedules[1]);
 }
 
+TEST(SolverRunPath, ASecondTeacherWhoIsBusyKeepsTheSessionAway) {
+    // Session 1 is taught by teachers 1 and 2; teacher 2 is fixed at 08:00 with session 2, so
+    // only 09:00 is left for it.
+    auto school = SchoolPlan()
+                      .grid(testing::gridJson(1, testing::hourSlots(2)))
+                      .useRooms(false)
+                      .teacher(1)
+                      .teacher(2)
+                      .group(11)
+                      .group(12)
+                      .lecture(21, 11, {1, 2})
+                      .lecture(22, 12, {2})
+                      .session(1, 21)
+                      .session(2, 22, 0, 0, 1, 0)
+                      .build();
+    SolverRun run(school);
+    run.collect();
+    const auto outcome = heuristicOf(run);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->placed, 1);
+    ASSERT_TRUE(outcome->schedule);
+    EXPECT_EQ(entriesOf(*outcome->schedule), (std::vector<std::string>{"2@Mon 08:00-09:00", "1@Mon 09:00-10:00"}));
+}
+
 TEST(SolverRunPath, CpSatNeverReplacesAHeuristicResultThatPlacesMore) {
     SolverRun::HeuristicOutcome heuristic;
     heuristic.placed = 10;

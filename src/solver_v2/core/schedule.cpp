@@ -1,5 +1,6 @@
 #include "solver_v2/core/schedule.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -17,14 +18,17 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
     if (const auto found = _index.find(id); found != _index.end()) {
         // A re-assignment keeps the key at its first position.
         auto& entry = _entries[found->second];
+        if (_keys) _unindexEntry(entry);
         entry.slot = slot;
         entry.room = std::move(room);
         _days[found->second] = static_cast<std::int16_t>(slot.dayOfWeek());
+        if (_keys) _indexEntry(entry);
         return;
     }
     _index.emplace(id, _entries.size());
     _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
     _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
+    if (_keys) _indexEntry(_entries.back());
 }
 
 void Schedule::unassign(const Session& session) {
@@ -35,6 +39,7 @@ void Schedule::unassign(const std::string& id) {
     const auto found = _index.find(id);
     if (found == _index.end()) return;
     const auto position = found->second;
+    if (_keys) _unindexEntry(_entries[position]);
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
     _days.erase(_days.begin() + static_cast<std::ptrdiff_t>(position));
     _index.erase(found);
@@ -49,7 +54,99 @@ Schedule Schedule::copy() const {
     copied._days = _days;
     copied._index = _index;
     copied._violations = _violations;
+    copied._keys = _keys;
+    copied._byKey = _byKey;
+    copied._unkeyed = _unkeyed;
+    copied._maxDay = _maxDay;
     return copied;
+}
+
+// ---- Occupancy index ----
+
+namespace {
+
+// Keys of rooms live apart from the table's keys (which the placement test makes small).
+constexpr std::int64_t roomKeyBase = std::int64_t{1} << 60;
+
+void eraseOne(std::vector<std::string>& list, const std::string& id) {
+    const auto found = std::find(list.begin(), list.end(), id);
+    if (found == list.end()) return;
+    *found = std::move(list.back());
+    list.pop_back();
+}
+
+}  // namespace
+
+std::int64_t Schedule::roomKey(std::int64_t roomId) {
+    return roomKeyBase + roomId;
+}
+
+void Schedule::indexBy(std::shared_ptr<const KeyTable> keys) {
+    _keys = std::move(keys);
+    _byKey.clear();
+    _unkeyed.clear();
+    _maxDay = -1;
+    if (!_keys) return;
+    for (const auto& entry : _entries) _indexEntry(entry);
+}
+
+void Schedule::dropIndex() {
+    indexBy(nullptr);
+}
+
+void Schedule::_keysOfEntry(const Entry& entry, std::vector<std::int64_t>& out) const {
+    out.clear();
+    if (const auto found = _keys->find(entry.id); found != _keys->end()) out = found->second;
+    if (entry.room) out.push_back(roomKey(entry.room->id));
+}
+
+void Schedule::_indexEntry(const Entry& entry) {
+    const int day = entry.slot.dayOfWeek();
+    _maxDay = std::max(_maxDay, day);
+    if (_keys->find(entry.id) == _keys->end()) _unkeyed.push_back(entry.id);
+    thread_local std::vector<std::int64_t> keys;
+    _keysOfEntry(entry, keys);
+    for (const auto key : keys) {
+        auto& list = _byKey[DayKey{key, day}];
+        // A key listed twice for one session is listed once.
+        if (list.empty() || list.back() != entry.id) list.push_back(entry.id);
+    }
+}
+
+void Schedule::_unindexEntry(const Entry& entry) {
+    const int day = entry.slot.dayOfWeek();
+    if (_keys->find(entry.id) == _keys->end()) eraseOne(_unkeyed, entry.id);
+    thread_local std::vector<std::int64_t> keys;
+    _keysOfEntry(entry, keys);
+    for (const auto key : keys) {
+        const auto found = _byKey.find(DayKey{key, day});
+        if (found != _byKey.end()) eraseOne(found->second, entry.id);
+    }
+}
+
+void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::optional<std::int64_t> roomId,
+                          std::vector<std::size_t>& out) const {
+    out.clear();
+    const auto add = [&](const std::string& id) {
+        if (const auto found = _index.find(id); found != _index.end()) out.push_back(found->second);
+    };
+    const auto gather = [&](std::int64_t key) {
+        const int first = day < 0 ? 0 : day;
+        const int last = day < 0 ? _maxDay : day;
+        for (int d = first; d <= last; ++d) {
+            const auto found = _byKey.find(DayKey{key, d});
+            if (found == _byKey.end()) continue;
+            for (const auto& id : found->second) add(id);
+        }
+    };
+    for (const auto key : keys) gather(key);
+    if (roomId) gather(roomKey(*roomId));
+    for (const auto& id : _unkeyed) {
+        const auto found = _index.find(id);
+        if (found != _index.end() && (day < 0 || _days[found->second] == day)) out.push_back(found->second);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 std::optional<TimeSlot> Schedule::slotOf(const std::string& id) const {

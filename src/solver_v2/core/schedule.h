@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,6 +41,10 @@ public:
         mutable void* note = nullptr;
     };
 
+    // What each session id holds that two sessions may compete for (its teachers, groups, group
+    // lecture, diversification group), as opaque keys; the placement test builds it once per solve.
+    using KeyTable = std::unordered_map<std::string, std::vector<std::int64_t>>;
+
     Schedule() = default;
 
     void assign(const Session& session, const TimeSlot& slot, std::shared_ptr<RoomInstance> room = nullptr);
@@ -62,6 +67,21 @@ public:
     std::optional<TimeSlot> slotOf(const std::string& id) const;
     std::shared_ptr<RoomInstance> roomOf(const std::string& id) const;
 
+    // ---- Occupancy index ----
+    // From now on the schedule keeps, per key and day, the entries whose session holds the key
+    // (the room of an entry is a key of its own), up to date through every assign and unassign;
+    // copies keep it too. An id the table does not know is listed apart and always a candidate.
+    void indexBy(std::shared_ptr<const KeyTable> keys);
+    // Forgets the index (a schedule handed out of a solve carries none).
+    void dropIndex();
+    bool indexed() const { return _keys != nullptr; }
+    static std::int64_t roomKey(std::int64_t roomId);
+    // The positions of the entries on `day` (every day when it is negative) that hold one of
+    // `keys` or stand in room `roomId`, together with every entry the table does not key, in
+    // schedule order, each once. Only for an indexed schedule.
+    void candidates(int day, const std::vector<std::int64_t>& keys, std::optional<std::int64_t> roomId,
+                    std::vector<std::size_t>& out) const;
+
     const std::vector<ConstraintViolation>& violations() const { return _violations; }
     double softConstraintScore() const { return 0.0; }
 
@@ -73,6 +93,24 @@ private:
     std::vector<std::int16_t> _days;
     std::unordered_map<std::string, std::size_t> _index;
     std::vector<ConstraintViolation> _violations;
+
+    struct DayKey {
+        std::int64_t key;
+        int day;
+        friend bool operator==(const DayKey&, const DayKey&) = default;
+    };
+    struct DayKeyHash {
+        std::size_t operator()(const DayKey& k) const noexcept {
+            return std::hash<std::int64_t>{}(k.key * 64 + k.day);
+        }
+    };
+    void _indexEntry(const Entry& entry);
+    void _unindexEntry(const Entry& entry);
+    void _keysOfEntry(const Entry& entry, std::vector<std::int64_t>& out) const;
+    std::shared_ptr<const KeyTable> _keys;
+    std::unordered_map<DayKey, std::vector<std::string>, DayKeyHash> _byKey;
+    std::vector<std::string> _unkeyed;
+    int _maxDay = -1;
 };
 
 }  // namespace morvalen::solver

@@ -46,7 +46,7 @@ SessionGraph ConstraintGraphBuilder::build(const std::vector<std::shared_ptr<V1S
         features.push_back(EdgeWeightCalculator::featuresOf(*session));
         const auto& f = features.back();
         const auto index = static_cast<std::uint32_t>(i);
-        if (f.professorId) byProfessor.add(*f.professorId, index);
+        for (const auto professor : f.professorIds) byProfessor.add(professor, index);
         for (const auto group : f.groupIds) byGroup.add(group, index);
         if (f.preferredRoomId) byRoom.add(*f.preferredRoomId, index);
         if (f.diverClass) byDiverGroup.add(f.diverClass->diverGroupId, index);
@@ -70,7 +70,7 @@ SessionGraph ConstraintGraphBuilder::build(const std::vector<std::shared_ptr<V1S
         const auto& f = features[j];
         const auto index = static_cast<std::uint32_t>(j);
         partners.clear();
-        if (f.professorId) collect(byProfessor.find(*f.professorId), index);
+        for (const auto professor : f.professorIds) collect(byProfessor.find(professor), index);
         for (const auto group : f.groupIds) collect(byGroup.find(group), index);
         if (f.preferredRoomId) collect(byRoom.find(*f.preferredRoomId), index);
         if (f.diverClass) collect(byDiverGroup.find(f.diverClass->diverGroupId), index);

@@ -6,6 +6,8 @@
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
+#include "objects/sessions/resources.h"
+#include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "solver_v2/core/solver_session.h"
 
@@ -24,7 +26,18 @@ constexpr int roomTypeWeight = 10;
 EdgeWeightCalculator::Features EdgeWeightCalculator::featuresOf(const V1SessionAdapter& session) {
     const auto& groupLecture = session.groupLecture();  // throws for a session without one
     Features features;
-    if (const auto professor = session.professor()) features.professorId = professor->id;
+    // Every teacher of the session: a co-teacher is as busy as the first one.
+    try {
+        for (const auto& professor : session.v1Session() ? session.v1Session()->getResources()->professors()
+                                                         : std::vector<std::shared_ptr<Professor>>{}) {
+            if (professor) features.professorIds.push_back(professor->id);
+        }
+    } catch (const std::exception&) {
+        features.professorIds.clear();
+    }
+    if (features.professorIds.empty()) {
+        if (const auto professor = session.professor()) features.professorIds.push_back(professor->id);
+    }
     for (const auto& group : session.studentGroups()) {
         if (group) features.groupIds.push_back(group->id);
     }
@@ -40,7 +53,10 @@ EdgeWeightCalculator::Features EdgeWeightCalculator::featuresOf(const V1SessionA
 
 int EdgeWeightCalculator::weightOf(const Features& a, const Features& b) {
     int weight = 0;
-    if (a.professorId && b.professorId && *a.professorId == *b.professorId) weight += professorWeight;
+    const bool shareTeacher = std::any_of(a.professorIds.begin(), a.professorIds.end(), [&b](std::int64_t id) {
+        return std::find(b.professorIds.begin(), b.professorIds.end(), id) != b.professorIds.end();
+    });
+    if (shareTeacher) weight += professorWeight;
     const bool shareGroup = std::any_of(a.groupIds.begin(), a.groupIds.end(), [&b](std::int64_t id) {
         return std::find(b.groupIds.begin(), b.groupIds.end(), id) != b.groupIds.end();
     });

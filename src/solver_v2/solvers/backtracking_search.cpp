@@ -217,7 +217,13 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
     }
     const int n = static_cast<int>(_sessions.size());
     const int depth = n - unassigned.size();
-    if (depth > _bestPartialPlaced) _noteBest(schedule, depth, nullptr);
+    // A new deepest placement is only remembered here; the copy is made when the search first
+    // steps back from it (see `undo` below), so a descent through thousands of sessions does
+    // not copy the schedule at every level.
+    if (depth > _bestPartialPlaced) {
+        _bestPartialPlaced = depth;
+        _bestPending = depth;
+    }
     if (_nodes % 200 == 0) {
         _yield();
         if (_askCancel()) return false;
@@ -338,7 +344,9 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
                 domains[static_cast<std::size_t>(_removed[r].first)].push_back(_removed[r].second);
             }
             _removed.resize(mark);
+            if (_bestPending == depth + 1) _takePendingBest(schedule);
             _unplace(schedule, t);
+            if (_bestPending == depth) _takePendingBest(schedule);
         };
         if (!wipedOut) {
             if (_backtrackFC(schedule, unassigned, domains)) return true;

@@ -126,6 +126,7 @@ void BacktrackingSolver::_noteBest(const Schedule& schedule, int placed, const S
     if (placed > _bestPartialPlaced) {
         _bestPartialPlaced = placed;
         _bestPartial = schedule.copy();
+        _bestPending = -1;
     }
     if (session && placed >= _deadEndDepth) {
         _deadEndDepth = placed;
@@ -139,6 +140,11 @@ int BacktrackingSolver::_placedOf(const Schedule& schedule) const {
         if (schedule.contains(id)) ++placed;
     }
     return placed;
+}
+
+void BacktrackingSolver::_takePendingBest(const Schedule& schedule) {
+    _bestPartial = schedule.copy();
+    _bestPending = -1;
 }
 
 void BacktrackingSolver::_place(Schedule& schedule, int i, int v) {
@@ -301,15 +307,18 @@ void BacktrackingSolver::_buildSpanRanges(const SessionList& sessions, const std
 
 BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameLecturePeers(const SessionList& sessions) const {
     std::vector<std::optional<std::int64_t>> lectureIds;
-    for (const auto& session : sessions) {
-        const auto diver = DiverSessionClass::of(*session);
-        lectureIds.push_back(diver && diver->isMain ? std::nullopt : _getGroupLectureId(*session));
+    std::unordered_map<std::int64_t, std::vector<int>> byLecture;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto diver = DiverSessionClass::of(*sessions[i]);
+        lectureIds.push_back(diver && diver->isMain ? std::nullopt : _getGroupLectureId(*sessions[i]));
+        if (lectureIds.back()) byLecture[*lectureIds.back()].push_back(static_cast<int>(i));
     }
+    // One bucket per lecture, each in ascending order, instead of testing every pair.
     PeerTable peers(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         if (!lectureIds[i]) continue;
-        for (std::size_t j = 0; j < sessions.size(); ++j) {
-            if (j != i && lectureIds[j] == lectureIds[i]) peers[i].push_back(static_cast<int>(j));
+        for (const int j : byLecture[*lectureIds[i]]) {
+            if (static_cast<std::size_t>(j) != i) peers[i].push_back(j);
         }
     }
     return peers;
@@ -322,11 +331,14 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
     std::vector<std::optional<DiverSessionClass>> classes(n);
     for (std::size_t i = 0; i < n; ++i) {
         const auto& session = *sessions[i];
+        // Every teacher of the session counts, not only the first: a co-teacher is as busy.
+        for (const auto& professor : _getProfessors(session)) {
+            if (professor) teachers[i].push_back(professor->id);
+        }
         if (const auto* adapter = asAdapter(session)) {
             for (const auto& group : adapter->studentGroups()) {
                 if (group) groups[i].push_back(group->id);
             }
-            if (const auto professor = adapter->professor()) teachers[i].push_back(professor->id);
         } else if (const auto* lecture = asLecture(session)) {
             try {
                 if (const auto& groupLecture = lecture->groupLectureOrNull()) {
@@ -334,25 +346,37 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
                 }
             } catch (const std::exception&) {
             }
-            if (const auto professor = lecture->professor()) teachers[i].push_back(professor->id);
         }
         classes[i] = DiverSessionClass::of(session);
     }
-    const auto shares = [](const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
-        for (const auto x : a) {
-            if (std::find(b.begin(), b.end(), x) != b.end()) return true;
-        }
-        return false;
-    };
-    PeerTable peers(n);
+    // Peers share a group, a teacher or a conflicting diversification class: gathered from one
+    // bucket per value instead of testing every pair.
+    std::unordered_map<std::int64_t, std::vector<int>> byGroup;
+    std::unordered_map<std::int64_t, std::vector<int>> byTeacher;
+    std::unordered_map<std::int64_t, std::vector<int>> byDiverGroup;
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) {
-            if (i == j) continue;
-            const bool peer = (!groups[i].empty() && shares(groups[i], groups[j])) ||
-                              (!teachers[i].empty() && shares(teachers[i], teachers[j])) ||
-                              DiverSessionClass::conflicts(classes[i], classes[j]);
-            if (peer) peers[i].push_back(static_cast<int>(j));
-        }
+        const int index = static_cast<int>(i);
+        for (const auto id : groups[i]) byGroup[id].push_back(index);
+        for (const auto id : teachers[i]) byTeacher[id].push_back(index);
+        if (classes[i]) byDiverGroup[classes[i]->diverGroupId].push_back(index);
+    }
+    PeerTable peers(n);
+    std::vector<std::size_t> stamp(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& own = peers[i];
+        const auto gather = [&](const std::vector<int>& members, bool diver) {
+            for (const int j : members) {
+                const auto sj = static_cast<std::size_t>(j);
+                if (sj == i || stamp[sj] == i) continue;
+                if (diver && !DiverSessionClass::conflicts(classes[i], classes[sj])) continue;
+                stamp[sj] = i;
+                own.push_back(j);
+            }
+        };
+        for (const auto id : groups[i]) gather(byGroup[id], false);
+        for (const auto id : teachers[i]) gather(byTeacher[id], false);
+        if (classes[i]) gather(byDiverGroup[classes[i]->diverGroupId], true);
+        std::sort(own.begin(), own.end());
     }
     return peers;
 }
@@ -411,6 +435,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _stopped = false;
     _bestPartial.reset();
     _bestPartialPlaced = 0;
+    _bestPending = -1;
     _deadEndSession = nullptr;
     _deadEndDepth = -1;
     _wipedOutPeer = -1;
@@ -437,6 +462,11 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         std::vector<std::string> placedIds;
         for (const auto& entry : working.assignments()) placedIds.push_back(entry.id);
         _resolveSessions(placedIds, school);
+        // The occupancy index: every test then looks only at the placed sessions that share
+        // something with the candidate, not at the whole day.
+        placedIds.insert(placedIds.end(), _ids.begin(), _ids.end());
+        _keys = _keyTable(placedIds);
+        working.indexBy(_keys);
     }
 
     // 5-6.
@@ -458,6 +488,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     for (std::size_t v = 0; v < _slots.size(); ++v) _slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
     _indexOfId.clear();
     for (int i = 0; i < n; ++i) {
+        // Reading every session's slots and room: a turn for the event loop now and then.
+        if ((i + 1) % 64 == 0) _yield();
         const auto& session = *_sessions[static_cast<std::size_t>(i)];
         _indexOfId[_ids[static_cast<std::size_t>(i)]] = i;
         _rooms.push_back(_getSessionRoom(session));
@@ -508,6 +540,18 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
                                                   const SolverConfig& config, const Schedule& initial,
                                                   int greedyAttempts, ProgressCallback onProgress,
                                                   CancelCheck shouldCancel, const YieldHook& yield) {
+    auto result =
+        _solveRun(cluster, school, config, initial, greedyAttempts, std::move(onProgress), std::move(shouldCancel), yield);
+    // The index reads this solver's tables: what leaves the run carries none.
+    if (result) result->dropIndex();
+    if (_bestPartial) _bestPartial->dropIndex();
+    return result;
+}
+
+std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& cluster, const School& school,
+                                                      const SolverConfig& config, const Schedule& initial,
+                                                      int greedyAttempts, ProgressCallback onProgress,
+                                                      CancelCheck shouldCancel, const YieldHook& yield) {
     // 2. The working schedule; the greedy attempts work on copies of it, the search on it.
     Schedule working = initial.copy();
     auto domains = _prepare(cluster, school, config, working, greedyAttempts, std::move(onProgress),
@@ -615,6 +659,8 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
                 log("[BT] Restart " + std::to_string(restart) + " (budget " + std::to_string(budget) + " nodes)");
             }
             const bool found = _backtrackFC(working, unassigned, restartDomains);
+            // Only a complete placement can leave a record behind that was never stepped back from.
+            if (_bestPending >= 0) _takePendingBest(working);
             // The node that found the budget spent is not searched; it is not counted either.
             _stats.nodes += _budgetExhausted ? _nodeBudget : _nodes;
             if (found) {

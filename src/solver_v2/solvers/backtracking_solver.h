@@ -128,6 +128,9 @@ protected:
     // ---- Preparation ----
     // Steps common to every run: run state, slots, session cache, per-session tables, domains and
     // peers against `working`. Nothing when there is no slot or a session has no start slot.
+    std::optional<Schedule> _solveRun(const SessionCluster& cluster, const School& school, const SolverConfig& config,
+                                      const Schedule& initial, int greedyAttempts, ProgressCallback onProgress,
+                                      CancelCheck shouldCancel, const YieldHook& yield);
     std::optional<Domains> _prepare(const SessionCluster& cluster, const School& school, const SolverConfig& config,
                                     Schedule& working, int greedyAttempts, ProgressCallback onProgress,
                                     CancelCheck shouldCancel, const YieldHook& yield);
@@ -181,6 +184,8 @@ protected:
 
     // ---- Bookkeeping ----
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
+    // Copies the schedule as the best partial for the record the search left pending.
+    void _takePendingBest(const Schedule& schedule);
     int _placedOf(const Schedule& schedule) const;
     void _place(Schedule& schedule, int i, int v);
     void _unplace(Schedule& schedule, int i);
@@ -200,6 +205,8 @@ protected:
     std::mt19937_64 _swapRandom;
     std::optional<Schedule> _bestPartial;
     int _bestPartialPlaced = 0;
+    // The depth of a search record whose schedule is not copied yet, or -1.
+    int _bestPending = -1;
     SessionPtr _deadEndSession;
     int _deadEndDepth = -1;
     int _wipedOutPeer = -1;
@@ -232,6 +239,7 @@ protected:
     PeerTable _sameLecture;
     PeerTable _sameResource;
     std::set<std::string> _clusterIds;
+    std::shared_ptr<const Schedule::KeyTable> _keys;
     std::chrono::milliseconds _timeout{0};
     Clock::Duration _start{};
     YieldHook _yieldHook;

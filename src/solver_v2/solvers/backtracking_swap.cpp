@@ -137,11 +137,15 @@ void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
     const auto n = _sessions.size();
     // The entries outside the cluster, alone: any collider among them blocks the slot.
     Schedule outside;
+    outside.indexBy(_keys);
     for (const auto& entry : schedule.assignments()) {
         if (_clusterIds.count(entry.id) == 0) outside.assign(entry.id, entry.slot, entry.room);
     }
     _swapStaticBlock.assign(n, std::vector<char>(_slots.size(), 0));
     for (std::size_t i = 0; i < n; ++i) {
+        // Every session against every slot: on a large cluster the event loop gets a turn every
+        // few sessions.
+        if ((i + 1) % 16 == 0) _yield();
         for (std::size_t v = 0; v < _slots.size(); ++v) {
             if (outside.isEmpty() || !_spanFits(static_cast<int>(i), static_cast<int>(v))) continue;
             const auto colliders = collidersAt(*_sessions[i], _slots[v], outside, _rooms[i], _clusterIds, *_school);
@@ -198,6 +202,14 @@ bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>&
 void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
     const int n = static_cast<int>(_sessions.size());
     _prepareSwapTables(schedule);
+    // A double swap copies the whole schedule to step back: without the index that copy stays
+    // cheap, and the swap tables already tell which placed sessions stand in the way.
+    schedule.dropIndex();
+    struct Reindex {
+        Schedule& schedule;
+        std::shared_ptr<const Schedule::KeyTable> keys;
+        ~Reindex() { schedule.indexBy(keys); }
+    } reindex{schedule, _keys};
     LogSink::write("[SWAP] start: " + std::to_string(_placedOf(schedule)) + "/" + std::to_string(n) + " placed");
     std::vector<char> visited(static_cast<std::size_t>(n), 0);
     for (const int depth : swapDepths) {

@@ -238,6 +238,10 @@ ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) c
         }
         facts.slotLength = session->slotLength();
         facts.diverClass = DiverSessionClass::of(*session);
+        for (const auto id : facts.professorIds) facts.keys.push_back(_teacherKey(id));
+        for (const auto id : facts.groupIds) facts.keys.push_back(_groupKey(id));
+        if (facts.hasGroupLecture) facts.keys.push_back(_lectureKey(facts.groupLectureId));
+        if (facts.diverClass) facts.keys.push_back(_diverKey(facts.diverClass->diverGroupId));
         facts.valid = true;
     } catch (const std::exception&) {
         facts = Facts{};
@@ -383,9 +387,12 @@ bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& ses
         return false;
     };
     const auto& entries = schedule.assignments();
-    const auto& days = schedule.entryDays();
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (days[k] != span.dayOfWeek()) continue;
+    // Only entries sharing a teacher, group, lecture, diversification group or the room can
+    // refuse the placement: the index hands those out instead of the whole day.
+    thread_local std::vector<std::size_t> positions;
+    _positions(schedule, span.dayOfWeek(), own ? &own->keys : nullptr,
+               room ? std::optional<std::int64_t>(room->id) : std::nullopt, positions);
+    for (const auto k : positions) {
         const auto& entry = entries[k];
         auto view = _view(entry);
         if (!view.session && _sessionCache.count(entry.id) == 0) {
@@ -657,9 +664,60 @@ std::shared_ptr<LectureProfile> ClusterSolver::_getLectureProfile(const Session&
 }
 
 ClusterSolver::SessionPredicate ClusterSolver::_teacherPredicate(std::int64_t professorId) const {
-    return [this, professorId](const Session& session, const Facts* facts) {
-        return _hasProfessor(session, professorId, facts);
-    };
+    return SessionPredicate{[this, professorId](const Session& session, const Facts* facts) {
+                                return _hasProfessor(session, professorId, facts);
+                            },
+                            _teacherKey(professorId)};
+}
+
+// ---- Occupancy index ----
+
+namespace {
+
+// Kinds in the high bits; ids that collide across kinds only add candidates, never hide one.
+constexpr int keyKindShift = 56;
+
+std::int64_t keyOf(std::int64_t kind, std::int64_t id) {
+    return (kind << keyKindShift) + (id & ((std::int64_t{1} << keyKindShift) - 1));
+}
+
+}  // namespace
+
+std::int64_t ClusterSolver::_teacherKey(std::int64_t professorId) {
+    return keyOf(1, professorId);
+}
+std::int64_t ClusterSolver::_groupKey(std::int64_t groupId) {
+    return keyOf(2, groupId);
+}
+std::int64_t ClusterSolver::_lectureKey(std::int64_t groupLectureId) {
+    return keyOf(3, groupLectureId);
+}
+std::int64_t ClusterSolver::_diverKey(std::int64_t diverGroupId) {
+    return keyOf(4, diverGroupId);
+}
+
+std::shared_ptr<const Schedule::KeyTable> ClusterSolver::_keyTable(const std::vector<std::string>& ids) const {
+    auto table = std::make_shared<Schedule::KeyTable>();
+    for (const auto& id : ids) {
+        const auto found = _sessionCache.find(id);
+        if (found == _sessionCache.end() || !found->second) continue;
+        const Facts* facts = _factsOfCached(found->second);
+        if (facts && facts->valid) (*table)[id] = facts->keys;
+    }
+    return table;
+}
+
+void ClusterSolver::_positions(const Schedule& schedule, int day, const std::vector<std::int64_t>* keys,
+                               std::optional<std::int64_t> roomId, std::vector<std::size_t>& out) const {
+    if (keys && schedule.indexed()) {
+        schedule.candidates(day, *keys, roomId, out);
+        return;
+    }
+    out.clear();
+    const auto& days = schedule.entryDays();
+    for (std::size_t k = 0; k < days.size(); ++k) {
+        if (day < 0 || days[k] == day) out.push_back(k);
+    }
 }
 
 }  // namespace morvalen::solver

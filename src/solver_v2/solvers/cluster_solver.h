@@ -73,8 +73,25 @@ protected:
         int end;
     };
     struct Facts;
-    // Whether a placed session counts; the facts are its cached reading, or nothing.
-    using SessionPredicate = std::function<bool(const Session&, const Facts*)>;
+    // Whether a placed session counts; the facts are its cached reading, or nothing. With a key,
+    // only sessions holding it can count, so an indexed schedule is searched by the key alone.
+    struct SessionPredicate {
+        std::function<bool(const Session&, const Facts*)> test;
+        std::optional<std::int64_t> key;
+        bool operator()(const Session& session, const Facts* facts) const { return test(session, facts); }
+    };
+    // The opaque keys of the occupancy index (see Schedule::indexBy).
+    static std::int64_t _teacherKey(std::int64_t professorId);
+    static std::int64_t _groupKey(std::int64_t groupId);
+    static std::int64_t _lectureKey(std::int64_t groupLectureId);
+    static std::int64_t _diverKey(std::int64_t diverGroupId);
+    // The index keys of every session the cache holds with readable facts, for Schedule::indexBy.
+    std::shared_ptr<const Schedule::KeyTable> _keyTable(const std::vector<std::string>& ids) const;
+    // The positions of the entries a test has to look at: on `day` (every day when negative),
+    // narrowed by the schedule's index to those holding one of `keys` (or standing in the room)
+    // when it has one, else all of them; in schedule order.
+    void _positions(const Schedule& schedule, int day, const std::vector<std::int64_t>* keys,
+                    std::optional<std::int64_t> roomId, std::vector<std::size_t>& out) const;
 
     // ---- Session cache and look-up ----
     SessionPtr _findSession(const std::string& id, const School& school);
@@ -168,6 +185,8 @@ protected:
         std::vector<std::int64_t> professorIds;
         std::vector<std::int64_t> groupIds;
         std::optional<DiverSessionClass> diverClass;
+        // Its keys in the occupancy index: teachers, groups, group lecture, diversification group.
+        std::vector<std::int64_t> keys;
         SessionPtr holder;
         // The last span asked for, since a placed session keeps its slot across many checks.
         const School* spanSchool = nullptr;

@@ -75,9 +75,10 @@ std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Sched
                                                                      std::optional<int> day) const {
     std::vector<Interval> intervals;
     const auto& entries = schedule.assignments();
-    const auto& days = schedule.entryDays();
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (day && days[k] != *day) continue;
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys = matches.key ? std::vector{*matches.key} : std::vector<std::int64_t>{};
+    _positions(schedule, day ? *day : -1, matches.key ? &keys : nullptr, std::nullopt, positions);
+    for (const auto k : positions) {
         const auto& entry = entries[k];
         const auto view = _view(entry);
         if (view.session && matches(*view.session, view.facts)) {
@@ -90,9 +91,10 @@ std::vector<ClusterSolver::Interval> ClusterSolver::_placedIntervals(const Sched
 int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const SessionPredicate& matches) const {
     int count = 0;
     const auto& entries = schedule.assignments();
-    const auto& days = schedule.entryDays();
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (days[k] != day) continue;
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys = matches.key ? std::vector{*matches.key} : std::vector<std::int64_t>{};
+    _positions(schedule, day, matches.key ? &keys : nullptr, std::nullopt, positions);
+    for (const auto k : positions) {
         const auto view = _view(entries[k]);
         if (view.session && matches(*view.session, view.facts)) ++count;
     }
@@ -101,8 +103,12 @@ int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const 
 
 int ClusterSolver::_countTotalSessions(const Schedule& schedule, const SessionPredicate& matches) const {
     int count = 0;
-    for (const auto& entry : schedule.assignments()) {
-        const auto view = _view(entry);
+    const auto& entries = schedule.assignments();
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys = matches.key ? std::vector{*matches.key} : std::vector<std::int64_t>{};
+    _positions(schedule, -1, matches.key ? &keys : nullptr, std::nullopt, positions);
+    for (const auto k : positions) {
+        const auto view = _view(entries[k]);
         if (view.session && matches(*view.session, view.facts)) ++count;
     }
     return count;
@@ -125,7 +131,12 @@ std::optional<std::pair<int, int>> ClusterSolver::_daySpan(const Schedule& sched
 
 std::set<int> ClusterSolver::_daysWithSessions(const Schedule& schedule, const SessionPredicate& matches) const {
     std::set<int> days;
-    for (const auto& entry : schedule.assignments()) {
+    const auto& entries = schedule.assignments();
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys = matches.key ? std::vector{*matches.key} : std::vector<std::int64_t>{};
+    _positions(schedule, -1, matches.key ? &keys : nullptr, std::nullopt, positions);
+    for (const auto k : positions) {
+        const auto& entry = entries[k];
         const auto view = _view(entry);
         if (view.session && matches(*view.session, view.facts)) days.insert(entry.slot.dayOfWeek());
     }
@@ -356,9 +367,10 @@ bool ClusterSolver::_violatesMaxContinuousSessions(const Schedule& schedule, con
         };
         std::vector<Run> runs{{candidate.start, candidate.end, candidateSlots}};
         const auto& entries = schedule.assignments();
-        const auto& days = schedule.entryDays();
-        for (std::size_t k = 0; k < entries.size(); ++k) {
-            if (days[k] != candidate.day) continue;
+        std::vector<std::size_t> positions;
+        const std::vector<std::int64_t> keys{_teacherKey(teacher.id)};
+        _positions(schedule, candidate.day, &keys, std::nullopt, positions);
+        for (const auto k : positions) {
             const auto& entry = entries[k];
             const auto view = _view(entry);
             const auto* other = view.session;
@@ -409,7 +421,12 @@ std::vector<std::pair<int, int>> ClusterSolver::_sameLecturePlacements(const Sch
     const auto* lecture = asLecture(session);
     if (!lecture) return placements;
     const auto& own = lecture->groupLecture();
-    for (const auto& entry : schedule.assignments()) {
+    const auto& entries = schedule.assignments();
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys{_lectureKey(own->id)};
+    _positions(schedule, -1, &keys, std::nullopt, positions);
+    for (const auto k : positions) {
+        const auto& entry = entries[k];
         const auto view = _view(entry);
         if (view.session && _lectureIdOf(*view.session, view.facts) == own->id) {
             placements.emplace_back(entry.slot.dayOfWeek(), entry.slot.startMinute());

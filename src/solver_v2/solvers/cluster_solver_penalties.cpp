@@ -38,7 +38,12 @@ int ClusterSolver::getDesigualPenalty(const Session& session, const TimeSlot& sl
     const auto* lecture = asLecture(session);
     if (!lecture) return 0;
     const auto ownId = lecture->groupLecture()->id;
-    for (const auto& entry : schedule.assignments()) {
+    const auto& entries = schedule.assignments();
+    std::vector<std::size_t> positions;
+    const std::vector<std::int64_t> keys{_lectureKey(ownId)};
+    _positions(schedule, -1, &keys, std::nullopt, positions);
+    for (const auto k : positions) {
+        const auto& entry = entries[k];
         if (entry.slot.dayOfWeek() == slot.dayOfWeek() || entry.slot.startMinute() != slot.startMinute()) continue;
         const auto view = _view(entry);
         if (view.session && _lectureIdOf(*view.session, view.facts) == ownId) return 1;
@@ -91,7 +96,15 @@ std::optional<SessionList> ClusterSolver::collidersAt(const Session& session, co
     const auto span = spanOf(session, slot, school).value_or(slot);
     const auto ownId = session.id();
     SessionList colliders;
-    for (const auto& entry : schedule.assignments()) {
+    // Colliders share a lecture, a teacher, a group or the room; the index narrows the day to
+    // those when the session's facts are known.
+    const Facts* own = _factsOf(session);
+    const auto& entries = schedule.assignments();
+    std::vector<std::size_t> positions;
+    _positions(schedule, span.dayOfWeek(), own && own->valid ? &own->keys : nullptr,
+               room ? std::optional<std::int64_t>(room->id) : std::nullopt, positions);
+    for (const auto k : positions) {
+        const auto& entry = entries[k];
         if (entry.id == ownId || entry.slot.dayOfWeek() != span.dayOfWeek()) continue;
         const auto other = _cachedOrFound(entry.id, school);
         if (!other) {
@@ -141,7 +154,11 @@ std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(con
         if (!room || room->numStudents < 0) continue;
         if (!allowed.empty() && allowed.count(room->id) == 0) continue;
         bool free = true;
-        for (const auto& entry : schedule.assignments()) {
+        std::vector<std::size_t> positions;
+        static const std::vector<std::int64_t> noKeys;
+        _positions(schedule, span.day, &noKeys, room->id, positions);
+        for (const auto k : positions) {
+            const auto& entry = schedule.assignments()[k];
             if (!entry.room || entry.room->id != room->id) continue;
             // Placed sessions count with their whole span too.
             const auto view = _view(entry);

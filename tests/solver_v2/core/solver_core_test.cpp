@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "objects/room.h"
 #include "solver_v2/core/schedule.h"
 #include "solver_v2/core/solver_config.h"
 #include "solver_v2/core/solver_session.h"
@@ -89,6 +90,49 @@ TEST(SolverSchedule, UnassignFromTheMiddleKeepsLookUpsAndDays) {
     EXPECT_FALSE(schedule.contains("3"));
     const auto copy = schedule.copy();
     EXPECT_EQ(copy.entryDays(), schedule.entryDays());
+}
+
+// The occupancy index hands out, per day, the entries holding a key or standing in a room, plus
+// every id its table does not know; it follows assign, re-assign, unassign and copy.
+TEST(SolverSchedule, OccupancyIndexFollowsEveryChange) {
+    auto keys = std::make_shared<Schedule::KeyTable>();
+    (*keys)["a"] = {1, 2};
+    (*keys)["b"] = {2};
+    (*keys)["c"] = {3};
+    auto room = std::make_shared<RoomInstance>();
+    room->id = 5;
+    Schedule schedule;
+    schedule.assign("a", TimeSlot(0, 480, 60));
+    schedule.indexBy(keys);  // entries placed before are indexed too
+    schedule.assign("b", TimeSlot(0, 540, 60));
+    schedule.assign("c", TimeSlot(1, 480, 60), room);
+    schedule.assign("x", TimeSlot(1, 600, 60));  // unknown to the table
+    const auto ids = [](const Schedule& of, int day, std::vector<std::int64_t> wanted,
+                        std::optional<std::int64_t> roomId = std::nullopt) {
+        std::vector<std::size_t> positions;
+        of.candidates(day, wanted, roomId, positions);
+        std::vector<std::string> found;
+        for (const auto k : positions) found.push_back(of.assignments()[k].id);
+        return found;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids(schedule, 0, {2}), (Ids{"a", "b"}));
+    EXPECT_EQ(ids(schedule, 0, {1, 2}), (Ids{"a", "b"}));
+    EXPECT_EQ(ids(schedule, 1, {2}), (Ids{"x"}));
+    EXPECT_EQ(ids(schedule, 1, {}, 5), (Ids{"c", "x"}));
+    EXPECT_EQ(ids(schedule, -1, {3}), (Ids{"c", "x"}));
+
+    const auto before = schedule.copy();
+    schedule.assign("a", TimeSlot(1, 540, 60));  // to another day
+    schedule.unassign("b");
+    schedule.assign("c", TimeSlot(1, 480, 60));  // the room given up
+    EXPECT_EQ(ids(schedule, 0, {1, 2}), (Ids{}));
+    EXPECT_EQ(ids(schedule, 1, {1}), (Ids{"a", "x"}));
+    EXPECT_EQ(ids(schedule, 1, {}, 5), (Ids{"x"}));
+    EXPECT_EQ(ids(before, 0, {2}), (Ids{"a", "b"}));
+    EXPECT_TRUE(before.indexed());
+    schedule.dropIndex();
+    EXPECT_FALSE(schedule.indexed());
 }
 
 TEST(SolverConfig, DefaultsJsonTextAndEquality) {

@@ -54,6 +54,18 @@ TEST(ConstraintGraph, WeightsOfSharedResources) {
     EXPECT_THROW(solver::EdgeWeightCalculator().calculate(orphan, *adapterOf(*school, 1)), StateError);
 }
 
+TEST(ConstraintGraph, ASecondTeacherTiesSessionsToo) {
+    // Session 1 is taught by teachers 1 and 2, session 2 by 3 and 2, in groups of two courses:
+    // only the common second teacher ties them (plus their shared lecture type).
+    SchoolPlan plan;
+    plan.teacher(1).teacher(2).teacher(3).group(11).group(21, 2);
+    plan.lecture(21, 11, {1, 2}).lecture(22, 21, {3, 2}).session(1, 21).session(2, 22);
+    auto school = plan.build();
+    const auto graph = ConstraintGraphBuilder().build(adapters(*school, {1, 2}));
+    EXPECT_EQ(graph.weightBetween("1", "2"), 110.0);
+    EXPECT_EQ(graph.edgeCount(), 1u);
+}
+
 TEST(ConstraintGraph, YieldsAfterEveryTwentyRows) {
     SchoolPlan plan;
     plan.group(11).lecture(21, 11);

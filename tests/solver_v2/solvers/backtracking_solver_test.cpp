@@ -248,6 +248,54 @@ TEST(BacktrackingSolverRun, CompleteFinalTopUpIsYieldedWithRooms) {
     EXPECT_TRUE(result->roomOf("2"));
 }
 
+TEST(BacktrackingSolverRun, EveryTeacherOfASessionIsCharged) {
+    // Sessions 1 (teachers 1, 2) and 2 (teachers 3, 2) share only their second teacher, who is
+    // already busy at 08:00 with session 3 (placed before the run). With `slots` one-hour slots
+    // on one day, no phase may put either at 08:00 or both at one time.
+    struct Case {
+        int slots;
+        bool complete;
+    };
+    for (const auto& [slots, complete] : {Case{2, false}, Case{3, true}}) {
+        SCOPED_TRACE(slots);
+        auto school = SchoolPlan()
+                          .grid(gridJson(1, hourSlots(slots)))
+                          .teacher(1)
+                          .teacher(2)
+                          .teacher(3)
+                          .useRooms(false)
+                          .group(11)
+                          .group(12)
+                          .group(13)
+                          .lecture(21, 11, {1, 2})
+                          .lecture(22, 12, {3, 2})
+                          .lecture(23, 13, {2})
+                          .session(1, 21)
+                          .session(2, 22)
+                          .session(3, 23, 0, 0, 1, 1)
+                          .build();
+        Schedule initial;
+        initial.assign("3", TimeSlot(0, 480, 60));
+        BacktrackingSolver solver;
+        LogCapture log;
+        const auto result = solver.solve(clusterOf(*school, {1, 2}), *school, SolverConfig{}, initial, 3);
+        // Forward checking knows the two compete for teacher 2.
+        EXPECT_TRUE(log.contains("[BT] same-resource FC: 2 sessions, avg 1.0 peers/session"));
+        EXPECT_EQ(result.has_value(), complete);
+        if (!result) {
+            EXPECT_EQ(solver.bestPartialPlaced(), 1);
+            continue;
+        }
+        EXPECT_FALSE(result->indexed());
+        const auto first = result->slotOf("1");
+        const auto second = result->slotOf("2");
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first->startMinute(), 480);
+        EXPECT_NE(second->startMinute(), 480);
+        EXPECT_NE(first->startMinute(), second->startMinute());
+    }
+}
+
 TEST(BacktrackingSolverRun, DiversificationMainAndFeederCommonNeverShareTheirTime) {
     // Session 1 (a common lecture of feeder group 11) and session 3 (diversification main of
     // group 19) hold the same students: with one slot, no phase may put them together.
