@@ -68,7 +68,7 @@ std::shared_ptr<School> busyWeekSchool(bool withMeeting = false) {
         }
     }
     if (withMeeting) {
-        plan.teacher(4).lecture(19, 1, {4}).session(session++, 19).session(session++, 19);
+        plan.teacher(4).lecture(19, 1, {4}).session(session, 19).session(session + 1, 19);
         plan.meeting(1, {4}, {100});
     }
     return plan.build();
