@@ -39,19 +39,32 @@ CompiledModel compileSchool(const School& school, bool bestEffort, const std::op
     return compiler.compile(school);
 }
 
+// Models with more constraints than this are written and freed on a worker; smaller ones take
+// a few milliseconds, less than the trip.
+constexpr int workerConstraints = 50000;
+
 // The model's bytes are made on a worker: the message is finished and never changes, and a large
 // one takes seconds to write.
 Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, const CompiledModel& model, double seconds,
                                   CpSatEngine::Query shouldCancel) {
-    auto serializing = runBlocking(loop, [proto = model.protoHandle()] { return CompiledModel::serialize(*proto); });
-    std::vector<std::uint8_t> bytes = co_await serializing;
+    std::vector<std::uint8_t> bytes;
+    if (model.numConstraints() > workerConstraints) {
+        auto serializing =
+            runBlocking(loop, [proto = model.protoHandle()] { return CompiledModel::serialize(*proto); });
+        bytes = co_await serializing;
+    } else {
+        bytes = model.serialize();
+    }
     auto solving = native.solve(loop, std::move(bytes), seconds, std::move(shouldCancel));
     co_return co_await solving;
 }
 
 // A large model's message takes long to free as well: its last reference goes to a worker.
 Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
-    if (!model) co_return;
+    if (!model || model->numConstraints() <= workerConstraints) {
+        model.reset();
+        co_return;
+    }
     auto proto = model->protoHandle();
     model.reset();
     auto releasing = runBlocking(loop, [proto = std::move(proto)]() mutable { proto.reset(); });
