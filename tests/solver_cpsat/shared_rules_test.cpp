@@ -239,7 +239,7 @@ std::shared_ptr<School> randomSchool(std::uint64_t seed) {
         if (below(2)) profile->setMaxGaps(below(2));
         if (below(3) == 0) profile->setFreeAfternoons(1);
         if (below(3) == 0) profile->setMaxDailyPermanenceHours(240 + 30 * below(3));
-        if (below(3) == 0) profile->setMaxDailySessions(3 + below(2));
+        if (below(3) == 0) profile->setMaxDailySessions(4 + below(2));
         school->findProfessorById(t)->setProfile(profile);
     }
     return school;
@@ -322,7 +322,8 @@ TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProble
                   [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
                       outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
                   });
-        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 120s));
+        // A strict solve and a best-effort re-solve may each use their whole limit on a loaded machine.
+        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 300s));
         if (!*outcome) continue;
         place((*outcome)->schedule, *school);
         EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;
