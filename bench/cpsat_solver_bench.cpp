@@ -6,21 +6,26 @@
 // compile's memory budget, 2048 by default).
 //
 // Per school it prints the heuristic's placed / total, then CP-SAT's placed / total, status,
-// whether best effort ran, compile time, solve wall time, time to the first solution, objective,
-// model size, and the process's peak memory so far.
+// whether best effort ran, compile time, the time spent making the model's bytes (on the solve's
+// worker in the program), solve wall time, time to the first solution, objective, model size, the
+// longest stretch of the compile and of reading the answer without a turn of the event loop (the
+// worst pause a user would feel), and the process's peak memory so far.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/support/bench_documents.h"
 #include "bench/support/heuristic_path.h"
 #include "environment/solver_run.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
 #include "objects/school.h"
 #include "solver_cpsat/cpsat_model.h"
 #include "solver_cpsat/ffi_executor.h"
@@ -55,10 +60,10 @@ std::optional<SolverRun::HeuristicOutcome> heuristicOf(const std::shared_ptr<Sch
     return *outcome;
 }
 
-CpSatSolveResult solveNative(FfiCpSatExecutor& native, const CompiledModel& model, double seconds) {
+CpSatSolveResult solveNative(FfiCpSatExecutor& native, std::vector<std::uint8_t> bytes, double seconds) {
     ManualExecutor executor;
     std::optional<CpSatSolveResult> result;
-    startTask(native.solve(executor, model.serialize(), seconds), [&result](TaskOutcome<CpSatSolveResult> done) {
+    startTask(native.solve(executor, std::move(bytes), seconds), [&result](TaskOutcome<CpSatSolveResult> done) {
         if (done.ok()) {
             result = done.value();
         } else {
@@ -85,26 +90,44 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
     bool bestEffort = false;
     std::optional<CompiledModel> model;
     double compileSeconds = 0.0;
+    double bytesSeconds = 0.0;
+    Clock::duration longestPause{0};
+    Clock::time_point lastTurn;
+    const auto turn = [&] {
+        const auto now = Clock::now();
+        longestPause = std::max(longestPause, now - lastTurn);
+        lastTurn = now;
+    };
     const auto compile = [&](bool relaxed) -> bool {
         const auto started = Clock::now();
+        lastTurn = started;
         ModelCompiler compiler(relaxed);
         compiler.setMemoryBudget(budget);
+        compiler.setYieldHook(YieldHook(turn));
         if (hint) compiler.setHint(hint->copy());
         try {
             model.emplace(compiler.compile(*school));
         } catch (const NoLegalSlotError&) {
+            turn();
             compileSeconds += secondsSince(started);
             return false;
         }
+        turn();
         compileSeconds += secondsSince(started);
         return true;
+    };
+    const auto solve = [&] {
+        const auto made = Clock::now();
+        const auto bytes = model->serialize();
+        bytesSeconds += secondsSince(made);
+        return solveNative(native, bytes, seconds);
     };
     try {
         CpSatSolveResult answer;
         double solveSeconds = 0.0;
         if (compile(false)) {
             const auto started = Clock::now();
-            answer = solveNative(native, *model, seconds);
+            answer = solve();
             solveSeconds += secondsSince(started);
         } else {
             answer.status = "INFEASIBLE";
@@ -113,17 +136,23 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
             bestEffort = true;
             compile(true);
             const auto started = Clock::now();
-            answer = solveNative(native, *model, seconds);
+            answer = solve();
             solveSeconds += secondsSince(started);
         }
         const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
+        // Reading the answer runs on the event loop's thread, in one piece.
+        lastTurn = Clock::now();
         const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
+        if (solved) (void)model->toSchedule(answer.values);
+        turn();
         std::printf(
-            "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  solve %6.2f s  %s  objective %.0f  "
-            "%d vars %d constraints  peak %ld MiB\n",
+            "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  bytes %5.2f s  solve %6.2f s  %s  objective %.0f  "
+            "%d vars %d constraints  longest pause %lld ms  peak %ld MiB\n",
             placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "", compileSeconds,
-            solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(), answer.objective,
-            model->numVariables(), model->numConstraints(), bench::peakMemoryMiB());
+            bytesSeconds, solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(),
+            answer.objective, model->numVariables(), model->numConstraints(),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestPause).count()),
+            bench::peakMemoryMiB());
     } catch (const ModelTooLargeError& error) {
         std::printf("  cp-sat refused: %s (compile %.2f s)  peak %ld MiB\n", error.what(), compileSeconds,
                     bench::peakMemoryMiB());

@@ -13,6 +13,7 @@
 
 #include "environment/change_stream.h"
 #include "environment/data_change.h"
+#include "environment/pending_solution.h"
 #include "environment/solve_result_summary.h"
 #include "environment/undo_redo_service.h"
 #include "environment/virtual_session_store.h"
@@ -147,13 +148,13 @@ public:
     // ---- Pending solution (what loading, saving and restoring need of it) ----
 
     // Ids of the sessions of the pending solver solution, in order.
-    const std::vector<std::string>& pendingSolutionIds() const { return _pendingSolutionIds; }
-    bool hasPendingSolution() const { return !_pendingSolutionIds.empty(); }
+    const std::vector<std::string>& pendingSolutionIds() const { return _pending.ids(); }
+    bool hasPendingSolution() const { return _pending.exists(); }
     // The autolocated sessions of the school become the pending solution, with no snapshot (a
     // discard then takes them off the grid); broadcasts nothing. Defined in data_environment_pending.cpp.
     void adoptAutolocatedAsPendingSolution();
 
-    // ---- Pending solution (defined in data_environment_pending.cpp) ----
+    // ---- Pending solution (defined in data_environment_pending.cpp; the PendingSolution does the work) ----
 
     // Accept: fixes the pending sessions; with a scope (groupIds given), sessions outside the
     // chosen groups and teachers are taken off the grid and freed instead. Broadcasts one
@@ -283,7 +284,6 @@ private:
                              const std::shared_ptr<School>& school, int placed, int total);
     void _composeSummary(int placed, int total, const std::shared_ptr<School>& school,
                          const SolvableSessions& solvableSessions, const std::optional<CpSatSummaryInfo>& cpSat);
-    void _clearPendingState();
 
     Executor& _executor;
     std::string _filePath;
@@ -303,13 +303,7 @@ private:
     VirtualSessionStore _virtualSessions;
     std::unique_ptr<BackupService> _backup;
     std::set<std::string> _registeredWindowIds;
-    std::vector<std::string> _pendingSolutionIds;
-
-    // Pending-solution state.
-    SoftSnapshot _softSnapshot;
-    // The school the snapshot was taken of: a load or restore replaces the school.
-    std::weak_ptr<School> _softSnapshotSchool;
-    std::vector<MovedPlacement> _solverMovedWished;
+    PendingSolution _pending;
 
     // Solver-run state.
     bool _isSolving = false;

@@ -244,7 +244,14 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             CpSatEngine::Query keepBest = [control] { return control->keepBestRequested; };
             std::optional<solver::Schedule> hint;
             if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
-            auto solving = engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint));
+            // The compile pauses as the heuristic does: the app's hook runs pending events. A stop
+            // asked meanwhile ends the compile; the heuristic's result is then what is left.
+            YieldHook yield([control, cancelQuery, hook = _solverYieldHook] {
+                if (control->alive) hook();
+                if (cancelQuery()) throw OperationCancelled();
+            });
+            auto solving =
+                engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint), std::move(yield));
             std::optional<CpSatOutcome> outcome = co_await std::move(solving);
             if (!mayContinue()) {
                 abandoned();
@@ -321,7 +328,7 @@ void DataEnvironment::_composeSummary(int placed, int total, const std::shared_p
                                       const std::optional<CpSatSummaryInfo>& cpSat) {
     const SessionFinder find = [school](const std::string& id) { return _findSolverSessionById(*school, id); };
     SolveSummary summary = composeSolveSummary(placed, total, school, solvableSessions, softSnapshot(), find, cpSat);
-    _solverMovedWished = std::move(summary.moved);
+    _pending.setMoved(std::move(summary.moved));
     _lastSolveStats = summary.stats;
     _updateSolverProgress(summary.text, 1.0);
 }

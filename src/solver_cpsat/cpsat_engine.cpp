@@ -30,22 +30,56 @@ std::atomic<std::uint64_t>& memoryBudget() {
     return budget;
 }
 
-CompiledModel compileSchool(const School& school, bool bestEffort, const std::optional<solver::Schedule>& hint) {
+CompiledModel compileSchool(const School& school, bool bestEffort, const std::optional<solver::Schedule>& hint,
+                            const YieldHook& yield) {
     ModelCompiler compiler(bestEffort);
     compiler.setMemoryBudget(memoryBudget().load());
+    compiler.setYieldHook(yield);
     if (hint) compiler.setHint(*hint);
     return compiler.compile(school);
+}
+
+// Models with more constraints than this are written and freed on a worker; smaller ones take
+// a few milliseconds, less than the trip.
+constexpr int workerConstraints = 50000;
+
+// The model's bytes are made on a worker: the message is finished and never changes, and a large
+// one takes seconds to write.
+Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, const CompiledModel& model, double seconds,
+                                  CpSatEngine::Query shouldCancel) {
+    std::vector<std::uint8_t> bytes;
+    if (model.numConstraints() > workerConstraints) {
+        auto serializing =
+            runBlocking(loop, [proto = model.protoHandle()] { return CompiledModel::serialize(*proto); });
+        bytes = co_await serializing;
+    } else {
+        bytes = model.serialize();
+    }
+    auto solving = native.solve(loop, std::move(bytes), seconds, std::move(shouldCancel));
+    co_return co_await solving;
+}
+
+// A large model's message takes long to free as well: its last reference goes to a worker.
+Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
+    if (!model || model->numConstraints() <= workerConstraints) {
+        model.reset();
+        co_return;
+    }
+    auto proto = model->protoHandle();
+    model.reset();
+    auto releasing = runBlocking(loop, [proto = std::move(proto)]() mutable { proto.reset(); });
+    co_await releasing;
 }
 
 Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                             std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
                                             CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest,
-                                            std::optional<solver::Schedule> hint) {
+                                            std::optional<solver::Schedule> hint, YieldHook yield) {
     report(onPhase, "compile");
     std::optional<CompiledModel> model;
     bool noLegalSlot = false;
     try {
-        model.emplace(compileSchool(*school, false, hint));
+        model.emplace(compileSchool(*school, false, hint, yield));
     } catch (const NoLegalSlotError& error) {
         // The strict model has no solution; best effort leaves such sessions out.
         LogSink::write(std::string("[CPSAT] ") + error.what() + " — solving for the best effort instead");
@@ -61,16 +95,18 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     if (noLegalSlot) {
         answer.status = "INFEASIBLE";
     } else {
-        auto strict = native->solve(loop, model->serialize(), CpSatEngine::solveSeconds, shouldCancel);
+        auto strict = solveModel(*native, loop, *model, CpSatEngine::solveSeconds, shouldCancel);
         answer = co_await strict;
     }
     bool relaxed = false;
 
     if (answer.status == "INFEASIBLE") {
         report(onPhase, "get-best");
-        model.emplace(compileSchool(*school, true, hint));
+        auto releasing = releaseModel(loop, model);
+        co_await std::move(releasing);
+        model.emplace(compileSchool(*school, true, hint, yield));
         if (model->sessions().empty()) co_return std::nullopt;
-        auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestSeconds, shouldCancel);
+        auto best = solveModel(*native, loop, *model, CpSatEngine::getBestSeconds, shouldCancel);
         answer = co_await best;
         relaxed = true;
     } else if (!isSolvedStatus(answer.status) && model) {
@@ -78,8 +114,10 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
         const bool cancelled = shouldCancel && shouldCancel();
         if (cancelled && keepBest && keepBest()) {
             report(onPhase, "get-best-on-cancel");
-            model.emplace(compileSchool(*school, true, hint));
-            auto best = native->solve(loop, model->serialize(), CpSatEngine::getBestOnCancelSeconds, {});
+            auto releasing = releaseModel(loop, model);
+            co_await std::move(releasing);
+            model.emplace(compileSchool(*school, true, hint, yield));
+            auto best = solveModel(*native, loop, *model, CpSatEngine::getBestOnCancelSeconds, {});
             answer = co_await best;
         }
     }
@@ -95,6 +133,8 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
         line.append(", constraints=").append(std::to_string(model->numConstraints()));
         line.append(")");
         LogSink::write(line);
+        auto releasing = releaseModel(loop, model);
+        co_await std::move(releasing);
         co_return std::nullopt;
     }
 
@@ -104,6 +144,8 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     outcome.total = static_cast<int>(model->sessions().size());
     outcome.status = answer.status;
     outcome.relaxed = relaxed;
+    auto releasing = releaseModel(loop, model);
+    co_await std::move(releasing);
     co_return outcome;
 }
 
@@ -113,10 +155,10 @@ CpSatEngine::CpSatEngine(std::shared_ptr<CpSatExecutor> executor) : _executor(st
 
 Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared_ptr<School> school,
                                                      PhaseCallback onPhase, Query shouldCancel, Query keepBest,
-                                                     std::optional<solver::Schedule> hint) const {
+                                                     std::optional<solver::Schedule> hint, YieldHook yield) const {
     // The run holds its own copy of the executor, so the engine may go before the task is awaited.
     return runEngine(_executor, loop, std::move(school), std::move(onPhase), std::move(shouldCancel),
-                     std::move(keepBest), std::move(hint));
+                     std::move(keepBest), std::move(hint), std::move(yield));
 }
 
 void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
 #include "objects/model_fwd.h"
 #include "solver_v2/core/schedule.h"
 
@@ -47,9 +48,12 @@ public:
     // a placement starts from it, so it places at least as many sessions when given the time. A
     // session without any legal slot sends the run straight to best effort, which leaves it out.
     // A model over the memory budget fails the compile with ModelTooLargeError.
+    // The compile calls `yield` at its pause points (see ModelCompiler::setYieldHook); the model's
+    // bytes are made, and the answer read, on the worker that runs the native solve.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
                                             Query shouldCancel, Query keepBest,
-                                            std::optional<solver::Schedule> hint = std::nullopt) const;
+                                            std::optional<solver::Schedule> hint = std::nullopt,
+                                            YieldHook yield = {}) const;
 
     // The memory a compiled model may need (0: no limit); a process-wide setting.
     static void setModelMemoryBudget(std::uint64_t bytes);

@@ -18,7 +18,11 @@ CompiledModel::CompiledModel(std::shared_ptr<const operations_research::sat::CpM
     : _proto(std::move(proto)), _sessions(std::move(sessions)) {}
 
 std::vector<std::uint8_t> CompiledModel::serialize() const {
-    const std::string bytes = _proto->SerializeAsString();
+    return serialize(*_proto);
+}
+
+std::vector<std::uint8_t> CompiledModel::serialize(const operations_research::sat::CpModelProto& proto) {
+    const std::string bytes = proto.SerializeAsString();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 

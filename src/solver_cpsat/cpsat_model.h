@@ -55,6 +55,8 @@ struct CompiledSession {
     std::set<int> professorIds;
     std::set<int> roomIds;
     bool diverMain = false;
+    // The slots the session covers (at least 1).
+    int length = 1;
     // The not-placed variable of a best-effort compile, or -1.
     int notPlacedLit = -1;
 };
@@ -71,6 +73,9 @@ public:
 
     // The serialized CpModelProto handed to the native solver.
     std::vector<std::uint8_t> serialize() const;
+    // The message alone, shared: it never changes, so a worker may serialize it.
+    std::shared_ptr<const operations_research::sat::CpModelProto> protoHandle() const { return _proto; }
+    static std::vector<std::uint8_t> serialize(const operations_research::sat::CpModelProto& proto);
     int numVariables() const;
     int numConstraints() const;
 

@@ -162,11 +162,12 @@ Task<CpSatSolveResult> runSolve(Executor& loop, std::string path, std::shared_pt
     std::optional<CpSatSolveResult> result;
     std::exception_ptr failure;
     try {
+        // The answer is read on the worker too: a large model's solution is millions of values.
         auto native = runBlocking(loop, [loader, path, model = std::move(model), solveId, seconds] {
-            return FfiCpSatExecutor::_runNativeSolve(*loader, path, model, solveId, seconds);
+            return FfiCpSatExecutor::_decodeResponse(
+                FfiCpSatExecutor::_runNativeSolve(*loader, path, model, solveId, seconds));
         });
-        const std::vector<std::uint8_t> bytes = co_await native;
-        result = FfiCpSatExecutor::_decodeResponse(bytes);
+        result = co_await native;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -241,7 +241,16 @@ void ModelCompiler::_checkBudget() const {
 void ModelCompiler::_count(std::size_t terms) {
     ++_constraintCount;
     _termCount += terms;
+    if ((_constraintCount & 0xFF) == 0) _pause();
     if ((_constraintCount & 0x3FFF) == 0) _checkBudget();
+}
+
+void ModelCompiler::_pause() {
+    if (_yield.doesNothing()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - _lastPause < _pauseEvery) return;
+    _yield();
+    _lastPause = std::chrono::steady_clock::now();
 }
 
 void ModelCompiler::_addAtMostOne(const std::vector<int>& lits) {
@@ -361,6 +370,10 @@ ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool
         session.groupIds = fixed.groupIds;
         session.professorIds = fixed.professorIds;
         session.roomIds = fixed.roomIds;
+        try {
+            session.length = std::max(1, static_cast<int>(fixed.session->length()));
+        } catch (const std::exception&) {
+        }
         result.push_back(std::move(session));
     }
     return result;
@@ -644,11 +657,15 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _true = -1;
     _constraintCount = 0;
     _termCount = 0;
+    _lastPause = std::chrono::steady_clock::now();
 
     const auto collected = _collectSessions(school);
+    _pause();
     const auto occupancy = _collectOccupancy(school);
+    _pause();
     Sessions sessions;
     for (const auto& item : collected) {
+        _pause();
         auto candidates = _candidateSlots(item, school, occupancy);
         if (candidates.empty() && !_bestEffort) {
             throw NoLegalSlotError("Session " + item.key +
@@ -676,19 +693,26 @@ CompiledModel ModelCompiler::compile(const School& school) {
         session.professorIds = _professorIds(*item.adapter, item.groupLectures);
         session.roomIds = _bookedRoomIds(*item.adapter, item.groupLectures, school);
         session.diverMain = isDiverMainSession(*item.adapter);
+        session.length = std::max(1, item.adapter->slotLength());
         sessions.push_back(std::move(session));
     }
 
     _checkBudget();
     _addResourceConflicts(sessions);
     _checkBudget();
+    _pause();
     _addSameGlDaySpread(sessions, school);
+    _pause();
     _addDiverMatrix(sessions, school);
     _checkBudget();
+    _pause();
     _addRelations(sessions, school);
+    _pause();
     _addWishTermsAndHints(sessions, school);
+    _pause();
     _addProfileConstraints(sessions, school);
     _checkBudget();
+    _pause();
 
     if (!_objectiveTerms.empty()) {
         auto* objective = _proto->mutable_objective();
@@ -703,10 +727,13 @@ CompiledModel ModelCompiler::compile(const School& school) {
 
 std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {
     std::vector<UnplaceableSession> result;
+    _lastPause = std::chrono::steady_clock::now();
     const auto collected = _collectSessions(school);
+    _pause();
     const auto occupancy = _collectOccupancy(school);
     _fixed.clear();
     for (const auto& item : collected) {
+        _pause();
         // One legal slot is enough to know a session can be placed.
         if (_candidateSlots(item, school, occupancy, 1).empty())
             result.push_back({item.adapter->v1Session(), item.key});

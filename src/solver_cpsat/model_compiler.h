@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "exceptions/errors.h"
+#include "interfaces/yield_hook.h"
 #include "objects/model_fwd.h"
 #include "solver_cpsat/cpsat_model.h"
 #include "solver_v2/core/schedule.h"
@@ -58,10 +60,20 @@ public:
     std::uint64_t estimatedBytes() const;
 
     // A placement to start the search from (keys: document session ids as text): every session
-    // whose slot is one of its candidates gets that candidate hinted; a preferred slot is hinted
-    // only for sessions the schedule leaves out. In best effort the sessions it places are hinted
-    // as placed.
+    // whose slot is one of its candidates gets that candidate hinted; a session the schedule
+    // leaves out gets its preferred slot, else the first candidate the hinted sessions leave free
+    // (its groups, teachers and rooms), so the hint is complete where a free slot exists. In best
+    // effort the hinted sessions are hinted as placed, the others as not placed.
     void setHint(solver::Schedule hint) { _hint = std::move(hint); }
+
+    // Called while compiling, once `every` has passed since the last call, at the compile's pause
+    // points (between sessions, resources, teachers and every few hundred constraints), so the
+    // window stays alive on a large school. A hook that throws ends the compile with its exception.
+    static constexpr std::chrono::milliseconds pauseInterval{10};
+    void setYieldHook(YieldHook hook, std::chrono::steady_clock::duration every = pauseInterval) {
+        _yield = std::move(hook);
+        _pauseEvery = every;
+    }
 
     // Throws NoLegalSlotError "Session <key> has no legal slot (...)" when not best effort and a
     // collected session has no candidate; in best effort such a session can only be unplaced.
@@ -116,6 +128,8 @@ private:
     // Counts a constraint of `terms` literals and, every few thousand, checks the budget.
     void _count(std::size_t terms);
     void _checkBudget() const;
+    // Calls the yield hook when pauseInterval has passed since the last call.
+    void _pause();
     void _forbidPair(int a, int b) { _addClause({_not(a), _not(b)}); }
     // A new variable true exactly when one of the literals is true.
     int _orOf(const std::string& name, const std::vector<int>& lits);
@@ -164,6 +178,8 @@ private:
     std::optional<int> _dayUsedVar(const std::vector<const CompiledSession*>& sessions, int day,
                                    const std::string& tag);
     void _addWishTermsAndHints(const Sessions& sessions, const School& school);
+    // Gives every session without a hinted candidate the first one its resources leave free.
+    void _completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen) const;
     void _addProfileConstraints(const Sessions& sessions, const School& school);
     void _addProfessorProfiles(const Sessions& sessions, const School& school);
     void _addLectureProfiles(const Sessions& sessions);
@@ -187,6 +203,9 @@ private:
     std::uint64_t _constraintCount = 0;
     std::uint64_t _termCount = 0;
     std::optional<solver::Schedule> _hint;
+    YieldHook _yield;
+    std::chrono::steady_clock::duration _pauseEvery = pauseInterval;
+    std::chrono::steady_clock::time_point _lastPause;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -6,6 +6,7 @@
 
 #include "objects/professor.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/profiles/profile.h"
 #include "objects/school.h"
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/model_compiler.h"
@@ -21,6 +22,7 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
     if (!main) return;
     const int days = main->getDays();
     for (const auto& professor : school.professors()) {
+        _pause();
         if (!professor) continue;
         std::shared_ptr<ProfessorProfile> profile;
         try {
@@ -57,6 +59,7 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
         std::vector<int> weeklyVars;
         std::vector<std::int64_t> weeklyMinutes;
         for (int day = 0; day < days; ++day) {
+            _pause();
             const int n = main->getNumSlots(day);
             std::vector<std::int64_t> start(n), end(n);
             std::vector<bool> teaching(n);
@@ -149,7 +152,17 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
                     vars.push_back(*span[k]);
                     minutes.push_back(end[k] - start[k]);
                 }
-                if (dailyMinutes > 0) _addWeightedLinear(vars, minutes, 0, dailyMinutes);
+                // The daily stay runs by the clock from the first lesson's start to the last one's
+                // end (dailyStayTooLong): two busy slots too far apart may not both be taught.
+                if (dailyMinutes > 0) {
+                    for (int k = 0; k < n; ++k) {
+                        if (!busy[k]) continue;
+                        for (int l = k + 1; l < n; ++l) {
+                            if (!busy[l] || (_isTrue(*busy[k]) && _isTrue(*busy[l]))) continue;
+                            if (dailyStayTooLong(start[k], end[l], dailyMinutes)) _forbidPair(*busy[k], *busy[l]);
+                        }
+                    }
+                }
                 weeklyVars.insert(weeklyVars.end(), vars.begin(), vars.end());
                 weeklyMinutes.insert(weeklyMinutes.end(), minutes.begin(), minutes.end());
             }

@@ -79,6 +79,7 @@ void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
     }
     std::vector<int> running;
     for (const auto& [resource, list] : holders) {
+        _pause();
         if (list.size() < 2) continue;
         std::map<int, std::vector<Use>> byDay;
         for (const auto index : list) {
@@ -121,6 +122,7 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
         list.push_back(&session);
     }
     for (const auto& id : order) {
+        _pause();
         const auto& list = byLecture[id];
         for (std::size_t i = 0; i < list.size(); ++i) {
             for (std::size_t j = i + 1; j < list.size(); ++j) _forbidSameDay(*list[i], *list[j]);
@@ -292,8 +294,18 @@ void ModelCompiler::_addRelations(const Sessions& sessions, const School& school
 void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School& school) {
     const auto collections = school.timeCollections();
     const auto first = collections.empty() ? nullptr : collections.front();
-    std::vector<int> hinted;
-    for (const auto& session : sessions) {
+    // The candidate each session is hinted at, or none.
+    std::vector<std::optional<std::size_t>> chosen(sessions.size());
+    const auto candidateAt = [](const CompiledSession& session, int day,
+                                int startMinute) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < session.candidates.size(); ++i) {
+            if (session.candidates[i].day == day && session.candidates[i].startMinute == startMinute) return i;
+        }
+        return std::nullopt;
+    };
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+        _pause();
+        const auto& session = sessions[s];
         const auto& document = session.adapter->v1Session();
         auto collection = document ? collectionOf(*document) : nullptr;
         if (!collection) collection = first;
@@ -317,23 +329,22 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
             if (weight > 0) _addTerm(session.lits[i], weight);
         }
         if (_hint && _hint->contains(session.key)) {
-            const auto slot = _hint->slotOf(session.key);
-            for (std::size_t i = 0; slot && i < session.candidates.size(); ++i) {
-                if (session.candidates[i].day == slot->dayOfWeek() &&
-                    session.candidates[i].startMinute == slot->startMinute()) {
-                    hinted.push_back(session.lits[i]);
-                    if (session.notPlacedLit >= 0) hinted.push_back(_not(session.notPlacedLit));
-                    break;
-                }
-            }
+            if (const auto slot = _hint->slotOf(session.key))
+                chosen[s] = candidateAt(session, slot->dayOfWeek(), slot->startMinute());
         } else if (const auto& preferred = session.adapter->preferredSlot()) {
-            for (std::size_t i = 0; i < session.candidates.size(); ++i) {
-                if (session.candidates[i].day == preferred->dayOfWeek() &&
-                    session.candidates[i].startMinute == preferred->startMinute()) {
-                    hinted.push_back(session.lits[i]);
-                    break;
-                }
-            }
+            chosen[s] = candidateAt(session, preferred->dayOfWeek(), preferred->startMinute());
+        }
+    }
+    if (_hint) _completeHint(sessions, chosen);
+
+    std::vector<int> hinted;
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+        const auto& session = sessions[s];
+        if (chosen[s]) {
+            hinted.push_back(session.lits[*chosen[s]]);
+            if (session.notPlacedLit >= 0) hinted.push_back(_not(session.notPlacedLit));
+        } else if (_hint && session.notPlacedLit >= 0) {
+            hinted.push_back(session.notPlacedLit);
         }
     }
     if (hinted.empty()) return;
@@ -342,6 +353,44 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
         // A hint names variables; a negative literal hints its variable false.
         hint->add_vars(lit >= 0 ? lit : _not(lit));
         hint->add_values(lit >= 0 ? 1 : 0);
+    }
+}
+
+// The heuristic places lecture sessions only: a movable meeting (or a session its placement left
+// out) gets the first candidate whose groups, teachers and rooms the hinted sessions leave free,
+// so a strict solve starts from a complete placement. One that finds none stays unhinted (best
+// effort hints it not placed).
+void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen) const {
+    std::map<std::pair<int, int>, std::vector<CandidateSlot>> taken;
+    const auto forEachResource = [](const CompiledSession& session, const auto& visit) {
+        for (const int id : session.groupIds) visit(std::pair<int, int>{0, id});
+        for (const int id : session.professorIds) visit(std::pair<int, int>{1, id});
+        for (const int id : session.roomIds) visit(std::pair<int, int>{2, id});
+    };
+    const auto take = [&](const CompiledSession& session, const CandidateSlot& slot) {
+        forEachResource(session, [&](const std::pair<int, int>& key) { taken[key].push_back(slot); });
+    };
+    const auto isFree = [&](const CompiledSession& session, const CandidateSlot& slot) {
+        bool open = true;
+        forEachResource(session, [&](const std::pair<int, int>& key) {
+            const auto found = taken.find(key);
+            if (found == taken.end()) return;
+            for (const auto& other : found->second) open = open && !overlaps(slot, other);
+        });
+        return open;
+    };
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+        if (chosen[s]) take(sessions[s], sessions[s].candidates[*chosen[s]]);
+    }
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+        if (chosen[s]) continue;
+        const auto& session = sessions[s];
+        for (std::size_t i = 0; i < session.candidates.size(); ++i) {
+            if (!isFree(session, session.candidates[i])) continue;
+            chosen[s] = i;
+            take(session, session.candidates[i]);
+            break;
+        }
     }
 }
 

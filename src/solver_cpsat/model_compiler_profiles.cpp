@@ -95,6 +95,7 @@ void ModelCompiler::_addProfessorProfiles(const Sessions& sessions, const School
     const auto main = school.getTimeCollection();
     const int days = main ? main->getDays() : 5;
     for (const auto& professor : school.professors()) {
+        _pause();
         if (!professor) continue;
         std::shared_ptr<ProfessorProfile> profile;
         try {
@@ -131,15 +132,33 @@ void ModelCompiler::_addProfessorProfiles(const Sessions& sessions, const School
             _addLinear(lits, 0, maxSessions);
         }
         if (maxDaily > 0 || minDaily > 0) {
-            const auto byDay = literalsByDay(all);
+            // A day's sessions count in slots (daySessionWeight), as validation counts them.
+            std::vector<std::pair<int, std::pair<std::vector<int>, std::vector<std::int64_t>>>> byDay;
+            for (const auto* session : all) {
+                const auto weight = daySessionWeight(session->length);
+                for (std::size_t c = 0; c < session->candidates.size(); ++c) {
+                    const int day = session->candidates[c].day;
+                    auto found =
+                        std::find_if(byDay.begin(), byDay.end(), [day](const auto& e) { return e.first == day; });
+                    if (found == byDay.end()) {
+                        byDay.emplace_back(day, std::pair<std::vector<int>, std::vector<std::int64_t>>());
+                        found = byDay.end() - 1;
+                    }
+                    found->second.first.push_back(session->lits[c]);
+                    found->second.second.push_back(weight);
+                }
+            }
             std::vector<std::pair<int, int>> teaching;
             if (minDaily > 0) teaching = _dayUsedVars(all, p + "md");
-            for (const auto& [day, lits] : byDay) {
-                if (maxDaily > 0) _addLinear(lits, 0, maxDaily);
+            for (const auto& [day, weighted] : byDay) {
+                const auto& [lits, weights] = weighted;
+                if (maxDaily > 0) _addWeightedLinear(lits, weights, 0, maxDaily);
                 if (minDaily > 0) {
+                    std::int64_t reach = 0;
+                    for (const auto weight : weights) reach += weight;
                     const auto indicator = std::find_if(teaching.begin(), teaching.end(),
                                                         [d = day](const auto& e) { return e.first == d; });
-                    _addLinear(lits, minDaily, static_cast<std::int64_t>(lits.size()), indicator->second);
+                    _addWeightedLinear(lits, weights, minDaily, reach, indicator->second);
                 }
             }
         }
@@ -186,6 +205,7 @@ void ModelCompiler::_addLectureProfiles(const Sessions& sessions) {
         list.push_back(&session);
     }
     for (const auto& id : order) {
+        _pause();
         const auto& movable = byLecture[id];
         const auto groupLecture = movable.front()->groupLecture;
         std::shared_ptr<LectureProfile> profile;

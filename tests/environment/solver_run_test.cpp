@@ -1,8 +1,10 @@
 #include "environment/solver_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "proto/cp_model.pb.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/cpsat_model.h"
 #include "solver_cpsat/ffi_executor.h"
@@ -50,8 +53,9 @@ std::vector<std::string> entriesOf(const solver::Schedule& schedule) {
     return entries;
 }
 
-// Four groups, three shared teachers, a week of 3 × 4 slots nearly full.
-std::shared_ptr<School> busyWeekSchool() {
+// Four groups, three shared teachers, a week of 3 × 4 slots nearly full. With a meeting, teacher 4
+// also teaches group 1 twice and holds a movable meeting (session 100), which only CP-SAT places.
+std::shared_ptr<School> busyWeekSchool(bool withMeeting = false) {
     SchoolPlan plan;
     plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
     int session = 1;
@@ -62,6 +66,10 @@ std::shared_ptr<School> busyWeekSchool() {
             plan.lecture(lecture, g, {1 + (g + l) % 3});
             for (int k = 0; k < 3; ++k) plan.session(session++, lecture);
         }
+    }
+    if (withMeeting) {
+        plan.teacher(4).lecture(19, 1, {4}).session(session, 19).session(session + 1, 19);
+        plan.meeting(1, {4}, {100});
     }
     return plan.build();
 }
@@ -181,22 +189,36 @@ CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds)
     return result ? *result : CpSatSolveResult{"ERROR", {}};
 }
 
-TEST(SolverRunPath, BestEffortHandedACompleteHintPlacesEverySession) {
-    // The heuristic's complete placement is the hint; the best-effort solve starts from it and
-    // keeps every session.
-    const auto school = busyWeekSchool();
+TEST(SolverRunPath, ACompileHandedTheHeuristicsPlacementHintsEverySessionAndIsSolvedWhole) {
+    // The heuristic's complete placement is the hint; the movable meeting it does not place gets
+    // a slot its teacher has free, so the hint is complete. Strict and best-effort solves start
+    // from it and keep every session.
+    const auto school = busyWeekSchool(true);
     SolverRun run(school);
     run.collect();
     const auto heuristic = heuristicOf(run);
     ASSERT_TRUE(heuristic && heuristic->schedule);
     ASSERT_EQ(heuristic->placed, heuristic->total);
-    ModelCompiler compiler(true);
-    compiler.setHint(heuristic->schedule->copy());
-    const auto model = compiler.compile(*school);
-    const auto answer = solveWithOurLibrary(model, 20.0);
-    ASSERT_TRUE(answer.status == "OPTIMAL" || answer.status == "FEASIBLE") << answer.status;
-    EXPECT_EQ(model.decode(answer.values).size(), model.sessions().size());
-    EXPECT_EQ(static_cast<int>(model.sessions().size()), heuristic->total);
+    ASSERT_FALSE(heuristic->schedule->contains("100"));
+    for (const bool bestEffort : {false, true}) {
+        ModelCompiler compiler(bestEffort);
+        compiler.setHint(heuristic->schedule->copy());
+        const auto model = compiler.compile(*school);
+        ASSERT_EQ(static_cast<int>(model.sessions().size()), heuristic->total + 1) << "the meeting too";
+        const auto& hint = model.proto().solution_hint();
+        std::set<int> hintedTrue;
+        for (int i = 0; i < hint.vars_size(); ++i) {
+            if (hint.values(i) == 1) hintedTrue.insert(hint.vars(i));
+        }
+        for (const auto& session : model.sessions()) {
+            EXPECT_TRUE(std::any_of(session.lits.begin(), session.lits.end(),
+                                    [&](int lit) { return hintedTrue.count(lit) != 0; }))
+                << "session " << session.key << " is hinted (best effort " << bestEffort << ")";
+        }
+        const auto answer = solveWithOurLibrary(model, 20.0);
+        ASSERT_TRUE(answer.status == "OPTIMAL" || answer.status == "FEASIBLE") << answer.status;
+        EXPECT_EQ(model.decode(answer.values).size(), model.sessions().size()) << "best effort " << bestEffort;
+    }
 }
 
 TEST(SolverRunPath, ASessionWithoutALegalSlotIsLeftOutByBestEffort) {

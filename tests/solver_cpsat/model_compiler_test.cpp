@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "exceptions/errors.h"
+#include "interfaces/yield_hook.h"
 #include "objects/professor.h"
 #include "objects/profiles/professor_profile.h"
 #include "solver_cpsat/model_compiler_fixture.h"
@@ -53,6 +55,25 @@ TEST(ModelCompilerCompile, SessionWithoutLegalSlotFailsStrictAndIsUnplacedInBest
     ASSERT_EQ(unplaceable.size(), 1u);
     EXPECT_EQ(unplaceable[0].sessionId, "5");
     EXPECT_EQ(unplaceable[0].session, school->findSessionById("5"));
+}
+
+TEST(ModelCompilerCompile, PausesAtItsPausePointsAndAThrowingHookEndsTheCompile) {
+    SchoolPlan plan;
+    plan.grid(gridJson(5, hourSlots(4))).teacher(1).teacher(2).group(11).group(12);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {2});
+    for (int id = 1; id <= 8; ++id) plan.session(id, id <= 4 ? 21 : 22);
+    const auto school = plan.build();
+
+    int pauses = 0;
+    ModelCompiler counted;
+    counted.setYieldHook(YieldHook([&pauses] { ++pauses; }), std::chrono::steady_clock::duration::zero());
+    const auto model = counted.compile(*school);
+    EXPECT_GE(pauses, static_cast<int>(model.sessions().size())) << "at least once per session";
+    EXPECT_EQ(model.numConstraints(), compileSchool(*school).numConstraints()) << "pausing changes nothing";
+
+    ModelCompiler stopped;
+    stopped.setYieldHook(YieldHook([] { throw OperationCancelled(); }), std::chrono::steady_clock::duration::zero());
+    EXPECT_THROW(stopped.compile(*school), OperationCancelled);
 }
 
 TEST(ModelCompilerCompile, NamesStructureAndParsingBack) {

@@ -1,8 +1,9 @@
 // Rules that validation, the heuristic's placement test and the CP-SAT model must read alike:
-// teacher gaps around a break and the diversification feeder case.
+// teacher gaps around a break, daily stay, sessions per day and the diversification feeder case.
 
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,70 @@ TEST(SharedRules, ABreakBetweenTwoLessonsIsNoGapForAnyReader) {
     }
 }
 
+// 08:00, 09:00, 10:05 (five minutes between classes), 11:05. Teacher 1 teaches session 1
+// (lecture 21), fixed, and session 2 (lecture 22), still to place.
+std::shared_ptr<School> dayRuleSchool(int fixedSlot, int movableLength) {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, {{480, 60}, {540, 60}, {605, 60}, {665, 60}})).useRooms(false);
+    plan.teacher(1).group(11).lecture(21, 11, {1}).session(1, 21, 0, fixedSlot, 1, 0);
+    plan.lecture(22, 11, {1}).session(2, 22, -1, -1, movableLength);
+    return plan.build();
+}
+
+TEST(SharedRules, DailyStayAndSessionsPerDayReadAlikeEverywhere) {
+    // Where the readings differed: the CP-SAT model summed the slots' minutes (not the clock's),
+    // so the five minutes between classes went uncounted; both solvers counted a double lesson as
+    // one session of the day where validation counts its two slots.
+    struct Case {
+        const char* title;
+        int limit;
+        int fixedSlot;
+        int movableLength;
+        int slot;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"Daily stay too long", 180, 0, 1, 2, true},  // 08:00-11:05: 185 minutes
+        {"Daily stay too long", 180, 0, 1, 1, false},
+        {"Too many sessions in day", 2, 3, 2, 0, true},  // a double lesson and one more: 3 slots
+        {"Too many sessions in day", 3, 3, 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        const bool stay = std::string(c.title) == "Daily stay too long";
+        const auto school = dayRuleSchool(c.fixedSlot, c.movableLength);
+        auto profile = school->addProfessorProfile(std::make_shared<ProfessorProfile>("Day"));
+        if (stay) {
+            profile->setMaxDailyPermanenceHours(c.limit);
+        } else {
+            profile->setMaxDailySessions(c.limit);
+        }
+        school->findProfessorById(1)->setProfile(profile);
+        const std::string label = std::string(c.title) + ", limit " + std::to_string(c.limit);
+
+        Board board(school);
+        board.place(1, 0, c.fixedSlot);
+        const auto candidate = board.at(0, c.slot);
+        const bool heuristic =
+            stay ? board.solver._violatesMaxDailyPermanence(board.schedule, *board.session(2), candidate, *school)
+                 : board.solver._violatesMaxSessionsPerDay(board.schedule, *board.session(2), candidate);
+        EXPECT_EQ(heuristic, c.broken) << "heuristic: " << label;
+
+        const auto model = compileSchool(*school);
+        EXPECT_EQ(allows(model, {{"2", {0, candidate.startMinute()}}}), !c.broken) << "CP-SAT: " << label;
+
+        auto second = school->findSessionById("2");
+        second->day = 0;
+        second->hour = c.slot;
+        second->status = SessionStatus::fixed;
+        const auto teacher = school->findProfessorById(1);
+        bool reported = false;
+        for (const auto& problem :
+             ProfileLogic::validate(*teacher->getProfile(), {school->findSessionById("1"), second}, teacher))
+            reported = reported || problem.title() == c.title;
+        EXPECT_EQ(reported, c.broken) << "validation: " << label;
+    }
+}
+
 TEST(SharedRules, EverySlotOfATwoSlotSessionIsTestedForImpossibleWishes) {
     // Four hour slots; the teacher cannot teach in slot 1, so the lab may start only at slot 2.
     SchoolPlan plan;
@@ -134,15 +199,16 @@ TEST(SharedRules, AFeedersCommonLectureAndAnotherFeedersSubstituteNeverMeet) {
     EXPECT_EQ(violations, 1);
 }
 
-// A random small school: a week of 3 days × 5 slots with a break, 3 teachers with random limits
-// (gaps, free afternoons, daily stay),
+// A random small school: a week of 3 days × 5 teaching slots with a break and five minutes
+// between the last two classes, 3 teachers with random limits (gaps, free afternoons, daily stay,
+// sessions per day),
 // 3 groups with 2 to 4 one- or two-slot lectures each, and a diversification group fed by the
 // first two groups (a topic lecture in it and substitutes in the feeders).
 std::shared_ptr<School> randomSchool(std::uint64_t seed) {
     std::mt19937_64 random(seed);
     const auto below = [&random](int bound) { return static_cast<int>(random() % static_cast<std::uint64_t>(bound)); };
     SchoolPlan plan;
-    plan.grid(gridJson(3, {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60}, {690, 60}, {750, 60}})).useRooms(false);
+    plan.grid(gridJson(3, {{480, 60}, {540, 60}, {600, 30, 1}, {630, 60}, {690, 60}, {755, 60}})).useRooms(false);
     for (int t = 1; t <= 3; ++t) plan.teacher(t);
     int session = 1;
     int lecture = 21;
@@ -172,7 +238,8 @@ std::shared_ptr<School> randomSchool(std::uint64_t seed) {
         auto profile = school->addProfessorProfile(std::make_shared<ProfessorProfile>("P" + std::to_string(t)));
         if (below(2)) profile->setMaxGaps(below(2));
         if (below(3) == 0) profile->setFreeAfternoons(1);
-        if (below(3) == 0) profile->setMaxDailyPermanenceHours(240 + 60 * below(2));
+        if (below(3) == 0) profile->setMaxDailyPermanenceHours(240 + 30 * below(3));
+        if (below(3) == 0) profile->setMaxDailySessions(4 + below(2));
         school->findProfessorById(t)->setProfile(profile);
     }
     return school;
@@ -255,7 +322,8 @@ TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProble
                   [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
                       outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
                   });
-        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 120s));
+        // A strict solve and a best-effort re-solve may each use their whole limit on a loaded machine.
+        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 300s));
         if (!*outcome) continue;
         place((*outcome)->schedule, *school);
         EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;

@@ -108,4 +108,18 @@ int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collect
 // minute and the morning when it starts before it. Validation and both solvers read it so.
 int dayPartThreshold(const std::optional<MVTime>& own, const TimeCollection& collection);
 
+// A teacher's sessions in a day are counted in slots: a session weighs the slots it covers (at
+// least 1), so a double lesson is two of the day's sessions. Validation, the heuristic's
+// placement test and the CP-SAT model all count and compare them through these.
+std::int64_t daySessionWeight(std::int64_t lengthInSlots);
+// More than the day's limit; a limit of 0 or less is none.
+bool tooManySessionsInDay(std::int64_t count, std::int64_t limit);
+// A day that holds sessions but fewer than the minimum; a minimum of 0 or less is none.
+bool tooFewSessionsInDay(std::int64_t count, std::int64_t minimum);
+
+// A teacher's daily stay runs from the start of the day's first lesson to the end of its last, in
+// minutes of the clock: breaks, lunch and the time between slots count. Longer than the limit
+// (minutes; 0 or less is none) is too long. Validation, the heuristic and the CP-SAT model ask this.
+bool dailyStayTooLong(std::int64_t firstStart, std::int64_t lastEnd, std::int64_t limitMinutes);
+
 }  // namespace morvalen

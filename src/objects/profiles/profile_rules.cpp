@@ -1,5 +1,6 @@
 #include "objects/profiles/profile_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "objects/profiles/profile.h"
@@ -148,6 +149,22 @@ int gapSlotsAfterPlacing(const UsageMatrix& usage, const TimeCollection& collect
     if (slot < first) return gaps + freeTeachingSlotsBetween(usage, collection, day, slot, first);
     if (slot > last) return gaps + freeTeachingSlotsBetween(usage, collection, day, last, slot);
     return gaps;
+}
+
+std::int64_t daySessionWeight(std::int64_t lengthInSlots) {
+    return std::max<std::int64_t>(lengthInSlots, 1);
+}
+
+bool tooManySessionsInDay(std::int64_t count, std::int64_t limit) {
+    return limit > 0 && count > limit;
+}
+
+bool tooFewSessionsInDay(std::int64_t count, std::int64_t minimum) {
+    return minimum > 0 && count > 0 && count < minimum;
+}
+
+bool dailyStayTooLong(std::int64_t firstStart, std::int64_t lastEnd, std::int64_t limitMinutes) {
+    return limitMinutes > 0 && firstStart < lastEnd && lastEnd - firstStart > limitMinutes;
 }
 
 int dayPartThreshold(const std::optional<MVTime>& own, const TimeCollection& collection) {

@@ -240,7 +240,20 @@ bool ClusterSolver::_violatesMaxSessionsPerDay(const Schedule& schedule, const S
     return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
         if (!profile.maxSessionsDayItem()) return false;
         const auto limit = profile.maxDailySessions();
-        return limit >= 1 && _countSessionsOnDay(schedule, slot.dayOfWeek(), _teacherPredicate(teacher.id)) >= limit;
+        if (limit < 1) return false;
+        // Counted in slots, as validation counts a teacher's day.
+        const auto matches = _teacherPredicate(teacher.id);
+        std::int64_t load = daySessionWeight(session.slotLength());
+        const auto& entries = schedule.assignments();
+        const auto& days = schedule.entryDays();
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (days[k] != slot.dayOfWeek()) continue;
+            const auto view = _view(entries[k]);
+            if (!view.session || !matches(*view.session, view.facts)) continue;
+            load +=
+                daySessionWeight(view.facts && view.facts->valid ? view.facts->slotLength : view.session->slotLength());
+        }
+        return tooManySessionsInDay(load, limit);
     });
 }
 
@@ -275,7 +288,7 @@ bool ClusterSolver::_violatesMaxDailyPermanence(const Schedule& schedule, const 
             start = std::min(start, span->first);
             end = std::max(end, span->second);
         }
-        return end - start > limit;
+        return dailyStayTooLong(start, end, limit);
     });
 }
 

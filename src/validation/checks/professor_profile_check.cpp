@@ -210,7 +210,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 texts.problemProfileLogicSessionsNotCompactDesc(shown, gaps), ProblemType::profileMaxGaps);
         guarded("DEBUG: Error reading maxDailySessions: ", [&] {
             const auto limit = profile.maxDailySessions();
-            if (limit > 0 && count > limit)
+            if (tooManySessionsInDay(count, limit))
                 add(texts.problemProfileLogicTooManySessionsInDayTitle(),
                     texts.problemProfileLogicTooManySessionsInDayDesc(shown, count, limit),
                     ProblemType::profileMaxSessionsDay);
@@ -221,7 +221,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 texts.problemProfileLogicTooManyGapsDesc(shown, gaps, maxGaps), ProblemType::profileMaxGaps);
         guarded(nullptr, [&] {
             const auto minimum = profile.minDailySessions();
-            if (minimum > 0 && count < minimum)
+            if (tooFewSessionsInDay(count, minimum))
                 add(texts.problemProfileLogicTooFewSessionsInDayTitle(),
                     texts.problemProfileLogicTooFewSessionsInDayDesc(shown, count, minimum),
                     ProblemType::profileMaxSessionsDay);
@@ -297,7 +297,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 const auto end = last->getStartMinutes() + last->getDurationMinutes();
                 latest = std::max(latest.value_or(end), end);
             }
-            if (earliest && latest && *earliest<*latest&& * latest - *earliest> limit)
+            if (earliest && latest && dailyStayTooLong(*earliest, *latest, limit))
                 add(texts.problemProfileLogicDailyStayTooLongTitle(),
                     texts.problemProfileLogicDailyStayTooLongDesc(day + 1, durationText(*latest - *earliest),
                                                                   durationText(limit)),
