@@ -70,7 +70,15 @@ Task<void> DataEnvironment::validateTimetable() {
 }
 
 Task<void> DataEnvironment::_performValidation() {
-    _problems.clear();
+    // The last check's list stands while the walk gives way to the window (Solve reads it); what
+    // is added meanwhile (a failed back-up) stays after the new list.
+    const std::size_t previousCount = _problems.size();
+    const auto replacePrevious = [this, previousCount](std::vector<TimetableProblem> fresh) {
+        const auto keptFrom =
+            _problems.begin() + static_cast<std::ptrdiff_t>(std::min(previousCount, _problems.size()));
+        for (auto it = keptFrom; it != _problems.end(); ++it) fresh.push_back(std::move(*it));
+        _problems = std::move(fresh);
+    };
     _hasValidated = true;
 
     std::vector<TimetableProblem> result;
@@ -85,8 +93,10 @@ Task<void> DataEnvironment::_performValidation() {
     }
     if (failed) {
         LogSink::write("Validation check failed: " + failure);
-        _problems.emplace_back("Validation Check Failed", "A validation check encountered an error: " + failure,
+        std::vector<TimetableProblem> failedRun;
+        failedRun.emplace_back("Validation Check Failed", "A validation check encountered an error: " + failure,
                                _school, ProblemDetails{.severity = ProblemSeverity::error});
+        replacePrevious(std::move(failedRun));
         co_return;
     }
 
@@ -96,12 +106,12 @@ Task<void> DataEnvironment::_performValidation() {
             ProblemDetails{
                 .entityType = "school", .problemType = ProblemType::none, .severity = ProblemSeverity::warning});
     }
-    for (auto& problem : result) _problems.push_back(std::move(problem));
     // A walk that gave way to the window may have seen the school half edited: the edits made
     // meanwhile call for another check, as edits after a check do.
     if (_validationEngine->yieldedInLastRun() && _changeCount != changesAtStart) {
-        _problems.push_back(recheckRequiredProblem(_school));
+        result.push_back(recheckRequiredProblem(_school));
     }
+    replacePrevious(std::move(result));
 }
 
 void DataEnvironment::startAutoValidation() {

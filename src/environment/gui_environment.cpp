@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include "services/localization/lookup_s.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
+#include "validation/validation_engine.h"
 #include "validation/validation_setup.h"
 
 namespace morvalen {
@@ -45,6 +47,16 @@ bool containsPermission(std::string message) {
     std::transform(message.begin(), message.end(), message.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return message.find("permission") != std::string::npos;
+}
+
+// The app's hook (it pumps pending events) between the entities of a long Check or periodic
+// re-check, so the window keeps painting. The user may close the document meanwhile: its walk
+// then ends at once, and the close waits for that before the document goes.
+void installCheckYieldHook(DataEnvironment& document, const YieldHook& pump) {
+    document.validationEngine().setYieldHook(YieldHook([&document, pump] {
+        pump();
+        if (document.isDisposed()) throw OperationCancelled();
+    }));
 }
 
 }  // namespace
@@ -199,6 +211,7 @@ Task<std::shared_ptr<DataEnvironment>> GUIEnvironment::createDataEnvironment(std
     ValidationSetup::configure(*document);
     if (!_solverYieldHook.doesNothing()) {
         document->setSolverYieldHook(_solverYieldHook);
+        installCheckYieldHook(*document, _solverYieldHook);
     }
     _documents.push_back(document);
     _activeDocument = document;
@@ -553,6 +566,10 @@ Task<void> GUIEnvironment::_release(std::shared_ptr<DataEnvironment> document) {
     auto stopping = document->stopSolverRun();
     co_await stopping;
     document->dispose();
+    // A check that gave way to the window (where the user closed the document) ends at its next
+    // yield; the document is kept until its walk is over.
+    Executor& executor = _executor;
+    while (document->isValidating()) co_await sleepFor(executor, std::chrono::milliseconds(10));
 }
 
 Task<void> GUIEnvironment::closeDocumentWindow(std::shared_ptr<DocumentWindow> window) {
@@ -623,6 +640,7 @@ Task<bool> GUIEnvironment::saveDocumentAs(std::shared_ptr<DataEnvironment> docum
     ValidationSetup::configure(*replacement);
     if (!_solverYieldHook.doesNothing()) {
         replacement->setSolverYieldHook(_solverYieldHook);
+        installCheckYieldHook(*replacement, _solverYieldHook);
     }
     // The solver's unconfirmed placements were written with the file; they stay to be confirmed.
     if (document->hasPendingSolution()) {

@@ -17,6 +17,7 @@
 #include "objects/meeting.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/student_group.h"
@@ -316,7 +317,15 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
         }
         if (school) {
             try {
-                for (const auto& lecture : school->getGroupLectures()) {
+                // Within a look-up scope only the lectures that may take this room are asked.
+                std::vector<std::shared_ptr<GroupLecture>> everyLecture;
+                const std::vector<std::shared_ptr<GroupLecture>>* lectures = &everyLecture;
+                if (auto* lookups = SchoolLookups::of(*school)) {
+                    lectures = &lookups->groupLecturesNearRoom(id);
+                } else {
+                    everyLecture = school->getGroupLectures();
+                }
+                for (const auto& lecture : *lectures) {
                     if (!lecture) continue;
                     try {
                         if (!_lectureUsesThisRoom(*lecture)) continue;

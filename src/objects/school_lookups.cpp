@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <string>
 
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -171,6 +173,56 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
     static const std::vector<std::shared_ptr<GroupLecture>> none;
     const auto found = _lecturesOfProfessor->find(std::to_string(professorId));
     return found == _lecturesOfProfessor->end() ? none : found->second;
+}
+
+const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesNearRoom(std::int64_t roomId) {
+    if (const auto found = _lecturesNearRoom.find(roomId); found != _lecturesNearRoom.end()) return found->second;
+    const auto& lectures = groupLectures();
+    if (!_lecturePositionsByRoom) {
+        _lecturePositionsByRoom.emplace();
+        for (std::size_t position = 0; position < lectures.size(); ++position) {
+            const auto& lecture = lectures[position];
+            if (!lecture) continue;
+            if (dynamic_cast<const GroupMultiLecture*>(lecture.get())) {
+                _lecturePositionsNearEveryRoom.push_back(position);
+                continue;
+            }
+            std::vector<std::string> texts;
+            try {
+                texts = lecture->roomIDs();
+                if (const auto* sub = dynamic_cast<const GroupSubLecture*>(lecture.get())) {
+                    texts.insert(texts.end(), sub->subRoomIDs().begin(), sub->subRoomIDs().end());
+                }
+                if (const auto course = lecture->courseLecture()) {
+                    texts.insert(texts.end(), course->roomIDs().begin(), course->roomIDs().end());
+                }
+                if (const auto group = lecture->studentGroup()) {
+                    for (const auto& room : group->getRooms())
+                        if (room) texts.push_back(std::to_string(room->id));
+                }
+            } catch (const std::exception&) {
+                // A lecture whose rooms cannot be read is asked by every room, as in the plain walk.
+                _lecturePositionsNearEveryRoom.push_back(position);
+                continue;
+            }
+            std::sort(texts.begin(), texts.end());
+            texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+            for (const auto& text : texts) (*_lecturePositionsByRoom)[text].push_back(position);
+        }
+    }
+    std::vector<std::size_t> positions = _lecturePositionsNearEveryRoom;
+    if (const auto named = _lecturePositionsByRoom->find(std::to_string(roomId));
+        named != _lecturePositionsByRoom->end()) {
+        std::vector<std::size_t> merged;
+        merged.reserve(positions.size() + named->second.size());
+        std::merge(positions.begin(), positions.end(), named->second.begin(), named->second.end(),
+                   std::back_inserter(merged));
+        positions = std::move(merged);
+    }
+    std::vector<std::shared_ptr<GroupLecture>> near;
+    near.reserve(positions.size());
+    for (const auto position : positions) near.push_back(lectures[position]);
+    return _lecturesNearRoom.emplace(roomId, std::move(near)).first->second;
 }
 
 }  // namespace morvalen

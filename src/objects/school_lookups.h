@@ -46,6 +46,10 @@ public:
     std::shared_ptr<Lecture> lecture(std::string_view text);
     // The simple group lectures (not multi-lectures) that list the teacher's id, in school order.
     const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesOf(std::int64_t professorId);
+    // The group lectures that may take the room, in school order: every lecture naming the room's
+    // id among its own, its sub-lecture's, its course lecture's or its group's rooms, and every
+    // multi-lecture (those answer per room). Room::getSessions asks each of them as before.
+    const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesNearRoom(std::int64_t roomId);
 
 private:
     template <typename T>
@@ -63,6 +67,10 @@ private:
     std::optional<ByText<GroupLecture>> _groupLecturesByText;
     std::optional<ByText<Lecture>> _lectures;
     std::optional<std::unordered_map<std::string, std::vector<std::shared_ptr<GroupLecture>>>> _lecturesOfProfessor;
+    // Positions in groupLectures() by room id text, and those of the lectures near every room.
+    std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;
+    std::vector<std::size_t> _lecturePositionsNearEveryRoom;
+    std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesNearRoom;
 };
 
 }  // namespace morvalen

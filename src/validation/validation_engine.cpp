@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,6 +36,8 @@ struct ValidationEngine::Run {
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
     std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
+    // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
+    std::optional<SchoolLookupScope> lookups;
 
     // Gives way between entities once a frame has passed since the last time.
     void maybeYield() {
@@ -42,7 +45,10 @@ struct ValidationEngine::Run {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastYield < std::chrono::milliseconds(16)) return;
         yielded = true;
+        const auto school = context.school();
+        lookups.reset();
         yield();
+        if (school) lookups.emplace(*school);
         lastYield = std::chrono::steady_clock::now();
     }
 
@@ -124,7 +130,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
 
     if (!school) return std::move(run.result);
     // Checks do not change the school's lists: its id look-ups may answer from maps for the run.
-    const SchoolLookupScope lookups(*school);
+    run.lookups.emplace(*school);
 
     // The lists are taken once per run, so a check that registers another changes nothing now.
     const auto schoolChecks = run.checksOf(EntityKind::school);

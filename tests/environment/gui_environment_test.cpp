@@ -1,7 +1,13 @@
 #include "environment/gui_environment.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +21,7 @@
 #include "persistence/application_factory.h"
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
+#include "support/validation_testing.h"
 
 namespace morvalen {
 namespace {
@@ -464,6 +471,77 @@ TEST_F(GuiEnvironmentTest, EntityTypesBecomeTreeNodeKinds) {
                                                           {"StandBy", "standby"}}) {
         EXPECT_EQ(GUIEnvironment::_normalizeEntityType(raw), kind);
     }
+}
+
+// The program's check gives way to the window: the hook the app installs runs pending events
+// between entities, so the user may edit or close the document while a long check runs.
+struct GuiEnvironmentYieldingCheck : GuiEnvironmentTest {
+    validation_testing::CleanRegistry registry;
+    std::vector<std::string> log;
+    std::function<void()> duringYield;
+    int yields = 0;
+
+    GuiEnvironmentYieldingCheck() {
+        // The app's one yield hook: the solver's passes and the checks give way through it.
+        gui.setSolverYieldHook(YieldHook([this] {
+            ++yields;
+            if (auto action = std::exchange(duringYield, nullptr)) action();
+        }));
+    }
+    std::shared_ptr<DataEnvironment> openSlowDocument() {
+        auto document = open(makeDocument("week.mvx"));
+        // A school check that takes longer than a frame, so the walk gives way right after it.
+        registry->registerCheck(EntityKind::school,
+                                std::make_shared<validation_testing::RecordingCheck>("Slow", log, [](const auto&) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    return std::vector<TimetableProblem>{};
+                                }));
+        return document;
+    }
+};
+
+TEST_F(GuiEnvironmentYieldingCheck, AnEditWhileTheCheckGaveWayLeavesRecheckRequired) {
+    const auto document = openSlowDocument();
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> before, shownMeanwhile;
+    for (const auto& problem : document->problems()) before.push_back(problem.title());
+    duringYield = [&] {
+        // The last check's list stands while the walk is away (Solve reads it).
+        for (const auto& problem : document->problems()) shownMeanwhile.push_back(problem.title());
+        edit(*document);
+    };
+    ASSERT_TRUE(run(document->validateTimetable()).ok());
+    EXPECT_GE(yields, 1);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(shownMeanwhile, before);
+    ASSERT_FALSE(document->problems().empty());
+    EXPECT_EQ(document->problems().back().title(), "Re-check Required");
+    EXPECT_TRUE(document->hasFatalErrors());
+}
+
+TEST_F(GuiEnvironmentYieldingCheck, ClosingTheDocumentWhileTheCheckGaveWayEndsTheWalkAndThenTheClose) {
+    const auto document = openSlowDocument();
+    ASSERT_NE(document, nullptr);
+    std::optional<StartedTask> closing;
+    bool closedInsideTheYield = true;
+    duringYield = [&] {
+        closing = startTask(gui.closeDataEnvironment(document, nullptr));
+        // Pumps the events as the app's hook does, until the close has disposed the document.
+        executor.runUntil([&] { return document->isDisposed(); }, std::chrono::seconds(10));
+        closedInsideTheYield = closing->isDone();
+    };
+    EXPECT_TRUE(run(document->validateTimetable()).ok());
+    EXPECT_EQ(yields, 1);
+    EXPECT_FALSE(closedInsideTheYield) << "the close waits for the walk";
+    const auto problems = document->problems();
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const TimetableProblem& problem) {
+        return problem.title() == "Validation Check Failed";
+    })) << "the walk ended at the yield";
+    EXPECT_FALSE(document->isValidating());
+    executor.advance(std::chrono::milliseconds(50));
+    ASSERT_TRUE(closing.has_value());
+    EXPECT_TRUE(closing->isDone());
+    EXPECT_TRUE(gui.dataEnvironments().empty());
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ TEST(SchoolLookupScopeTest, AnswersAsThePlainLookUps) {
             answers.objects.push_back(nullptr);
             for (const auto& session : teacher->getSessions()) answers.objects.push_back(session.get());
         }
+        // A room asks only the lectures near it within a scope: the same sessions in the same order.
+        for (const auto& room : school->rooms()) {
+            answers.objects.push_back(nullptr);
+            room->invalidateSessionCache();
+            for (const auto& session : room->getSessions()) answers.objects.push_back(session.get());
+        }
         return answers;
     };
     const Answers plain = ask();

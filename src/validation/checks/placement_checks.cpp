@@ -87,7 +87,9 @@ namespace {
 std::unordered_map<std::string, std::set<std::string>> bookedRoomsBySession(School& school) {
     std::unordered_map<std::string, std::set<std::string>> booked;
     try {
-        for (const auto& session : school.sessions()) {
+        const auto sessions = school.sessions();
+        booked.reserve(sessions.size());
+        for (const auto& session : sessions) {
             auto& rooms = booked[std::to_string(session->id)];
             if (session->roomID && isBookedRoomId(*session->roomID)) rooms.insert(*session->roomID);
         }
@@ -181,9 +183,13 @@ void CollisionsCheck::beginRun() {
 const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
+    const auto sessions = school->sessions();
+    index->placed.reserve(sessions.size());
+    index->positionOf.reserve(sessions.size());
+    index->resourcesOf.reserve(sessions.size());
     const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
                                                        : bookedRoomsBySession(*school);
-    for (const auto& session : school->sessions()) {
+    for (const auto& session : sessions) {
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         const auto found = booked.find(std::to_string(session->id));
         auto keys = resourceKeys(*session, found == booked.end() ? nullptr : &found->second);
@@ -208,21 +214,22 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     const auto& index = _indexFor(school);
 
     // The checked session as the index saw it, or read now when the school does not list it.
-    std::vector<std::string> ownKeys;
+    std::vector<std::string> unlistedKeys;
+    const std::vector<std::string>* ownKeys = &unlistedKeys;
     if (const auto found = index.resourcesOf.find(session.get()); found != index.resourcesOf.end()) {
-        ownKeys = found->second;
+        ownKeys = &found->second;
     } else {
         const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
                                                            : bookedRoomsBySession(*school);
         const auto rooms = booked.find(std::to_string(session->id));
-        ownKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
+        unlistedKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
     }
     const auto self = placedOf(*session);
     const auto day = static_cast<std::size_t>(session->day);
     if (day >= index.byDay.size()) return {};
 
     std::set<std::size_t> colliding;
-    for (const auto& key : ownKeys) {
+    for (const auto& key : *ownKeys) {
         const auto bucket = index.byDay[day].find(key);
         if (bucket == index.byDay[day].end()) continue;
         for (const auto position : bucket->second) {

@@ -12,6 +12,7 @@
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
 #include "utils/saturating_math.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -41,9 +42,9 @@ long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr
     return demand;
 }
 
-std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher) {
+std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher, ValidationContext& context) {
     long long assigned = 0;
-    for (const auto& session : teacher->getSessions())
+    for (const auto& session : context.sessionsOf(*teacher))
         if (session) assigned = saturatingAdd(assigned, session->getDuration(session->day, session->hour));
     if (assigned == 0) return {};
     const auto collection = teacher->getTimeCollection();
@@ -110,8 +111,8 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
 }
 
 std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<MVObject>& entity,
-                                                          ValidationContext& /*context*/) {
-    if (auto teacher = std::dynamic_pointer_cast<Professor>(entity)) return professorWorkload(teacher);
+                                                          ValidationContext& context) {
+    if (auto teacher = std::dynamic_pointer_cast<Professor>(entity)) return professorWorkload(teacher, context);
     auto group = std::dynamic_pointer_cast<StudentGroup>(entity);
     if (!group) return {};
     const long long demand = lectiveDemand(*group);
