@@ -277,6 +277,8 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
         {"joint_lessons.fet", 3, {{"Ana", 1}, {"Ben", 2}}, {}, {}},
         // Only the lesson whose teacher the file never defines lost something on the way in.
         {"teacherless_lessons.fet", 4, {{"Ana", 1}}, {}, {"No Professor Assigned"}},
+        // A school planned without any teacher is told so, but not kept from solving.
+        {"block_plan.fet", 2, {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -174,10 +174,10 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
             const std::optional<std::string> tutor =
                 section.teacher ? std::optional<std::string>(_professorFor(*section.teacher)) : std::nullopt;
             _budget.takeRecords(1);
-            Json roster = Json::object();
-            roster["studentCount"] = section.studentCount;
-            roster["additional"] = "Additio import: " + std::to_string(section.studentCount) + " students";
-            studentGroups.push_back(importedStudentGroup(_id(), section.name, *_tcId, tutor, Json::array(), &roster));
+            Json counts = Json::object();
+            counts["studentCount"] = section.studentCount;
+            counts["additional"] = "Additio import: " + std::to_string(section.studentCount) + " students";
+            studentGroups.push_back(importedStudentGroup(_id(), section.name, *_tcId, tutor, Json::array(), &counts));
             ++result.sectionCount;
             result.studentTotal += section.studentCount;
         }
