@@ -482,6 +482,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     int heuristicComplete = 0;
     int lessonMismatch = 0;
+    int withoutErrors = 0;
     double secondsTotal = 0;
     long peakTotal = 0;
     std::vector<Child> running;
@@ -540,6 +541,7 @@ int main(int argc, char** argv) {
         const long peakMb = usage.ru_maxrss / 1024;
         if (figures.status != "ok") ++failures;
         if (figures.lessons != figures.activities) ++lessonMismatch;
+        if (figures.status == "ok" && figures.errors.empty()) ++withoutErrors;
         secondsTotal += seconds;
         peakTotal = std::max(peakTotal, peakMb);
         totals.activities += figures.activities;
@@ -575,7 +577,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(totals.cpsat.collisions));
     std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
                 failures);
-    std::printf("error-severity problems: %s\n", errorsText(totals.errors).c_str());
+    std::printf("error-severity problems: %s; files without any: %d\n", errorsText(totals.errors).c_str(),
+                withoutErrors);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return 0;

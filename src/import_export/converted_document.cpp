@@ -112,6 +112,10 @@ std::string decodeLatin1(std::string_view bytes) {
     return out;
 }
 
+std::string decodeUtf8OrLatin1(std::string_view bytes) {
+    return isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+}
+
 Json convertedMetadata(const std::optional<std::string>& source, std::chrono::system_clock::time_point now) {
     Json metadata = Json::object();
     metadata["version"] = 1;
@@ -182,7 +186,13 @@ Json jointMultiSession(Json& sessions, const std::vector<std::size_t>& members, 
     record["hour"] = first["hour"];
     record["length"] = first["length"];
     record["status"] = first["status"];
-    if (first.contains("roomID")) record["roomID"] = first["roomID"];
+    // The lesson's room: the first that any of its sessions names.
+    for (const auto member : members) {
+        if (sessions[member].contains("roomID")) {
+            record["roomID"] = sessions[member]["roomID"];
+            break;
+        }
+    }
     record["lectureID"] = lectureRef;
     record["weekPattern"] = 2;
     record["evenOdd"] = false;
@@ -198,6 +208,87 @@ Json jointMultiSession(Json& sessions, const std::vector<std::size_t>& members, 
         child.erase("roomID");
     }
     record["childSessionIDs"] = std::move(children);
+    return record;
+}
+
+Json wisherOf(Json grid) {
+    Json wisher = Json::object();
+    wisher["wishes"] = std::move(grid);
+    return wisher;
+}
+
+Json importedCourse(std::int64_t id, const std::string& name, const std::string& collectionRef) {
+    Json course = Json::object();
+    course["id"] = id;
+    course["name"] = name;
+    course["courseCode"] = "";
+    course["timeCollectionID"] = collectionRef;
+    course["courseLectures"] = Json::array();
+    course["studentGroups"] = Json::array();
+    return course;
+}
+
+Json importedStudentGroup(std::int64_t id, const std::string& name, const std::string& collectionRef,
+                          const std::optional<std::string>& tutorId, Json wishes, const Json* extra) {
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name;
+    record["groupLectures"] = Json::array();
+    record["professorIDs"] = tutorId ? Json::array({*tutorId}) : Json::array();
+    record["tutorProfessorID"] = tutorId ? Json(*tutorId) : Json(nullptr);
+    record["roomIDs"] = Json::array();
+    record["color"] = "#00FF00";
+    record["timeCollectionID"] = collectionRef;
+    if (extra) {
+        for (const auto& [key, value] : extra->items()) record[key] = value;
+    }
+    record["wisher"] = wisherOf(std::move(wishes));
+    record["complete"] = false;
+    return record;
+}
+
+Json importedCourseLecture(std::int64_t id, const std::string& name, bool optional, std::int64_t weekly, Json wishes) {
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name;
+    record["type"] = "simple";
+    record["optional"] = optional;
+    record["color"] = colorTextForName(name);
+    record["distribution"] =
+        Json(std::vector<std::int64_t>(static_cast<std::size_t>(std::max<std::int64_t>(0, weekly)), 1));
+    record["sessionsPerWeek"] = weekly;
+    record["groupLectureIDs"] = Json::array();
+    record["roomIDs"] = Json::array();
+    record["sessionIDs"] = Json::array();
+    record["wisher"] = wisherOf(std::move(wishes));
+    return record;
+}
+
+Json importedGroupLecture(std::int64_t id, const std::string& name, std::int64_t courseLectureId, std::int64_t groupId,
+                          bool performed, Json professorIds, Json roomIds, Json sessionIds) {
+    Json record = Json::object();
+    record["id"] = id;
+    record["name"] = name;
+    record["type"] = "simple";
+    record["courseLectureID"] = idText(courseLectureId);
+    record["studentGroupID"] = idText(groupId);
+    record["doOptional"] = performed;
+    record["professorIDs"] = std::move(professorIds);
+    record["roomIDs"] = std::move(roomIds);
+    record["sessionIDs"] = std::move(sessionIds);
+    return record;
+}
+
+Json importedSession(const ImportedSession& session) {
+    Json record = Json::object();
+    record["id"] = session.id;
+    record["type"] = session.type;
+    record["day"] = session.day;
+    record["hour"] = session.hour;
+    record["length"] = session.length;
+    record["status"] = session.status;
+    if (!session.roomId.empty()) record["roomID"] = session.roomId;
+    if (!session.lectureRef.empty()) record["lectureID"] = session.lectureRef;
     return record;
 }
 

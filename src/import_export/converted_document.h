@@ -56,6 +56,10 @@ bool isValidUtf8(std::string_view bytes);
 // Every byte as the code point of the same value.
 std::string decodeLatin1(std::string_view bytes);
 
+// The bytes as they are when they are well-formed UTF-8, else read as Latin-1 (the exports of
+// older Windows programs).
+std::string decodeUtf8OrLatin1(std::string_view bytes);
+
 // The metadata of a converted document: "version" (the integer the document reader takes),
 // "source" when there is one, then "lastModified" (local time, ISO 8601, no zone).
 nlohmann::ordered_json convertedMetadata(const std::optional<std::string>& source,
@@ -70,6 +74,44 @@ void writeConvertedDocument(const std::string& path, const nlohmann::ordered_jso
 
 // A wish grid of `days` lists of `slots` zeros (good everywhere).
 nlohmann::ordered_json freshWishGrid(std::int64_t days, std::int64_t slots);
+
+// A wisher record: {"wishes": grid}.
+nlohmann::ordered_json wisherOf(nlohmann::ordered_json grid);
+
+// Records of the grid converters, with their members in the order the document format gives.
+
+// A course with no lectures and no student groups yet.
+nlohmann::ordered_json importedCourse(std::int64_t id, const std::string& name, const std::string& collectionRef);
+
+// A student group with no group lectures yet. The class's tutor, when known, is its teacher and
+// its tutor; `extra` members (an object) come just before the wisher. An imported class need not
+// fill the week, so it is not "complete".
+nlohmann::ordered_json importedStudentGroup(std::int64_t id, const std::string& name, const std::string& collectionRef,
+                                            const std::optional<std::string>& tutorId, nlohmann::ordered_json wishes,
+                                            const nlohmann::ordered_json* extra = nullptr);
+
+// A simple course lecture of `weekly` sessions a week, each its own day's one session, with no
+// group lectures yet.
+nlohmann::ordered_json importedCourseLecture(std::int64_t id, const std::string& name, bool optional,
+                                             std::int64_t weekly, nlohmann::ordered_json wishes);
+
+// A simple group lecture of one student group; `performed` says whether the group takes it.
+nlohmann::ordered_json importedGroupLecture(std::int64_t id, const std::string& name, std::int64_t courseLectureId,
+                                            std::int64_t groupId, bool performed, nlohmann::ordered_json professorIds,
+                                            nlohmann::ordered_json roomIds, nlohmann::ordered_json sessionIds);
+
+// One session record. Day and hour are -1 where unplaced; status 0 is fixed, 4 free.
+struct ImportedSession {
+    std::int64_t id = 0;
+    const char* type = "SimpleLectureSession";
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    std::int64_t length = 1;
+    int status = 4;
+    std::string roomId;      // none when empty
+    std::string lectureRef;  // none when empty (a meeting's session names its meeting instead)
+};
+nlohmann::ordered_json importedSession(const ImportedSession& session);
 
 // What a conversion built, for its one log line.
 struct ImportCounts {
@@ -94,9 +136,9 @@ void listMultiSessionsInPlaceOfChildren(nlohmann::ordered_json& courses,
                                         const std::unordered_map<std::string, std::string>& multiOf);
 
 // Makes the sessions at `members` (indexes into `sessions`, the first one leading) the children
-// of a new multi-session `id` of lecture `lectureRef`: it takes the first child's place, length,
-// status and room, the children are left unplaced without a room, and each child → `id` goes
-// into `multiOf`. Returns the new record, for the caller to append.
+// of a new multi-session `id` of lecture `lectureRef`: it takes the first child's place, length
+// and status and the first room any child names, the children are left unplaced without a room,
+// and each child → `id` goes into `multiOf`. Returns the new record, for the caller to append.
 nlohmann::ordered_json jointMultiSession(nlohmann::ordered_json& sessions, const std::vector<std::size_t>& members,
                                          std::int64_t id, const std::string& lectureRef,
                                          std::unordered_map<std::string, std::string>& multiOf);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import_export/convert_file.h"
 #include "import_export/converted_document.h"
 #include "interfaces/executor.h"
 #include "utils/log_sink.h"
@@ -14,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 AdditioImportResult AdditioConverterService::convertBytes(std::string_view bytes, const std::string& sourcePath,
                                                           Json& envelope) {
-    const std::string textValue = isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+    const std::string textValue = decodeUtf8OrLatin1(bytes);
     if (!AdditioCsvParser::looksLikeAdditio(textValue)) throw FormatError(notAdditioMessage);
     const std::string stem = fileStem(sourcePath);
     const auto groups = AdditioCsvParser::parseAll(textValue, stem);
@@ -28,14 +29,8 @@ AdditioImportResult AdditioConverterService::convertBytes(std::string_view bytes
 
 Task<AdditioConversionResult> AdditioConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                                    std::string outputPath) {
-    AdditioImportResult result;
-    auto converting =
-        readConvertAndWrite(executor, sourcePath, outputPath, false, [&result, sourcePath](const std::string& bytes) {
-            Json envelope;
-            result = convertBytes(bytes, sourcePath, envelope);
-            return envelope;
-        });
-    co_await converting;
+    AdditioImportResult result =
+        co_await convertAndWrite<AdditioImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
     std::string line = "AdditioConverterService: imported ";
     line.append(std::to_string(result.gradeCount)).append(" grades, ");
     line.append(std::to_string(result.sectionCount)).append(" sections, ");

@@ -4,6 +4,7 @@
 
 #include "import_export/asc/asc_xml_parser.h"
 #include "import_export/asc/code_pages.h"
+#include "import_export/convert_file.h"
 #include "import_export/converted_document.h"
 #include "interfaces/executor.h"
 #include "utils/log_sink.h"
@@ -102,12 +103,8 @@ AscImportResult AscConverterService::convertBytes(const std::string& bytes, cons
 
 Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    AscImportResult result;
-    co_await readConvertAndWrite(executor, sourcePath, outputPath, false, [&](const std::string& bytes) {
-        Json envelope;
-        result = convertBytes(bytes, sourcePath, envelope);
-        return envelope;
-    });
+    AscImportResult result =
+        co_await convertAndWrite<AscImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
 
     logImportCounts("AscConverterService",
                     {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount,

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import_export/convert_file.h"
 #include "import_export/converted_document.h"
 #include "import_export/fet/fet_xml_parser.h"
 #include "interfaces/executor.h"
@@ -35,12 +36,8 @@ FetImportResult FetConverterService::convertText(const std::string& text, const 
 
 Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    FetImportResult result;
-    co_await readConvertAndWrite(executor, sourcePath, outputPath, true, [&](const std::string& text) {
-        Json envelope;
-        result = convertText(text, sourcePath, envelope);
-        return envelope;
-    });
+    FetImportResult result =
+        co_await convertAndWrite<FetImportResult>(executor, sourcePath, outputPath, true, &convertText);
 
     logImportCounts("FetConverterService",
                     {result.teacherCount, result.roomCount, "years", result.yearCount, result.classCount,

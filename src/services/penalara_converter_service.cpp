@@ -56,7 +56,7 @@ std::string PenalaraConverterService::_decode(std::string_view bytes) {
     for (const char* latin : {"8859", "1252", "latin", "ansi"}) {
         if (!declared.empty() && text::contains(declared, latin)) return decodeLatin1(bytes);
     }
-    return isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+    return decodeUtf8OrLatin1(bytes);
 }
 
 Json PenalaraConverterService::convertBytes(const std::string& bytes) {

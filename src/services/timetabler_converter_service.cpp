@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import_export/convert_file.h"
 #include "import_export/converted_document.h"
 #include "interfaces/executor.h"
 #include "utils/log_sink.h"
@@ -14,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 TimetablerImportResult TimetablerConverterService::convertBytes(std::string_view bytes, const std::string& sourcePath,
                                                                 Json& envelope) {
-    const std::string textValue = isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+    const std::string textValue = decodeUtf8OrLatin1(bytes);
     if (!TimetablerCsvParser::looksLikeTimetabler(textValue)) throw FormatError(notTimetablerMessage);
     const TimetablerData data = TimetablerCsvParser::parse(textValue);
     std::string schoolName = fileStem(sourcePath);
@@ -28,14 +29,8 @@ TimetablerImportResult TimetablerConverterService::convertBytes(std::string_view
 
 Task<TimetablerConversionResult> TimetablerConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                                          std::string outputPath) {
-    TimetablerImportResult result;
-    auto converting =
-        readConvertAndWrite(executor, sourcePath, outputPath, false, [&result, sourcePath](const std::string& bytes) {
-            Json envelope;
-            result = convertBytes(bytes, sourcePath, envelope);
-            return envelope;
-        });
-    co_await converting;
+    TimetablerImportResult result =
+        co_await convertAndWrite<TimetablerImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
     std::string line = "TimetablerConverterService: imported ";
     line.append(std::to_string(result.teacherCount)).append(" teachers, ");
     line.append(std::to_string(result.roomCount)).append(" rooms, ");

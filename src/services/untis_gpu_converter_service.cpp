@@ -45,7 +45,7 @@ std::string folderNameOf(const std::string& folder) {
 }  // namespace
 
 std::string UntisGpuConverterService::_decode(std::string_view bytes) {
-    return isValidUtf8(bytes) ? std::string(bytes) : decodeLatin1(bytes);
+    return decodeUtf8OrLatin1(bytes);
 }
 
 UntisGpuFolder UntisGpuConverterService::readFolder(const std::string& sourcePath) {

@@ -275,6 +275,10 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
           "Activity 5 lasts 9223372036854775807 hours, longer than a day of 3 hours; it was not imported."},
          {}},
         {"joint_lessons.fet", 3, {{"Ana", 1}, {"Ben", 2}}, {}, {}},
+        // Only the lesson whose teacher the file never defines lost something on the way in.
+        {"teacherless_lessons.fet", 4, {{"Ana", 1}}, {}, {"No Professor Assigned"}},
+        // A school planned without any teacher is told so, but not kept from solving.
+        {"block_plan.fet", 2, {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -347,6 +351,38 @@ TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
     keptApart(solved->schedule);
 #endif
     opened.environment->dispose();
+}
+
+TEST_F(FetFaults, LessonsTheFileGivesNoTeacherAreShownWithoutKeepingSolveDisabled) {
+    const auto opened = open("teacherless_lessons.fet");
+    ASSERT_TRUE(opened.environment);
+    auto& environment = *opened.environment;
+    std::vector<std::string> warned;
+    std::shared_ptr<GroupLecture> lost;
+    for (const auto& problem : environment.problems()) {
+        if (problem.title() != "No Professor Assigned") continue;
+        auto lecture = std::dynamic_pointer_cast<GroupLecture>(problem.source());
+        ASSERT_TRUE(lecture);
+        if (problem.severity() == ProblemSeverity::warning) {
+            warned.push_back(lecture->getDescription());
+            EXPECT_EQ(lecture->toJson()["importParameters"], Json({{"professors", "none"}}))
+                << "saved with the lecture";
+        } else {
+            lost = lecture;
+        }
+    }
+    // Study of 1A, and the joint project of 1A and 1B in both groups.
+    EXPECT_EQ(warned.size(), 3u);
+    ASSERT_TRUE(lost) << "a teacher the file names but never defines stays an error";
+    EXPECT_TRUE(environment.hasFatalErrors());
+
+    // Once that lesson has its teacher, nothing of the import keeps the solver from running.
+    lost->addProfessorID(std::to_string(environment.school()->professors().front()->id));
+    std::optional<bool> checked;
+    startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
+    ASSERT_TRUE(executor.runUntil([&] { return checked.has_value(); }));
+    EXPECT_FALSE(environment.hasFatalErrors());
+    environment.dispose();
 }
 
 TEST_F(FetFaults, StudentsKeepTheirUnavailableTimesThroughSaveAndOpen) {

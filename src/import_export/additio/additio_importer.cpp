@@ -15,16 +15,6 @@ namespace {
 constexpr std::int64_t gridDays = 5;
 constexpr std::int64_t gridSlots = 8;
 
-Json wisherOf(Json grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = std::move(grid);
-    return wisher;
-}
-
-std::string count(std::int64_t n) {
-    return std::to_string(n);
-}
-
 bool isAsciiLetter(char32_t cp) {
     return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z');
 }
@@ -129,15 +119,7 @@ std::vector<std::string> AdditioImporter::_makeSessions(std::int64_t groupLectur
     for (std::int64_t k = 0; k < *_perWeek; ++k) {
         _budget.takeEntries("sessions", 1);
         const std::int64_t id = _id();
-        Json record = Json::object();
-        record["id"] = id;
-        record["type"] = "SimpleLectureSession";
-        record["day"] = -1;
-        record["hour"] = -1;
-        record["length"] = 1;
-        record["status"] = 4;
-        record["lectureID"] = idText(groupLectureId);
-        _sessions.get().push_back(std::move(record));
+        _sessions.get().push_back(importedSession({.id = id, .lectureRef = idText(groupLectureId)}));
         ids.push_back(idText(id));
     }
     return ids;
@@ -186,33 +168,16 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     AdditioImportResult result;
     for (const auto& [gradeKey, grade] : grades.entries()) {
         _budget.takeEntries("courses", 1);
-        Json course = Json::object();
-        course["id"] = _id();
-        course["name"] = grade.name;
-        course["courseCode"] = "";
-        course["timeCollectionID"] = *_tcId;
-        course["courseLectures"] = Json::array();
-        course["studentGroups"] = Json::array();
+        Json course = importedCourse(_id(), grade.name, *_tcId);
         Json& studentGroups = course["studentGroups"];
         for (const auto& [sectionKey, section] : grade.sections.entries()) {
             const std::optional<std::string> tutor =
                 section.teacher ? std::optional<std::string>(_professorFor(*section.teacher)) : std::nullopt;
             _budget.takeRecords(1);
-            Json record = Json::object();
-            record["id"] = _id();
-            record["name"] = section.name;
-            record["groupLectures"] = Json::array();
-            record["professorIDs"] = tutor ? Json::array({*tutor}) : Json::array();
-            record["tutorProfessorID"] = tutor ? Json(*tutor) : Json(nullptr);
-            record["roomIDs"] = Json::array();
-            record["color"] = "#00FF00";
-            record["timeCollectionID"] = *_tcId;
-            record["studentCount"] = section.studentCount;
-            record["additional"] = "Additio import: " + count(section.studentCount) + " students";
-            record["wisher"] = wisherOf(Json::array());
-            // An imported class need not fill the week.
-            record["complete"] = false;
-            studentGroups.push_back(std::move(record));
+            Json counts = Json::object();
+            counts["studentCount"] = section.studentCount;
+            counts["additional"] = "Additio import: " + std::to_string(section.studentCount) + " students";
+            studentGroups.push_back(importedStudentGroup(_id(), section.name, *_tcId, tutor, Json::array(), &counts));
             ++result.sectionCount;
             result.studentTotal += section.studentCount;
         }
@@ -224,18 +189,10 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
             const bool optional = !everySection;
             _budget.takeRecords(1);
             const std::int64_t courseLectureId = _id();
-            Json courseLecture = Json::object();
-            courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = subjectText;
-            courseLecture["type"] = "simple";
-            courseLecture["optional"] = optional;
-            courseLecture["color"] = colorTextForName(subjectText);
+            Json courseLecture =
+                importedCourseLecture(courseLectureId, subjectText, optional, *_perWeek, Json::array());
+            // The export has no weekly hours: one entry, whatever the weekly count.
             courseLecture["distribution"] = Json::array({1});
-            courseLecture["sessionsPerWeek"] = *_perWeek;
-            courseLecture["groupLectureIDs"] = Json::array();
-            courseLecture["roomIDs"] = Json::array();
-            courseLecture["sessionIDs"] = Json::array();
-            courseLecture["wisher"] = wisherOf(Json::array());
             std::size_t g = 0;
             for (const auto& [sectionKey, section] : grade.sections.entries()) {
                 _budget.takeRecords(1);
@@ -248,17 +205,9 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
                     if (teacher && *teacher) teacherIds.push_back(_professorFor(**teacher));
                     for (auto& id : _makeSessions(groupLectureId)) sessionIds.push_back(std::move(id));
                 }
-                Json groupLecture = Json::object();
-                groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = subjectText;
-                groupLecture["type"] = "simple";
-                groupLecture["courseLectureID"] = idText(courseLectureId);
-                groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = takes;
-                groupLecture["professorIDs"] = std::move(teacherIds);
-                groupLecture["roomIDs"] = Json::array();
-                groupLecture["sessionIDs"] = std::move(sessionIds);
-                studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
+                studentGroups[g]["groupLectures"].push_back(importedGroupLecture(
+                    groupLectureId, subjectText, courseLectureId, studentGroups[g]["id"].get<std::int64_t>(), takes,
+                    std::move(teacherIds), Json::array(), std::move(sessionIds)));
                 courseLecture["groupLectureIDs"].push_back(idText(groupLectureId));
                 ++g;
             }
@@ -271,10 +220,11 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
 
     if (result.lectureCount > 0) {
         _warnOnce("no_hours", "Additio does not export weekly hours; each subject was created with " +
-                                  count(*_perWeek) + " session(s) per week \xE2\x80\x94 adjust them after import.");
+                                  std::to_string(*_perWeek) +
+                                  " session(s) per week \xE2\x80\x94 adjust them after import.");
     }
     if (result.optionalCount > 0) {
-        _warnOnce("optional", count(result.optionalCount) +
+        _warnOnce("optional", std::to_string(result.optionalCount) +
                                   " subject(s) are taught to only some sections of their grade; imported as optional "
                                   "lectures (performed only by the right group). Review them in each group's Options "
                                   "tab.");

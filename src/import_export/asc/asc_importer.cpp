@@ -15,16 +15,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string count(std::int64_t n) {
-    return std::to_string(n);
-}
-
-Json wisherOf(Json grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = std::move(grid);
-    return wisher;
-}
-
 // The digits that start the trimmed class name (10 for 10B), else the whole trimmed name.
 std::string gradeNameOf(const std::string& className) {
     const std::string trimmedName = text::trim(className);
@@ -216,7 +206,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                     const std::int64_t hour = position != positionOf.end() ? position->second : card.period - 1;
                     const auto first = card.days.find('1');
                     const std::int64_t day = first == std::string::npos ? -1 : static_cast<std::int64_t>(first);
-                    const std::string key = count(day) + ":" + count(hour);
+                    const std::string key = std::to_string(day) + ":" + std::to_string(hour);
                     if (subject.placements.contains(key)) continue;
                     Placement placement{day, hour, cardLength, "", l};
                     for (const auto& roomId : card.classroomIds) {
@@ -249,30 +239,14 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
 
     for (const auto& [gradeKey, grade] : grades.entries()) {
         _budget.takeEntries("courses", 1);
-        Json course = Json::object();
-        course["id"] = _id();
-        course["name"] = grade.name;
-        course["courseCode"] = "";
-        course["timeCollectionID"] = collectionRef;
-        course["courseLectures"] = Json::array();
-        course["studentGroups"] = Json::array();
+        Json course = importedCourse(_id(), grade.name, collectionRef);
         Json& studentGroups = course["studentGroups"];
         for (const auto& [sectionKey, section] : grade.sections.entries()) {
             _budget.takeRecords(1);
-            Json record = Json::object();
-            record["id"] = _id();
-            record["name"] = section.name;
-            record["groupLectures"] = Json::array();
             const auto tutor = classTeacher.find(sectionKey);
-            record["professorIDs"] = tutor != classTeacher.end() ? Json::array({tutor->second}) : Json::array();
-            record["tutorProfessorID"] = tutor != classTeacher.end() ? Json(tutor->second) : Json(nullptr);
-            record["roomIDs"] = Json::array();
-            record["color"] = "#00FF00";
-            record["timeCollectionID"] = collectionRef;
-            record["wisher"] = wisherOf(Json::array());
-            // An imported class need not fill the week.
-            record["complete"] = false;
-            studentGroups.push_back(std::move(record));
+            studentGroups.push_back(importedStudentGroup(
+                _id(), section.name, collectionRef,
+                tutor != classTeacher.end() ? std::optional<std::string>(tutor->second) : std::nullopt, Json::array()));
             ++classCount;
         }
         for (const auto& [subjectId, subjectName] : grade.subjects.entries()) {
@@ -289,18 +263,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
             ImportBudget::checkListLength("sessions a week in one subject", weekly);
             _budget.takeRecords(1);
             const std::int64_t courseLectureId = _id();
-            Json courseLecture = Json::object();
-            courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = subjectName;
-            courseLecture["type"] = "simple";
-            courseLecture["optional"] = optional;
-            courseLecture["color"] = colorTextForName(subjectName);
-            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
-            courseLecture["sessionsPerWeek"] = weekly;
-            courseLecture["groupLectureIDs"] = Json::array();
-            courseLecture["roomIDs"] = Json::array();
-            courseLecture["sessionIDs"] = Json::array();
-            courseLecture["wisher"] = wisherOf(Json::array());
+            Json courseLecture = importedCourseLecture(courseLectureId, subjectName, optional, weekly, Json::array());
 
             std::size_t g = 0;
             for (const auto& [sectionKey, section] : grade.sections.entries()) {
@@ -317,15 +280,13 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                     for (const auto& [key, placement] : subject->placements.entries()) {
                         const std::int64_t id = _id();
                         const bool placed = placement.day >= 0 && placement.hour >= 0;
-                        Json record = Json::object();
-                        record["id"] = id;
-                        record["type"] = "SimpleLectureSession";
-                        record["day"] = placement.day;
-                        record["hour"] = placement.hour;
-                        record["length"] = placement.length;
-                        record["status"] = placed ? 0 : 4;
-                        if (!placement.roomId.empty()) record["roomID"] = placement.roomId;
-                        record["lectureID"] = lectureRef;
+                        Json record = importedSession({.id = id,
+                                                       .day = placement.day,
+                                                       .hour = placement.hour,
+                                                       .length = placement.length,
+                                                       .status = placed ? 0 : 4,
+                                                       .roomId = placement.roomId,
+                                                       .lectureRef = lectureRef});
                         if (isJoint(placement.lesson)) {
                             joint[JointKey{placement.lesson, "card " + key}].push_back(
                                 JointMember{sessions.size(), lectureRef});
@@ -336,16 +297,9 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                     }
                     for (std::int64_t k = static_cast<std::int64_t>(subject->placements.size()); k < target; ++k) {
                         const std::int64_t id = _id();
-                        Json record = Json::object();
-                        record["id"] = id;
-                        record["type"] = "SimpleLectureSession";
-                        record["day"] = -1;
-                        record["hour"] = -1;
-                        record["length"] = 1;
-                        record["status"] = 4;
-                        record["lectureID"] = lectureRef;
+                        Json record = importedSession({.id = id, .lectureRef = lectureRef});
                         if (isJoint(subject->weeklyLesson)) {
-                            joint[JointKey{subject->weeklyLesson, "fill " + count(k)}].push_back(
+                            joint[JointKey{subject->weeklyLesson, "fill " + std::to_string(k)}].push_back(
                                 JointMember{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
@@ -353,17 +307,10 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                         ++unplacedCount;
                     }
                 }
-                Json groupLecture = Json::object();
-                groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = subjectName;
-                groupLecture["type"] = "simple";
-                groupLecture["courseLectureID"] = idText(courseLectureId);
-                groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = subject != nullptr;
-                groupLecture["professorIDs"] = subject ? Json(subject->teacherIds) : Json::array();
-                groupLecture["roomIDs"] = Json::array();
-                groupLecture["sessionIDs"] = std::move(sessionIds);
-                studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
+                studentGroups[g]["groupLectures"].push_back(importedGroupLecture(
+                    groupLectureId, subjectName, courseLectureId, studentGroups[g]["id"].get<std::int64_t>(),
+                    subject != nullptr, subject ? Json(subject->teacherIds) : Json::array(), Json::array(),
+                    std::move(sessionIds)));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
                 ++g;
             }
@@ -388,16 +335,16 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     listMultiSessionsInPlaceOfChildren(courses, multiOf);
 
     if (optionalCount > 0) {
-        _warnOnce("optional", count(optionalCount) +
+        _warnOnce("optional", std::to_string(optionalCount) +
                                   " subject(s) are taught to only some classes of their grade; imported as optional "
                                   "lectures.");
     }
     if (groupLessons > 0) {
         _warnOnce("group_lessons",
-                  count(groupLessons) + " lesson(s) for groups of a class were imported for the whole class.");
+                  std::to_string(groupLessons) + " lesson(s) for groups of a class were imported for the whole class.");
     }
     if (crowdedSubjects > 0) {
-        _warnOnce("more_than_days", count(crowdedSubjects) +
+        _warnOnce("more_than_days", std::to_string(crowdedSubjects) +
                                         " class subject(s) have more sessions a week than the week "
                                         "has days; they cannot all lie on different days.");
     }

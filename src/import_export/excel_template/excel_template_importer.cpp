@@ -13,12 +13,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json wisherOf(Json grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = std::move(grid);
-    return wisher;
-}
-
 std::int64_t plus(std::int64_t a, std::int64_t b) {
     return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
@@ -125,32 +119,14 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
     std::int64_t optionalCount = 0;
     for (const auto& [courseName, groupsOfCourse] : structure.entries()) {
         _budget.takeEntries("courses", 1);
-        Json course = Json::object();
-        course["id"] = _id();
-        course["name"] = courseName;
-        course["courseCode"] = "";
-        course["timeCollectionID"] = collectionRef;
-        course["courseLectures"] = Json::array();
-        course["studentGroups"] = Json::array();
+        Json course = importedCourse(_id(), courseName, collectionRef);
 
         Groups groups = groupsOfCourse;
         if (groups.empty()) groups[courseName];
         Json& studentGroups = course["studentGroups"];
         for (const auto& [groupName, subjects] : groups.entries()) {
             _budget.takeRecords(1);
-            Json record = Json::object();
-            record["id"] = _id();
-            record["name"] = groupName;
-            record["groupLectures"] = Json::array();
-            record["professorIDs"] = Json::array();
-            record["tutorProfessorID"] = nullptr;
-            record["roomIDs"] = Json::array();
-            record["color"] = "#00FF00";
-            record["timeCollectionID"] = collectionRef;
-            record["wisher"] = wisherOf(Json::array());
-            // An imported class need not fill the week.
-            record["complete"] = false;
-            studentGroups.push_back(std::move(record));
+            studentGroups.push_back(importedStudentGroup(_id(), groupName, collectionRef, std::nullopt, Json::array()));
             ++groupCount;
         }
 
@@ -171,18 +147,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
             ImportBudget::checkListLength("sessions a week in one subject", weekly);
             _budget.takeRecords(1);
             const std::int64_t courseLectureId = _id();
-            Json courseLecture = Json::object();
-            courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = subject;
-            courseLecture["type"] = "simple";
-            courseLecture["optional"] = optional;
-            courseLecture["color"] = colorTextForName(subject);
-            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
-            courseLecture["sessionsPerWeek"] = weekly;
-            courseLecture["groupLectureIDs"] = Json::array();
-            courseLecture["roomIDs"] = Json::array();
-            courseLecture["sessionIDs"] = Json::array();
-            courseLecture["wisher"] = wisherOf(Json::array());
+            Json courseLecture = importedCourseLecture(courseLectureId, subject, optional, weekly, Json::array());
 
             std::size_t g = 0;
             for (const auto& [groupName, subjects] : groups.entries()) {
@@ -201,30 +166,14 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
                     if (hasRoom) roomList.push_back(req->rooms.items().front());
                     for (std::int64_t k = 0; k < count; ++k) {
                         const std::int64_t id = _id();
-                        Json record = Json::object();
-                        record["id"] = id;
-                        record["type"] = "SimpleLectureSession";
-                        record["day"] = -1;
-                        record["hour"] = -1;
-                        record["length"] = 1;
-                        record["status"] = 4;
-                        if (hasRoom) record["roomID"] = req->rooms.items().front();
-                        record["lectureID"] = lectureRef;
-                        sessions.push_back(std::move(record));
+                        sessions.push_back(importedSession(
+                            {.id = id, .roomId = hasRoom ? req->rooms.items().front() : "", .lectureRef = lectureRef}));
                         sessionIds.push_back(idText(id));
                     }
                 }
-                Json groupLecture = Json::object();
-                groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = subject;
-                groupLecture["type"] = "simple";
-                groupLecture["courseLectureID"] = idText(courseLectureId);
-                groupLecture["studentGroupID"] = idText(group["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = req != nullptr;
-                groupLecture["professorIDs"] = req ? Json(req->teachers.items()) : Json::array();
-                groupLecture["roomIDs"] = std::move(roomList);
-                groupLecture["sessionIDs"] = std::move(sessionIds);
-                group["groupLectures"].push_back(std::move(groupLecture));
+                group["groupLectures"].push_back(importedGroupLecture(
+                    groupLectureId, subject, courseLectureId, group["id"].get<std::int64_t>(), req != nullptr,
+                    req ? Json(req->teachers.items()) : Json::array(), std::move(roomList), std::move(sessionIds)));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
             }
             course["courseLectures"].push_back(std::move(courseLecture));

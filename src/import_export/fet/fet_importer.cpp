@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "objects/import_markers.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -28,12 +29,6 @@ Json gridJson(const Grid& grid) {
     return out;
 }
 
-Json wisherOf(const Json& grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = grid;
-    return wisher;
-}
-
 std::int64_t indexOf(const std::vector<std::string>& list, const std::string& value) {
     const auto it = std::find(list.begin(), list.end(), value);
     return it == list.end() ? -1 : static_cast<std::int64_t>(it - list.begin());
@@ -44,10 +39,6 @@ std::int64_t hourIndexOf(const std::vector<FetHour>& hours, const std::string& v
         if (hours[i].name == value) return static_cast<std::int64_t>(i);
     }
     return -1;
-}
-
-std::string count(std::int64_t n) {
-    return std::to_string(n);
 }
 
 }  // namespace
@@ -95,12 +86,12 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
         if (time.locked) ++l;
     }
     if (t + s + r + l > 0) {
-        _warnings.warnOnce("mapped", "Mapped constraints: " + count(t) + " teacher + " + count(s) +
-                                         " student availability blocks, " + count(r) + " preferred rooms, " + count(l) +
-                                         " locked placements.");
+        _warnings.warnOnce("mapped", "Mapped constraints: " + std::to_string(t) + " teacher + " + std::to_string(s) +
+                                         " student availability blocks, " + std::to_string(r) + " preferred rooms, " +
+                                         std::to_string(l) + " locked placements.");
     }
     if (optionalCount > 0) {
-        _warnings.warnOnce("optional", count(optionalCount) +
+        _warnings.warnOnce("optional", std::to_string(optionalCount) +
                                            " subject(s) are taught to only some classes of their year; imported as "
                                            "optional lectures.");
     }
@@ -113,11 +104,11 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
         std::vector<std::string> named;
         for (auto [name, n] : kinds) {
             if (const auto at = name.find("Constraint"); at != std::string::npos) name.erase(at, 10);
-            named.push_back(name + " (" + count(n) + ")");
+            named.push_back(name + " (" + std::to_string(n) + ")");
         }
         _warnings.warnOnce(
-            "unmapped", count(total) + " FET constraint(s) of " +
-                            count(static_cast<std::int64_t>(data.unmappedConstraints.size())) +
+            "unmapped", std::to_string(total) + " FET constraint(s) of " +
+                            std::to_string(static_cast<std::int64_t>(data.unmappedConstraints.size())) +
                             " type(s) were not imported and need review in Morvalen: " + text::join(named, ", ") + ".");
     }
 }
@@ -143,6 +134,9 @@ struct ClassAgg {
 struct CourseLectureAgg {
     std::string subject;
     std::vector<std::string> teachers;
+    // The file's activities name no teacher at all (FET allows that), as opposed to naming only
+    // teachers it does not define.
+    bool withoutTeachers = false;
 };
 
 struct YearAgg {
@@ -179,6 +173,7 @@ std::vector<std::size_t> sortedCopy(std::vector<std::size_t> list) {
 FetImportResult FetImporter::build(const FetData& data, const std::string& schoolName) {
     const std::int64_t days = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.days.size()));
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.hours.size()));
+    ImportBudget::checkGrid(days, slots);
 
     const std::int64_t collectionId = _id();
     const std::string collectionRef = idText(collectionId);
@@ -316,7 +311,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             continue;
         }
         classes[c].name = atoms[classAtoms[c].front()].name;
-        if (mine.size() > 1) classes[c].name += " (+" + count(static_cast<std::int64_t>(mine.size() - 1)) + ")";
+        if (mine.size() > 1)
+            classes[c].name += " (+" + std::to_string(static_cast<std::int64_t>(mine.size() - 1)) + ")";
     }
     std::set<std::size_t> overlappingYears;
     for (std::size_t atom = 0; atom < atoms.size(); ++atom) {
@@ -348,17 +344,17 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     for (std::size_t a = 0; a < data.activities.size(); ++a) {
         const FetActivity& activity = data.activities[a];
         if (!activity.active) continue;
-        const std::string name = "Activity " + count(activity.id);
+        const std::string name = "Activity " + std::to_string(activity.id);
         std::int64_t length = std::max<std::int64_t>(1, activity.duration);
         if (!activity.durationValid || activity.duration < 0) {
-            _warnings.warnOnce("bad_duration:" + count(activity.id),
+            _warnings.warnOnce("bad_duration:" + std::to_string(activity.id),
                                name + ": the duration \"" + activity.durationText +
                                    "\" is not a number of hours; imported as 1 hour.");
             length = 1;
         } else if (length > slots) {
-            _warnings.warnOnce("long_duration:" + count(activity.id),
-                               name + " lasts " + count(activity.duration) + " hours, longer than a day of " +
-                                   count(slots) + " hours; it was not imported.");
+            _warnings.warnOnce("long_duration:" + std::to_string(activity.id),
+                               name + " lasts " + std::to_string(activity.duration) + " hours, longer than a day of " +
+                                   std::to_string(slots) + " hours; it was not imported.");
             continue;
         }
         std::vector<std::string> teachers;
@@ -393,7 +389,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
             if (teachers.empty()) {
                 // Nobody to keep busy: FET uses such activities as place holders.
-                emptyActivities.push_back(count(activity.id));
+                emptyActivities.push_back(std::to_string(activity.id));
                 continue;
             }
             duties.push_back(std::move(lesson));
@@ -405,7 +401,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         // One lecture per subject and teachers, and no lecture with more sessions than there are
         // days on which it can take place (the solvers spread a lecture's sessions over
         // different days).
-        const std::string base = subject + '\x1f' + text::join(teachers, ",");
+        std::string base = subject + '\x1f' + text::join(teachers, ",");
+        const bool withoutTeachers = activity.teachers.empty();
+        if (teachers.empty() && !withoutTeachers) base += "\x1f?";
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
             // The days on which the class and every teacher are free for the whole lesson.
@@ -430,11 +428,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             std::string key = base + "#0";
             while (const auto* present = group.lectures.find(key)) {
                 if (static_cast<std::int64_t>(present->size()) < perLecture) break;
-                key = base + "#" + count(static_cast<std::int64_t>(++chunk));
+                key = base + "#" + std::to_string(static_cast<std::int64_t>(++chunk));
             }
             group.lectures[key].push_back(index);
             auto& courseLecture = years[group.year].lectures[key];
-            if (courseLecture.subject.empty()) courseLecture = CourseLectureAgg{subject, teachers};
+            if (courseLecture.subject.empty()) courseLecture = CourseLectureAgg{subject, teachers, withoutTeachers};
         }
         lessons.push_back(std::move(lesson));
     }
@@ -448,15 +446,16 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
-    const auto sessionRecord = [&](std::int64_t id, const char* type, const LessonAgg& lesson, bool positioned) {
-        Json record = Json::object();
-        record["id"] = id;
-        record["type"] = type;
-        record["day"] = positioned ? lesson.day : -1;
-        record["hour"] = positioned ? lesson.hour : -1;
-        record["length"] = lesson.length;
-        record["status"] = positioned && lesson.locked && lesson.day >= 0 ? 0 : 4;
-        return record;
+    const auto sessionRecord = [&](std::int64_t id, const char* type, const LessonAgg& lesson, bool positioned,
+                                   std::string roomId, std::string lectureRef) {
+        return importedSession({.id = id,
+                                .type = type,
+                                .day = positioned ? lesson.day : -1,
+                                .hour = positioned ? lesson.hour : -1,
+                                .length = lesson.length,
+                                .status = positioned && lesson.locked && lesson.day >= 0 ? 0 : 4,
+                                .roomId = std::move(roomId),
+                                .lectureRef = std::move(lectureRef)});
     };
     const auto countPlacement = [&](const LessonAgg& lesson) {
         lesson.day >= 0 && lesson.hour >= 0 ? ++placedCount : ++unplacedCount;
@@ -475,29 +474,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         const auto lectureTotal = static_cast<std::int64_t>(year.lectures.size());
         _budget.takeRecords(classTotal);
         _budget.takeRecords(lectureTotal * (classTotal + 1));
-        Json course = Json::object();
-        course["id"] = _id();
-        course["name"] = year.name;
-        course["courseCode"] = "";
-        course["timeCollectionID"] = collectionRef;
-        course["courseLectures"] = Json::array();
-        course["studentGroups"] = Json::array();
+        Json course = importedCourse(_id(), year.name, collectionRef);
         Json& studentGroups = course["studentGroups"];
         for (const auto c : year.classes) {
             _budget.takeWishCells(days * slots);
-            Json record = Json::object();
-            record["id"] = _id();
-            record["name"] = classes[c].name;
-            record["groupLectures"] = Json::array();
-            record["professorIDs"] = Json::array();
-            record["tutorProfessorID"] = nullptr;
-            record["roomIDs"] = Json::array();
-            record["color"] = "#00FF00";
-            record["timeCollectionID"] = collectionRef;
-            record["wisher"] = wisherOf(gridJson(classes[c].wishes));
-            // An imported class need not fill the week.
-            record["complete"] = false;
-            studentGroups.push_back(std::move(record));
+            studentGroups.push_back(
+                importedStudentGroup(_id(), classes[c].name, collectionRef, std::nullopt, gridJson(classes[c].wishes)));
             ++classCount;
         }
 
@@ -512,6 +494,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
             const bool optional = having < year.classes.size();
             const std::int64_t perWeek = std::max<std::int64_t>(1, static_cast<std::int64_t>(most));
+            ImportBudget::checkListLength("sessions a week in one subject", perWeek);
             Json roomList = Json::array();
             if (const auto* roomName = data.preferredRooms.find(lecture.subject)) {
                 if (const auto* roomId = roomIds.find(*roomName)) roomList.push_back(*roomId);
@@ -529,18 +512,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
 
             const std::int64_t courseLectureId = _id();
-            Json courseLecture = Json::object();
-            courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = lectureName;
-            courseLecture["type"] = "simple";
-            courseLecture["optional"] = optional;
+            Json courseLecture = importedCourseLecture(courseLectureId, lectureName, optional, perWeek, Json::array());
+            // Lectures of one subject with different teachers keep the subject's colour.
             courseLecture["color"] = colorTextForName(lecture.subject);
-            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(perWeek), 1));
-            courseLecture["sessionsPerWeek"] = perWeek;
-            courseLecture["groupLectureIDs"] = Json::array();
-            courseLecture["roomIDs"] = Json::array();
-            courseLecture["sessionIDs"] = Json::array();
-            courseLecture["wisher"] = wisherOf(Json::array());
 
             for (std::size_t g = 0; g < year.classes.size(); ++g) {
                 const ClassAgg& group = classes[year.classes[g]];
@@ -555,11 +529,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                         _budget.takeEntries("sessions", 1);
                         const std::int64_t sessionId = _id();
                         // A joined session is placed through its multi-session, which carries the position.
-                        Json record = sessionRecord(sessionId, "SimpleLectureSession", lesson, !joint);
                         const bool realRoom = !roomList.empty() && roomList[0] != idText(-10);
-                        if (realRoom) record["roomID"] = roomList[0];
-                        record["lectureID"] = lectureRef;
-                        sessions.push_back(std::move(record));
+                        sessions.push_back(sessionRecord(sessionId, "SimpleLectureSession", lesson, !joint,
+                                                         realRoom ? roomList[0].get<std::string>() : "", lectureRef));
                         sessionIds.push_back(idText(sessionId));
                         if (joint) {
                             lesson.sessionIds.push_back(idText(sessionId));
@@ -571,20 +543,15 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                         }
                     }
                 }
-                Json groupLecture = Json::object();
-                groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = lectureName;
-                groupLecture["type"] = "simple";
-                groupLecture["courseLectureID"] = idText(courseLectureId);
-                groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = taken != nullptr;
-                Json teacherList = Json::array();
-                if (taken) {
-                    for (const auto& id : lecture.teachers) teacherList.push_back(id);
+                Json groupLecture = importedGroupLecture(groupLectureId, lectureName, courseLectureId,
+                                                         studentGroups[g]["id"].get<std::int64_t>(), taken != nullptr,
+                                                         taken ? Json(lecture.teachers) : Json::array(),
+                                                         taken ? roomList : Json::array(), std::move(sessionIds));
+                // A lesson the file gives no teacher is one the school planned that way.
+                if (taken && lecture.withoutTeachers) {
+                    groupLecture["importParameters"] =
+                        Json::object({{importParameterProfessors, importedWithoutProfessors}});
                 }
-                groupLecture["professorIDs"] = std::move(teacherList);
-                groupLecture["roomIDs"] = taken ? roomList : Json::array();
-                groupLecture["sessionIDs"] = std::move(sessionIds);
                 studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
             }
@@ -602,9 +569,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         if (lesson.sessionIds.size() < 2) continue;
         _budget.takeEntries("sessions", 1);
         const std::int64_t id = _id();
-        Json record = sessionRecord(id, "MultiSession", lesson, true);
-        if (lesson.roomId) record["roomID"] = *lesson.roomId;
-        record["lectureID"] = lesson.lectureIds.front();
+        Json record =
+            sessionRecord(id, "MultiSession", lesson, true, lesson.roomId.value_or(""), lesson.lectureIds.front());
         record["weekPattern"] = 2;
         record["evenOdd"] = false;
         record["childSessionIDs"] = Json(lesson.sessionIds);
@@ -624,8 +590,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         _budget.takeWishCells(days * slots);
         const std::int64_t meetingId = _id();
         const std::int64_t sessionId = _id();
-        Json session = sessionRecord(sessionId, "MeetingSession", duty, true);
-        if (roomsUsed) session["roomID"] = idText(-10);
+        Json session = sessionRecord(sessionId, "MeetingSession", duty, true, roomsUsed ? idText(-10) : "", "");
         session["meetingID"] = idText(meetingId);
         sessions.push_back(std::move(session));
         countPlacement(duty);
@@ -636,7 +601,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         }
         Json meeting = Json::object();
         meeting["id"] = meetingId;
-        meeting["name"] = activity.subject.empty() ? "Activity " + count(activity.id) : activity.subject;
+        meeting["name"] = activity.subject.empty() ? "Activity " + std::to_string(activity.id) : activity.subject;
         meeting["professorIDs"] = std::move(teacherList);
         meeting["roomIDs"] = Json::array();
         meeting["roomRequirements"] = Json::array();
@@ -653,22 +618,22 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
         if (shown < emptyActivities.size()) ids += ", …";
         _warnings.warnOnce("no_one",
-                           count(static_cast<std::int64_t>(emptyActivities.size())) +
+                           std::to_string(static_cast<std::int64_t>(emptyActivities.size())) +
                                " activity(ies) name neither students nor teachers and were not imported: " + ids + ".");
     }
     if (!duties.empty()) {
-        _warnings.warnOnce("teacher_duties", count(static_cast<std::int64_t>(duties.size())) +
+        _warnings.warnOnce("teacher_duties", std::to_string(static_cast<std::int64_t>(duties.size())) +
                                                  " activity(ies) without students were imported as meetings of "
                                                  "their teachers.");
     }
     if (carriedLocked + carriedMovable > 0) {
-        _warnings.warnOnce(
-            "starts", count(carriedLocked + carriedMovable) +
-                          " FET starting time(s) of weight 100% were carried as placements: " + count(carriedLocked) +
-                          " locked (fixed), " + count(carriedMovable) + " placed but free to move.");
+        _warnings.warnOnce("starts", std::to_string(carriedLocked + carriedMovable) +
+                                         " FET starting time(s) of weight 100% were carried as placements: " +
+                                         std::to_string(carriedLocked) + " locked (fixed), " +
+                                         std::to_string(carriedMovable) + " placed but free to move.");
     }
     if (subgroupYears > 0) {
-        _warnings.warnOnce("subgroups", count(subgroupYears) +
+        _warnings.warnOnce("subgroups", std::to_string(subgroupYears) +
                                             " year(s) have groups that share FET subgroups; their student groups are "
                                             "the subgroups that the lessons tell apart, so lessons of overlapping "
                                             "groups never run at the same time.");

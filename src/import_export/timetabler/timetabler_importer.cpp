@@ -17,16 +17,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json wisherOf(Json grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = std::move(grid);
-    return wisher;
-}
-
-std::string count(std::int64_t n) {
-    return std::to_string(n);
-}
-
 struct Placement {
     std::int64_t day = 0;
     std::int64_t slot = 0;
@@ -145,7 +135,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     if (!data.hasGrid()) {
         if (!data.subjects.empty()) {
             _warnings.warnOnce("subjects_no_lessons",
-                               count(static_cast<std::int64_t>(data.subjects.size())) +
+                               std::to_string(static_cast<std::int64_t>(data.subjects.size())) +
                                    " subjects were read but need lessons to appear \xE2\x80\x94 import a timetable "
                                    "export (with the grid) to populate them.");
         }
@@ -165,7 +155,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
             if (!lesson.room.empty()) unit.rooms.insert(lesson.room);
             const std::int64_t day = lesson.dayIndex();
             if (day < 0 || lesson.period <= 0) continue;
-            const std::string placementKey = count(day) + ":" + count(lesson.period);
+            const std::string placementKey = std::to_string(day) + ":" + std::to_string(lesson.period);
             if (!unit.placements.contains(placementKey)) {
                 _budget.takeEntries("sessions", 1);
                 unit.placements.set(placementKey, Placement{day, lesson.period - 1,
@@ -190,13 +180,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
         std::unordered_map<std::size_t, Written> writtenAt;
         for (const auto& [yearName, yearUnits] : years.entries()) {
             _budget.takeEntries("courses", 1);
-            Json course = Json::object();
-            course["id"] = _id();
-            course["name"] = yearName;
-            course["courseCode"] = "";
-            course["timeCollectionID"] = collectionRef;
-            course["courseLectures"] = Json::array();
-            course["studentGroups"] = Json::array();
+            Json course = importedCourse(_id(), yearName, collectionRef);
             Json& studentGroups = course["studentGroups"];
             OrderedSet groups;
             OrderedSet subjects;
@@ -206,19 +190,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
             }
             for (const auto& group : groups.items()) {
                 _budget.takeRecords(1);
-                Json record = Json::object();
-                record["id"] = _id();
-                record["name"] = group;
-                record["groupLectures"] = Json::array();
-                record["professorIDs"] = Json::array();
-                record["tutorProfessorID"] = nullptr;
-                record["roomIDs"] = Json::array();
-                record["color"] = "#00FF00";
-                record["timeCollectionID"] = collectionRef;
-                record["wisher"] = wisherOf(Json::array());
-                // An imported class need not fill the week.
-                record["complete"] = false;
-                studentGroups.push_back(std::move(record));
+                studentGroups.push_back(importedStudentGroup(_id(), group, collectionRef, std::nullopt, Json::array()));
                 ++result.groupCount;
             }
             for (const auto& subject : subjects.items()) {
@@ -235,18 +207,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                 ImportBudget::checkListLength("sessions a week in one subject", perWeek);
                 _budget.takeRecords(1);
                 const std::int64_t courseLectureId = _id();
-                Json courseLecture = Json::object();
-                courseLecture["id"] = courseLectureId;
-                courseLecture["name"] = subject;
-                courseLecture["type"] = "simple";
-                courseLecture["optional"] = optional;
-                courseLecture["color"] = colorTextForName(subject);
-                courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(perWeek), 1));
-                courseLecture["sessionsPerWeek"] = perWeek;
-                courseLecture["groupLectureIDs"] = Json::array();
-                courseLecture["roomIDs"] = Json::array();
-                courseLecture["sessionIDs"] = Json::array();
-                courseLecture["wisher"] = wisherOf(Json::array());
+                Json courseLecture = importedCourseLecture(courseLectureId, subject, optional, perWeek, Json::array());
                 for (std::size_t g = 0; g < groups.size(); ++g) {
                     const std::string& group = groups.items()[g];
                     _budget.takeRecords(1);
@@ -268,32 +229,23 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                         }
                         for (const auto& [placementKey, placement] : unit.placements.entries()) {
                             const std::int64_t id = _id();
-                            Json record = Json::object();
-                            record["id"] = id;
-                            record["type"] = "SimpleLectureSession";
-                            record["day"] = placement.day;
-                            record["hour"] = placement.slot;
-                            record["length"] = placement.length;
-                            record["status"] = 0;
-                            if (!roomList.empty()) record["roomID"] = roomList.items().front();
-                            record["lectureID"] = lectureRef;
+                            Json record = importedSession({.id = id,
+                                                           .day = placement.day,
+                                                           .hour = placement.slot,
+                                                           .length = placement.length,
+                                                           .status = 0,
+                                                           .roomId = roomList.empty() ? "" : roomList.items().front(),
+                                                           .lectureRef = lectureRef});
                             writtenAt.emplace(placement.global, Written{sessions.size(), lectureRef});
                             sessions.push_back(std::move(record));
                             sessionIds.push_back(idText(id));
                             ++result.placedCount;
                         }
                     }
-                    Json groupLecture = Json::object();
-                    groupLecture["id"] = groupLectureId;
-                    groupLecture["name"] = subject;
-                    groupLecture["type"] = "simple";
-                    groupLecture["courseLectureID"] = idText(courseLectureId);
-                    groupLecture["studentGroupID"] = idText(studentGroups[g]["id"].get<std::int64_t>());
-                    groupLecture["doOptional"] = having.contains(group);
-                    groupLecture["professorIDs"] = Json(teacherList.items());
-                    groupLecture["roomIDs"] = Json(roomList.items());
-                    groupLecture["sessionIDs"] = std::move(sessionIds);
-                    studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
+                    studentGroups[g]["groupLectures"].push_back(
+                        importedGroupLecture(groupLectureId, subject, courseLectureId,
+                                             studentGroups[g]["id"].get<std::int64_t>(), having.contains(group),
+                                             Json(teacherList.items()), Json(roomList.items()), std::move(sessionIds)));
                     courseLecture["groupLectureIDs"].push_back(lectureRef);
                 }
                 course["courseLectures"].push_back(std::move(courseLecture));
@@ -312,38 +264,10 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
             if (globals.size() < 2) continue;
             _budget.takeEntries("sessions", 1);
             const std::int64_t id = _id();
-            const Written& lead = writtenAt.at(globals.front());
-            const Json& first = sessions[lead.sessionIndex];
-            Json record = Json::object();
-            record["id"] = id;
-            record["type"] = "MultiSession";
-            record["day"] = first["day"];
-            record["hour"] = first["hour"];
-            record["length"] = first["length"];
-            record["status"] = 0;
-            for (const auto global : globals) {
-                const Json& child = sessions[writtenAt.at(global).sessionIndex];
-                if (child.contains("roomID")) {
-                    record["roomID"] = child["roomID"];
-                    break;
-                }
-            }
-            record["lectureID"] = lead.lectureRef;
-            record["weekPattern"] = 2;
-            record["evenOdd"] = false;
-            Json children = Json::array();
-            for (const auto global : globals) {
-                Json& child = sessions[writtenAt.at(global).sessionIndex];
-                const std::string childId = idText(child["id"].get<std::int64_t>());
-                children.push_back(childId);
-                multiOf.emplace(childId, idText(id));
-                child["day"] = -1;
-                child["hour"] = -1;
-                child["status"] = 4;
-                child.erase("roomID");
-            }
-            record["childSessionIDs"] = std::move(children);
-            sessions.push_back(std::move(record));
+            std::vector<std::size_t> indexes;
+            for (const auto global : globals) indexes.push_back(writtenAt.at(global).sessionIndex);
+            sessions.push_back(
+                jointMultiSession(sessions, indexes, id, writtenAt.at(globals.front()).lectureRef, multiOf));
         }
         listMultiSessionsInPlaceOfChildren(courses, multiOf);
     }
@@ -353,7 +277,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                            "onto one week \xE2\x80\x94 review overlapping lessons.");
     }
     if (result.optionalCount > 0) {
-        _warnings.warnOnce("optional", count(result.optionalCount) +
+        _warnings.warnOnce("optional", std::to_string(result.optionalCount) +
                                            " subject(s) are taught to only some groups of their year; imported as "
                                            "optional lectures.");
     }

@@ -12,16 +12,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string count(std::int64_t n) {
-    return std::to_string(n);
-}
-
-Json wisherOf(Json grid) {
-    Json wisher = Json::object();
-    wisher["wishes"] = std::move(grid);
-    return wisher;
-}
-
 // One session of a lesson of several classes: the lesson number, its subject, and which placed
 // period or fill-up.
 struct JointKey {
@@ -60,7 +50,7 @@ std::string UntisGpuImporter::_registerTeacher(const std::string& code, const st
     _teacherIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
-    record["name"] = name.empty() ? "Teacher " + count(id) : name;
+    record["name"] = name.empty() ? "Teacher " + std::to_string(id) : name;
     if (!email.empty()) record["email"] = email;
     record["wisher"] = wisherOf(_defaultWishes());
     _teachers.get().push_back(std::move(record));
@@ -77,7 +67,7 @@ std::string UntisGpuImporter::_registerRoom(const std::string& code, const std::
     _roomIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
-    record["name"] = name.empty() ? "Room " + count(id) : name;
+    record["name"] = name.empty() ? "Room " + std::to_string(id) : name;
     record["capacity"] = capacity.value_or(0);
     record["wisher"] = wisherOf(_defaultWishes());
     _rooms.get().push_back(std::move(record));
@@ -96,13 +86,8 @@ void UntisGpuImporter::_ensureClassGroup(const std::string& code) {
     auto found = _courseByKey.find(key);
     if (found == _courseByKey.end()) {
         _budget.takeEntries("courses", 1);
-        Json course = Json::object();
-        course["id"] = _nextId2();
-        course["name"] = key;
+        Json course = importedCourse(_nextId2(), key, _timeCollectionId);
         course["courseCode"] = key;
-        course["timeCollectionID"] = _timeCollectionId;
-        course["courseLectures"] = Json::array();
-        course["studentGroups"] = Json::array();
         _courses.get().push_back(std::move(course));
         found = _courseByKey.emplace(key, _courses.get().size() - 1).first;
     }
@@ -318,18 +303,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
             _budget.takeRecords(1);
             _budget.takeWishCells(days * slots);
             const std::int64_t courseLectureId = _nextId2();
-            Json courseLecture = Json::object();
-            courseLecture["id"] = courseLectureId;
-            courseLecture["name"] = name;
-            courseLecture["type"] = "simple";
-            courseLecture["optional"] = optional;
-            courseLecture["color"] = colorTextForName(name);
-            courseLecture["distribution"] = Json(std::vector<std::int64_t>(static_cast<std::size_t>(weekly), 1));
-            courseLecture["sessionsPerWeek"] = weekly;
-            courseLecture["groupLectureIDs"] = Json::array();
-            courseLecture["roomIDs"] = Json::array();
-            courseLecture["sessionIDs"] = Json::array();
-            courseLecture["wisher"] = wisherOf(_defaultWishes());
+            Json courseLecture = importedCourseLecture(courseLectureId, name, optional, weekly, _defaultWishes());
 
             for (const auto& code : classes) {
                 Json& group = courses[c]["studentGroups"][_groupOfClass.at(code)];
@@ -361,18 +335,15 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                         std::string room = _registerRoom(time.room, time.room, std::nullopt);
                         if (room.empty() && !roomIds.empty()) room = roomIds.front();
                         const bool placed = time.day >= 1 && time.period >= 1;
-                        Json record = Json::object();
-                        record["id"] = id;
-                        record["type"] = "SimpleLectureSession";
-                        record["day"] = time.day >= 1 ? time.day - 1 : -1;
-                        record["hour"] = time.period >= 1 ? time.period - 1 : -1;
-                        record["length"] = 1;
-                        record["status"] = placed ? 0 : 4;
-                        if (!room.empty()) record["roomID"] = room;
-                        record["lectureID"] = lectureRef;
+                        Json record = importedSession({.id = id,
+                                                       .day = time.day >= 1 ? time.day - 1 : -1,
+                                                       .hour = time.period >= 1 ? time.period - 1 : -1,
+                                                       .status = placed ? 0 : 4,
+                                                       .roomId = room,
+                                                       .lectureRef = lectureRef});
                         if (isJoint(time.lessonNumber)) {
                             joint[JointKey{time.lessonNumber, subject,
-                                           "period " + count(time.day) + ":" + count(time.period)}]
+                                           "period " + std::to_string(time.day) + ":" + std::to_string(time.period)}]
                                 .push_back(JointMember{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
@@ -382,16 +353,9 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                     const Req* req = _req(code, subject);
                     for (auto k = static_cast<std::int64_t>(kept.size()); k < written; ++k) {
                         const std::int64_t id = _nextId2();
-                        Json record = Json::object();
-                        record["id"] = id;
-                        record["type"] = "SimpleLectureSession";
-                        record["day"] = -1;
-                        record["hour"] = -1;
-                        record["length"] = 1;
-                        record["status"] = 4;
-                        record["lectureID"] = lectureRef;
+                        Json record = importedSession({.id = id, .lectureRef = lectureRef});
                         if (req && isJoint(req->weeklyLesson)) {
-                            joint[JointKey{req->weeklyLesson, subject, "fill " + count(k)}].push_back(
+                            joint[JointKey{req->weeklyLesson, subject, "fill " + std::to_string(k)}].push_back(
                                 JointMember{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
@@ -399,17 +363,9 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                         ++unplacedCount;
                     }
                 }
-                Json groupLecture = Json::object();
-                groupLecture["id"] = groupLectureId;
-                groupLecture["name"] = name;
-                groupLecture["type"] = "simple";
-                groupLecture["courseLectureID"] = idText(courseLectureId);
-                groupLecture["studentGroupID"] = idText(group["id"].get<std::int64_t>());
-                groupLecture["doOptional"] = has;
-                groupLecture["professorIDs"] = Json(teacherIds);
-                groupLecture["roomIDs"] = Json(roomIds);
-                groupLecture["sessionIDs"] = std::move(sessionIds);
-                group["groupLectures"].push_back(std::move(groupLecture));
+                group["groupLectures"].push_back(
+                    importedGroupLecture(groupLectureId, name, courseLectureId, group["id"].get<std::int64_t>(), has,
+                                         Json(teacherIds), Json(roomIds), std::move(sessionIds)));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
             }
             courses[c]["courseLectures"].push_back(std::move(courseLecture));
@@ -431,13 +387,13 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     listMultiSessionsInPlaceOfChildren(courses, multiOf);
 
     if (crowdedSubjects > 0) {
-        _warnings.warnOnce("more_than_days", count(crowdedSubjects) +
+        _warnings.warnOnce("more_than_days", std::to_string(crowdedSubjects) +
                                                  " class subject(s) have more sessions a week than the week "
                                                  "has days; they cannot all lie on different days.");
     }
     const auto studentsRead = static_cast<std::int64_t>(data.students.size());
     if (studentsRead > 0) {
-        _warnings.warnOnce("students_dropped", count(studentsRead) +
+        _warnings.warnOnce("students_dropped", std::to_string(studentsRead) +
                                                    " students were read but not imported \xE2\x80\x94 Morvalen "
                                                    "schedules classes, not individual pupils.");
     }

@@ -7,6 +7,7 @@
 
 #include "objects/course_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/import_markers.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/sessions/session.h"
@@ -53,6 +54,9 @@ std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::sha
                                                                   ValidationContext& /*context*/) {
     if (!lecture->isDoOptional() || isMultiLecture(*lecture)) return {};
     if (!lecture->isLective() || !lecture->professorIDs().empty()) return {};
+    // Imported lessons that their source file gives no teacher are still shown, but they are how
+    // the school planned them, not a fault that should keep the solver from running.
+    const auto severity = isImportedWithoutProfessors(*lecture) ? ProblemSeverity::warning : ProblemSeverity::error;
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemAssignmentNoProfessorTitle(),
@@ -60,7 +64,7 @@ std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::sha
                           ProblemDetails{.entityId = std::to_string(lecture->id),
                                          .entityType = "GroupLecture",
                                          .problemType = ProblemType::noProfessorAssigned,
-                                         .severity = ProblemSeverity::error});
+                                         .severity = severity});
     return problems;
 }
 

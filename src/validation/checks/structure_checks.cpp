@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/import_markers.h"
+#include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
@@ -66,12 +70,23 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
                                                                 ValidationContext& /*context*/) {
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    if (school->professors().empty())
-        problems.emplace_back(texts.problemStructureNoProfessorsTitle(), texts.problemStructureNoProfessorsDesc(),
-                              school,
-                              ProblemDetails{.entityId = std::to_string(school->id),
-                                             .entityType = "School",
-                                             .problemType = ProblemType::schoolWithoutProfessors});
+    if (school->professors().empty()) {
+        // A school imported from a file that plans every lesson without a teacher (a block plan)
+        // is still shown the fact, but it does not keep the solver from running.
+        bool plannedWithoutTeachers = false;
+        for (const auto& lecture : school->getGroupLectures()) {
+            if (!lecture || !lecture->isLective() || !lecture->isDoOptional()) continue;
+            plannedWithoutTeachers = isImportedWithoutProfessors(*lecture);
+            if (!plannedWithoutTeachers) break;
+        }
+        problems.emplace_back(
+            texts.problemStructureNoProfessorsTitle(), texts.problemStructureNoProfessorsDesc(), school,
+            ProblemDetails{.entityId = std::to_string(school->id),
+                           .entityType = "School",
+                           .problemType = ProblemType::schoolWithoutProfessors,
+                           .severity = plannedWithoutTeachers ? std::optional<ProblemSeverity>(ProblemSeverity::warning)
+                                                              : std::nullopt});
+    }
     const auto courses = school->courses();
     if (courses.empty())
         problems.emplace_back(texts.problemStructureNoCoursesTitle(), texts.problemStructureNoCoursesDesc(), school,

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "import_export/converted_document.h"
+#include "interfaces/task.h"
+
+namespace morvalen {
+
+class Executor;
+
+// The road of a converter whose conversion is one call on the source: the source read off the
+// event loop (as text or as bytes), `convert(source, sourcePath, envelope)` on it, the envelope
+// written to outputPath off the loop again; the import result that `convert` returned comes back.
+template <typename ImportResult, typename Convert>
+Task<ImportResult> convertAndWrite(Executor& executor, std::string sourcePath, std::string outputPath, bool asText,
+                                   Convert convert) {
+    ImportResult result;
+    co_await readConvertAndWrite(executor, sourcePath, std::move(outputPath), asText, [&](const std::string& source) {
+        nlohmann::ordered_json envelope;
+        result = convert(source, sourcePath, envelope);
+        return envelope;
+    });
+    co_return result;
+}
+
+}  // namespace morvalen
