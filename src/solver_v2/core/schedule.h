@@ -100,9 +100,7 @@ private:
         friend bool operator==(const DayKey&, const DayKey&) = default;
     };
     struct DayKeyHash {
-        std::size_t operator()(const DayKey& k) const noexcept {
-            return std::hash<std::int64_t>{}(k.key * 64 + k.day);
-        }
+        std::size_t operator()(const DayKey& k) const noexcept { return std::hash<std::int64_t>{}(k.key * 64 + k.day); }
     };
     void _indexEntry(const Entry& entry);
     void _unindexEntry(const Entry& entry);

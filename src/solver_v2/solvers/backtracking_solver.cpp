@@ -540,8 +540,8 @@ std::optional<Schedule> BacktrackingSolver::solve(const SessionCluster& cluster,
                                                   const SolverConfig& config, const Schedule& initial,
                                                   int greedyAttempts, ProgressCallback onProgress,
                                                   CancelCheck shouldCancel, const YieldHook& yield) {
-    auto result =
-        _solveRun(cluster, school, config, initial, greedyAttempts, std::move(onProgress), std::move(shouldCancel), yield);
+    auto result = _solveRun(cluster, school, config, initial, greedyAttempts, std::move(onProgress),
+                            std::move(shouldCancel), yield);
     // The index reads this solver's tables: what leaves the run carries none.
     if (result) result->dropIndex();
     if (_bestPartial) _bestPartial->dropIndex();
