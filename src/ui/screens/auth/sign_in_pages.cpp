@@ -686,6 +686,11 @@ std::unique_ptr<SignInPages::Impl::Page> SignInPages::Impl::makeEnrolment(const 
             keyLabel->set_line_wrap(true);
             keyLabel->set_line_wrap_mode(Pango::WRAP_CHAR);
             keyLabel->set_max_width_chars(24);
+            // A wrapped key must not show a hyphen that is not part of it: users type what they see.
+            PangoAttrList* noHyphens = pango_attr_list_new();
+            pango_attr_list_insert(noHyphens, pango_attr_insert_hyphens_new(FALSE));
+            gtk_label_set_attributes(keyLabel->gobj(), noHyphens);
+            pango_attr_list_unref(noHyphens);
             auto* copy = Gtk::make_managed<Gtk::Button>();
             copy->set_name("enrol-copy");
             copy->set_image_from_icon_name("edit-copy-symbolic");
