@@ -37,10 +37,6 @@ namespace {
 // The walk of a session's slots stops at this slot index.
 constexpr int slotWalkLimit = 20;
 
-bool holdsFirmly(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 bool placed(const Session& session) {
     return session.day >= 0 && session.hour >= 0;
 }
@@ -66,7 +62,7 @@ bool sharesAny(const std::vector<std::int64_t>& a, const std::vector<std::int64_
 // Another firmly placed session than the one with that id is among them.
 bool anotherFirm(const std::vector<std::shared_ptr<Session>>& sessions, std::int64_t sessionId) {
     return std::any_of(sessions.begin(), sessions.end(), [&](const auto& other) {
-        return other && other->id != sessionId && holdsFirmly(other->getStatus());
+        return other && other->id != sessionId && takesItsSlot(other->getStatus());
     });
 }
 
@@ -345,7 +341,7 @@ BoxVerdict BoardConflictScan::verdictOf(const std::shared_ptr<Session>& session)
     const auto& dragged = _board.draggedSession;
 
     bool slotFlag = false;
-    if (holdsFirmly(session->getStatus())) {
+    if (takesItsSlot(session->getStatus())) {
         auto collection = timeCollectionOf(*session);
         if (!collection) collection = _board.getTimeCollection();
         slotFlag = _slotWalkConflicts(session, collection.get());

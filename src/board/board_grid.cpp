@@ -28,10 +28,6 @@ namespace morvalen {
 
 namespace {
 
-bool isHeldStatus(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 bool isPlaced(const Session& session) {
     return session.day >= 0 && session.hour >= 0;
 }
@@ -201,7 +197,7 @@ bool BoardModel::fixWithheldBySibling(const Session& session) const {
         const auto lecture = session.getLecture();
         if (!lecture) return false;
         for (const auto& other : _placedSessions) {
-            if (!other || other->id == session.id || !isHeldStatus(other->getStatus()) || other->day != session.day) {
+            if (!other || other->id == session.id || !takesItsSlot(other->getStatus()) || other->day != session.day) {
                 continue;
             }
             const auto otherLecture = other->getLecture();

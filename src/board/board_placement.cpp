@@ -31,8 +31,7 @@ bool holdsSlot(const Session& session, int slot) {
 }
 
 bool isHeld(const Session& session) {
-    const auto status = session.getStatus();
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
+    return takesItsSlot(session.getStatus());
 }
 
 }  // namespace

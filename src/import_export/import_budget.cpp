@@ -5,6 +5,7 @@
 
 #include "exceptions/errors.h"
 #include "persistence/document_validator.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -18,9 +19,9 @@ std::string n(std::int64_t value) {
 }
 
 // a + b without overflow, clamped to the largest value.
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-    b = std::max<std::int64_t>(0, b);
-    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+// A negative count adds nothing; a sum past the 64-bit range stays at its top.
+std::int64_t plusCount(std::int64_t a, std::int64_t b) {
+    return saturatingAdd(a, std::max<std::int64_t>(0, b));
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void ImportBudget::checkGrid(std::int64_t days, std::int64_t slotsPerDay) {
 
 void ImportBudget::takeEntries(const std::string& key, std::int64_t count) {
     std::int64_t& taken = _entries[key];
-    taken = plus(taken, count);
+    taken = plusCount(taken, count);
     if (taken > maxEntries) {
         throw FormatError("The file would make more than " + n(maxEntries) + " entries in \"" + key +
                           "\"; a document holds at most " + n(maxEntries) + ".");
@@ -46,7 +47,7 @@ void ImportBudget::takeEntries(const std::string& key, std::int64_t count) {
 }
 
 void ImportBudget::takeRecords(std::int64_t count) {
-    _records = plus(_records, count);
+    _records = plusCount(_records, count);
     if (_records > maxRecords) {
         throw FormatError("The file would make more than " + n(maxRecords) + " records; a document holds at most " +
                           n(maxRecords) + ".");
@@ -61,7 +62,7 @@ void ImportBudget::checkListLength(const std::string& what, std::int64_t count) 
 }
 
 void ImportBudget::takeWishCells(std::int64_t count) {
-    _wishCells = plus(_wishCells, count);
+    _wishCells = plusCount(_wishCells, count);
     if (_wishCells > maxWishCells) {
         throw FormatError("The file's wish grids would hold more than " + n(maxWishCells) + " cells.");
     }

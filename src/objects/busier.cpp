@@ -8,14 +8,6 @@
 #include "utils/logging_system.h"
 
 namespace morvalen {
-namespace {
-
-bool takesItsResources(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
-}
-
-}  // namespace
-
 std::int64_t Busier::getBusy(const MVInterval& interval, Professor& teacher) {
     return getBusy(interval, teacher, {});
 }
@@ -30,7 +22,7 @@ std::int64_t Busier::getBusy(const MVInterval& interval, Professor& teacher,
         if (!session || ignoredSessionIds.contains(session->id)) continue;
         const auto* multi = dynamic_cast<const MultiSession*>(session.get());
         const std::int64_t pattern = multi ? multi->getWeekPattern() : 2;
-        if (!takesItsResources(session->getStatus())) continue;
+        if (!takesItsSlot(session->getStatus())) continue;
         const auto own = session->getInterval();
         if (!own) {
             LoggingSystem::logError("Busier.getBusy error: session " + std::to_string(session->id) +

@@ -23,10 +23,6 @@
 namespace morvalen {
 namespace {
 
-bool holdsItsResources(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 std::int64_t lectureMatrixKey(std::int64_t lectureId) {
     return -lectureId - 100000;
 }
@@ -83,7 +79,7 @@ bool CombinedWisher::_hasConflict(MVObject* resource, const MVInterval& interval
         }
         const std::int64_t own = _session ? _session->id : 0;
         return std::any_of(users.begin(), users.end(), [&](const std::shared_ptr<Session>& other) {
-            return other && other->id != own && holdsItsResources(other->getStatus());
+            return other && other->id != own && takesItsSlot(other->getStatus());
         });
     } catch (const std::exception&) {
         return false;

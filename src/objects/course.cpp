@@ -40,10 +40,6 @@ void sortByTrimmedLowerName(std::vector<std::shared_ptr<T>>& list) {
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
 }
 
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 Course::Course(std::string name) : SummarizableMixin(std::move(name)) {}
@@ -727,7 +723,7 @@ nlohmann::ordered_json Course::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
-    out["cycle"] = optionalText(cycle);
+    out["cycle"] = jsonOrNull(cycle);
     out["tutorTime"] = tutorTime;
     out["color"] = colorText;
     out["courseLectures"] = std::move(lectures);
@@ -738,10 +734,10 @@ nlohmann::ordered_json Course::toJson() const {
         out["diversificationTopics"] = std::move(topics);
     }
     out["comments"] = std::move(commentList);
-    out["schoolID"] = optionalText(schoolID);
+    out["schoolID"] = jsonOrNull(schoolID);
     out["loading"] = isLoading();
     out["schoolTime"] = schoolTime;
-    out["timeCollectionID"] = optionalText(timeCollectionID);
+    out["timeCollectionID"] = jsonOrNull(timeCollectionID);
     out["description"] = descriptionText;
     out["courseCode"] = courseCode;
     out["active"] = active;

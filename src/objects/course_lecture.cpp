@@ -42,10 +42,6 @@ std::string listText(const std::vector<T>& list) {
     return out + "]";
 }
 
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 CourseLecture::CourseLecture(std::string name)
@@ -412,7 +408,7 @@ nlohmann::ordered_json CourseLecture::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
-    out["timeCollectionID"] = optionalText(timeCollectionID);
+    out["timeCollectionID"] = jsonOrNull(timeCollectionID);
     out["relationIDs"] = relationIDs;
     out["lectureType"] = lectureType;
     out["sessionsPerWeek"] = _sessionsPerWeek;
@@ -422,7 +418,7 @@ nlohmann::ordered_json CourseLecture::toJson() const {
         out["diverRole"] = nameOf(diverRole);
         out["diverTopicId"] = diverTopicId ? Json(*diverTopicId) : Json(nullptr);
     }
-    out["seminar"] = optionalText(_seminar);
+    out["seminar"] = jsonOrNull(_seminar);
     out["groupLectureIDs"] = _groupLectureIDs;
     out["roomIDs"] = _roomIDs;
     out["color"] = _color.hex();
@@ -431,7 +427,7 @@ nlohmann::ordered_json CourseLecture::toJson() const {
     out["imported"] = _imported;
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
-    out["alias"] = optionalText(_alias);
+    out["alias"] = jsonOrNull(_alias);
     return out;
 }
 

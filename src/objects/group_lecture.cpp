@@ -30,10 +30,6 @@ bool listed(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 GroupLecture::GroupLecture(std::string name) : Lecture(std::move(name)) {}
@@ -624,8 +620,8 @@ nlohmann::ordered_json GroupLecture::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
-    out["courseLectureID"] = optionalText(_courseLectureID);
-    out["lectureProfileID"] = optionalText(_lectureProfileID);
+    out["courseLectureID"] = jsonOrNull(_courseLectureID);
+    out["lectureProfileID"] = jsonOrNull(_lectureProfileID);
     out["numStudents"] = _numStudents;
     out["doOptional"] = _doOptional;
     out["sessionIDs"] = _sessionIDs;
@@ -633,7 +629,7 @@ nlohmann::ordered_json GroupLecture::toJson() const {
     out["roomIDs"] = _roomIDs;
     out["checking"] = _checking;
     out["numSynchronisations"] = numSynchronisations;
-    out["colorOverride"] = optionalText(_colorOverride);
+    out["colorOverride"] = jsonOrNull(_colorOverride);
     out["active"] = _active;
     out["notes"] = _notes;
     out["imported"] = _imported;

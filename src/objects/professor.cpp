@@ -54,10 +54,6 @@ void insertBeforeLaterName(std::vector<std::string>& ids, const std::string& id,
     }
 }
 
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 // An id text read as an integer; a text that is no integer names nothing (no object has id 0).
 }  // namespace
 
@@ -219,10 +215,6 @@ namespace {
 
 bool isFixed(const Session& session) {
     return session.getStatus() == SessionStatus::fixed;
-}
-
-bool takesItsResources(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
 }
 
 // The sessions that stand for a lecture's own placements: its sessions, the multi-sessions that
@@ -603,7 +595,7 @@ std::vector<std::shared_ptr<Session>> Professor::getUsageForInterval(const MVInt
     std::vector<std::shared_ptr<Session>> used;
     try {
         for (const auto& session : getSessions()) {
-            if (!takesItsResources(session->getStatus())) continue;
+            if (!takesItsSlot(session->getStatus())) continue;
             const auto own = session->getInterval();
             if (own && own->isCollidingWith(interval)) used.push_back(session);
         }
@@ -649,7 +641,7 @@ std::vector<std::shared_ptr<TimeCollection>> Professor::getTimeCollections() {
 std::int64_t Professor::getInSchoolMinutes() {
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> spans;  // day → first start, last end
     for (const auto& session : getSessions()) {
-        if (!takesItsResources(session->getStatus()) || session->getDay() < 0 || session->getHour() < 0) continue;
+        if (!takesItsSlot(session->getStatus()) || session->getDay() < 0 || session->getHour() < 0) continue;
         const std::int64_t start = session->getStartMinutes(session->getDay(), session->getHour());
         const std::int64_t end = start + session->getDuration(session->getDay(), session->getHour());
         auto [it, added] = spans.try_emplace(session->getDay(), start, end);
@@ -694,7 +686,7 @@ std::int64_t Professor::_getNumSessions() {
             }
             // Lunch and Break (negative ids) and orphaned sessions count only once placed.
             const auto lecture = session->getLecture();
-            if ((lecture && lecture->id >= 0) || takesItsResources(session->getStatus())) total += minutes;
+            if ((lecture && lecture->id >= 0) || takesItsSlot(session->getStatus())) total += minutes;
         }
         for (const auto& meeting : meetings()) {
             for (const auto& session : meeting->getSessions()) {
@@ -849,8 +841,8 @@ nlohmann::ordered_json Professor::toJson() const {
     out["office"] = office;
     out["department"] = _department;
     out["employmentStatus"] = employmentStatus;
-    out["seminar"] = optionalText(_seminar);
-    out["profileID"] = optionalText(_profileID);
+    out["seminar"] = jsonOrNull(_seminar);
+    out["profileID"] = jsonOrNull(_profileID);
     out["compactSessions"] = compactSessions;
     out["balancedDays"] = balancedDays;
     out["maxTeachingHours"] = maxTeachingHours;
@@ -865,7 +857,7 @@ nlohmann::ordered_json Professor::toJson() const {
     out["assignedLectureIDs"] = _assignedLectureIDs;
     out["timePreferences"] = std::move(preferences);
     out["comments"] = std::move(commentList);
-    out["wisherID"] = optionalText(wisherID);
+    out["wisherID"] = jsonOrNull(wisherID);
     out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
     out["imported"] = _imported;
     out["additional"] = _additional;

@@ -210,10 +210,6 @@ void Room::free() noexcept {
 
 namespace {
 
-bool countsAsPlaced(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::autolocated || status == SessionStatus::locked;
-}
-
 // One entry per id text, at the position where the id first occurred, holding the last object
 // met with that id.
 template <typename T>
@@ -451,7 +447,7 @@ std::vector<std::shared_ptr<Session>> Room::getUsageForInterval(const MVInterval
     try {
         for (const auto& session : getSessions()) {
             // Locked sessions (Lunch, Break) hold the room like fixed ones, as they hold a teacher.
-            if (!countsAsPlaced(session->getStatus())) continue;
+            if (!takesItsSlot(session->getStatus())) continue;
             const auto own = session->getInterval();
             if (!own || !own->isCollidingWith(interval)) continue;
             if (const auto* multi = dynamic_cast<const MultiSession*>(session.get()); multi && weekPattern != 2) {
@@ -630,7 +626,7 @@ std::int64_t RoomInstance::getNumSessions() {
             try {
                 // Lunch and Break (negative ids) and orphaned sessions count only once placed.
                 const auto lecture = session->getLecture();
-                if ((lecture && lecture->id >= 0) || countsAsPlaced(session->getStatus())) total += minutes;
+                if ((lecture && lecture->id >= 0) || takesItsSlot(session->getStatus())) total += minutes;
             } catch (const std::exception& error) {
                 LoggingSystem::logError(std::string("Error counting lecture session: ") + error.what());
             }

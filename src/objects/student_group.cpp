@@ -32,10 +32,6 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-Json optionalText(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 StudentGroup::StudentGroup(std::string name)
@@ -497,12 +493,12 @@ nlohmann::ordered_json StudentGroup::toJson() const {
         out["feederGroupIds"] = feederGroupIds;
     }
     out["professorIDs"] = _professorIDs;
-    out["tutorProfessorID"] = optionalText(_tutorProfessorID);
+    out["tutorProfessorID"] = jsonOrNull(_tutorProfessorID);
     out["roomIDs"] = _roomIDs;
     out["complete"] = complete;
     out["autoFillWeekGaps"] = autoFillWeekGaps;
     out["color"] = colorText;
-    out["timeCollectionID"] = optionalText(timeCollectionID);
+    out["timeCollectionID"] = jsonOrNull(timeCollectionID);
     // The students' own wishes (the times they are not available) travel with the document.
     out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
     out["imported"] = _imported;

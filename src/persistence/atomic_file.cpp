@@ -14,6 +14,12 @@
 
 namespace morvalen {
 
+void throwOsFileError(std::string_view what, const std::string& path, int code) {
+    throw OsFileError(
+        std::string(what) + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")", code,
+        path);
+}
+
 namespace {
 
 std::mutex& hookMutex() {
@@ -35,12 +41,6 @@ void runHook(std::string_view step, const std::string& path) {
     if (hook) {
         hook(step, path);
     }
-}
-
-[[noreturn]] void throwOs(std::string_view what, const std::string& path, int code) {
-    throw OsFileError(
-        std::string(what) + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")", code,
-        path);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -81,7 +81,7 @@ std::string resolveLinks(const std::string& path) {
         if (next.empty()) return current;
         current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
     }
-    throwOs("Cannot write file", path, ELOOP);
+    throwOsFileError("Cannot write file", path, ELOOP);
 }
 
 // Closes the descriptor and removes the temporary file unless the write went through.
@@ -108,7 +108,7 @@ public:
         const int fd = _fd;
         _fd = -1;
         if (::close(fd) != 0) {
-            throwOs("Cannot write file", _path, errno);
+            throwOsFileError("Cannot write file", _path, errno);
         }
     }
     void keep() { _kept = true; }
@@ -132,7 +132,7 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            throwOs("Cannot write file", path, errno);
+            throwOsFileError("Cannot write file", path, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -188,7 +188,7 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0) {
-        throwOs("Cannot write file", path, errno);
+        throwOsFileError("Cannot write file", path, errno);
     }
     TemporaryFile temporary(fd, std::string(buffer.data()));
 
@@ -201,7 +201,7 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
         // Renaming over a read-only file would replace it although its owner protected it. The
         // write bits decide even for a user whom permissions do not bind.
         if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
-            throwOs("Cannot write file", path, EACCES);
+            throwOsFileError("Cannot write file", path, EACCES);
         }
     } else {
         const mode_t mask = ::umask(0);
@@ -209,7 +209,7 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
         mode = 0666 & ~mask;
     }
     if (::fchmod(temporary.fd(), mode) != 0) {
-        throwOs("Cannot write file", path, errno);
+        throwOsFileError("Cannot write file", path, errno);
     }
 
     const std::size_t half = bytes.size() / 2;
@@ -219,13 +219,13 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
 
     runHook("sync", path);
     if (::fsync(temporary.fd()) != 0) {
-        throwOs("Cannot write file", path, errno);
+        throwOsFileError("Cannot write file", path, errno);
     }
     temporary.closeChecked();
 
     runHook("rename", path);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
-        throwOs("Cannot write file", path, errno);
+        throwOsFileError("Cannot write file", path, errno);
     }
     temporary.keep();
 
@@ -240,7 +240,7 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
 std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throwOs("Cannot read file", path, errno);
+        throwOsFileError("Cannot read file", path, errno);
     }
     struct Closer {
         int fd;
@@ -249,10 +249,10 @@ std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        throwOs("Cannot read file", path, errno);
+        throwOsFileError("Cannot read file", path, errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        throwOs("Cannot read file", path, EISDIR);
+        throwOsFileError("Cannot read file", path, EISDIR);
     }
     const auto tooLarge = [&](std::size_t size) {
         throw FileTooLargeError("File is too large: " + std::to_string(size) + " bytes (max " +
@@ -271,7 +271,7 @@ std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
             if (errno == EINTR) {
                 continue;
             }
-            throwOs("Cannot read file", path, errno);
+            throwOsFileError("Cannot read file", path, errno);
         }
         if (got == 0) {
             break;
@@ -292,7 +292,7 @@ bool removeFileIfExists(const std::string& path) {
     if (errno == ENOENT) {
         return false;
     }
-    throwOs("Cannot delete file", path, errno);
+    throwOsFileError("Cannot delete file", path, errno);
 }
 
 bool fileExists(const std::string& path) {

@@ -24,6 +24,9 @@ private:
     std::string _path;
 };
 
+// Throws OsFileError "<what> <path>: <reason> (errno = <code>)".
+[[noreturn]] void throwOsFileError(std::string_view what, const std::string& path, int code);
+
 // The file is larger than its reader accepts; nothing of it was read.
 class FileTooLargeError : public FormatError {
 public:

@@ -20,11 +20,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void throwOs(const std::string& what, const std::string& path, int code) {
-    throw OsFileError(what + " " + path + ": " + std::strerror(code) + " (errno = " + std::to_string(code) + ")", code,
-                      path);
-}
-
 // The path's components with "." and empty ones dropped and ".." taken back lexically.
 std::vector<std::string> componentsOf(std::string_view path) {
     std::vector<std::string> parts;
@@ -144,13 +139,13 @@ std::string temporaryDocumentsDirectory() {
     const std::string directory =
         systemTemporaryDirectory() + "/morvalen-timetable-" + std::to_string(static_cast<long>(::getuid()));
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-        throwOs("Cannot create directory", directory, errno);
+        throwOsFileError("Cannot create directory", directory, errno);
     }
     // Someone else may have made the name first in a shared folder: use it only when it is a real
     // directory of ours that nobody else can enter.
     struct stat info {};
     if (::lstat(directory.c_str(), &info) != 0) {
-        throwOs("Cannot use directory", directory, errno);
+        throwOsFileError("Cannot use directory", directory, errno);
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
         throw OsFileError("Temporary documents directory is not private to this user: " + directory, EPERM, directory);
@@ -169,7 +164,7 @@ std::string createTemporaryDocumentPath(const Clock& clock) {
             return path;
         }
         if (errno != EEXIST) {
-            throwOs("Cannot create file", path, errno);
+            throwOsFileError("Cannot create file", path, errno);
         }
     }
     throw FileSystemError("Cannot create a temporary document in " + directory);

@@ -47,10 +47,6 @@ const Json& requiredList(const Json& map, std::string_view key) {
     return value;
 }
 
-Json optionalText(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json();
-}
-
 }  // namespace
 
 std::string_view nameOf(WindowType type) {
@@ -94,13 +90,13 @@ Json SessionState::toJson() const {
     map["version"] = version;
     map["savedAt"] = toLocalIsoString(savedAt);
     map["openFilePaths"] = openFilePaths;
-    map["activeFilePath"] = optionalText(activeFilePath);
+    map["activeFilePath"] = jsonOrNull(activeFilePath);
     Json windows = Json::array();
     for (const auto& window : windowStates) {
         windows.push_back(window.toJson());
     }
     map["windowStates"] = std::move(windows);
-    map["activeWindowId"] = optionalText(activeWindowId);
+    map["activeWindowId"] = jsonOrNull(activeWindowId);
     map["preferences"] = preferences ? preferences.get() : Json::object();
     return map;
 }

@@ -15,10 +15,6 @@ namespace morvalen {
 
 namespace {
 
-bool isSolvedStatus(const std::string& status) {
-    return status == "OPTIMAL" || status == "FEASIBLE";
-}
-
 void report(const CpSatEngine::PhaseCallback& onPhase, const char* phase) {
     if (onPhase) {
         onPhase(phase);

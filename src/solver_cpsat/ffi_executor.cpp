@@ -65,10 +65,6 @@ bool isValidUtf8(const std::string& text) {
     return text::encodeUtf8(text::decodeUtf8(text)) == text;
 }
 
-bool isSolvedStatus(const std::string& status) {
-    return status == "OPTIMAL" || status == "FEASIBLE";
-}
-
 std::string statusName(int status) {
     if (!sat::CpSolverStatus_IsValid(status)) {
         return "UNKNOWN";

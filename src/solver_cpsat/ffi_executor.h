@@ -105,4 +105,9 @@ private:
     std::shared_ptr<NativeLibrary> _probed;
 };
 
+// "OPTIMAL" and "FEASIBLE": the answers that carry a solution.
+inline bool isSolvedStatus(const std::string& status) {
+    return status == "OPTIMAL" || status == "FEASIBLE";
+}
+
 }  // namespace morvalen

@@ -89,6 +89,11 @@ std::shared_ptr<MVInterval> TimeCollection::getInterval(int day, int slot) const
     return _intervals[day][slot];
 }
 
+std::shared_ptr<MVInterval> TimeCollection::findInterval(std::int64_t day, std::int64_t slot) const {
+    if (day < 0 || slot < 0 || day >= getDays() || slot >= getNumSlots(static_cast<int>(day))) return nullptr;
+    return getInterval(static_cast<int>(day), static_cast<int>(slot));
+}
+
 SlotType TimeCollection::getSlotType(int day, int slot) const {
     _validateDaySlot(day, slot);
     // An unrepaired collection may have fewer types than slots; answer an error, never read past the list.

@@ -77,6 +77,8 @@ public:
     const IntervalList& getTimeSlotsForDay(int day) const;
     // The slot's own interval. Throws ArgumentError "Invalid day: ..." / "Invalid slot: ...".
     std::shared_ptr<MVInterval> getInterval(int day, int slot) const;
+    // The interval at day and slot, or nullptr when either lies outside the grid.
+    std::shared_ptr<MVInterval> findInterval(std::int64_t day, std::int64_t slot) const;
     // The slot's type, after the same range test. Throws IndexError when an inconsistent
     // collection has no type for an existing slot.
     SlotType getSlotType(int day, int slot) const;

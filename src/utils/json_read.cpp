@@ -207,4 +207,8 @@ std::string jsonValueText(const Json& value) {
     return value.dump();
 }
 
+Json jsonOrNull(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
 }  // namespace morvalen

@@ -38,6 +38,9 @@ const Json* readList(const Json& map, std::string_view key);
 // An object; a missing key or null gives nullptr, another type throws.
 const Json* readObject(const Json& map, std::string_view key);
 
+// What readOptionalText reads back: the text, or null when there is none.
+Json jsonOrNull(const std::optional<std::string>& text);
+
 // A list of texts (every element must be text).
 std::vector<std::string> readTextList(const Json& map, std::string_view key);
 // A list of ids written as texts or integers ("3", 3): both read as their decimal text.

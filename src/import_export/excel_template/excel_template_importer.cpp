@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "utils/saturating_math.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -12,10 +13,6 @@ namespace morvalen {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
-}
 
 using Subjects = OrderedMap<std::string, ExcelTemplateImporter::Req>;
 using Groups = OrderedMap<std::string, Subjects>;
@@ -109,7 +106,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
         Req& req = structure[course][group][subject];
         if (const auto id = _professorIdFor(lecture.teacher)) req.teachers.insert(*id);
         if (const auto id = _roomIdFor(lecture.room)) req.rooms.insert(*id);
-        req.weekly = plus(req.weekly, std::max<std::int64_t>(lecture.hoursPerWeek, 1));
+        req.weekly = saturatingAdd(req.weekly, std::max<std::int64_t>(lecture.hoursPerWeek, 1));
     }
 
     Json courses = Json::array();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "utils/saturating_math.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -19,13 +20,13 @@ const xmlNode* child(const xmlNode* element, std::string_view name) {
 }
 
 // The trimmed text below an element; "" for none.
-std::string textOf(const xmlNode* element) {
+std::string trimmedTextOf(const xmlNode* element) {
     return element ? text::trim(xml::rawText(element)) : std::string();
 }
 
 std::string txt(const xmlNode* element, std::string_view name, std::string_view fallback = {}) {
     const xmlNode* found = child(element, name);
-    return found ? textOf(found) : std::string(fallback);
+    return found ? trimmedTextOf(found) : std::string(fallback);
 }
 
 std::optional<std::int64_t> wholeOf(const std::string& value) {
@@ -44,10 +45,6 @@ std::optional<double> realOf(const std::string& value) {
 // Rounded half away from zero, kept within what any count can mean.
 std::int64_t rounded(double value) {
     return static_cast<std::int64_t>(std::round(std::clamp(value, -1e15, 1e15)));
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
 
 std::string slotKey(const std::string& frame, std::int64_t day, const std::string& index) {
@@ -178,8 +175,8 @@ void GhcParser::_buildTimeCollection() {
             const xmlNode* tramo = tramos[k];
             const xmlNode* entrada = child(tramo, "horaEntrada");
             const xmlNode* salida = child(tramo, "horaSalida");
-            const std::int64_t start = minutesOf(entrada ? textOf(entrada) : "08:00:00");
-            const std::int64_t end = salida ? minutesOf(textOf(salida)) : 0;
+            const std::int64_t start = minutesOf(entrada ? trimmedTextOf(entrada) : "08:00:00");
+            const std::int64_t end = salida ? minutesOf(trimmedTextOf(salida)) : 0;
             Json slot = Json::object();
             slot["day"] = d;
             slot["startMinutes"] = start;
@@ -187,7 +184,7 @@ void GhcParser::_buildTimeCollection() {
             daySlots.push_back(std::move(slot));
             dayTypes.push_back(slotTypeOf(tramo));
             const xmlNode* indice = child(tramo, "indice");
-            _slotIndex[slotKey(_frameId, d, indice ? textOf(indice) : std::to_string(k))] =
+            _slotIndex[slotKey(_frameId, d, indice ? trimmedTextOf(indice) : std::to_string(k))] =
                 static_cast<std::int64_t>(k);
         }
         _slotsPerDay.push_back(static_cast<std::int64_t>(tramos.size()));
@@ -223,7 +220,7 @@ Json GhcParser::_wisher(const xmlNode* element) {
         const std::int64_t day = wholeOf(xml::attributeOr(tramo, "dia")).value_or(-1);
         const auto position = _slotOf(frame, day, xml::attributeOr(tramo, "indice"));
         if (!position) continue;
-        const std::string value = textOf(tramo);
+        const std::string value = trimmedTextOf(tramo);
         const std::int64_t wish = value == "prohibido" ? 2 : text::startsWith(value, "preferentementeNo") ? 1 : 0;
         if (day >= static_cast<std::int64_t>(grid.size())) continue;
         auto& row = grid[static_cast<std::size_t>(day)];
@@ -327,7 +324,7 @@ void GhcParser::_parseCourses() {
         const std::string full = txt(curso, "nombreCompleto");
         const std::size_t course = _ensureCourse(shortName, full.empty() ? shortName : full);
         for (const xmlNode* materia : xml::children(child(curso, "materiasDelCurso"), "materia")) {
-            const std::string subject = textOf(materia);
+            const std::string subject = trimmedTextOf(materia);
             if (subject.empty()) continue;
             std::optional<std::int64_t> minimum;
             if (const auto value = realOf(xml::attributeOr(materia, "numSesiones")); value && *value > 0) {
@@ -418,13 +415,13 @@ void GhcParser::_parseHorarioPlacements() {
         for (const xmlNode* aula : xml::children(tramo, "aula")) {
             const auto room = xml::attribute(aula, "id");
             for (const xmlNode* sesion : xml::children(aula, "sesion")) {
-                const std::string id = textOf(sesion);
+                const std::string id = trimmedTextOf(sesion);
                 if (!id.empty()) _sessionPlacements[id].push_back(Placement{day, index, frame, room});
             }
         }
         for (const xmlNode* reunion : xml::children(tramo, "reunion")) {
             std::string name = txt(reunion, "nombre");
-            if (name.empty()) name = textOf(reunion);
+            if (name.empty()) name = trimmedTextOf(reunion);
             if (!name.empty()) _meetingPlacements[name].push_back(Placement{day, index, frame, std::nullopt});
         }
     }
@@ -434,7 +431,7 @@ std::vector<std::int64_t> GhcParser::_distribution(const xmlNode* sesion) const 
     const auto positives = [](const xmlNode* element) {
         std::vector<std::int64_t> numbers;
         for (const xmlNode* n : xml::children(element, "numSesiones")) {
-            const std::int64_t value = wholeOf(textOf(n)).value_or(0);
+            const std::int64_t value = wholeOf(trimmedTextOf(n)).value_or(0);
             if (value > 0) numbers.push_back(value);
         }
         return numbers;
@@ -515,13 +512,14 @@ void GhcParser::_parseSessions() {
             if (!name.empty()) appendUnique(teachers, _profIdFor(name));
         };
         addTeacher(txt(sesion, "profesor"));
-        for (const xmlNode* p : xml::children(child(sesion, "otrosProfesores"), "profesor")) addTeacher(textOf(p));
+        for (const xmlNode* p : xml::children(child(sesion, "otrosProfesores"), "profesor"))
+            addTeacher(trimmedTextOf(p));
         for (const xmlNode* other : xml::children(child(sesion, "otrasMateriasProfesores"), "otraMateriaProfesor")) {
             addTeacher(txt(other, "profesor"));
         }
         Json roomList = Json::array();
         for (const xmlNode* aula : xml::children(child(sesion, "listaDeAulas"), "aula")) {
-            const std::string name = textOf(aula);
+            const std::string name = trimmedTextOf(aula);
             if (!name.empty()) appendUnique(roomList, _roomIdFor(name));
         }
         const std::vector<std::int64_t> distribution = _distribution(sesion);
@@ -562,7 +560,7 @@ void GhcParser::_parseMeetings() {
         const std::int64_t meetingId = _nextMeeting++;
         Json members = Json::array();
         for (const xmlNode* member : xml::children(child(reunion, "integrantes"), "integrante")) {
-            const std::string memberName = textOf(member);
+            const std::string memberName = trimmedTextOf(member);
             if (!memberName.empty()) appendUnique(members, _profIdFor(memberName));
         }
         const std::int64_t weekly = wholeOf(txt(reunion, "numeroDeReuniones")).value_or(1);

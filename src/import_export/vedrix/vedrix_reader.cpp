@@ -52,7 +52,7 @@ constexpr std::array<Conversion, 84> conversions = {{
 }};
 
 // Text and CDATA below the element, joined; "" for none.
-std::string textOf(const xmlNode* element) {
+std::string rawTextOf(const xmlNode* element) {
     return element ? xml::rawText(element) : std::string();
 }
 
@@ -61,17 +61,17 @@ std::optional<std::int64_t> integerOf(const std::string& value) {
 }
 
 std::string childText(const xmlNode* element, std::string_view name) {
-    return textOf(xml::firstChild(element, name));
+    return rawTextOf(xml::firstChild(element, name));
 }
 
 std::string nameOf(const xmlNode* element) {
     const xmlNode* name = xml::firstChild(element, "name");
-    return name ? denormalize(textOf(name)) : std::string();
+    return name ? denormalize(rawTextOf(name)) : std::string();
 }
 
 Json textsOf(const xmlNode* element, std::string_view name) {
     Json list = Json::array();
-    for (const xmlNode* e : xml::children(element, name)) list.push_back(textOf(e));
+    for (const xmlNode* e : xml::children(element, name)) list.push_back(rawTextOf(e));
     return list;
 }
 
@@ -163,7 +163,7 @@ Json Builder::_wisher(const xmlNode* element, std::int64_t collectionId) {
         if (day < 0 || day >= rows) continue;
         auto& row = grid[static_cast<std::size_t>(day)];
         if (hour < 0 || hour >= static_cast<std::int64_t>(row.size())) continue;
-        row[static_cast<std::size_t>(hour)] = integerOf(textOf(wish)).value_or(0);
+        row[static_cast<std::size_t>(hour)] = integerOf(rawTextOf(wish)).value_or(0);
     }
     Json wisher = Json::object();
     wisher["wishes"] = Json(grid);
@@ -209,7 +209,7 @@ Json Builder::_timeCollection(const xmlNode* element) {
             Json dayTypes = Json::array();
             if (chosen) {
                 const xmlNode* startElement = xml::firstChild(chosen, "start");
-                const auto pieces = text::split(startElement ? textOf(startElement) : std::string("08:00"), ':');
+                const auto pieces = text::split(startElement ? rawTextOf(startElement) : std::string("08:00"), ':');
                 const std::int64_t hours = std::clamp<std::int64_t>(
                     pieces.empty() ? 8 : integerOf(pieces[0]).value_or(8), -1'000'000'000, 1'000'000'000);
                 const std::int64_t minutes = std::clamp<std::int64_t>(
@@ -257,7 +257,7 @@ Json Builder::_extractSessions(const xmlNode* element, const std::optional<std::
         if (!sync.empty()) {
             auto& targets = _synchronisations[std::to_string(id)];
             for (const xmlNode* s : sync) {
-                std::string target = text::trim(textOf(s));
+                std::string target = text::trim(rawTextOf(s));
                 if (!target.empty()) targets.push_back(std::move(target));
             }
             mine.push_back(std::to_string(id));
@@ -268,10 +268,10 @@ Json Builder::_extractSessions(const xmlNode* element, const std::optional<std::
         record["type"] = meetingId ? "MeetingSession" : "SimpleLectureSession";
         const xmlNode* day = xml::firstChild(session, "day");
         const xmlNode* hour = xml::firstChild(session, "hour");
-        record["day"] = day ? integerOf(textOf(day)).value_or(-1) : -1;
-        record["hour"] = hour ? integerOf(textOf(hour)).value_or(-1) : -1;
+        record["day"] = day ? integerOf(rawTextOf(day)).value_or(-1) : -1;
+        record["hour"] = hour ? integerOf(rawTextOf(hour)).value_or(-1) : -1;
         record["status"] = status >= 1 && status <= 3 ? 0 : 4;
-        if (const xmlNode* room = xml::firstChild(session, "room")) record["roomID"] = textOf(room);
+        if (const xmlNode* room = xml::firstChild(session, "room")) record["roomID"] = rawTextOf(room);
         if (lectureId) record["lectureID"] = *lectureId;
         if (meetingId) record["meetingID"] = *meetingId;
         _sessions.push_back(std::move(record));
@@ -423,7 +423,7 @@ Json Builder::build(const xmlNode* root) {
         record["name"] = nameOf(element);
         record["professorIDs"] = textsOf(element, "prof");
         Json roomTexts = Json::array();
-        for (const xmlNode* room : xml::descendants(element, "room")) roomTexts.push_back(textOf(room));
+        for (const xmlNode* room : xml::descendants(element, "room")) roomTexts.push_back(rawTextOf(room));
         record["roomRequirements"] = roomTexts;
         record["roomIDs"] = std::move(roomTexts);
         record["sessionIDs"] = _extractSessions(element, std::nullopt, idAttribute, true);
@@ -460,11 +460,11 @@ Json Builder::build(const xmlNode* root) {
             record["name"] = nameOf(element);
             record["type"] = lecture.multi ? "multi" : "simple";
             const xmlNode* color = xml::firstChild(element, "color");
-            record["color"] = rgbToHex(color ? textOf(color) : std::string("200,200,200"));
+            record["color"] = rgbToHex(color ? rawTextOf(color) : std::string("200,200,200"));
             Json distribution = Json::array();
             const xmlNode* distributionElement = xml::firstChild(element, "distribution");
             for (const auto& piece :
-                 text::split(text::trim(distributionElement ? textOf(distributionElement) : "1"), ' ')) {
+                 text::split(text::trim(distributionElement ? rawTextOf(distributionElement) : "1"), ' ')) {
                 if (!piece.empty()) distribution.push_back(integerOf(piece).value_or(1));
             }
             record["distribution"] = std::move(distribution);

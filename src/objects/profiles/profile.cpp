@@ -66,10 +66,6 @@ Window pseudoLectureWindow(const School& school, const TimeCollection& collectio
     return window;
 }
 
-bool countsAsPlaced(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 }  // namespace
 
 Profile::Profile(std::string name) : MVObject(std::move(name)) {}
@@ -206,7 +202,7 @@ void Profile::updateArrays(MVObject& owner) {
     auto* sessionOwner = dynamic_cast<SessionOwner*>(&owner);
     if (!sessionOwner) return;
     for (const auto& session : sessionOwner->getSessions()) {
-        if (!session || !countsAsPlaced(session->status)) continue;
+        if (!session || !takesItsSlot(session->status)) continue;
         const std::int64_t day = session->day;
         const std::int64_t hour = session->hour;
         if (day < 0 || hour < 0 || day >= days) continue;

@@ -16,10 +16,6 @@ std::string optionalText(const std::optional<std::string>& value) {
     return value ? *value : "null";
 }
 
-Json optionalJson(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 // UTC ISO 8601 with milliseconds and "Z".
 std::string utcIsoText(std::chrono::system_clock::time_point time) {
     const auto ms = std::chrono::floor<std::chrono::milliseconds>(time);
@@ -75,10 +71,10 @@ Json UserProfile::toJson() const {
                 {"email", email},
                 {"name", name},
                 {"surname", surname},
-                {"address", optionalJson(address)},
-                {"phone", optionalJson(phone)},
-                {"schoolName", optionalJson(schoolName)},
-                {"taxId", optionalJson(taxId)},
+                {"address", jsonOrNull(address)},
+                {"phone", jsonOrNull(phone)},
+                {"schoolName", jsonOrNull(schoolName)},
+                {"taxId", jsonOrNull(taxId)},
                 {"totpEnabled", totpEnabled},
                 {"createdAt", createdAt ? Json(utcIsoText(*createdAt)) : Json(nullptr)}};
 }

@@ -18,8 +18,6 @@ namespace morvalen {
 
 namespace {
 
-using Json = nlohmann::json;
-
 std::vector<long long> versionNumbers(const std::string& text) {
     std::string core = text.substr(0, text.find('+'));
     const auto first = core.find_first_not_of(" \t\r\n");
@@ -233,11 +231,11 @@ Task<std::optional<AvailableUpdate>> StoreUpdateService::_fetch() {
     if (result.reply->status != 200) {
         throw std::runtime_error(std::to_string(result.reply->status));
     }
-    const Json body = Json::parse(result.reply->body, nullptr, false);
+    const nlohmann::json body = nlohmann::json::parse(result.reply->body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         throw std::runtime_error("the version file is not a JSON object");
     }
-    const Json* announced = nullptr;
+    const nlohmann::json* announced = nullptr;
     if (const auto platforms = body.find("platform_versions"); platforms != body.end()) {
         if (!platforms->is_object()) {
             throw std::runtime_error("\"platform_versions\" is not an object");

@@ -116,4 +116,14 @@ private:
     mutable std::optional<bool> _roomsInPlay;
 };
 
+// The session as a lecture's lesson, or nullptr for any other kind.
+inline const LectureSession* asLecture(const Session& session) {
+    return dynamic_cast<const LectureSession*>(&session);
+}
+
+// The session as the adapter of a document session, or nullptr for any other kind.
+inline const V1SessionAdapter* asAdapter(const Session& session) {
+    return dynamic_cast<const V1SessionAdapter*>(&session);
+}
+
 }  // namespace morvalen::solver

@@ -23,13 +23,6 @@ namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) {
-    return dynamic_cast<const LectureSession*>(&session);
-}
-const V1SessionAdapter* asAdapter(const Session& session) {
-    return dynamic_cast<const V1SessionAdapter*>(&session);
-}
-
 void log(const std::string& line) {
     LogSink::write(line);
 }

@@ -27,13 +27,6 @@ namespace {
 // Only the first checks of a cluster solve are traced, so a long search stays quiet.
 constexpr int tracedChecks = 30;
 
-const LectureSession* asLecture(const Session& session) {
-    return dynamic_cast<const LectureSession*>(&session);
-}
-const V1SessionAdapter* asAdapter(const Session& session) {
-    return dynamic_cast<const V1SessionAdapter*>(&session);
-}
-
 // The school's group lectures; none when the school cannot list them.
 std::vector<std::shared_ptr<GroupLecture>> groupLecturesOf(const School& school) {
     try {

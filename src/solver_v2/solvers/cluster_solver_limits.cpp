@@ -33,10 +33,6 @@ namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) {
-    return dynamic_cast<const LectureSession*>(&session);
-}
-
 // Days of the week grid: the main collection's, else 5.
 int daysOfWeek(const School& school) {
     const auto main = school.getTimeCollection();

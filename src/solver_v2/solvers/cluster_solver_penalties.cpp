@@ -17,10 +17,6 @@ namespace morvalen::solver {
 
 namespace {
 
-const LectureSession* asLecture(const Session& session) {
-    return dynamic_cast<const LectureSession*>(&session);
-}
-
 std::string lowerAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });

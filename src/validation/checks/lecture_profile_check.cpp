@@ -33,10 +33,6 @@ std::int64_t limitOf(const std::shared_ptr<Item>& item) {
     return number && *number > 0 ? *number : 0;
 }
 
-bool isSettled(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) {
     if (auto* sub = dynamic_cast<GroupSubLecture*>(&lecture)) {
         auto multi = sub->getGroupMultiLecture();
@@ -46,12 +42,6 @@ std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) {
 }
 
 // The slot, or none when the grid has no such slot.
-std::shared_ptr<MVInterval> slotAt(const TimeCollection& collection, std::int64_t day, std::int64_t slot) {
-    if (day < 0 || slot < 0 || day >= collection.getDays() || slot >= collection.getNumSlots(static_cast<int>(day)))
-        return nullptr;
-    return collection.getInterval(static_cast<int>(day), static_cast<int>(slot));
-}
-
 ProblemDetails detailsFor(const GroupLecture& lecture, ProblemType type) {
     return ProblemDetails{.entityId = std::to_string(lecture.id),
                           .entityType = "GroupLecture",
@@ -67,7 +57,7 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
     if (!profile) return {};
     std::vector<std::shared_ptr<Session>> counted;
     for (const auto& session : sessionsOf(*lecture))
-        if (session && session->day >= 0 && session->hour >= 0 && isSettled(session->status))
+        if (session && session->day >= 0 && session->hour >= 0 && takesItsSlot(session->status))
             counted.push_back(session);
     if (counted.empty()) return {};
 
@@ -83,11 +73,11 @@ std::vector<TimetableProblem> LectureProfileCheck::checkEntity(const std::shared
     for (const auto& session : counted) {
         days.insert(session->day);
         if (!collection) continue;
-        const auto first = slotAt(*collection, session->day, session->hour);
+        const auto first = collection->findInterval(session->day, session->hour);
         if (!first) continue;
         const auto start = first->getStartMinutes();
         const auto last =
-            slotAt(*collection, session->day, session->hour + std::max<std::int64_t>(session->length(), 1) - 1);
+            collection->findInterval(session->day, session->hour + std::max<std::int64_t>(session->length(), 1) - 1);
         const auto end =
             last ? last->getStartMinutes() + last->getDurationMinutes() : start + first->getDurationMinutes();
         if (morningEnd && start < morningEnd->getDayMinute()) mornings.insert(session->day);

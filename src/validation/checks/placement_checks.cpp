@@ -34,10 +34,6 @@ bool isBookedRoomId(const std::string& id) {
     return !value || *value >= 0;
 }
 
-bool isSettled(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 std::int64_t weekOf(const Session& session) {
     if (const auto* multi = dynamic_cast<const MultiSession*>(&session)) return multi->weekPattern;
     return 2;
@@ -339,7 +335,7 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                       ValidationContext& context) {
-    if (!isSingleWishedCandidate(*session) || isSettled(session->status)) return {};
+    if (!isSingleWishedCandidate(*session) || takesItsSlot(session->status)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;

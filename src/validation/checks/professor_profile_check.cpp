@@ -23,16 +23,6 @@ namespace morvalen {
 
 namespace {
 
-bool isSettled(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
-std::shared_ptr<MVInterval> slotAt(const TimeCollection& collection, std::int64_t day, std::int64_t slot) {
-    if (day < 0 || slot < 0 || day >= collection.getDays() || slot >= collection.getNumSlots(static_cast<int>(day)))
-        return nullptr;
-    return collection.getInterval(static_cast<int>(day), static_cast<int>(slot));
-}
-
 std::int64_t lengthOf(const Session& session) {
     return std::max<std::int64_t>(session.length(), 1);
 }
@@ -81,7 +71,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                                                      const std::shared_ptr<Professor>& teacher) {
     std::vector<const Session*> counted;
     for (const auto& session : sessions)
-        if (session && session->day >= 0 && session->hour >= 0 && isSettled(session->status))
+        if (session && session->day >= 0 && session->hour >= 0 && takesItsSlot(session->status))
             counted.push_back(session.get());
 
     // Days in the order in which they first occur among the sessions.
@@ -143,7 +133,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
             bool afternoon = false;
             for (const auto* session : counted) {
                 if (session->day != day) continue;
-                const auto last = slotAt(*collection, day, session->hour + lengthOf(*session) - 1);
+                const auto last = collection->findInterval(day, session->hour + lengthOf(*session) - 1);
                 if (last && last->getStartMinutes() + last->getDurationMinutes() > threshold) afternoon = true;
             }
             if (afternoon) ++used;
@@ -168,7 +158,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
             bool morning = false;
             for (const auto* session : counted) {
                 if (session->day != day) continue;
-                const auto first = slotAt(*collection, day, session->hour);
+                const auto first = collection->findInterval(day, session->hour);
                 if (first && first->getStartMinutes() < threshold) morning = true;
             }
             if (morning) ++used;
@@ -290,8 +280,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         for (const auto& [day, daySessions] : byDay) {
             std::optional<std::int64_t> earliest, latest;
             for (const auto* session : daySessions) {
-                const auto first = slotAt(*collection, day, session->hour);
-                const auto last = slotAt(*collection, day, session->hour + lengthOf(*session) - 1);
+                const auto first = collection->findInterval(day, session->hour);
+                const auto last = collection->findInterval(day, session->hour + lengthOf(*session) - 1);
                 if (!first || !last) continue;
                 earliest = std::min(earliest.value_or(first->getStartMinutes()), first->getStartMinutes());
                 const auto end = last->getStartMinutes() + last->getDurationMinutes();

@@ -16,10 +16,6 @@ namespace morvalen {
 
 namespace {
 
-bool isSettled(SessionStatus status) {
-    return status == SessionStatus::fixed || status == SessionStatus::locked || status == SessionStatus::autolocated;
-}
-
 std::shared_ptr<CourseLecture> findCourseLecture(const School& school, const std::optional<std::string>& id) {
     if (!id) return nullptr;
     for (const auto& course : school.courses()) {
@@ -39,7 +35,7 @@ std::set<std::int64_t> placedDays(const School& school, const std::string& id) {
             try {
                 if (!lecture || lecture->courseLectureID() != id) continue;
                 for (const auto& session : lecture->getSessions()) {
-                    if (session && session->day >= 0 && isSettled(session->status)) days.insert(session->day);
+                    if (session && session->day >= 0 && takesItsSlot(session->status)) days.insert(session->day);
                 }
             } catch (const std::exception&) {
                 // An unreadable lecture breaks nothing.
