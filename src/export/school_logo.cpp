@@ -1,10 +1,11 @@
 #include "export/school_logo.h"
 
 #include <exception>
-#include <iostream>
+#include <string>
 #include <system_error>
 
 #include "interfaces/directories.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 
@@ -21,7 +22,7 @@ std::optional<std::filesystem::path> schoolLogoFile(const std::optional<std::str
     try {
         folder = directories.applicationSupport() / "logos";
     } catch (const std::exception& error) {
-        std::cerr << "Error accessing app support directory: " << error.what() << "\n";
+        LogSink::write(std::string("Error accessing app support directory: ") + error.what());
         return std::nullopt;
     }
     const auto file = folder / *logoSetting;

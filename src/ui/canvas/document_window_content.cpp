@@ -276,15 +276,15 @@ void DocumentWindowContent::_refreshTree() {
 void DocumentWindowContent::_onTreeSelection(
     const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
     const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected) {
-    LogSink::write("=== onSelectionChanged === type=" + type.value_or("null") + ", id=" + id.value_or("null") +
-                   ", action=" + std::to_string(action) +
-                   ", multi=" + std::to_string(multiSelected ? multiSelected->size() : 0));
+    DeveloperLog::trace("=== onSelectionChanged === type=" + type.value_or("null") + ", id=" + id.value_or("null") +
+                        ", action=" + std::to_string(action) +
+                        ", multi=" + std::to_string(multiSelected ? multiSelected->size() : 0));
     std::shared_ptr<MVObject> entity;
     const auto& environment = _window->dataEnvironment();
     if (type && environment && environment->school()) {
         entity = resolveSelectionEntity(*environment->school(), *type, id);
     }
-    LogSink::write("  Final entity: " + (entity ? entity->className() : std::string("NULL")));
+    DeveloperLog::trace("  Final entity: " + (entity ? entity->className() : std::string("NULL")));
     _window->setSelection(type, entity, action, multiSelected);
 }
 
