@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/relations/lecture_relation.h"
@@ -508,13 +509,19 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         }
     }
     _wishPenalty.assign(static_cast<std::size_t>(n), std::vector<int>(_slots.size(), -1));
-    _buildPartnerTables();
+    {
+        const WorkPhase phase("partner tables");
+        _buildPartnerTables();
+    }
 
     // 7.
+    std::optional<WorkPhase> phase;
+    phase.emplace("domains");
     auto domains = _buildDomains(_sessions, _slots, working, school);
     if (!domains) return std::nullopt;
 
     // 8.
+    phase.emplace("peers");
     _sameLecture = _buildSameLecturePeers(_sessions);
     _sameResource = _buildSameResourcePeers(_sessions);
     std::size_t peerTotal = 0;
@@ -553,6 +560,8 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
                                                       int greedyAttempts, ProgressCallback onProgress,
                                                       CancelCheck shouldCancel, const YieldHook& yield) {
     // 2. The working schedule; the greedy attempts work on copies of it, the search on it.
+    std::optional<WorkPhase> phase;
+    phase.emplace("preparation");
     Schedule working = initial.copy();
     auto domains = _prepare(cluster, school, config, working, greedyAttempts, std::move(onProgress),
                             std::move(shouldCancel), yield);
@@ -562,6 +571,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     std::optional<Schedule> result;
 
     // 10. Greedy phase.
+    phase.emplace("greedy");
     std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : derivedSeed(_runSeed, greedyStream));
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
@@ -595,6 +605,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     bool swapTried = false;
     const auto refreshTopped = [&] {
         if (!_bestPartial) return;
+        const WorkPhase topUp("top-up");
         auto copy = _bestPartial->copy();
         _topUpPartial(copy);
         const int placed = _placedOf(copy);
@@ -607,6 +618,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         if (swapTried || !topped || !_swapDue(toppedPlaced, n)) return std::nullopt;
         swapTried = true;
         _stats.swapRan = true;
+        const WorkPhase swap("swap");
         auto copy = topped->copy();
         _swapperPhase(copy);
         const int placed = _placedOf(copy);
@@ -618,6 +630,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         return std::nullopt;
     };
     if (!result) {
+        phase.emplace("search");
         // The working schedule is still the initial copy (the greedy attempts work on copies), so
         // the domains of step 7 are the ones this phase would build again.
         _start = _clock->monotonicNow();
@@ -701,6 +714,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
 
     // 14. Rooms for a complete result.
     if (result && school.isUseRooms) {
+        phase.emplace("rooms");
         for (int i = 0; i < n; ++i) {
             const auto& id = _ids[static_cast<std::size_t>(i)];
             const auto slot = result->slotOf(id);
