@@ -31,12 +31,12 @@ void report(const std::string& name, const bench::HeuristicRun& run) {
     std::printf(
         "%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
         "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms (%s)  peak %ld MiB  "
-        "on the grid %d, collisions %d\n",
+        "on the grid %d, collisions %d  schedule %016llx\n",
         name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
         static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes), run.restarts,
         run.clusters, run.greedySolved, run.attempts, static_cast<long long>(run.longestPause.count()),
         run.longestPausePhase.empty() ? "-" : run.longestPausePhase.c_str(), bench::peakMemoryMiB(), run.written,
-        run.collisions);
+        run.collisions, static_cast<unsigned long long>(run.fingerprint));
     // With --pauses, every stretch over 50 ms under the line.
     if (listPauses) {
         for (const auto& [ms, phase] : run.longPauses) std::printf("    pause %lld ms in %s\n", ms, phase.c_str());

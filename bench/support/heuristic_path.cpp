@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include "interfaces/task.h"
 #include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "time/mv_interval.h"
@@ -45,6 +47,22 @@ void writeBack(const solver::Schedule& schedule, const School& school, const Sol
         session->setStatus(SessionStatus::autolocated);
         if (entry.room && roomIsChosenNotListed(*session)) session->setAssignedRoom(entry.room);
     }
+}
+
+std::uint64_t fingerprintOf(const solver::Schedule& schedule) {
+    std::vector<std::string> lines;
+    for (const auto& entry : schedule.assignments()) {
+        lines.push_back(entry.id + "@" + std::to_string(entry.slot.dayOfWeek()) + ":" +
+                        std::to_string(entry.slot.startMinute()) + "/" +
+                        (entry.room ? std::to_string(entry.room->id) : std::string("-")));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const auto& line : lines) {
+        for (const char c : line) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        hash = (hash ^ '\n') * 1099511628211ULL;
+    }
+    return hash;
 }
 
 int sessionsOnTheGrid(const SolvableSessions& lectures) {
@@ -116,6 +134,7 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
     // The write-back and the solve summary's collision count are stretches on the event loop in
     // the program too.
     if (*outcome && (*outcome)->schedule) {
+        run.fingerprint = fingerprintOf(*(*outcome)->schedule);
         stretch("write-back", [&] { writeBack(*(*outcome)->schedule, *school, solverRun.lectureSessions()); });
     }
     stretch("summary", [&] { run.collisions = countBoardCollisionPairs(*school); });

@@ -39,6 +39,9 @@ struct HeuristicRun {
     // board's collision pairs among them (the summary's count, timed as one more stretch).
     int written = 0;
     int collisions = 0;
+    // A hash of the best schedule (every entry's id, slot and room): equal figures on two builds
+    // mean the same schedule.
+    std::uint64_t fingerprint = 0;
 };
 
 // The program's heuristic path (SolverRun): the movable sessions of the lective group lectures,

@@ -182,6 +182,58 @@ std::optional<std::string> firstTrulyStuckSession(const std::shared_ptr<School>&
     return std::nullopt;
 }
 
+namespace {
+
+// What the overlap test reads of one session, read once: the start minute and duration where the
+// grid tells them, else the slot index and length.
+struct SessionTiming {
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    bool startKnown = false;
+    std::int64_t start = 0;
+    bool durationKnown = false;
+    std::int64_t duration = 0;
+    bool lengthKnown = false;
+    std::int64_t length = 1;
+};
+
+SessionTiming timingOf(const Session& session) {
+    SessionTiming timing;
+    timing.day = session.day;
+    timing.hour = session.hour;
+    try {
+        timing.start = session.getStartMinutes(session.day, session.hour);
+        timing.startKnown = true;
+        timing.duration = session.getDuration(session.day, session.hour);
+        timing.durationKnown = true;
+    } catch (const std::exception&) {
+        // Compared by slot indices.
+    }
+    try {
+        timing.length = session.length();
+        timing.lengthKnown = true;
+    } catch (const std::exception&) {
+        // Never overlapping by slot indices.
+    }
+    return timing;
+}
+
+bool timingsOverlap(const SessionTiming& first, const SessionTiming& second) {
+    if (first.day != second.day) {
+        return false;
+    }
+    if (first.startKnown && second.startKnown && (first.start > 0 || second.start > 0) && first.durationKnown &&
+        second.durationKnown) {
+        return first.start < second.start + second.duration && second.start < first.start + first.duration;
+    }
+    if (!first.lengthKnown || !second.lengthKnown) {
+        return false;
+    }
+    return first.hour < second.hour + second.length && second.hour < first.hour + first.length;
+}
+
+}  // namespace
+
 bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
     if (first.day != second.day) {
         return false;
@@ -202,7 +254,7 @@ bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
 
 int countBoardCollisionPairs(const School& school) {
     struct Kept {
-        std::shared_ptr<Session> session;
+        SessionTiming timing;
         std::vector<std::int64_t> professors;
         std::vector<std::int64_t> rooms;
     };
@@ -223,7 +275,7 @@ int countBoardCollisionPairs(const School& school) {
                 if (!seen.insert(session->id).second) {
                     continue;
                 }
-                Kept entry{session, {}, {}};
+                Kept entry{timingOf(*session), {}, {}};
                 const auto resources = session->getResources();
                 for (const auto& professor : resources->professors()) {
                     if (professor) entry.professors.push_back(professor->id);
@@ -242,25 +294,19 @@ int countBoardCollisionPairs(const School& school) {
         Bucket byProfessor;
         Bucket byRoom;
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            const std::int64_t day = kept[i].session->day;
+            const std::int64_t day = kept[i].timing.day;
             for (const auto id : kept[i].professors) byProfessor[{id, day}].push_back(i);
             for (const auto id : kept[i].rooms) byRoom[{id, day}].push_back(i);
         }
         int count = 0;
         std::vector<std::size_t> stamp(kept.size(), kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            const std::int64_t day = kept[i].session->day;
+            const std::int64_t day = kept[i].timing.day;
             const auto meet = [&](const Bucket& buckets, std::int64_t id) {
                 for (const auto j : buckets.at({id, day})) {
                     if (j <= i || stamp[j] == i) continue;
                     stamp[j] = i;
-                    bool overlapping = false;
-                    try {
-                        overlapping = sessionsOverlapWallClockDyn(*kept[i].session, *kept[j].session);
-                    } catch (const std::exception&) {
-                        overlapping = false;
-                    }
-                    if (overlapping) ++count;
+                    if (timingsOverlap(kept[i].timing, kept[j].timing)) ++count;
                 }
             };
             for (const auto id : kept[i].professors) meet(byProfessor, id);

@@ -310,6 +310,7 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameLecturePeers(const S
     std::vector<std::optional<std::int64_t>> lectureIds;
     std::unordered_map<std::int64_t, std::vector<int>> byLecture;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if ((i + 1) % 256 == 0) _yieldHook();
         const auto diver = DiverSessionClass::of(*sessions[i]);
         lectureIds.push_back(diver && diver->isMain ? std::nullopt : _getGroupLectureId(*sessions[i]));
         if (lectureIds.back()) byLecture[*lectureIds.back()].push_back(static_cast<int>(i));
@@ -330,7 +331,10 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
     std::vector<std::vector<std::int64_t>> groups(n);
     std::vector<std::vector<std::int64_t>> teachers(n);
     std::vector<std::optional<DiverSessionClass>> classes(n);
+    // Thousands of sessions on a large cluster: the event loop gets a turn now and then.
+    constexpr std::size_t sessionsPerYield = 256;
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yieldHook();
         const auto& session = *sessions[i];
         // Every teacher of the session counts, not only the first: a co-teacher is as busy.
         for (const auto& professor : _getProfessors(session)) {
@@ -364,6 +368,7 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
     PeerTable peers(n);
     std::vector<std::size_t> stamp(n, n);
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yieldHook();
         auto& own = peers[i];
         const auto gather = [&](const std::vector<int>& members, bool diver) {
             for (const int j : members) {
@@ -466,6 +471,12 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         // The occupancy index: every test then looks only at the placed sessions that share
         // something with the candidate, not at the whole day.
         placedIds.insert(placedIds.end(), _ids.begin(), _ids.end());
+        // Reading the facts of thousands of sessions: the event loop gets a turn now and then.
+        for (std::size_t k = 0; k < placedIds.size(); ++k) {
+            if ((k + 1) % 256 == 0) _yield();
+            const auto found = _sessionCache.find(placedIds[k]);
+            if (found != _sessionCache.end() && found->second) _factsOfCached(found->second);
+        }
         _keys = _keyTable(placedIds);
         working.indexBy(_keys);
     }
@@ -570,8 +581,9 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
 
     std::optional<Schedule> result;
 
-    // 10. Greedy phase.
+    // 10. Greedy phase. The preparation of a large cluster ends with a stretch of its own.
     phase.emplace("greedy");
+    _yield();
     std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : derivedSeed(_runSeed, greedyStream));
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
@@ -606,8 +618,11 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     const auto refreshTopped = [&] {
         if (!_bestPartial) return;
         const WorkPhase topUp("top-up");
+        // Copying a large schedule is a stretch of its own.
         auto copy = _bestPartial->copy();
+        _yield();
         _topUpPartial(copy);
+        _yield();
         const int placed = _placedOf(copy);
         if (placed > toppedPlaced) {
             topped = std::move(copy);
@@ -620,6 +635,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         _stats.swapRan = true;
         const WorkPhase swap("swap");
         auto copy = topped->copy();
+        _yield();
         _swapperPhase(copy);
         const int placed = _placedOf(copy);
         if (placed > toppedPlaced) {
