@@ -4,12 +4,13 @@
 // solve of a large school takes long enough on its own.
 //
 // Options: --size=small|medium|large|xlarge|huge|demo (repeatable), --groups=N (a generated
-// school of N groups), --documents-only, --seed=N, --log (the solver's lines on standard error).
+// school of N groups), --documents-only, --seed=N, --log (the solver's lines on standard error), --pauses (every
+// stretch over 50 ms).
 //
 // Per school it prints sessions placed / total, wall time, the decomposition's share of it, search
 // nodes, restarts, the longest stretch without a turn of the event loop (the worst pause a user
-// would feel), the process's peak memory so far, and what the document holds afterwards: the
-// sessions written back onto the grid and the board's collision pairs among them.
+// would feel) and the work phase it fell in, the process's peak memory so far, and what the document holds afterwards:
+// the sessions written back onto the grid and the board's collision pairs among them.
 
 #include <chrono>
 #include <cstdio>
@@ -24,15 +25,25 @@ namespace {
 
 using namespace morvalen;
 
+bool listPauses = false;
+
 void report(const std::string& name, const bench::HeuristicRun& run) {
     std::printf(
         "%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
-        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms  peak %ld MiB  "
-        "on the grid %d, collisions %d\n",
+        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms (%s)  peak %ld MiB  "
+        "on the grid %d, collisions %d  schedule %016llx\n",
         name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
         static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes), run.restarts,
         run.clusters, run.greedySolved, run.attempts, static_cast<long long>(run.longestPause.count()),
-        bench::peakMemoryMiB(), run.written, run.collisions);
+        run.longestPausePhase.empty() ? "-" : run.longestPausePhase.c_str(), bench::peakMemoryMiB(), run.written,
+        run.collisions, static_cast<unsigned long long>(run.fingerprint));
+    // With --pauses, every stretch over 50 ms under the line.
+    if (listPauses) {
+        for (const auto& [ms, phase] : run.longPauses) std::printf("    pause %lld ms in %s\n", ms, phase.c_str());
+        std::printf("    time by phase:");
+        for (const auto& [phase, us] : run.phaseMicroseconds) std::printf("  %s %.0f ms", phase.c_str(), us / 1000.0);
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -44,6 +55,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log") showLog = true;
+        if (argument == "--pauses") listPauses = true;
         if (argument.rfind("--seed=", 0) == 0) seed = std::strtoull(argument.c_str() + 7, nullptr, 10);
     }
     // The solver's debug lines would drown the figures; --log sends them to standard error.

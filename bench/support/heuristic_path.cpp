@@ -1,6 +1,9 @@
 #include "bench/support/heuristic_path.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -8,7 +11,9 @@
 #include "environment/solver_run.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
+#include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "time/mv_interval.h"
@@ -44,6 +49,22 @@ void writeBack(const solver::Schedule& schedule, const School& school, const Sol
     }
 }
 
+std::uint64_t fingerprintOf(const solver::Schedule& schedule) {
+    std::vector<std::string> lines;
+    for (const auto& entry : schedule.assignments()) {
+        lines.push_back(entry.id + "@" + std::to_string(entry.slot.dayOfWeek()) + ":" +
+                        std::to_string(entry.slot.startMinute()) + "/" +
+                        (entry.room ? std::to_string(entry.room->id) : std::string("-")));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const auto& line : lines) {
+        for (const char c : line) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        hash = (hash ^ '\n') * 1099511628211ULL;
+    }
+    return hash;
+}
+
 int sessionsOnTheGrid(const SolvableSessions& lectures) {
     int count = 0;
     for (const auto& [id, session] : lectures.entries()) {
@@ -58,18 +79,36 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
     HeuristicRun run;
     const auto started = Clock::now();
     auto lastTurn = started;
+    std::string lastPhase = WorkPhase::current();
     std::optional<Clock::time_point> firstCluster;
     const auto turn = [&] {
         const auto now = Clock::now();
         const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTurn);
-        if (pause > run.longestPause) run.longestPause = pause;
+        const std::string phase = WorkPhase::current();
+        run.phaseMicroseconds[phase.empty() ? "other" : phase] +=
+            std::chrono::duration_cast<std::chrono::microseconds>(now - lastTurn).count();
+        const std::string where = phase == lastPhase ? phase : lastPhase + " → " + phase;
+        if (pause > run.longestPause) {
+            run.longestPause = pause;
+            run.longestPausePhase = where;
+        }
+        if (pause > std::chrono::milliseconds(50)) run.longPauses.emplace_back(pause.count(), where);
         lastTurn = now;
+        lastPhase = phase;
+    };
+    // A stretch the program runs in one go on the event loop.
+    const auto stretch = [&](const char* name, const auto& work) {
+        lastTurn = Clock::now();
+        lastPhase = name;
+        const WorkPhase phase(name);
+        work();
+        turn();
     };
 
     SolverRun::Settings settings;
     settings.seed = seed;
     SolverRun solverRun(school, settings);
-    solverRun.collect();
+    stretch("collect", [&] { solverRun.collect(); });
     if (solverRun.adapters().empty()) return run;
 
     SolverRun::Hooks hooks;
@@ -84,22 +123,23 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
               [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
                   outcome = done.ok() ? done.value() : std::nullopt;
               });
-    // Virtual time: the run's pauses before each cluster cost nothing here.
+    // Virtual time: the run's pauses before each cluster cost nothing here. The clock of a pause
+    // starts when the task is resumed, not while this loop stands waiting for it.
+    executor.runUntilIdle();
     while (!outcome) {
-        if (!executor.runUntil([&outcome] { return outcome.has_value(); }, std::chrono::milliseconds(50))) {
-            executor.advance(std::chrono::milliseconds(50));
-            lastTurn = Clock::now();
-        }
-    }
-    // The write-back is one stretch on the event loop in the program too.
-    if (*outcome && (*outcome)->schedule) {
+        const morvalen::Clock::Duration due = executor.nextDueIn().value_or(std::chrono::milliseconds(50));
         lastTurn = Clock::now();
-        writeBack(*(*outcome)->schedule, *school, solverRun.lectureSessions());
-        turn();
+        executor.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
     }
+    // The write-back and the solve summary's collision count are stretches on the event loop in
+    // the program too.
+    if (*outcome && (*outcome)->schedule) {
+        run.fingerprint = fingerprintOf(*(*outcome)->schedule);
+        stretch("write-back", [&] { writeBack(*(*outcome)->schedule, *school, solverRun.lectureSessions()); });
+    }
+    stretch("summary", [&] { run.collisions = countBoardCollisionPairs(*school); });
     run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     run.written = sessionsOnTheGrid(solverRun.lectureSessions());
-    run.collisions = countBoardCollisionPairs(*school);
     if (firstCluster)
         run.decomposition = std::chrono::duration_cast<std::chrono::milliseconds>(*firstCluster - started);
     if (const auto& result = *outcome) {

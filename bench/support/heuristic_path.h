@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace morvalen {
 class School;
@@ -24,10 +28,20 @@ struct HeuristicRun {
     // The longest stretch without a turn of the event loop (yield hook, cluster boundary), the
     // write-back into the document included.
     std::chrono::milliseconds longestPause{0};
+    // Where the longest stretch was: the work phase it ended in ("graph", "search", "top-up", …),
+    // "a → b" when it began in another.
+    std::string longestPausePhase;
+    // Every stretch over 50 ms, in the order they happened: (milliseconds, phase).
+    std::vector<std::pair<long long, std::string>> longPauses;
+    // Wall time per work phase (each stretch counted to the phase it ended in), in microseconds.
+    std::map<std::string, long long> phaseMicroseconds;
     // Written back into the document as the program does: sessions now on the grid, and the
-    // board's collision pairs among them (counted after the clock stopped).
+    // board's collision pairs among them (the summary's count, timed as one more stretch).
     int written = 0;
     int collisions = 0;
+    // A hash of the best schedule (every entry's id, slot and room): equal figures on two builds
+    // mean the same schedule.
+    std::uint64_t fingerprint = 0;
 };
 
 // The program's heuristic path (SolverRun): the movable sessions of the lective group lectures,

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "objects/combined_wisher.h"
 #include "objects/group_lecture.h"
@@ -178,6 +182,58 @@ std::optional<std::string> firstTrulyStuckSession(const std::shared_ptr<School>&
     return std::nullopt;
 }
 
+namespace {
+
+// What the overlap test reads of one session, read once: the start minute and duration where the
+// grid tells them, else the slot index and length.
+struct SessionTiming {
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    bool startKnown = false;
+    std::int64_t start = 0;
+    bool durationKnown = false;
+    std::int64_t duration = 0;
+    bool lengthKnown = false;
+    std::int64_t length = 1;
+};
+
+SessionTiming timingOf(const Session& session) {
+    SessionTiming timing;
+    timing.day = session.day;
+    timing.hour = session.hour;
+    try {
+        timing.start = session.getStartMinutes(session.day, session.hour);
+        timing.startKnown = true;
+        timing.duration = session.getDuration(session.day, session.hour);
+        timing.durationKnown = true;
+    } catch (const std::exception&) {
+        // Compared by slot indices.
+    }
+    try {
+        timing.length = session.length();
+        timing.lengthKnown = true;
+    } catch (const std::exception&) {
+        // Never overlapping by slot indices.
+    }
+    return timing;
+}
+
+bool timingsOverlap(const SessionTiming& first, const SessionTiming& second) {
+    if (first.day != second.day) {
+        return false;
+    }
+    if (first.startKnown && second.startKnown && (first.start > 0 || second.start > 0) && first.durationKnown &&
+        second.durationKnown) {
+        return first.start < second.start + second.duration && second.start < first.start + first.duration;
+    }
+    if (!first.lengthKnown || !second.lengthKnown) {
+        return false;
+    }
+    return first.hour < second.hour + second.length && second.hour < first.hour + first.length;
+}
+
+}  // namespace
+
 bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
     if (first.day != second.day) {
         return false;
@@ -198,13 +254,13 @@ bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
 
 int countBoardCollisionPairs(const School& school) {
     struct Kept {
-        std::shared_ptr<Session> session;
-        std::set<std::int64_t> professors;
-        std::set<std::int64_t> rooms;
+        SessionTiming timing;
+        std::vector<std::int64_t> professors;
+        std::vector<std::int64_t> rooms;
     };
     try {
         std::vector<Kept> kept;
-        std::set<std::string> seen;
+        std::unordered_set<std::int64_t> seen;
         for (const auto& lecture : school.getGroupLectures()) {
             std::vector<std::shared_ptr<Session>> sessions;
             try {
@@ -216,39 +272,45 @@ int countBoardCollisionPairs(const School& school) {
                 if (!session || session->day < 0 || session->hour < 0) {
                     continue;
                 }
-                if (!seen.insert(std::to_string(session->id)).second) {
+                if (!seen.insert(session->id).second) {
                     continue;
                 }
-                Kept entry{session, {}, {}};
+                Kept entry{timingOf(*session), {}, {}};
                 const auto resources = session->getResources();
                 for (const auto& professor : resources->professors()) {
-                    if (professor) entry.professors.insert(professor->id);
+                    if (professor) entry.professors.push_back(professor->id);
                 }
                 for (const auto& room : resources->rooms()) {
-                    if (room && room->id >= 0) entry.rooms.insert(room->id);
+                    if (room && room->id >= 0) entry.rooms.push_back(room->id);
                 }
                 if (!entry.professors.empty() || !entry.rooms.empty()) {
                     kept.push_back(std::move(entry));
                 }
             }
         }
-        const auto shareAny = [](const std::set<std::int64_t>& a, const std::set<std::int64_t>& b) {
-            return std::any_of(a.begin(), a.end(), [&](std::int64_t id) { return b.count(id) != 0; });
-        };
-        int count = 0;
+        // Only sessions of one day that share a teacher or a room can collide: each session meets
+        // just the others in its teachers' and rooms' lists of its day, not every other session.
+        using Bucket = std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>>;
+        Bucket byProfessor;
+        Bucket byRoom;
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            for (std::size_t j = i + 1; j < kept.size(); ++j) {
-                bool overlapping = false;
-                try {
-                    overlapping = sessionsOverlapWallClockDyn(*kept[i].session, *kept[j].session);
-                } catch (const std::exception&) {
-                    overlapping = false;
+            const std::int64_t day = kept[i].timing.day;
+            for (const auto id : kept[i].professors) byProfessor[{id, day}].push_back(i);
+            for (const auto id : kept[i].rooms) byRoom[{id, day}].push_back(i);
+        }
+        int count = 0;
+        std::vector<std::size_t> stamp(kept.size(), kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::int64_t day = kept[i].timing.day;
+            const auto meet = [&](const Bucket& buckets, std::int64_t id) {
+                for (const auto j : buckets.at({id, day})) {
+                    if (j <= i || stamp[j] == i) continue;
+                    stamp[j] = i;
+                    if (timingsOverlap(kept[i].timing, kept[j].timing)) ++count;
                 }
-                if (overlapping &&
-                    (shareAny(kept[i].professors, kept[j].professors) || shareAny(kept[i].rooms, kept[j].rooms))) {
-                    ++count;
-                }
-            }
+            };
+            for (const auto id : kept[i].professors) meet(byProfessor, id);
+            for (const auto id : kept[i].rooms) meet(byRoom, id);
         }
         return count;
     } catch (const std::exception&) {

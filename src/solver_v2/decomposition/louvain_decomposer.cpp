@@ -64,6 +64,8 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
         yield();
         moved = false;
         for (std::size_t i = 0; i < n; ++i) {
+            // A pass over thousands of sessions gives the event loop a turn on the way too.
+            if ((i + 1) % 2048 == 0) yield();
             const auto own = label[i];
             const double k = graph.degree(i);
             met.clear();

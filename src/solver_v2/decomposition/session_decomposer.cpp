@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "interfaces/work_phase.h"
 #include "solver_v2/core/solver_session.h"
 #include "utils/log_sink.h"
 
@@ -22,7 +23,11 @@ DecompositionResult SessionDecomposer::decompose(const std::vector<std::shared_p
                                                  const YieldHook& yield) const {
     DecompositionResult result;
     if (sessions.empty()) return result;
-    const auto graph = _graphBuilder.build(sessions, yield);
+    const auto graph = [&] {
+        const WorkPhase phase("graph");
+        return _graphBuilder.build(sessions, yield);
+    }();
+    const WorkPhase phase("decomposition");
     const auto clusters = _louvain.decompose(graph, 0, yield);
     auto [priority, remaining] = _extractMultiGroupSessions(clusters);
     return _classify(std::move(priority), std::move(remaining));

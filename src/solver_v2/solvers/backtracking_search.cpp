@@ -1,6 +1,8 @@
 // Greedy attempts, the slot score and the depth-first search with forward checking.
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "objects/school.h"
 #include "solver_v2/solvers/backtracking_solver.h"
@@ -146,21 +148,32 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
     unassigned.reset(n);
     std::vector<int> shuffled;
     const auto text = [&](int i) { return _sessions[static_cast<std::size_t>(i)]->toString(); };
+    // The next session is the first in set order among those with a preferred slot, else among
+    // all, with the fewest start slots left. The greedy pass only ever takes sessions out of the
+    // set, so set order is index order and the choice is the least (no preferred slot, domain
+    // length, index): kept in an ordered set and updated where a placement narrows a domain,
+    // instead of a walk over every unplaced session per step.
+    using Rank = std::tuple<int, std::size_t, int>;
+    const auto rankOf = [&](int i) {
+        const auto si = static_cast<std::size_t>(i);
+        return Rank{_hasPreferred[si] != 0 ? 0 : 1, domains[si].size(), i};
+    };
+    std::set<Rank> ranks;
+    std::vector<std::size_t> rankedLength(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ranks.insert(rankOf(i));
+        rankedLength[static_cast<std::size_t>(i)] = domains[static_cast<std::size_t>(i)].size();
+    }
+    const auto rerank = [&](int j) {
+        const auto sj = static_cast<std::size_t>(j);
+        if (!unassigned.contains(j) || rankedLength[sj] == domains[sj].size()) return;
+        ranks.erase(Rank{_hasPreferred[sj] != 0 ? 0 : 1, rankedLength[sj], j});
+        rankedLength[sj] = domains[sj].size();
+        ranks.insert(rankOf(j));
+    };
     while (true) {
         if (unassigned.empty()) return schedule;
-        int chosen = -1;
-        for (const int i : unassigned.order()) {
-            if (chosen < 0) {
-                chosen = i;
-                continue;
-            }
-            const bool own = _hasPreferred[static_cast<std::size_t>(i)] != 0;
-            const bool kept = _hasPreferred[static_cast<std::size_t>(chosen)] != 0;
-            if ((own && !kept) || (own == kept && domains[static_cast<std::size_t>(i)].size() <
-                                                      domains[static_cast<std::size_t>(chosen)].size())) {
-                chosen = i;
-            }
-        }
+        const int chosen = std::get<2>(*ranks.begin());
         const auto sc = static_cast<std::size_t>(chosen);
         const auto& session = _sessions[sc];
         if (domains[sc].empty()) {
@@ -189,12 +202,19 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
             return std::nullopt;
         }
         _place(schedule, chosen, *pick);
+        ranks.erase(ranks.begin());
         unassigned.erase(chosen);
         ++trace.placed;
         // A greedy pass over a large cluster gives the event loop a turn now and then.
-        if (trace.placed % 64 == 0) _yield();
+        if (trace.placed % 16 == 0) _yield();
         _wipedOutPeer = -1;
-        if (!_propagate(chosen, *pick, unassigned, domains)) {
+        const bool propagated = _propagate(chosen, *pick, unassigned, domains);
+        // Only the peers of the placed session can have lost values.
+        for (const int j : _sameResource[sc]) rerank(j);
+        for (const int j : _sameLecture[sc]) rerank(j);
+        for (const int j : _neverSameDayPeers[sc]) rerank(j);
+        for (const auto& record : _orderPeers[sc]) rerank(record.peer);
+        if (!propagated) {
             const auto& slot = _slots[static_cast<std::size_t>(*pick)];
             trace.reason = "propagation emptied some peer domain after placing session #" + std::to_string(chosen) +
                            " (" + text(chosen) + ") at d" + std::to_string(slot.dayOfWeek()) + "@" +

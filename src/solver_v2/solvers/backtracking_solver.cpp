@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/relations/lecture_relation.h"
@@ -302,6 +303,7 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameLecturePeers(const S
     std::vector<std::optional<std::int64_t>> lectureIds;
     std::unordered_map<std::int64_t, std::vector<int>> byLecture;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if ((i + 1) % 256 == 0) _yieldHook();
         const auto diver = DiverSessionClass::of(*sessions[i]);
         lectureIds.push_back(diver && diver->isMain ? std::nullopt : _getGroupLectureId(*sessions[i]));
         if (lectureIds.back()) byLecture[*lectureIds.back()].push_back(static_cast<int>(i));
@@ -322,7 +324,10 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
     std::vector<std::vector<std::int64_t>> groups(n);
     std::vector<std::vector<std::int64_t>> teachers(n);
     std::vector<std::optional<DiverSessionClass>> classes(n);
+    // Thousands of sessions on a large cluster: the event loop gets a turn now and then.
+    constexpr std::size_t sessionsPerYield = 256;
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yieldHook();
         const auto& session = *sessions[i];
         // Every teacher of the session counts, not only the first: a co-teacher is as busy.
         for (const auto& professor : _getProfessors(session)) {
@@ -356,6 +361,7 @@ BacktrackingSolver::PeerTable BacktrackingSolver::_buildSameResourcePeers(const 
     PeerTable peers(n);
     std::vector<std::size_t> stamp(n, n);
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yieldHook();
         auto& own = peers[i];
         const auto gather = [&](const std::vector<int>& members, bool diver) {
             for (const int j : members) {
@@ -458,6 +464,12 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         // The occupancy index: every test then looks only at the placed sessions that share
         // something with the candidate, not at the whole day.
         placedIds.insert(placedIds.end(), _ids.begin(), _ids.end());
+        // Reading the facts of thousands of sessions: the event loop gets a turn now and then.
+        for (std::size_t k = 0; k < placedIds.size(); ++k) {
+            if ((k + 1) % 256 == 0) _yield();
+            const auto found = _sessionCache.find(placedIds[k]);
+            if (found != _sessionCache.end() && found->second) _factsOfCached(found->second);
+        }
         _keys = _keyTable(placedIds);
         working.indexBy(_keys);
     }
@@ -501,13 +513,19 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         }
     }
     _wishPenalty.assign(static_cast<std::size_t>(n), std::vector<int>(_slots.size(), -1));
-    _buildPartnerTables();
+    {
+        const WorkPhase phase("partner tables");
+        _buildPartnerTables();
+    }
 
     // 7.
+    std::optional<WorkPhase> phase;
+    phase.emplace("domains");
     auto domains = _buildDomains(_sessions, _slots, working, school);
     if (!domains) return std::nullopt;
 
     // 8.
+    phase.emplace("peers");
     _sameLecture = _buildSameLecturePeers(_sessions);
     _sameResource = _buildSameResourcePeers(_sessions);
     std::size_t peerTotal = 0;
@@ -546,6 +564,8 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
                                                       int greedyAttempts, ProgressCallback onProgress,
                                                       CancelCheck shouldCancel, const YieldHook& yield) {
     // 2. The working schedule; the greedy attempts work on copies of it, the search on it.
+    std::optional<WorkPhase> phase;
+    phase.emplace("preparation");
     Schedule working = initial.copy();
     auto domains = _prepare(cluster, school, config, working, greedyAttempts, std::move(onProgress),
                             std::move(shouldCancel), yield);
@@ -554,7 +574,9 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
 
     std::optional<Schedule> result;
 
-    // 10. Greedy phase.
+    // 10. Greedy phase. The preparation of a large cluster ends with a stretch of its own.
+    phase.emplace("greedy");
+    _yield();
     std::mt19937_64 greedyRandom(_greedySeed ? *_greedySeed : derivedSeed(_runSeed, greedyStream));
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
@@ -588,8 +610,12 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     bool swapTried = false;
     const auto refreshTopped = [&] {
         if (!_bestPartial) return;
+        const WorkPhase topUp("top-up");
+        // Copying a large schedule is a stretch of its own.
         auto copy = _bestPartial->copy();
+        _yield();
         _topUpPartial(copy);
+        _yield();
         const int placed = _placedOf(copy);
         if (placed > toppedPlaced) {
             topped = std::move(copy);
@@ -600,7 +626,9 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         if (swapTried || !topped || !_swapDue(toppedPlaced, n)) return std::nullopt;
         swapTried = true;
         _stats.swapRan = true;
+        const WorkPhase swap("swap");
         auto copy = topped->copy();
+        _yield();
         _swapperPhase(copy);
         const int placed = _placedOf(copy);
         if (placed > toppedPlaced) {
@@ -611,6 +639,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         return std::nullopt;
     };
     if (!result) {
+        phase.emplace("search");
         // The working schedule is still the initial copy (the greedy attempts work on copies), so
         // the domains of step 7 are the ones this phase would build again.
         _start = _clock->monotonicNow();
@@ -694,6 +723,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
 
     // 14. Rooms for a complete result.
     if (result && school.isUseRooms) {
+        phase.emplace("rooms");
         for (int i = 0; i < n; ++i) {
             const auto& id = _ids[static_cast<std::size_t>(i)];
             const auto slot = result->slotOf(id);

@@ -165,6 +165,10 @@ protected:
     int _topUpPartial(Schedule& schedule);
     void _swapperPhase(Schedule& schedule);
     bool _trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited);
+    // Notes what session i holds in the schedule before a swap changes it; rolling back to a
+    // mark puts back every change made since, newest first.
+    void _journalSwap(const Schedule& schedule, int i);
+    void _rollBackSwaps(Schedule& schedule, std::size_t mark);
     // The collider search of the swap phase on integer tables: the cluster sessions that may
     // stand in the way of each session, and whether the sessions outside the cluster block a
     // start slot (they never move while the phase runs).
@@ -254,6 +258,13 @@ protected:
     std::vector<std::vector<char>> _swapPartnerSameLecture;
     std::vector<std::vector<char>> _swapStaticBlock;
     std::vector<int> _swapPos;
+    struct SwapChange {
+        int session;
+        std::optional<TimeSlot> slot;  // before the change; none when it had no entry
+        std::shared_ptr<RoomInstance> room;
+        int pos;
+    };
+    std::vector<SwapChange> _swapJournal;
 
     // Search scratch, kept between nodes so the search does not allocate.
     std::vector<std::pair<int, int>> _removed;                  // (peer, value) taken out by forward checking

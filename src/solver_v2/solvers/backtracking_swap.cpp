@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -79,7 +80,10 @@ void BacktrackingSolver::_buildPartnerTables() {
         lectureId[i] = _getGroupLectureId(*_sessions[i]);
         if (lectureId[i]) byLecture[*lectureId[i]].push_back(i);
     }
+    // A large cluster reads thousands of sessions here: the event loop gets a turn now and then.
+    constexpr std::size_t sessionsPerYield = 256;
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yield();
         const auto& session = *_sessions[i];
         if (lectureId[i]) {
             // Only an equal group lecture can match, so one test against any session of the same
@@ -112,6 +116,7 @@ void BacktrackingSolver::_buildPartnerTables() {
     _swapPartnerSameLecture.assign(n, {});
     std::vector<std::size_t> stamp(n, n);
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % sessionsPerYield == 0) _yield();
         auto& partners = _swapPartners[i];
         const auto gather = [&](const std::vector<int>& members) {
             for (const int j : members) {
@@ -134,6 +139,7 @@ void BacktrackingSolver::_buildPartnerTables() {
 }
 
 void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
+    const WorkPhase phase("swap tables");
     const auto n = _sessions.size();
     // The entries outside the cluster, alone: any collider among them blocks the slot.
     Schedule outside;
@@ -202,14 +208,11 @@ bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>&
 void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
     const int n = static_cast<int>(_sessions.size());
     _prepareSwapTables(schedule);
-    // A double swap copies the whole schedule to step back: without the index that copy stays
-    // cheap, and the swap tables already tell which placed sessions stand in the way.
-    schedule.dropIndex();
-    struct Reindex {
-        Schedule& schedule;
-        std::shared_ptr<const Schedule::KeyTable> keys;
-        ~Reindex() { schedule.indexBy(keys); }
-    } reindex{schedule, _keys};
+    _yield();
+    // The schedule keeps its occupancy index, so every placement test of the phase looks only at
+    // the entries that share something with the session; a double swap steps back through the
+    // journal of its changes instead of a copy of the schedule.
+    _swapJournal.clear();
     LogSink::write("[SWAP] start: " + std::to_string(_placedOf(schedule)) + "/" + std::to_string(n) + " placed");
     std::vector<char> visited(static_cast<std::size_t>(n), 0);
     for (const int depth : swapDepths) {
@@ -224,6 +227,7 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
                 if (_askCancel()) return;
                 std::fill(visited.begin(), visited.end(), 0);
                 visited[static_cast<std::size_t>(i)] = 1;
+                _swapJournal.clear();
                 if (_trySwapPlace(i, depth, schedule, visited)) {
                     progressed = true;
                     if (_onProgress) _onProgress(_placedOf(schedule), n);
@@ -254,6 +258,7 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
         if (!_swapColliders(index, v, blockers)) continue;
         if (blockers.empty()) {
             if (isConsistent(schedule, session, slot, room, *_school)) {
+                _journalSwap(schedule, index);
                 _place(schedule, index, v);
                 _swapPos[si] = v;
                 return true;
@@ -278,18 +283,22 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
         if (!blockerSlot) continue;
         const auto blockerRoom = schedule.roomOf(blockerId);
         const int blockerPos = _swapPos[static_cast<std::size_t>(b)];
+        _journalSwap(schedule, b);
         schedule.unassign(blockerId);
         _swapPos[static_cast<std::size_t>(b)] = -1;
         if (isConsistent(schedule, session, _slots[static_cast<std::size_t>(v)], room, *_school)) {
+            _journalSwap(schedule, index);
             _place(schedule, index, v);
             _swapPos[si] = v;
             visited[static_cast<std::size_t>(b)] = 1;
             const bool moved = _trySwapPlace(b, depth - 1, schedule, visited);
             visited[static_cast<std::size_t>(b)] = 0;
             if (moved) return true;
+            _journalSwap(schedule, index);
             _unplace(schedule, index);
             _swapPos[si] = -1;
         }
+        _journalSwap(schedule, b);
         schedule.assign(blockerId, *blockerSlot, blockerRoom);
         _swapPos[static_cast<std::size_t>(b)] = blockerPos;
     }
@@ -298,13 +307,15 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
         if (_stopped || _swapNodes > maxSwapNodes) return false;
         const auto [v, pair] = doubles[k];
         const auto [first, second] = pair;
-        auto saved = schedule.copy();
-        const auto savedPos = _swapPos;
+        const std::size_t mark = _swapJournal.size();
+        _journalSwap(schedule, first);
+        _journalSwap(schedule, second);
         schedule.unassign(_ids[static_cast<std::size_t>(first)]);
         schedule.unassign(_ids[static_cast<std::size_t>(second)]);
         _swapPos[static_cast<std::size_t>(first)] = -1;
         _swapPos[static_cast<std::size_t>(second)] = -1;
         if (isConsistent(schedule, session, _slots[static_cast<std::size_t>(v)], room, *_school)) {
+            _journalSwap(schedule, index);
             _place(schedule, index, v);
             _swapPos[si] = v;
             visited[static_cast<std::size_t>(first)] = 1;
@@ -315,10 +326,28 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
             visited[static_cast<std::size_t>(second)] = 0;
             if (moved) return true;
         }
-        schedule = std::move(saved);
-        _swapPos = savedPos;
+        _rollBackSwaps(schedule, mark);
     }
     return false;
+}
+
+void BacktrackingSolver::_journalSwap(const Schedule& schedule, int i) {
+    const auto& id = _ids[static_cast<std::size_t>(i)];
+    _swapJournal.push_back({i, schedule.slotOf(id), schedule.roomOf(id), _swapPos[static_cast<std::size_t>(i)]});
+}
+
+void BacktrackingSolver::_rollBackSwaps(Schedule& schedule, std::size_t mark) {
+    while (_swapJournal.size() > mark) {
+        auto& change = _swapJournal.back();
+        const auto& id = _ids[static_cast<std::size_t>(change.session)];
+        if (change.slot) {
+            schedule.assign(id, *change.slot, std::move(change.room));
+        } else {
+            schedule.unassign(id);
+        }
+        _swapPos[static_cast<std::size_t>(change.session)] = change.pos;
+        _swapJournal.pop_back();
+    }
 }
 
 }  // namespace morvalen::solver

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,10 @@ public:
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
+    using BacktrackingSolver::_slots;
     using BacktrackingSolver::_start;
     using BacktrackingSolver::_swapDue;
+    using BacktrackingSolver::_swapperPhase;
     using BacktrackingSolver::Domains;
     using BacktrackingSolver::IndexSet;
 };
@@ -193,6 +196,36 @@ TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
     EXPECT_TRUE(log.containsSubstring("ms (0 restart(s))"));
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
     EXPECT_TRUE(solver.lastRunStats().swapRan);
+}
+
+TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
+    // One day of two slots. Session 1 (teacher 1, group 12) is missing; each slot holds one
+    // session of teacher 1 and one of group 12, so either slot needs a double swap, and none can
+    // work: teacher 1 has three sessions for two slots.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).teacher(1).teacher(2).useRooms(false).group(11).group(12).group(13);
+    plan.lecture(201, 12, {1}).session(1, 201).lecture(202, 11, {1}).session(2, 202);
+    plan.lecture(203, 12, {2}).session(3, 203).lecture(204, 13, {1}).session(4, 204);
+    plan.lecture(205, 12, {2}).session(5, 205);
+    const auto school = plan.build();
+    ProbeBacktracking solver;
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(5)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    ASSERT_EQ(solver._slots.size(), 2u);
+    schedule.assign("2", solver._slots[0]);
+    schedule.assign("3", solver._slots[0]);
+    schedule.assign("4", solver._slots[1]);
+    schedule.assign("5", solver._slots[1]);
+    const auto placements = [](const Schedule& of) {
+        std::map<std::string, int> at;
+        for (const auto& entry : of.assignments()) at[entry.id] = entry.slot.startMinute();
+        return at;
+    };
+    const auto before = placements(schedule);
+    LogCapture log;
+    solver._swapperPhase(schedule);
+    EXPECT_EQ(placements(schedule), before);
+    EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 4/5 placed"));
 }
 
 TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
