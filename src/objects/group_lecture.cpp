@@ -14,6 +14,7 @@
 #include "objects/profiles/lecture_profile.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/lecture_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
@@ -215,6 +216,11 @@ MVColor GroupLecture::color() const {
 std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
     auto school = getSchool();
     if (!school) return {};
+    // While the school's lists stay as they are, the first answer (its repairs done) stands.
+    auto* lookups = SchoolLookups::of(*school);
+    if (lookups) {
+        if (const auto* kept = lookups->keptSessions(*this)) return *kept;
+    }
     auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
     std::vector<std::shared_ptr<Session>> found;
     for (const auto& sessionId : _sessionIDs) {
@@ -225,6 +231,7 @@ std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
         if (lost) session->setParentLecture(self);
         found.push_back(session);
     }
+    if (lookups) lookups->keepSessions(*this, found);
     return found;
 }
 
