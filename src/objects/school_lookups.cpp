@@ -233,7 +233,8 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
         for (const auto& lecture : groupLectures()) {
             const auto& courseId = lecture->courseLectureID();
             if (!courseId) continue;
-            if (const auto value = text::parseDecimal(*courseId)) (*_lecturesOfCourseLecture)[*value].push_back(lecture);
+            if (const auto value = text::parseDecimal(*courseId))
+                (*_lecturesOfCourseLecture)[*value].push_back(lecture);
         }
     }
     static const std::vector<std::shared_ptr<GroupLecture>> none;

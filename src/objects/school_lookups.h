@@ -78,7 +78,8 @@ private:
     std::vector<std::size_t> _lecturePositionsNearEveryRoom;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesNearRoom;
     std::unordered_map<const GroupLecture*, std::vector<std::shared_ptr<Session>>> _sessionsOfLecture;
-    std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>> _lecturesOfCourseLecture;
+    std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>>
+        _lecturesOfCourseLecture;
 };
 
 }  // namespace morvalen
