@@ -102,22 +102,23 @@ std::shared_ptr<School> GroupLecture::getSchool() const {
 
 std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
     if (!_courseLectureID) return nullptr;
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lecture.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access course lecture - student group reference is null");
         return nullptr;
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access course lecture - student group.course reference is null");
         return nullptr;
     }
     for (const auto& lecture : course->courseLectures()) {
         if (std::to_string(lecture->id) == *_courseLectureID) return lecture;
     }
     if (auto school = course->getSchool()) return school->findCourseLectureById(*_courseLectureID);
-    LoggingSystem::logWarning(self + ": CourseLecture with ID " + *_courseLectureID + " not found");
+    LoggingSystem::logWarning(self() + ": CourseLecture with ID " + *_courseLectureID + " not found");
     return nullptr;
 }
 

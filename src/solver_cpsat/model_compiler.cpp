@@ -443,7 +443,9 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 for (const int id : professors) occupancy.byProfessor[id].push_back(span);
                 for (const int id : rooms) occupancy.byRoom[id].push_back(span);
                 const std::string key = std::to_string(session->id);
-                if (fixedKeys.insert(key).second) {
+                const bool firstOfKey = fixedKeys.insert(key).second;
+                if (!_keepFixed) continue;
+                if (firstOfKey) {
                     const auto courseLectureId = groupLecture->courseLectureID();
                     _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, std::move(groups),
                                       std::move(professors), std::move(rooms)});
@@ -730,6 +732,12 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     _lastPause = std::chrono::steady_clock::now();
     const auto collected = _collectSessions(school);
     _pause();
+    // Only the occupancy matters here: the immovable sessions' model entries are not made.
+    struct KeepFixedAfterwards {
+        bool& keep;
+        ~KeepFixedAfterwards() { keep = true; }
+    } restore{_keepFixed};
+    _keepFixed = false;
     const auto occupancy = _collectOccupancy(school);
     _fixed.clear();
     for (const auto& item : collected) {
