@@ -471,20 +471,21 @@ bool GroupLecture::hasRoom(const std::shared_ptr<RoomInstance>& room) const {
 }
 
 std::vector<std::shared_ptr<RoomInstance>> GroupLecture::rooms() const {
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lists.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - student group reference is null");
         return {};
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - student group.course reference is null");
         return {};
     }
     auto school = course->getSchool();
     if (!school) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - course.school reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - course.school reference is null");
         return {};
     }
     std::vector<std::shared_ptr<RoomInstance>> found;
@@ -601,20 +602,21 @@ bool GroupLecture::hasProfessor(std::string_view professorId) const {
 }
 
 std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lists.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - student group reference is null");
         return {};
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - student group.course reference is null");
         return {};
     }
     auto school = course->getSchool();
     if (!school) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - course.school reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - course.school reference is null");
         return {};
     }
     std::vector<std::shared_ptr<Professor>> found;
