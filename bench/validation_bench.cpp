@@ -3,7 +3,9 @@
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
 // the user waits for. Prints one line per school: sessions, problems, best of three runs in ms,
 // and the process's peak memory so far.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +28,12 @@ namespace {
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
 
-void measure(const std::string& name, const std::shared_ptr<School>& school) {
+void measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
     ValidationRegistry registry;
     ValidationSetup::configure(registry);
     ValidationEngine engine([school] { return school; }, registry);
     std::size_t problems = 0;
-    const double ms = bench::bestMilliseconds(3, [&] {
+    const double ms = bench::bestMilliseconds(runs, [&] {
         std::optional<std::vector<TimetableProblem>> result;
         startTask(engine.validate(),
                   [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
@@ -45,18 +47,32 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An argument picks the schools whose name contains it.
+    // A first argument picks the schools whose name contains it; a second sets the runs per
+    // school (more of them make a profile of the walk alone).
     const std::string only = argc > 1 ? argv[1] : "";
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
     // The walk writes a debug line per problem; the figures are what matters here.
     const auto previous = LogSink::setWriter([](std::string_view) {});
     const Json demo = Json::parse(bench::demoDocumentText(MV_ASSETS_DIR));
-    if (wanted("demo")) measure("demo", ApplicationFactory::createSchoolFromJson(demo["school"]));
+    if (wanted("demo")) measure("demo", ApplicationFactory::createSchoolFromJson(demo["school"]), runs);
+    if (wanted("demo-placed")) {
+        // The demo's sessions dealt over the week in turn, as the golden problem list has them.
+        Json placed = demo["school"];
+        int turn = 0;
+        for (auto& session : placed["sessions"]) {
+            session["day"] = turn % 5;
+            session["hour"] = (turn / 5) % 6;
+            session["status"] = turn % 9 == 0 ? 4 : 0;
+            ++turn;
+        }
+        measure("demo-placed", ApplicationFactory::createSchoolFromJson(placed), runs);
+    }
     auto shapes = bench::validationSchoolShapes();
     shapes.push_back(bench::crowdedSchoolShape());
     for (const auto& shape : shapes) {
         if (!wanted(shape.name)) continue;
-        measure(shape.name, ApplicationFactory::createSchoolFromJson(bench::validationSchoolBody(shape)));
+        measure(shape.name, ApplicationFactory::createSchoolFromJson(bench::validationSchoolBody(shape)), runs);
     }
     LogSink::setWriter(previous);
     return 0;

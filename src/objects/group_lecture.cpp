@@ -14,6 +14,7 @@
 #include "objects/profiles/lecture_profile.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/lecture_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
@@ -97,22 +98,23 @@ std::shared_ptr<School> GroupLecture::getSchool() const {
 
 std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
     if (!_courseLectureID) return nullptr;
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lecture.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access course lecture - student group reference is null");
         return nullptr;
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access course lecture - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access course lecture - student group.course reference is null");
         return nullptr;
     }
     for (const auto& lecture : course->courseLectures()) {
         if (std::to_string(lecture->id) == *_courseLectureID) return lecture;
     }
     if (auto school = course->getSchool()) return school->findCourseLectureById(*_courseLectureID);
-    LoggingSystem::logWarning(self + ": CourseLecture with ID " + *_courseLectureID + " not found");
+    LoggingSystem::logWarning(self() + ": CourseLecture with ID " + *_courseLectureID + " not found");
     return nullptr;
 }
 
@@ -211,6 +213,11 @@ MVColor GroupLecture::color() const {
 std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
     auto school = getSchool();
     if (!school) return {};
+    // While the school's lists stay as they are, the first answer (its repairs done) stands.
+    auto* lookups = SchoolLookups::of(*school);
+    if (lookups) {
+        if (const auto* kept = lookups->keptSessions(*this)) return *kept;
+    }
     auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
     std::vector<std::shared_ptr<Session>> found;
     for (const auto& sessionId : _sessionIDs) {
@@ -221,6 +228,7 @@ std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
         if (lost) session->setParentLecture(self);
         found.push_back(session);
     }
+    if (lookups) lookups->keepSessions(*this, found);
     return found;
 }
 
@@ -459,20 +467,21 @@ bool GroupLecture::hasRoom(const std::shared_ptr<RoomInstance>& room) const {
 }
 
 std::vector<std::shared_ptr<RoomInstance>> GroupLecture::rooms() const {
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lists.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - student group reference is null");
         return {};
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - student group.course reference is null");
         return {};
     }
     auto school = course->getSchool();
     if (!school) {
-        LoggingSystem::logWarning(self + ": Cannot access rooms - course.school reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access rooms - course.school reference is null");
         return {};
     }
     std::vector<std::shared_ptr<RoomInstance>> found;
@@ -589,20 +598,21 @@ bool GroupLecture::hasProfessor(std::string_view professorId) const {
 }
 
 std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
-    const std::string self = "GroupLecture " + std::to_string(id);
+    // Named only for a warning: most calls find the lists.
+    const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();
     if (!group) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - student group reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - student group reference is null");
         return {};
     }
     auto course = group->getCourse();
     if (!course) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - student group.course reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - student group.course reference is null");
         return {};
     }
     auto school = course->getSchool();
     if (!school) {
-        LoggingSystem::logWarning(self + ": Cannot access professors - course.school reference is null");
+        LoggingSystem::logWarning(self() + ": Cannot access professors - course.school reference is null");
         return {};
     }
     std::vector<std::shared_ptr<Professor>> found;

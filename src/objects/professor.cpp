@@ -543,9 +543,9 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         return {};
     }
     std::vector<std::shared_ptr<Session>> found;
-    std::set<std::string> seen;
+    std::set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
-        if (session && seen.insert(std::to_string(session->id)).second) found.push_back(session);
+        if (session && seen.insert(session->id).second) found.push_back(session);
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));

@@ -15,6 +15,7 @@
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/student_group.h"
+#include "utils/text.h"
 
 namespace morvalen {
 
@@ -223,6 +224,31 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesNe
     near.reserve(positions.size());
     for (const auto position : positions) near.push_back(lectures[position]);
     return _lecturesNearRoom.emplace(roomId, std::move(near)).first->second;
+}
+
+const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOfCourseLecture(
+    std::int64_t courseLectureId) {
+    if (!_lecturesOfCourseLecture) {
+        _lecturesOfCourseLecture.emplace();
+        for (const auto& lecture : groupLectures()) {
+            const auto& courseId = lecture->courseLectureID();
+            if (!courseId) continue;
+            if (const auto value = text::parseDecimal(*courseId))
+                (*_lecturesOfCourseLecture)[*value].push_back(lecture);
+        }
+    }
+    static const std::vector<std::shared_ptr<GroupLecture>> none;
+    const auto found = _lecturesOfCourseLecture->find(courseLectureId);
+    return found == _lecturesOfCourseLecture->end() ? none : found->second;
+}
+
+const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const GroupLecture& lecture) const {
+    const auto found = _sessionsOfLecture.find(&lecture);
+    return found == _sessionsOfLecture.end() ? nullptr : &found->second;
+}
+
+void SchoolLookups::keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions) {
+    _sessionsOfLecture.try_emplace(&lecture, std::move(sessions));
 }
 
 }  // namespace morvalen

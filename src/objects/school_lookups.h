@@ -50,6 +50,12 @@ public:
     // id among its own, its sub-lecture's, its course lecture's or its group's rooms, and every
     // multi-lecture (those answer per room). Room::getSessions asks each of them as before.
     const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesNearRoom(std::int64_t roomId);
+    // The group lectures whose course-lecture id reads as `courseLectureId`, in school order.
+    const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesOfCourseLecture(std::int64_t courseLectureId);
+    // The group lecture's sessions as GroupLecture::sessions found them first in this scope, or
+    // null before that; keepSessions records them.
+    const std::vector<std::shared_ptr<Session>>* keptSessions(const GroupLecture& lecture) const;
+    void keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions);
 
 private:
     template <typename T>
@@ -71,6 +77,9 @@ private:
     std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;
     std::vector<std::size_t> _lecturePositionsNearEveryRoom;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesNearRoom;
+    std::unordered_map<const GroupLecture*, std::vector<std::shared_ptr<Session>>> _sessionsOfLecture;
+    std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>>
+        _lecturesOfCourseLecture;
 };
 
 }  // namespace morvalen

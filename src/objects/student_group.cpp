@@ -257,9 +257,16 @@ void StudentGroup::setTutor(const std::shared_ptr<Professor>& professor) {
 std::vector<std::shared_ptr<RoomInstance>> StudentGroup::getRooms() const {
     auto school = getSchool();
     if (!school) return {};
+    // A room is listed when one of the texts is its id written out: those texts as numbers.
+    std::vector<std::int64_t> wanted;
+    for (const auto& text : _roomIDs) {
+        if (const auto value = text::parseDecimal(text); value && std::to_string(*value) == text)
+            wanted.push_back(*value);
+    }
     std::vector<std::shared_ptr<RoomInstance>> found;
+    if (wanted.empty()) return found;
     for (const auto& room : school->rooms()) {
-        if (listed(_roomIDs, std::to_string(room->id))) found.push_back(room);
+        if (std::find(wanted.begin(), wanted.end(), room->id) != wanted.end()) found.push_back(room);
     }
     return found;
 }

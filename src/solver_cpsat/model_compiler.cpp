@@ -436,17 +436,19 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 const solver::V1SessionAdapter adapter(groupLecture, session);
                 const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
-                const auto groups = _groupIdsOf(adapter);
-                const auto professors = _professorIds(adapter, lectures);
-                const auto rooms = _bookedRoomIds(adapter, lectures, school);
+                auto groups = _groupIdsOf(adapter);
+                auto professors = _professorIds(adapter, lectures);
+                auto rooms = _bookedRoomIds(adapter, lectures, school);
                 for (const int id : groups) occupancy.byGroup[id].push_back(span);
                 for (const int id : professors) occupancy.byProfessor[id].push_back(span);
                 for (const int id : rooms) occupancy.byRoom[id].push_back(span);
                 const std::string key = std::to_string(session->id);
-                if (fixedKeys.insert(key).second) {
+                const bool firstOfKey = fixedKeys.insert(key).second;
+                if (!_keepFixed) continue;
+                if (firstOfKey) {
                     const auto courseLectureId = groupLecture->courseLectureID();
-                    _fixed.push_back(
-                        {session, key, groupLecture, courseLectureId.value_or(""), span, groups, professors, rooms});
+                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, std::move(groups),
+                                      std::move(professors), std::move(rooms)});
                 } else {
                     for (auto& known : _fixed) {
                         if (known.key != key) continue;
@@ -730,6 +732,12 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     _lastPause = std::chrono::steady_clock::now();
     const auto collected = _collectSessions(school);
     _pause();
+    // Only the occupancy matters here: the immovable sessions' model entries are not made.
+    struct KeepFixedAfterwards {
+        bool& keep;
+        ~KeepFixedAfterwards() { keep = true; }
+    } restore{_keepFixed};
+    _keepFixed = false;
     const auto occupancy = _collectOccupancy(school);
     _fixed.clear();
     for (const auto& item : collected) {

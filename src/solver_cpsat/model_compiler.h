@@ -198,6 +198,9 @@ private:
     std::vector<ObjectiveTerm> _objectiveTerms;
     // The immovable scheduled sessions of the school being compiled, in collection order.
     std::vector<FixedSession> _fixed;
+    // Whether collecting the occupancy also fills `_fixed` (a compile needs it, a look for
+    // unplaceable sessions does not).
+    bool _keepFixed = true;
     int _true = -1;
     std::uint64_t _memoryBudget = defaultMemoryBudget;
     std::uint64_t _constraintCount = 0;

@@ -231,6 +231,24 @@ TEST(StudentGroup, GroupReadFromADocumentFindsRoomsAndTutorThroughItsCourseButNo
     EXPECT_EQ(group->getProfessors(), std::vector<std::shared_ptr<Professor>>{ada});
 }
 
+TEST(StudentGroup, RoomsAreThoseWhoseIdIsWrittenOutInSchoolOrder) {
+    auto school = School::create();
+    auto lab = addRoom(*school, "Lab");
+    auto hall = addRoom(*school, "Hall");
+    const auto labId = std::to_string(lab->id);
+    const auto hallId = std::to_string(hall->id);
+    Json map = twoGroupCourse();
+    // A padded or signed id names no room; the rooms come in the school's order, not the list's.
+    map["studentGroups"][0]["roomIDs"] = Json::array({labId, "0" + hallId, hallId, "x"});
+    map["studentGroups"][1]["roomIDs"] = Json::array({"0" + labId, "+" + hallId});
+    const auto groups = loadCourse(*school, map)->studentGroups();
+    std::vector<std::shared_ptr<RoomInstance>> expected;
+    for (const auto& room : school->rooms())
+        if (room == lab || room == hall) expected.push_back(room);
+    EXPECT_EQ(groups[0]->getRooms(), expected);
+    EXPECT_TRUE(groups[1]->getRooms().empty());
+}
+
 TEST(StudentGroup, SetTutorMovesTheGroupBetweenTeachers) {
     auto school = School::create();
     auto ada = addTeacher(*school, "Ada");

@@ -6,6 +6,7 @@
 #include "exceptions/errors.h"
 #include "objects/group_lecture.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/session_owner.h"
 #include "objects/sessions/session.h"
 #include "time/time_collection.h"
@@ -47,7 +48,11 @@ Window lunchSlotWindow(const TimeCollection& collection) {
 // The span of the placed sessions of the school's pseudo-lecture with the given course-lecture id.
 Window pseudoLectureWindow(const School& school, const TimeCollection& collection, std::int64_t courseLectureId) {
     Window window;
-    for (const auto& lecture : school.getGroupLectures()) {
+    // During a validation run the school's lectures of that course lecture come from its index.
+    std::vector<std::shared_ptr<GroupLecture>> all;
+    auto* lookups = SchoolLookups::of(school);
+    if (!lookups) all = school.getGroupLectures();
+    for (const auto& lecture : lookups ? lookups->groupLecturesOfCourseLecture(courseLectureId) : all) {
         const auto& courseId = lecture->courseLectureID();
         if (!courseId || text::parseDecimal(*courseId) != courseLectureId) continue;
         for (const auto& session : lecture->getSessions()) {

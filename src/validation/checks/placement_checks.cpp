@@ -65,6 +65,39 @@ bool isSingleWishedCandidate(const Session& session) {
 
 // ---- Collisions ----
 
+namespace {
+
+// A resource a placed session holds: a room (by its id text, numbered once per run), a teacher or
+// a student group (by id).
+struct CollisionResource {
+    enum class Kind : std::uint8_t { room, teacher, group } kind;
+    std::int64_t id;
+    bool operator==(const CollisionResource&) const = default;
+};
+
+struct CollisionResourceHash {
+    std::size_t operator()(const CollisionResource& key) const noexcept {
+        return std::hash<std::int64_t>{}(key.id * 4 + static_cast<std::int64_t>(key.kind));
+    }
+};
+
+// Room id texts as numbers: a plain decimal is its own number, any other text (never equal to
+// a plain decimal) gets a negative one of its own, so equal texts and only those share a number.
+class RoomNumbers {
+public:
+    std::int64_t of(const std::string& text) {
+        if (const auto value = text::parseDecimal(text); value && *value >= 0 && std::to_string(*value) == text) {
+            return *value;
+        }
+        return _others.try_emplace(text, -1 - static_cast<std::int64_t>(_others.size())).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::int64_t> _others;
+};
+
+}  // namespace
+
 struct CollisionsCheck::RunIndex {
     struct Placed {
         const Session* session;
@@ -72,41 +105,51 @@ struct CollisionsCheck::RunIndex {
     };
     std::vector<Placed> placed;
     std::unordered_map<const Session*, std::size_t> positionOf;
-    // "r<room>" and "p<teacher>" per day → positions in `placed`.
-    std::vector<std::unordered_map<std::string, std::vector<std::size_t>>> byDay;
-    std::unordered_map<const Session*, std::vector<std::string>> resourcesOf;
+    // Resource per day → positions in `placed`.
+    std::vector<std::unordered_map<CollisionResource, std::vector<std::size_t>, CollisionResourceHash>> byDay;
+    std::unordered_map<const Session*, std::vector<CollisionResource>> resourcesOf;
+    // The numbers given to the rooms' id texts; a session the school does not list adds its own.
+    RoomNumbers roomNumbers;
 };
 
 namespace {
 
-// Booked room ids per session id text: its own room, and those of its group lecture and course lecture.
-std::unordered_map<std::string, std::set<std::string>> bookedRoomsBySession(School& school) {
-    std::unordered_map<std::string, std::set<std::string>> booked;
+// The booked rooms of a session: its own room, and those of its group lecture and course lecture.
+using BookedRooms = std::unordered_map<std::int64_t, std::vector<std::int64_t>>;
+
+void addRoom(std::vector<std::int64_t>& rooms, std::int64_t room) {
+    if (std::find(rooms.begin(), rooms.end(), room) == rooms.end()) rooms.push_back(room);
+}
+
+// Booked room numbers per session id.
+BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers) {
+    BookedRooms booked;
     try {
-        const auto sessions = school.sessions();
+        const auto& sessions = school.sessions();
         booked.reserve(sessions.size());
         for (const auto& session : sessions) {
-            auto& rooms = booked[std::to_string(session->id)];
-            if (session->roomID && isBookedRoomId(*session->roomID)) rooms.insert(*session->roomID);
+            auto& rooms = booked[session->id];
+            if (session->roomID && isBookedRoomId(*session->roomID)) addRoom(rooms, numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
+    std::vector<std::int64_t> gathered;
     for (const auto& lecture : school.getGroupLectures()) {
         if (!lecture) continue;
-        std::vector<std::string> gathered;
+        gathered.clear();
         try {
             for (const auto& id : lecture->roomIDs())
-                if (isBookedRoomId(id)) gathered.push_back(id);
+                if (isBookedRoomId(id)) gathered.push_back(numbers.of(id));
             if (auto course = lecture->courseLecture())
                 for (const auto& id : course->roomIDs())
-                    if (isBookedRoomId(id)) gathered.push_back(id);
+                    if (isBookedRoomId(id)) gathered.push_back(numbers.of(id));
         } catch (const std::exception&) {
         }
         try {
             for (const auto& session : lecture->getSessions()) {
-                auto& rooms = booked[std::to_string(session->id)];
-                if (session->roomID && isBookedRoomId(*session->roomID)) rooms.insert(*session->roomID);
-                rooms.insert(gathered.begin(), gathered.end());
+                auto& rooms = booked[session->id];
+                if (session->roomID && isBookedRoomId(*session->roomID)) addRoom(rooms, numbers.of(*session->roomID));
+                for (const auto room : gathered) addRoom(rooms, room);
             }
         } catch (const std::exception&) {
         }
@@ -114,13 +157,17 @@ std::unordered_map<std::string, std::set<std::string>> bookedRoomsBySession(Scho
     return booked;
 }
 
-std::vector<std::string> resourceKeys(Session& session, const std::set<std::string>* rooms) {
-    std::vector<std::string> keys;
+std::vector<CollisionResource> resourceKeys(Session& session, const std::vector<std::int64_t>* rooms) {
+    using Kind = CollisionResource::Kind;
+    std::vector<CollisionResource> keys;
     if (rooms)
-        for (const auto& room : *rooms) keys.push_back("r" + room);
-    std::set<std::int64_t> seen;
+        for (const auto room : *rooms) keys.push_back({Kind::room, room});
+    const auto teachersFrom = keys.size();
     const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
-        if (teacher && seen.insert(teacher->id).second) keys.push_back("p" + std::to_string(teacher->id));
+        if (!teacher) return;
+        const CollisionResource key{Kind::teacher, teacher->id};
+        if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(teachersFrom), keys.end(), key) == keys.end())
+            keys.push_back(key);
     };
     try {
         for (const auto& teacher : session.getProfessors()) addTeacher(teacher);
@@ -132,9 +179,13 @@ std::vector<std::string> resourceKeys(Session& session, const std::set<std::stri
     try {
         if (const auto resources = session.getResources()) {
             for (const auto& teacher : resources->professors()) addTeacher(teacher);
-            std::set<std::int64_t> groups;
-            for (const auto& group : resources->groups())
-                if (group && groups.insert(group->id).second) keys.push_back("g" + std::to_string(group->id));
+            const auto groupsFrom = keys.size();
+            for (const auto& group : resources->groups()) {
+                if (!group) continue;
+                const CollisionResource key{Kind::group, group->id};
+                if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(groupsFrom), keys.end(), key) == keys.end())
+                    keys.push_back(key);
+            }
         }
     } catch (const std::exception&) {
     }
@@ -179,15 +230,15 @@ void CollisionsCheck::beginRun() {
 const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
-    const auto sessions = school->sessions();
+    const auto& sessions = school->sessions();
     index->placed.reserve(sessions.size());
     index->positionOf.reserve(sessions.size());
     index->resourcesOf.reserve(sessions.size());
-    const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
-                                                       : bookedRoomsBySession(*school);
+    const auto booked =
+        School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, index->roomNumbers);
     for (const auto& session : sessions) {
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        const auto found = booked.find(std::to_string(session->id));
+        const auto found = booked.find(session->id);
         auto keys = resourceKeys(*session, found == booked.end() ? nullptr : &found->second);
         const std::size_t position = index->placed.size();
         index->placed.push_back(placedOf(*session));
@@ -210,14 +261,14 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     const auto& index = _indexFor(school);
 
     // The checked session as the index saw it, or read now when the school does not list it.
-    std::vector<std::string> unlistedKeys;
-    const std::vector<std::string>* ownKeys = &unlistedKeys;
+    std::vector<CollisionResource> unlistedKeys;
+    const std::vector<CollisionResource>* ownKeys = &unlistedKeys;
     if (const auto found = index.resourcesOf.find(session.get()); found != index.resourcesOf.end()) {
         ownKeys = &found->second;
     } else {
-        const auto booked = School::roomsOff(school.get()) ? std::unordered_map<std::string, std::set<std::string>>{}
-                                                           : bookedRoomsBySession(*school);
-        const auto rooms = booked.find(std::to_string(session->id));
+        const auto booked =
+            School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, _index->roomNumbers);
+        const auto rooms = booked.find(session->id);
         unlistedKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
     }
     const auto self = placedOf(*session);

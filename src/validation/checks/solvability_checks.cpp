@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -138,6 +139,19 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         CombinedWisher wisher(sessions.front(), collection, school);
         wisher.setResourceUsage(&context);
         std::map<std::int64_t, int> fittingDays;
+        // Each cell's wish is asked once: the lengths and start slots below share cells.
+        std::vector<std::vector<std::optional<bool>>> closedCells(
+            static_cast<std::size_t>(std::max(collection->getDays(), 0)));
+        const auto closed = [&](int day, int slot) {
+            auto& cells = closedCells[static_cast<std::size_t>(day)];
+            if (cells.size() <= static_cast<std::size_t>(slot)) cells.resize(static_cast<std::size_t>(slot) + 1);
+            auto& cell = cells[static_cast<std::size_t>(slot)];
+            if (!cell) {
+                const auto wish = wisher.getWish(day, slot);
+                cell = wish == 2 || wish == CombinedWisher::taken;
+            }
+            return *cell;
+        };
         const auto daysFor = [&](std::int64_t length) {
             if (const auto it = fittingDays.find(length); it != fittingDays.end()) return it->second;
             int count = 0;
@@ -146,10 +160,7 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
                 bool fits = false;
                 for (int start = 0; start + length <= slots && !fits; ++start) {
                     fits = true;
-                    for (int slot = start; slot < start + length && fits; ++slot) {
-                        const auto wish = wisher.getWish(day, slot);
-                        fits = wish != 2 && wish != CombinedWisher::taken;
-                    }
+                    for (int slot = start; slot < start + length && fits; ++slot) fits = !closed(day, slot);
                 }
                 if (fits) ++count;
             }

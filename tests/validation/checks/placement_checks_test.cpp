@@ -101,6 +101,21 @@ TEST_F(Collisions, WeekPatternsEvenAndOddNeverMeet) {
     }
 }
 
+TEST_F(Collisions, RoomIdTextsMeetOnlyWhenEqual) {
+    // Room ids are the texts they are: equal texts share a room, "007" is not room "7".
+    const struct {
+        const char* a;
+        const char* b;
+        std::size_t problems;
+    } cases[] = {{"R1", "R1", 2}, {"R1", "R2", 0}, {"7", "7", 2}, {"007", "7", 0}, {"R1", "7", 0}};
+    for (const auto& c : cases) {
+        for (const auto& session : s.school->sessions()) s.school->removeSession(std::to_string(session->id));
+        multi(2, c.a);
+        multi(2, c.b);
+        EXPECT_EQ(walk().size(), c.problems) << c.a << " and " << c.b;
+    }
+}
+
 TEST_F(Collisions, RoomsOfTheGroupLectureAreBookedByItsSessions) {
     // Maths A lists Lab and Hall; Maths B's session (another group, no teacher) sits in the Lab by
     // its own room.
