@@ -1,6 +1,7 @@
 // The CP-SAT path over whole schools, as the program runs it: the heuristic first, then the
 // compiled model solved by the native library built here, started from the heuristic's placement
-// (strict model; best effort when the strict one is infeasible or a session has no legal slot).
+// (strict model; best effort when the strict one is infeasible, not solved in its time, or a
+// session has no legal slot).
 // The same schools as the heuristic bench (see bench/support/bench_documents.h for the options),
 // plus --seconds=N (the library's time limit per solve, 20 by default), --budget-mib=N (the
 // compile's memory budget, 2048 by default) and --check-hint (whether the hint the heuristic's
@@ -11,6 +12,8 @@
 // worker in the program), solve wall time, time to the first solution, objective, model size, the
 // longest stretch of the compile and of reading the answer without a turn of the event loop (the
 // worst pause a user would feel) with the step it fell in, and the process's peak memory so far.
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +41,12 @@ namespace {
 
 using namespace morvalen;
 using Clock = std::chrono::steady_clock;
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double secondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -107,21 +116,33 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
     Clock::duration longestPause{0};
     std::string longestPhase;
     Clock::time_point lastTurn;
+    // The same stretches in the thread's processor time: what the pause would be on an idle
+    // machine, where wall time also counts the turns other processes took.
+    double longestBusy = 0.0;
+    std::string longestBusyPhase;
+    double lastBusy = threadSeconds();
     std::string phase;  // where the current stretch began
     const ModelCompiler* compiling = nullptr;
     const auto turn = [&] {
         const auto now = Clock::now();
         const std::string here = compiling ? std::string("compile: ") + compiling->step() : phase;
+        const double busy = threadSeconds();
         if (now - lastTurn > longestPause) {
             longestPause = now - lastTurn;
             longestPhase = here == phase ? here : phase + " .. " + here;
         }
+        if (busy - lastBusy > longestBusy) {
+            longestBusy = busy - lastBusy;
+            longestBusyPhase = here == phase ? here : phase + " .. " + here;
+        }
         lastTurn = now;
+        lastBusy = busy;
         phase = here;
     };
     const auto compile = [&](bool relaxed) -> bool {
         const auto started = Clock::now();
         lastTurn = started;
+        lastBusy = threadSeconds();
         ModelCompiler compiler(relaxed);
         compiler.setMemoryBudget(budget);
         compiler.setYieldHook(YieldHook(turn));
@@ -158,7 +179,9 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         } else {
             answer.status = "INFEASIBLE";
         }
-        if (answer.status == "INFEASIBLE") {
+        // As the engine does: an infeasible strict model, or one not solved in its time from the
+        // heuristic's placement, goes on as best effort.
+        if (answer.status == "INFEASIBLE" || (answer.status == "UNKNOWN" && hint)) {
             bestEffort = true;
             compile(true);
             const auto started = Clock::now();
@@ -168,18 +191,20 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
         // Reading the answer runs on the event loop's thread, in one piece.
         lastTurn = Clock::now();
+        lastBusy = threadSeconds();
         phase = "read the answer";
         const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
         if (solved) (void)model->toSchedule(answer.values);
         turn();
         std::printf(
             "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  bytes %5.2f s  solve %6.2f s  %s  objective %.0f  "
-            "library wall %.2f s  %d vars %d constraints  longest pause %lld ms (%s)  peak %ld MiB\n",
+            "library wall %.2f s  %d vars %d constraints  longest pause %lld ms (%s), processor %.0f ms (%s)  peak %ld "
+            "MiB\n",
             placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "", compileSeconds,
             bytesSeconds, solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(),
             answer.objective, answer.wallSeconds, model->numVariables(), model->numConstraints(),
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestPause).count()),
-            longestPhase.c_str(), bench::peakMemoryMiB());
+            longestPhase.c_str(), longestBusy * 1000.0, longestBusyPhase.c_str(), bench::peakMemoryMiB());
     } catch (const ModelTooLargeError& error) {
         std::printf("  cp-sat refused: %s (compile %.2f s)  peak %ld MiB\n", error.what(), compileSeconds,
                     bench::peakMemoryMiB());
