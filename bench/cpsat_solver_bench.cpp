@@ -1,15 +1,19 @@
 // The CP-SAT path over whole schools, as the program runs it: the heuristic first, then the
 // compiled model solved by the native library built here, started from the heuristic's placement
-// (strict model; best effort when the strict one is infeasible or a session has no legal slot).
+// (strict model; best effort when the strict one is infeasible, not solved in its time, or a
+// session has no legal slot).
 // The same schools as the heuristic bench (see bench/support/bench_documents.h for the options),
-// plus --seconds=N (the library's time limit per solve, 20 by default) and --budget-mib=N (the
-// compile's memory budget, 2048 by default).
+// plus --seconds=N (the library's time limit per solve, 20 by default), --budget-mib=N (the
+// compile's memory budget, 2048 by default) and --check-hint (whether the hint the heuristic's
+// placement makes satisfies the compiled model: the constraints it breaks are printed).
 //
 // Per school it prints the heuristic's placed / total, then CP-SAT's placed / total, status,
 // whether best effort ran, compile time, the time spent making the model's bytes (on the solve's
 // worker in the program), solve wall time, time to the first solution, objective, model size, the
 // longest stretch of the compile and of reading the answer without a turn of the event loop (the
-// worst pause a user would feel), and the process's peak memory so far.
+// worst pause a user would feel) with the step it fell in, and the process's peak memory so far.
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,7 @@
 
 #include "bench/support/bench_documents.h"
 #include "bench/support/heuristic_path.h"
+#include "bench/support/hint_check.h"
 #include "environment/solver_run.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/task.h"
@@ -36,6 +41,12 @@ namespace {
 
 using namespace morvalen;
 using Clock = std::chrono::steady_clock;
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double secondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -79,8 +90,19 @@ CpSatSolveResult solveNative(FfiCpSatExecutor& native, std::vector<std::uint8_t>
     return *result;
 }
 
+void printHintCheck(const CompiledModel& model) {
+    const auto check = bench::checkHint(model);
+    std::printf("\n  hint: %d sessions hinted, %zu not", check.hintedSessions, check.unhintedSessions.size());
+    for (std::size_t i = 0; i < check.unhintedSessions.size() && i < 12; ++i)
+        std::printf("%s%s", i == 0 ? " (" : ", ", check.unhintedSessions[i].c_str());
+    if (!check.unhintedSessions.empty()) std::printf(")");
+    std::printf("; %d constraint(s) broken, %d variable(s) left open\n", check.violatedCount,
+                check.unassignedVariables);
+    for (const auto& line : check.violated) std::printf("    %s\n", line.c_str());
+}
+
 void runSchool(const std::string& name, const std::shared_ptr<School>& school, FfiCpSatExecutor& native, double seconds,
-               std::uint64_t budget) {
+               std::uint64_t budget, bool checkHints) {
     const auto heuristic = heuristicOf(school);
     std::optional<solver::Schedule> hint;
     if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
@@ -92,28 +114,53 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
     double compileSeconds = 0.0;
     double bytesSeconds = 0.0;
     Clock::duration longestPause{0};
+    std::string longestPhase;
     Clock::time_point lastTurn;
+    // The same stretches in the thread's processor time: what the pause would be on an idle
+    // machine, where wall time also counts the turns other processes took.
+    double longestBusy = 0.0;
+    std::string longestBusyPhase;
+    double lastBusy = threadSeconds();
+    std::string phase;  // where the current stretch began
+    const ModelCompiler* compiling = nullptr;
     const auto turn = [&] {
         const auto now = Clock::now();
-        longestPause = std::max(longestPause, now - lastTurn);
+        const std::string here = compiling ? std::string("compile: ") + compiling->step() : phase;
+        const double busy = threadSeconds();
+        if (now - lastTurn > longestPause) {
+            longestPause = now - lastTurn;
+            longestPhase = here == phase ? here : phase + " .. " + here;
+        }
+        if (busy - lastBusy > longestBusy) {
+            longestBusy = busy - lastBusy;
+            longestBusyPhase = here == phase ? here : phase + " .. " + here;
+        }
         lastTurn = now;
+        lastBusy = busy;
+        phase = here;
     };
     const auto compile = [&](bool relaxed) -> bool {
         const auto started = Clock::now();
         lastTurn = started;
+        lastBusy = threadSeconds();
         ModelCompiler compiler(relaxed);
         compiler.setMemoryBudget(budget);
         compiler.setYieldHook(YieldHook(turn));
         if (hint) compiler.setHint(hint->copy());
+        compiling = &compiler;
+        phase = "compile: start";
         try {
             model.emplace(compiler.compile(*school));
         } catch (const NoLegalSlotError&) {
             turn();
+            compiling = nullptr;
             compileSeconds += secondsSince(started);
             return false;
         }
         turn();
+        compiling = nullptr;
         compileSeconds += secondsSince(started);
+        if (checkHints) printHintCheck(*model);
         return true;
     };
     const auto solve = [&] {
@@ -132,7 +179,9 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         } else {
             answer.status = "INFEASIBLE";
         }
-        if (answer.status == "INFEASIBLE") {
+        // As the engine does: an infeasible strict model, or one not solved in its time from the
+        // heuristic's placement, goes on as best effort.
+        if (answer.status == "INFEASIBLE" || (answer.status == "UNKNOWN" && hint)) {
             bestEffort = true;
             compile(true);
             const auto started = Clock::now();
@@ -142,17 +191,20 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
         // Reading the answer runs on the event loop's thread, in one piece.
         lastTurn = Clock::now();
+        lastBusy = threadSeconds();
+        phase = "read the answer";
         const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
         if (solved) (void)model->toSchedule(answer.values);
         turn();
         std::printf(
             "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  bytes %5.2f s  solve %6.2f s  %s  objective %.0f  "
-            "%d vars %d constraints  longest pause %lld ms  peak %ld MiB\n",
+            "library wall %.2f s  %d vars %d constraints  longest pause %lld ms (%s), processor %.0f ms (%s)  peak %ld "
+            "MiB\n",
             placed, model->sessions().size(), answer.status.c_str(), bestEffort ? " (best effort)" : "", compileSeconds,
             bytesSeconds, solveSeconds, answer.solutionInfo.empty() ? "no solution" : answer.solutionInfo.c_str(),
-            answer.objective, model->numVariables(), model->numConstraints(),
+            answer.objective, answer.wallSeconds, model->numVariables(), model->numConstraints(),
             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestPause).count()),
-            bench::peakMemoryMiB());
+            longestPhase.c_str(), longestBusy * 1000.0, longestBusyPhase.c_str(), bench::peakMemoryMiB());
     } catch (const ModelTooLargeError& error) {
         std::printf("  cp-sat refused: %s (compile %.2f s)  peak %ld MiB\n", error.what(), compileSeconds,
                     bench::peakMemoryMiB());
@@ -166,9 +218,11 @@ int main(int argc, char** argv) {
     double seconds = 20.0;
     std::uint64_t budget = ModelCompiler::defaultMemoryBudget;
     bool showLog = false;
+    bool checkHints = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log") showLog = true;
+        if (argument == "--check-hint") checkHints = true;
         if (argument.rfind("--seconds=", 0) == 0) seconds = std::atof(argument.c_str() + 10);
         if (argument.rfind("--budget-mib=", 0) == 0) {
             budget = std::strtoull(argument.c_str() + 13, nullptr, 10) * 1024ULL * 1024ULL;
@@ -194,7 +248,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        runSchool(item.name, item.school, *native, seconds, budget);
+        runSchool(item.name, item.school, *native, seconds, budget, checkHints);
     }
     return failures == 0 ? 0 : 1;
 }

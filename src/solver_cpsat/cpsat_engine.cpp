@@ -96,7 +96,15 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     }
     bool relaxed = false;
 
-    if (answer.status == "INFEASIBLE") {
+    // A strict solve that found nothing in its time, started from a placement, goes on as best
+    // effort from that placement: its hint is a solution there, so the answer places at least as
+    // many sessions as the placement did.
+    const bool stoppedByUser = shouldCancel && shouldCancel();
+    const bool unknownFromHint = answer.status == "UNKNOWN" && hint && !stoppedByUser;
+    if (unknownFromHint) {
+        LogSink::write("[CPSAT] strict model not solved in its time — solving for the best effort from the hint");
+    }
+    if (answer.status == "INFEASIBLE" || unknownFromHint) {
         report(onPhase, "get-best");
         auto releasing = releaseModel(loop, model);
         co_await std::move(releasing);

@@ -45,8 +45,9 @@ public:
     // executor error reaches the awaiter. Runs on loop's thread; the engine may be dropped once
     // the task is made.
     // `hint` (keys: document session ids) is where the search starts: a best-effort solve handed
-    // a placement starts from it, so it places at least as many sessions when given the time. A
-    // session without any legal slot sends the run straight to best effort, which leaves it out.
+    // a placement starts from it, so it places at least as many sessions when given the time; a
+    // strict solve from a hint that ends UNKNOWN (not stopped by the user) goes on as best effort.
+    // A session without any legal slot sends the run straight to best effort, which leaves it out.
     // A model over the memory budget fails the compile with ModelTooLargeError.
     // The compile calls `yield` at its pause points (see ModelCompiler::setYieldHook); the model's
     // bytes are made, and the answer read, on the worker that runs the native solve.

@@ -528,11 +528,11 @@ std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapt
     return ids;
 }
 
-// Only the rooms a session actually holds: its own room and, for a meeting, the meeting's rooms.
-// The rooms its lecture may use (also those it inherits through its resources) are choices, not
-// bookings; counting them would keep every pair of sessions that could use one room apart.
+// The rooms a session books, as validation's collision check and the board read them: its own
+// room, every room its group lectures and their course lectures list (a run never chooses among
+// them, so the session holds them all) and, for a meeting, the meeting's rooms.
 std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adapter,
-                                            const std::vector<std::shared_ptr<GroupLecture>>&,
+                                            const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
                                             const School& school) const {
     std::set<int> ids;
     if (!school.isUseRooms) return ids;
@@ -545,6 +545,20 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
     try {
         if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
     } catch (const std::exception&) {
+    }
+    const auto addListed = [&ids](const std::vector<std::string>& listed) {
+        for (const auto& text : listed) {
+            if (const auto id = nonNegativeId(text)) ids.insert(*id);
+        }
+    };
+    std::vector<std::shared_ptr<GroupLecture>> lectures = groupLectures;
+    if (lectures.empty() && adapter.groupLectureOrNull()) lectures.push_back(adapter.groupLectureOrNull());
+    for (const auto& groupLecture : lectures) {
+        try {
+            addListed(groupLecture->roomIDs());
+            if (const auto courseLecture = courseLectureOf(groupLecture)) addListed(courseLecture->roomIDs());
+        } catch (const std::exception&) {
+        }
     }
     try {
         if (const auto meeting = meetingOf(*session)) {
@@ -661,10 +675,13 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _termCount = 0;
     _lastPause = std::chrono::steady_clock::now();
 
+    _step = "collect sessions";
     const auto collected = _collectSessions(school);
     _pause();
+    _step = "immovable sessions";
     const auto occupancy = _collectOccupancy(school);
     _pause();
+    _step = "candidates";
     Sessions sessions;
     for (const auto& item : collected) {
         _pause();
@@ -700,22 +717,28 @@ CompiledModel ModelCompiler::compile(const School& school) {
     }
 
     _checkBudget();
+    _step = "resource conflicts";
     _addResourceConflicts(sessions);
     _checkBudget();
     _pause();
+    _step = "day spread";
     _addSameGlDaySpread(sessions, school);
     _pause();
+    _step = "diversification";
     _addDiverMatrix(sessions, school);
     _checkBudget();
     _pause();
+    _step = "relations";
     _addRelations(sessions, school);
     _pause();
+    _step = "wishes and hint";
     _addWishTermsAndHints(sessions, school);
     _pause();
     _addProfileConstraints(sessions, school);
     _checkBudget();
     _pause();
 
+    _step = "objective";
     if (!_objectiveTerms.empty()) {
         auto* objective = _proto->mutable_objective();
         for (const auto& term : _objectiveTerms) {
@@ -750,8 +773,11 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
 }
 
 void ModelCompiler::_addProfileConstraints(const Sessions& sessions, const School& school) {
+    _step = "teacher profiles";
     _addProfessorProfiles(sessions, school);
+    _step = "lecture profiles";
     _addLectureProfiles(sessions);
+    _step = "teacher days";
     _addProfessorAdjacency(sessions, school);
 }
 

@@ -75,6 +75,9 @@ public:
         _pauseEvery = every;
     }
 
+    // The compile's current step ("candidates", "resource conflicts", …), for measuring pauses.
+    const char* step() const { return _step; }
+
     // Throws NoLegalSlotError "Session <key> has no legal slot (...)" when not best effort and a
     // collected session has no candidate; in best effort such a session can only be unplaced.
     // Throws ModelTooLargeError when the model outgrows the memory budget.
@@ -209,6 +212,7 @@ private:
     YieldHook _yield;
     std::chrono::steady_clock::duration _pauseEvery = pauseInterval;
     std::chrono::steady_clock::time_point _lastPause;
+    const char* _step = "";
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -121,6 +121,7 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
         if (list.empty()) order.push_back(id);
         list.push_back(&session);
     }
+    _step = "day spread: pairs";
     for (const auto& id : order) {
         _pause();
         const auto& list = byLecture[id];
@@ -128,7 +129,9 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
             for (std::size_t j = i + 1; j < list.size(); ++j) _forbidSameDay(*list[i], *list[j]);
         }
     }
+    _step = "day spread: immovable days";
     const auto immovable = immovableDaysByGroupLecture(school);
+    _step = "day spread: immovable";
     if (immovable.empty()) return;
     for (const auto& session : sessions) {
         if (session.diverMain || !session.groupLecture) continue;

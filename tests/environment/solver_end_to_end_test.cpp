@@ -8,10 +8,13 @@
 
 #include "environment/data_environment.h"
 #include "objects/group_lecture.h"
+#include "objects/meeting.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "solver_cpsat/cpsat_engine.h"
+#include "solver_cpsat/ffi_executor.h"
 #include "support/document_testing.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -31,15 +34,20 @@ void drive(ManualExecutor& executor, Task<void> task) {
     ASSERT_TRUE(done);
 }
 
-TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
-    SolverEngineSelector::ScopedExecutor noEngine(SolverEngineSelector::instance(), nullptr);
-    document_testing::ScratchDirectory directory;
+std::string copyOfTheDemo(document_testing::ScratchDirectory& directory) {
     const std::string path = directory.file("demo.mvx");
     std::filesystem::path demo(MV_SOURCE_DIR);
     demo /= "assets";
     demo /= "data";
     demo /= "demo_school.mvx";
     std::filesystem::copy_file(demo, path);
+    return path;
+}
+
+TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
+    SolverEngineSelector::ScopedExecutor noEngine(SolverEngineSelector::instance(), nullptr);
+    document_testing::ScratchDirectory directory;
+    const std::string path = copyOfTheDemo(directory);
     ManualExecutor executor;
     {
         DataEnvironment environment(executor, path, School::fromJson(nlohmann::ordered_json::object()));
@@ -63,6 +71,34 @@ TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
     EXPECT_EQ(unplaced, 0);
     EXPECT_EQ(countBoardCollisionPairs(*reopened.school()), 0);
 }
+
+#ifdef MV_SOLVER_LIBRARY
+TEST(SolverEndToEndTest, DemoSchoolsStrictCpSatRunPlacesTheLecturesAndTheMeetings) {
+    // The heuristic places the lectures only; its placement leaves the staff meeting's six
+    // teachers no common free hour, so the hint it makes breaks the strict model. The native
+    // search repairs it and the strict model is solved whole, meetings included; the two groups
+    // whose lecture lists the science lab alone never share it at one time.
+    SolverEngineSelector::ScopedExecutor native(SolverEngineSelector::instance(),
+                                                FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
+    document_testing::ScratchDirectory directory;
+    const std::string path = copyOfTheDemo(directory);
+    ManualExecutor executor;
+    LogCapture log;
+    DataEnvironment environment(executor, path, School::fromJson(nlohmann::ordered_json::object()));
+    drive(executor, environment.loadFromFile());
+    drive(executor, environment.runSolver(true, std::nullopt));
+    ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
+    EXPECT_EQ(environment.lastSolveStats()->placed, environment.lastSolveStats()->total) << environment.solverStatus();
+    const bool strict =
+        log.contains("[CPSAT] OPTIMAL: placed 560 of 560") || log.contains("[CPSAT] FEASIBLE: placed 560 of 560");
+    EXPECT_TRUE(strict) << environment.solverStatus();
+    environment.applyPendingSolution();
+    for (const auto& meeting : environment.school()->meetings()) {
+        for (const auto& session : meeting->getSessions()) EXPECT_TRUE(session->isScheduled()) << session->id;
+    }
+    EXPECT_EQ(countBoardCollisionPairs(*environment.school()), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace morvalen

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ struct EngineRun {
 };
 
 EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor,
-                    std::shared_ptr<School> school, bool cancel = false, bool keepBest = false) {
+                    std::shared_ptr<School> school, bool cancel = false, bool keepBest = false,
+                    std::optional<solver::Schedule> hint = std::nullopt) {
     EngineRun run;
     auto keepBestQuery = [&run, keepBest] {
         ++run.keepBestAsked;
@@ -94,7 +96,7 @@ EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& 
     auto started =
         startTask(engine.solve(
                       loop, std::move(school), [&run](const std::string& phase) { run.phases.push_back(phase); },
-                      [cancel] { return cancel; }, keepBestQuery),
+                      [cancel] { return cancel; }, keepBestQuery, std::move(hint)),
                   [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
                       if (outcome.ok())
                           run.outcome = std::move(outcome.value());
@@ -155,6 +157,30 @@ TEST(CpSatEngine, AnInfeasibleStrictModelIsSolvedAgainBestEffort) {
     EXPECT_EQ(run.outcome->total, 2);
     EXPECT_TRUE(run.outcome->schedule.isEmpty());
     EXPECT_EQ(run.keepBestAsked, 0);
+}
+
+TEST(CpSatEngine, AStrictSolveFromAHintThatFindsNothingInItsTimeGoesOnAsBestEffort) {
+    // Without a placement to start from, an UNKNOWN strict answer ends the run; from one, the
+    // best-effort solve follows, whose hint is a solution.
+    for (const bool hinted : {false, true}) {
+        SCOPED_TRACE(hinted ? "hinted" : "no hint");
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"UNKNOWN", "FEASIBLE"});
+        std::optional<solver::Schedule> hint;
+        if (hinted) hint.emplace();
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, std::move(hint));
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        if (!hinted) {
+            EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve"}));
+            EXPECT_FALSE(run.outcome);
+            continue;
+        }
+        EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve", "get-best"}));
+        ASSERT_EQ(executor->calls.size(), 2u);
+        EXPECT_TRUE(hasUnplacedVariables(executor->calls.back().model));
+        ASSERT_TRUE(run.outcome);
+        EXPECT_TRUE(run.outcome->relaxed);
+    }
 }
 
 TEST(CpSatEngine, UnsolvedAnswersAfterAStopOrAFailedReSolve) {

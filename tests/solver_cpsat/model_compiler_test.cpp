@@ -167,26 +167,23 @@ TEST(ModelCompilerCandidates, OccupancyAndWishesCutCandidates) {
               (std::vector<std::string>{"d0@480(idx 0)", "d0@540(idx 1)", "d0@660(idx 3)"}));
 }
 
-TEST(ModelCompilerCandidates, OnlyHeldRoomsSeparateSessions) {
-    // Two lectures of different groups and teachers that may both use rooms 1 and 2.
+TEST(ModelCompilerCandidates, ListedRoomsAreBookedAsValidationReadsThem) {
+    // Two lectures of different groups and teachers that both list rooms 1 and 2, and a third
+    // listing them too with a fixed session at 08:00. A run never chooses among listed rooms, so
+    // validation and the board count every listed room as held: in a school that uses rooms the
+    // sessions keep apart and the fixed one takes 08:00 from them; with rooms off nothing does.
     for (const bool useRooms : {true, false}) {
         SchoolPlan plan;
-        plan.grid(gridJson(1, hourSlots(2))).useRooms(useRooms).teacher(1).teacher(2).room(1).room(2);
+        plan.grid(gridJson(1, hourSlots(3))).useRooms(useRooms).teacher(1).teacher(2).room(1).room(2);
         plan.group(11).group(12).lecture(21, 11, {1}, {1, 2}).lecture(22, 12, {2}, {1, 2});
         plan.group(13).lecture(23, 13, {3}, {1, 2}).teacher(3);
-        plan.session(1, 21).session(2, 22).session(3, 23, 0, 1, 1, fixedStatus);
+        plan.session(1, 21).session(2, 22).session(3, 23, 0, 0, 1, fixedStatus);
         auto body = plan.body();
         const auto school = School::fromJson(body);
-        auto model = compileSchool(*school);
-        EXPECT_TRUE(sessionOf(model, "1").roomIds.empty());
-        EXPECT_TRUE(allows(model, {{"1", {0, 480}}, {"2", {0, 480}}})) << "allowed rooms are no bookings";
-        EXPECT_EQ(sessionOf(model, "2").candidates.size(), 2u) << "a fixed session's allowed rooms hold nothing";
-
-        // Once both sessions hold room 1, they keep apart (in a school that uses rooms).
-        for (const char* key : {"1", "2"}) school->findSessionById(key)->roomID = "1";
-        model = compileSchool(*school);
-        EXPECT_EQ(sessionOf(model, "1").roomIds, useRooms ? std::set<int>{1} : std::set<int>{});
-        EXPECT_EQ(allows(model, {{"1", {0, 480}}, {"2", {0, 480}}}), !useRooms);
+        const auto model = compileSchool(*school);
+        EXPECT_EQ(sessionOf(model, "1").roomIds, useRooms ? (std::set<int>{1, 2}) : std::set<int>{});
+        EXPECT_EQ(allows(model, {{"1", {0, 540}}, {"2", {0, 540}}}), !useRooms);
+        EXPECT_EQ(sessionOf(model, "2").candidates.size(), useRooms ? 2u : 3u) << "the fixed session's rooms";
     }
 }
 

@@ -125,13 +125,35 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     // A hint that holds as it is (a placement found elsewhere) is the first solution: the search
     // then only improves on it, so a hinted run never ends with less than its hint, however little
     // time the machine gives it.
+    // A hint that breaks the model (a placement made without some of its sessions or rules) is
+    // repaired: the hinted values that take part in a refutation are released, round by round,
+    // and the rest of the hint is kept, so the search starts from the nearest placement the model
+    // admits instead of from nothing.
     bool hintHolds = false;
-    if (!hinted.empty() && !stopped && !shouldStop()) {
-        hintHolds = sat->solveAssuming(hinted, kHintConflicts) == SatBackend::Result::Satisfiable;
-        if (hintHolds) {
-            out.log += "The hint holds\n";
-            costly.clear();
+    size_t released = 0;
+    size_t repairs = 0;
+    while (!hinted.empty() && !stopped && !shouldStop() && (released == 0 || Clock::now() < halfway)) {
+        const SatBackend::Result r = sat->solveAssuming(hinted, kHintConflicts);
+        if (r == SatBackend::Result::Satisfiable) {
+            hintHolds = true;
+            break;
         }
+        if (r != SatBackend::Result::Unsatisfiable) break;
+        std::vector<int> kept;
+        for (int lit : hinted) {
+            if (!sat->failed(lit)) kept.push_back(lit);
+        }
+        // No hinted value in the refutation: the model has no solution at all.
+        if (kept.size() == hinted.size()) break;
+        released += hinted.size() - kept.size();
+        ++repairs;
+        hinted = std::move(kept);
+    }
+    if (released > 0)
+        out.log += format("Hinted values released: %zu in %zu rounds, %.3fs\n", released, repairs, seconds(start));
+    if (hintHolds) {
+        out.log += released > 0 ? "The rest of the hint holds\n" : "The hint holds\n";
+        costly.clear();
     }
     while (!costly.empty() && !stopped && !shouldStop() && Clock::now() < halfway) {
         SatBackend::Result r = sat->solveAssuming(costly, kCostlyConflicts);
@@ -161,8 +183,8 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
         rounds.push_back(hinted);
     }
     size_t round = 0;
-    // The round that held a moment ago is taken even past the halfway mark.
-    const bool forceFirstRound = hintHolds;
+    // The hint's search that held a moment ago is the first round: its model is still the
+    // backend's, so it is read without searching again.
     std::vector<int64_t> best;
     bool found = false;
     __int128 bestSum = 0;
@@ -170,7 +192,11 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     bool infeasible = false;
     while (!stopped) {
         SatBackend::Result r;
-        if (round < rounds.size() && (Clock::now() < halfway || (forceFirstRound && round == 0))) {
+        if (round == 0 && hintHolds) {
+            r = SatBackend::Result::Satisfiable;
+            out.log += "Starting round 1 completed\n";
+            round = rounds.size();
+        } else if (round < rounds.size() && Clock::now() < halfway) {
             r = sat->solveAssuming(rounds[round++], kHintConflicts);
             if (r != SatBackend::Result::Satisfiable) {
                 if (shouldStop()) break;

@@ -94,6 +94,48 @@ TEST(MvsolverSearch, StartsFromTheHint) {
     }
 }
 
+TEST(MvsolverSearch, AHintThatBreaksTheModelIsRepairedNearTheHint) {
+    Library lib;
+    // A Latin square (each cell one symbol, every symbol once per row and column) hinted as the
+    // cyclic square with two cells of a row given the same symbol: the search releases the
+    // hinted cells that take part in the clash and keeps the rest of the hint.
+    const int n = 10;
+    sat::CpModelProto model;
+    std::vector<std::vector<std::vector<int>>> cell(n, std::vector<std::vector<int>>(n));
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            for (int v = 0; v < n; ++v) cell[r][c].push_back(addBool(model));
+            addExactlyOne(model, cell[r][c]);
+        }
+    }
+    for (int a = 0; a < n; ++a) {
+        for (int v = 0; v < n; ++v) {
+            std::vector<int> row, column;
+            for (int b = 0; b < n; ++b) {
+                row.push_back(cell[a][b][v]);
+                column.push_back(cell[b][a][v]);
+            }
+            addAtMostOne(model, row);
+            addAtMostOne(model, column);
+        }
+    }
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const int symbol = r == 0 && c == 1 ? 0 : (r + c) % n;
+            model.mutable_solution_hint()->add_vars(cell[r][c][symbol]);
+            model.mutable_solution_hint()->add_values(1);
+        }
+    }
+    sat::CpSolverResponse r = lib.solve(model, 30);
+    ASSERT_EQ(r.status(), sat::OPTIMAL) << r.solve_log();
+    expectSound(model, r);
+    EXPECT_NE(r.solve_log().find("Hinted values released"), std::string::npos) << r.solve_log();
+    EXPECT_NE(r.solve_log().find("The rest of the hint holds"), std::string::npos) << r.solve_log();
+    int kept = 0;
+    for (int i = 0; i < model.solution_hint().vars_size(); ++i) kept += r.solution(model.solution_hint().vars(i));
+    EXPECT_GE(kept, n * n / 2) << r.solve_log();
+}
+
 TEST(MvsolverSearch, InfeasibleBoundsAreInfeasibleNotInvalid) {
     Library lib;
     // A limit that cannot be met arrives as a reversed range.
