@@ -245,8 +245,14 @@ TEST_F(TemplateConversion, TheBlankTemplateIsWrittenAtomicallyAndReadsBack) {
     ASSERT_TRUE(
         document_testing::runToEnd(executor, ExcelTemplateConverterService::writeTemplate(executor, path)).ok());
     const std::string written = document_testing::readAll(path);
-    EXPECT_EQ(written, ExcelTemplateBuilder::build());
     const testing::ZipReadBack archive(written);
+    {
+        // The same entries as a template built now; the bytes may differ only in the entries' times.
+        const std::string fresh = ExcelTemplateBuilder::build();
+        const testing::ZipReadBack expected(fresh);
+        ASSERT_EQ(archive.names(), expected.names());
+        for (const auto& name : expected.names()) EXPECT_EQ(archive.entry(name), expected.entry(name)) << name;
+    }
     const std::string styles = archive.entry("xl/styles.xml");
     for (const char* look :
          {"<sz val=\"14\"/><b/>", "fgColor rgb=\"FF2E5AAC\"", "<b/><color rgb=\"FFFFFFFF\"", "<color rgb=\"FF999999\""})
