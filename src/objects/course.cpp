@@ -24,6 +24,7 @@
 #include "time/time_collection.h"
 #include "utils/developer_log.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/log_sink.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
@@ -745,6 +746,45 @@ nlohmann::ordered_json Course::toJson() const {
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
     return out;
+}
+
+void Course::writeJson(JsonTextWriter& out) const {
+    out.beginObject();
+    out.member("id", id);
+    out.member("name", _name);
+    out.member("cycle", cycle);
+    out.member("tutorTime", tutorTime);
+    out.member("color", colorText);
+    out.key("courseLectures");
+    out.beginArray();
+    for (const auto& lecture : _courseLectures) lecture->writeJson(out);
+    out.endArray();
+    out.key("studentGroups");
+    out.beginArray();
+    for (const auto& group : _studentGroups) group->writeJson(out);
+    out.endArray();
+    if (!_diversificationTopics.empty()) {
+        out.key("diversificationTopics");
+        out.beginArray();
+        for (const auto& topic : _diversificationTopics) out.json(topic.toJson());
+        out.endArray();
+    }
+    out.key("comments");
+    out.beginArray();
+    for (const auto& comment : comments) out.json(comment.toJson());
+    out.endArray();
+    out.member("schoolID", schoolID);
+    out.member("loading", isLoading());
+    out.member("schoolTime", schoolTime);
+    out.member("timeCollectionID", timeCollectionID);
+    out.member("description", descriptionText);
+    out.member("courseCode", courseCode);
+    out.member("active", active);
+    out.member("imported", _imported);
+    out.member("additional", _additional);
+    out.key("importParameters");
+    writeImportParameters(out, _importParameters);
+    out.endObject();
 }
 
 std::shared_ptr<CourseLecture> Course::_deserializeCourseLecture(const nlohmann::ordered_json& map) {

@@ -19,6 +19,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 // A cohort of the school (a year or class level): it owns its student groups, its course lectures
 // (the Lunch and Break pseudo-lectures among them), its diversification topics and comments.
 class Course : public SummarizableMixin, public SessionOwner, public TimeListener {
@@ -112,6 +114,8 @@ public:
 
     void releaseResources() override;
     nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson() without building its tree.
+    void writeJson(JsonTextWriter& out) const;
     static std::shared_ptr<Course> fromJson(const nlohmann::ordered_json& map);
     void restoreChildReferences(const nlohmann::ordered_json& map);
 

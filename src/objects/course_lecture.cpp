@@ -20,6 +20,7 @@
 #include "objects/wisher.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/log_sink.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
@@ -429,6 +430,44 @@ nlohmann::ordered_json CourseLecture::toJson() const {
     out["importParameters"] = std::move(parameters);
     out["alias"] = jsonOrNull(_alias);
     return out;
+}
+
+void CourseLecture::writeJson(JsonTextWriter& out) const {
+    out.json(toJson());
+}
+
+void CourseLecture::_writeJsonWithType(JsonTextWriter& out, std::string_view type) const {
+    out.beginObject();
+    out.member("id", id);
+    out.member("name", _name);
+    out.member("timeCollectionID", timeCollectionID);
+    out.member("relationIDs", relationIDs);
+    out.member("lectureType", lectureType);
+    out.member("sessionsPerWeek", _sessionsPerWeek);
+    out.member("distribution", _distributor.distribution);
+    out.member("optional", optional);
+    if (diverRole != DiverRole::common) {
+        out.member("diverRole", nameOf(diverRole));
+        out.member("diverTopicId", diverTopicId);
+    }
+    out.member("seminar", _seminar);
+    out.member("groupLectureIDs", _groupLectureIDs);
+    out.member("roomIDs", _roomIDs);
+    out.member("color", _color.hex());
+    out.member("active", active);
+    out.key("wisher");
+    if (_wisher) {
+        _wisher->writeJson(out);
+    } else {
+        out.null();
+    }
+    out.member("imported", _imported);
+    out.member("additional", _additional);
+    out.key("importParameters");
+    writeImportParameters(out, _importParameters);
+    out.member("alias", _alias);
+    out.member("type", type);
+    out.endObject();
 }
 
 void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json& map) {

@@ -17,6 +17,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 // One subject of a course: its weekly slots and their cut into sessions, allowed rooms, relations,
 // wishes and colour. Every group of the course that takes it holds a group lecture for it.
 // Entity kind "CourseLecture" for every form.
@@ -131,10 +133,15 @@ public:
     void releaseResources() override;
     // The course-lecture key set; the forms add their "type".
     virtual nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson(); forms whose keys are the base set plus "type" write it
+    // without building a tree, the others through their tree.
+    virtual void writeJson(JsonTextWriter& out) const;
     // Reads every key but "name" (which the form's reader gave the constructor).
     void restoreBaseFieldsFromJson(const nlohmann::ordered_json& map);
 
 protected:
+    // The base key set followed by "type", as the simple and sub forms store themselves.
+    void _writeJsonWithType(JsonTextWriter& out, std::string_view type) const;
     // A non-empty distribution summing to the slots a week stays; any other becomes ones.
     void _updateDistributionIfNeeded();
     // The reader's protected steps: a distribution or colour that cannot be used is repaired with

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 
 namespace morvalen {
 
@@ -10,6 +11,10 @@ nlohmann::ordered_json CourseSimpleLecture::toJson() const {
     Json out = CourseLecture::toJson();
     out["type"] = "simple";
     return out;
+}
+
+void CourseSimpleLecture::writeJson(JsonTextWriter& out) const {
+    _writeJsonWithType(out, "simple");
 }
 
 std::shared_ptr<CourseSimpleLecture> CourseSimpleLecture::fromJson(const nlohmann::ordered_json& map) {

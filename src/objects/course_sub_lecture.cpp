@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 
 namespace morvalen {
 
@@ -10,6 +11,10 @@ nlohmann::ordered_json CourseSubLecture::toJson() const {
     Json out = CourseLecture::toJson();
     out["type"] = "sub";
     return out;
+}
+
+void CourseSubLecture::writeJson(JsonTextWriter& out) const {
+    _writeJsonWithType(out, "sub");
 }
 
 }  // namespace morvalen

@@ -18,6 +18,7 @@ public:
 
     // The course-lecture key set followed by "type": "sub".
     nlohmann::ordered_json toJson() const override;
+    void writeJson(JsonTextWriter& out) const override;
 };
 
 }  // namespace morvalen

@@ -21,6 +21,7 @@
 #include "objects/student_group.h"
 #include "objects/wisher.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -646,6 +647,34 @@ nlohmann::ordered_json GroupLecture::toJson() const {
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
     return out;
+}
+
+void GroupLecture::writeJson(JsonTextWriter& out) const {
+    out.json(toJson());
+}
+
+void GroupLecture::_writeJsonWithType(JsonTextWriter& out, std::string_view type) const {
+    out.beginObject();
+    out.member("id", id);
+    out.member("name", _name);
+    out.member("courseLectureID", _courseLectureID);
+    out.member("lectureProfileID", _lectureProfileID);
+    out.member("numStudents", _numStudents);
+    out.member("doOptional", _doOptional);
+    out.member("sessionIDs", _sessionIDs);
+    out.member("professorIDs", _professorIDs);
+    out.member("roomIDs", _roomIDs);
+    out.member("checking", _checking);
+    out.member("numSynchronisations", numSynchronisations);
+    out.member("colorOverride", _colorOverride);
+    out.member("active", _active);
+    out.member("notes", _notes);
+    out.member("imported", _imported);
+    out.member("additional", _additional);
+    out.key("importParameters");
+    writeImportParameters(out, _importParameters);
+    out.member("type", type);
+    out.endObject();
 }
 
 void GroupLecture::_readGroupLectureKeys(const nlohmann::ordered_json& map, GroupLectureForm form) {

@@ -18,6 +18,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 // One student group's instance of a course lecture: the ids of the group's sessions of it, its
 // teachers and rooms for the group, an optional lecture profile and whether the group takes it.
 // Abstract base of GroupSimpleLecture, GroupMultiLecture and GroupSubLecture; entity kind
@@ -143,8 +145,13 @@ public:
     virtual void setLoading(bool loading) { MVObject::setLoading(loading); }
     // The group-lecture key set; the forms add their own keys.
     virtual nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson(); forms whose keys are the base set plus "type" write it
+    // without building a tree, the others through their tree.
+    virtual void writeJson(JsonTextWriter& out) const;
 
 protected:
+    // The base key set followed by "type", as the simple form stores itself.
+    void _writeJsonWithType(JsonTextWriter& out, std::string_view type) const;
     explicit GroupLecture(std::string name);
 
     // The two readers of the group-lecture key set differ in how strict they are.

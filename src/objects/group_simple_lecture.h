@@ -18,6 +18,7 @@ public:
 
     // The group-lecture key set followed by "type": "simple".
     nlohmann::ordered_json toJson() const override;
+    void writeJson(JsonTextWriter& out) const override;
     static std::shared_ptr<GroupSimpleLecture> fromJson(const nlohmann::ordered_json& map);
 };
 

@@ -7,6 +7,7 @@
 
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -204,6 +205,18 @@ nlohmann::ordered_json MVObject::toJson() const {
     out["alias"] = _alias ? Json(*_alias) : Json(nullptr);
     out["importParameters"] = std::move(parameters);
     return out;
+}
+
+void MVObject::writeImportParameters(JsonTextWriter& out, const ImportParameters& parameters) {
+    if (parameters.empty()) {
+        out.beginObject();
+        out.endObject();
+        return;
+    }
+    // Rare and small: through the tree, which places a repeated key as toJson() does.
+    Json map = Json::object();
+    for (const auto& [key, value] : parameters) map[key] = value;
+    out.json(map);
 }
 
 void MVObject::populateFromJson(const nlohmann::ordered_json& map) {

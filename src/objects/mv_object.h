@@ -16,6 +16,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 class TimeCollection;
 
 // Insertion-ordered text → text map of parameters an importer attached to an object.
@@ -85,6 +87,9 @@ public:
 
     // The base form: "id", "sort", "name", "valid", "deleted", "alias", "importParameters".
     nlohmann::ordered_json toJson() const;
+    // The "importParameters" value as toJson() writes it: a repeated key keeps its first place
+    // and takes its last value.
+    static void writeImportParameters(JsonTextWriter& out, const ImportParameters& parameters);
     // Reads the base keys into this object without notifying; a value of the wrong type throws
     // TypeError after the keys before it were stored.
     void populateFromJson(const nlohmann::ordered_json& map);

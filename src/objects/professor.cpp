@@ -30,6 +30,7 @@
 #include "objects/wisher.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -863,6 +864,51 @@ nlohmann::ordered_json Professor::toJson() const {
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
     return out;
+}
+
+void Professor::writeJson(JsonTextWriter& out) const {
+    out.beginObject();
+    out.member("id", id);
+    out.member("name", _name);
+    out.member("email", email);
+    out.member("phoneNumber", phoneNumber);
+    out.member("office", office);
+    out.member("department", _department);
+    out.member("employmentStatus", employmentStatus);
+    out.member("seminar", _seminar);
+    out.member("profileID", _profileID);
+    out.member("compactSessions", compactSessions);
+    out.member("balancedDays", balancedDays);
+    out.member("maxTeachingHours", maxTeachingHours);
+    out.member("preferredTeachingHours", preferredTeachingHours);
+    out.member("active", active);
+    out.member("notes", notes);
+    out.member("lectureHours", lectureHours);
+    out.member("lectureIDs", _lectureIDs);
+    out.member("meetingIDs", _meetingIDs);
+    out.member("standByIDs", _standByIDs);
+    out.member("tutorGroupIDs", _tutorGroupIDs);
+    out.member("assignedLectureIDs", _assignedLectureIDs);
+    out.key("timePreferences");
+    out.beginArray();
+    for (const auto& preference : timePreferences) out.json(preference.toJson());
+    out.endArray();
+    out.key("comments");
+    out.beginArray();
+    for (const auto& comment : comments) out.json(comment.toJson());
+    out.endArray();
+    out.member("wisherID", wisherID);
+    out.key("wisher");
+    if (_wisher) {
+        _wisher->writeJson(out);
+    } else {
+        out.null();
+    }
+    out.member("imported", _imported);
+    out.member("additional", _additional);
+    out.key("importParameters");
+    writeImportParameters(out, _importParameters);
+    out.endObject();
 }
 
 std::shared_ptr<Professor> Professor::fromJson(const nlohmann::ordered_json& map) {

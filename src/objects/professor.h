@@ -22,6 +22,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 // One teacher of the school. It refers to what it teaches, attends, supervises and tutors by id
 // text; the school resolves those ids on demand.
 class Professor : public SummarizableMixin, public SessionOwner, public PanelSchedulable, public Wishable {
@@ -136,6 +138,8 @@ public:
 
     void releaseResources() override;
     nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson() without building its tree.
+    void writeJson(JsonTextWriter& out) const;
     static std::shared_ptr<Professor> fromJson(const nlohmann::ordered_json& map);
     // Re-reads the reference lists from the teacher's own map once the whole school exists.
     void restoreChildReferences(const nlohmann::ordered_json& map, const School& school);

@@ -377,8 +377,10 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
             } else {
                 sessions = lecture->sessions();
             }
-            DeveloperLog::trace("    GroupLecture " + std::to_string(lecture->id) + " (" + lecture->toString() +
-                                ") has " + std::to_string(sessions.size()) + " sessions");
+            if (DeveloperLog::enabled()) {
+                DeveloperLog::trace("    GroupLecture " + std::to_string(lecture->id) + " (" + lecture->toString() +
+                                    ") has " + std::to_string(sessions.size()) + " sessions");
+            }
             for (const auto& session : sessions) session->setParentLecture(lecture);
         } catch (const std::exception&) {
             // One damaged lecture must not keep the others from their sessions.

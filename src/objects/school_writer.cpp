@@ -1,6 +1,7 @@
 // The school body written straight to text: the keys and order of School::toJson(), without
-// building the whole school's tree first. Sessions, the bulk of a document, are written member by
-// member; the other objects through their own small trees, one at a time.
+// building the whole school's tree first. Sessions, courses (with their lectures and groups) and
+// teachers, the bulk of a document, are written member by member; the other objects through their
+// own small trees, one at a time.
 #include <nlohmann/json.hpp>
 
 #include "objects/course.h"
@@ -28,7 +29,13 @@ template <typename T>
 void writeList(JsonTextWriter& out, std::string_view key, const std::vector<std::shared_ptr<T>>& items) {
     out.key(key);
     out.beginArray();
-    for (const auto& item : items) out.json(item->toJson());
+    for (const auto& item : items) {
+        if constexpr (requires { item->writeJson(out); }) {
+            item->writeJson(out);
+        } else {
+            out.json(item->toJson());
+        }
+    }
     out.endArray();
 }
 
@@ -61,16 +68,7 @@ void writeBaseMembers(JsonTextWriter& out, const MVObject& object) {
     out.boolean(object.deleted());
     writeOptionalText(out, "alias", object.getAlias());
     out.key("importParameters");
-    const auto parameters = object.getImportParameters();
-    if (parameters.empty()) {
-        out.beginObject();
-        out.endObject();
-        return;
-    }
-    // Rare and small: through the tree, which keeps a repeated key's first place as toJson() does.
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : parameters) map[key] = value;
-    out.json(map);
+    MVObject::writeImportParameters(out, object.getImportParameters());
 }
 
 // The keys of Session::toJson() followed by "type", as the school body stores a session.

@@ -22,6 +22,7 @@
 #include "time/time_collection.h"
 #include "utils/developer_log.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/logging_system.h"
 #include "utils/text.h"
 
@@ -512,6 +513,38 @@ nlohmann::ordered_json StudentGroup::toJson() const {
     out["additional"] = _additional;
     out["importParameters"] = std::move(parameters);
     return out;
+}
+
+void StudentGroup::writeJson(JsonTextWriter& out) const {
+    out.beginObject();
+    out.member("id", id);
+    out.member("name", _name);
+    out.key("groupLectures");
+    out.beginArray();
+    for (const auto& lecture : _groupLectures) lecture->writeJson(out);
+    out.endArray();
+    if (kind != GroupKind::normal) {
+        out.member("kind", nameOf(kind));
+        out.member("feederGroupIds", feederGroupIds);
+    }
+    out.member("professorIDs", _professorIDs);
+    out.member("tutorProfessorID", _tutorProfessorID);
+    out.member("roomIDs", _roomIDs);
+    out.member("complete", complete);
+    out.member("autoFillWeekGaps", autoFillWeekGaps);
+    out.member("color", colorText);
+    out.member("timeCollectionID", timeCollectionID);
+    out.key("wisher");
+    if (_wisher) {
+        _wisher->writeJson(out);
+    } else {
+        out.null();
+    }
+    out.member("imported", _imported);
+    out.member("additional", _additional);
+    out.key("importParameters");
+    writeImportParameters(out, _importParameters);
+    out.endObject();
 }
 
 std::shared_ptr<StudentGroup> StudentGroup::fromJson(const nlohmann::ordered_json& map) {

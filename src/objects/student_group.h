@@ -19,6 +19,8 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
+
 // One class of students of a course: the unit a timetable is built for. The course owns its groups;
 // a group owns one group lecture per course lecture it takes, and through them its sessions.
 class StudentGroup : public SummarizableMixin,
@@ -122,6 +124,8 @@ public:
 
     void releaseResources() override;
     nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson() without building its tree.
+    void writeJson(JsonTextWriter& out) const;
     static std::shared_ptr<StudentGroup> fromJson(const nlohmann::ordered_json& map);
 
 private:

@@ -11,6 +11,7 @@
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 #include "utils/logging_system.h"
 #include "utils/saturating_math.h"
 
@@ -126,6 +127,12 @@ Json Wisher::toJson() const {
     Json map = Json::object();
     map["wishes"] = std::move(grid);
     return map;
+}
+
+void Wisher::writeJson(JsonTextWriter& out) const {
+    out.beginObject();
+    out.member("wishes", _wishes);
+    out.endObject();
 }
 
 std::shared_ptr<Wisher> Wisher::fromJson(const Json& map) {

@@ -10,6 +10,7 @@
 
 namespace morvalen {
 
+class JsonTextWriter;
 class TimeCollection;
 class MVInterval;
 
@@ -47,6 +48,8 @@ public:
 
     // {"wishes": [[...], ...]}; the time collection is not written.
     nlohmann::ordered_json toJson() const;
+    // Writes the text of toJson() without building its tree.
+    void writeJson(JsonTextWriter& out) const;
     // Never fails: every fault gives a usable grid and a log line. The result has no time
     // collection and keeps the grid as read.
     static std::shared_ptr<Wisher> fromJson(const nlohmann::ordered_json& map);

@@ -35,6 +35,10 @@ void DeveloperLog::trace(std::string_view line) {
     if (writer) writer(line);
 }
 
+bool DeveloperLog::enabled() {
+    return traceOn().load(std::memory_order_relaxed);
+}
+
 DeveloperLog::Writer DeveloperLog::setWriter(Writer writer) {
     std::lock_guard lock(traceMutex());
     Writer previous = std::move(traceWriter());

@@ -15,6 +15,8 @@ public:
     DeveloperLog() = delete;
 
     static void trace(std::string_view line);
+    // Whether a writer takes the lines: a caller whose line is dear to build asks first.
+    static bool enabled();
     // Replaces the writer; returns the previous one. An empty writer drops the lines again.
     static Writer setWriter(Writer writer);
 };

@@ -26,6 +26,14 @@ void JsonTextWriter::integer(std::int64_t number) {
     _needComma = true;
 }
 
+void JsonTextWriter::unsignedInteger(std::uint64_t number) {
+    _separate();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    _out.append(digits, end);
+    _needComma = true;
+}
+
 void JsonTextWriter::real(double number) {
     _separate();
     dumpInto(_out, Json(number));

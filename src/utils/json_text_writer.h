@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -63,7 +66,50 @@ public:
     // Any value held as a tree, written as dump() writes it.
     void json(const nlohmann::ordered_json& value);
 
+    // A model value written as the tree made from it (ordered_json(value)) is dumped: texts,
+    // booleans, numbers, optional values (null when empty) and lists of these.
+    template <typename T>
+    void value(const T& item) {
+        if constexpr (std::is_same_v<T, bool>) {
+            boolean(item);
+        } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+            integer(item);
+        } else if constexpr (std::is_integral_v<T>) {
+            unsignedInteger(item);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            real(static_cast<double>(item));
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            text(item);
+        } else if constexpr (_isOptional<T>::value) {
+            if (item) {
+                value(*item);
+            } else {
+                null();
+            }
+        } else {
+            static_assert(_isVector<T>::value, "no JSON form for this type");
+            beginArray();
+            for (const auto& element : item) value(element);
+            endArray();
+        }
+    }
+    template <typename T>
+    void member(std::string_view name, const T& item) {
+        key(name);
+        value(item);
+    }
+    void unsignedInteger(std::uint64_t number);
+
 private:
+    template <typename T>
+    struct _isOptional : std::false_type {};
+    template <typename T>
+    struct _isOptional<std::optional<T>> : std::true_type {};
+    template <typename T>
+    struct _isVector : std::false_type {};
+    template <typename T, typename A>
+    struct _isVector<std::vector<T, A>> : std::true_type {};
+
     void _separate() {
         if (_needComma) _out.push_back(',');
     }

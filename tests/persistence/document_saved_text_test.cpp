@@ -13,8 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/validation_schools.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_contents.h"
 #include "persistence/document_file.h"
@@ -97,6 +102,26 @@ TEST(DocumentSavedText, NamesNeedingEscapesOrBeyondAsciiAreWrittenAsTheTreeWrite
         school->sessions().back()->setImportParameter("source", name);
         EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
     }
+}
+
+// Keys the demo and bench schools never write: diversification roles and groups, repeated import
+// parameters on every kind of object.
+TEST(DocumentSavedText, RarelyWrittenKeysOfCoursesLecturesGroupsAndTeachersMatchTheTree) {
+    const auto school = ApplicationFactory::createSchoolFromJson(savedTextDemoBody());
+    const auto course = school->courses().front();
+    course->setImportParameters({{"source", "fet"}, {"row", "1"}, {"source", "again"}});
+    const auto lecture = course->courseLectures().front();
+    lecture->diverRole = DiverRole::main;
+    lecture->diverTopicId = 7;
+    lecture->setImportParameter("activity", "12");
+    course->courseLectures().back()->diverRole = DiverRole::substitute;
+    const auto group = course->studentGroups().front();
+    group->kind = GroupKind::diversification;
+    group->feederGroupIds = {3, 4};
+    group->getLectures().front()->setImportParameter("professors", "none");
+    school->professors().front()->setImportParameter("code", "AC");
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
 }
 
 TEST(DocumentSavedText, TextThatIsNotUtf8FailsAsTheTreeDumpFails) {
