@@ -4,11 +4,11 @@
 // crash or a hang costs one line.
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
-//              [--no-heuristic] [--no-cpsat] [--warnings]
+//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
-// prints the conversion's warnings on standard error.
+// prints the conversion's warnings on standard error, --problems the check's error-severity problems.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
+#include "environment/solver_run_helpers.h"
 #include "import_export/converted_document.h"
 #include "import_export/fet/fet_xml_parser.h"
 #include "interfaces/manual_executor.h"
@@ -95,6 +96,7 @@ struct Options {
     bool heuristic = true;
     bool cpsat = true;
     bool showWarnings = false;
+    bool showProblems = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -183,29 +185,21 @@ bool immovable(const Session& session) {
 
 // The heuristic path of a solver run, cut off at the deadline: movable lecture sessions as
 // adapters, clusters in solving order on top of the fixed placements, repeated while time is left.
-solver::Schedule solveHeuristically(const School& school, WallClock::time_point deadline, int& total) {
+solver::Schedule solveHeuristically(const School& school, WallClock::time_point deadline,
+                                    std::set<std::string>& movable) {
     std::vector<std::shared_ptr<solver::V1SessionAdapter>> adapters;
     std::set<std::string> seen;
-    solver::Schedule seeded;
-    const auto collection = school.getTimeCollection();
     for (const auto& lecture : school.getGroupLectures()) {
         if (!lecture || !lecture->isLective()) continue;
         for (const auto& session : lecture->getSessions()) {
             if (!session || !seen.insert(std::to_string(session->id)).second) continue;
-            if (!immovable(*session)) {
-                adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
-            } else if (session->isScheduled() && collection) {
-                if (const auto interval =
-                        collection->getInterval(static_cast<int>(session->day), static_cast<int>(session->hour))) {
-                    seeded.assign(
-                        std::to_string(session->id),
-                        solver::TimeSlot(static_cast<int>(session->day), static_cast<int>(interval->getStartMinutes()),
-                                         static_cast<int>(interval->getDurationMinutes())));
-                }
-            }
+            if (immovable(*session)) continue;
+            adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
+            movable.insert(std::to_string(session->id));
         }
     }
-    total = static_cast<int>(adapters.size());
+    // What the program's run keeps: fixed lessons and every placed meeting (teachers' duties).
+    solver::Schedule seeded = buildInitialSchedule(school);
     if (adapters.empty()) return seeded;
     const auto decomposed = solver::SessionDecomposer().decompose(adapters);
     const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
@@ -312,22 +306,23 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     std::optional<bool> checked;
     startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
     if (!executor.runUntil([&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
-    for (const auto& problem : environment.problems())
-        if (problem.severity() == ProblemSeverity::error) ++figures.errors[problem.title()];
+    for (const auto& problem : environment.problems()) {
+        if (problem.severity() != ProblemSeverity::error) continue;
+        ++figures.errors[problem.title()];
+        if (options.showProblems)
+            std::fprintf(stderr, "%s: %s: %s\n", path.filename().c_str(), problem.title().c_str(),
+                         problem.description().c_str());
+    }
     figures.checkSeconds = since(started);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     if (options.heuristic) {
-        int total = 0;
+        std::set<std::string> movable;
         const auto heuristicStarted = WallClock::now();
-        const auto schedule = solveHeuristically(*school, WallClock::now() + cap, total);
+        const auto schedule = solveHeuristically(*school, WallClock::now() + cap, movable);
         figures.heuristic.ran = true;
-        figures.heuristic.total = total;
-        std::set<std::string> fixedIds;
-        for (const auto& entry : schedule.assignments()) {
-            const auto session = school->findSessionById(entry.id);
-            if (session && !immovable(*session)) ++figures.heuristic.placed;
-        }
+        figures.heuristic.total = static_cast<int>(movable.size());
+        for (const auto& entry : schedule.assignments()) figures.heuristic.placed += movable.contains(entry.id) ? 1 : 0;
         figures.heuristic.collisions = counter.count(placementsOf(*school, result, &schedule));
         figures.heuristic.seconds = since(heuristicStarted);
     }
@@ -445,9 +440,11 @@ int main(int argc, char** argv) {
             options.cpsat = false;
         else if (arg == "--warnings")
             options.showWarnings = true;
+        else if (arg == "--problems")
+            options.showProblems = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat] [--warnings]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems]\n";
             return 2;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import_export/import_budget.h"
 #include "interfaces/executor.h"
 #include "interfaces/task.h"
 #include "objects/mv_color.h"
@@ -209,6 +210,37 @@ Json jointMultiSession(Json& sessions, const std::vector<std::size_t>& members, 
     }
     record["childSessionIDs"] = std::move(children);
     return record;
+}
+
+void joinJointLessons(const std::vector<const std::vector<JointSessionRef>*>& lessons, Json& sessions, Json& courses,
+                      ImportBudget& budget, const std::function<std::int64_t()>& nextId) {
+    std::unordered_map<std::string, std::string> multiOf;
+    for (const auto* members : lessons) {
+        if (members->size() < 2) continue;
+        budget.takeEntries("sessions", 1);
+        std::vector<std::size_t> indexes;
+        for (const auto& member : *members) indexes.push_back(member.sessionIndex);
+        sessions.push_back(jointMultiSession(sessions, indexes, nextId(), members->front().lectureRef, multiOf));
+    }
+    listMultiSessionsInPlaceOfChildren(courses, multiOf);
+}
+
+Json importedSchool(ImportedSchoolParts parts) {
+    Json school = Json::object();
+    school["id"] = 0;
+    school["name"] = std::move(parts.name);
+    school["workingDays"] = parts.workingDays;
+    school["generateLunchSessions"] = true;
+    school["generateBreakSessions"] = true;
+    if (parts.useRooms) school["isUseRooms"] = *parts.useRooms;
+    school["timeCollections"] = Json::array({std::move(parts.timeCollection)});
+    school["courses"] = std::move(parts.courses);
+    school["rooms"] = std::move(parts.rooms);
+    school["professors"] = std::move(parts.professors);
+    school["roomCategories"] = Json::array();
+    school["meetings"] = parts.meetings.is_null() ? Json::array() : std::move(parts.meetings);
+    school["sessions"] = std::move(parts.sessions);
+    return school;
 }
 
 Json wisherOf(Json grid) {

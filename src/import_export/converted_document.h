@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,11 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 namespace morvalen {
 
 class Executor;
+class ImportBudget;
 template <typename T>
 class Task;
 
@@ -142,6 +144,45 @@ void listMultiSessionsInPlaceOfChildren(nlohmann::ordered_json& courses,
 nlohmann::ordered_json jointMultiSession(nlohmann::ordered_json& sessions, const std::vector<std::size_t>& members,
                                          std::int64_t id, const std::string& lectureRef,
                                          std::unordered_map<std::string, std::string>& multiOf);
+
+// One class's session of a lesson that several classes take together: its index in the school's
+// sessions and its group lecture's id text.
+struct JointSessionRef {
+    std::size_t sessionIndex = 0;
+    std::string lectureRef;
+};
+
+// Each lesson with at least two class sessions becomes one multi-session (`jointMultiSession`,
+// led by its first session, id from `nextId`, counted against `budget`) appended to `sessions`,
+// and the group lectures of `courses` list it in place of their own sessions.
+void joinJointLessons(const std::vector<const std::vector<JointSessionRef>*>& lessons, nlohmann::ordered_json& sessions,
+                      nlohmann::ordered_json& courses, ImportBudget& budget,
+                      const std::function<std::int64_t()>& nextId);
+
+template <typename Key>
+void joinJointLessons(const std::map<Key, std::vector<JointSessionRef>>& lessons, nlohmann::ordered_json& sessions,
+                      nlohmann::ordered_json& courses, ImportBudget& budget,
+                      const std::function<std::int64_t()>& nextId) {
+    std::vector<const std::vector<JointSessionRef>*> inOrder;
+    inOrder.reserve(lessons.size());
+    for (const auto& entry : lessons) inOrder.push_back(&entry.second);
+    joinJointLessons(inOrder, sessions, courses, budget, nextId);
+}
+
+// The school object of a converted document, its members in the order the format writes them;
+// "isUseRooms" only when `useRooms` is set.
+struct ImportedSchoolParts {
+    std::string name;
+    std::int64_t workingDays = 1;
+    std::optional<bool> useRooms;
+    nlohmann::ordered_json timeCollection;
+    nlohmann::ordered_json courses;
+    nlohmann::ordered_json rooms;
+    nlohmann::ordered_json professors;
+    nlohmann::ordered_json meetings;
+    nlohmann::ordered_json sessions;
+};
+nlohmann::ordered_json importedSchool(ImportedSchoolParts parts);
 
 // One slot of an imported day: its start and length in minutes.
 struct ImportedSlot {

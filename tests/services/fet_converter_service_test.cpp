@@ -279,6 +279,28 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
         {"teacherless_lessons.fet", 4, {{"Ana", 1}}, {}, {"No Professor Assigned"}},
         // A school planned without any teacher is told so, but not kept from solving.
         {"block_plan.fet", 2, {}, {}, {}},
+        // Activities of no one hold a time (and often a room) for others: one lesson each.
+        {"placeholder_activities.fet",
+         2,
+         {{"Ana", 1}},
+         {"1 activity(ies) name neither students nor teachers; imported as meetings without participants: 2.",
+          "1 FET starting time(s) of weight 100% were carried as placements: 0 locked (fixed), 1 placed but free to "
+          "move."},
+         {}},
+        // A room of a subject and tag is for the tagged lessons only; a room preferred below 100 % is
+        // not required.
+        {"tagged_rooms.fet",
+         5,
+         {{"Ana", 2}, {"Ben", 2}, {"Cy", 1}},
+         {"Mapped constraints: 0 teacher + 0 student availability blocks, 1 preferred rooms",
+          "1 FET constraint(s) of 1 type(s) were not imported and need review in Morvalen: SubjectPreferredRoom (1)."},
+         {}},
+        // A school of teachers' duties alone is a week to plan, not an empty school.
+        {"meetings_only.fet",
+         2,
+         {{"Ben", 2}},
+         {"2 activity(ies) without students were imported as meetings of their teachers."},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

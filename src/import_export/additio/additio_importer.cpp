@@ -241,21 +241,15 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
     result.sessionCount = static_cast<std::int64_t>(_sessions.get().size());
 
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName.empty() ? std::string("Imported (Additio)") : schoolName;
-    school["workingDays"] = gridDays;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
     // The export names no rooms: room planning starts off.
-    school["isUseRooms"] = false;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = Json::array();
-    school["professors"] = std::move(_professors.get());
-    school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
-    school["sessions"] = std::move(_sessions.get());
+    Json school = importedSchool({.name = schoolName.empty() ? std::string("Imported (Additio)") : schoolName,
+                                  .workingDays = gridDays,
+                                  .useRooms = false,
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = Json::array(),
+                                  .professors = std::move(_professors.get()),
+                                  .sessions = std::move(_sessions.get())});
     result.warnings = _warnings.texts();
     result.school = std::move(school);
     return result;

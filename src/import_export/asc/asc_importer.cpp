@@ -38,11 +38,6 @@ struct JointKey {
     }
 };
 
-struct JointMember {
-    std::size_t sessionIndex = 0;  // in the school's sessions
-    std::string lectureRef;
-};
-
 }  // namespace
 
 Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
@@ -234,7 +229,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::int64_t crowdedSubjects = 0;
-    std::map<JointKey, std::vector<JointMember>> joint;
+    std::map<JointKey, std::vector<JointSessionRef>> joint;
     const auto isJoint = [&](std::size_t lesson) { return classCountOf[lesson] > 1; };
 
     for (const auto& [gradeKey, grade] : grades.entries()) {
@@ -289,7 +284,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                                                        .lectureRef = lectureRef});
                         if (isJoint(placement.lesson)) {
                             joint[JointKey{placement.lesson, "card " + key}].push_back(
-                                JointMember{sessions.size(), lectureRef});
+                                JointSessionRef{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
                         sessionIds.push_back(idText(id));
@@ -300,7 +295,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                         Json record = importedSession({.id = id, .lectureRef = lectureRef});
                         if (isJoint(subject->weeklyLesson)) {
                             joint[JointKey{subject->weeklyLesson, "fill " + std::to_string(k)}].push_back(
-                                JointMember{sessions.size(), lectureRef});
+                                JointSessionRef{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
                         sessionIds.push_back(idText(id));
@@ -324,15 +319,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     // The classes' sessions of one card (or one fill-up) of a lesson of several classes become
     // the children of one multi-session, which takes their place and room; the group lectures
     // list it in place of their own session.
-    std::unordered_map<std::string, std::string> multiOf;
-    for (const auto& [key, members] : joint) {
-        if (members.size() < 2) continue;
-        _budget.takeEntries("sessions", 1);
-        std::vector<std::size_t> indexes;
-        for (const auto& member : members) indexes.push_back(member.sessionIndex);
-        sessions.push_back(jointMultiSession(sessions, indexes, _id(), members.front().lectureRef, multiOf));
-    }
-    listMultiSessionsInPlaceOfChildren(courses, multiOf);
+    joinJointLessons(joint, sessions, courses, _budget, [this] { return _id(); });
 
     if (optionalCount > 0) {
         _warnOnce("optional", std::to_string(optionalCount) +
@@ -349,22 +336,16 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                                         "has days; they cannot all lie on different days.");
     }
 
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName;
-    school["workingDays"] = days;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
     // Rooms come along as the source names them, but few lessons ask for one: room planning
     // starts off, as for every import.
-    school["isUseRooms"] = false;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = std::move(rooms);
-    school["professors"] = std::move(professors);
-    school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
-    school["sessions"] = std::move(sessions);
+    Json school = importedSchool({.name = schoolName,
+                                  .workingDays = days,
+                                  .useRooms = false,
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = std::move(rooms),
+                                  .professors = std::move(professors),
+                                  .sessions = std::move(sessions)});
 
     AscImportResult result;
     result.teacherCount = static_cast<std::int64_t>(data.teachers.size());

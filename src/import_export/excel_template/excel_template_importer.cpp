@@ -192,21 +192,15 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
 
     const auto sessionCount = static_cast<std::int64_t>(sessions.size());
     const auto courseCount = static_cast<std::int64_t>(courses.size());
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName;
-    school["workingDays"] = days;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
     // Rooms come along as the template names them; room planning starts off, as for every import.
-    school["isUseRooms"] = false;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = std::move(_rooms.get());
-    school["professors"] = std::move(_teachers.get());
-    school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
-    school["sessions"] = std::move(sessions);
+    Json school = importedSchool({.name = schoolName,
+                                  .workingDays = days,
+                                  .useRooms = false,
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = std::move(_rooms.get()),
+                                  .professors = std::move(_teachers.get()),
+                                  .sessions = std::move(sessions)});
 
     ExcelTemplateImportResult result;
     result.teacherCount = static_cast<std::int64_t>(school["professors"].size());

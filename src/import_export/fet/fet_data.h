@@ -36,6 +36,8 @@ struct FetActivity {
     std::string subject;
     // Names of years, groups or subgroups.
     std::vector<std::string> students;
+    // "Activity_Tag" names, in file order.
+    std::vector<std::string> tags;
     std::int64_t duration = 1;
     // The "Duration" text as written, and whether it was a usable integer; a missing duration is
     // usable (1).
@@ -69,7 +71,10 @@ struct FetData {
     OrderedMap<std::string, OrderedSet> teacherNotAvailable;
     OrderedMap<std::string, OrderedSet> studentsNotAvailable;
     OrderedMap<std::int64_t, FetPreferredTime> preferredTimes;
+    // Required (weight 100 %, active) preferred rooms: by subject, and by subject and activity tag
+    // (key "<subject>\x1f<tag>"); the first constraint of a key wins.
     OrderedMap<std::string, std::string> preferredRooms;
+    OrderedMap<std::string, std::string> preferredTagRooms;
     // Element name of every other constraint kind → how often it occurs.
     OrderedMap<std::string, std::int64_t> unmappedConstraints;
 };

@@ -80,7 +80,7 @@ void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
 void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t optionalCount) {
     const auto t = static_cast<std::int64_t>(data.teacherNotAvailable.size());
     const auto s = static_cast<std::int64_t>(data.studentsNotAvailable.size());
-    const auto r = static_cast<std::int64_t>(data.preferredRooms.size());
+    const auto r = static_cast<std::int64_t>(data.preferredRooms.size() + data.preferredTagRooms.size());
     std::int64_t l = 0;
     for (const auto& [id, time] : data.preferredTimes.entries()) {
         if (time.locked) ++l;
@@ -137,6 +137,9 @@ struct CourseLectureAgg {
     // The file's activities name no teacher at all (FET allows that), as opposed to naming only
     // teachers it does not define.
     bool withoutTeachers = false;
+    // The activity tag whose room these lessons take ("" when none), and the room's id text.
+    std::string tag;
+    std::string roomId;
 };
 
 struct YearAgg {
@@ -216,9 +219,23 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     }
     // Rooms take part in planning only when some lesson asks for one.
     bool roomsUsed = false;
-    for (const auto& [subject, room] : data.preferredRooms.entries()) {
-        if (roomIds.contains(room)) roomsUsed = true;
+    for (const auto* preferred : {&data.preferredRooms, &data.preferredTagRooms}) {
+        for (const auto& [key, room] : preferred->entries()) {
+            if (roomIds.contains(room)) roomsUsed = true;
+        }
     }
+    // An activity's required room: the one of its subject and one of its tags, else its subject's.
+    const auto preferredRoomOf = [&](const FetActivity& activity) -> std::pair<std::string, std::string> {
+        for (const auto& tag : activity.tags) {
+            if (const auto* room = data.preferredTagRooms.find(activity.subject + '\x1f' + tag)) {
+                if (const auto* id = roomIds.find(*room)) return {tag, *id};
+            }
+        }
+        if (const auto* room = data.preferredRooms.find(activity.subject)) {
+            if (const auto* id = roomIds.find(*room)) return {"", *id};
+        }
+        return {"", ""};
+    };
 
     // Student structure: the atoms every student-set name stands for.
     std::vector<Atom> atoms;
@@ -387,11 +404,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                    "Some activities referenced an unknown student set and were skipped.");
                 continue;
             }
-            if (teachers.empty()) {
-                // Nobody to keep busy: FET uses such activities as place holders.
-                emptyActivities.push_back(std::to_string(activity.id));
-                continue;
-            }
+            // FET uses activities of no one as place holders (a room or a time kept free, tied to
+            // other activities): they stay one lesson each, a meeting without participants.
+            if (activity.teachers.empty()) emptyActivities.push_back(std::to_string(activity.id));
             duties.push_back(std::move(lesson));
             continue;
         }
@@ -404,6 +419,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         std::string base = subject + '\x1f' + text::join(teachers, ",");
         const bool withoutTeachers = activity.teachers.empty();
         if (teachers.empty() && !withoutTeachers) base += "\x1f?";
+        // Lessons of a subject that need another room are another lecture.
+        const auto [roomTag, roomId] = preferredRoomOf(activity);
+        if (!roomTag.empty()) base += '\x1f' + roomTag;
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
             // The days on which the class and every teacher are free for the whole lesson.
@@ -432,7 +450,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
             group.lectures[key].push_back(index);
             auto& courseLecture = years[group.year].lectures[key];
-            if (courseLecture.subject.empty()) courseLecture = CourseLectureAgg{subject, teachers, withoutTeachers};
+            if (courseLecture.subject.empty())
+                courseLecture = CourseLectureAgg{subject, teachers, withoutTeachers, roomTag, roomId};
         }
         lessons.push_back(std::move(lesson));
     }
@@ -465,7 +484,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     std::map<std::string, std::set<std::vector<std::string>>> teacherSetsOf;
     for (const auto& year : years)
         for (const auto& [key, lecture] : year.lectures.entries())
-            teacherSetsOf[lecture.subject].insert(lecture.teachers);
+            teacherSetsOf[lecture.subject + '\x1f' + lecture.tag].insert(lecture.teachers);
     for (auto& year : years) {
         _budget.takeEntries("courses", 1);
         // Every class of the year gets a group lecture of each of the year's lectures: counted
@@ -496,12 +515,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             const std::int64_t perWeek = std::max<std::int64_t>(1, static_cast<std::int64_t>(most));
             ImportBudget::checkListLength("sessions a week in one subject", perWeek);
             Json roomList = Json::array();
-            if (const auto* roomName = data.preferredRooms.find(lecture.subject)) {
-                if (const auto* roomId = roomIds.find(*roomName)) roomList.push_back(*roomId);
-            }
+            if (!lecture.roomId.empty()) roomList.push_back(lecture.roomId);
             if (roomList.empty() && roomsUsed) roomList.push_back(idText(-10));
             std::string lectureName = lecture.subject;
-            if (teacherSetsOf[lecture.subject].size() > 1) {
+            if (!lecture.tag.empty())
+                lectureName += lecture.tag.front() == '(' ? " " + lecture.tag : " (" + lecture.tag + ")";
+            if (teacherSetsOf[lecture.subject + '\x1f' + lecture.tag].size() > 1) {
                 std::vector<std::string> names;
                 for (const auto& id : lecture.teachers) {
                     for (const auto& [teacherName, teacherId] : teacherIds.entries()) {
@@ -608,6 +627,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         meeting["sessionIDs"] = Json::array({idText(sessionId)});
         meeting["duration"] = duty.length * 60;
         meeting["wisher"] = wisherOf(freshWishGrid(days, slots));
+        // A place holder has no teacher by design, not by loss on the way in.
+        if (activity.teachers.empty())
+            meeting["importParameters"] = Json::object({{importParameterProfessors, importedWithoutProfessors}});
         meetings.push_back(std::move(meeting));
     }
 
@@ -617,14 +639,17 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         std::string ids =
             text::join(std::vector<std::string>(emptyActivities.begin(), emptyActivities.begin() + shown), ", ");
         if (shown < emptyActivities.size()) ids += ", …";
-        _warnings.warnOnce("no_one",
-                           std::to_string(static_cast<std::int64_t>(emptyActivities.size())) +
-                               " activity(ies) name neither students nor teachers and were not imported: " + ids + ".");
+        _warnings.warnOnce(
+            "no_one",
+            std::to_string(static_cast<std::int64_t>(emptyActivities.size())) +
+                " activity(ies) name neither students nor teachers; imported as meetings without participants: " + ids +
+                ".");
     }
-    if (!duties.empty()) {
-        _warnings.warnOnce("teacher_duties", std::to_string(static_cast<std::int64_t>(duties.size())) +
-                                                 " activity(ies) without students were imported as meetings of "
-                                                 "their teachers.");
+    if (duties.size() > emptyActivities.size()) {
+        _warnings.warnOnce("teacher_duties",
+                           std::to_string(static_cast<std::int64_t>(duties.size() - emptyActivities.size())) +
+                               " activity(ies) without students were imported as meetings of "
+                               "their teachers.");
     }
     if (carriedLocked + carriedMovable > 0) {
         _warnings.warnOnce("starts", std::to_string(carriedLocked + carriedMovable) +
@@ -639,20 +664,15 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                             "groups never run at the same time.");
     }
 
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName;
-    school["workingDays"] = days;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
-    if (!roomsUsed) school["isUseRooms"] = false;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = std::move(rooms);
-    school["professors"] = std::move(professors);
-    school["roomCategories"] = Json::array();
-    school["meetings"] = std::move(meetings);
-    school["sessions"] = std::move(sessions);
+    Json school = importedSchool({.name = schoolName,
+                                  .workingDays = days,
+                                  .useRooms = roomsUsed ? std::nullopt : std::optional<bool>(false),
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = std::move(rooms),
+                                  .professors = std::move(professors),
+                                  .meetings = std::move(meetings),
+                                  .sessions = std::move(sessions)});
 
     FetImportResult result;
     result.teacherCount = static_cast<std::int64_t>(teacherIds.size());

@@ -174,6 +174,7 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         for (const xmlNode* teacher : children(activityNode, "Teacher")) activity.teachers.push_back(textOf(teacher));
         for (const xmlNode* students : children(activityNode, "Students"))
             activity.students.push_back(textOf(students));
+        for (const xmlNode* tag : children(activityNode, "Activity_Tag")) activity.tags.push_back(textOf(tag));
         activity.subject = childText(activityNode, "Subject");
         activity.durationText = childText(activityNode, "Duration");
         if (!activity.durationText.empty()) {
@@ -210,9 +211,18 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                        name == "ConstraintSubjectPreferredRoom") {
                 auto subject = childText(constraint, "Subject");
                 auto room = childText(constraint, "Room");
-                if (!subject.empty() && !room.empty() && !data.preferredRooms.contains(subject)) {
-                    data.preferredRooms.set(subject, std::move(room));
+                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                // A room preferred below 100 % is a wish the solvers have no means to weigh.
+                if (weightOf(childText(constraint, "Weight_Percentage")) < 100.0) {
+                    ++data.unmappedConstraints[name];
+                    continue;
                 }
+                if (subject.empty() || room.empty()) continue;
+                // A tagged room is only for the subject's activities with that tag (its labs, say).
+                const bool tagged = name == "ConstraintSubjectActivityTagPreferredRoom";
+                const std::string key = tagged ? subject + '\x1f' + childText(constraint, "Activity_Tag") : subject;
+                auto& rooms = tagged ? data.preferredTagRooms : data.preferredRooms;
+                if (!rooms.contains(key)) rooms.set(key, std::move(room));
             } else if (name == "ConstraintActivitiesPreferredStartingTimes" ||
                        name == "ConstraintActivityPreferredRoom" || name == "ConstraintBasicCompulsoryTime" ||
                        name == "ConstraintBasicCompulsorySpace") {

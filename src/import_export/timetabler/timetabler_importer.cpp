@@ -285,19 +285,13 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
     result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = static_cast<std::int64_t>(courses.size());
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName;
-    school["workingDays"] = days;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = std::move(rooms);
-    school["professors"] = std::move(professors);
-    school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
-    school["sessions"] = std::move(sessions);
+    Json school = importedSchool({.name = schoolName,
+                                  .workingDays = days,
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = std::move(rooms),
+                                  .professors = std::move(professors),
+                                  .sessions = std::move(sessions)});
     result.warnings = _warnings.texts();
     result.school = std::move(school);
     return result;

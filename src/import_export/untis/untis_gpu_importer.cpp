@@ -25,11 +25,6 @@ struct JointKey {
     }
 };
 
-struct JointMember {
-    std::size_t sessionIndex = 0;  // in the school's sessions
-    std::string lectureRef;
-};
-
 }  // namespace
 
 Json UntisGpuImporter::_defaultWishes() const {
@@ -286,7 +281,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::int64_t crowdedSubjects = 0;
-    std::map<JointKey, std::vector<JointMember>> joint;
+    std::map<JointKey, std::vector<JointSessionRef>> joint;
     Json& courses = _courses.get();
     for (std::size_t c = 0; c < courses.size(); ++c) {
         const auto subjectsFound = subjectsOfCourse.find(c);
@@ -344,7 +339,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                         if (isJoint(time.lessonNumber)) {
                             joint[JointKey{time.lessonNumber, subject,
                                            "period " + std::to_string(time.day) + ":" + std::to_string(time.period)}]
-                                .push_back(JointMember{sessions.size(), lectureRef});
+                                .push_back(JointSessionRef{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
                         sessionIds.push_back(idText(id));
@@ -356,7 +351,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                         Json record = importedSession({.id = id, .lectureRef = lectureRef});
                         if (req && isJoint(req->weeklyLesson)) {
                             joint[JointKey{req->weeklyLesson, subject, "fill " + std::to_string(k)}].push_back(
-                                JointMember{sessions.size(), lectureRef});
+                                JointSessionRef{sessions.size(), lectureRef});
                         }
                         sessions.push_back(std::move(record));
                         sessionIds.push_back(idText(id));
@@ -376,15 +371,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     // The classes' sessions of one placed period (or one fill-up) of a lesson of several classes
     // become the children of one multi-session, which takes their place and room; the group
     // lectures list it in place of their own session.
-    std::unordered_map<std::string, std::string> multiOf;
-    for (const auto& [key, members] : joint) {
-        if (members.size() < 2) continue;
-        _budget.takeEntries("sessions", 1);
-        std::vector<std::size_t> indexes;
-        for (const auto& member : members) indexes.push_back(member.sessionIndex);
-        sessions.push_back(jointMultiSession(sessions, indexes, _nextId2(), members.front().lectureRef, multiOf));
-    }
-    listMultiSessionsInPlaceOfChildren(courses, multiOf);
+    joinJointLessons(joint, sessions, courses, _budget, [this] { return _nextId2(); });
 
     if (crowdedSubjects > 0) {
         _warnings.warnOnce("more_than_days", std::to_string(crowdedSubjects) +
@@ -401,21 +388,15 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     std::int64_t classCount = 0;
     for (const auto& course : courses) classCount += static_cast<std::int64_t>(course["studentGroups"].size());
 
-    Json school = Json::object();
-    school["id"] = 0;
-    school["name"] = schoolName;
-    school["workingDays"] = days;
-    school["generateLunchSessions"] = true;
-    school["generateBreakSessions"] = true;
     // Rooms come along as the export names them; room planning starts off, as for every import.
-    school["isUseRooms"] = false;
-    school["timeCollections"] = Json::array({std::move(timeCollection)});
-    school["courses"] = std::move(courses);
-    school["rooms"] = std::move(_rooms.get());
-    school["professors"] = std::move(_teachers.get());
-    school["roomCategories"] = Json::array();
-    school["meetings"] = Json::array();
-    school["sessions"] = std::move(sessions);
+    Json school = importedSchool({.name = schoolName,
+                                  .workingDays = days,
+                                  .useRooms = false,
+                                  .timeCollection = std::move(timeCollection),
+                                  .courses = std::move(courses),
+                                  .rooms = std::move(_rooms.get()),
+                                  .professors = std::move(_teachers.get()),
+                                  .sessions = std::move(sessions)});
 
     UntisImportResult result;
     result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());

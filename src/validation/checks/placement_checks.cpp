@@ -11,6 +11,7 @@
 #include "objects/combined_wisher.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/import_markers.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
@@ -311,9 +312,13 @@ std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::sha
     const auto details = [](ProblemType type) {
         return ProblemDetails{.entityType = "MeetingSession", .problemType = type};
     };
-    if (meeting->getProfessors().empty())
+    if (meeting->getProfessors().empty()) {
+        // An imported place holder without teachers is shown, but keeps nothing from solving.
+        auto missing = details(ProblemType::resourceMissing);
+        if (isImportedWithoutProfessors(*meeting)) missing.severity = ProblemSeverity::warning;
         problems.emplace_back(texts.problemMeetingNoProfessorTitle(), texts.problemMeetingNoProfessorDesc(), session,
-                              details(ProblemType::resourceMissing));
+                              std::move(missing));
+    }
     if (school && school->isUseRooms && (!session->roomID || session->roomID->empty()) &&
         meeting->getEnhancedRoomAssignments().empty())
         problems.emplace_back(texts.problemMeetingNoRoomTitle(), texts.problemMeetingNoRoomDesc(), session,

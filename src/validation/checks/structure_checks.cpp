@@ -13,6 +13,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
+#include "objects/meeting.h"
 #include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "time/mv_interval.h"
@@ -88,11 +89,19 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
                                                               : std::nullopt});
     }
     const auto courses = school->courses();
-    if (courses.empty())
-        problems.emplace_back(texts.problemStructureNoCoursesTitle(), texts.problemStructureNoCoursesDesc(), school,
-                              ProblemDetails{.entityId = std::to_string(school->id),
-                                             .entityType = "School",
-                                             .problemType = ProblemType::schoolWithoutCourses});
+    if (courses.empty()) {
+        // A school whose only lessons are meetings (teachers' duties) still has a week to plan.
+        bool hasMeetingSessions = false;
+        for (const auto& meeting : school->meetings())
+            hasMeetingSessions = hasMeetingSessions || (meeting && !meeting->getSessions().empty());
+        problems.emplace_back(
+            texts.problemStructureNoCoursesTitle(), texts.problemStructureNoCoursesDesc(), school,
+            ProblemDetails{.entityId = std::to_string(school->id),
+                           .entityType = "School",
+                           .problemType = ProblemType::schoolWithoutCourses,
+                           .severity = hasMeetingSessions ? std::optional<ProblemSeverity>(ProblemSeverity::warning)
+                                                          : std::nullopt});
+    }
 
     std::vector<std::pair<std::string, std::vector<std::shared_ptr<Course>>>> groups;
     for (const auto& course : courses) {
