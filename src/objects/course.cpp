@@ -16,6 +16,7 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/not_implemented.h"
+#include "objects/object_writing.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
@@ -780,10 +781,7 @@ void Course::writeJson(JsonTextWriter& out) const {
     out.member("description", descriptionText);
     out.member("courseCode", courseCode);
     out.member("active", active);
-    out.member("imported", _imported);
-    out.member("additional", _additional);
-    out.key("importParameters");
-    writeImportParameters(out, _importParameters);
+    writeImportMembers(out, _imported, _additional, _importParameters);
     out.endObject();
 }
 

@@ -12,6 +12,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/id_text.h"
+#include "objects/object_writing.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -455,16 +456,8 @@ void CourseLecture::_writeJsonWithType(JsonTextWriter& out, std::string_view typ
     out.member("roomIDs", _roomIDs);
     out.member("color", _color.hex());
     out.member("active", active);
-    out.key("wisher");
-    if (_wisher) {
-        _wisher->writeJson(out);
-    } else {
-        out.null();
-    }
-    out.member("imported", _imported);
-    out.member("additional", _additional);
-    out.key("importParameters");
-    writeImportParameters(out, _importParameters);
+    writeWisherMember(out, _wisher);
+    writeImportMembers(out, _imported, _additional, _importParameters);
     out.member("alias", _alias);
     out.member("type", type);
     out.endObject();

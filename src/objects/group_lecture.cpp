@@ -10,6 +10,7 @@
 #include "objects/group_sub_lecture.h"
 #include "objects/id_text.h"
 #include "objects/not_implemented.h"
+#include "objects/object_writing.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/room.h"
@@ -669,10 +670,7 @@ void GroupLecture::_writeJsonWithType(JsonTextWriter& out, std::string_view type
     out.member("colorOverride", _colorOverride);
     out.member("active", _active);
     out.member("notes", _notes);
-    out.member("imported", _imported);
-    out.member("additional", _additional);
-    out.key("importParameters");
-    writeImportParameters(out, _importParameters);
+    writeImportMembers(out, _imported, _additional, _importParameters);
     out.member("type", type);
     out.endObject();
 }

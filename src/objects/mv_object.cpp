@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <nlohmann/json.hpp>
 
+#include "objects/object_writing.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
 #include "utils/json_text_writer.h"
@@ -217,6 +218,14 @@ void MVObject::writeImportParameters(JsonTextWriter& out, const ImportParameters
     Json map = Json::object();
     for (const auto& [key, value] : parameters) map[key] = value;
     out.json(map);
+}
+
+void writeImportMembers(JsonTextWriter& out, bool imported, const std::string& additional,
+                        const ImportParameters& parameters) {
+    out.member("imported", imported);
+    out.member("additional", additional);
+    out.key("importParameters");
+    MVObject::writeImportParameters(out, parameters);
 }
 
 void MVObject::populateFromJson(const nlohmann::ordered_json& map) {

@@ -18,6 +18,7 @@
 #include "objects/id_text.h"
 #include "objects/meeting.h"
 #include "objects/multi_session_sorter.h"
+#include "objects/object_writing.h"
 #include "objects/profiles/professor_profile.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -898,16 +899,8 @@ void Professor::writeJson(JsonTextWriter& out) const {
     for (const auto& comment : comments) out.json(comment.toJson());
     out.endArray();
     out.member("wisherID", wisherID);
-    out.key("wisher");
-    if (_wisher) {
-        _wisher->writeJson(out);
-    } else {
-        out.null();
-    }
-    out.member("imported", _imported);
-    out.member("additional", _additional);
-    out.key("importParameters");
-    writeImportParameters(out, _importParameters);
+    writeWisherMember(out, _wisher);
+    writeImportMembers(out, _imported, _additional, _importParameters);
     out.endObject();
 }
 

@@ -13,6 +13,7 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/id_text.h"
+#include "objects/object_writing.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -534,16 +535,8 @@ void StudentGroup::writeJson(JsonTextWriter& out) const {
     out.member("autoFillWeekGaps", autoFillWeekGaps);
     out.member("color", colorText);
     out.member("timeCollectionID", timeCollectionID);
-    out.key("wisher");
-    if (_wisher) {
-        _wisher->writeJson(out);
-    } else {
-        out.null();
-    }
-    out.member("imported", _imported);
-    out.member("additional", _additional);
-    out.key("importParameters");
-    writeImportParameters(out, _importParameters);
+    writeWisherMember(out, _wisher);
+    writeImportMembers(out, _imported, _additional, _importParameters);
     out.endObject();
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "objects/object_writing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
@@ -175,6 +176,15 @@ std::shared_ptr<Wisher> Wisher::fromJson(const Json& map) {
         wisher->_wishes.clear();
     }
     return wisher;
+}
+
+void writeWisherMember(JsonTextWriter& out, const std::shared_ptr<Wisher>& wisher) {
+    out.key("wisher");
+    if (wisher) {
+        wisher->writeJson(out);
+    } else {
+        out.null();
+    }
 }
 
 }  // namespace morvalen
