@@ -50,16 +50,8 @@ FactoryState& state() {
     return instance;
 }
 
-void log(const std::string& line) {
-    LogSink::write(line);
-}
-
 Time now() {
     return state().now ? state().now() : std::chrono::system_clock::now();
-}
-
-bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
 }
 
 CacheEntry* findEntry(const std::string& key) {
@@ -78,7 +70,7 @@ void evictLeastRecentlyUsed() {
     }
     const std::string key = cache[pick].key;
     cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(pick));
-    log("PanelFactory: Evicted panel " + key + " from cache");
+    LogSink::write("PanelFactory: Evicted panel " + key + " from cache");
 }
 
 void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
@@ -90,7 +82,7 @@ void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
         if (cache.size() >= PanelFactory::capacity) evictLeastRecentlyUsed();
         cache.push_back({key, std::move(panel), now()});
     }
-    log("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
+    LogSink::write("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
         std::to_string(PanelFactory::capacity) + ")");
 }
 
@@ -122,7 +114,7 @@ std::shared_ptr<BasePanel> validateInterface(const std::shared_ptr<DataEnvironme
                                              const std::shared_ptr<MVObject>& entity, const std::string& interfaceName,
                                              bool passes) {
     if (entity && passes) return nullptr;
-    log("PanelFactory: Interface validation failed for " + interfaceName);
+    LogSink::write("PanelFactory: Interface validation failed for " + interfaceName);
     return errorPanel(environment, "The selected entity does not support this panel.",
                       "Required interface: " + interfaceName + "\nEntity type: " + objectTypeName(entity) +
                           "\n\nPlease ensure the entity implements the " + interfaceName + " interface.");
@@ -199,7 +191,7 @@ std::string wishesDiagnostics(const std::shared_ptr<MVObject>& entity) {
 std::shared_ptr<BasePanel> wishesPanel(PanelBuildRequest request) {
     const auto& entity = request.entity;
     if (!entity) {
-        log("PanelFactory: WishesPanel requested without an entity");
+        LogSink::write("PanelFactory: WishesPanel requested without an entity");
         return errorPanel(request.environment, "No entity selected for Wishes Panel.",
                           "Please select a Professor, Room, CourseLecture, or Meeting.");
     }
@@ -207,11 +199,11 @@ std::shared_ptr<BasePanel> wishesPanel(PanelBuildRequest request) {
     const bool knownType = implements<Professor>(entity) || implements<RoomInstance>(entity) ||
                            implements<CourseLecture>(entity) || implements<Meeting>(entity) ||
                            implements<GroupLecture>(entity);
-    log("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
+    LogSink::write("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
         (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
     if (wishable || knownType) {
         if (!knownType)
-            log("PanelFactory: " + entity->className() + " is not a known wishing type; accepted as Wishable");
+            LogSink::write("PanelFactory: " + entity->className() + " is not a known wishing type; accepted as Wishable");
         return build("WishesPanel", std::move(request));
     }
     return errorPanel(request.environment, "Entity does not support wishes", wishesDiagnostics(entity));
@@ -222,10 +214,10 @@ template <typename Kind>
 std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::string& expected,
                                      const std::string& message, PanelBuildRequest request) {
     const auto& entity = request.entity;
-    log("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
+    LogSink::write("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
         (entity ? std::to_string(entity->id) : "null"));
     if (implements<Kind>(entity)) return build(panelClass, std::move(request));
-    log("PanelFactory: " + panelClass + " requires a " + expected + " entity");
+    LogSink::write("PanelFactory: " + panelClass + " requires a " + expected + " entity");
     return errorPanel(request.environment, message,
                       "Expected: " + expected + "\nReceived: " + objectTypeName(entity) + "\n\nPlease select a " +
                           expected + " from the tree.");
@@ -233,27 +225,27 @@ std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::s
 
 std::shared_ptr<BasePanel> objectGeneratorList(PanelBuildRequest request) {
     const std::string& type = request.panelType;
-    log("PanelFactory: Creating ObjectGeneratorListPanel, panelTypeName=" + type);
+    LogSink::write("PanelFactory: Creating ObjectGeneratorListPanel, panelTypeName=" + type);
     request.entity = nullptr;
-    if (contains(type, "<Professor>")) {
+    if (text::contains(type, "<Professor>")) {
         request.listKind = "Professor";
         request.configuration = professorConfig();
-    } else if (contains(type, "<Room>")) {
+    } else if (text::contains(type, "<Room>")) {
         request.listKind = "Room";
         request.configuration = roomConfig();
-    } else if (contains(type, "<Course>")) {
+    } else if (text::contains(type, "<Course>")) {
         request.listKind = "Course";
         request.configuration = courseConfig();
-    } else if (contains(type, "<Meeting>")) {
+    } else if (text::contains(type, "<Meeting>")) {
         request.listKind = "Meeting";
         request.configuration = meetingConfig();
-    } else if (contains(type, "<StandBy>")) {
+    } else if (text::contains(type, "<StandBy>")) {
         request.listKind = "StandBy";
         request.configuration = standByConfig();
-    } else if (contains(type, "<StudentGroup>")) {
+    } else if (text::contains(type, "<StudentGroup>")) {
         request.listKind = "StudentGroup";
         request.configuration = studentGroupConfig();
-    } else if (contains(type, "<Lecture>")) {
+    } else if (text::contains(type, "<Lecture>")) {
         request.listKind = "CourseLecture";
         request.configuration = courseLectureConfig();
     } else {
@@ -290,35 +282,35 @@ std::shared_ptr<BasePanel> instantiatePanel(const std::string& type,
         return withList;
     };
 
-    if (contains(type, "ObjectGeneratorList")) return objectGeneratorList(request);
-    if (contains(type, "SummarizableStatisticsPanel")) return build("SummarizableStatisticsPanel", request);
-    if (contains(type, "SchoolStatisticsPanel")) return build("SchoolStatisticsPanel", bare());
-    if (contains(type, "SynchronisationPanel")) return build("SynchronisationPanel", lectureList());
-    if (contains(type, "ItineraryPanel")) return build("ItineraryPanel", lectureList());
-    if (contains(type, "CourseOptionalLecturesPanel")) return build("CourseOptionalLecturesPanel", request);
-    if (contains(type, "CourseOptionsPanel")) return build("CourseOptionsPanel", request);
-    if (contains(type, "ProfessorOptionsPanel")) return build("ProfessorOptionsPanel", request);
-    if (contains(type, "GroupLectureOptionsPanel")) return build("GroupLectureOptionsPanel", request);
-    if (contains(type, "EasyOptionsPanel")) return build("EasyOptionsPanel", request);
-    if (contains(type, "ProfessorProfileManagementPanel") || type == "ProfileManagementPanel") {
+    if (text::contains(type, "ObjectGeneratorList")) return objectGeneratorList(request);
+    if (text::contains(type, "SummarizableStatisticsPanel")) return build("SummarizableStatisticsPanel", request);
+    if (text::contains(type, "SchoolStatisticsPanel")) return build("SchoolStatisticsPanel", bare());
+    if (text::contains(type, "SynchronisationPanel")) return build("SynchronisationPanel", lectureList());
+    if (text::contains(type, "ItineraryPanel")) return build("ItineraryPanel", lectureList());
+    if (text::contains(type, "CourseOptionalLecturesPanel")) return build("CourseOptionalLecturesPanel", request);
+    if (text::contains(type, "CourseOptionsPanel")) return build("CourseOptionsPanel", request);
+    if (text::contains(type, "ProfessorOptionsPanel")) return build("ProfessorOptionsPanel", request);
+    if (text::contains(type, "GroupLectureOptionsPanel")) return build("GroupLectureOptionsPanel", request);
+    if (text::contains(type, "EasyOptionsPanel")) return build("EasyOptionsPanel", request);
+    if (text::contains(type, "ProfessorProfileManagementPanel") || type == "ProfileManagementPanel") {
         auto withMode = bare();
         withMode.mode = "ProfessorProfile";
         return build("ProfileManagementPanel", std::move(withMode));
     }
-    if (contains(type, "LectureProfileManagementPanel")) {
+    if (text::contains(type, "LectureProfileManagementPanel")) {
         auto withMode = bare();
         withMode.mode = "LectureProfile";
         return build("ProfileManagementPanel", std::move(withMode));
     }
-    if (contains(type, "LectureGeneralPanel")) {
+    if (text::contains(type, "LectureGeneralPanel")) {
         if (auto refused = validateInterface(environment, object, "Professable", implements<Professable>(object))) {
             return refused;
         }
-        log("PanelFactory: Creating LectureGeneralPanel for entity: " + object->className());
+        LogSink::write("PanelFactory: Creating LectureGeneralPanel for entity: " + object->className());
         return build("LectureGeneralPanel", request);
     }
     for (const char* configurationPanel : {"CourseLectureConfigurationPanel", "AllGroupsProfessorPanel"}) {
-        if (contains(type, configurationPanel)) {
+        if (text::contains(type, configurationPanel)) {
             if (!isCourseLecture(object)) {
                 throw TypeError(std::string(configurationPanel) + " needs a CourseLecture, not " +
                                 objectTypeName(object));
@@ -326,50 +318,50 @@ std::shared_ptr<BasePanel> instantiatePanel(const std::string& type,
             return build(configurationPanel, request);
         }
     }
-    if (contains(type, "GroupGeneralPanel")) return build("GroupGeneralPanel", request);
-    if (contains(type, "LectureGroupPanel")) return build("LectureGroupPanel", request);
-    if (contains(type, "LectureRelationshipPanel")) return build("LectureRelationshipPanel", request);
+    if (text::contains(type, "GroupGeneralPanel")) return build("GroupGeneralPanel", request);
+    if (text::contains(type, "LectureGroupPanel")) return build("LectureGroupPanel", request);
+    if (text::contains(type, "LectureRelationshipPanel")) return build("LectureRelationshipPanel", request);
     for (const char* bareClass :
          {"SessionRelationsPanel", "FreeFormPanel", "SeminarsCyclesPanel", "TimeCollectionPanel"}) {
-        if (contains(type, bareClass)) return build(bareClass, bare());
+        if (text::contains(type, bareClass)) return build(bareClass, bare());
     }
-    if (contains(type, "MeetingPanel")) return build("MeetingPanel", request);
-    if (contains(type, "RoomSessionSelector")) return build("RoomSessionSelector", request);
+    if (text::contains(type, "MeetingPanel")) return build("MeetingPanel", request);
+    if (text::contains(type, "RoomSessionSelector")) return build("RoomSessionSelector", request);
     for (const char* standBy : {"StandByCandidateSelectPanel", "StandByTimeSlotAssignPanel",
                                 "StandByProfessorAssignPanel", "StandByTimeTablePanel"}) {
-        if (contains(type, standBy)) return build(standBy, bare());
+        if (text::contains(type, standBy)) return build(standBy, bare());
     }
-    if (contains(type, "WishesPanel")) return wishesPanel(request);
-    if (contains(type, "FixSessionsPanel")) {
+    if (text::contains(type, "WishesPanel")) return wishesPanel(request);
+    if (text::contains(type, "FixSessionsPanel")) {
         if (auto refused =
                 validateInterface(environment, object, "PanelSchedulable", implements<PanelSchedulable>(object))) {
             return refused;
         }
         return build("FixSessionsPanel", request);
     }
-    if (contains(type, "RoomSelector")) {
+    if (text::contains(type, "RoomSelector")) {
         if (auto refused = validateInterface(environment, object, "Roomable", implements<Roomable>(object))) {
             return refused;
         }
         return build("RoomSelector", request);
     }
-    if (contains(type, "GroupLectureTabbedView")) {
+    if (text::contains(type, "GroupLectureTabbedView")) {
         return kindPanel<GroupLecture>("GroupLectureTabbedPanel", "GroupLecture",
                                        "Invalid entity for GroupLecture view", request);
     }
-    if (contains(type, "GroupSubLectureTabbedView")) {
+    if (text::contains(type, "GroupSubLectureTabbedView")) {
         return kindPanel<GroupSubLecture>("GroupSubLectureTabbedView", "GroupSubLecture",
                                           "Invalid entity for GroupSubLecture view", request);
     }
-    if (contains(type, "GroupLectureSubLecturesTab")) {
+    if (text::contains(type, "GroupLectureSubLecturesTab")) {
         return kindPanel<GroupMultiLecture>("GroupLectureSubLecturesPanel", "GroupMultiLecture",
                                             "Invalid entity for SubLectures tab", request);
     }
-    if (contains(type, "CourseLectureSubLecturesTab")) {
+    if (text::contains(type, "CourseLectureSubLecturesTab")) {
         return kindPanel<CourseMultiLecture>("CourseLectureSubLecturesPanel", "CourseMultiLecture",
                                              "Invalid entity for SubLectures tab", request);
     }
-    if (contains(type, "GroupSubLecturePanel")) {
+    if (text::contains(type, "GroupSubLecturePanel")) {
         return kindPanel<GroupSubLecture>("GroupSubLecturePanel", "GroupSubLecture",
                                           "Invalid entity for GroupSubLecture panel", request);
     }
@@ -411,11 +403,11 @@ std::shared_ptr<BasePanel> PanelFactory::createPanel(const PanelDescriptor& desc
         const bool sameBus = keptBus == nullptr || keptBus == messageBus.get();
         if (sameDocument && sameBus) {
             cached->accessed = now();
-            log("PanelFactory: Cache hit for " + key);
+            LogSink::write("PanelFactory: Cache hit for " + key);
             return cached->panel;
         }
     }
-    log("PanelFactory: Creating new panel for " + key);
+    LogSink::write("PanelFactory: Creating new panel for " + key);
     auto panel = instantiatePanel(descriptor.panelType(), environment, entity, messageBus);
     addToCache(key, panel);
     return panel;
@@ -424,7 +416,7 @@ std::shared_ptr<BasePanel> PanelFactory::createPanel(const PanelDescriptor& desc
 void PanelFactory::clearCache() {
     const std::size_t count = state().cache.size();
     state().cache.clear();
-    log("PanelFactory: Cleared entire cache (" + std::to_string(count) + " panels)");
+    LogSink::write("PanelFactory: Cleared entire cache (" + std::to_string(count) + " panels)");
 }
 
 void PanelFactory::registerBuilder(const std::string& panelClass, Builder builder) {

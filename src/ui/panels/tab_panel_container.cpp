@@ -13,14 +13,6 @@
 namespace morvalen {
 namespace {
 
-void log(const std::string& line) {
-    LogSink::write(line);
-}
-
-bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string describe(const std::shared_ptr<MVObject>& entity) {
     return entity ? entity->toString() : "null";
 }
@@ -70,7 +62,7 @@ void TabPanelContainer::_handleTreeSelectionMessage(const Message& message) {
     try {
         _handleTreeSelection(TreeSelectionMessage::fromMap(message));
     } catch (const std::exception& error) {
-        log(std::string("Error handling tree selection message: ") + error.what());
+        LogSink::write(std::string("Error handling tree selection message: ") + error.what());
     }
 }
 
@@ -78,7 +70,7 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     if (_disposed) return;
     const auto& entities = message.selectedEntities();
     const auto first = entities->empty() ? nullptr : entities->front();
-    log("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
+    LogSink::write("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
         std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
         (first ? first->className() : std::string("null")) + ")");
     auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
@@ -86,7 +78,7 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     for (const auto& descriptor : descriptors) {
         listed.push_back(descriptor.panelType() + " (" + std::to_string(descriptor.priority()) + ")");
     }
-    log("TabPanelContainer: Panels: " + text::join(listed, ", "));
+    LogSink::write("TabPanelContainer: Panels: " + text::join(listed, ", "));
     _loadPanels(std::move(descriptors), entities, message.nodeType());
 }
 
@@ -159,7 +151,7 @@ TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descr
     try {
         tab.panel = PanelFactory::createPanel(descriptor, _environment, _getEntityForPanel(descriptor), _messageBus);
     } catch (const std::exception& error) {
-        log("TabPanelContainer: Panel " + descriptor.panelType() + " could not be built: " + error.what());
+        LogSink::write("TabPanelContainer: Panel " + descriptor.panelType() + " could not be built: " + error.what());
     }
     if (tab.panel) {
         PanelView view = PanelViews::build(tab.panel);
@@ -196,18 +188,18 @@ void TabPanelContainer::_show(std::unique_ptr<Gtk::Widget> widget) {
 PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descriptor) const {
     const std::string& type = descriptor.panelType();
     PanelEntity entity;
-    if (contains(type, "ObjectGeneratorList")) {
-        log("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
+    if (text::contains(type, "ObjectGeneratorList")) {
+        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
         return entity;
     }
-    if (_selectedEntities->size() > 1 && (contains(type, "SynchronisationPanel") || contains(type, "ItineraryPanel"))) {
-        log("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
+    if (_selectedEntities->size() > 1 && (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
+        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
             std::to_string(_selectedEntities->size()) + " entities");
         entity.list = _selectedEntities;
         return entity;
     }
     if (!_selectedEntities->empty()) entity.object = _selectedEntities->front();
-    log("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
+    LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
     return entity;
 }
 
@@ -225,7 +217,7 @@ void TabPanelContainer::_onTabChanged(int index) {
     if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
     _notifyPanelShowing(index);
     _previousTabIndex = index;
-    log("Tab changed to index " + std::to_string(index));
+    LogSink::write("Tab changed to index " + std::to_string(index));
 }
 
 void TabPanelContainer::_notifyPanelHiding(int index) {
@@ -249,7 +241,7 @@ void TabPanelContainer::_restorePanelState(int index) {
     const auto entityId = _getEntityId();
     const auto found = _stateCache.getState(tab.descriptor.panelType(), entityId);
     if (!found) return;
-    log("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    LogSink::write("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
     if (tab.state) tab.state->restoreState(*found);
 }
 
@@ -259,7 +251,7 @@ void TabPanelContainer::_saveCurrentPanelStates() {
     for (const auto& tab : _tabs) {
         if (!tab.state || !tab.state->mounted()) continue;
         _stateCache.saveState(tab.descriptor.panelType(), entityId, tab.state->captureState());
-        log("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+        LogSink::write("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
     }
 }
 
