@@ -17,6 +17,11 @@ target_link_libraries(timetable_ui PUBLIC ${MV_QRENCODE_LINK_LIBRARIES})
 set_target_properties(timetable_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_precompile_headers(timetable_ui PRIVATE <gtkmm.h> <string> <vector> <memory> <functional>)
 mv_apply_warnings(timetable_ui)
+if(MV_UNITY_UI)
+  # As the core's batches: file-local types in lambdas no longer sit in the main file.
+  set_target_properties(timetable_ui PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(timetable_ui PRIVATE -Wno-subobject-linkage)
+endif()
 
 add_library(timetable_app SHARED ${PROJECT_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(timetable_app PRIVATE timetable_ui)
