@@ -83,7 +83,7 @@ void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
         cache.push_back({key, std::move(panel), now()});
     }
     LogSink::write("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
-        std::to_string(PanelFactory::capacity) + ")");
+                   std::to_string(PanelFactory::capacity) + ")");
 }
 
 std::string objectTypeName(const std::shared_ptr<MVObject>& object) {
@@ -200,10 +200,11 @@ std::shared_ptr<BasePanel> wishesPanel(PanelBuildRequest request) {
                            implements<CourseLecture>(entity) || implements<Meeting>(entity) ||
                            implements<GroupLecture>(entity);
     LogSink::write("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
-        (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
+                   (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
     if (wishable || knownType) {
         if (!knownType)
-            LogSink::write("PanelFactory: " + entity->className() + " is not a known wishing type; accepted as Wishable");
+            LogSink::write("PanelFactory: " + entity->className() +
+                           " is not a known wishing type; accepted as Wishable");
         return build("WishesPanel", std::move(request));
     }
     return errorPanel(request.environment, "Entity does not support wishes", wishesDiagnostics(entity));
@@ -215,7 +216,7 @@ std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::s
                                      const std::string& message, PanelBuildRequest request) {
     const auto& entity = request.entity;
     LogSink::write("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
-        (entity ? std::to_string(entity->id) : "null"));
+                   (entity ? std::to_string(entity->id) : "null"));
     if (implements<Kind>(entity)) return build(panelClass, std::move(request));
     LogSink::write("PanelFactory: " + panelClass + " requires a " + expected + " entity");
     return errorPanel(request.environment, message,

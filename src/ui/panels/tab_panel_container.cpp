@@ -71,8 +71,8 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     const auto& entities = message.selectedEntities();
     const auto first = entities->empty() ? nullptr : entities->front();
     LogSink::write("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
-        std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
-        (first ? first->className() : std::string("null")) + ")");
+                   std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
+                   (first ? first->className() : std::string("null")) + ")");
     auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
     std::vector<std::string> listed;
     for (const auto& descriptor : descriptors) {
@@ -192,9 +192,10 @@ PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descrip
         LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
         return entity;
     }
-    if (_selectedEntities->size() > 1 && (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
+    if (_selectedEntities->size() > 1 &&
+        (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
         LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
-            std::to_string(_selectedEntities->size()) + " entities");
+                       std::to_string(_selectedEntities->size()) + " entities");
         entity.list = _selectedEntities;
         return entity;
     }
