@@ -1,7 +1,7 @@
 #pragma once
 
 // How gtest shows the core's records in a failure message: by their own text form, not as bytes.
-// Include this header in a test that compares or prints these types.
+// core_tests sees this header in every file (its precompiled header), so every file prints them alike.
 
 #include <iosfwd>
 #include <memory>
