@@ -100,7 +100,10 @@ private:
         friend bool operator==(const DayKey&, const DayKey&) = default;
     };
     struct DayKeyHash {
-        std::size_t operator()(const DayKey& k) const noexcept { return std::hash<std::int64_t>{}(k.key * 64 + k.day); }
+        // Unsigned: keys carry kind bits near the top, so a signed product would overflow.
+        std::size_t operator()(const DayKey& k) const noexcept {
+            return static_cast<std::size_t>(k.key) * 64u + static_cast<std::size_t>(k.day);
+        }
     };
     void _indexEntry(const Entry& entry);
     void _unindexEntry(const Entry& entry);
