@@ -1,6 +1,5 @@
 #include "persistence/document_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,6 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -129,19 +131,30 @@ public:
         auto& storage = static_cast<Json::object_t::Container&>(members);
         const std::size_t count = _keys.size() - frame.firstKey;
         storage.reserve(count);
+        // Small objects look for a repeated key among the hashes before; large ones keep an index
+        // of the keys placed, so a document of one huge object costs no more than its size.
+        const bool large = count > 32;
+        std::unordered_map<std::string_view, std::size_t> placed;
+        if (large) placed.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = frame.firstKey + i;
             Json& value = _values[frame.firstValue + i];
-            if (_hashRepeats(frame.firstKey, at)) {
+            std::optional<std::size_t> repeated;
+            if (large) {
+                if (const auto found = placed.find(_keys[at]); found != placed.end()) repeated = found->second;
+            } else if (_hashRepeats(frame.firstKey, at)) {
                 // Earlier keys have moved into the object already: compare with those.
-                const auto kept = std::find_if(storage.begin(), storage.end(),
-                                               [&](const auto& member) { return member.first == _keys[at]; });
-                if (kept != storage.end()) {
-                    kept->second = std::move(value);
-                    continue;
+                for (std::size_t j = 0; j < storage.size() && !repeated; ++j) {
+                    if (storage[j].first == _keys[at]) repeated = j;
                 }
             }
+            if (repeated) {
+                storage[*repeated].second = std::move(value);
+                continue;
+            }
             storage.emplace_back(std::move(_keys[at]), std::move(value));
+            // The object's storage never grows past its reserve, so the key's text stays put.
+            if (large) placed.emplace(storage.back().first, storage.size() - 1);
         }
         _keys.resize(frame.firstKey);
         _hashes.resize(frame.firstKey);
@@ -212,8 +225,8 @@ public:
         : _p(text.data()), _end(text.data() + text.size()), _builder(builder) {}
 
     bool read() {
-        if (_end - _p >= 3 && static_cast<unsigned char>(_p[0]) == 0xEF) return false;
-        std::vector<char> open;  // '{' or '[' per open container
+        if (_p != _end && static_cast<unsigned char>(*_p) == 0xEF) return false;  // a byte-order mark
+        std::vector<char> open;                                                   // '{' or '[' per open container
         for (;;) {
             _skipSpace();
             if (_p == _end) return false;

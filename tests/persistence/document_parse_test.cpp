@@ -70,7 +70,7 @@ std::string typedDumpOf(const nlohmann::ordered_json& value) {
 // The document parser builds its tree its own way; it must be the plain parser's tree, member
 // order, number kinds and repeated keys included, and fail where the plain parser fails.
 TEST(DocumentParseTest, BuildsThePlainParsersTreeAndFailsWhereItFails) {
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         R"({"b": 1, "a": [true, false, null], "c": {}, "d": [], "e": [[], [{}], {"x": []}]})",
         R"({"k": 1, "j": 2, "k": 3, "k": {"n": [1]}, "j": "last"})",
         R"({"a": {"q": 1, "q": 2}, "b": [{"q": 3, "r": 4, "q": 5}]})",
@@ -101,6 +101,10 @@ TEST(DocumentParseTest, BuildsThePlainParsersTreeAndFailsWhereItFails) {
         R"([tru])",
         R"({"a": nul})",
     };
+    // An object large enough to be indexed, with keys repeated early, late and more than once.
+    std::string large = "{";
+    for (int i = 0; i < 60; ++i) large += "\"k" + std::to_string(i % 45) + "\": " + std::to_string(i) + ", ";
+    texts.push_back(large + "\"k3\": \"last\"}");
     for (const auto& text : texts) {
         std::string expected;
         try {
