@@ -473,9 +473,13 @@ void School::_restoreRoomUsers() {
     for (const auto& lecture : lectures) {
         const auto roomIds = lecture->roomIDs();
         if (roomIds.empty()) continue;
-        const std::string lectureId = std::to_string(lecture->id);
-        DeveloperLog::trace("    GroupLecture " + lectureId + " has " + std::to_string(roomIds.size()) +
-                            " room(s): " + joined(roomIds));
+        // The trace lines are built only when someone reads them: this runs for every lecture.
+        const bool tracing = DeveloperLog::enabled();
+        const std::string lectureId = tracing ? std::to_string(lecture->id) : std::string();
+        if (tracing) {
+            DeveloperLog::trace("    GroupLecture " + lectureId + " has " + std::to_string(roomIds.size()) +
+                                " room(s): " + joined(roomIds));
+        }
         for (const auto& roomText : roomIds) {
             const std::int64_t roomId = integerOrZero(roomText);
             std::shared_ptr<RoomInstance> room;
@@ -487,8 +491,10 @@ void School::_restoreRoomUsers() {
             if (room) {
                 room->use(*lecture);
                 ++restored;
-                DeveloperLog::trace("      Restored: Room " + std::to_string(roomId) + " -> Lecture " + lectureId);
-            } else {
+                if (tracing) {
+                    DeveloperLog::trace("      Restored: Room " + std::to_string(roomId) + " -> Lecture " + lectureId);
+                }
+            } else if (tracing) {
                 DeveloperLog::trace("      WARNING: Room " + std::to_string(roomId) + " not found for Lecture " +
                                     lectureId);
             }

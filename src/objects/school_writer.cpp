@@ -1,11 +1,12 @@
 // The school body written straight to text: the keys and order of School::toJson(), without
-// building the whole school's tree first. Sessions, courses (with their lectures and groups) and
-// teachers, the bulk of a document, are written member by member; the other objects through their
-// own small trees, one at a time.
+// building the whole school's tree first. Sessions, courses (with their lectures and groups),
+// teachers and rooms, the bulk of a document, are written member by member; the other objects
+// through their own small trees, one at a time.
 #include <nlohmann/json.hpp>
 
 #include "objects/course.h"
 #include "objects/meeting.h"
+#include "objects/object_writing.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
@@ -69,6 +70,29 @@ void writeBaseMembers(JsonTextWriter& out, const MVObject& object) {
     writeOptionalText(out, "alias", object.getAlias());
     out.key("importParameters");
     MVObject::writeImportParameters(out, object.getImportParameters());
+}
+
+// The keys of Room::toJson(), in its order.
+void writeRoom(JsonTextWriter& out, const Room& room) {
+    const auto* instance = dynamic_cast<const RoomInstance*>(&room);
+    out.beginObject();
+    out.member("id", room.id);
+    out.member("name", room.getName());
+    out.member("numStudents", room.numStudents);
+    out.member("categoryID", instance ? instance->categoryID : std::nullopt);
+    out.member("groupID", instance ? instance->groupID : std::nullopt);
+    out.member("roomType", room.roomType);
+    out.member("active", room.active);
+    out.member("description", room.description);
+    out.member("sessionIDs", room.sessionIDs());
+    out.member("meetingIDs", room.meetingIDs());
+    out.member("userIDs", room.userIDs());
+    out.key("comments");
+    out.beginArray();
+    for (const auto& comment : room.comments) out.json(comment.toJson());
+    out.endArray();
+    writeImportMembers(out, room.imported(), room.additional(), room.getImportParameters());
+    out.endObject();
 }
 
 // The keys of Session::toJson() followed by "type", as the school body stores a session.
@@ -153,7 +177,10 @@ void writeSchoolJson(JsonTextWriter& out, const School& school, bool autolocated
     writeList(out, "professorProfiles", school.professorProfiles());
     writeList(out, "lectureProfiles", school.lectureProfiles());
     writeList(out, "professors", school.professors());
-    writeList(out, "rooms", school.rooms());
+    out.key("rooms");
+    out.beginArray();
+    for (const auto& room : school.rooms()) writeRoom(out, *room);
+    out.endArray();
     writeList(out, "roomCategories", school.roomCategories());
     writeList(out, "meetings", school.meetings());
     writeList(out, "courses", school.courses());

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,7 +32,7 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
     for (const auto& kind : kinds) {
         const auto list = school.find(kind.key);
         if (list == school.end() || !list->is_array()) continue;
-        std::set<std::int64_t> seen;
+        std::unordered_set<std::int64_t> seen;
         for (const auto& element : *list) {
             if (!element.is_object()) continue;
             const auto id = element.find("id");
@@ -56,7 +56,8 @@ SessionSide sideOf(const nlohmann::ordered_json& session) {
         return found != session.end() && !found->is_null();
     };
     const auto type = session.find("type");
-    const std::string kind = type != session.end() && type->is_string() ? type->get<std::string>() : std::string();
+    const std::string_view kind =
+        type != session.end() && type->is_string() ? std::string_view(type->get_ref<const std::string&>()) : "";
     if (kind == "SimpleLectureSession" || kind == "MultiLectureSession") return SessionSide::lecture;
     if (kind == "MeetingSession") return SessionSide::meeting;
     if (kind == "MultiSession") return SessionSide::multi;
@@ -80,9 +81,15 @@ std::string_view describe(SessionSide side) {
     return "a session";
 }
 
+// An integer's text as dump() writes it, without a serializer per call.
+std::string integerText(const nlohmann::ordered_json& value) {
+    return value.is_number_unsigned() ? std::to_string(value.get<std::uint64_t>())
+                                      : std::to_string(value.get<std::int64_t>());
+}
+
 std::optional<std::string> idText(const nlohmann::ordered_json& value) {
     if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return value.dump();
+    if (value.is_number_integer()) return integerText(value);
     return std::nullopt;
 }
 
@@ -90,13 +97,13 @@ std::optional<std::string> idText(const nlohmann::ordered_json& value) {
 // kind: a group lecture naming a meeting's session (or a meeting naming a lecture's) would make the
 // reader hang the session under the wrong owner. Such a document is refused, naming the key and id.
 void refuseSessionsOfAnotherKind(const nlohmann::ordered_json& school) {
-    std::map<std::string, SessionSide> sides;
+    std::unordered_map<std::string, SessionSide> sides;
     if (const auto list = school.find("sessions"); list != school.end() && list->is_array()) {
         for (const auto& session : *list) {
             if (!session.is_object()) continue;
             const auto id = session.find("id");
             if (id == session.end() || !id->is_number_integer()) continue;
-            sides.try_emplace(id->dump(), sideOf(session));
+            sides.try_emplace(integerText(*id), sideOf(session));
         }
     }
     if (sides.empty()) return;

@@ -13,10 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/validation_schools.h"
+#include "objects/comment.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
@@ -120,6 +122,23 @@ TEST(DocumentSavedText, RarelyWrittenKeysOfCoursesLecturesGroupsAndTeachersMatch
     group->feederGroupIds = {3, 4};
     group->getLectures().front()->setImportParameter("professors", "none");
     school->professors().front()->setImportParameter("code", "AC");
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+}
+
+// A room's rarely set keys: its category and group, comments, import marks.
+TEST(DocumentSavedText, RarelyWrittenKeysOfRoomsMatchTheTree) {
+    const auto school = ApplicationFactory::createSchoolFromJson(savedTextDemoBody());
+    ASSERT_GE(school->rooms().size(), 2u);
+    const auto room = school->rooms().front();
+    room->categoryID = "31";
+    room->groupID = "4";
+    room->active = false;
+    room->comments = {Comment("closed", 1, 2), Comment("", 0, 0)};
+    room->setImported(true);
+    room->setAdditional("wing B");
+    room->setImportParameters({{"code", "R1"}, {"code", "again"}});
+    school->rooms().back()->categoryID.reset();
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
     EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
 }
