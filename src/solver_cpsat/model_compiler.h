@@ -172,6 +172,7 @@ private:
     // ---- constraint steps
     void _addResourceConflicts(const Sessions& sessions);
     void _forbidOverlaps(const CompiledSession& a, const CompiledSession& b);
+    void _forbidSameDay(const CompiledSession& a, const CompiledSession& b);
     void _addSameGlDaySpread(const Sessions& sessions, const School& school);
     void _addDiverMatrix(const Sessions& sessions, const School& school);
     void _addRelations(const Sessions& sessions, const School& school);

@@ -48,6 +48,14 @@ void ModelCompiler::_forbidOverlaps(const CompiledSession& a, const CompiledSess
     }
 }
 
+void ModelCompiler::_forbidSameDay(const CompiledSession& a, const CompiledSession& b) {
+    for (std::size_t i = 0; i < a.candidates.size(); ++i) {
+        for (std::size_t j = 0; j < b.candidates.size(); ++j) {
+            if (a.candidates[i].day == b.candidates[j].day) _forbidPair(a.lits[i], b.lits[j]);
+        }
+    }
+}
+
 // Sessions that share a group, a teacher or a held room may not overlap. Per resource and day,
 // every candidate start is a moment: the candidates running at that moment form one at-most-one.
 // Two candidates overlap exactly when the later start lies inside the other, so these sets forbid
@@ -113,31 +121,12 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
         if (list.empty()) order.push_back(id);
         list.push_back(&session);
     }
-    // Per lecture and day, one at-most-one over its sessions' candidates of the day: it forbids
-    // the same pairs as a clause per pair of same-day candidates would (a session's own
-    // candidates are kept apart by its exactly-one anyway), with far fewer constraints.
-    _step = "day spread";
-    struct Day {
-        std::vector<int> lits;
-        const CompiledSession* last = nullptr;
-        bool severalSessions = false;
-    };
-    std::map<int, Day> byDay;
+    _step = "day spread: pairs";
     for (const auto& id : order) {
         _pause();
         const auto& list = byLecture[id];
-        if (list.size() < 2) continue;
-        byDay.clear();
-        for (const auto* session : list) {
-            for (std::size_t i = 0; i < session->candidates.size(); ++i) {
-                auto& day = byDay[session->candidates[i].day];
-                day.lits.push_back(session->lits[i]);
-                day.severalSessions = day.severalSessions || (day.last != nullptr && day.last != session);
-                day.last = session;
-            }
-        }
-        for (const auto& [number, day] : byDay) {
-            if (day.severalSessions) _addAtMostOne(day.lits);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) _forbidSameDay(*list[i], *list[j]);
         }
     }
     _step = "day spread: immovable days";
