@@ -139,7 +139,14 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         lastBusy = busy;
         phase = here;
     };
+    std::jthread releasing;  // joined on every way out
     const auto compile = [&](bool relaxed) -> bool {
+        // As the engine does: the previous model's message is freed on a worker, outside the
+        // compile's stretches.
+        if (model) {
+            releasing = std::jthread([proto = model->protoHandle()]() mutable { proto.reset(); });
+            model.reset();
+        }
         const auto started = Clock::now();
         lastTurn = started;
         lastBusy = threadSeconds();
@@ -188,6 +195,7 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
             answer = solve();
             solveSeconds += secondsSince(started);
         }
+        if (releasing.joinable()) releasing.join();
         const bool solved = answer.status == "OPTIMAL" || answer.status == "FEASIBLE";
         // Reading the answer runs on the event loop's thread, in one piece.
         lastTurn = Clock::now();

@@ -4,8 +4,8 @@
 // solve of a large school takes long enough on its own.
 //
 // Options: --size=small|medium|large|xlarge|huge|demo (repeatable), --groups=N (a generated
-// school of N groups), --documents-only, --seed=N, --log (the solver's lines on standard error), --pauses (every
-// stretch over 50 ms).
+// school of N groups), --documents-only, --seed=N, --attempts=N (the run's attempts, 5 by default), --log (the
+// solver's lines on standard error), --pauses (every stretch over 50 ms).
 //
 // Per school it prints sessions placed / total, wall time, the decomposition's share of it, search
 // nodes, restarts, the longest stretch without a turn of the event loop (the worst pause a user
@@ -52,11 +52,13 @@ void report(const std::string& name, const bench::HeuristicRun& run) {
 int main(int argc, char** argv) {
     bool showLog = false;
     std::uint64_t seed = 0;
+    int attempts = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log") showLog = true;
         if (argument == "--pauses") listPauses = true;
         if (argument.rfind("--seed=", 0) == 0) seed = std::strtoull(argument.c_str() + 7, nullptr, 10);
+        if (argument.rfind("--attempts=", 0) == 0) attempts = std::atoi(argument.c_str() + 11);
     }
     // The solver's debug lines would drown the figures; --log sends them to standard error.
     if (showLog) {
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        report(item.name, bench::runHeuristicPath(item.school, seed));
+        report(item.name, bench::runHeuristicPath(item.school, seed, attempts));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -75,7 +75,7 @@ int sessionsOnTheGrid(const SolvableSessions& lectures) {
 
 }  // namespace
 
-HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64_t seed) {
+HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64_t seed, int attempts) {
     HeuristicRun run;
     const auto started = Clock::now();
     auto lastTurn = started;
@@ -107,6 +107,7 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
 
     SolverRun::Settings settings;
     settings.seed = seed;
+    if (attempts > 0) settings.maxAttempts = attempts;
     SolverRun solverRun(school, settings);
     stretch("collect", [&] { solverRun.collect(); });
     if (solverRun.adapters().empty()) return run;

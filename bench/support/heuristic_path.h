@@ -48,8 +48,9 @@ struct HeuristicRun {
 // decomposed into clusters, solved cluster by cluster on top of the fixed placements, with up to
 // five attempts, keeping the attempt that placed most; then the best schedule is written into the
 // school's sessions (slot, "autolocated" status, chosen room) the way the program applies a run.
-// The run's pauses between clusters cost no time here.
-HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64_t seed = 0);
+// The run's pauses between clusters cost no time here. `attempts` above 0 replaces the run's
+// number of attempts (a quicker look at one school).
+HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64_t seed = 0, int attempts = 0);
 
 // Peak resident memory of this process so far, in MiB.
 long peakMemoryMiB();

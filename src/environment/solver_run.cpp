@@ -279,17 +279,26 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             if (!mayContinue()) co_return std::nullopt;
             // A session without any legal start slot ends its cluster's run at once; it is
             // reported and left out, and the rest of the cluster is placed without it.
+            // Every session found without a start slot goes at once.
             while (!result && !solverOwned->isStopped() && !cancelled() && solverOwned->bestPartialPlaced() == 0 &&
                    solverOwned->deadEndDepth() == 0 && solverOwned->deadEndSession() && cluster.size() > 1) {
-                const auto stuck = solverOwned->deadEndSession();
+                std::set<std::string> stuck;
+                for (const auto& session : solverOwned->sessionsWithoutSlot()) {
+                    if (session) stuck.insert(session->id());
+                }
+                if (stuck.empty()) stuck.insert(solverOwned->deadEndSession()->id());
                 solver::SessionCluster rest = cluster;
                 rest.sessions.clear();
                 for (const auto& session : cluster.sessions) {
-                    if (session && session->id() != stuck->id()) rest.sessions.push_back(session);
+                    if (!session) continue;
+                    if (stuck.count(session->id()) == 0) {
+                        rest.sessions.push_back(session);
+                    } else {
+                        LogSink::write("[SOLVER] " + session->toString() + " has no legal slot — left out of cluster " +
+                                       num(l + 1));
+                    }
                 }
-                if (rest.sessions.size() == cluster.sessions.size()) break;
-                LogSink::write("[SOLVER] " + stuck->toString() + " has no legal slot — left out of cluster " +
-                               num(l + 1));
+                if (rest.sessions.size() == cluster.sessions.size() || rest.sessions.empty()) break;
                 cluster = std::move(rest);
                 outcome.nodes += solverOwned->lastRunStats().nodes;
                 solverOwned = makeSolver(cluster);

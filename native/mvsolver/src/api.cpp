@@ -8,9 +8,11 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "model.h"
@@ -100,6 +102,21 @@ double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The solver, its clauses and the parsed model are freed on a thread of their own once the answer
+// is out: at millions of clauses that takes a good part of a second, which the caller's time
+// limit does not leave.
+void releaseLater(std::shared_ptr<void> remains, std::shared_ptr<Model> parsed) {
+    if (!remains && !parsed) return;
+    try {
+        std::thread([remains = std::move(remains), parsed = std::move(parsed)]() mutable {
+            remains.reset();
+            parsed.reset();
+        }).detach();
+    } catch (...) {
+        // No thread: the closure, and with it the captures, is freed here.
+    }
+}
+
 const std::string& versionText() {
     static const std::string text = std::string("mvsolver 1.0.0 (CaDiCaL ") + CaDiCaL::Solver::version() + ")";
     return text;
@@ -130,19 +147,35 @@ uint8_t* mvsolver_solve(const uint8_t* model, intptr_t modelLength, double timeL
         } leave{solveId, control};
 
         wire::CpSolverResponse response;
-        Model parsed;
+        auto parsed = std::make_shared<Model>();
+        std::shared_ptr<void> remains;
         std::string invalid;
+        const auto deadline = deadlineOf(start, timeLimitSeconds);
+        const std::function<bool()> stop = [&control, deadline] {
+            return control->cancelled.load(std::memory_order_relaxed) || std::chrono::steady_clock::now() >= deadline;
+        };
         if (modelLength < 0 || (model == nullptr && modelLength > 0)) {
             invalid = "no model bytes";
         } else {
-            invalid = readModel(model, static_cast<size_t>(modelLength), parsed);
+            invalid = readModel(model, static_cast<size_t>(modelLength), *parsed, stop);
         }
         std::string log = versionText() + "\n";
-        if (!invalid.empty()) {
+        {
+            char line[64];
+            std::snprintf(line, sizeof line, "Model read in %.3fs\n", since(start));
+            log += line;
+        }
+        if (invalid == kReadingStopped) {
+            response.set_status(wire::UNKNOWN);
+            char line[96];
+            std::snprintf(line, sizeof line, "Stopped while reading the model after %.3fs\n", since(start));
+            log += line;
+        } else if (!invalid.empty()) {
             response.set_status(wire::MODEL_INVALID);
             log += "Invalid model: " + invalid + "\n";
         } else {
-            Outcome outcome = solveModel(parsed, timeLimitSeconds, control->cancelled, start);
+            Outcome outcome = solveModel(*parsed, timeLimitSeconds, control->cancelled, start);
+            remains = std::move(outcome.remains);
             response.set_status(static_cast<wire::CpSolverStatus>(outcome.status));
             for (int64_t v : outcome.solution) response.add_solution(v);
             response.set_objective_value(outcome.objectiveValue);
@@ -163,7 +196,9 @@ uint8_t* mvsolver_solve(const uint8_t* model, intptr_t modelLength, double timeL
         response.set_solve_log(log);
         response.set_wall_time(since(start));
         response.set_user_time(threadCpuSeconds() - cpuStart);
-        return serialize(response, responseLength);
+        uint8_t* answer = serialize(response, responseLength);
+        releaseLater(std::move(remains), std::move(parsed));
+        return answer;
     } catch (const std::exception& e) {
         try {
             wire::CpSolverResponse response;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/unknown_field_set.h>
 
 #include "mvsolver_wire.pb.h"
@@ -127,10 +128,16 @@ bool domainContains(const Domain& domain, __int128 value) {
     return false;
 }
 
-std::string readModel(const uint8_t* data, size_t size, Model& model) {
-    wire::CpModelProto proto;
+std::string readModel(const uint8_t* data, size_t size, Model& model, const std::function<bool()>& stop) {
+    // On an arena: a model of millions of small messages is parsed and freed in large blocks.
+    google::protobuf::Arena arena;
+    wire::CpModelProto& proto = *google::protobuf::Arena::CreateMessage<wire::CpModelProto>(&arena);
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return "model too large";
     if (!proto.ParseFromArray(data, static_cast<int>(size))) return "model bytes do not parse";
+    // Reading a model of millions of constraints takes seconds on a busy machine: the limit
+    // covers it too.
+    const auto stopped = [&stop](int step) { return (step & 1023) == 0 && stop && stop(); };
+    if (stopped(0)) return kReadingStopped;
     // Assumptions and a floating-point objective change the meaning of the model.
     for (int i = 0; i < unknownFields(proto).field_count(); ++i) {
         int number = unknownFields(proto).field(i).number();
@@ -142,6 +149,7 @@ std::string readModel(const uint8_t* data, size_t size, Model& model) {
     size_t totalValues = 0;
     model.values.reserve(proto.variables_size());
     for (int v = 0; v < proto.variables_size(); ++v) {
+        if (stopped(v)) return kReadingStopped;
         Domain dom;
         std::string err = readVariableDomain(proto.variables(v).domain(), dom);
         if (!err.empty()) return err + " of variable " + std::to_string(v);
@@ -163,6 +171,7 @@ std::string readModel(const uint8_t* data, size_t size, Model& model) {
     Reader reader(model);
     model.constraints.reserve(proto.constraints_size());
     for (int c = 0; c < proto.constraints_size(); ++c) {
+        if (stopped(c)) return kReadingStopped;
         const wire::ConstraintProto& in = proto.constraints(c);
         if (unknownFields(in).field_count() > 0) {
             return "unsupported constraint kind (field " + std::to_string(unknownFields(in).field(0).number()) +

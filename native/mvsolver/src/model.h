@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,13 @@ struct Model {
     std::vector<std::pair<int, int64_t>> hint;
 };
 
-// Reads and validates a serialized model. Returns "" on success, otherwise why it is invalid.
-std::string readModel(const uint8_t* data, size_t size, Model& model);
+// What readModel answers when `stop` ended the reading (cancel or the time limit).
+inline constexpr const char* kReadingStopped = "stopped while reading";
+
+// Reads and validates a serialized model. Returns "" on success, kReadingStopped when `stop`
+// answered true (asked once the bytes are parsed and every thousand constraints), otherwise why
+// the model is invalid.
+std::string readModel(const uint8_t* data, size_t size, Model& model, const std::function<bool()>& stop = {});
 
 inline int refVar(int ref) {
     return ref >= 0 ? ref : -ref - 1;

@@ -41,20 +41,34 @@ std::string text128(__int128 v) {
 
 }  // namespace
 
+Clock::time_point deadlineOf(Clock::time_point start, double timeLimitSeconds) {
+    // A time limit that is not a number or not positive leaves no time; infinity means none.
+    if (!(timeLimitSeconds > 0)) return start;
+    if (timeLimitSeconds >= 1e9) return Clock::time_point::max();
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeLimitSeconds));
+}
+
 Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomic<bool>& cancelled,
                    Clock::time_point start, const BackendFactory& backend) {
     Outcome out;
-    // A time limit that is not a number or not positive leaves no time; infinity means none.
-    Clock::time_point deadline = Clock::time_point::max();
-    if (!(timeLimitSeconds > 0)) {
-        deadline = start;
-    } else if (timeLimitSeconds < 1e9) {
-        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeLimitSeconds));
-    }
+    const Clock::time_point deadline = deadlineOf(start, timeLimitSeconds);
     auto shouldStop = [&]() { return cancelled.load(std::memory_order_relaxed) || Clock::now() >= deadline; };
 
-    auto sat = backend(shouldStop);
-    Encoder enc(*sat, model);
+    // Owned by the outcome, so the caller decides when they are freed.
+    struct Remains {
+        std::unique_ptr<SatBackend> sat;
+        std::unique_ptr<Encoder> encoder;
+        ~Remains() {
+            encoder.reset();
+            sat.reset();
+        }
+    };
+    auto remains = std::make_shared<Remains>();
+    out.remains = remains;
+    remains->sat = backend(shouldStop);
+    SatBackend* const sat = remains->sat.get();
+    remains->encoder = std::make_unique<Encoder>(*sat, model);
+    Encoder& enc = *remains->encoder;
     out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
                       model.constraints.size(), model.hasObjective ? ", minimising" : "");
 
@@ -246,7 +260,13 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
                 sat->preferPhase(best[v] >= vals[k + 1] ? lit : -lit);
             }
         }
-        enc.boundObjective(objective, termSum - 1);
+        try {
+            enc.boundObjective(objective, termSum - 1);
+        } catch (const EncodingStopped&) {
+            // The limit fell inside the bound's encoding: the best solution stands.
+            out.log += format("Stopped while bounding the objective after %.3fs\n", seconds(start));
+            break;
+        }
     }
 
     out.conflicts = sat->conflicts();

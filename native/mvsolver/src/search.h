@@ -29,7 +29,14 @@ struct Outcome {
     int64_t solutions = 0;
     double firstSolutionSeconds = -1;  // since the call began; -1 without a solution
     std::string log;
+    // What the solve built (the SAT solver with its clauses, the encoding): freeing millions of
+    // clauses takes a good part of a second, so the caller may do it after handing out the answer.
+    std::shared_ptr<void> remains;
 };
+
+// The moment a solve started at `start` with this limit must end: none for a limit of 10^9 s or
+// more, `start` itself for one that is not a positive number.
+std::chrono::steady_clock::time_point deadlineOf(std::chrono::steady_clock::time_point start, double timeLimitSeconds);
 
 using BackendFactory = std::function<std::unique_ptr<SatBackend>(std::function<bool()> shouldStop)>;
 

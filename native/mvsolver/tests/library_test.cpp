@@ -17,7 +17,7 @@ TEST(MvsolverLibrary, LoadsThroughItsFourSymbolsAndNamesItsSolver) {
     EXPECT_EQ(lib.version().rfind("mvsolver ", 0), 0u) << lib.version();
     EXPECT_NE(lib.version().find("CaDiCaL"), std::string::npos);
     // Nothing but the four functions is visible from outside.
-    EXPECT_EQ(dlsym(lib.handle(), "_ZN8mvsolver9readModelEPKhmRNS_5ModelE"), nullptr);
+    EXPECT_EQ(dlsym(lib.handle(), "_ZN8mvsolver9readModelB5cxx11EPKhmRNS_5ModelERKSt8functionIFbvEE"), nullptr);
     EXPECT_EQ(dlsym(lib.handle(), "_ZN7CaDiCaL6Solver7versionEv"), nullptr);
 }
 

@@ -71,6 +71,8 @@ TEST(MvsolverLimits, CancelBeforeTheSolveIsRememberedForThatIdOnly) {
     sat::CpModelProto hard = pigeonholes(20, true);
     sat::CpSolverResponse r = lib.solve(hard, 600, 777);
     EXPECT_EQ(r.status(), sat::UNKNOWN);
+    // It reached the solve while the model was still being read: nothing was encoded.
+    EXPECT_NE(r.solve_log().find("Stopped while reading the model"), std::string::npos) << r.solve_log();
     // The remembered cancel was used up.
     EXPECT_EQ(lib.solve(easy, 600, 777).status(), sat::OPTIMAL);
 }

@@ -255,6 +255,9 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(con
                                                                              const School& school) {
     (void)school;
     Domains domains(sessions.size());
+    // Every session without a start slot is found in one pass, so the caller can leave them all
+    // out at once instead of solving the cluster again for each.
+    _withoutSlot.clear();
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         // Every start slot of every session goes through the full test: on a large cluster the
         // event loop gets a turn every few sessions.
@@ -267,10 +270,11 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_buildDomains(con
         if (domain.empty()) {
             log("[BT] Session " + std::to_string(i) + " (" + sessions[i]->toString() +
                 ") has empty initial domain — cluster unsolvable");
-            _noteBest(schedule, 0, sessions[i]);
-            return std::nullopt;
+            if (_withoutSlot.empty()) _noteBest(schedule, 0, sessions[i]);
+            _withoutSlot.push_back(sessions[i]);
         }
     }
+    if (!_withoutSlot.empty()) return std::nullopt;
     return domains;
 }
 
@@ -437,6 +441,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _bestPending = -1;
     _deadEndSession = nullptr;
     _deadEndDepth = -1;
+    _withoutSlot.clear();
     _wipedOutPeer = -1;
     _shouldCancel = std::move(shouldCancel);
     _onProgress = std::move(onProgress);

@@ -74,6 +74,9 @@ public:
     int deadEndDepth() const { return _deadEndDepth; }
     // "<session text> at depth <d>", or the empty text when there is no dead end.
     std::string deadEndDescription() const;
+    // The cluster sessions the last run found without any start slot against the schedule it
+    // started from (the run then ended before any search), in cluster order.
+    const SessionList& sessionsWithoutSlot() const { return _withoutSlot; }
 
     const RunStats& lastRunStats() const { return _stats; }
     bool isStopped() const { return _stopped; }
@@ -213,6 +216,7 @@ protected:
     int _bestPending = -1;
     SessionPtr _deadEndSession;
     int _deadEndDepth = -1;
+    SessionList _withoutSlot;
     int _wipedOutPeer = -1;
     int _greedyAttempts = 50;
     int _nodes = 0;

@@ -108,7 +108,7 @@ void BacktrackingSolver::_buildPartnerTables() {
     for (std::size_t i = 0; i < n; ++i) {
         const int index = static_cast<int>(i);
         if (lectureKey[i]) byKey[0][*lectureKey[i]].push_back(index);
-        if (_rooms[i]) byKey[1][_rooms[i]->id].push_back(index);
+        if (const auto& room = _heldRoom(_rooms[i])) byKey[1][room->id].push_back(index);
         for (const auto id : professors[i]) byKey[2][id].push_back(index);
         for (const auto id : groups[i]) byKey[3][id].push_back(index);
     }
@@ -127,7 +127,7 @@ void BacktrackingSolver::_buildPartnerTables() {
             }
         };
         if (lectureKey[i]) gather(byKey[0][*lectureKey[i]]);
-        if (_rooms[i]) gather(byKey[1][_rooms[i]->id]);
+        if (const auto& room = _heldRoom(_rooms[i])) gather(byKey[1][room->id]);
         for (const auto id : professors[i]) gather(byKey[2][id]);
         for (const auto id : groups[i]) gather(byKey[3][id]);
         std::sort(partners.begin(), partners.end());

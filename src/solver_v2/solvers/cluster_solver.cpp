@@ -368,8 +368,14 @@ SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const Scho
 
 // ---- Conflicts ----
 
+const std::shared_ptr<RoomInstance>& ClusterSolver::_heldRoom(const std::shared_ptr<RoomInstance>& room) {
+    static const std::shared_ptr<RoomInstance> none;
+    return room && !room->isSentinel() ? room : none;
+}
+
 bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
-                                    const std::shared_ptr<RoomInstance>& room, const School& school) {
+                                    const std::shared_ptr<RoomInstance>& givenRoom, const School& school) {
+    const auto& room = _heldRoom(givenRoom);
     const auto span = spanOf(session, slot, school).value_or(slot);
     const Facts* own = _factsOf(session);
     if (own && !own->valid) own = nullptr;

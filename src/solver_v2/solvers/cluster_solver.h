@@ -102,6 +102,10 @@ protected:
     // one walk per id.
     void _resolveSessions(const std::vector<std::string>& ids, const School& school);
 
+    // The room a session holds: the "Any Room" placeholder (every negative id) is no room, so
+    // two sessions standing "in" it never collide, as validation and the CP-SAT model read it.
+    static const std::shared_ptr<RoomInstance>& _heldRoom(const std::shared_ptr<RoomInstance>& room);
+
     // ---- Hard tests ----
     bool _checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                          const std::shared_ptr<RoomInstance>& room, const School& school);

@@ -87,8 +87,9 @@ int ClusterSolver::getProfilePenalty(const Session& session, const TimeSlot& slo
 
 std::optional<SessionList> ClusterSolver::collidersAt(const Session& session, const TimeSlot& slot,
                                                       const Schedule& schedule,
-                                                      const std::shared_ptr<RoomInstance>& room,
+                                                      const std::shared_ptr<RoomInstance>& givenRoom,
                                                       const std::set<std::string>& movableIds, const School& school) {
+    const auto& room = _heldRoom(givenRoom);
     const auto span = spanOf(session, slot, school).value_or(slot);
     const auto ownId = session.id();
     SessionList colliders;

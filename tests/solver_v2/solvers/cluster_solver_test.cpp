@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
 #include "solver_v2/solvers/cluster_solver_fixture.h"
 #include "utils/log_sink.h"
 
@@ -96,6 +97,16 @@ TEST(ClusterSolverConflicts, TeachersGroupsRoomsAndUnknownSessions) {
     // A placed id the school does not know never conflicts.
     board.schedule.assign("999", TimeSlot(2, 480, 60));
     EXPECT_TRUE(board.fits(7, 2, 0));
+
+    // The "Any Room" placeholder is no room: sessions standing "in" it never collide through it
+    // (a school whose lectures list only the placeholder was placed one session per slot).
+    const auto anyRoom = RoomInstance::any();
+    board.place(6, 3, 0, anyRoom);
+    EXPECT_TRUE(board.fits(1, board.at(3, 0), anyRoom));
+    const auto colliders =
+        board.solver.collidersAt(*board.session(1), board.at(3, 0), board.schedule, anyRoom, {"6"}, *board.school);
+    ASSERT_TRUE(colliders.has_value());
+    EXPECT_TRUE(colliders->empty());
 }
 
 TEST(ClusterSolverConflicts, AMultiSlotSessionBlocksItsWholeSpan) {
