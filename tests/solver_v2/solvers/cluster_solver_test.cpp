@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/relations/lecture_relation.h"
-#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "support/cluster_solver_fixture.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
