@@ -75,9 +75,9 @@ public:
     Task<void> signOut() override;
 
     // The services themselves, for the screens (null before createAccountServices).
-    AuthState* authState() { return _auth.get(); }
-    LocalizationService* localization() { return _language.get(); }
-    SessionManager* sessionManager() { return _session.get(); }
+    AuthState* authState() noexcept { return _auth.get(); }
+    LocalizationService* localization() noexcept { return _language.get(); }
+    SessionManager* sessionManager() noexcept { return _session.get(); }
     HttpClient& transport() { return *_platform.transport; }
     KeyValueStore& preferences();
     GoogleIdTokenSource* googleSignIn() { return _platform.googleSignIn; }

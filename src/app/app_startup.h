@@ -54,7 +54,7 @@ public:
     Task<void> run();
 
     // Whether the guarded service start-up threw and the reduced set took its place.
-    bool usedReducedSet() const { return _usedReducedSet; }
+    bool usedReducedSet() const noexcept { return _usedReducedSet; }
     // When the splash went on screen (monotonic).
     std::optional<Clock::Duration> splashShownAt() const { return _splashShownAt; }
 

@@ -46,7 +46,7 @@ public:
     ~CappedZipReader();
 
     // Entry names in the archive's directory order.
-    const std::vector<std::string>& names() const { return _names; }
+    const std::vector<std::string>& names() const noexcept { return _names; }
     // The unpacked bytes of entry `index`; ZipCapError beyond a cap, ZipReadError when damaged.
     std::string read(std::size_t index);
 

@@ -248,11 +248,7 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
     auto collection = timeCollectionOf(*session);
     if (!collection) collection = _board.timeCollection();
     if (!collection) return false;
-    std::shared_ptr<MVObject> lecture;
-    try {
-        lecture = session->getParentLecture();
-    } catch (const std::exception&) {
-    }
+    std::shared_ptr<MVObject> lecture = session->getParentLecture();
     if (!lecture) lecture = _board.selectedSource();
     const auto& school = _board.environment().school();
 

@@ -67,7 +67,7 @@ public:
     void update(std::shared_ptr<MVObject> entity);
     // Left the screen: stops every listener; records that still arrive are dropped.
     void dispose();
-    bool mounted() const { return _mounted; }
+    bool mounted() const noexcept { return _mounted; }
 
     // ---- Data ----
 
@@ -193,19 +193,19 @@ public:
     // ---- State ----
 
     DataEnvironment& environment() const { return _environment; }
-    const std::shared_ptr<MVObject>& entity() const { return _entity; }
+    const std::shared_ptr<MVObject>& entity() const noexcept { return _entity; }
     VirtualSessionStore& store() const;
 
     const std::map<std::int64_t, std::shared_ptr<GroupMultiLecture>>& multiLectureBySessionId() const {
         return _multiLectureBySessionId;
     }
-    const std::vector<std::shared_ptr<Session>>& allSessions() const { return _allSessions; }
-    const std::vector<std::shared_ptr<Session>>& placedSessions() const { return _placedSessions; }
-    const std::vector<std::shared_ptr<MVObject>>& sources() const { return _sources; }
-    const std::shared_ptr<MVObject>& selectedSource() const { return _selectedSource; }
+    const std::vector<std::shared_ptr<Session>>& allSessions() const noexcept { return _allSessions; }
+    const std::vector<std::shared_ptr<Session>>& placedSessions() const noexcept { return _placedSessions; }
+    const std::vector<std::shared_ptr<MVObject>>& sources() const noexcept { return _sources; }
+    const std::shared_ptr<MVObject>& selectedSource() const noexcept { return _selectedSource; }
     void setSelectedSource(std::shared_ptr<MVObject> source) { _selectedSource = std::move(source); }
-    const std::vector<std::shared_ptr<Session>>& unplacedSessions() const { return _unplacedSessions; }
-    const std::shared_ptr<TimeCollection>& timeCollection() const { return _timeCollection; }
+    const std::vector<std::shared_ptr<Session>>& unplacedSessions() const noexcept { return _unplacedSessions; }
+    const std::shared_ptr<TimeCollection>& timeCollection() const noexcept { return _timeCollection; }
 
     std::map<std::string, std::vector<std::int64_t>>& zOrderByOverlapKey() { return _zOrderByOverlapKey; }
     std::chrono::system_clock::time_point lastTapTime = {};

@@ -34,7 +34,7 @@ public:
     // Without a candidate every cell accepts nothing and shows nothing.
     DropVerdicts(const BoardModel& board, std::shared_ptr<Session> candidate);
 
-    const std::shared_ptr<Session>& candidate() const { return _candidate; }
+    const std::shared_ptr<Session>& candidate() const noexcept { return _candidate; }
     // Slots of the day in the board's collection, else the school's; 20 without either.
     int daySlotCount(int day) const;
     bool isReserved(int day, int slot) const;

@@ -184,12 +184,8 @@ std::vector<std::shared_ptr<Session>> BoardModel::getAllSessionsForEntity() {
 }
 
 bool BoardModel::isOwnedBy(const Session& session, std::int64_t groupLectureId) {
-    try {
-        const auto parent = session.getParentLecture();
-        return !parent || parent->id == groupLectureId;
-    } catch (const std::exception&) {
-        return true;
-    }
+    const auto parent = session.getParentLecture();
+    return !parent || parent->id == groupLectureId;
 }
 
 bool BoardModel::belongsToGroupLecture(const Session& session, std::int64_t groupLectureId) {
@@ -282,11 +278,8 @@ std::vector<std::shared_ptr<Session>> BoardModel::generateVirtualSessions(
         const std::string sourceId = std::to_string(source->id);
         real = 0;
         for (const auto& session : _allSessions) {
-            try {
-                const auto parent = session->getParentLecture();
-                if (parent && std::to_string(parent->id) == sourceId) ++real;
-            } catch (const std::exception&) {
-            }
+            const auto parent = session->getParentLecture();
+            if (parent && std::to_string(parent->id) == sourceId) ++real;
         }
     }
     const std::int64_t count = std::clamp<std::int64_t>(needed - real, 0, maxVirtualSessions);

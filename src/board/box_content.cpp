@@ -209,11 +209,7 @@ std::string multiSessionTooltip(const std::vector<std::shared_ptr<Session>>& chi
         if (!child) continue;
         if (!first) lines.emplace_back();
         first = false;
-        std::shared_ptr<MVObject> parent;
-        try {
-            parent = child->getParentLecture();
-        } catch (const std::exception&) {
-        }
+        const std::shared_ptr<MVObject> parent = child->getParentLecture();
         std::string name = parent ? parentName(*parent) : std::string();
         lines.push_back(name.empty() ? "Session " + std::to_string(child->id) : name);
         auto* lecture = dynamic_cast<GroupLecture*>(parent.get());
@@ -333,11 +329,7 @@ SessionDetailsContent sessionDetails(const BoardModel& board, const std::shared_
 
 MultiSessionChildRow multiSessionChildRow(const Session& child) {
     MultiSessionChildRow row;
-    std::shared_ptr<MVObject> parent;
-    try {
-        parent = child.getParentLecture();
-    } catch (const std::exception&) {
-    }
+    const std::shared_ptr<MVObject> parent = child.getParentLecture();
     if (!parent) return row;
     row.name = parentName(*parent);
     auto* lecture = dynamic_cast<GroupLecture*>(parent.get());

@@ -42,7 +42,7 @@ public:
 
     // True when a collapse should be scheduled now; marks it scheduled.
     bool scheduleIfNeeded(CanvasSize available, std::size_t windowCount);
-    bool isCollapsing() const { return _collapsing; }
+    bool isCollapsing() const noexcept { return _collapsing; }
     // The collapse; the "Views Reduced" dialog goes to the context while it is shown. The
     // shared owner keeps the flag alive while the flow waits.
     static Task<void> run(std::shared_ptr<ViewCollapse> self, GUIEnvironment& gui, ScreenContext* context);

@@ -33,7 +33,7 @@ public:
     std::vector<std::string> windowZOrder() const { return _zOrder; }
     // Window ids in the order they were placed.
     std::vector<std::string> windowIds() const;
-    const CanvasSize& canvasSize() const { return _canvasSize; }
+    const CanvasSize& canvasSize() const noexcept { return _canvasSize; }
     bool hasValidCanvasSize() const { return _canvasSize.width > 0 && _canvasSize.height > 0; }
     bool isCompact() const { return hasValidCanvasSize() && (_canvasSize.width < 1000 || _canvasSize.height < 700); }
     void setCanvasSize(CanvasSize size);
@@ -54,8 +54,8 @@ public:
     static constexpr double minWindowWidth = 200;
     static constexpr double minWindowHeight = 150;
 
-    const std::optional<std::string>& draggingWindowId() const { return _draggingWindowId; }
-    const std::optional<std::string>& resizingWindowId() const { return _resizingWindowId; }
+    const std::optional<std::string>& draggingWindowId() const noexcept { return _draggingWindowId; }
+    const std::optional<std::string>& resizingWindowId() const noexcept { return _resizingWindowId; }
 
 protected:
     // Drag and resize state, filled by the drag and resize gestures of the canvas.

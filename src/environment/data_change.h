@@ -30,15 +30,15 @@ public:
                const Clock& clock = systemClock());
 
     // Decimal milliseconds since the epoch at creation; records of one millisecond share it.
-    const std::string& id() const { return _id; }
+    const std::string& id() const noexcept { return _id; }
     Clock::WallTime timestamp() const { return _timestamp; }
-    ChangeType changeType() const { return _changeType; }
-    const std::string& entityType() const { return _entityType; }
-    const std::optional<std::string>& entityId() const { return _entityId; }
-    const OwnedJson& oldValue() const { return _oldValue; }
+    ChangeType changeType() const noexcept { return _changeType; }
+    const std::string& entityType() const noexcept { return _entityType; }
+    const std::optional<std::string>& entityId() const noexcept { return _entityId; }
+    const OwnedJson& oldValue() const noexcept { return _oldValue; }
     // A JSON object when present.
-    const OwnedJson& newValue() const { return _newValue; }
-    const std::optional<std::string>& description() const { return _description; }
+    const OwnedJson& newValue() const noexcept { return _newValue; }
+    const std::optional<std::string>& description() const noexcept { return _description; }
 
     // "id", "timestamp", "changeType", "entityType", "entityId", "oldValue", "newValue",
     // "description"; absent values as null.

@@ -70,15 +70,15 @@ public:
     // ---- The document ----
 
     // Fixed for the object's whole life (Save As builds a new data environment).
-    const std::string& filePath() const { return _filePath; }
-    const DocumentMetadata& metadata() const { return _metadata; }
+    const std::string& filePath() const noexcept { return _filePath; }
+    const DocumentMetadata& metadata() const noexcept { return _metadata; }
     DocumentMetadata& metadata() { return _metadata; }
-    const std::shared_ptr<School>& school() const { return _school; }
-    bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
-    bool isLoading() const { return _isLoading; }
-    bool isSaving() const { return _isSaving; }
+    const std::shared_ptr<School>& school() const noexcept { return _school; }
+    bool hasUnsavedChanges() const noexcept { return _hasUnsavedChanges; }
+    bool isLoading() const noexcept { return _isLoading; }
+    bool isSaving() const noexcept { return _isSaving; }
     // Every broadcast record, oldest first (memory only).
-    const std::vector<DataChange>& changeHistory() const { return _changeHistory; }
+    const std::vector<DataChange>& changeHistory() const noexcept { return _changeHistory; }
     // A copy of the problem list: later changes of the list do not show in it.
     std::vector<TimetableProblem> problems() const;
     // Appends one problem and notifies nobody (the operation that caused it notifies).
@@ -89,9 +89,9 @@ public:
     ChangeStream& changes() { return _changes; }
     // The timetable boards' virtual-session positions and statuses for this document.
     VirtualSessionStore& virtualSessions() { return _virtualSessions; }
-    bool isDisposed() const { return _disposed; }
+    bool isDisposed() const noexcept { return _disposed; }
 
-    const std::set<std::string>& registeredWindowIds() const { return _registeredWindowIds; }
+    const std::set<std::string>& registeredWindowIds() const noexcept { return _registeredWindowIds; }
     // Both notify, also when the set did not change.
     void registerWindow(const std::string& windowId);
     void unregisterWindow(const std::string& windowId);
@@ -108,7 +108,7 @@ public:
     void markAsChanged();
     // Counts every markAsChanged: a save clears the unsaved flag only when it did not move
     // while the file was being written.
-    std::uint64_t changeCount() const { return _changeCount; }
+    std::uint64_t changeCount() const noexcept { return _changeCount; }
 
     // {"school", "metadata", "problems"}.
     nlohmann::ordered_json exportToJson() const;
@@ -194,12 +194,12 @@ public:
     // Before the document is closed: stops a running solve and completes once it has ended, so
     // the run never writes into a closed document. Completes at once when no run is going.
     Task<void> stopSolverRun();
-    bool isSolving() const { return _isSolving; }
-    double solverProgress() const { return _solverProgress; }
-    const std::string& solverStatus() const { return _solverStatus; }
+    bool isSolving() const noexcept { return _isSolving; }
+    double solverProgress() const noexcept { return _solverProgress; }
+    const std::string& solverStatus() const noexcept { return _solverStatus; }
     // The progress alone, for the progress bar.
     ValueNotifier<double>& solverProgressNotifier() { return _solverProgressNotifier; }
-    const std::optional<SolveStats>& lastSolveStats() const { return _lastSolveStats; }
+    const std::optional<SolveStats>& lastSolveStats() const noexcept { return _lastSolveStats; }
     // The placements the last run moved or removed.
     std::vector<MovedPlacement> solverMovedWished() const;
     // Called by the heuristic solver at its fixed yield points; the app's hook runs pending events.
@@ -213,9 +213,9 @@ public:
 
     ValidationEngine& validationEngine() { return *_validationEngine; }
     // A Check command is running.
-    bool isValidating() const { return _isValidating; }
+    bool isValidating() const noexcept { return _isValidating; }
     // A check has been started at least once; never cleared.
-    bool hasValidated() const { return _hasValidated; }
+    bool hasValidated() const noexcept { return _hasValidated; }
     bool isAutoValidationRunning() const { return _autoValidationTimer.has_value(); }
     // When the periodic re-check was last started or last ticked; none while it is off.
     std::optional<WallTime> autoValidationStartedAt() const { return _autoValidationStartedAt; }

@@ -31,16 +31,16 @@ public:
     DocumentWindow(const DocumentWindow&) = delete;
     DocumentWindow& operator=(const DocumentWindow&) = delete;
 
-    const std::string& id() const { return _id; }
-    const std::shared_ptr<DataEnvironment>& dataEnvironment() const { return _environment; }
-    WindowType windowType() const { return _windowType; }
-    const OwnedJson& configuration() const { return _configuration; }
-    const OwnedJson& viewState() const { return _viewState; }
-    bool isActive() const { return _isActive; }
+    const std::string& id() const noexcept { return _id; }
+    const std::shared_ptr<DataEnvironment>& dataEnvironment() const noexcept { return _environment; }
+    WindowType windowType() const noexcept { return _windowType; }
+    const OwnedJson& configuration() const noexcept { return _configuration; }
+    const OwnedJson& viewState() const noexcept { return _viewState; }
+    bool isActive() const noexcept { return _isActive; }
     void setActive(bool active);
 
-    const std::optional<std::string>& selectedEntityType() const { return _selectedEntityType; }
-    const std::vector<std::shared_ptr<MVObject>>& selectedEntities() const { return _selectedEntities; }
+    const std::optional<std::string>& selectedEntityType() const noexcept { return _selectedEntityType; }
+    const std::vector<std::shared_ptr<MVObject>>& selectedEntities() const noexcept { return _selectedEntities; }
     // action 1 replaces, 2 adds, 3 removes; a non-empty multiSelected list decides first.
     void setSelection(
         const std::optional<std::string>& entityType, const std::shared_ptr<MVObject>& entity, int action = 1,
@@ -55,7 +55,7 @@ public:
     // An error of the change stream: reconnects after 1, 2, 4 and 8 s; the fifth error in a row
     // schedules no more.
     void handleStreamError(const std::string& error);
-    int retryCount() const { return _retryCount; }
+    int retryCount() const noexcept { return _retryCount; }
     bool hasPendingRetry() const { return _retryTimer.isActive(); }
 
     // Cancels the retry and the subscription and unregisters from the document.

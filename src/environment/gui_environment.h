@@ -55,11 +55,11 @@ public:
     static GUIEnvironment* instance();
 
     Executor& executor() const { return _executor; }
-    bool isInitialized() const { return _isInitialized; }
+    bool isInitialized() const noexcept { return _isInitialized; }
     std::vector<std::shared_ptr<DataEnvironment>> dataEnvironments() const { return _documents; }
     std::vector<std::shared_ptr<DocumentWindow>> documentWindows() const { return _windows; }
-    const std::shared_ptr<DataEnvironment>& activeDataEnvironment() const { return _activeDocument; }
-    const std::shared_ptr<DocumentWindow>& activeWindow() const { return _activeWindow; }
+    const std::shared_ptr<DataEnvironment>& activeDataEnvironment() const noexcept { return _activeDocument; }
+    const std::shared_ptr<DocumentWindow>& activeWindow() const noexcept { return _activeWindow; }
     MessagesPanel& messagesPanel() { return _messages; }
     CanvasWindowManager& canvasManager() { return _canvas; }
     ProblemsPanel& problemsPanel() { return _problems; }

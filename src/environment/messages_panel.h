@@ -33,13 +33,13 @@ public:
     UserMessage(MessageType type, std::string title, std::optional<std::string> description, Duration autoDismissAfter,
                 const Clock& clock);
 
-    const std::string& id() const { return _id; }
-    MessageType type() const { return _type; }
-    const std::string& title() const { return _title; }
-    const std::optional<std::string>& description() const { return _description; }
+    const std::string& id() const noexcept { return _id; }
+    MessageType type() const noexcept { return _type; }
+    const std::string& title() const noexcept { return _title; }
+    const std::optional<std::string>& description() const noexcept { return _description; }
     WallTime timestamp() const { return _timestamp; }
-    Duration autoDismissAfter() const { return _autoDismissAfter; }
-    bool isDismissed() const { return _isDismissed; }
+    Duration autoDismissAfter() const noexcept { return _autoDismissAfter; }
+    bool isDismissed() const noexcept { return _isDismissed; }
     void dismiss() { _isDismissed = true; }
 
     // {"id", "type", "title", "description", "timestamp", "autoDismissAfter", "isDismissed"}.

@@ -23,7 +23,7 @@ class Schedule;
 class PendingSolution {
 public:
     // Ids of the pending sessions, in the applied schedule's order.
-    const std::vector<std::string>& ids() const { return _ids; }
+    const std::vector<std::string>& ids() const noexcept { return _ids; }
     bool exists() const { return !_ids.empty(); }
 
     // The snapshot and the moved placements, as long as `current` is the school they were taken

@@ -15,10 +15,10 @@ public:
 
     explicit ResizablePanelController(double initialSize);
 
-    double currentSize() const { return _currentSize; }
-    double minSize() const { return minimumSize; }
-    double maxSize() const { return _maxSize; }
-    bool isResizing() const { return _isResizing; }
+    double currentSize() const noexcept { return _currentSize; }
+    double minSize() const noexcept { return minimumSize; }
+    double maxSize() const noexcept { return _maxSize; }
+    bool isResizing() const noexcept { return _isResizing; }
     // At the least or the greatest width: the handle turns amber.
     bool isAtConstraint() const { return _currentSize <= minimumSize || _currentSize >= _maxSize; }
 

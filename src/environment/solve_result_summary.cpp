@@ -36,20 +36,12 @@ std::shared_ptr<Session> SolvableSessions::find(const std::string& id) const {
 }
 
 bool isSolverImmovable(const Session& session) {
-    try {
-        const SessionStatus status = session.getStatus();
-        return status == SessionStatus::fixed || status == SessionStatus::locked;
-    } catch (const std::exception&) {
-        return false;
-    }
+    const SessionStatus status = session.getStatus();
+    return status == SessionStatus::fixed || status == SessionStatus::locked;
 }
 
 bool isLectiveGroupLecture(GroupLecture& lecture) {
-    try {
-        return lecture.isLective();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return lecture.isLective();
 }
 
 std::vector<std::shared_ptr<Session>> solvableSessionsOf(GroupLecture& lecture) {
@@ -157,12 +149,7 @@ std::optional<std::string> firstTrulyStuckSession(const std::shared_ptr<School>&
             if (!collection) {
                 continue;
             }
-            std::int64_t length = 1;
-            try {
-                length = std::max<std::int64_t>(1, session->length());
-            } catch (const std::exception&) {
-                length = 1;
-            }
+            const std::int64_t length = std::max<std::int64_t>(1, session->length());
             if (hasFittingPosition(session, collection, school, length)) {
                 continue;
             }
@@ -193,7 +180,6 @@ struct SessionTiming {
     std::int64_t start = 0;
     bool durationKnown = false;
     std::int64_t duration = 0;
-    bool lengthKnown = false;
     std::int64_t length = 1;
 };
 
@@ -209,12 +195,7 @@ SessionTiming timingOf(const Session& session) {
     } catch (const std::exception&) {
         // Compared by slot indices.
     }
-    try {
-        timing.length = session.length();
-        timing.lengthKnown = true;
-    } catch (const std::exception&) {
-        // Never overlapping by slot indices.
-    }
+    timing.length = session.length();
     return timing;
 }
 
@@ -225,9 +206,6 @@ bool timingsOverlap(const SessionTiming& first, const SessionTiming& second) {
     if (first.startKnown && second.startKnown && (first.start > 0 || second.start > 0) && first.durationKnown &&
         second.durationKnown) {
         return first.start < second.start + second.duration && second.start < first.start + first.duration;
-    }
-    if (!first.lengthKnown || !second.lengthKnown) {
-        return false;
     }
     return first.hour < second.hour + second.length && second.hour < first.hour + first.length;
 }

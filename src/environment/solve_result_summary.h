@@ -24,7 +24,7 @@ public:
     bool add(const std::string& id, std::shared_ptr<Session> session);
     bool contains(const std::string& id) const { return _index.count(id) != 0; }
     std::shared_ptr<Session> find(const std::string& id) const;
-    const std::vector<Entry>& entries() const { return _entries; }
+    const std::vector<Entry>& entries() const noexcept { return _entries; }
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
 

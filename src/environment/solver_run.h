@@ -68,18 +68,18 @@ public:
     explicit SolverRun(std::shared_ptr<School> school);
     SolverRun(std::shared_ptr<School> school, Settings settings);
 
-    const std::shared_ptr<School>& school() const { return _school; }
-    const Settings& settings() const { return _settings; }
+    const std::shared_ptr<School>& school() const noexcept { return _school; }
+    const Settings& settings() const noexcept { return _settings; }
 
     // Group-lecture sessions, each once, under the first lecture that lists it, and the movable
     // meeting sessions (placed by CP-SAT only). Logs what it found.
     void collect();
-    const std::vector<std::shared_ptr<solver::V1SessionAdapter>>& adapters() const { return _adapters; }
+    const std::vector<std::shared_ptr<solver::V1SessionAdapter>>& adapters() const noexcept { return _adapters; }
     // Every session a run may write: lecture sessions and movable meeting sessions.
-    const SolvableSessions& solvable() const { return _solvable; }
+    const SolvableSessions& solvable() const noexcept { return _solvable; }
     // The lecture sessions alone (what the heuristic places).
-    const SolvableSessions& lectureSessions() const { return _lectureSessions; }
-    int movableMeetings() const { return _movableMeetings; }
+    const SolvableSessions& lectureSessions() const noexcept { return _lectureSessions; }
+    int movableMeetings() const noexcept { return _movableMeetings; }
     bool nothingToSchedule() const { return _adapters.empty() && _movableMeetings == 0; }
 
     // The heuristic path. Pauses on `loop` before each cluster; an abandoned run (mayContinue

@@ -12,8 +12,8 @@ class UndoRedoService : public ChangeNotifier {
 public:
     struct UndoEntry {};
 
-    const std::vector<UndoEntry>& undoStack() const { return _undoStack; }
-    const std::vector<UndoEntry>& redoStack() const { return _redoStack; }
+    const std::vector<UndoEntry>& undoStack() const noexcept { return _undoStack; }
+    const std::vector<UndoEntry>& redoStack() const noexcept { return _redoStack; }
 
     // Empties both stacks and notifies.
     void clear() {

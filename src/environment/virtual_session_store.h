@@ -25,8 +25,8 @@ public:
     template <typename V>
     using KeyMap = std::vector<std::pair<std::string, IdMap<V>>>;
 
-    const KeyMap<Position>& locations() const { return _locations; }
-    const KeyMap<std::int64_t>& statuses() const { return _statuses; }
+    const KeyMap<Position>& locations() const noexcept { return _locations; }
+    const KeyMap<std::int64_t>& statuses() const noexcept { return _statuses; }
     // The inner map of a source key, or none.
     const IdMap<Position>* locationsOf(const std::string& key) const;
     const IdMap<std::int64_t>* statusesOf(const std::string& key) const;

@@ -1,5 +1,7 @@
 #include "export/session_time_span.h"
 
+#include <algorithm>
+
 #include "objects/sessions/session.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
@@ -16,13 +18,7 @@ std::optional<SessionTimeRange> sessionTimeRange(const Session& session) {
         if (!first) return std::nullopt;
         const std::int64_t start = first->getStartMinutes();
         std::int64_t end = start + first->getDurationMinutes();
-        std::int64_t length = 1;
-        try {
-            length = session.getLength();
-        } catch (...) {
-            length = 1;
-        }
-        if (length < 1) length = 1;
+        const std::int64_t length = std::max<std::int64_t>(1, session.getLength());
         for (std::int64_t i = 1; i < length; ++i) {
             if (slot + i >= collection->getNumSlots(static_cast<int>(day))) break;
             const auto next = collection->getInterval(static_cast<int>(day), static_cast<int>(slot + i));

@@ -22,13 +22,13 @@ public:
     static constexpr double maxHeight = 200.0;
     static constexpr std::chrono::seconds defaultAutoCheckInterval{300};
 
-    bool expanded() const { return _expanded; }
-    double height() const { return _height; }
-    const std::vector<TimetableProblem>& problems() const { return _problems; }
-    const std::string& searchText() const { return _searchText; }
-    const std::optional<std::string>& entityTypeFilter() const { return _entityTypeFilter; }
-    const std::optional<WallTime>& autoCheckStartTime() const { return _autoCheckStartTime; }
-    std::chrono::seconds autoCheckInterval() const { return _autoCheckInterval; }
+    bool expanded() const noexcept { return _expanded; }
+    double height() const noexcept { return _height; }
+    const std::vector<TimetableProblem>& problems() const noexcept { return _problems; }
+    const std::string& searchText() const noexcept { return _searchText; }
+    const std::optional<std::string>& entityTypeFilter() const noexcept { return _entityTypeFilter; }
+    const std::optional<WallTime>& autoCheckStartTime() const noexcept { return _autoCheckStartTime; }
+    std::chrono::seconds autoCheckInterval() const noexcept { return _autoCheckInterval; }
 
     // Replaces the shown problems by a copy of the given ones.
     void updateProblems(const std::vector<TimetableProblem>& problems);

@@ -69,13 +69,8 @@ namespace {
 std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
     const auto* session = dynamic_cast<const Session*>(&source);
     if (session == nullptr) return nullptr;
-    try {
-        if (auto own = session->getLecture()) return own;
-        return session->getParentLecture();
-    } catch (const std::exception&) {
-        // A session that cannot name its lecture stays the source.
-        return nullptr;
-    }
+    if (auto own = session->getLecture()) return own;
+    return session->getParentLecture();
 }
 
 }  // namespace

@@ -42,18 +42,18 @@ public:
                      ProblemDetails details = {});
 
     // The creation time in whole milliseconds since the epoch, as decimal text.
-    const std::string& id() const { return _id; }
-    ProblemSeverity severity() const { return _severity; }
-    const std::string& title() const { return _title; }
-    const std::string& description() const { return _description; }
-    ProblemType problemType() const { return _problemType; }
+    const std::string& id() const noexcept { return _id; }
+    ProblemSeverity severity() const noexcept { return _severity; }
+    const std::string& title() const noexcept { return _title; }
+    const std::string& description() const noexcept { return _description; }
+    ProblemType problemType() const noexcept { return _problemType; }
     // The object the problem is about (memory only; never written).
-    const std::shared_ptr<MVObject>& source() const { return _source; }
+    const std::shared_ptr<MVObject>& source() const noexcept { return _source; }
     WallTime timestamp() const { return _timestamp; }
-    const std::optional<std::string>& entityId() const { return _entityId; }
-    const std::optional<std::string>& entityType() const { return _entityType; }
+    const std::optional<std::string>& entityId() const noexcept { return _entityId; }
+    const std::optional<std::string>& entityType() const noexcept { return _entityType; }
     // Null when the maker gave none.
-    const std::shared_ptr<const nlohmann::ordered_json>& metadata() const { return _metadata; }
+    const std::shared_ptr<const nlohmann::ordered_json>& metadata() const noexcept { return _metadata; }
 
     // "id", "severity", "title", "description", "problemType", "timestamp", "entityId",
     // "entityType", "metadata"; absent values as null.

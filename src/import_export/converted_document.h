@@ -32,7 +32,7 @@ class ImportWarnings {
 public:
     void warnOnce(std::string_view code, std::string text);
     bool raised(std::string_view code) const { return _codes.contains(std::string(code)); }
-    const std::vector<std::string>& texts() const { return _texts; }
+    const std::vector<std::string>& texts() const noexcept { return _texts; }
 
 private:
     std::vector<std::string> _texts;

@@ -114,7 +114,7 @@ public:
     const Message* lastMessage(std::string_view topic) const;
     std::size_t subscriberCount(std::string_view topic) const;
     // Oldest first, at most historyLimit entries.
-    const std::deque<MessageEvent>& history() const { return _history; }
+    const std::deque<MessageEvent>& history() const noexcept { return _history; }
 
 private:
     struct Subscriber {

@@ -103,12 +103,7 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     // A session whose resources name no teacher takes its lecture's teachers.
     if (school && lecture && resources->getProfessors().empty()) {
         std::vector<std::string> professorIds;
-        try {
-            if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get()))
-                professorIds = group->professorIDs();
-        } catch (const std::exception&) {
-            professorIds.clear();
-        }
+        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) professorIds = group->professorIDs();
         for (const auto& text : professorIds) {
             if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0))) {
                 resources->addProfessor(teacher);

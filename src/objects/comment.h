@@ -16,9 +16,9 @@ public:
     // Throws ArgumentError "Day must be non-negative", then "Hour must be non-negative".
     Comment(std::string comment, std::int64_t day, std::int64_t hour);
 
-    std::int64_t day() const { return _day; }
-    std::int64_t hour() const { return _hour; }
-    const std::string& comment() const { return _comment; }
+    std::int64_t day() const noexcept { return _day; }
+    std::int64_t hour() const noexcept { return _hour; }
+    const std::string& comment() const noexcept { return _comment; }
 
     friend bool operator==(const Comment& a, const Comment& b) {
         return a._day == b._day && a._hour == b._hour && a._comment == b._comment;

@@ -48,11 +48,11 @@ public:
     std::string courseCode;
     bool active = true;
 
-    const std::string& getColor() const { return colorText; }
+    const std::string& getColor() const noexcept { return colorText; }
     void setColor(std::string color);
     // Stores the cycle; outside loading a change event on the course follows.
     void setCycle(std::optional<std::string> cycleName);
-    const std::string& department() const { return _department; }
+    const std::string& department() const noexcept { return _department; }
     std::string getDescription() const override { return getName(); }
 
     // ---- Children ----
@@ -67,7 +67,7 @@ public:
 
     // ---- School and time ----
 
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     MVObject* getParentMVObject() const override;
     void setSchool(const std::shared_ptr<School>& school);
     std::shared_ptr<TimeCollection> getTimeCollection() const override;

@@ -43,7 +43,7 @@ public:
 
     // ---- Links ----
 
-    std::shared_ptr<Course> getCourse() const { return _course.lock(); }
+    std::shared_ptr<Course> getCourse() const noexcept { return _course.lock(); }
     // Stores the course; binds the course's time collection and the wisher to it; notifies.
     void setCourse(const std::shared_ptr<Course>& course);
     // The course's school; none without a course.
@@ -58,7 +58,7 @@ public:
     // The course's name (or "?"), ": " and the lecture's name.
     std::string getDescription() const override;
     std::string getColor() const override { return _color.hex(); }
-    const MVColor& color() const { return _color; }
+    const MVColor& color() const noexcept { return _color; }
     // Stores, notifies, and makes every group lecture and its sessions notify.
     void setColor(const MVColor& color);
     // Stores the name as given: not trimmed, no notification (a change of display language).
@@ -71,7 +71,7 @@ public:
     bool isLective() const { return id >= 0; }
     bool isDiverMain() const { return diverRole == DiverRole::main; }
     bool isDiverSubstitute() const { return diverRole == DiverRole::substitute; }
-    const std::optional<std::string>& seminar() const { return _seminar; }
+    const std::optional<std::string>& seminar() const noexcept { return _seminar; }
     void setSeminar(std::optional<std::string> seminar) { _seminar = std::move(seminar); }
 
     // ---- Wisher ----
@@ -81,7 +81,7 @@ public:
 
     // ---- Rooms ----
 
-    const std::vector<std::string>& roomIDs() const { return _roomIDs; }
+    const std::vector<std::string>& roomIDs() const noexcept { return _roomIDs; }
     std::vector<std::shared_ptr<RoomInstance>> rooms() const;
     std::vector<std::shared_ptr<RoomInstance>> getRooms() const { return rooms(); }
     std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms() const { return rooms(); }
@@ -115,12 +115,12 @@ public:
 
     // ---- Sessions a week and distribution ----
 
-    std::int64_t sessionsPerWeek() const { return _sessionsPerWeek; }
-    std::int64_t getSessionsPerWeek() const { return _sessionsPerWeek; }
+    std::int64_t sessionsPerWeek() const noexcept { return _sessionsPerWeek; }
+    std::int64_t getSessionsPerWeek() const noexcept { return _sessionsPerWeek; }
     // Throws ArgumentError for a negative count or one above the collection's slots.
     void setSessionsPerWeek(std::int64_t count);
     const std::vector<std::int64_t>& getDistribution() const { return _distributor.distribution; }
-    const SessionDistributor& sessionDistributor() const { return _distributor; }
+    const SessionDistributor& sessionDistributor() const noexcept { return _distributor; }
     void updateDistribution(std::vector<std::int64_t> distribution);
     void setSessionDistributor(const SessionDistributor& distributor);
     // Throws ValidationException when the distribution is empty or does not sum to the slots a week.

@@ -36,27 +36,27 @@ public:
     // How many of the lecture's sessions are merged into multi-sessions; counted by them.
     std::int64_t numSynchronisations = 0;
 
-    const std::optional<std::string>& courseLectureID() const { return _courseLectureID; }
+    const std::optional<std::string>& courseLectureID() const noexcept { return _courseLectureID; }
     void setCourseLectureID(std::optional<std::string> courseLectureId);
-    const std::optional<std::string>& lectureProfileID() const { return _lectureProfileID; }
+    const std::optional<std::string>& lectureProfileID() const noexcept { return _lectureProfileID; }
     // Stores without notifying.
     void setLectureProfileID(std::optional<std::string> profileId) { _lectureProfileID = std::move(profileId); }
     void setLectureProfile(const std::shared_ptr<LectureProfile>& profile);
-    std::int64_t numStudents() const { return _numStudents; }
+    std::int64_t numStudents() const noexcept { return _numStudents; }
     // Clamped to 0 to 1000.
     void setNumStudents(std::int64_t count);
-    bool checking() const { return _checking; }
+    bool checking() const noexcept { return _checking; }
     void setChecking(bool checking);
-    const std::optional<std::string>& colorOverride() const { return _colorOverride; }
+    const std::optional<std::string>& colorOverride() const noexcept { return _colorOverride; }
     void setColorOverride(std::optional<std::string> color);
-    bool active() const { return _active; }
+    bool active() const noexcept { return _active; }
     void setActive(bool active);
-    const std::string& notes() const { return _notes; }
+    const std::string& notes() const noexcept { return _notes; }
     void setNotes(std::string notes);
 
     // ---- Links ----
 
-    std::shared_ptr<StudentGroup> studentGroup() const { return _studentGroup.lock(); }
+    std::shared_ptr<StudentGroup> studentGroup() const noexcept { return _studentGroup.lock(); }
     std::shared_ptr<StudentGroup> group() const { return studentGroup(); }
     std::shared_ptr<StudentGroup> getGroup() const { return studentGroup(); }
     MVObject* getParentMVObject() const override;
@@ -115,7 +115,7 @@ public:
 
     // ---- Rooms ----
 
-    const std::vector<std::string>& roomIDs() const { return _roomIDs; }
+    const std::vector<std::string>& roomIDs() const noexcept { return _roomIDs; }
     bool addRoomID(const std::string& roomId);
     void assignRoom(const std::shared_ptr<RoomInstance>& room) override;
     void removeRoom(const std::shared_ptr<RoomInstance>& room) override;

@@ -251,12 +251,8 @@ bool GroupSubLecture::setProfessor(const std::shared_ptr<Professor>& professor) 
                                 "multi-lecture");
         return false;
     }
-    try {
-        const std::string professorText = std::to_string(professor->id);
-        if (!listed(_subProfessorIDs, professorText)) _subProfessorIDs.push_back(professorText);
-    } catch (const std::exception& error) {
-        DeveloperLog::trace(std::string("Error in setProfessor: ") + error.what());
-    }
+    const std::string professorText = std::to_string(professor->id);
+    if (!listed(_subProfessorIDs, professorText)) _subProfessorIDs.push_back(professorText);
     notifyListeners();
     return true;
 }

@@ -19,7 +19,7 @@ public:
 
     std::string className() const override { return "GroupSubLecture"; }
 
-    std::shared_ptr<GroupMultiLecture> getGroupMultiLecture() const { return _groupMultiLecture.lock(); }
+    std::shared_ptr<GroupMultiLecture> getGroupMultiLecture() const noexcept { return _groupMultiLecture.lock(); }
     std::shared_ptr<GroupMultiLecture> groupMultiLecture() const { return getGroupMultiLecture(); }
     std::shared_ptr<GroupMultiLecture> getLecture() const { return getGroupMultiLecture(); }
     // No notification.
@@ -37,7 +37,7 @@ public:
 
     // ---- Rooms of the branch ----
 
-    const std::vector<std::string>& subRoomIDs() const { return _subRoomIDs; }
+    const std::vector<std::string>& subRoomIDs() const noexcept { return _subRoomIDs; }
     std::vector<std::shared_ptr<RoomInstance>> rooms() const override;
     std::vector<std::shared_ptr<RoomInstance>> getRooms() override;
     std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms() override;
@@ -54,7 +54,7 @@ public:
 
     // ---- Teachers of the branch ----
 
-    const std::vector<std::string>& subProfessorIDs() const { return _subProfessorIDs; }
+    const std::vector<std::string>& subProfessorIDs() const noexcept { return _subProfessorIDs; }
     std::vector<std::shared_ptr<Professor>> professors() const override;
     bool hasProfessor(const std::shared_ptr<Professor>& professor) const override;
     bool setProfessor(const std::shared_ptr<Professor>& professor);

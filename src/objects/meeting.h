@@ -40,7 +40,7 @@ public:
     std::string descriptionText;
     std::string location;
 
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     // Stores the reference without notifying.
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     std::shared_ptr<Wisher> getWisher() const override { return _wisher; }

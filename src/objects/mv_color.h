@@ -39,7 +39,7 @@ public:
     // A new list of the palette's colours, in palette order.
     static std::vector<MVColor> getTimetablePalette();
 
-    const std::string& hex() const { return _hex; }
+    const std::string& hex() const noexcept { return _hex; }
     DisplayColor displayColor() const;
     std::string toString() const;
 

@@ -44,15 +44,15 @@ public:
     virtual MVObject* getParentMVObject() const { return nullptr; }
 
     virtual std::string getName() const { return _name; }
-    const std::optional<std::string>& getAlias() const { return _alias; }
+    const std::optional<std::string>& getAlias() const noexcept { return _alias; }
     virtual std::string getDescription() const { return getName(); }
     virtual std::shared_ptr<TimeCollection> getTimeCollection() const;
-    bool isLoading() const { return _loading; }
-    bool imported() const { return _imported; }
-    const std::string& additional() const { return _additional; }
-    bool valid() const { return _valid; }
-    bool deleted() const { return _deleted; }
-    Clock::time_point lastModified() const { return _lastModified; }
+    bool isLoading() const noexcept { return _loading; }
+    bool imported() const noexcept { return _imported; }
+    const std::string& additional() const noexcept { return _additional; }
+    bool valid() const noexcept { return _valid; }
+    bool deleted() const noexcept { return _deleted; }
+    Clock::time_point lastModified() const noexcept { return _lastModified; }
     ImportParameters getImportParameters() const { return _importParameters; }
 
     virtual void setName(std::string_view name);

@@ -50,16 +50,16 @@ public:
     std::vector<TimePreference> timePreferences;
     std::vector<Comment> comments;
 
-    const std::string& department() const { return _department; }
+    const std::string& department() const noexcept { return _department; }
     void setDepartment(std::string department) { _department = std::move(department); }
-    const std::optional<std::string>& seminar() const { return _seminar; }
+    const std::optional<std::string>& seminar() const noexcept { return _seminar; }
     // Stores and notifies.
     void setSeminar(std::optional<std::string> seminar);
     std::vector<std::string> assignedLectureIDs() const { return _assignedLectureIDs; }
 
     // ---- Links ----
 
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     // Stores the school, notifies, binds the wisher to the main collection, notifies again.
     void setSchool(const std::shared_ptr<School>& school);
     // The school's main collection; none without a school.
@@ -71,7 +71,7 @@ public:
     std::string getDescription() const override { return getName(); }
     std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     void setWisher(std::shared_ptr<Wisher> wisher);
-    const std::optional<std::string>& profileID() const { return _profileID; }
+    const std::optional<std::string>& profileID() const noexcept { return _profileID; }
     std::shared_ptr<ProfessorProfile> getProfile() const;
     void setProfile(const std::shared_ptr<ProfessorProfile>& profile);
     void setProfileID(std::optional<std::string> profileId);

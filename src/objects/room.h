@@ -50,12 +50,12 @@ public:
 
     // ---- School, time and wishes ----
 
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     // Stores the school, notifies, shapes the wisher to the main collection, notifies again.
     void setSchool(const std::shared_ptr<School>& school);
     // The school's main collection; throws StateError without a school or collection.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;
-    std::shared_ptr<Wisher> getWisher() const { return _wisher; }
+    std::shared_ptr<Wisher> getWisher() const noexcept { return _wisher; }
     void setWisher(std::shared_ptr<Wisher> wisher);
     // Reshapes the wisher when its grid no longer matches the time collection.
     void resetController();

@@ -23,9 +23,9 @@ class RoomAssignment {
 public:
     RoomAssignment(std::shared_ptr<MVObject> room, RoomAssignmentSource source, bool inherited);
 
-    const std::shared_ptr<MVObject>& room() const { return _room; }
-    RoomAssignmentSource source() const { return _source; }
-    bool inherited() const { return _inherited; }
+    const std::shared_ptr<MVObject>& room() const noexcept { return _room; }
+    RoomAssignmentSource source() const noexcept { return _source; }
+    bool inherited() const noexcept { return _inherited; }
     int priority() const { return priorityOf(_source); }
 
     // Same room (by id and kind), same source and same inherited flag.

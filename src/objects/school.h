@@ -75,16 +75,16 @@ public:
     // Minutes; 0 or less switches the solvers' lunch rule off.
     std::int64_t lunchPause = 45;
 
-    const std::optional<std::string>& logoPath() const { return _logoPath; }
+    const std::optional<std::string>& logoPath() const noexcept { return _logoPath; }
     void setLogoPath(std::optional<std::string> path);
-    const std::optional<std::string>& comments() const { return _comments; }
+    const std::optional<std::string>& comments() const noexcept { return _comments; }
     void setComments(std::optional<std::string> comments);
 
     // ---- Identifier counters, loading flag, time monitor ----
 
     IDGenerator& idGenerator() { return _idGenerator; }
-    const IDGenerator& idGenerator() const { return _idGenerator; }
-    bool schoolLoading() const { return _schoolLoading; }
+    const IDGenerator& idGenerator() const noexcept { return _idGenerator; }
+    bool schoolLoading() const noexcept { return _schoolLoading; }
     // Sets the loading flag on the whole school: itself, its monitor, sessions, courses (with their
     // subtrees), teachers, rooms, room categories, meetings and profiles.
     void setLoading(bool loading);

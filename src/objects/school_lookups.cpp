@@ -142,11 +142,7 @@ std::shared_ptr<Lecture> SchoolLookups::lecture(std::string_view text) {
             _lectures->try_emplace(std::to_string(lecture->id), lecture);
             const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture);
             if (!multi) continue;
-            try {
-                for (const auto& sub : multi->subLectures()) _lectures->try_emplace(std::to_string(sub->id), sub);
-            } catch (const std::exception&) {
-                // A damaged multi-lecture offers no sub-lectures, as in the plain walk.
-            }
+            for (const auto& sub : multi->subLectures()) _lectures->try_emplace(std::to_string(sub->id), sub);
         }
         for (const auto& course : _school.courses()) {
             for (const auto& each : course->courseLectures()) _lectures->try_emplace(std::to_string(each->id), each);

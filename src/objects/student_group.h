@@ -45,15 +45,15 @@ public:
     std::optional<std::string> timeCollectionID;
 
     bool isDiversification() const { return kind == GroupKind::diversification; }
-    const std::string& color() const { return colorText; }
-    const std::string& getColor() const { return colorText; }
-    const std::optional<std::string>& getTimeCollectionID() const { return timeCollectionID; }
+    const std::string& color() const noexcept { return colorText; }
+    const std::string& getColor() const noexcept { return colorText; }
+    const std::optional<std::string>& getTimeCollectionID() const noexcept { return timeCollectionID; }
     std::shared_ptr<Wisher> getWisher() const override { return _wisher; }
     std::vector<std::shared_ptr<StandBy>> getStandBys() const { return {}; }
 
     // ---- Links ----
 
-    std::shared_ptr<Course> getCourse() const { return _course.lock(); }
+    std::shared_ptr<Course> getCourse() const noexcept { return _course.lock(); }
     // Links the group to its course and gives it the group lectures of the course's negative-id lectures.
     void setCourse(const std::shared_ptr<Course>& course);
     // The own school reference, else the course's school.
@@ -87,7 +87,7 @@ public:
     bool hasProfessor(const std::shared_ptr<Professor>& professor) const;
     bool addProfessor(const std::shared_ptr<Professor>& professor);
     void deleteProfessor(const std::shared_ptr<Professor>& professor);
-    const std::optional<std::string>& tutorProfessorID() const { return _tutorProfessorID; }
+    const std::optional<std::string>& tutorProfessorID() const noexcept { return _tutorProfessorID; }
     std::shared_ptr<Professor> getTutor() const;
     void setTutor(const std::shared_ptr<Professor>& professor);
 

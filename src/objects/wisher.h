@@ -31,7 +31,7 @@ public:
     // Binds the collection (not owned). An empty grid is built at once; a grid that already has
     // days keeps its shape, whatever it is.
     void setTimeCollection(const std::shared_ptr<TimeCollection>& collection);
-    std::shared_ptr<TimeCollection> getTimeCollection() const { return _timeCollection.lock(); }
+    std::shared_ptr<TimeCollection> getTimeCollection() const noexcept { return _timeCollection.lock(); }
     // Rebuilds the grid from the bound collection with every cell good; earlier values are
     // dropped. Nothing without a collection. No notification.
     void timeChanged();
@@ -44,7 +44,7 @@ public:
     // collection; 0 without a collection or when the interval starts or ends outside every slot.
     std::int64_t getWishForInterval(const MVInterval& interval) const;
 
-    const Grid& getWishes() const { return _wishes; }
+    const Grid& getWishes() const noexcept { return _wishes; }
 
     // {"wishes": [[...], ...]}; the time collection is not written.
     nlohmann::ordered_json toJson() const;

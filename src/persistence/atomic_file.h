@@ -16,8 +16,8 @@ public:
     OsFileError(const std::string& message, int code, std::string path)
         : FileSystemError(message), _code(code), _path(std::move(path)) {}
     // The errno value (0 when the failure had none).
-    int code() const { return _code; }
-    const std::string& path() const { return _path; }
+    int code() const noexcept { return _code; }
+    const std::string& path() const noexcept { return _path; }
 
 private:
     int _code;

@@ -25,7 +25,7 @@ public:
     BackupService(const BackupService&) = delete;
     BackupService& operator=(const BackupService&) = delete;
 
-    const std::string& documentPath() const { return _documentPath; }
+    const std::string& documentPath() const noexcept { return _documentPath; }
     std::string backupFilePath() const { return _documentPath + ".bak"; }
 
     // Cancels the pending timer and sets a new one-shot timer of 300 s that runs callback.

@@ -38,7 +38,7 @@ public:
 
     explicit CpSatEngine(std::shared_ptr<CpSatExecutor> executor);
 
-    const std::shared_ptr<CpSatExecutor>& executor() const { return _executor; }
+    const std::shared_ptr<CpSatExecutor>& executor() const noexcept { return _executor; }
 
     // Reports the phases "compile", "solve", then possibly "get-best" or "get-best-on-cancel".
     // Yields nothing when there is nothing to place or no OPTIMAL/FEASIBLE answer; a compile or
@@ -76,7 +76,7 @@ public:
 
     // Set once: a later registration is ignored.
     void registerNativeCpSat(std::shared_ptr<CpSatExecutor> executor);
-    const std::shared_ptr<CpSatExecutor>& executor() const { return _executor; }
+    const std::shared_ptr<CpSatExecutor>& executor() const noexcept { return _executor; }
     // A new engine on the registered executor, or nothing.
     std::optional<CpSatEngine> engine() const;
 

@@ -69,12 +69,12 @@ public:
 
     // The model message; include "proto/cp_model.pb.h" (in a .cpp) to read it.
     const operations_research::sat::CpModelProto& proto() const { return *_proto; }
-    const std::vector<CompiledSession>& sessions() const { return _sessions; }
+    const std::vector<CompiledSession>& sessions() const noexcept { return _sessions; }
 
     // The serialized CpModelProto handed to the native solver.
     std::vector<std::uint8_t> serialize() const;
     // The message alone, shared: it never changes, so a worker may serialize it.
-    std::shared_ptr<const operations_research::sat::CpModelProto> protoHandle() const { return _proto; }
+    std::shared_ptr<const operations_research::sat::CpModelProto> protoHandle() const noexcept { return _proto; }
     static std::vector<std::uint8_t> serialize(const operations_research::sat::CpModelProto& proto);
     int numVariables() const;
     int numConstraints() const;

@@ -76,7 +76,7 @@ public:
     static std::shared_ptr<FfiCpSatExecutor> tryCreate(
         const std::string& path, std::shared_ptr<NativeLoader> loader = NativeLoader::dynamicLoader());
 
-    const std::string& libraryPath() const { return _libraryPath; }
+    const std::string& libraryPath() const noexcept { return _libraryPath; }
     std::string name() const override { return "ffi"; }
     Task<CpSatSolveResult> solve(Executor& loop, std::vector<std::uint8_t> model, double seconds,
                                  CancelQuery shouldCancel = {}) override;

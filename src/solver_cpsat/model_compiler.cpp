@@ -63,11 +63,7 @@ int worstWish(const Wisher& wisher, const TimeCollection& collection, const Cand
 }
 
 std::shared_ptr<Meeting> meetingOf(const Session& session) {
-    try {
-        return std::dynamic_pointer_cast<Meeting>(session.getParentLecture());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    return std::dynamic_pointer_cast<Meeting>(session.getParentLecture());
 }
 
 std::shared_ptr<CourseLecture> courseLectureOf(const std::shared_ptr<GroupLecture>& groupLecture) {
@@ -157,11 +153,7 @@ bool hitsOccupancy(const CandidateSlot& span, const std::set<int>& ids,
 }
 
 bool isLectiveSafe(const GroupLecture& groupLecture) {
-    try {
-        return groupLecture.isLective();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return groupLecture.isLective();
 }
 
 // The sessions of a lective group lecture; none for another lecture or one that cannot list them.
@@ -370,10 +362,7 @@ ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool
         session.groupIds = fixed.groupIds;
         session.professorIds = fixed.professorIds;
         session.roomIds = fixed.roomIds;
-        try {
-            session.length = std::max(1, static_cast<int>(fixed.session->length()));
-        } catch (const std::exception&) {
-        }
+        session.length = std::max(1, static_cast<int>(fixed.session->length()));
         result.push_back(std::move(session));
     }
     return result;
@@ -538,14 +527,8 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
     if (!school.isUseRooms) return ids;
     const auto& session = adapter.v1Session();
     if (!session) return ids;
-    try {
-        if (const auto id = nonNegativeId(session->roomID)) ids.insert(*id);
-    } catch (const std::exception&) {
-    }
-    try {
-        if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
-    } catch (const std::exception&) {
-    }
+    if (const auto id = nonNegativeId(session->roomID)) ids.insert(*id);
+    if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
     const auto addListed = [&ids](const std::vector<std::string>& listed) {
         for (const auto& text : listed) {
             if (const auto id = nonNegativeId(text)) ids.insert(*id);

@@ -49,13 +49,13 @@ public:
     ModelCompiler(const ModelCompiler&) = delete;
     ModelCompiler& operator=(const ModelCompiler&) = delete;
 
-    bool bestEffort() const { return _bestEffort; }
+    bool bestEffort() const noexcept { return _bestEffort; }
 
     // The memory a compiled model may need, its own and the solver's for it, in bytes; 0 for no
     // limit. A compile that would go over it stops with ModelTooLargeError.
     static constexpr std::uint64_t defaultMemoryBudget = 2ULL * 1024 * 1024 * 1024;
     void setMemoryBudget(std::uint64_t bytes) { _memoryBudget = bytes; }
-    std::uint64_t memoryBudget() const { return _memoryBudget; }
+    std::uint64_t memoryBudget() const noexcept { return _memoryBudget; }
     // What the model compiled so far is estimated to need (see _estimatedBytes).
     std::uint64_t estimatedBytes() const;
 
@@ -76,7 +76,7 @@ public:
     }
 
     // The compile's current step ("candidates", "resource conflicts", …), for measuring pauses.
-    const char* step() const { return _step; }
+    const char* step() const noexcept { return _step; }
 
     // Throws NoLegalSlotError "Session <key> has no legal slot (...)" when not best effort and a
     // collected session has no candidate; in best effort such a session can only be unplaced.

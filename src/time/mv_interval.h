@@ -28,14 +28,14 @@ public:
     static MVInterval fromJson(const nlohmann::ordered_json& map);
     nlohmann::ordered_json toJson() const;
 
-    std::int64_t getDay() const { return _day; }
-    std::int64_t day() const { return _day; }
-    std::int64_t getStartMinutes() const { return _startMinutes; }
-    std::int64_t startMinutes() const { return _startMinutes; }
-    std::int64_t getDurationMinutes() const { return _durationMinutes; }
-    std::int64_t durationMinutes() const { return _durationMinutes; }
-    std::int64_t getDuration() const { return _durationMinutes; }
-    std::int64_t duration() const { return _durationMinutes; }
+    std::int64_t getDay() const noexcept { return _day; }
+    std::int64_t day() const noexcept { return _day; }
+    std::int64_t getStartMinutes() const noexcept { return _startMinutes; }
+    std::int64_t startMinutes() const noexcept { return _startMinutes; }
+    std::int64_t getDurationMinutes() const noexcept { return _durationMinutes; }
+    std::int64_t durationMinutes() const noexcept { return _durationMinutes; }
+    std::int64_t getDuration() const noexcept { return _durationMinutes; }
+    std::int64_t duration() const noexcept { return _durationMinutes; }
     bool isScheduled() const { return _day != -1; }
 
     // start + duration, saturated at the 64-bit edges.

@@ -28,7 +28,7 @@ public:
 
     int getHour() const { return _minutes / 60; }
     int hour() const { return getHour(); }
-    int getDayMinute() const { return _minutes; }
+    int getDayMinute() const noexcept { return _minutes; }
 
     // "08:05".
     std::string toString() const;

@@ -87,15 +87,15 @@ public:
     // The first slot of the day whose [start, end) holds the minute; -1 when none or out of range.
     int getSlotContainingHour(int day, std::int64_t minute) const;
     // The slot types, one list per day.
-    const std::vector<std::vector<SlotType>>& slotTypes() const { return _slotTypes; }
+    const std::vector<std::vector<SlotType>>& slotTypes() const noexcept { return _slotTypes; }
 
     // ---- Times and totals ----
 
-    std::int64_t startHour() const { return _startHour; }
-    std::int64_t getStartMinute() const { return _startMinute; }
-    std::int64_t startMinute() const { return _startMinute; }
-    std::int64_t slotDuration() const { return _slotDuration; }
-    bool allEqual() const { return _allEqual; }
+    std::int64_t startHour() const noexcept { return _startHour; }
+    std::int64_t getStartMinute() const noexcept { return _startMinute; }
+    std::int64_t startMinute() const noexcept { return _startMinute; }
+    std::int64_t slotDuration() const noexcept { return _slotDuration; }
+    bool allEqual() const noexcept { return _allEqual; }
     // startHour:startMinute; the range errors of MVTime::fromHoursMinutes pass through.
     MVTime getMorningStart() const;
     // The latest end of the last slot of each day, wrapped onto the day; 20:00 when none.
@@ -117,9 +117,9 @@ public:
     std::string getName() const override { return _collectionName; }
     // Stores the text unchanged as both names; notifies nobody.
     void setName(std::string_view name) override;
-    std::shared_ptr<TimeCollectionOwner> getSchool() const { return _school.lock(); }
+    std::shared_ptr<TimeCollectionOwner> getSchool() const noexcept { return _school.lock(); }
     void setSchool(std::weak_ptr<TimeCollectionOwner> school) { _school = std::move(school); }
-    TimeMonitor* getTimeMonitor() const { return _monitor; }
+    TimeMonitor* getTimeMonitor() const noexcept { return _monitor; }
     // The latest end of the main collection's days, which appended and lengthened slots may not
     // pass; none for the main collection itself, without a school, or when that end is 0.
     std::optional<std::int64_t> mainEnd() const;
@@ -176,7 +176,7 @@ public:
     // nothing. When the action throws, the notification its completed edits owe is still sent,
     // then the failure passes on.
     void batchEdit(const std::function<void()>& action);
-    bool isInBatch() const { return _inBatch; }
+    bool isInBatch() const noexcept { return _inBatch; }
 
     // Batch-aware: inside a batch only marks a notification as pending. Hides the base's
     // notification so every change made through the collection honours batches.

@@ -42,11 +42,11 @@ public:
     // same number of days, else an error is logged and no matrix remains.
     void calculate();
     // None before a successful calculation, with fewer than two collections, or after a day-count mismatch.
-    const std::optional<CollisionMatrix>& collisionMatrix() const { return _matrix; }
+    const std::optional<CollisionMatrix>& collisionMatrix() const noexcept { return _matrix; }
 
     // While loading, calculations are skipped (the school sets this with its own loading flag).
     void setLoading(bool loading) { _loading = loading; }
-    bool isLoading() const { return _loading; }
+    bool isLoading() const noexcept { return _loading; }
 
 private:
     std::optional<CollisionMatrix> _matrix;

@@ -26,7 +26,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::vector<std::string>& lines() const { return _lines; }
+    const std::vector<std::string>& lines() const noexcept { return _lines; }
     bool contains(std::string_view line) const;
     bool containsSubstring(std::string_view part) const;
     void clear() { _lines.clear(); }

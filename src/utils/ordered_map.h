@@ -34,7 +34,7 @@ public:
     }
     // Replaces the value of a present key in place; a new key goes to the end.
     void set(const Key& key, Value value) { (*this)[key] = std::move(value); }
-    const std::vector<Entry>& entries() const { return _entries; }
+    const std::vector<Entry>& entries() const noexcept { return _entries; }
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
 
@@ -53,7 +53,7 @@ public:
         return true;
     }
     bool contains(const std::string& text) const { return _index.contains(text); }
-    const std::vector<std::string>& items() const { return _items; }
+    const std::vector<std::string>& items() const noexcept { return _items; }
     std::size_t size() const { return _items.size(); }
     bool empty() const { return _items.empty(); }
 

@@ -23,8 +23,8 @@ public:
     const T& value() const& { return _checked(); }
     T& value() & { return _checked(); }
     T&& value() && { return std::move(_checked()); }
-    const std::string& error() const { return _error; }
-    const std::string& kind() const { return _kind; }
+    const std::string& error() const noexcept { return _error; }
+    const std::string& kind() const noexcept { return _kind; }
 
 private:
     T& _checked() const& {

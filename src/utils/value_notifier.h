@@ -12,7 +12,7 @@ class ValueNotifier : public ChangeNotifier {
 public:
     explicit ValueNotifier(T initial = T()) : _value(std::move(initial)) {}
 
-    const T& value() const { return _value; }
+    const T& value() const noexcept { return _value; }
     void setValue(T value) {
         if (value == _value) {
             return;

@@ -27,7 +27,7 @@ public:
     ValidationContext(const ValidationContext&) = delete;
     ValidationContext& operator=(const ValidationContext&) = delete;
 
-    const std::shared_ptr<School>& school() const { return _school; }
+    const std::shared_ptr<School>& school() const noexcept { return _school; }
 
     // The teacher's sessions as Professor::getSessions lists them, read once per run.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);

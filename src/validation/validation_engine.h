@@ -30,14 +30,14 @@ public:
     ValidationEngine& operator=(const ValidationEngine&) = delete;
 
     ValidationRegistry& registry() const { return _registry; }
-    bool isRunning() const { return _running; }
+    bool isRunning() const noexcept { return _running; }
 
     // Called between two entities once the walk has run for a frame (16 ms) since it last gave
     // way, so the window keeps painting on large schools. None (the default): the walk runs in
     // one stretch. What the hook throws ends the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
     // Whether the last run gave way at least once.
-    bool yieldedInLastRun() const { return _yielded; }
+    bool yieldedInLastRun() const noexcept { return _yielded; }
 
     // One run: the problems of every check in walk order (within one entity in registration
     // order). Without a yield hook the walk runs in one stretch. While a run is

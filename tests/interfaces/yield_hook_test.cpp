@@ -1,5 +1,6 @@
 #include "interfaces/yield_hook.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace morvalen {
@@ -30,12 +31,8 @@ TEST(YieldHook, DefaultDoesNothingAndATestHookCountsOrCancels) {
     const YieldHook cancelAtThird([&] {
         if (++calls == 3) throw OperationCancelled();
     });
-    try {
-        sumRows(10, cancelAtThird);
-        FAIL() << "not cancelled";
-    } catch (const OperationCancelled& e) {
-        EXPECT_STREQ(e.what(), "Operation cancelled");
-    }
+    EXPECT_THAT([&] { sumRows(10, cancelAtThird); },
+                ::testing::ThrowsMessage<OperationCancelled>(::testing::StrEq("Operation cancelled")));
     EXPECT_EQ(calls, 3);
 }
 

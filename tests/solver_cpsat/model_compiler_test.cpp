@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,13 +33,9 @@ TEST(ModelCompilerCompile, SessionWithoutLegalSlotFailsStrictAndIsUnplacedInBest
     plan.session(1, 21, 0, 0, 1, fixedStatus).session(5, 21);
     const auto school = plan.build();
 
-    try {
-        compileSchool(*school);
-        FAIL() << "strict compile must fail";
-    } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Session 5 has no legal slot (all candidates cut by occupancy or impossible wishes)");
-    }
+    EXPECT_THAT([&] { compileSchool(*school); },
+                ::testing::ThrowsMessage<StateError>(::testing::StrEq(
+                    "Session 5 has no legal slot (all candidates cut by occupancy or impossible wishes)")));
 
     const auto model = compileSchool(*school, true);
     const auto& proto = model.proto();

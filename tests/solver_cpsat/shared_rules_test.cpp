@@ -19,7 +19,7 @@
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_cpsat/model_compiler_fixture.h"
 #include "solver_v2/graph/diver_session_class.h"
-#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "support/cluster_solver_fixture.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "validation/checks/professor_profile_check.h"

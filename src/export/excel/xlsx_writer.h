@@ -47,7 +47,7 @@ public:
     XlsxStyleRegistry();
     // The index of an equal style, registering the style first when it is new.
     int indexOf(const XlsxStyle& style);
-    const std::vector<XlsxStyle>& styles() const { return _styles; }
+    const std::vector<XlsxStyle>& styles() const noexcept { return _styles; }
 
 private:
     std::vector<XlsxStyle> _styles;
@@ -72,7 +72,7 @@ class XlsxSheet {
 public:
     XlsxSheet(std::string name, XlsxStyleRegistry& registry);
 
-    const std::string& name() const { return _name; }
+    const std::string& name() const noexcept { return _name; }
 
     // Replaces any cell at (row, col); the style's index is fixed now, so indexes follow the
     // order in which distinct styles are first used anywhere in the workbook.
@@ -83,14 +83,14 @@ public:
     void setColWidth(int col, double width);
 
     // The highest row and column used by a cell or a merge so far; -1 on a new sheet.
-    int maxRow() const { return _maxRow; }
-    int maxCol() const { return _maxCol; }
+    int maxRow() const noexcept { return _maxRow; }
+    int maxCol() const noexcept { return _maxCol; }
 
     // The cell at (row, col), or null.
     const XlsxCell* cellAt(int row, int col) const;
-    const std::map<int, std::map<int, XlsxCell>>& rows() const { return _rows; }
-    const std::vector<XlsxMerge>& merges() const { return _merges; }
-    const std::map<int, double>& colWidths() const { return _colWidths; }
+    const std::map<int, std::map<int, XlsxCell>>& rows() const noexcept { return _rows; }
+    const std::vector<XlsxMerge>& merges() const noexcept { return _merges; }
+    const std::map<int, double>& colWidths() const noexcept { return _colWidths; }
     // The style a cell's index stands for.
     const XlsxStyle& styleOf(const XlsxCell& cell) const;
 

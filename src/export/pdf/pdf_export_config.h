@@ -43,10 +43,10 @@ public:
     static PDFGenerationException data(std::string message, std::string cause = "");
     static PDFGenerationException generation(std::string message, std::string cause, std::string stackTrace);
 
-    const std::string& message() const { return _message; }
-    ErrorCategory category() const { return _category; }
-    const std::string& cause() const { return _cause; }
-    const std::string& stackTrace() const { return _stackTrace; }
+    const std::string& message() const noexcept { return _message; }
+    ErrorCategory category() const noexcept { return _category; }
+    const std::string& cause() const noexcept { return _cause; }
+    const std::string& stackTrace() const noexcept { return _stackTrace; }
     // "PDFGenerationException: <message> (category: ErrorCategory.<name>)" with the cause and trace.
     std::string toString() const;
 
@@ -61,7 +61,7 @@ private:
 // Set by the export dialog's Cancel button; the driver reads it between objects.
 class CancellationToken {
 public:
-    bool isCancelled() const { return _cancelled; }
+    bool isCancelled() const noexcept { return _cancelled; }
     void cancel() { _cancelled = true; }
 
 private:

@@ -196,8 +196,8 @@ public:
 
     void addPage(const PageFormat& format, PageBuilder build);
     int pageCount() const { return static_cast<int>(_pages.size()); }
-    const PdfFont& regularFont() const { return _regular; }
-    const PdfFont& boldFont() const { return _bold; }
+    const PdfFont& regularFont() const noexcept { return _regular; }
+    const PdfFont& boldFont() const noexcept { return _bold; }
 
     // The compressed PDF bytes. The hook runs between pages; a page builder's failure passes on.
     std::string encode(const YieldHook& yieldBetweenPages = {}) const;

@@ -25,9 +25,9 @@ public:
 
     // Loads the two Roboto assets once; without them the system's Helvetica stands in.
     void initFonts();
-    bool fontsLoaded() const { return _fontsLoaded; }
+    bool fontsLoaded() const noexcept { return _fontsLoaded; }
     // Whether the Roboto assets were loaded (false after the fallback).
-    bool usesAssetFonts() const { return _assetFonts; }
+    bool usesAssetFonts() const noexcept { return _assetFonts; }
     const PdfFont& regularFont() const;
     const PdfFont& boldFont() const;
 

@@ -24,7 +24,7 @@ class ExcelTemplateValidationException : public std::runtime_error {
 public:
     explicit ExcelTemplateValidationException(ExcelTemplateValidation validation)
         : std::runtime_error("ExcelTemplateValidationException"), _validation(std::move(validation)) {}
-    const ExcelTemplateValidation& validation() const { return _validation; }
+    const ExcelTemplateValidation& validation() const noexcept { return _validation; }
 
 private:
     ExcelTemplateValidation _validation;

@@ -27,13 +27,15 @@ public:
     void initItems() override;
 
     // The items, for the solvers, validation and the profile screens.
-    const std::shared_ptr<MaxConsecutiveDaysItem>& maxConsecutiveDaysItem() const { return _maxConsecutiveDaysItem; }
-    const std::shared_ptr<MaxAfternoonsItem>& maxAfternoonsItem() const { return _maxAfternoonsItem; }
-    const std::shared_ptr<MaxMorningsItem>& maxMorningsItem() const { return _maxMorningsItem; }
+    const std::shared_ptr<MaxConsecutiveDaysItem>& maxConsecutiveDaysItem() const noexcept {
+        return _maxConsecutiveDaysItem;
+    }
+    const std::shared_ptr<MaxAfternoonsItem>& maxAfternoonsItem() const noexcept { return _maxAfternoonsItem; }
+    const std::shared_ptr<MaxMorningsItem>& maxMorningsItem() const noexcept { return _maxMorningsItem; }
     const std::shared_ptr<MinDaysBetweenSessionsItem>& minDaysBetweenSessionsItem() const {
         return _minDaysBetweenSessionsItem;
     }
-    const std::shared_ptr<SessionDistanceItem>& sessionDistanceItem() const { return _sessionDistanceItem; }
+    const std::shared_ptr<SessionDistanceItem>& sessionDistanceItem() const noexcept { return _sessionDistanceItem; }
 
     bool distributeDays = false;
     bool concentrateDays = false;

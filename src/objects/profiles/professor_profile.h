@@ -33,19 +33,19 @@ public:
     void initItems() override;
 
     // The items, for the solvers, validation and the profile screens.
-    const std::shared_ptr<FreeAfternoonsItem>& freeAfternoonsItem() const { return _freeAfternoonsItem; }
-    const std::shared_ptr<FreeDaysItem>& freeDaysItem() const { return _freeDaysItem; }
-    const std::shared_ptr<FreeMorningsItem>& freeMorningsItem() const { return _freeMorningsItem; }
-    const std::shared_ptr<MaxGapsItem>& maxGapsItem() const { return _maxGapsItem; }
-    const std::shared_ptr<MinGapsItem>& minGapsItem() const { return _minGapsItem; }
-    const std::shared_ptr<StayMaxItem>& stayMaxItem() const { return _stayMaxItem; }
-    const std::shared_ptr<StayMinItem>& stayMinItem() const { return _stayMinItem; }
-    const std::shared_ptr<MaxDailyStayItem>& maxDailyStayItem() const { return _maxDailyStayItem; }
+    const std::shared_ptr<FreeAfternoonsItem>& freeAfternoonsItem() const noexcept { return _freeAfternoonsItem; }
+    const std::shared_ptr<FreeDaysItem>& freeDaysItem() const noexcept { return _freeDaysItem; }
+    const std::shared_ptr<FreeMorningsItem>& freeMorningsItem() const noexcept { return _freeMorningsItem; }
+    const std::shared_ptr<MaxGapsItem>& maxGapsItem() const noexcept { return _maxGapsItem; }
+    const std::shared_ptr<MinGapsItem>& minGapsItem() const noexcept { return _minGapsItem; }
+    const std::shared_ptr<StayMaxItem>& stayMaxItem() const noexcept { return _stayMaxItem; }
+    const std::shared_ptr<StayMinItem>& stayMinItem() const noexcept { return _stayMinItem; }
+    const std::shared_ptr<MaxDailyStayItem>& maxDailyStayItem() const noexcept { return _maxDailyStayItem; }
     const std::shared_ptr<MaxContinuousSessionsItem>& maxContinuousSessionsItem() const {
         return _maxContinuousSessionsItem;
     }
-    const std::shared_ptr<MaxSessionsDayItem>& maxSessionsDayItem() const { return _maxSessionsDayItem; }
-    const std::shared_ptr<MinSessionsDayItem>& minSessionsDayItem() const { return _minSessionsDayItem; }
+    const std::shared_ptr<MaxSessionsDayItem>& maxSessionsDayItem() const noexcept { return _maxSessionsDayItem; }
+    const std::shared_ptr<MinSessionsDayItem>& minSessionsDayItem() const noexcept { return _minSessionsDayItem; }
 
     // Stored and written back.
     std::int64_t exactCenterPermanenceHours = 0;

@@ -31,7 +31,7 @@ public:
     virtual void initItems() = 0;
     // Stores the school, derives the boundaries from its main collection, creates items when none.
     void setSchool(const std::shared_ptr<School>& school);
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     // The applied collection, else the school's main collection, else none.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;
     void applyTimeCollection(const std::shared_ptr<TimeCollection>& collection);
@@ -46,8 +46,8 @@ public:
     void setLunchRangeStart(std::optional<MVTime> time) { _lunchRangeStart = time; }
     void setLunchRangeEnd(std::optional<MVTime> time) { _lunchRangeEnd = time; }
 
-    const std::vector<std::shared_ptr<ProfileItem>>& items() const { return _items; }
-    const std::vector<ProfileItem*>& activeItems() const { return _activeItems; }
+    const std::vector<std::shared_ptr<ProfileItem>>& items() const noexcept { return _items; }
+    const std::vector<ProfileItem*>& activeItems() const noexcept { return _activeItems; }
     // Appends the item unless that very item is active already.
     void activate(ProfileItem* item);
     void deActivate(ProfileItem* item);
@@ -61,9 +61,9 @@ public:
     void updateArrays(MVObject& owner);
     // Empty before the first updateArrays.
     UsageMatrix getUsage() const;
-    const DayTimes& firstStart() const { return _firstStart; }
-    const DayTimes& lastEnd() const { return _lastEnd; }
-    const std::vector<std::int64_t>& load() const { return _load; }
+    const DayTimes& firstStart() const noexcept { return _firstStart; }
+    const DayTimes& lastEnd() const noexcept { return _lastEnd; }
+    const std::vector<std::int64_t>& load() const noexcept { return _load; }
     // Every active item's calculateFull, in order. Activating or deactivating an item while it runs
     // throws StateError.
     void calculate(MVObject& owner, const TimeCollection& collection, LevelMatrix& levels, const DayTimes& firstStart,

@@ -44,7 +44,7 @@ public:
     // The sign between the two lecture names of toString.
     virtual std::string getSign() const = 0;
 
-    std::shared_ptr<School> getSchool() const { return _school.lock(); }
+    std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     // The lecture found by the school's lookup by id text; none without id or school.
     std::shared_ptr<Lecture> getLecture1() const;
@@ -52,7 +52,7 @@ public:
     // Store the id, stamp updatedAt and notify.
     void setLecture1ID(std::optional<std::string> id);
     void setLecture2ID(std::optional<std::string> id);
-    bool isEnabled() const { return enabled; }
+    bool isEnabled() const noexcept { return enabled; }
 
     // Same object, or same kind with equal lecture ids (order matters).
     bool sameRelation(const LectureRelation& other) const;

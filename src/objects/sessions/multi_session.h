@@ -33,8 +33,8 @@ public:
     // The children, or the multi-session itself when it has none.
     std::vector<std::shared_ptr<Session>> getSessions(int which);
     std::shared_ptr<MultiSession> getSession(const std::shared_ptr<RoomInstance>& room = nullptr);
-    bool isEvenOdd() const { return evenOdd; }
-    std::int64_t getWeekPattern() const { return weekPattern; }
+    bool isEvenOdd() const noexcept { return evenOdd; }
+    std::int64_t getWeekPattern() const noexcept { return weekPattern; }
     // Whether `roomID` names the room.
     bool hasRoom(const std::shared_ptr<RoomInstance>& room) const;
     // The name, then " (Even weeks)", " (Odd weeks)" or " (Every week)" by the week pattern.
@@ -62,10 +62,14 @@ public:
     nlohmann::ordered_json toJson() const override;
     void fromJson(const nlohmann::ordered_json& map) override;
 
-    const std::vector<std::shared_ptr<Session>>& childSessions() const { return _childSessions; }
-    const std::optional<std::vector<std::shared_ptr<Session>>>& childSessions2() const { return _childSessions2; }
-    const std::optional<std::vector<std::string>>& pendingChildSessionIDs() const { return _childSessionIDs; }
-    const std::optional<std::vector<std::string>>& pendingChildSession2IDs() const { return _childSession2IDs; }
+    const std::vector<std::shared_ptr<Session>>& childSessions() const noexcept { return _childSessions; }
+    const std::optional<std::vector<std::shared_ptr<Session>>>& childSessions2() const noexcept {
+        return _childSessions2;
+    }
+    const std::optional<std::vector<std::string>>& pendingChildSessionIDs() const noexcept { return _childSessionIDs; }
+    const std::optional<std::vector<std::string>>& pendingChildSession2IDs() const noexcept {
+        return _childSession2IDs;
+    }
 
 protected:
     // Gives a child back to its lecture: the lecture lists it again, it is free and unplaced.

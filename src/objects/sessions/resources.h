@@ -49,9 +49,9 @@ public:
 
     std::string className() const override { return "SessionResources"; }
 
-    std::shared_ptr<MVObject> getLecture() const { return _lecture; }
+    std::shared_ptr<MVObject> getLecture() const noexcept { return _lecture; }
     void setLecture(std::shared_ptr<MVObject> lecture) { _lecture = std::move(lecture); }
-    std::shared_ptr<Meeting> getMeeting() const { return _meeting; }
+    std::shared_ptr<Meeting> getMeeting() const noexcept { return _meeting; }
     void setMeeting(std::shared_ptr<Meeting> meeting) { _meeting = std::move(meeting); }
 
 private:

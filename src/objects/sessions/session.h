@@ -40,16 +40,16 @@ public:
     SessionStatus status = SessionStatus::free;
 
     bool isScheduled() const { return day >= 0 && hour >= 0; }
-    std::int64_t getDay() const { return day; }
-    std::int64_t getHour() const { return hour; }
+    std::int64_t getDay() const noexcept { return day; }
+    std::int64_t getHour() const noexcept { return hour; }
     // Stores both and notifies; (-1, -1) takes the session off the grid.
     void setLocation(std::int64_t newDay, std::int64_t newHour);
-    SessionStatus getStatus() const { return status; }
+    SessionStatus getStatus() const noexcept { return status; }
     // Stores and notifies.
     void setStatus(SessionStatus newStatus);
 
     // The base length in slots (`duration`). A multi-lecture session keeps a separate own length.
-    std::int64_t getLength() const { return _length; }
+    std::int64_t getLength() const noexcept { return _length; }
     // The kind's length: the base length, or a multi-lecture session's own length.
     virtual std::int64_t length() const { return _length; }
     // Stores the base length without notifying (assigning `duration`).
@@ -102,7 +102,7 @@ public:
     // The parent's course, or none.
     std::shared_ptr<Course> getCourse() const;
 
-    std::shared_ptr<MultiSession> getMultiSession() const { return _multiSession.lock(); }
+    std::shared_ptr<MultiSession> getMultiSession() const noexcept { return _multiSession.lock(); }
     void setMultiSession(const std::shared_ptr<MultiSession>& multiSession) { _multiSession = multiSession; }
 
     // ---- Resources and notification ----
@@ -112,7 +112,7 @@ public:
     // depth and visited guard the aggregation over nested multi-sessions.
     virtual std::shared_ptr<SessionResources> generateResources(int depth = 0,
                                                                 std::set<std::string>* visited = nullptr);
-    bool resourcesDirty() const { return _resourcesDirty; }
+    bool resourcesDirty() const noexcept { return _resourcesDirty; }
     // Forgets the cached resources (they hold the session's rooms, groups and teachers, which may
     // hold the session): the school cuts these links when it goes.
     void dropCachedResources() noexcept { _cachedResources.reset(); }

@@ -19,7 +19,7 @@ public:
     std::shared_ptr<RoomInstance> getAssignedRoom() const override { return _ownAssignedRoom; }
     // Stores the room without notifying and without touching `roomID`.
     void setAssignedRoom(const std::shared_ptr<RoomInstance>& room) override;
-    std::shared_ptr<RoomInstance> getRoom() const { return _ownAssignedRoom; }
+    std::shared_ptr<RoomInstance> getRoom() const noexcept { return _ownAssignedRoom; }
     // The lecture's teachers; empty without a lecture.
     std::vector<std::shared_ptr<Professor>> getProfessors() override;
     // The lecture's group, when it has one.

@@ -67,11 +67,11 @@ public:
     std::size_t queuedCount() const { return _queue.size(); }
     // The queued records' event names, oldest first (tests).
     std::deque<std::string> queuedEvents() const;
-    bool isSending() const { return _sending; }
-    bool isInstalled() const { return _installed; }
-    int sessionOrdinal() const { return _sessionOrdinal; }
-    const std::string& sessionId() const { return _sessionId; }
-    const std::string& appVersion() const { return _appVersion; }
+    bool isSending() const noexcept { return _sending; }
+    bool isInstalled() const noexcept { return _installed; }
+    int sessionOrdinal() const noexcept { return _sessionOrdinal; }
+    const std::string& sessionId() const noexcept { return _sessionId; }
+    const std::string& appVersion() const noexcept { return _appVersion; }
 
 private:
     void _trim();

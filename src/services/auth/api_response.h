@@ -18,7 +18,7 @@ public:
     // Status 0 with {"error": message}.
     static ApiResponse failure(const std::string& message);
 
-    int statusCode() const { return _statusCode; }
+    int statusCode() const noexcept { return _statusCode; }
     const nlohmann::ordered_json& body() const { return _body.get(); }
     bool isSuccess() const { return _statusCode >= 200 && _statusCode <= 299; }
 

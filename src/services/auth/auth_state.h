@@ -58,11 +58,11 @@ public:
     // Points the API client's process-wide rejection hook at this state's rejectToken.
     void installRejectionHook();
 
-    const std::optional<std::string>& accessToken() const { return _accessToken; }
+    const std::optional<std::string>& accessToken() const noexcept { return _accessToken; }
     // The decoded payload, or nullptr when there are no claims.
     const nlohmann::ordered_json* claims() const { return _claims ? &_claims.get() : nullptr; }
-    bool initialized() const { return _initialized; }
-    bool schoolNameSkipped() const { return _schoolNameSkipped; }
+    bool initialized() const noexcept { return _initialized; }
+    bool schoolNameSkipped() const noexcept { return _schoolNameSkipped; }
 
     bool isAuthenticated() const;
     bool sessionEnded() const;

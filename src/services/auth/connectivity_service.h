@@ -25,7 +25,7 @@ public:
     // One check, awaited; then one every 30 s, each without waiting for the one before.
     Task<void> initialize();
     void dispose();
-    bool isOnline() const { return _isOnline; }
+    bool isOnline() const noexcept { return _isOnline; }
 
 private:
     Task<void> _checkConnectivity();

@@ -30,7 +30,7 @@ public:
 
     // Where the secret of key is stored.
     std::string pathOf(const std::string& key) const;
-    const std::string& keyFile() const { return _keyFile; }
+    const std::string& keyFile() const noexcept { return _keyFile; }
 
 private:
     std::string _directory;

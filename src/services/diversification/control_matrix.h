@@ -46,11 +46,11 @@ public:
     // One matrix per diversification group: courses in order, groups in the course's order.
     static std::vector<ControlMatrix> forSchool(const School& school);
 
-    const std::shared_ptr<Course>& course() const { return _course; }
-    const std::shared_ptr<StudentGroup>& diverGroup() const { return _diverGroup; }
-    const std::vector<std::shared_ptr<StudentGroup>>& feeders() const { return _feeders; }
+    const std::shared_ptr<Course>& course() const noexcept { return _course; }
+    const std::shared_ptr<StudentGroup>& diverGroup() const noexcept { return _diverGroup; }
+    const std::vector<std::shared_ptr<StudentGroup>>& feeders() const noexcept { return _feeders; }
     // Per day, per slot; empty when the course has no time collection.
-    const std::vector<std::vector<DiverSlotState>>& states() const { return _states; }
+    const std::vector<std::vector<DiverSlotState>>& states() const noexcept { return _states; }
 
     void recompute();
     // The verdict for placing the session at (day, start slot) against every other session's

@@ -67,7 +67,7 @@ public:
     // turns on throw-site traces and reads the version. The toolkit's hook calls
     // handleToolkitError.
     void install(Platform platform);
-    bool isInstalled() const { return _installed; }
+    bool isInstalled() const noexcept { return _installed; }
 
     void setTokenProvider(TokenProvider provider);
     void setStaffNamesProvider(StaffNamesProvider provider);
@@ -85,8 +85,8 @@ public:
     std::string reportText(const std::string& errorText, const std::string& stackTrace,
                            const std::string& context) const;
 
-    int reportCount() const { return _reportCount; }
-    const std::string& appVersion() const { return _appVersion; }
+    int reportCount() const noexcept { return _reportCount; }
+    const std::string& appVersion() const noexcept { return _appVersion; }
     // Forgets the run's reports, providers, listener and platform (tests).
     void resetForTesting();
 

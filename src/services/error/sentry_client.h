@@ -66,7 +66,7 @@ public:
     // Reads the DSN (throws ArgumentError when it is not one), makes the database folder,
     // installs the fatal-signal handlers and starts sending what earlier runs left.
     void start();
-    const SentryDsn& dsn() const { return _dsn; }
+    const SentryDsn& dsn() const noexcept { return _dsn; }
 
     // The process-wide client once initSentry has started one; null otherwise.
     static SentryClient* current();

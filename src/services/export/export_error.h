@@ -14,8 +14,8 @@ class ExportError : public std::runtime_error {
 public:
     ExportError(ExportErrorType type, std::string message);
 
-    ExportErrorType type() const { return _type; }
-    const std::string& message() const { return _message; }
+    ExportErrorType type() const noexcept { return _type; }
+    const std::string& message() const noexcept { return _message; }
     // "ExportError(ExportErrorType.fileSystem): " + message
     std::string toString() const { return what(); }
 

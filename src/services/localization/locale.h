@@ -24,9 +24,9 @@ public:
     // not of that form.
     static std::optional<Locale> parse(std::string_view text);
 
-    const std::string& language() const { return _language; }
-    const std::optional<std::string>& script() const { return _script; }
-    const std::optional<std::string>& region() const { return _region; }
+    const std::string& language() const noexcept { return _language; }
+    const std::optional<std::string>& script() const noexcept { return _script; }
+    const std::optional<std::string>& region() const noexcept { return _region; }
 
     // The language, then "_" and the script and "_" and the region where present.
     std::string toString() const;

@@ -34,8 +34,8 @@ public:
     // after the switch, without notifying.
     Task<void> setLocale(Locale locale);
 
-    const Locale& currentLocale() const { return _currentLocale; }
-    bool isInitialized() const { return _isInitialized; }
+    const Locale& currentLocale() const noexcept { return _currentLocale; }
+    bool isInitialized() const noexcept { return _isInitialized; }
 
     static bool isSupportedCode(std::string_view code);
     static bool isSupported(const Locale& locale);

@@ -74,8 +74,8 @@ public:
     explicit Argument(long long integer) : _integer(integer), _isInteger(true) {}
     explicit Argument(std::string_view text) : _text(text) {}
 
-    bool isInteger() const { return _isInteger; }
-    long long integer() const { return _integer; }
+    bool isInteger() const noexcept { return _isInteger; }
+    long long integer() const noexcept { return _integer; }
     std::string_view text() const { return _text; }
 
 private:

@@ -16,10 +16,10 @@ public:
     static StaffAnonymiser forNames(const std::vector<std::string>& names);
 
     // One code per input name, in input order; a name that is blank after trimming is its own code.
-    const std::vector<std::string>& codes() const { return _codes; }
+    const std::vector<std::string>& codes() const noexcept { return _codes; }
     // The written forms that scrub replaces, longest names first, and the code of each.
-    const std::vector<std::string>& variants() const { return _variants; }
-    const std::vector<std::string>& variantCodes() const { return _variantCodes; }
+    const std::vector<std::string>& variants() const noexcept { return _variants; }
+    const std::vector<std::string>& variantCodes() const noexcept { return _variantCodes; }
     bool hasPattern() const { return !_variants.empty(); }
 
     // The text with every occurrence of a name variant, matched case-insensitively and not

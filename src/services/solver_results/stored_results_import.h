@@ -47,13 +47,13 @@ public:
     // The dialog went away: answers that arrive later change nothing.
     void close() { *_alive = false; }
 
-    bool searching() const { return _searching; }
-    bool resultsShown() const { return _resultsShown; }
-    const std::optional<std::string>& errorMessage() const { return _error; }
-    const std::vector<std::string>& schoolNames() const { return _schoolNames; }
-    const std::optional<std::string>& selectedSchool() const { return _selectedSchool; }
+    bool searching() const noexcept { return _searching; }
+    bool resultsShown() const noexcept { return _resultsShown; }
+    const std::optional<std::string>& errorMessage() const noexcept { return _error; }
+    const std::vector<std::string>& schoolNames() const noexcept { return _schoolNames; }
+    const std::optional<std::string>& selectedSchool() const noexcept { return _selectedSchool; }
     void selectSchool(std::optional<std::string> name);
-    const std::optional<std::string>& loadingId() const { return _loadingId; }
+    const std::optional<std::string>& loadingId() const noexcept { return _loadingId; }
     std::size_t itemCount() const;
     // The items of the selected school in the order received (each a JSON object).
     std::vector<const nlohmann::ordered_json*> filteredItems() const;

@@ -29,7 +29,7 @@ public:
     void initialize(std::shared_ptr<KeyValueStore> store);
     bool isInitialized() const { return static_cast<bool>(_store); }
     // The store given to initialize (none before); other preferences read it too.
-    const std::shared_ptr<KeyValueStore>& store() const { return _store; }
+    const std::shared_ptr<KeyValueStore>& store() const noexcept { return _store; }
 
     // Stores the session's JSON text under "session_state"; a store failure is logged and thrown.
     void saveSession(const SessionState& state);

@@ -27,7 +27,7 @@ public:
     // XDG_CONFIG_HOME means ~/.config; none when neither it nor HOME is usable.
     static std::optional<std::string> defaultPath();
 
-    const std::string& path() const { return _path; }
+    const std::string& path() const noexcept { return _path; }
 
     bool containsKey(std::string_view key) const override;
     std::optional<std::string> getString(std::string_view key) const override;

@@ -58,10 +58,10 @@ public:
     Task<void> startUpdate();
     Task<void> restartToInstall();
 
-    const std::optional<AvailableUpdate>& available() const { return _available; }
-    bool dismissed() const { return _dismissed; }
-    bool downloaded() const { return _downloaded; }
-    bool updating() const { return _updating; }
+    const std::optional<AvailableUpdate>& available() const noexcept { return _available; }
+    bool dismissed() const noexcept { return _dismissed; }
+    bool downloaded() const noexcept { return _downloaded; }
+    bool updating() const noexcept { return _updating; }
     bool isStarted() const { return _periodicTimer != nullptr; }
 
     // What the update strip reads.

@@ -60,10 +60,10 @@ public:
     bool contains(const std::string& id) const { return _index.count(id) != 0; }
 
     // The entries in insertion order: `assignments` and `roomAssignments` side by side.
-    const std::vector<Entry>& assignments() const { return _entries; }
+    const std::vector<Entry>& assignments() const noexcept { return _entries; }
     // The day of every entry, position by position: the placement tests look at one day at a
     // time, and scanning these bytes is far cheaper than walking the entries.
-    const std::vector<std::int16_t>& entryDays() const { return _days; }
+    const std::vector<std::int16_t>& entryDays() const noexcept { return _days; }
     std::optional<TimeSlot> slotOf(const std::string& id) const;
     std::shared_ptr<RoomInstance> roomOf(const std::string& id) const;
 
@@ -82,7 +82,7 @@ public:
     void candidates(int day, const std::vector<std::int64_t>& keys, std::optional<std::int64_t> roomId,
                     std::vector<std::size_t>& out) const;
 
-    const std::vector<ConstraintViolation>& violations() const { return _violations; }
+    const std::vector<ConstraintViolation>& violations() const noexcept { return _violations; }
     double softConstraintScore() const { return 0.0; }
 
     nlohmann::ordered_json toJson() const;

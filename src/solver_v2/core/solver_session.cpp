@@ -175,10 +175,7 @@ int V1SessionAdapter::durationMinutes() const {
 }
 
 int V1SessionAdapter::slotLength() const {
-    try {
-        if (_v1Session && _v1Session->getLength() > 0) return static_cast<int>(_v1Session->getLength());
-    } catch (const std::exception&) {
-    }
+    if (_v1Session && _v1Session->getLength() > 0) return static_cast<int>(_v1Session->getLength());
     return 1;
 }
 
@@ -220,10 +217,7 @@ std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
     if (!_v1Session) return nullptr;
     if (!_roomsInPlay) _roomsInPlay = School::roomsInPlayFor(*_v1Session);
     if (!*_roomsInPlay) return nullptr;
-    try {
-        if (auto room = _v1Session->getAssignedRoom()) return room;
-    } catch (const std::exception&) {
-    }
+    if (auto room = _v1Session->getAssignedRoom()) return room;
     try {
         for (const auto& room : _v1Session->getResources()->rooms()) {
             if (room) return room;

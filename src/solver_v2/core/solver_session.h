@@ -45,8 +45,8 @@ class MeetingSession : public Session {
 public:
     MeetingSession(std::shared_ptr<Meeting> meeting, std::string key);
 
-    const std::shared_ptr<Meeting>& meeting() const { return _meeting; }
-    const std::string& key() const { return _key; }
+    const std::shared_ptr<Meeting>& meeting() const noexcept { return _meeting; }
+    const std::string& key() const noexcept { return _key; }
     std::vector<std::shared_ptr<Professor>> participants() const;
 
     std::string id() const override { return _key; }
@@ -66,7 +66,7 @@ public:
 
     // Throws StateError when there is none (a meeting session wrapped by the CP-SAT bridge).
     const std::shared_ptr<GroupLecture>& groupLecture() const;
-    const std::shared_ptr<GroupLecture>& groupLectureOrNull() const { return _groupLecture; }
+    const std::shared_ptr<GroupLecture>& groupLectureOrNull() const noexcept { return _groupLecture; }
 
     std::string id() const override;
     std::string name() const override;
@@ -94,8 +94,8 @@ class V1SessionAdapter : public LectureSession {
 public:
     V1SessionAdapter(std::shared_ptr<GroupLecture> groupLecture, std::shared_ptr<morvalen::Session> v1Session);
 
-    const std::shared_ptr<morvalen::Session>& v1Session() const { return _v1Session; }
-    const std::optional<TimeSlot>& preferredSlot() const { return _preferredSlot; }
+    const std::shared_ptr<morvalen::Session>& v1Session() const noexcept { return _v1Session; }
+    const std::optional<TimeSlot>& preferredSlot() const noexcept { return _preferredSlot; }
 
     std::string id() const override;
     int durationMinutes() const override;

@@ -20,9 +20,9 @@ public:
     TimeSlot(int dayOfWeek, int startMinute, int durationMinutes)
         : _dayOfWeek(dayOfWeek), _startMinute(startMinute), _durationMinutes(durationMinutes) {}
 
-    int dayOfWeek() const { return _dayOfWeek; }
-    int startMinute() const { return _startMinute; }
-    int durationMinutes() const { return _durationMinutes; }
+    int dayOfWeek() const noexcept { return _dayOfWeek; }
+    int startMinute() const noexcept { return _startMinute; }
+    int durationMinutes() const noexcept { return _durationMinutes; }
     int endMinute() const { return _startMinute + _durationMinutes; }
     WeekPattern weekPattern() const { return WeekPattern::everyWeek; }
 

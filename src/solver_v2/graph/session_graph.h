@@ -39,7 +39,7 @@ public:
     void setWeight(std::size_t a, std::size_t b, Weight weight);
 
     std::size_t nodeCount() const { return _nodes.size(); }
-    const std::vector<SessionNode>& nodes() const { return _nodes; }
+    const std::vector<SessionNode>& nodes() const noexcept { return _nodes; }
     const SessionNode& node(std::size_t index) const { return _nodes[index]; }
     std::optional<std::size_t> indexOf(const std::string& id) const;
     SessionList sessions() const;

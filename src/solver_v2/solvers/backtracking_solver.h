@@ -67,19 +67,19 @@ public:
                                   CancelCheck shouldCancel = {}, const YieldHook& yield = {});
 
     // The best partial schedule of the last run (a copy), and how many cluster sessions it places.
-    const std::optional<Schedule>& bestPartial() const { return _bestPartial; }
-    int bestPartialPlaced() const { return _bestPartialPlaced; }
+    const std::optional<Schedule>& bestPartial() const noexcept { return _bestPartial; }
+    int bestPartialPlaced() const noexcept { return _bestPartialPlaced; }
     // The session at which the search failed at the greatest depth, or none.
-    const SessionPtr& deadEndSession() const { return _deadEndSession; }
-    int deadEndDepth() const { return _deadEndDepth; }
+    const SessionPtr& deadEndSession() const noexcept { return _deadEndSession; }
+    int deadEndDepth() const noexcept { return _deadEndDepth; }
     // "<session text> at depth <d>", or the empty text when there is no dead end.
     std::string deadEndDescription() const;
     // The cluster sessions the last run found without any start slot against the schedule it
     // started from (the run then ended before any search), in cluster order.
     const SessionList& sessionsWithoutSlot() const { return _withoutSlot; }
 
-    const RunStats& lastRunStats() const { return _stats; }
-    bool isStopped() const { return _stopped; }
+    const RunStats& lastRunStats() const noexcept { return _stats; }
+    bool isStopped() const noexcept { return _stopped; }
 
     // The clock behind the time limit; the system clock unless a test sets another. Not owned.
     void setClock(const Clock& clock) { _clock = &clock; }
@@ -116,7 +116,7 @@ protected:
         void pushBack(int i);  // appended at the end of the order
         bool empty() const { return _order.empty(); }
         int size() const { return static_cast<int>(_order.size()); }
-        const std::vector<int>& order() const { return _order; }
+        const std::vector<int>& order() const noexcept { return _order; }
 
     private:
         std::vector<int> _order;

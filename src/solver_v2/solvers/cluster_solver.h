@@ -62,7 +62,7 @@ public:
     std::vector<std::shared_ptr<RoomInstance>> findAvailableRooms(const Session& session, const TimeSlot& slot,
                                                                   const Schedule& schedule, const School& school) const;
 
-    int checkCount() const { return _checkCount; }
+    int checkCount() const noexcept { return _checkCount; }
 
 protected:
     ClusterSolver() = default;

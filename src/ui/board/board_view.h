@@ -29,17 +29,17 @@ public:
     BoardModel& model() const { return *_model; }
     // What the tests drive and look at; null while not built.
     GridBody* body() const;
-    GridFrame* grid() const { return _grid; }
-    Gtk::Widget* unplacedDropArea() const { return _unplacedArea; }
+    GridFrame* grid() const noexcept { return _grid; }
+    Gtk::Widget* unplacedDropArea() const noexcept { return _unplacedArea; }
     SessionChip* chipOf(std::int64_t sessionId) const;
-    Gtk::ListBox* sourceList() const { return _sourceList; }
-    const BoardLayout& layout() const { return _layout; }
+    Gtk::ListBox* sourceList() const noexcept { return _sourceList; }
+    const BoardLayout& layout() const noexcept { return _layout; }
     // "empty", "wide", "list" or "detail".
-    const std::string& shown() const { return _shown; }
+    const std::string& shown() const noexcept { return _shown; }
     // The dialogs the header commands ask through (the GTK ones by default).
     void setDialogs(std::shared_ptr<BoardDialogs> dialogs) { _dialogs = std::move(dialogs); }
     // The entries of the last opened context menu (for tests); it stays open until chosen.
-    Gtk::Menu* contextMenu() const { return _menu.get(); }
+    Gtk::Menu* contextMenu() const noexcept { return _menu.get(); }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -89,9 +89,9 @@ public:
     GridBody& body() { return *_body; }
     // Rebuilds the scale from the frame's size, the zoom and the density.
     void rebuild();
-    Gtk::Button* zoomInButton() { return _zoomIn; }
-    Gtk::Button* zoomOutButton() { return _zoomOut; }
-    Gtk::Label* zoomLabel() { return _zoomText; }
+    Gtk::Button* zoomInButton() noexcept { return _zoomIn; }
+    Gtk::Button* zoomOutButton() noexcept { return _zoomOut; }
+    Gtk::Label* zoomLabel() noexcept { return _zoomText; }
     Gtk::Adjustment& bodyHorizontal() { return *_bodyScroll->get_hadjustment().get(); }
     Gtk::Adjustment& headerHorizontal() { return *_headerPort->get_hadjustment().get(); }
 
@@ -123,7 +123,7 @@ private:
 class SessionChip : public Gtk::DrawingArea {
 public:
     SessionChip(std::shared_ptr<BoardModel> model, std::shared_ptr<Session> session);
-    const std::shared_ptr<Session>& session() const { return _session; }
+    const std::shared_ptr<Session>& session() const noexcept { return _session; }
     std::function<void(bool)> onDragRunning;
 
 protected:

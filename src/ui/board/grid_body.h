@@ -33,14 +33,14 @@ public:
 
     // A new build: the grid collection, the scale and the boxes of this frame.
     void setGrid(std::shared_ptr<TimeCollection> grid, const GridScale& scale);
-    const GridScale& scale() const { return _scale; }
-    const std::vector<BoardBox>& boxes() const { return _boxes; }
+    const GridScale& scale() const noexcept { return _scale; }
+    const std::vector<BoardBox>& boxes() const noexcept { return _boxes; }
     // The cell under a body point, or none.
     std::optional<std::pair<int, int>> cellAt(double x, double y) const;
     // The rectangle of a cell in body coordinates.
     std::optional<CellRect> cellRect(int day, int slot) const;
     // The verdicts of the drag under way (none without one); rebuilt when the dragged session changes.
-    const DropVerdicts* verdicts() const { return _verdicts.get(); }
+    const DropVerdicts* verdicts() const noexcept { return _verdicts.get(); }
     void refreshVerdicts();
 
     // The view opens menus and dialogs; the body only says what was asked.

@@ -32,8 +32,8 @@ public:
                     std::shared_ptr<PanelSizePersistence> widths);
     ~CanvasSubWindow() override;
 
-    const std::shared_ptr<DocumentWindow>& documentWindow() const { return _window; }
-    const std::string& id() const { return _id; }
+    const std::shared_ptr<DocumentWindow>& documentWindow() const noexcept { return _window; }
+    const std::string& id() const noexcept { return _id; }
     // Re-reads the geometry's maximised flag, the active flag and the compact canvas.
     void refresh();
     std::string title() const;

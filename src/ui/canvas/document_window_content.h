@@ -33,14 +33,14 @@ public:
     ~DocumentWindowContent() override;
 
     bool isInitialized() const { return _controller != nullptr; }
-    ResizablePanelController* controller() { return _controller.get(); }
-    ResizeHandle* splitter() { return _handle; }
-    Gtk::Widget* treePanel() { return _tree; }
-    SchoolTreeView* schoolTree() { return _schoolTree; }
-    TabPanelContainer* tabs() { return _tabs; }
+    ResizablePanelController* controller() noexcept { return _controller.get(); }
+    ResizeHandle* splitter() noexcept { return _handle; }
+    Gtk::Widget* treePanel() noexcept { return _tree; }
+    SchoolTreeView* schoolTree() noexcept { return _schoolTree; }
+    TabPanelContainer* tabs() noexcept { return _tabs; }
     // "spinner", "layout", "professors" or "error".
     std::string page() const { return get_visible_child_name(); }
-    const std::shared_ptr<MessageBus>& messageBus() const { return _messageBus; }
+    const std::shared_ptr<MessageBus>& messageBus() const noexcept { return _messageBus; }
     void rebuild();
 
     // The first-run tour's hook: selects the school's first student group in this window.

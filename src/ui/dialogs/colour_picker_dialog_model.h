@@ -13,8 +13,8 @@ class ColorPickerModel {
 public:
     ColorPickerModel(MVColor initialColor, std::function<void(const MVColor&)> onColorSelected);
 
-    const std::vector<MVColor>& palette() const { return _palette; }
-    const MVColor& selected() const { return _selected; }
+    const std::vector<MVColor>& palette() const noexcept { return _palette; }
+    const MVColor& selected() const noexcept { return _selected; }
     // The index of the marked swatch, or -1 when the selected colour is off the palette.
     int markedSwatch() const;
     void select(const MVColor& color) { _selected = color; }

@@ -47,7 +47,7 @@ struct ApplyScopeResult {
 // The apply-scope dialog's state: whole school at first; the ticks survive switching back.
 class ApplyScopeModel {
 public:
-    bool all() const { return _all; }
+    bool all() const noexcept { return _all; }
     // The "Fix selected items only" box.
     void setSelectedOnly(bool selected) { _all = !selected; }
     void setGroupTicked(const std::string& id, bool ticked) { _set(_groups, id, ticked); }

@@ -77,9 +77,9 @@ public:
     CommandBlockModel(Executor& executor, Clipboard& clipboard, std::string label, std::string command,
                       std::string copyTooltip, std::string copiedTooltip);
 
-    const std::string& label() const { return _label; }
-    const std::string& command() const { return _command; }
-    bool copied() const { return _copied; }
+    const std::string& label() const noexcept { return _label; }
+    const std::string& command() const noexcept { return _command; }
+    bool copied() const noexcept { return _copied; }
     const std::string& tooltip() const { return _copied ? _copiedTooltip : _copyTooltip; }
     void copy();
 
@@ -108,36 +108,36 @@ public:
     static const std::vector<ExportType>& offeredTypes();
 
     // ---- Options ----
-    ExportFormat format() const { return _format; }
+    ExportFormat format() const noexcept { return _format; }
     void selectFormat(ExportFormat format);
     // Ticked kinds in the order they were last ticked.
-    const std::vector<ExportType>& selectedTypes() const { return _selected; }
+    const std::vector<ExportType>& selectedTypes() const noexcept { return _selected; }
     bool isSelected(ExportType type) const;
     void setSelected(ExportType type, bool selected);
-    const std::optional<std::string>& outputFolder() const { return _outputFolder; }
-    const std::string& folderName() const { return _folderName; }
+    const std::optional<std::string>& outputFolder() const noexcept { return _outputFolder; }
+    const std::string& folderName() const noexcept { return _folderName; }
     void setFolderName(std::string name);
-    const std::string& fileName() const { return _fileName; }
+    const std::string& fileName() const noexcept { return _fileName; }
     void setFileName(std::string name);
 
-    pdf::ReportType reportType() const { return _reportType; }
+    pdf::ReportType reportType() const noexcept { return _reportType; }
     void selectReportType(pdf::ReportType type);
-    pdf::PageSize pageSize() const { return _pageSize; }
+    pdf::PageSize pageSize() const noexcept { return _pageSize; }
     void selectPageSize(pdf::PageSize size);
-    pdf::PageOrientation orientation() const { return _orientation; }
+    pdf::PageOrientation orientation() const noexcept { return _orientation; }
     void selectOrientation(pdf::PageOrientation orientation);
-    bool includeSchoolLogo() const { return _includeSchoolLogo; }
+    bool includeSchoolLogo() const noexcept { return _includeSchoolLogo; }
     void setIncludeSchoolLogo(bool include);
-    bool combinePdfs() const { return _combinePdfs; }
+    bool combinePdfs() const noexcept { return _combinePdfs; }
     void setCombinePdfs(bool combine);
-    bool includeTableOfContents() const { return _includeTableOfContents; }
+    bool includeTableOfContents() const noexcept { return _includeTableOfContents; }
     void setIncludeTableOfContents(bool include);
 
     // ---- Running ----
-    bool exporting() const { return _exporting; }
-    bool cancelling() const { return _cancelling; }
-    double progress() const { return _progress; }
-    const std::string& progressMessage() const { return _progressMessage; }
+    bool exporting() const noexcept { return _exporting; }
+    bool cancelling() const noexcept { return _cancelling; }
+    double progress() const noexcept { return _progress; }
+    const std::string& progressMessage() const noexcept { return _progressMessage; }
     // Cancel in the progress row: shown while exporting and not yet cancelling.
     bool cancelShown() const { return _exporting && !_cancelling; }
 
@@ -149,7 +149,7 @@ public:
 
     // The dialog has gone: nothing is shown or changed from now on; a running export goes on.
     void close();
-    bool isShown() const { return _shown; }
+    bool isShown() const noexcept { return _shown; }
 
     // Receives every message the dialog shows on top of itself.
     std::function<void(const ExportMessage&)> onMessage;
@@ -159,7 +159,7 @@ public:
     std::unique_ptr<CommandBlockModel> makeCommandBlock(std::string label, std::string command) const;
     // Opens the folder in the file manager; failures are ignored.
     void openExportFolder(const std::string& path) const;
-    const S& strings() const { return _s; }
+    const S& strings() const noexcept { return _s; }
 
     // "Timetables_<school>_<yyyymmdd>" from the local date.
     std::string defaultName() const;

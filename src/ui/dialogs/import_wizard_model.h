@@ -44,7 +44,7 @@ class ImportValidationError : public std::runtime_error {
 public:
     explicit ImportValidationError(ImportUndefinedItems items)
         : std::runtime_error("The template refers to items it does not define"), _items(std::move(items)) {}
-    const ImportUndefinedItems& items() const { return _items; }
+    const ImportUndefinedItems& items() const noexcept { return _items; }
 
 private:
     ImportUndefinedItems _items;
@@ -94,10 +94,10 @@ public:
     // The eight origins in the order offered.
     static std::vector<ImportOrigin> origins(const S& texts);
 
-    const std::string& origin() const { return _origin; }
+    const std::string& origin() const noexcept { return _origin; }
     // An empty or unknown key is ignored.
     void selectOrigin(const std::string& key);
-    bool converting() const { return _converting; }
+    bool converting() const noexcept { return _converting; }
     bool showsTemplateDownload() const { return _origin == "template"; }
 
     bool isShown() const { return *_shown; }

@@ -20,7 +20,7 @@ public:
     ModalDialog& operator=(const ModalDialog&) = delete;
 
     Gtk::Dialog& dialog() { return _dialog; }
-    bool isClosed() const { return _closed; }
+    bool isClosed() const noexcept { return _closed; }
     // As Escape or a click outside would (nothing when the dialog may not be closed that way).
     void dismiss();
 

@@ -23,9 +23,9 @@ public:
                                       std::shared_ptr<DataEnvironment> document, StartupServices* account);
     static SolverProgressDialog* current();
 
-    bool runningFace() const { return _running; }
+    bool runningFace() const noexcept { return _running; }
     Gtk::ProgressBar& progressBar() { return _bar; }
-    bool barIndeterminate() const { return _pulsing; }
+    bool barIndeterminate() const noexcept { return _pulsing; }
     Gtk::Label& statusLabel() { return _status; }
     bool summaryShown() const { return _summary.get_visible(); }
     Gtk::Label& placedFigure() { return _placed; }

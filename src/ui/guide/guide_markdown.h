@@ -16,9 +16,9 @@ public:
     // assetBase: the folder that image paths are relative to.
     GuideMarkdown(std::string source, std::string assetBase);
 
-    const std::vector<GuideBlock>& blocks() const { return _blocks; }
+    const std::vector<GuideBlock>& blocks() const noexcept { return _blocks; }
     // The pictures that could be loaded, in order (their file paths).
-    const std::vector<std::string>& shownPictures() const { return _pictures; }
+    const std::vector<std::string>& shownPictures() const noexcept { return _pictures; }
     // Decoded at most this wide.
     static constexpr int maxPictureWidth = 1800;
 

@@ -27,8 +27,8 @@ public:
 
     // "loading", "guide" or "unavailable".
     std::string bodyState() const;
-    const std::optional<GuideSource>& source() const { return _source; }
-    GuideMarkdown* guide() { return _guide.get(); }
+    const std::optional<GuideSource>& source() const noexcept { return _source; }
+    GuideMarkdown* guide() noexcept { return _guide.get(); }
     Gtk::Button& closeButton() { return _close; }
 
 private:

@@ -35,10 +35,10 @@ public:
     BasePanel(const BasePanel&) = delete;
     BasePanel& operator=(const BasePanel&) = delete;
 
-    const std::shared_ptr<DataEnvironment>& environment() const { return _environment; }
+    const std::shared_ptr<DataEnvironment>& environment() const noexcept { return _environment; }
     // "WishesPanel", "ErrorPanel", … (the class named by the panel factory's table).
-    const std::string& panelClass() const { return _panelClass; }
-    const PanelEntity& entity() const { return _entity; }
+    const std::string& panelClass() const noexcept { return _panelClass; }
+    const PanelEntity& entity() const noexcept { return _entity; }
     // The window bus a panel keeps for itself (the object lists), else null.
     virtual const MessageBus* keptMessageBus() const { return nullptr; }
 
@@ -61,7 +61,7 @@ public:
     BasePanelState(const BasePanelState&) = delete;
     BasePanelState& operator=(const BasePanelState&) = delete;
 
-    const std::shared_ptr<BasePanel>& panel() const { return _panel; }
+    const std::shared_ptr<BasePanel>& panel() const noexcept { return _panel; }
     bool mounted() const { return *_mounted; }
 
     // Subscribes to the document's change stream. Derived states call it first from their own.

@@ -13,8 +13,8 @@ class ErrorPanel : public BasePanel {
 public:
     ErrorPanel(std::shared_ptr<DataEnvironment> environment, std::string message, std::string details);
 
-    const std::string& message() const { return _message; }
-    const std::string& details() const { return _details; }
+    const std::string& message() const noexcept { return _message; }
+    const std::string& details() const noexcept { return _details; }
 
 private:
     std::string _message;

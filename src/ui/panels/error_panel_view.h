@@ -14,7 +14,7 @@ class ErrorPanelView : public Gtk::Box {
 public:
     explicit ErrorPanelView(std::shared_ptr<ErrorPanel> panel);
 
-    bool detailsShown() const { return _detailsShown; }
+    bool detailsShown() const noexcept { return _detailsShown; }
     Gtk::Button& toggleButton() { return _toggle; }
     Gtk::Label& heading() { return _heading; }
     Gtk::Label& message() { return _message; }

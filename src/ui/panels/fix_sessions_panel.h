@@ -42,7 +42,7 @@ public:
     void dispose() override;
     void onDataChanged(const DataChange& change) override;
 
-    const std::shared_ptr<BoardModel>& model() const { return _model; }
+    const std::shared_ptr<BoardModel>& model() const noexcept { return _model; }
 
 private:
     std::shared_ptr<BoardModel> _model;

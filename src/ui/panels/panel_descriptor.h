@@ -18,9 +18,9 @@ public:
     PanelDescriptor(std::string panelType, std::string titleKey, std::int64_t priority)
         : _panelType(std::move(panelType)), _titleKey(std::move(titleKey)), _priority(priority) {}
 
-    const std::string& panelType() const { return _panelType; }
-    const std::string& titleKey() const { return _titleKey; }
-    std::int64_t priority() const { return _priority; }
+    const std::string& panelType() const noexcept { return _panelType; }
+    const std::string& titleKey() const noexcept { return _titleKey; }
+    std::int64_t priority() const noexcept { return _priority; }
 
     // The priority takes no part in equality.
     friend bool operator==(const PanelDescriptor& a, const PanelDescriptor& b) {

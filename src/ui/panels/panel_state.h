@@ -24,10 +24,10 @@ public:
                         std::vector<std::string> expandedSections = {});
     PanelState(double scrollPosition, Message formValues, std::vector<std::string> expandedSections, Time savedAt);
 
-    double scrollPosition() const { return _scrollPosition; }
-    const Message& formValues() const { return _formValues; }
+    double scrollPosition() const noexcept { return _scrollPosition; }
+    const Message& formValues() const noexcept { return _formValues; }
     // In the order first added; each name once.
-    const std::vector<std::string>& expandedSections() const { return _expandedSections; }
+    const std::vector<std::string>& expandedSections() const noexcept { return _expandedSections; }
     Time savedAt() const { return _savedAt; }
 
     // {"scrollPosition", "formValues", "expandedSections", "savedAt" (local ISO-8601)}.

@@ -32,7 +32,7 @@ public:
     void dispose();
 
     // What the container shows, for the window and for tests.
-    const std::vector<PanelDescriptor>& panels() const { return _panels; }
+    const std::vector<PanelDescriptor>& panels() const noexcept { return _panels; }
     std::optional<TreeNodeType> nodeType() const { return _nodeType; }
     // The shown tab, or -1 without panels.
     int currentTab() const;
@@ -45,7 +45,7 @@ public:
     Gtk::Widget* pageAt(int index) const;
     // The title bar's text of a single panel, empty without one.
     std::string singleTitle() const;
-    const PanelStateCache& stateCache() const { return _stateCache; }
+    const PanelStateCache& stateCache() const noexcept { return _stateCache; }
 
 private:
     struct Tab {

@@ -64,9 +64,9 @@ public:
     // A branch node or nothing selected: a new empty list.
     static TreeSelectionMessage collection(TreeNodeType nodeType);
 
-    TreeNodeType nodeType() const { return _nodeType; }
-    const std::shared_ptr<SelectedEntities>& selectedEntities() const { return _selectedEntities; }
-    bool isMultiSelection() const { return _isMultiSelection; }
+    TreeNodeType nodeType() const noexcept { return _nodeType; }
+    const std::shared_ptr<SelectedEntities>& selectedEntities() const noexcept { return _selectedEntities; }
+    bool isMultiSelection() const noexcept { return _isMultiSelection; }
     Time timestamp() const { return _timestamp; }
 
     // {"nodeType", "selectedEntities" (the list itself), "isMultiSelection", "timestamp" (local ISO-8601)}.

@@ -24,8 +24,8 @@ public:
     // A new period began: start again at the full interval.
     void setReference(WallTime reference);
     WallTime referenceTime() const { return _reference; }
-    const problems_view::CountdownFace& face() const { return _face; }
-    const problems_view::SweepPainter& painter() const { return _painter; }
+    const problems_view::CountdownFace& face() const noexcept { return _face; }
+    const problems_view::SweepPainter& painter() const noexcept { return _painter; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

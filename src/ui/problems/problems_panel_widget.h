@@ -44,7 +44,7 @@ public:
     Gtk::Entry& searchField() { return _search; }
     Gtk::Button& collapseButton() { return _collapse; }
     ProblemListView& list() { return _list; }
-    AutoCheckCountdown* countdown() const { return _countdown.get(); }
+    AutoCheckCountdown* countdown() const noexcept { return _countdown.get(); }
     bool showsEmptyState() const;
     Gtk::Label& emptyText() { return _emptyText; }
     Gtk::Image& emptyIcon() { return _emptyIcon; }

@@ -27,16 +27,16 @@ public:
     explicit ProblemsRail(GUIEnvironment& environment);
     ~ProblemsRail() override;
 
-    bool isExpanded() const { return _expanded; }
+    bool isExpanded() const noexcept { return _expanded; }
     void setExpanded(bool expanded);
     // The width the rail asks for now.
-    int railWidth() const { return _width; }
+    int railWidth() const noexcept { return _width; }
     // The panel while expanded, else null.
-    ProblemsPanelWidget* panel() const { return _panel.get(); }
+    ProblemsPanelWidget* panel() const noexcept { return _panel.get(); }
     // What the collapsed form shows (empty while expanded).
-    Gtk::Button* expandButton() const { return _expandButton.get(); }
-    const std::vector<Gtk::Label*>& pills() const { return _pills; }
-    Gtk::Label* verticalTitle() const { return _verticalTitle.get(); }
+    Gtk::Button* expandButton() const noexcept { return _expandButton.get(); }
+    const std::vector<Gtk::Label*>& pills() const noexcept { return _pills; }
+    Gtk::Label* verticalTitle() const noexcept { return _verticalTitle.get(); }
 
 private:
     void _rebuild();

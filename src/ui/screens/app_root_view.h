@@ -43,7 +43,7 @@ public:
     using SignInPagesFactory = std::function<std::unique_ptr<SignInPages>(SignInRoot)>;
     void setSignInPages(SignInPagesFactory factory);
     // The sign-in pages on screen, if any.
-    SignInPages* signInPages() { return _signIn.get(); }
+    SignInPages* signInPages() noexcept { return _signIn.get(); }
 
 private:
     void _show(HomeScreen home);

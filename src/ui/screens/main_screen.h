@@ -73,14 +73,14 @@ public:
 
     // "welcome" or "canvas".
     std::string layout() const;
-    CanvasWorkArea* canvas() { return _canvas.get(); }
+    CanvasWorkArea* canvas() noexcept { return _canvas.get(); }
     Gtk::Box& toolbarPlace() { return _toolbar; }
     Gtk::Box& welcomePlace() { return _welcome; }
     // Makes the welcome screen each time the welcome layout shows; it is let go when the canvas
     // takes its place, so the screen starts afresh next time.
     using WelcomeFactory = std::function<std::unique_ptr<Gtk::Widget>()>;
     void setWelcomeFactory(WelcomeFactory factory);
-    Gtk::Widget* welcomeScreen() { return _welcomeScreen.get(); }
+    Gtk::Widget* welcomeScreen() noexcept { return _welcomeScreen.get(); }
     Gtk::Box& railPlace() { return _rail; }
     bool saveShortcutEnabled() const;
     // The save shortcut's action, as the key binding runs it.

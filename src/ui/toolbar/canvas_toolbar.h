@@ -29,7 +29,7 @@ public:
     CanvasToolbar& operator=(const CanvasToolbar&) = delete;
 
     Gtk::Button& button(toolbar::Button id);
-    bool isWide() const { return _wide; }
+    bool isWide() const noexcept { return _wide; }
     bool adminButtonShown() const;
     bool saveShowsWarning() const;
     MessageBell& bell() { return *_bell; }

@@ -19,11 +19,11 @@ public:
     // Attaches to the panel: every message it holds now (current or in the history) counts as
     // seen. Attaching to the same panel again does nothing; the unseen count stays.
     void attach(const MessagesPanel& panel);
-    const MessagesPanel* panel() const { return _panel; }
+    const MessagesPanel* panel() const noexcept { return _panel; }
     // On a notification of the panel: marks the current messages seen and answers how many of
     // them were new (they are added to the unseen count).
     std::size_t onMessages();
-    std::size_t unseenCount() const { return _unseen; }
+    std::size_t unseenCount() const noexcept { return _unseen; }
     // Opening the history clears the count.
     void historyOpened() { _unseen = 0; }
 

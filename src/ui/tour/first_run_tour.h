@@ -65,7 +65,7 @@ public:
     Gtk::Button& secondaryButton() { return _secondary; }
     Gtk::Label& counterLabel() { return _counter; }
     Gtk::Label& titleLabel() { return _title; }
-    const TourCardLayout& cardLayout() const { return _layout; }
+    const TourCardLayout& cardLayout() const noexcept { return _layout; }
     // Escape, as the key handler sees it.
     void pressEscape();
     void rebuild();

@@ -57,8 +57,8 @@ public:
 
     explicit FirstRunTourModel(std::vector<TourStep> steps) : _steps(std::move(steps)) {}
 
-    const std::vector<TourStep>& steps() const { return _steps; }
-    std::size_t index() const { return _index; }
+    const std::vector<TourStep>& steps() const noexcept { return _steps; }
+    std::size_t index() const noexcept { return _index; }
     const TourStep& current() const { return _steps.at(_index); }
     std::optional<FirstRunTourTarget> target() const { return current().target; }
     bool isLast() const { return _index + 1 >= _steps.size(); }

@@ -27,7 +27,7 @@ public:
     SchoolSystemChoice(const SchoolSystemChoice&) = delete;
     SchoolSystemChoice& operator=(const SchoolSystemChoice&) = delete;
 
-    const std::vector<const SchoolSystem*>& entries() const { return _entries; }
+    const std::vector<const SchoolSystem*>& entries() const noexcept { return _entries; }
     const SchoolSystem& selected() const { return *_selected; }
     std::size_t selectedIndex() const;
     // Another country: the choice empties.

@@ -867,13 +867,7 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     if (!open) return;
     auto groups = course->studentGroups();
     sortByTreeName(groups, [&](const MVObject& o) { return _treeName(texts, o, ""); });
-    std::stable_partition(groups.begin(), groups.end(), [](const auto& group) {
-        try {
-            return !group->isDiversification();
-        } catch (const std::exception&) {
-            return true;
-        }
-    });
+    std::stable_partition(groups.begin(), groups.end(), [](const auto& group) { return !group->isDiversification(); });
     for (const auto& group : groups) _buildGroup(texts, group, rows);
 }
 
@@ -887,12 +881,7 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     }
     sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     const bool open = isExpanded(key);
-    bool diversification = false;
-    try {
-        diversification = group->isDiversification();
-    } catch (const std::exception&) {
-        diversification = false;
-    }
+    const bool diversification = group->isDiversification();
     SchoolTreeRow row;
     row.key = "group:" + id;
     row.indent = 28;
@@ -975,12 +964,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
     std::vector<std::shared_ptr<CourseLecture>> mains;
     std::erase_if(lectures, [&](const auto& lecture) {
-        bool main = false;
-        try {
-            main = lecture->isDiverMain();
-        } catch (const std::exception&) {
-            main = false;
-        }
+        const bool main = lecture->isDiverMain();
         if (main) mains.push_back(lecture);
         return main;
     });

@@ -147,7 +147,7 @@ public:
     // call is a rebuild with new inputs: the open nodes stay, a changed selection opens its path
     // and is published once after the next frame, and scrolled to unless the tree made it.
     void setInputs(SchoolTreeInputs inputs);
-    const SchoolTreeInputs& inputs() const { return _inputs; }
+    const SchoolTreeInputs& inputs() const noexcept { return _inputs; }
 
     // Called once when a redraw becomes due (a school notification, a new input, a state change)
     // until redraw() runs, so a burst of notifications makes one redraw.
@@ -157,7 +157,7 @@ public:
     // Called when the popover's time is up: the view closes it.
     void setPopoverCloseRequest(std::function<void()> request) { _popoverCloseRequest = std::move(request); }
 
-    bool redrawDue() const { return _redrawDue; }
+    bool redrawDue() const noexcept { return _redrawDue; }
     // Rebuilds the badge maps and gives the header and the rows.
     SchoolTreeFrame redraw();
 
@@ -178,18 +178,18 @@ public:
     void popoverOpened(std::shared_ptr<const TreeProblemList> problems);
     void popoverClosed();
     void chooseProblem(const TimetableProblem& problem);
-    bool popoverOpen() const { return _popoverOpen; }
-    const std::shared_ptr<const TreeProblemList>& popoverProblems() const { return _popoverProblems; }
+    bool popoverOpen() const noexcept { return _popoverOpen; }
+    const std::shared_ptr<const TreeProblemList>& popoverProblems() const noexcept { return _popoverProblems; }
 
     // ---- State, for the view and tests ----
 
-    const std::set<std::string>& expandedNodes() const { return _expandedNodes; }
+    const std::set<std::string>& expandedNodes() const noexcept { return _expandedNodes; }
     bool isExpanded(const std::string& key) const { return _expandedNodes.count(key) != 0; }
-    bool showOptionalLectures() const { return _showOptionalLectures; }
-    const TreeEntities& multiSelection() const { return _multiSelection; }
-    const std::optional<std::string>& multiSelectionType() const { return _multiSelectionType; }
-    const TreeErrorMap& errorsByNode() const { return _errorsByNode; }
-    const TreeErrorMap& errorsBySubtree() const { return _errorsBySubtree; }
+    bool showOptionalLectures() const noexcept { return _showOptionalLectures; }
+    const TreeEntities& multiSelection() const noexcept { return _multiSelection; }
+    const std::optional<std::string>& multiSelectionType() const noexcept { return _multiSelectionType; }
+    const TreeErrorMap& errorsByNode() const noexcept { return _errorsByNode; }
+    const TreeErrorMap& errorsBySubtree() const noexcept { return _errorsBySubtree; }
 
     // Sessions still to place of a group or teacher row, counted once per redraw and only for
     // the rows drawn; 0 for other rows (no pill).

@@ -30,7 +30,7 @@ public:
 
     SchoolTreeModel& model() { return _model; }
     // The frame drawn last (after refreshNow, the current one).
-    const SchoolTreeFrame& frame() const { return _frame; }
+    const SchoolTreeFrame& frame() const noexcept { return _frame; }
     // Runs a due redraw at once instead of at the next frame.
     void refreshNow();
 
@@ -44,7 +44,7 @@ public:
     Gtk::DrawingArea& rowsArea() { return _rows; }
     Gtk::ScrolledWindow& scroller() { return _scroller; }
     Gtk::Popover& popover() { return _popover; }
-    int redrawCount() const { return _redrawCount; }
+    int redrawCount() const noexcept { return _redrawCount; }
     // Where a row's parts are, in the rows area's coordinates; empty when the row is not drawn.
     Gdk::Rectangle rowRectangle(const std::string& key) const;
     Gdk::Rectangle chevronRectangle(const std::string& key) const;

@@ -41,12 +41,8 @@ std::int64_t weekOf(const Session& session) {
 }
 
 std::shared_ptr<MVObject> lectureOf(const Session& session) {
-    try {
-        if (auto lecture = session.getLecture()) return lecture;
-        return session.getParentLecture();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    if (auto lecture = session.getLecture()) return lecture;
+    return session.getParentLecture();
 }
 
 std::string statusName(SessionStatus status) {

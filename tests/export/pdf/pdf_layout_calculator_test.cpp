@@ -1,5 +1,6 @@
 #include "export/pdf/pdf_layout_calculator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "exceptions/errors.h"
@@ -32,21 +33,14 @@ TEST(PdfLayoutCalculator, PageFormatsAndUsableSizes) {
 
 TEST(PdfLayoutCalculator, TooSmallPagesFailWithTheirSizes) {
     PageFormat narrow{72, 500, 0, 0, 0, 0};
-    try {
-        PDFLayoutCalculator::calculateAvailableWidth(narrow);
-        FAIL() << "no failure";
-    } catch (const ArgumentError& error) {
-        EXPECT_STREQ(error.what(), "Page width too small for margins: width=72.0, margins=72.0");
-    }
+    EXPECT_THAT([&] { PDFLayoutCalculator::calculateAvailableWidth(narrow); },
+                ::testing::ThrowsMessage<ArgumentError>(
+                    ::testing::StrEq("Page width too small for margins: width=72.0, margins=72.0")));
     PageFormat low{500, 100, 0, 0, 0, 0};
-    try {
-        PDFLayoutCalculator::calculateAvailableHeight(low, 40, 20);
-        FAIL() << "no failure";
-    } catch (const ArgumentError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Page height too small for margins and header/footer: height=100.0, margins=72.0, "
-                     "header/footer=60.0");
-    }
+    EXPECT_THAT([&] { PDFLayoutCalculator::calculateAvailableHeight(low, 40, 20); },
+                ::testing::ThrowsMessage<ArgumentError>(
+                    ::testing::StrEq("Page height too small for margins and header/footer: height=100.0, margins=72.0, "
+                                     "header/footer=60.0")));
 }
 
 TEST(PdfLayoutCalculator, FittingRowHeight) {
@@ -113,12 +107,11 @@ TEST(PdfLayoutCalculator, CollectionsAreVisitedByIdText) {
 TEST(PdfLayoutCalculator, AnObjectWithoutAnyGridFails) {
     Professor loose;
     loose.setName("Loose");
-    try {
-        PDFLayoutCalculator::calculateIndividualTimetableLayout(loose, PageSize::a4, PageOrientation::landscape);
-        FAIL() << "no failure";
-    } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(), "Item has no time collection");
-    }
+    EXPECT_THAT(
+        [&] {
+            PDFLayoutCalculator::calculateIndividualTimetableLayout(loose, PageSize::a4, PageOrientation::landscape);
+        },
+        ::testing::ThrowsMessage<StateError>(::testing::StrEq("Item has no time collection")));
 }
 
 nlohmann::ordered_json teachersBody(int count) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -139,13 +140,9 @@ TEST(FetImporterBuild, AYearWhoseClassesTimesLecturesExceedADocumentIsRefusedBef
     for (std::int64_t id = 1; id <= 800; ++id) {
         data.activities.push_back(activity(id, "S" + std::to_string(id), {"1-" + std::to_string(id % 700)}));
     }
-    try {
-        (void)FetImporter().build(data, "School");
-        FAIL() << "expected a refusal";
-    } catch (const FormatError& error) {
-        EXPECT_NE(std::string(error.what()).find("records; a document holds at most 500000"), std::string::npos)
-            << error.what();
-    }
+    EXPECT_THAT(
+        [&] { (void)FetImporter().build(data, "School"); },
+        ::testing::ThrowsMessage<FormatError>(::testing::HasSubstr("records; a document holds at most 500000")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace morvalen {
@@ -141,12 +142,8 @@ TEST(FetXmlParserParse, ReadsTheFourMappedConstraintKindsAndCountsTheRest) {
 }
 
 TEST(FetXmlParserParse, RefusesMalformedXmlAndEntityDeclarations) {
-    try {
-        FetXmlParser::parse("<fet>\n<Days_List>\n</fet>");
-        FAIL() << "not well formed";
-    } catch (const XmlFormatError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("XML parse error at line 3: ", 0), 0u) << error.what();
-    }
+    EXPECT_THAT([] { FetXmlParser::parse("<fet>\n<Days_List>\n</fet>"); },
+                ::testing::ThrowsMessage<XmlFormatError>(::testing::StartsWith("XML parse error at line 3: ")));
 
     const char* declaring[] = {
         // Exponential expansion: refused before anything expands it.
@@ -158,12 +155,9 @@ TEST(FetXmlParserParse, RefusesMalformedXmlAndEntityDeclarations) {
         R"(<?xml version="1.0"?><!DOCTYPE fet [<!ENTITY % p "x">]><fet><Days_List/></fet>)",
     };
     for (const char* text : declaring) {
-        try {
-            FetXmlParser::parse(text);
-            FAIL() << text;
-        } catch (const XmlFormatError& error) {
-            EXPECT_STREQ(error.what(), "XML documents that declare entities are not accepted");
-        }
+        EXPECT_THAT([&] { FetXmlParser::parse(text); }, ::testing::ThrowsMessage<XmlFormatError>(::testing::StrEq(
+                                                            "XML documents that declare entities are not accepted")))
+            << text;
     }
 }
 

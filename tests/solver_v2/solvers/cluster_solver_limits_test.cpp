@@ -9,7 +9,7 @@
 #include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/professor_profile.h"
 #include "objects/profiles/session_distance_item.h"
-#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "support/cluster_solver_fixture.h"
 #include "time/mv_time.h"
 
 namespace morvalen {

@@ -2,7 +2,7 @@
 
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
-#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "support/cluster_solver_fixture.h"
 #include "time/mv_time.h"
 
 namespace morvalen {

@@ -2,7 +2,7 @@
 
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
-#include "solver_v2/solvers/cluster_solver_fixture.h"
+#include "support/cluster_solver_fixture.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "environment/data_environment.h"
@@ -199,23 +200,14 @@ TEST_F(PanelFactoryTest, EntityChecksOfTheKindRows) {
 }
 
 TEST_F(PanelFactoryTest, FailedCreationsCacheNothing) {
-    try {
-        create("ObjectGeneratorList<CourseLecture>", firstDocument, nullptr);
-        FAIL() << "no error";
-    } catch (const PanelNotImplementedError& error) {
-        EXPECT_STREQ(
-            error.what(),
-            "ObjectGeneratorList type ObjectGeneratorList<CourseLecture> not yet implemented. Add configuration "
-            "mapping in _instantiatePanel method.");
-    }
-    try {
-        create("MysteryPanel", firstDocument, nullptr);
-        FAIL() << "no error";
-    } catch (const PanelNotImplementedError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Panel type MysteryPanel not yet implemented in PanelFactory. Add panel instantiation logic in "
-                     "_instantiatePanel method.");
-    }
+    EXPECT_THAT([&] { create("ObjectGeneratorList<CourseLecture>", firstDocument, nullptr); },
+                ::testing::ThrowsMessage<PanelNotImplementedError>(::testing::StrEq(
+                    "ObjectGeneratorList type ObjectGeneratorList<CourseLecture> not yet implemented. Add "
+                    "configuration mapping in _instantiatePanel method.")));
+    EXPECT_THAT([&] { create("MysteryPanel", firstDocument, nullptr); },
+                ::testing::ThrowsMessage<PanelNotImplementedError>(::testing::StrEq(
+                    "Panel type MysteryPanel not yet implemented in PanelFactory. Add panel instantiation logic in "
+                    "_instantiatePanel method.")));
     EXPECT_EQ(PanelFactory::cacheSize(), 0u);
 
     // A matched row without a builder fails the same way, and the next call tries again.

@@ -108,12 +108,12 @@ public:
     std::string password;
     bool obscurePassword = true;
 
-    bool submitting() const { return _submitting; }
-    bool googleBusy() const { return _googleBusy; }
-    bool resending() const { return _resending; }
-    const std::optional<std::string>& unverifiedEmail() const { return _unverifiedEmail; }
-    const std::optional<std::string>& emailError() const { return _emailError; }
-    const std::optional<std::string>& passwordError() const { return _passwordError; }
+    bool submitting() const noexcept { return _submitting; }
+    bool googleBusy() const noexcept { return _googleBusy; }
+    bool resending() const noexcept { return _resending; }
+    const std::optional<std::string>& unverifiedEmail() const noexcept { return _unverifiedEmail; }
+    const std::optional<std::string>& emailError() const noexcept { return _emailError; }
+    const std::optional<std::string>& passwordError() const noexcept { return _passwordError; }
 
     Task<void> submit();
     Task<void> signInWithGoogle();
@@ -136,8 +136,8 @@ public:
     bool obscurePassword = true;
     bool obscureConfirmation = true;
 
-    bool submitting() const { return _submitting; }
-    bool googleBusy() const { return _googleBusy; }
+    bool submitting() const noexcept { return _submitting; }
+    bool googleBusy() const noexcept { return _googleBusy; }
     // Field → message of the last submission ("name", "surname", "email", "password",
     // "confirmation", "schoolName").
     std::optional<std::string> errorOf(const std::string& field) const;
@@ -158,9 +158,9 @@ public:
     using SignInPageModel::SignInPageModel;
 
     std::string email;
-    bool busy() const { return _busy; }
-    bool sent() const { return _sent; }
-    const std::optional<std::string>& emailError() const { return _emailError; }
+    bool busy() const noexcept { return _busy; }
+    bool sent() const noexcept { return _sent; }
+    const std::optional<std::string>& emailError() const noexcept { return _emailError; }
 
     Task<void> submit();
 
@@ -175,9 +175,9 @@ public:
     TwoFactorModel(SignInContext context, SignInNavigator& navigator, std::string sessionToken)
         : SignInPageModel(std::move(context), navigator), _sessionToken(std::move(sessionToken)) {}
 
-    const std::string& code() const { return _code; }
-    bool busy() const { return _busy; }
-    const std::optional<std::string>& error() const { return _error; }
+    const std::string& code() const noexcept { return _code; }
+    bool busy() const noexcept { return _busy; }
+    const std::optional<std::string>& error() const noexcept { return _error; }
     // Asked after a failure: empty the field and give it the focus.
     std::function<void()> refocus;
 
@@ -197,13 +197,13 @@ public:
     EnrolmentModel(SignInContext context, SignInNavigator& navigator, std::string setupToken)
         : SignInPageModel(std::move(context), navigator), _setupToken(std::move(setupToken)) {}
 
-    bool loading() const { return _loading; }
-    bool verifying() const { return _verifying; }
-    const std::optional<std::string>& otpauthUrl() const { return _otpauthUrl; }
-    const std::optional<std::string>& manualEntryKey() const { return _manualKey; }
-    const std::optional<std::string>& setupError() const { return _setupError; }
-    const std::optional<std::string>& codeError() const { return _codeError; }
-    const std::string& code() const { return _code; }
+    bool loading() const noexcept { return _loading; }
+    bool verifying() const noexcept { return _verifying; }
+    const std::optional<std::string>& otpauthUrl() const noexcept { return _otpauthUrl; }
+    const std::optional<std::string>& manualEntryKey() const noexcept { return _manualKey; }
+    const std::optional<std::string>& setupError() const noexcept { return _setupError; }
+    const std::optional<std::string>& codeError() const noexcept { return _codeError; }
+    const std::string& code() const noexcept { return _code; }
 
     Task<void> startSetup();
     void edit(const std::string& text);
@@ -225,9 +225,9 @@ public:
     using SignInPageModel::SignInPageModel;
 
     std::string schoolName;
-    bool submitting() const { return _submitting; }
-    const std::optional<std::string>& fieldError() const { return _fieldError; }
-    const std::optional<std::string>& error() const { return _error; }
+    bool submitting() const noexcept { return _submitting; }
+    const std::optional<std::string>& fieldError() const noexcept { return _fieldError; }
+    const std::optional<std::string>& error() const noexcept { return _error; }
 
     Task<void> submit();
     void skip();
@@ -244,11 +244,11 @@ public:
         : SignInPageModel(std::move(context), navigator), _language(language) {}
 
     std::string name, surname, phone, address, taxId, email, schoolName;
-    bool loading() const { return _loading; }
-    bool saving() const { return _saving; }
-    const std::optional<std::string>& loadError() const { return _loadError; }
-    const std::optional<std::string>& nameError() const { return _nameError; }
-    const std::optional<std::string>& surnameError() const { return _surnameError; }
+    bool loading() const noexcept { return _loading; }
+    bool saving() const noexcept { return _saving; }
+    const std::optional<std::string>& loadError() const noexcept { return _loadError; }
+    const std::optional<std::string>& nameError() const noexcept { return _nameError; }
+    const std::optional<std::string>& surnameError() const noexcept { return _surnameError; }
     std::string languageCode() const;
 
     Task<void> load();

@@ -18,6 +18,7 @@
 #include "services/auth/auth_state.h"
 #include "services/localization/app_strings.h"
 #include "ui/screens/welcome/welcome_dialogs.h"
+#include "utils/developer_log.h"
 #include "utils/error_logger.h"
 
 namespace morvalen {
@@ -78,14 +79,16 @@ Task<void> WelcomeScreenModel::loadAppInfo() {
 
 Task<void> WelcomeScreenModel::loadRecentFiles() {
     auto self = shared_from_this();
-    ErrorLogger::logDebug(component, "=== WelcomeScreen._loadRecentFiles() CALLED ===");
+    DeveloperLog::trace("=== WelcomeScreen._loadRecentFiles() CALLED ===");
     auto files = _env.gui->getRecentFiles();
-    std::string joined;
-    for (const auto& file : files) joined += (joined.empty() ? "" : ", ") + file;
-    ErrorLogger::logDebug(component, "  Loaded " + std::to_string(files.size()) + " recent files: [" + joined + "]");
+    if (DeveloperLog::enabled()) {
+        std::string joined;
+        for (const auto& file : files) joined += (joined.empty() ? "" : ", ") + file;
+        DeveloperLog::trace("  Loaded " + std::to_string(files.size()) + " recent files: [" + joined + "]");
+    }
     _recentFiles = files;
     notifyListeners();
-    ErrorLogger::logDebug(component, "  State updated with recent files");
+    DeveloperLog::trace("  State updated with recent files");
     if (_shown && !files.empty()) {
         startTask(checkForRecoverableFiles(files));
     }

@@ -46,12 +46,12 @@ public:
 
     explicit WelcomeScreenModel(WelcomeEnvironment environment);
 
-    bool isShown() const { return _shown; }
+    bool isShown() const noexcept { return _shown; }
     // The view leaves the screen tree: the remaining guarded steps are skipped.
     void setShown(bool shown) { _shown = shown; }
 
-    const std::string& version() const { return _version; }
-    const std::vector<std::string>& recentFiles() const { return _recentFiles; }
+    const std::string& version() const noexcept { return _version; }
+    const std::vector<std::string>& recentFiles() const noexcept { return _recentFiles; }
     bool hasSessionToRestore() const;
 
     // The set-up: version, then recent files and the recovery check, neither awaited.

@@ -29,7 +29,7 @@ public:
     std::optional<std::string> currentAddress() const;
     bool hasPicture() const { return static_cast<bool>(_picture); }
     // Whether the gradient of the dark theme is drawn.
-    bool drawsDark() const { return _dark; }
+    bool drawsDark() const noexcept { return _dark; }
     // Decodes a downloaded picture unless it is larger than 4096 pixels a side; none otherwise.
     static Glib::RefPtr<Gdk::Pixbuf> decodeCapped(const std::string& path);
 
@@ -76,7 +76,7 @@ public:
     bool recentFilesShown() const { return _recentHeader.get_visible(); }
     // The rows of the recent-file list, in list order.
     std::vector<Gtk::Button*> recentRows();
-    bool logoIsImage() const { return _logoLoaded; }
+    bool logoIsImage() const noexcept { return _logoLoaded; }
     Gtk::Image& logo() { return _logo; }
     Gtk::Widget& card() { return _card; }
     // The card's width in a screen of this width: at most 600, 16 clear of each side.
