@@ -1,8 +1,8 @@
 // The full validation walk on the demo school and on generated schools of 500 to 8,000 sessions,
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
-// the user waits for. Prints one line per school: sessions, problems, best of three runs in ms,
-// and the process's peak memory so far.
+// the user waits for. Prints one line per school: sessions, problems, best of three runs in ms
+// (and the least processor time of those runs), and the process's peak memory so far.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,19 +30,30 @@ namespace {
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
 
+// This thread's processor time: on a loaded machine the wall time also counts the waits for a core.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 void measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
     ValidationRegistry registry;
     ValidationSetup::configure(registry);
     ValidationEngine engine([school] { return school; }, registry);
     std::size_t problems = 0;
+    double cpuMs = 0;
     const double ms = bench::bestMilliseconds(runs, [&] {
+        const double cpuBefore = threadCpuMilliseconds();
         std::optional<std::vector<TimetableProblem>> result;
         startTask(engine.validate(),
                   [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
         problems = result ? result->size() : 0;
+        const double cpu = threadCpuMilliseconds() - cpuBefore;
+        if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;
     });
-    std::printf("%-16s sessions %6zu  problems %6zu  validation %9.1f ms  peak %7.1f MiB\n", name.c_str(),
-                school->sessions().size(), problems, ms, bench::peakResidentMiB());
+    std::printf("%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  peak %7.1f MiB\n",
+                name.c_str(), school->sessions().size(), problems, ms, cpuMs, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

@@ -12,6 +12,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
@@ -36,7 +37,7 @@ bool isBookedRoomId(const std::string& id) {
 }
 
 std::int64_t weekOf(const Session& session) {
-    if (const auto* multi = dynamic_cast<const MultiSession*>(&session)) return multi->weekPattern;
+    if (const auto* multi = knownCast<const MultiSession>(&session)) return multi->weekPattern;
     return 2;
 }
 
@@ -58,7 +59,7 @@ std::string statusName(SessionStatus status) {
 // Placed, not a multi-session nor one of its children, and with a lecture.
 bool isSingleWishedCandidate(const Session& session) {
     if (session.day < 0 || session.hour < 0) return false;
-    if (dynamic_cast<const MultiSession*>(&session) != nullptr || session.getMultiSession()) return false;
+    if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return false;
     return lectureOf(session) != nullptr;
 }
 
@@ -303,8 +304,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
 std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                   ValidationContext& context) {
-    if (!dynamic_cast<MeetingSession*>(session.get())) return {};
-    auto meeting = std::dynamic_pointer_cast<Meeting>(session->getParentLecture());
+    if (!knownCast<MeetingSession>(session.get())) return {};
+    auto meeting = knownCast<Meeting>(session->getParentLecture());
     if (!meeting) return {};
     const S texts = appStrings();
     const auto& school = context.school();
