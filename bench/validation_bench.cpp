@@ -2,8 +2,10 @@
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
 // the user waits for. Prints one line per school: sessions, problems, best of three runs in ms
-// (and the least processor time of those runs), and the process's peak memory so far.
+// (and the least processor time of those runs), the longest stretch without giving way in a run
+// that gives way once a frame has passed, as the window's runs do, and the peak memory so far.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "bench/support/bench_figures.h"
 #include "bench/support/validation_schools.h"
 #include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
 #include "objects/school.h"
 #include "persistence/application_factory.h"
 #include "utils/log_sink.h"
@@ -52,8 +55,22 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
         const double cpu = threadCpuMilliseconds() - cpuBefore;
         if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;
     });
-    std::printf("%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  peak %7.1f MiB\n",
-                name.c_str(), school->sessions().size(), problems, ms, cpuMs, bench::peakResidentMiB());
+    // Once more as the window runs it: giving way once a frame has passed. The longest stretch
+    // between two give-ways is what the window cannot paint for.
+    double longest = 0;
+    auto last = std::chrono::steady_clock::now();
+    const auto stretchEnds = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
+    engine.setYieldHook(YieldHook(stretchEnds));
+    startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
+    stretchEnds();
+    std::printf(
+        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  longest stretch "
+        "%6.1f ms  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, cpuMs, longest, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

@@ -40,7 +40,8 @@ struct ValidationEngine::Run {
     // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
     std::optional<SchoolLookupScope> lookups;
 
-    // Gives way between entities once a frame has passed since the last time.
+    // Gives way between two checks once a frame has passed since the last time: a school-wide
+    // check alone may take a frame on a large school.
     void maybeYield() {
         if (yield.doesNothing()) return;
         const auto now = std::chrono::steady_clock::now();
@@ -59,23 +60,27 @@ struct ValidationEngine::Run {
     // line per check that finds problems there.
     void visit(const ValidationRegistry::CheckList& checks, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
         for (const auto& check : checks) {
-            std::vector<TimetableProblem> found;
-            try {
-                found = check->check(entity, context);
-            } catch (const std::exception& error) {
-                _recordFailure(*check, kind, entity, error.what());
-                continue;
-            } catch (...) {
-                _recordFailure(*check, kind, entity, "unknown error");
-                continue;
-            }
-            if (!found.empty() && _writesLines(kind)) _logFound(*check, kind, *entity, found);
-            for (auto& problem : found) result.push_back(std::move(problem));
+            _checkOne(*check, kind, entity);
+            maybeYield();
         }
-        maybeYield();
     }
 
 private:
+    void _checkOne(ValidationCheck& check, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
+        std::vector<TimetableProblem> found;
+        try {
+            found = check.check(entity, context);
+        } catch (const std::exception& error) {
+            _recordFailure(check, kind, entity, error.what());
+            return;
+        } catch (...) {
+            _recordFailure(check, kind, entity, "unknown error");
+            return;
+        }
+        if (!found.empty() && _writesLines(kind)) _logFound(check, kind, *entity, found);
+        for (auto& problem : found) result.push_back(std::move(problem));
+    }
+
     static bool _writesLines(EntityKind kind) {
         return kind == EntityKind::school || kind == EntityKind::session || kind == EntityKind::professor;
     }
@@ -98,14 +103,20 @@ private:
         line += std::to_string(found.size());
         line += " problem(s):";
         LogSink::write(line);
+        const TimetableProblem* previous = nullptr;
         for (const auto& problem : found) {
-            line.assign("  - [");
-            line += text::toUpper(nameOf(problem.severity()));
-            line += "] ";
-            line += nameOf(problem.problemType());
-            line += ": ";
-            line += problem.title();
+            // A check's problems often come in runs of alike ones: their line is made once.
+            if (!previous || problem.severity() != previous->severity() ||
+                problem.problemType() != previous->problemType() || problem.title() != previous->title()) {
+                line.assign("  - [");
+                line += text::toUpper(nameOf(problem.severity()));
+                line += "] ";
+                line += nameOf(problem.problemType());
+                line += ": ";
+                line += problem.title();
+            }
             LogSink::write(line);
+            previous = &problem;
         }
     }
 

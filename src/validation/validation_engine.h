@@ -32,9 +32,9 @@ public:
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const { return _running; }
 
-    // Called between two entities once the walk has run for a frame (16 ms) since it last gave
-    // way, so the window keeps painting on large schools. None (the default): the walk runs in
-    // one stretch. What the hook throws ends the run.
+    // Called between two checks (of one entity or of two) once the walk has run for a frame
+    // (16 ms) since it last gave way, so the window keeps painting on large schools. None (the default): the walk runs
+    // in one stretch. What the hook throws ends the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
     // Whether the last run gave way at least once.
     bool yieldedInLastRun() const { return _yielded; }

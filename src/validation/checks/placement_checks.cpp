@@ -289,14 +289,16 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         }
     }
     if (colliding.empty()) return {};
+    // One problem per colliding session, all alike: the texts are made once.
     const S texts = appStrings();
+    const std::string title = texts.problemCollisionConflictTitle();
+    const std::string description = texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1);
+    const ProblemDetails details{.entityId = std::to_string(session->id),
+                                 .entityType = "Session",
+                                 .problemType = ProblemType::sessionsColliding};
     std::vector<TimetableProblem> problems;
-    for (std::size_t i = 0; i < colliding.size(); ++i)
-        problems.emplace_back(texts.problemCollisionConflictTitle(),
-                              texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1), session,
-                              ProblemDetails{.entityId = std::to_string(session->id),
-                                             .entityType = "Session",
-                                             .problemType = ProblemType::sessionsColliding});
+    problems.reserve(colliding.size());
+    for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
     return problems;
 }
 
