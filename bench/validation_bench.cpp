@@ -65,12 +65,14 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
         last = now;
     };
     engine.setYieldHook(YieldHook(stretchEnds));
+    const auto runStart = std::chrono::steady_clock::now();
     startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
     stretchEnds();
+    const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
     std::printf(
-        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  longest stretch "
-        "%6.1f ms  peak %7.1f MiB\n",
-        name.c_str(), school->sessions().size(), problems, ms, cpuMs, longest, bench::peakResidentMiB());
+        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  giving way %7.1f ms, longest "
+        "stretch %6.1f ms  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, cpuMs, givingWayMs, longest, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 
