@@ -161,6 +161,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     ValidationContext context(school);
     _yielded = false;
     Run run{context, _registry, _yield, _yielded, {}, {}};
+    run.result.reserve(_lastProblemCount);
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 
     if (!school) return std::move(run.result);
@@ -205,6 +206,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
             }
         }
     }
+    _lastProblemCount = run.result.size();
     return std::move(run.result);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -54,6 +55,9 @@ private:
     YieldHook _yield;
     bool _yielded = false;
     bool _running = false;
+    // The size of the last run's list: the next list starts with that room, so thousands of
+    // problems are not moved over and over while the list grows.
+    std::size_t _lastProblemCount = 0;
 };
 
 }  // namespace morvalen
