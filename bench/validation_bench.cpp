@@ -1,9 +1,11 @@
 // The full validation walk on the demo school and on generated schools of 500 to 8,000 sessions,
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
-// the user waits for. Prints one line per school: sessions, problems, best of three runs in ms,
-// and the process's peak memory so far.
+// the user waits for. Prints one line per school: sessions, problems, best of three runs in ms
+// (and the least processor time of those runs), the longest stretch without giving way in a run
+// that gives way once a frame has passed, as the window's runs do, and the peak memory so far.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
 #include "bench/support/validation_schools.h"
 #include "interfaces/task.h"
+#include "interfaces/yield_hook.h"
 #include "objects/school.h"
 #include "persistence/application_factory.h"
 #include "utils/log_sink.h"
@@ -28,19 +33,46 @@ namespace {
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
 
+// This thread's processor time: on a loaded machine the wall time also counts the waits for a core.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 void measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
     ValidationRegistry registry;
     ValidationSetup::configure(registry);
     ValidationEngine engine([school] { return school; }, registry);
     std::size_t problems = 0;
+    double cpuMs = 0;
     const double ms = bench::bestMilliseconds(runs, [&] {
+        const double cpuBefore = threadCpuMilliseconds();
         std::optional<std::vector<TimetableProblem>> result;
         startTask(engine.validate(),
                   [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
         problems = result ? result->size() : 0;
+        const double cpu = threadCpuMilliseconds() - cpuBefore;
+        if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;
     });
-    std::printf("%-16s sessions %6zu  problems %6zu  validation %9.1f ms  peak %7.1f MiB\n", name.c_str(),
-                school->sessions().size(), problems, ms, bench::peakResidentMiB());
+    // Once more as the window runs it: giving way once a frame has passed. The longest stretch
+    // between two give-ways is what the window cannot paint for.
+    double longest = 0;
+    auto last = std::chrono::steady_clock::now();
+    const auto stretchEnds = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
+    engine.setYieldHook(YieldHook(stretchEnds));
+    const auto runStart = std::chrono::steady_clock::now();
+    startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
+    stretchEnds();
+    const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
+    std::printf(
+        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  giving way %7.1f ms, longest "
+        "stretch %6.1f ms  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, cpuMs, givingWayMs, longest, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

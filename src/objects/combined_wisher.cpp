@@ -6,6 +6,7 @@
 
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
@@ -37,8 +38,8 @@ std::int64_t wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& int
 }
 
 std::shared_ptr<Wisher> wisherOfLecture(MVObject& lecture) {
-    if (auto* group = dynamic_cast<GroupLecture*>(&lecture)) return group->getWisher();
-    if (auto* course = dynamic_cast<CourseLecture*>(&lecture)) return course->getWisher();
+    if (auto* group = knownCast<GroupLecture>(&lecture)) return group->getWisher();
+    if (auto* course = knownCast<CourseLecture>(&lecture)) return course->getWisher();
     return nullptr;
 }
 
@@ -68,11 +69,11 @@ bool CombinedWisher::_hasConflict(MVObject* resource, const MVInterval& interval
     try {
         if (_usage) return _usage->isHeldByAnother(*resource, interval, _session ? _session->id : 0);
         std::vector<std::shared_ptr<Session>> users;
-        if (auto* teacher = dynamic_cast<Professor*>(resource)) {
+        if (auto* teacher = knownCast<Professor>(resource)) {
             users = teacher->getUsageForInterval(interval, 0);
-        } else if (auto* room = dynamic_cast<Room*>(resource)) {
+        } else if (auto* room = knownCast<Room>(resource)) {
             users = room->getUsageForInterval(interval, 0);
-        } else if (auto* group = dynamic_cast<StudentGroup*>(resource)) {
+        } else if (auto* group = knownCast<StudentGroup>(resource)) {
             users = group->getUsage(interval);
         } else {
             return false;
@@ -94,59 +95,30 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     const auto cell = _timeCollection->getInterval(day, slot);
     if (!cell) return 0;
     const MVInterval& interval = *cell;
-    const auto resources = _session->getResources();
-    if (!resources) return 0;
-    std::shared_ptr<MVObject> lecture = resources->getLecture();
-    if (!lecture) lecture = _session->getLecture();
-    const auto school = _school.lock();
-
-    // A session whose resources name no teacher takes its lecture's teachers.
-    if (school && lecture && resources->getProfessors().empty()) {
-        std::vector<std::string> professorIds;
-        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) professorIds = group->professorIDs();
-        for (const auto& text : professorIds) {
-            if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0))) {
-                resources->addProfessor(teacher);
-            }
-        }
-    }
+    const Parts* parts = _gathered();
+    if (!parts) return 0;
 
     std::int64_t result = 0;
-    for (const auto& teacher : resources->professors()) {
-        if (!teacher) continue;
-        result = std::max(result, wishOf(teacher->getWisher(), interval));
-        if (_hasConflict(teacher.get(), interval)) return taken;
+    for (const auto& part : parts->resourceParts) {
+        if (part.failure) std::rethrow_exception(part.failure);
+        result = std::max(result, wishOf(part.wisher, interval));
+        if (_hasConflict(part.resource.get(), interval)) return taken;
     }
-    if (_roomsInPlay()) {
-        for (const auto& room : resources->rooms()) {
-            if (!room) continue;
-            result = std::max(result, wishOf(room->getWisher(), interval));
-            if (_hasConflict(room.get(), interval)) return taken;
-        }
-    }
-    for (const auto& group : resources->groups()) {
-        if (!group) continue;
-        result = std::max(result, wishOf(group->getWisher(), interval));
-        if (_hasConflict(group.get(), interval)) return taken;
-    }
-    if (lecture) {
+    for (const auto& wisher : parts->lectureWishers) {
         try {
-            if (auto wisher = wisherOfLecture(*lecture))
-                result = std::max(result, wisher->getWishForInterval(interval));
-            const auto* group = dynamic_cast<const GroupLecture*>(lecture.get());
-            if (group && group->courseLectureID() && school) {
-                if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID())) {
-                    if (auto wisher = courseLecture->getWisher()) {
-                        result = std::max(result, wisher->getWishForInterval(interval));
-                    }
-                }
-            }
+            if (wisher) result = std::max(result, wisher->getWishForInterval(interval));
         } catch (const std::exception&) {
             // The lecture's wishes end with what was reached.
+            break;
         }
     }
-    if (const auto meeting = resources->getMeeting()) result = std::max(result, wishOf(meeting->getWisher(), interval));
+    if (parts->meeting) {
+        if (parts->meeting->failure) std::rethrow_exception(parts->meeting->failure);
+        result = std::max(result, wishOf(parts->meeting->wisher, interval));
+    }
 
+    const auto& resources = parts->resources;
+    const auto& lecture = parts->lecture;
     if (!_profileMatricesComputed) _computeProfileMatrices(*resources, lecture);
     for (const auto& [key, matrix] : _profileMatrices) {
         if (day < static_cast<int>(matrix.size()) && slot < static_cast<int>(matrix[day].size())) {
@@ -154,6 +126,74 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
         }
     }
     return result;
+}
+
+const CombinedWisher::Parts* CombinedWisher::_gathered() const {
+    if (_parts) return &*_parts;
+    const auto resources = _session->getResources();
+    if (!resources) return nullptr;
+    Parts parts;
+    parts.resources = resources;
+    std::shared_ptr<MVObject> lecture = resources->getLecture();
+    if (!lecture) lecture = _session->getLecture();
+    parts.lecture = lecture;
+    const auto school = _school.lock();
+
+    // A session whose resources name no teacher takes its lecture's teachers.
+    if (school && lecture && resources->getProfessors().empty()) {
+        std::vector<std::string> professorIds;
+        if (const auto* group = knownCast<const GroupLecture>(lecture.get())) professorIds = group->professorIDs();
+        for (const auto& text : professorIds) {
+            if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0))) {
+                resources->addProfessor(teacher);
+            }
+        }
+    }
+
+    const auto add = [&parts](std::shared_ptr<MVObject> resource, const auto& wisherOf) {
+        Part part{.resource = std::move(resource)};
+        try {
+            part.wisher = wisherOf();
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+        parts.resourceParts.push_back(std::move(part));
+    };
+    for (const auto& teacher : resources->getProfessors()) {
+        if (teacher) add(teacher, [&] { return teacher->getWisher(); });
+    }
+    if (_roomsInPlay()) {
+        for (const auto& room : resources->rooms()) {
+            if (room) add(room, [&] { return room->getWisher(); });
+        }
+    }
+    for (const auto& group : resources->groups()) {
+        if (group) add(group, [&] { return group->getWisher(); });
+    }
+    if (lecture) {
+        try {
+            parts.lectureWishers.push_back(wisherOfLecture(*lecture));
+            const auto* group = knownCast<const GroupLecture>(lecture.get());
+            if (group && group->courseLectureID() && school) {
+                if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID())) {
+                    parts.lectureWishers.push_back(courseLecture->getWisher());
+                }
+            }
+        } catch (const std::exception&) {
+            // The lecture's wishes end with what was reached.
+        }
+    }
+    if (const auto meeting = resources->getMeeting()) {
+        Part part;
+        try {
+            part.wisher = meeting->getWisher();
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+        parts.meeting = std::move(part);
+    }
+    _parts = std::move(parts);
+    return &*_parts;
 }
 
 std::int64_t CombinedWisher::getResourceWish(int day, int slot) const {
@@ -194,7 +234,7 @@ void CombinedWisher::_computeProfileMatrices(SessionResources& resources,
             // A teacher whose matrix cannot be built adds none.
         }
     }
-    if (auto* groupLecture = dynamic_cast<GroupLecture*>(lecture.get())) {
+    if (auto* groupLecture = knownCast<GroupLecture>(lecture.get())) {
         try {
             _addLectureMatrix(*groupLecture);
         } catch (const std::exception&) {

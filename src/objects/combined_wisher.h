@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,26 @@ public:
 private:
     using Matrix = std::vector<std::vector<std::int64_t>>;
 
+    // What every cell asks, gathered at the first cell: the school does not change meanwhile.
+    // A getter that threw is kept as its exception and thrown again where it was met.
+    struct Part {
+        std::shared_ptr<Wisher> wisher;
+        // Asked whether another session holds it; none for a wish alone.
+        std::shared_ptr<MVObject> resource;
+        std::exception_ptr failure;
+    };
+    struct Parts {
+        std::shared_ptr<SessionResources> resources;
+        std::shared_ptr<MVObject> lecture;
+        // Teachers, rooms when rooms are in play, groups, in that order.
+        std::vector<Part> resourceParts;
+        // The lecture's and its course lecture's wishers; a failure ends the lecture's share.
+        std::vector<std::shared_ptr<Wisher>> lectureWishers;
+        std::optional<Part> meeting;
+    };
+    // Null when the session has no resources.
+    const Parts* _gathered() const;
+
     bool _roomsInPlay() const;
     // Whether another placed session holds the resource during the interval; failures count as no.
     bool _hasConflict(MVObject* resource, const MVInterval& interval) const;
@@ -56,6 +77,7 @@ private:
     mutable std::map<std::int64_t, Matrix> _profileMatrices;
     mutable bool _profileMatricesComputed = false;
     mutable std::optional<bool> _roomsFlag;
+    mutable std::optional<Parts> _parts;
     ResourceUsage* _usage = nullptr;
 };
 

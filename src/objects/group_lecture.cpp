@@ -112,10 +112,22 @@ std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
         LoggingSystem::logWarning(self() + ": Cannot access course lecture - student group.course reference is null");
         return nullptr;
     }
-    for (const auto& lecture : course->courseLectures()) {
-        if (std::to_string(lecture->id) == *_courseLectureID) return lecture;
+    // Within a look-up scope the answer found first stands for the scope.
+    auto school = course->getSchool();
+    auto* lookups = school ? SchoolLookups::of(*school) : nullptr;
+    if (lookups) {
+        if (const auto* kept = lookups->keptCourseLecture(*this)) return *kept;
     }
-    if (auto school = course->getSchool()) return school->findCourseLectureById(*_courseLectureID);
+    std::shared_ptr<CourseLecture> found;
+    for (const auto& lecture : course->courseLectures()) {
+        if (std::to_string(lecture->id) == *_courseLectureID) {
+            found = lecture;
+            break;
+        }
+    }
+    if (!found && school) found = school->findCourseLectureById(*_courseLectureID);
+    if (lookups) lookups->keepCourseLecture(*this, found);
+    if (found || school) return found;
     LoggingSystem::logWarning(self() + ": CourseLecture with ID " + *_courseLectureID + " not found");
     return nullptr;
 }
@@ -494,32 +506,42 @@ std::vector<std::shared_ptr<RoomInstance>> GroupLecture::rooms() const {
 }
 
 std::vector<RoomAssignment> GroupLecture::getEnhancedRoomAssignments() {
-    std::vector<RoomAssignment> assignments;
-    for (const auto& room : rooms()) assignments.emplace_back(room, RoomAssignmentSource::groupLecture, false);
-    if (!assignments.empty()) return assignments;
+    const auto build = [this] {
+        std::vector<RoomAssignment> assignments;
+        for (const auto& room : rooms()) assignments.emplace_back(room, RoomAssignmentSource::groupLecture, false);
+        if (!assignments.empty()) return assignments;
 
-    const auto alreadyListed = [&assignments](const MVObject& room) {
-        return std::any_of(assignments.begin(), assignments.end(),
-                           [&](const RoomAssignment& present) { return present.room()->id == room.id; });
-    };
-    if (auto lecture = courseLecture()) {
-        for (const auto& room : lecture->getAssignedRooms()) {
-            if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::courseLecture, true);
-        }
-        if (!assignments.empty()) {
-            sortByPriority(assignments);
-            return assignments;
-        }
-    }
-    const bool pseudo = _courseLectureID && (*_courseLectureID == "-10" || *_courseLectureID == "-11");
-    if (!pseudo) {
-        if (auto group = studentGroup()) {
-            for (const auto& room : group->getRooms()) {
-                if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::studentGroup, true);
+        const auto alreadyListed = [&assignments](const MVObject& room) {
+            return std::any_of(assignments.begin(), assignments.end(),
+                               [&](const RoomAssignment& present) { return present.room()->id == room.id; });
+        };
+        if (auto lecture = courseLecture()) {
+            for (const auto& room : lecture->getAssignedRooms()) {
+                if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::courseLecture, true);
+            }
+            if (!assignments.empty()) {
+                sortByPriority(assignments);
+                return assignments;
             }
         }
-    }
-    sortByPriority(assignments);
+        const bool pseudo = _courseLectureID && (*_courseLectureID == "-10" || *_courseLectureID == "-11");
+        if (!pseudo) {
+            if (auto group = studentGroup()) {
+                for (const auto& room : group->getRooms()) {
+                    if (!alreadyListed(*room)) assignments.emplace_back(room, RoomAssignmentSource::studentGroup, true);
+                }
+            }
+        }
+        sortByPriority(assignments);
+        return assignments;
+    };
+    // Within a look-up scope the lists read here stay as they are: the first answer stands.
+    const auto school = getSchool();
+    auto* lookups = school ? SchoolLookups::of(*school) : nullptr;
+    if (!lookups) return build();
+    if (const auto* kept = lookups->keptRoomAssignments(*this)) return *kept;
+    auto assignments = build();
+    lookups->keepRoomAssignments(*this, assignments);
     return assignments;
 }
 

@@ -240,7 +240,18 @@ std::shared_ptr<RoomInstance> Room::_selfInstance() {
 }
 
 bool Room::_sessionUsesThisRoom(Session& session, int depth) {
-    const std::string roomText = std::to_string(id);
+    // Within a look-up scope each session is read once for every room that asks.
+    const auto school = getSchool();
+    if (auto* lookups = school ? SchoolLookups::of(*school) : nullptr) {
+        const SchoolLookups::SessionRooms* rooms = nullptr;
+        try {
+            rooms = &lookups->sessionRooms(session);
+        } catch (const std::exception&) {
+            // Read as below, where the failure has its own answer.
+        }
+        if (rooms && !rooms->merged)
+            return std::find(rooms->roomIds.begin(), rooms->roomIds.end(), id) != rooms->roomIds.end();
+    }
     if (session.className().find("MultiSession") != std::string::npos) {
         // A merged session is here when one of its children is; its own room is not asked.
         if (depth >= MultiSession::maxResourceDepth) return false;
@@ -258,7 +269,7 @@ bool Room::_sessionUsesThisRoom(Session& session, int depth) {
         return false;
     } catch (const std::exception&) {
         const auto own = session.getAssignedRoom();
-        return !own || std::to_string(own->id) == roomText;
+        return !own || own->id == id;
     }
 }
 

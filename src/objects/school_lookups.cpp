@@ -14,6 +14,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "utils/text.h"
 
@@ -245,6 +246,36 @@ const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const G
 
 void SchoolLookups::keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions) {
     _sessionsOfLecture.try_emplace(&lecture, std::move(sessions));
+}
+
+const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLecture(const GroupLecture& lecture) const {
+    const auto found = _courseLectureOf.find(&lecture);
+    return found == _courseLectureOf.end() ? nullptr : &found->second;
+}
+
+void SchoolLookups::keepCourseLecture(const GroupLecture& lecture, std::shared_ptr<CourseLecture> courseLecture) {
+    _courseLectureOf.try_emplace(&lecture, std::move(courseLecture));
+}
+
+const std::vector<RoomAssignment>* SchoolLookups::keptRoomAssignments(const GroupLecture& lecture) const {
+    const auto found = _roomAssignmentsOf.find(&lecture);
+    return found == _roomAssignmentsOf.end() ? nullptr : &found->second;
+}
+
+void SchoolLookups::keepRoomAssignments(const GroupLecture& lecture, std::vector<RoomAssignment> assignments) {
+    _roomAssignmentsOf.try_emplace(&lecture, std::move(assignments));
+}
+
+const SchoolLookups::SessionRooms& SchoolLookups::sessionRooms(Session& session) {
+    if (const auto found = _roomsOfSession.find(&session); found != _roomsOfSession.end()) return found->second;
+    SessionRooms rooms;
+    rooms.merged = session.className().find("MultiSession") != std::string::npos;
+    if (!rooms.merged) {
+        for (const auto& room : session.getAssignedRooms()) {
+            if (room) rooms.roomIds.push_back(room->id);
+        }
+    }
+    return _roomsOfSession.emplace(&session, std::move(rooms)).first->second;
 }
 
 }  // namespace morvalen

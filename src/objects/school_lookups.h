@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/model_fwd.h"
+#include "objects/room_assignment.h"
 
 namespace morvalen {
 
@@ -56,6 +57,21 @@ public:
     // null before that; keepSessions records them.
     const std::vector<std::shared_ptr<Session>>* keptSessions(const GroupLecture& lecture) const;
     void keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions);
+    // The same for GroupLecture::courseLecture (a kept null means none) and for
+    // GroupLecture::getEnhancedRoomAssignments: both follow ids through lists the scope keeps as
+    // they are.
+    const std::shared_ptr<CourseLecture>* keptCourseLecture(const GroupLecture& lecture) const;
+    void keepCourseLecture(const GroupLecture& lecture, std::shared_ptr<CourseLecture> courseLecture);
+    const std::vector<RoomAssignment>* keptRoomAssignments(const GroupLecture& lecture) const;
+    void keepRoomAssignments(const GroupLecture& lecture, std::vector<RoomAssignment> assignments);
+    // What Room::getSessions asks of a session, read once in this scope: whether it is a merged
+    // session (its own rooms are not asked then) and else the ids of Session::getAssignedRooms.
+    // Throws as getAssignedRooms does, and keeps nothing then.
+    struct SessionRooms {
+        bool merged = false;
+        std::vector<std::int64_t> roomIds;
+    };
+    const SessionRooms& sessionRooms(Session& session);
 
 private:
     template <typename T>
@@ -78,6 +94,9 @@ private:
     std::vector<std::size_t> _lecturePositionsNearEveryRoom;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesNearRoom;
     std::unordered_map<const GroupLecture*, std::vector<std::shared_ptr<Session>>> _sessionsOfLecture;
+    std::unordered_map<const GroupLecture*, std::shared_ptr<CourseLecture>> _courseLectureOf;
+    std::unordered_map<const GroupLecture*, std::vector<RoomAssignment>> _roomAssignmentsOf;
+    std::unordered_map<const Session*, SessionRooms> _roomsOfSession;
     std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>>
         _lecturesOfCourseLecture;
 };

@@ -7,6 +7,7 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -63,7 +64,7 @@ int worstWish(const Wisher& wisher, const TimeCollection& collection, const Cand
 }
 
 std::shared_ptr<Meeting> meetingOf(const Session& session) {
-    return std::dynamic_pointer_cast<Meeting>(session.getParentLecture());
+    return knownCast<Meeting>(session.getParentLecture());
 }
 
 std::shared_ptr<CourseLecture> courseLectureOf(const std::shared_ptr<GroupLecture>& groupLecture) {

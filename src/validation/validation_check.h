@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "feedback/timetable_problem.h"
+#include "objects/known_cast.h"
 
 namespace morvalen {
 
@@ -34,7 +35,7 @@ template <typename Entity>
 class EntityCheck : public ValidationCheck {
 public:
     std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity, ValidationContext& context) final {
-        auto typed = std::dynamic_pointer_cast<Entity>(entity);
+        auto typed = knownCast<Entity>(entity);
         if (!typed) return {};
         return checkEntity(typed, context);
     }

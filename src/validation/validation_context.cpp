@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -53,7 +54,7 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
         if (!own || own->getDay() < 0) continue;
         // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
         if (room) {
-            if (const auto* multi = dynamic_cast<const MultiSession*>(session.get());
+            if (const auto* multi = knownCast<const MultiSession>(session.get());
                 multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2) {
                 continue;
             }
@@ -84,11 +85,11 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
     const DaySpans* spans = nullptr;
     if (const auto found = _spans.find(&resource); found != _spans.end()) {
         spans = &found->second;
-    } else if (auto* teacher = dynamic_cast<Professor*>(&resource)) {
+    } else if (auto* teacher = knownCast<Professor>(&resource)) {
         spans = &_spansOf(resource, false, sessionsOf(*teacher));
-    } else if (auto* room = dynamic_cast<Room*>(&resource)) {
+    } else if (auto* room = knownCast<Room>(&resource)) {
         spans = &_spansOf(resource, true, sessionsOf(*room));
-    } else if (auto* group = dynamic_cast<StudentGroup*>(&resource)) {
+    } else if (auto* group = knownCast<StudentGroup>(&resource)) {
         spans = &_spansOf(resource, false, _groupSessions(*group));
     } else {
         return false;

@@ -13,6 +13,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/school_lookups.h"
@@ -39,7 +40,8 @@ struct ValidationEngine::Run {
     // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
     std::optional<SchoolLookupScope> lookups;
 
-    // Gives way between entities once a frame has passed since the last time.
+    // Gives way between two checks once a frame has passed since the last time: a school-wide
+    // check alone may take a frame on a large school.
     void maybeYield() {
         if (yield.doesNothing()) return;
         const auto now = std::chrono::steady_clock::now();
@@ -54,34 +56,67 @@ struct ValidationEngine::Run {
 
     ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
 
-    // Calls every check of the list on one entity. `subject` names the entity in the debug lines
-    // of the kinds that write them; empty for the kinds that write none.
-    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind, const std::shared_ptr<MVObject>& entity,
-               const std::string& subject) {
+    // Calls every check of the list on one entity; the kinds named in `_writesLines` write a debug
+    // line per check that finds problems there.
+    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
         for (const auto& check : checks) {
-            std::vector<TimetableProblem> found;
-            try {
-                found = check->check(entity, context);
-            } catch (const std::exception& error) {
-                _recordFailure(*check, kind, entity, error.what());
-                continue;
-            } catch (...) {
-                _recordFailure(*check, kind, entity, "unknown error");
-                continue;
-            }
-            if (!subject.empty() && !found.empty()) _logFound(*check, subject, found);
-            for (auto& problem : found) result.push_back(std::move(problem));
+            _checkOne(*check, kind, entity);
+            maybeYield();
         }
-        maybeYield();
     }
 
 private:
-    static void _logFound(const ValidationCheck& check, const std::string& subject,
+    void _checkOne(ValidationCheck& check, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
+        std::vector<TimetableProblem> found;
+        try {
+            found = check.check(entity, context);
+        } catch (const std::exception& error) {
+            _recordFailure(check, kind, entity, error.what());
+            return;
+        } catch (...) {
+            _recordFailure(check, kind, entity, "unknown error");
+            return;
+        }
+        if (!found.empty() && _writesLines(kind)) _logFound(check, kind, *entity, found);
+        for (auto& problem : found) result.push_back(std::move(problem));
+    }
+
+    static bool _writesLines(EntityKind kind) {
+        return kind == EntityKind::school || kind == EntityKind::session || kind == EntityKind::professor;
+    }
+
+    // The lines are made only for the checks that found something, into one buffer.
+    static void _logFound(const ValidationCheck& check, EntityKind kind, MVObject& entity,
                           const std::vector<TimetableProblem>& found) {
-        LogSink::write(check.name() + subject + " found " + std::to_string(found.size()) + " problem(s):");
+        std::string line = check.name();
+        if (kind == EntityKind::school) {
+            line += " on School";
+        } else if (kind == EntityKind::session) {
+            line += " on Session ";
+            line += std::to_string(entity.id);
+        } else {
+            line += " on Professor \"";
+            line += static_cast<Professor&>(entity).getName();
+            line += '"';
+        }
+        line += " found ";
+        line += std::to_string(found.size());
+        line += " problem(s):";
+        LogSink::write(line);
+        const TimetableProblem* previous = nullptr;
         for (const auto& problem : found) {
-            LogSink::write("  - [" + text::toUpper(nameOf(problem.severity())) + "] " +
-                           std::string(nameOf(problem.problemType())) + ": " + problem.title());
+            // A check's problems often come in runs of alike ones: their line is made once.
+            if (!previous || problem.severity() != previous->severity() ||
+                problem.problemType() != previous->problemType() || problem.title() != previous->title()) {
+                line.assign("  - [");
+                line += text::toUpper(nameOf(problem.severity()));
+                line += "] ";
+                line += nameOf(problem.problemType());
+                line += ": ";
+                line += problem.title();
+            }
+            LogSink::write(line);
+            previous = &problem;
         }
     }
 
@@ -126,6 +161,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     ValidationContext context(school);
     _yielded = false;
     Run run{context, _registry, _yield, _yielded, {}, {}};
+    run.result.reserve(_lastProblemCount);
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 
     if (!school) return std::move(run.result);
@@ -142,19 +178,19 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     const auto groupLectureChecks = run.checksOf(EntityKind::groupLecture);
     const auto multiLectureChecks = run.checksOf(EntityKind::groupMultiLecture);
 
-    run.visit(schoolChecks, EntityKind::school, school, " on School");
+    run.visit(schoolChecks, EntityKind::school, school);
 
     // Copies of the school's lists: a check may change the school without disturbing the walk.
     for (const auto& session : school->sessions()) {
-        run.visit(sessionChecks, EntityKind::session, session, " on Session " + std::to_string(session->id));
+        run.visit(sessionChecks, EntityKind::session, session);
     }
     for (const auto& professor : school->professors()) {
-        run.visit(professorChecks, EntityKind::professor, professor, " on Professor \"" + professor->getName() + "\"");
+        run.visit(professorChecks, EntityKind::professor, professor);
     }
     for (const auto& course : school->courses()) {
-        run.visit(courseChecks, EntityKind::course, course, "");
+        run.visit(courseChecks, EntityKind::course, course);
         for (const auto& lecture : course->courseLectures()) {
-            run.visit(courseLectureChecks, EntityKind::courseLecture, lecture, "");
+            run.visit(courseLectureChecks, EntityKind::courseLecture, lecture);
         }
     }
 
@@ -162,14 +198,15 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     // Sessions may have moved since the caches were filled; clear them once, before any group check.
     for (const auto& group : groups) group->invalidateSessionCache();
     for (const auto& group : groups) {
-        run.visit(groupChecks, EntityKind::studentGroup, group, "");
+        run.visit(groupChecks, EntityKind::studentGroup, group);
         for (const auto& lecture : group->lectures()) {
-            run.visit(groupLectureChecks, EntityKind::groupLecture, lecture, "");
-            if (std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
-                run.visit(multiLectureChecks, EntityKind::groupMultiLecture, lecture, "");
+            run.visit(groupLectureChecks, EntityKind::groupLecture, lecture);
+            if (knownCast<GroupMultiLecture>(lecture.get())) {
+                run.visit(multiLectureChecks, EntityKind::groupMultiLecture, lecture);
             }
         }
     }
+    _lastProblemCount = run.result.size();
     return std::move(run.result);
 }
 

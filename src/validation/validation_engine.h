@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -32,9 +33,9 @@ public:
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const noexcept { return _running; }
 
-    // Called between two entities once the walk has run for a frame (16 ms) since it last gave
-    // way, so the window keeps painting on large schools. None (the default): the walk runs in
-    // one stretch. What the hook throws ends the run.
+    // Called between two checks (of one entity or of two) once the walk has run for a frame
+    // (16 ms) since it last gave way, so the window keeps painting on large schools. None (the default): the walk runs
+    // in one stretch. What the hook throws ends the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
     // Whether the last run gave way at least once.
     bool yieldedInLastRun() const noexcept { return _yielded; }
@@ -54,6 +55,9 @@ private:
     YieldHook _yield;
     bool _yielded = false;
     bool _running = false;
+    // The size of the last run's list: the next list starts with that room, so thousands of
+    // problems are not moved over and over while the list grows.
+    std::size_t _lastProblemCount = 0;
 };
 
 }  // namespace morvalen

@@ -7,6 +7,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/lecture.h"
 #include "objects/sessions/resources.h"
 #include "objects/student_group.h"
@@ -17,7 +18,7 @@ namespace morvalen {
 std::shared_ptr<MVObject> LectureSession::getLecture() const {
     if (auto own = _ownLecture.lock()) return own;
     auto parent = getParentLecture();
-    return std::dynamic_pointer_cast<Lecture>(parent) ? parent : nullptr;
+    return knownCast<Lecture>(parent.get()) ? parent : nullptr;
 }
 
 void LectureSession::setLecture(const std::shared_ptr<MVObject>& lecture) {

@@ -8,6 +8,7 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/room.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_lecture_session.h"
@@ -145,7 +146,10 @@ std::vector<RoomAssignment> Session::getEnhancedRoomAssignments() {
     if (const auto room = getAssignedRoom()) return {RoomAssignment(room, RoomAssignmentSource::session, false)};
     const auto parent = getParentLecture();
     std::vector<RoomAssignment> inherited;
-    if (auto* roomable = dynamic_cast<Roomable*>(parent.get())) {
+    // Nearly always a lecture: that cast is remembered, the cross-cast to Roomable is dear.
+    Roomable* roomable = knownCast<Lecture>(parent.get());
+    if (!roomable) roomable = dynamic_cast<Roomable*>(parent.get());
+    if (roomable) {
         for (const auto& assignment : roomable->getEnhancedRoomAssignments()) {
             inherited.emplace_back(assignment.room(), assignment.source(), true);
         }

@@ -12,6 +12,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
@@ -36,7 +37,7 @@ bool isBookedRoomId(const std::string& id) {
 }
 
 std::int64_t weekOf(const Session& session) {
-    if (const auto* multi = dynamic_cast<const MultiSession*>(&session)) return multi->weekPattern;
+    if (const auto* multi = knownCast<const MultiSession>(&session)) return multi->weekPattern;
     return 2;
 }
 
@@ -54,7 +55,7 @@ std::string statusName(SessionStatus status) {
 // Placed, not a multi-session nor one of its children, and with a lecture.
 bool isSingleWishedCandidate(const Session& session) {
     if (session.day < 0 || session.hour < 0) return false;
-    if (dynamic_cast<const MultiSession*>(&session) != nullptr || session.getMultiSession()) return false;
+    if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return false;
     return lectureOf(session) != nullptr;
 }
 
@@ -284,14 +285,16 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         }
     }
     if (colliding.empty()) return {};
+    // One problem per colliding session, all alike: the texts are made once.
     const S texts = appStrings();
+    const std::string title = texts.problemCollisionConflictTitle();
+    const std::string description = texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1);
+    const ProblemDetails details{.entityId = std::to_string(session->id),
+                                 .entityType = "Session",
+                                 .problemType = ProblemType::sessionsColliding};
     std::vector<TimetableProblem> problems;
-    for (std::size_t i = 0; i < colliding.size(); ++i)
-        problems.emplace_back(texts.problemCollisionConflictTitle(),
-                              texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1), session,
-                              ProblemDetails{.entityId = std::to_string(session->id),
-                                             .entityType = "Session",
-                                             .problemType = ProblemType::sessionsColliding});
+    problems.reserve(colliding.size());
+    for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
     return problems;
 }
 
@@ -299,8 +302,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
 std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                   ValidationContext& context) {
-    if (!dynamic_cast<MeetingSession*>(session.get())) return {};
-    auto meeting = std::dynamic_pointer_cast<Meeting>(session->getParentLecture());
+    if (!knownCast<MeetingSession>(session.get())) return {};
+    auto meeting = knownCast<Meeting>(session->getParentLecture());
     if (!meeting) return {};
     const S texts = appStrings();
     const auto& school = context.school();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "objects/combined_wisher.h"
@@ -31,16 +32,17 @@ std::string idText(std::int64_t id) {
 
 // The name a problem gives each unplaceable session, and the problem type, by session id: a
 // meeting's session by the meeting's name, else a group lecture's by the lecture and its group;
-// the first owner found in that order names it. Built once for all the sessions of a run.
+// the first owner found in that order names it. Built once per run, for the wanted sessions only.
 class UnplaceableNames {
 public:
-    explicit UnplaceableNames(const School& school) {
+    UnplaceableNames(const School& school, const std::unordered_set<std::string>& wanted) {
         try {
             for (const auto& meeting : school.meetings()) {
                 for (const auto& session : meeting->getSessions()) {
-                    if (session)
-                        _names.try_emplace(idText(session->id), meeting->getName(),
-                                           ProblemType::sessionImpossibleToPlace);
+                    if (!session) continue;
+                    std::string key = idText(session->id);
+                    if (wanted.contains(key))
+                        _names.try_emplace(std::move(key), meeting->getName(), ProblemType::sessionImpossibleToPlace);
                 }
             }
         } catch (const std::exception&) {
@@ -51,7 +53,7 @@ public:
                 for (const auto& session : lecture->sessions()) {
                     if (!session) continue;
                     const std::string key = idText(session->id);
-                    if (_names.contains(key)) continue;
+                    if (!wanted.contains(key) || _names.contains(key)) continue;
                     const auto group = lecture->getGroup();
                     _names.emplace(key,
                                    std::pair{lecture->getName() + " — " + (group ? group->getName() : std::string()),
@@ -86,7 +88,9 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     if (unplaceable.empty()) return problems;
-    const UnplaceableNames names(*school);
+    std::unordered_set<std::string> wanted;
+    for (const auto& record : unplaceable) wanted.insert(record.sessionId);
+    const UnplaceableNames names(*school, wanted);
     for (const auto& record : unplaceable) {
         const auto [name, type] = names.of(record.sessionId);
         problems.emplace_back(texts.problemSessionUnplaceableTitle(), texts.problemSessionUnplaceableDesc(name),

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <unordered_map>
 
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/sessions/session.h"
 #include "services/localization/app_strings.h"
@@ -40,6 +42,22 @@ long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr
         if (countsAsLective(*session)) demand = saturatingAdd(demand, session->length());
     }
     return demand;
+}
+
+struct LectiveDemand {
+    long long demand;
+    std::size_t sessions;
+};
+
+// The group's demand and session count, counted once per run for both checks that ask.
+LectiveDemand lectiveDemandOf(StudentGroup& group, ValidationContext& context) {
+    using Demands = std::unordered_map<const StudentGroup*, LectiveDemand>;
+    auto& demands = context.shared<Demands>([] { return Demands{}; });
+    if (const auto found = demands.find(&group); found != demands.end()) return found->second;
+    LectiveDemand counted{};
+    counted.demand = lectiveDemand(group, &counted.sessions);
+    demands.emplace(&group, counted);
+    return counted;
 }
 
 std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher, ValidationContext& context) {
@@ -112,10 +130,10 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
 
 std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<MVObject>& entity,
                                                           ValidationContext& context) {
-    if (auto teacher = std::dynamic_pointer_cast<Professor>(entity)) return professorWorkload(teacher, context);
-    auto group = std::dynamic_pointer_cast<StudentGroup>(entity);
+    if (auto teacher = knownCast<Professor>(entity)) return professorWorkload(teacher, context);
+    auto group = knownCast<StudentGroup>(entity);
     if (!group) return {};
-    const long long demand = lectiveDemand(*group);
+    const long long demand = lectiveDemandOf(*group, context).demand;
     const auto collection = group->getTimeCollection();
     if (!collection) return {};
     const long long capacity = collection->getTeachingSlotsPerWeek();
@@ -131,12 +149,11 @@ std::vector<TimetableProblem> TooManySessionsCheck::check(const std::shared_ptr<
 }
 
 std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                                               ValidationContext& /*context*/) {
+                                                               ValidationContext& context) {
     if (group->isDiversification() || group->getName().empty() || !group->complete) return {};
     const auto collection = group->getTimeCollection();
     if (!collection) return {};
-    std::size_t total = 0;
-    const long long demand = lectiveDemand(*group, &total);
+    const auto [demand, total] = lectiveDemandOf(*group, context);
     const long long capacity = collection->getTeachingSlotsPerWeek();
     const bool fires = demand < capacity;
     LogSink::write("TooFewSessionsCheck: group=\"" + group->getName() + "\" total=" + std::to_string(total) +
