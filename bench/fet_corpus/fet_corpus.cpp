@@ -262,6 +262,22 @@ std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(const
     return placements;
 }
 
+// Runs the loop until done or the timeout, its clock moving with the wall clock: the loop's
+// timers (the CP-SAT cancel watcher polls every 300 ms) fire only when its clock moves, so a
+// plain runUntil never sends the cancel and the native solve runs to its own long limit.
+bool runInRealTime(ManualExecutor& executor, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = WallClock::now() + timeout;
+    auto last = WallClock::now();
+    for (;;) {
+        if (executor.runUntil(done, std::chrono::milliseconds(50))) return true;
+        const auto now = WallClock::now();
+        executor.advance(now - last);
+        last = now;
+        if (done()) return true;
+        if (now >= deadline) return false;
+    }
+}
+
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
@@ -297,7 +313,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     DataEnvironment environment(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
     std::optional<bool> loaded;
     startTask(environment.loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    if (!executor.runUntil([&] { return loaded.has_value(); }, std::chrono::minutes(5)) || !*loaded) {
+    if (!runInRealTime(executor, [&] { return loaded.has_value(); }, std::chrono::minutes(5)) || !*loaded) {
         figures.status = "open-failed";
         return figures;
     }
@@ -305,7 +321,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     figures.fileCollisions = counter.count(placementsOf(*school, result, nullptr));
     std::optional<bool> checked;
     startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
-    if (!executor.runUntil([&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
+    if (!runInRealTime(executor, [&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
     for (const auto& problem : environment.problems()) {
         if (problem.severity() != ProblemSeverity::error) continue;
         ++figures.errors[problem.title()];
@@ -341,7 +357,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                                          if (outcome.ok()) solved = std::move(outcome.value());
                                          done = true;
                                      });
-            executor.runUntil([&] { return done; }, cap + std::chrono::seconds(30));
+            runInRealTime(executor, [&] { return done; }, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
             if (solved) {
