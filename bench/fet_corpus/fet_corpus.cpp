@@ -313,7 +313,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     DataEnvironment environment(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
     std::optional<bool> loaded;
     startTask(environment.loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    if (!runInRealTime(executor, [&] { return loaded.has_value(); }, std::chrono::minutes(5)) || !*loaded) {
+    const auto isLoaded = [&] { return loaded.has_value(); };
+    if (!runInRealTime(executor, isLoaded, std::chrono::minutes(5)) || !*loaded) {
         figures.status = "open-failed";
         return figures;
     }
@@ -321,7 +322,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     figures.fileCollisions = counter.count(placementsOf(*school, result, nullptr));
     std::optional<bool> checked;
     startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
-    if (!runInRealTime(executor, [&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
+    const auto isChecked = [&] { return checked.has_value(); };
+    if (!runInRealTime(executor, isChecked, std::chrono::minutes(5))) figures.status = "check-slow";
     for (const auto& problem : environment.problems()) {
         if (problem.severity() != ProblemSeverity::error) continue;
         ++figures.errors[problem.title()];
@@ -357,7 +359,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                                          if (outcome.ok()) solved = std::move(outcome.value());
                                          done = true;
                                      });
-            runInRealTime(executor, [&] { return done; }, cap + std::chrono::seconds(30));
+            const auto isDone = [&] { return done; };
+            runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
             if (solved) {
