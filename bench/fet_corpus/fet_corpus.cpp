@@ -4,11 +4,13 @@
 // crash or a hang costs one line.
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
-//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems]
+//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
-// prints the conversion's warnings on standard error, --problems the check's error-severity problems.
+// prints the conversion's warnings on standard error, --problems the check's error-severity problems;
+// --keep leaves each converted document in DIR, named after its file; --log prints the program's log
+// lines with the seconds since the file started.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,6 +99,8 @@ struct Options {
     bool cpsat = true;
     bool showWarnings = false;
     bool showProblems = false;
+    fs::path keep;
+    bool showLog = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -352,13 +356,14 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             const auto deadline = cpsatStarted + cap;
             std::optional<CpSatOutcome> solved;
             bool done = false;
-            auto solving = startTask(engine.solve(
-                                         executor, school, [](const std::string&) {},
-                                         [&] { return WallClock::now() > deadline; }, [] { return false; }),
-                                     [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                         if (outcome.ok()) solved = std::move(outcome.value());
-                                         done = true;
-                                     });
+            const auto onPhase = [](const std::string& phase) { LogSink::write("[bench] CP-SAT " + phase); };
+            auto solving = startTask(
+                engine.solve(
+                    executor, school, onPhase, [&] { return WallClock::now() > deadline; }, [] { return false; }),
+                [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                    if (outcome.ok()) solved = std::move(outcome.value());
+                    done = true;
+                });
             const auto isDone = [&] { return done; };
             runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
@@ -461,9 +466,13 @@ int main(int argc, char** argv) {
             options.showWarnings = true;
         else if (arg == "--problems")
             options.showProblems = true;
+        else if (arg == "--keep")
+            options.keep = next();
+        else if (arg == "--log")
+            options.showLog = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]\n";
             return 2;
         }
     }
@@ -515,7 +524,15 @@ int main(int argc, char** argv) {
             child.pid = ::fork();
             if (child.pid == 0) {
                 std::fflush(stdout);
-                LogSink::setWriter([](std::string_view) {});
+                if (options.showLog) {
+                    LogSink::setWriter([name = child.name, started = child.started](std::string_view line) {
+                        const double at = std::chrono::duration<double>(WallClock::now() - started).count();
+                        std::fprintf(stderr, "%s %7.2fs %.*s\n", name.c_str(), at, static_cast<int>(line.size()),
+                                     line.data());
+                    });
+                } else {
+                    LogSink::setWriter([](std::string_view) {});
+                }
                 Json out;
                 try {
                     out = toJson(runFile(options.root / child.name, options, document));
@@ -526,6 +543,13 @@ int main(int argc, char** argv) {
                 }
                 std::ofstream(child.resultFile) << out.dump();
                 std::error_code ignored;
+                if (!options.keep.empty()) {
+                    std::string kept = child.name;
+                    std::replace(kept.begin(), kept.end(), '/', '_');
+                    fs::create_directories(options.keep, ignored);
+                    fs::copy_file(document, options.keep / (kept + ".mvx"), fs::copy_options::overwrite_existing,
+                                  ignored);
+                }
                 fs::remove(document, ignored);
                 std::_Exit(0);
             }
