@@ -302,6 +302,8 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
          {{"Ana", 3}},
          {"3 FET break time(s) were imported as break slots of the week grid."},
          {}},
+        // Lessons that can only meet on the one day without breaks are not one lecture.
+        {"break_day.fet", 2, {{"Ana", 2}}, {"2 FET break time(s) were imported as break slots"}, {}},
         // A joint lesson books its room once, and lessons and duties FET gives no room book none.
         {"room_demand.fet", 3, {{"Ana", 1}, {"Ben", 1}, {"Cy", 1}}, {}, {}},
         // A teacher busy in every half-hour period is not twice as busy as the week allows.

@@ -444,7 +444,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         if (!roomTag.empty()) base += '\x1f' + roomTag;
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
-            // The days on which the class and every teacher are free for the whole lesson.
+            // The days on which the class and every teacher are free for the whole lesson, outside breaks.
             std::int64_t freeDays = 0;
             for (std::int64_t d = 0; d < days; ++d) {
                 bool fits = false;
@@ -455,6 +455,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                             return grid[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)];
                         };
                         if (at(group.wishes) == 2) fits = false;
+                        // Nobody has a lesson in a break.
+                        if (data.breakTimes.contains(std::to_string(d) + ":" + std::to_string(h))) fits = false;
                         for (const auto& id : teachers)
                             if (at(teacherWishes.at(id)) == 2) fits = false;
                     }
