@@ -4,11 +4,13 @@
 // crash or a hang costs one line.
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
-//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems]
+//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
-// prints the conversion's warnings on standard error, --problems the check's error-severity problems.
+// prints the conversion's warnings on standard error, --problems the check's error-severity problems;
+// --keep leaves each converted document in DIR, named after its file; --log prints the program's log
+// lines with the seconds since the file started.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,6 +99,8 @@ struct Options {
     bool cpsat = true;
     bool showWarnings = false;
     bool showProblems = false;
+    fs::path keep;
+    bool showLog = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -262,6 +266,22 @@ std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(const
     return placements;
 }
 
+// Runs the loop until done or the timeout, its clock moving with the wall clock: the loop's
+// timers (the CP-SAT cancel watcher polls every 300 ms) fire only when its clock moves, so a
+// plain runUntil never sends the cancel and the native solve runs to its own long limit.
+bool runInRealTime(ManualExecutor& executor, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = WallClock::now() + timeout;
+    auto last = WallClock::now();
+    for (;;) {
+        if (executor.runUntil(done, std::chrono::milliseconds(50))) return true;
+        const auto now = WallClock::now();
+        executor.advance(now - last);
+        last = now;
+        if (done()) return true;
+        if (now >= deadline) return false;
+    }
+}
+
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
@@ -297,7 +317,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     DataEnvironment environment(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
     std::optional<bool> loaded;
     startTask(environment.loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    if (!executor.runUntil([&] { return loaded.has_value(); }, std::chrono::minutes(5)) || !*loaded) {
+    const auto isLoaded = [&] { return loaded.has_value(); };
+    if (!runInRealTime(executor, isLoaded, std::chrono::minutes(5)) || !*loaded) {
         figures.status = "open-failed";
         return figures;
     }
@@ -305,7 +326,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     figures.fileCollisions = counter.count(placementsOf(*school, result, nullptr));
     std::optional<bool> checked;
     startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
-    if (!executor.runUntil([&] { return checked.has_value(); }, std::chrono::minutes(5))) figures.status = "check-slow";
+    const auto isChecked = [&] { return checked.has_value(); };
+    if (!runInRealTime(executor, isChecked, std::chrono::minutes(5))) figures.status = "check-slow";
     for (const auto& problem : environment.problems()) {
         if (problem.severity() != ProblemSeverity::error) continue;
         ++figures.errors[problem.title()];
@@ -334,14 +356,16 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             const auto deadline = cpsatStarted + cap;
             std::optional<CpSatOutcome> solved;
             bool done = false;
-            auto solving = startTask(engine.solve(
-                                         executor, school, [](const std::string&) {},
-                                         [&] { return WallClock::now() > deadline; }, [] { return false; }),
-                                     [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                         if (outcome.ok()) solved = std::move(outcome.value());
-                                         done = true;
-                                     });
-            executor.runUntil([&] { return done; }, cap + std::chrono::seconds(30));
+            const auto onPhase = [](const std::string& phase) { LogSink::write("[bench] CP-SAT " + phase); };
+            auto solving = startTask(
+                engine.solve(
+                    executor, school, onPhase, [&] { return WallClock::now() > deadline; }, [] { return false; }),
+                [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                    if (outcome.ok()) solved = std::move(outcome.value());
+                    done = true;
+                });
+            const auto isDone = [&] { return done; };
+            runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
             if (solved) {
@@ -442,9 +466,13 @@ int main(int argc, char** argv) {
             options.showWarnings = true;
         else if (arg == "--problems")
             options.showProblems = true;
+        else if (arg == "--keep")
+            options.keep = next();
+        else if (arg == "--log")
+            options.showLog = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]\n";
             return 2;
         }
     }
@@ -496,7 +524,15 @@ int main(int argc, char** argv) {
             child.pid = ::fork();
             if (child.pid == 0) {
                 std::fflush(stdout);
-                LogSink::setWriter([](std::string_view) {});
+                if (options.showLog) {
+                    LogSink::setWriter([name = child.name, started = child.started](std::string_view line) {
+                        const double at = std::chrono::duration<double>(WallClock::now() - started).count();
+                        std::fprintf(stderr, "%s %7.2fs %.*s\n", name.c_str(), at, static_cast<int>(line.size()),
+                                     line.data());
+                    });
+                } else {
+                    LogSink::setWriter([](std::string_view) {});
+                }
                 Json out;
                 try {
                     out = toJson(runFile(options.root / child.name, options, document));
@@ -507,6 +543,13 @@ int main(int argc, char** argv) {
                 }
                 std::ofstream(child.resultFile) << out.dump();
                 std::error_code ignored;
+                if (!options.keep.empty()) {
+                    std::string kept = child.name;
+                    std::replace(kept.begin(), kept.end(), '/', '_');
+                    fs::create_directories(options.keep, ignored);
+                    fs::copy_file(document, options.keep / (kept + ".mvx"), fs::copy_options::overwrite_existing,
+                                  ignored);
+                }
                 fs::remove(document, ignored);
                 std::_Exit(0);
             }

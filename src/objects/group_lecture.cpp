@@ -703,13 +703,9 @@ void GroupLecture::_readGroupLectureKeys(const nlohmann::ordered_json& map, Grou
     setCourseLectureID(readOptionalText(map, "courseLectureID"));
     _lectureProfileID = readOptionalText(map, "lectureProfileID");
     setNumStudents(readInt(map, "numStudents", 0));
-    const bool doOptional = readBool(map, "doOptional", true);
-    if (simple) {
-        // Without a school yet, switching off only warns: nothing is there to clean up.
-        setDoOptional(doOptional);
-    } else {
-        _doOptional = doOptional;
-    }
+    // Stored, not switched: a lecture being read has no school and no sessions yet, so there is
+    // nothing to create or clean up (switching off here only logged a warning per lecture).
+    _doOptional = readBool(map, "doOptional", true);
     // The simple form insists on texts; the multi form takes any element's text form.
     const auto idTexts = [&](std::string_view key) {
         std::vector<std::string> texts;

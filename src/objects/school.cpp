@@ -361,11 +361,17 @@ std::shared_ptr<Session> School::findSessionById(std::string_view text) const {
         }
         return nullptr;
     }
-    if (_sessionIndexCount < 0 || _sessionIndexCount != static_cast<std::int64_t>(_sessions.size())) {
+    const auto count = static_cast<std::int64_t>(_sessions.size());
+    if (_sessionIndexCount < 0 || _sessionIndexCount > count) {
         _sessionIndex.clear();
-        for (const auto& session : _sessions) _sessionIndex.emplace(session->id, session);
-        _sessionIndexCount = static_cast<std::int64_t>(_sessions.size());
+        _sessionIndexCount = 0;
     }
+    // Only appends keep the index (every other change clears it): index just the new tail, so a
+    // school adding sessions one by one (breaks and lunches of every group) is not re-indexed
+    // per session.
+    for (auto i = static_cast<std::size_t>(_sessionIndexCount); i < _sessions.size(); ++i)
+        _sessionIndex.emplace(_sessions[i]->id, _sessions[i]);
+    _sessionIndexCount = count;
     if (const auto it = _sessionIndex.find(*value); it != _sessionIndex.end() && it->second->id == *value) {
         return it->second;
     }
@@ -501,7 +507,6 @@ std::shared_ptr<Session> School::addSession(const std::shared_ptr<Session>& sess
     _idGenerator.assign(IdKind::session, *session);
     if (holdsId(_sessions, session->id)) return session;
     _sessions.push_back(session);
-    _invalidateSessionIndex();
     notifyListeners();
     return session;
 }

@@ -25,6 +25,7 @@
 #include "objects/room.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
@@ -388,8 +389,13 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
     }
 
     DeveloperLog::trace("  Resolving MultiSession child sessions...");
-    for (const auto& session : sessions()) {
-        if (auto multi = std::dynamic_pointer_cast<MultiSession>(session)) multi->resolveChildSessions(*this);
+    {
+        // Each child finds its lecture by id: through the maps, not a walk of every group lecture
+        // per child (a large school has hundreds of thousands of pairs). Only links change here.
+        const SchoolLookupScope lookups(*this);
+        for (const auto& session : sessions()) {
+            if (auto multi = std::dynamic_pointer_cast<MultiSession>(session)) multi->resolveChildSessions(*this);
+        }
     }
 
     if (!_sessions.empty()) {

@@ -129,12 +129,12 @@ TEST(GroupLecture, SimpleReaderWantsTextsAndBooleans) {
     }
 }
 
-TEST(GroupLecture, ReadingDoOptionalFalseWithoutASchoolOnlyWarns) {
+TEST(GroupLecture, ReadingDoOptionalFalseStoresTheFlagWithoutCleaningUp) {
     LogCapture log;
     auto lecture = GroupSimpleLecture::fromJson(
         Json::parse(R"({"id": 21, "doOptional": false, "professorIDs": ["3"], "sessionIDs": ["1"]})"));
     EXPECT_FALSE(lecture->isDoOptional());
-    EXPECT_TRUE(log.contains("WARNING: GroupLecture 21: Cannot cleanup resources - school reference is null"));
+    EXPECT_FALSE(log.contains("Cannot cleanup resources"));
     // The id lists come after the switch, so they are read in full.
     EXPECT_EQ(lecture->professorIDs(), std::vector<std::string>{"3"});
     EXPECT_EQ(lecture->sessionIDs(), std::vector<std::string>{"1"});

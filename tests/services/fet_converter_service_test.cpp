@@ -295,6 +295,19 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
          {"Mapped constraints: 0 teacher + 0 student availability blocks, 1 preferred rooms",
           "1 FET constraint(s) of 1 type(s) were not imported and need review in Morvalen: SubjectPreferredRoom (1)."},
          {}},
+        // Break times are break slots, and a time inside an hour's name never makes hours overlap
+        // (two lessons of one teacher in consecutive hours are no conflict).
+        {"break_times.fet",
+         3,
+         {{"Ana", 3}},
+         {"3 FET break time(s) were imported as break slots of the week grid."},
+         {}},
+        // Lessons that can only meet on the one day without breaks are not one lecture.
+        {"break_day.fet", 2, {{"Ana", 2}}, {"2 FET break time(s) were imported as break slots"}, {}},
+        // A joint lesson books its room once, and lessons and duties FET gives no room book none.
+        {"room_demand.fet", 3, {{"Ana", 1}, {"Ben", 1}, {"Cy", 1}}, {}, {}},
+        // A teacher busy in every half-hour period is not twice as busy as the week allows.
+        {"short_periods.fet", 3, {{"Ana", 3}}, {}, {}},
         // A school of teachers' duties alone is a week to plan, not an empty school.
         {"meetings_only.fet",
          2,
@@ -326,6 +339,42 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
             if (problem.severity() == ProblemSeverity::error) errors.push_back(problem.title() + "");
         std::sort(errors.begin(), errors.end());
         EXPECT_EQ(errors, c.errors);
+        opened.environment->dispose();
+    }
+}
+
+TEST_F(FetFaults, WeekGridFollowsTheHourNamesInOrderWithItsBreaks) {
+    struct Slot {
+        std::int64_t start, minutes;
+        int type;
+        bool operator==(const Slot&) const = default;
+    };
+    const struct {
+        const char* fixture;
+        std::vector<std::vector<Slot>> days;
+    } cases[] = {
+        {"break_times.fet",
+         {{{480, 60, 0}, {540, 60, 0}, {600, 60, 0}, {660, 60, 1}, {720, 60, 0}},
+          {{480, 60, 0}, {540, 60, 0}, {600, 60, 1}, {660, 60, 1}, {720, 60, 0}}}},
+        {"short_periods.fet", {{{480, 30, 0}, {510, 30, 0}, {540, 30, 0}, {570, 30, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto opened = open(c.fixture);
+        ASSERT_TRUE(opened.environment);
+        const auto collection = opened.environment->school()->getTimeCollection();
+        ASSERT_TRUE(collection);
+        std::vector<std::vector<Slot>> days;
+        for (int day = 0; day < static_cast<int>(c.days.size()); ++day) {
+            auto& slots = days.emplace_back();
+            for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {
+                const auto interval = collection->getInterval(day, slot);
+                ASSERT_TRUE(interval);
+                slots.push_back({interval->getStartMinutes(), interval->getDurationMinutes(),
+                                 static_cast<int>(collection->getSlotType(day, slot))});
+            }
+        }
+        EXPECT_TRUE(days == c.days);
         opened.environment->dispose();
     }
 }

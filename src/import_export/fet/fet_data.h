@@ -13,6 +13,8 @@ struct FetHour {
     std::string name;
     // Minutes since midnight when the name begins with a time ("08:30", "8.30").
     std::optional<std::int64_t> startMinutes;
+    // Where the hour ends when the name is a range of two times ("07:50 - 08:18").
+    std::optional<std::int64_t> endMinutes;
 };
 
 struct FetGroup {
@@ -71,6 +73,8 @@ struct FetData {
     OrderedMap<std::string, OrderedSet> teacherNotAvailable;
     OrderedMap<std::string, OrderedSet> studentsNotAvailable;
     OrderedMap<std::int64_t, FetPreferredTime> preferredTimes;
+    // Slot keys of the active break times: no lesson takes place there.
+    OrderedSet breakTimes;
     // Required (weight 100 %, active) preferred rooms: by subject, and by subject and activity tag
     // (key "<subject>\x1f<tag>"); the first constraint of a key wins.
     OrderedMap<std::string, std::string> preferredRooms;

@@ -45,22 +45,42 @@ std::int64_t hourIndexOf(const std::vector<FetHour>& hours, const std::string& v
 
 Json FetImporter::_buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                        std::int64_t slots) const {
+    const auto hourAt = [&](std::int64_t j) -> const FetHour* {
+        if (j < 0 || j >= static_cast<std::int64_t>(data.hours.size())) return nullptr;
+        return &data.hours[static_cast<std::size_t>(j)];
+    };
     const auto startOf = [&](std::int64_t j) -> std::optional<std::int64_t> {
-        if (j < 0 || j >= static_cast<std::int64_t>(data.hours.size())) return std::nullopt;
-        return data.hours[static_cast<std::size_t>(j)].startMinutes;
+        const auto* hour = hourAt(j);
+        return hour ? hour->startMinutes : std::nullopt;
     };
     std::vector<ImportedSlot> daySlots;
-    std::int64_t running = 480;
+    std::optional<std::int64_t> previousEnd;
     for (std::int64_t j = 0; j < slots; ++j) {
-        const std::int64_t start = startOf(j).value_or(running);
+        // Hour names are free texts: a time in one that lies before the end of the hour before it
+        // ("09:15 esp" after three unnamed hours from 08:00) is not taken, or the slots would overlap.
+        std::int64_t start = previousEnd.value_or(480);
+        const auto own = startOf(j);
+        if (own && (!previousEnd || *own >= *previousEnd)) start = *own;
         std::int64_t duration = 60;
-        if (const auto own = startOf(j), next = startOf(j + 1); own && next && *next - start > 0) {
+        if (const auto next = startOf(j + 1); own && next && *next - start > 0) {
             duration = *next - start;
+        } else if (const auto* hour = hourAt(j); own && hour->endMinutes && *hour->endMinutes - start > 0) {
+            duration = *hour->endMinutes - start;
         }
-        running = start + duration;
+        previousEnd = start + duration;
         daySlots.push_back({start, duration});
     }
-    return importedTimeCollection(id, "FET", days, daySlots);
+    Json collection = importedTimeCollection(id, "FET", days, daySlots);
+    // FET's break times are hours in which nobody has a lesson: break slots of the grid.
+    for (const auto& key : data.breakTimes.items()) {
+        const auto parts = text::split(key, ':');
+        if (parts.size() != 2) continue;
+        const auto day = text::parseDecimal(parts[0]);
+        const auto slot = text::parseDecimal(parts[1]);
+        if (!day || !slot || *day < 0 || *day >= days || *slot < 0 || *slot >= slots) continue;
+        collection["slotTypes"][static_cast<std::size_t>(*day)][static_cast<std::size_t>(*slot)] = 1;
+    }
+    return collection;
 }
 
 void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
@@ -424,7 +444,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         if (!roomTag.empty()) base += '\x1f' + roomTag;
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
-            // The days on which the class and every teacher are free for the whole lesson.
+            // The days on which the class and every teacher are free for the whole lesson, outside breaks.
             std::int64_t freeDays = 0;
             for (std::int64_t d = 0; d < days; ++d) {
                 bool fits = false;
@@ -435,6 +455,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                             return grid[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)];
                         };
                         if (at(group.wishes) == 2) fits = false;
+                        // Nobody has a lesson in a break.
+                        if (data.breakTimes.contains(std::to_string(d) + ":" + std::to_string(h))) fits = false;
                         for (const auto& id : teachers)
                             if (at(teacherWishes.at(id)) == 2) fits = false;
                     }
@@ -549,8 +571,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                         const std::int64_t sessionId = _id();
                         // A joined session is placed through its multi-session, which carries the position.
                         const bool realRoom = !roomList.empty() && roomList[0] != idText(-10);
+                        // A joined lesson books its room once, through the multi-session.
                         sessions.push_back(sessionRecord(sessionId, "SimpleLectureSession", lesson, !joint,
-                                                         realRoom ? roomList[0].get<std::string>() : "", lectureRef));
+                                                         realRoom && !joint ? roomList[0].get<std::string>() : "",
+                                                         lectureRef));
                         sessionIds.push_back(idText(sessionId));
                         if (joint) {
                             lesson.sessionIds.push_back(idText(sessionId));
@@ -609,7 +633,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         _budget.takeWishCells(days * slots);
         const std::int64_t meetingId = _id();
         const std::int64_t sessionId = _id();
-        Json session = sessionRecord(sessionId, "MeetingSession", duty, true, roomsUsed ? idText(-10) : "", "");
+        Json session = sessionRecord(sessionId, "MeetingSession", duty, true, "", "");
         session["meetingID"] = idText(meetingId);
         sessions.push_back(std::move(session));
         countPlacement(duty);
@@ -622,7 +646,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         meeting["id"] = meetingId;
         meeting["name"] = activity.subject.empty() ? "Activity " + std::to_string(activity.id) : activity.subject;
         meeting["professorIDs"] = std::move(teacherList);
-        meeting["roomIDs"] = Json::array();
+        // A duty FET gives no room takes any room, as lessons without one do: it books none and
+        // counts towards no room's demand.
+        meeting["roomIDs"] = roomsUsed ? Json::array({idText(-10)}) : Json::array();
         meeting["roomRequirements"] = Json::array();
         meeting["sessionIDs"] = Json::array({idText(sessionId)});
         meeting["duration"] = duty.length * 60;
@@ -656,6 +682,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                          " FET starting time(s) of weight 100% were carried as placements: " +
                                          std::to_string(carriedLocked) + " locked (fixed), " +
                                          std::to_string(carriedMovable) + " placed but free to move.");
+    }
+    if (!data.breakTimes.items().empty()) {
+        _warnings.warnOnce("breaks", std::to_string(static_cast<std::int64_t>(data.breakTimes.size())) +
+                                         " FET break time(s) were imported as break slots of the week grid.");
     }
     if (subgroupYears > 0) {
         _warnings.warnOnce("subgroups", std::to_string(subgroupYears) +

@@ -128,6 +128,18 @@ std::optional<std::int64_t> FetXmlParser::_minutes(std::string_view hourName) {
     return hours * 60 + minutes;
 }
 
+std::optional<std::int64_t> FetXmlParser::_endMinutes(std::string_view hourName) {
+    const std::string name = trimmed(hourName);
+    if (!_minutes(name)) return std::nullopt;
+    // Past the start time ("7:50" or "07:50"), a dash between optional blanks, then the end time.
+    std::size_t pos = name.find_first_of(":.") + 3;
+    while (pos < name.size() && name[pos] == ' ') ++pos;
+    if (pos >= name.size() || name[pos] != '-') return std::nullopt;
+    ++pos;
+    while (pos < name.size() && name[pos] == ' ') ++pos;
+    return _minutes(std::string_view(name).substr(pos));
+}
+
 FetData FetXmlParser::parse(std::string_view textValue) {
     const XmlDocument doc = parseStrictXml(textValue);
     const xmlNode* root = doc.root();
@@ -140,7 +152,8 @@ FetData FetXmlParser::parse(std::string_view textValue) {
     for (const xmlNode* hour : children(firstChild(root, "Hours_List"), "Hour")) {
         if (auto name = childText(hour, "Name"); !name.empty()) {
             const auto start = _minutes(name);
-            data.hours.push_back(FetHour{std::move(name), start});
+            const auto end = _endMinutes(name);
+            data.hours.push_back(FetHour{std::move(name), start, end});
         }
     }
     for (const xmlNode* teacher : children(firstChild(root, "Teachers_List"), "Teacher")) {
@@ -196,6 +209,14 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 readNotAvailable(constraint, data.teacherNotAvailable, "Teacher", data);
             } else if (name == "ConstraintStudentsSetNotAvailableTimes") {
                 readNotAvailable(constraint, data.studentsNotAvailable, "Students", data);
+            } else if (name == "ConstraintBreakTimes") {
+                // FET requires breaks at 100 %; an inactive list is not used.
+                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                for (const xmlNode* time : children(constraint, "Break_Time")) {
+                    const auto day = idx(data.days, childText(time, "Day"));
+                    const auto hour = hIdx(data.hours, childText(time, "Hour"));
+                    if (day >= 0 && hour >= 0) data.breakTimes.insert(std::to_string(day) + ":" + std::to_string(hour));
+                }
             } else if (name == "ConstraintActivityPreferredStartingTime") {
                 const auto activityId = integerOf(childText(constraint, "Activity_Id")).value_or(0);
                 auto day = childText(constraint, "Preferred_Day");

@@ -21,6 +21,8 @@ public:
     // Start of an hour name in minutes since midnight: "8.30" → 510, "08:00-08:45" → 480; none
     // when the name does not begin with one or two digits, ":" or ".", and two digits.
     static std::optional<std::int64_t> _minutes(std::string_view hourName);
+    // End of an hour named as a range: "07:50 - 08:18" and "7.50-8.18" → 498; none otherwise.
+    static std::optional<std::int64_t> _endMinutes(std::string_view hourName);
 };
 
 }  // namespace morvalen

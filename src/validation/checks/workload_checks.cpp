@@ -61,12 +61,22 @@ LectiveDemand lectiveDemandOf(StudentGroup& group, ValidationContext& context) {
 }
 
 std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>& teacher, ValidationContext& context) {
-    long long assigned = 0;
-    for (const auto& session : context.sessionsOf(*teacher))
-        if (session) assigned = saturatingAdd(assigned, session->getDuration(session->day, session->hour));
-    if (assigned == 0) return {};
     const auto collection = teacher->getTimeCollection();
     const long long available = collection ? collection->getWeeklyStayMinutes() : 0;
+    const long long teachingSlots = collection ? collection->getTeachingSlotsPerWeek() : 0;
+    long long assigned = 0;
+    for (const auto& session : context.sessionsOf(*teacher)) {
+        if (!session) continue;
+        // An unplaced session has no minutes of its own yet: it counts the grid's average teaching
+        // slot, so a week of 28-minute periods is not read as one of hours.
+        const long long minutes =
+            !session->isScheduled() && teachingSlots > 0
+                ? std::llround(static_cast<double>(session->getLength()) * static_cast<double>(available) /
+                               static_cast<double>(teachingSlots))
+                : session->getDuration(session->day, session->hour);
+        assigned = saturatingAdd(assigned, minutes);
+    }
+    if (assigned == 0) return {};
     const double limit = 1.2 * static_cast<double>(available);
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;

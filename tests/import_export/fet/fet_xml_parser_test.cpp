@@ -40,6 +40,16 @@ TEST(FetXmlParserRecognition, HourNamesGiveStartMinutes) {
     for (const auto& c : cases) EXPECT_EQ(FetXmlParser::_minutes(c.name), c.minutes) << c.name;
 }
 
+TEST(FetXmlParserRecognition, HourNamesThatAreRangesGiveTheirEnd) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> minutes;
+    } cases[] = {{"07:50 - 08:18", 498},   {"7.50-8.18", 498},          {"08:00-08:45", 525},
+                 {"08:00", std::nullopt},  {"08:00 esp", std::nullopt}, {"2ª 08:15 08:05", std::nullopt},
+                 {"08:00 -", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(FetXmlParser::_endMinutes(c.name), c.minutes) << c.name;
+}
+
 constexpr const char* sample = R"(<?xml version="1.0" encoding="UTF-8"?>
 <fet version="6.9.0">
   <Institution_Name>  North Ridge  </Institution_Name>
