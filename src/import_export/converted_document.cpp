@@ -13,6 +13,7 @@
 #include "utils/iso_time.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
+#include "utils/utf8_sequence.h"
 
 namespace morvalen {
 
@@ -23,51 +24,18 @@ void ImportWarnings::warnOnce(std::string_view code, std::string textValue) {
     _texts.push_back(std::move(textValue));
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at i, or 0 when the bytes there are malformed.
-std::size_t validSequenceAt(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return length;
-}
-
-}  // namespace
-
 std::string decodeUtf8Lenient(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t length = validSequenceAt(bytes, i);
+        const std::size_t length = text::utf8SequenceLength(bytes, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             // One replacement for the lead byte and the continuation bytes that follow it.
             ++i;
             while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 &&
-                   validSequenceAt(bytes, i) == 0) {
+                   text::utf8SequenceLength(bytes, i) == 0) {
                 ++i;
             }
             continue;
@@ -91,7 +59,7 @@ std::string readImportSourceText(const std::string& path) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = validSequenceAt(bytes, i);
+        const std::size_t length = text::utf8SequenceLength(bytes, i);
         if (length == 0) return false;
         i += length;
     }

@@ -21,6 +21,7 @@
 
 #include "exceptions/errors.h"
 #include "persistence/atomic_file.h"
+#include "utils/utf8_sequence.h"
 
 namespace morvalen {
 
@@ -403,31 +404,11 @@ private:
 
     // One well-formed UTF-8 sequence of two to four bytes, copied as it is.
     bool _multiByte() {
-        const auto byte = [&](std::ptrdiff_t at) { return static_cast<unsigned char>(_p[at]); };
-        const unsigned char lead = byte(0);
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (_end - _p < length) return false;
-        if (byte(1) < low || byte(1) > high) return false;
-        for (int i = 2; i < length; ++i) {
-            if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
-        }
-        _buffer.append(_p, static_cast<std::size_t>(length));
-        _p += length;
+        const std::size_t length =
+            text::utf8SequenceLength(std::string_view(_p, static_cast<std::size_t>(_end - _p)), 0);
+        if (length < 2) return false;
+        _buffer.append(_p, length);
+        _p += static_cast<std::ptrdiff_t>(length);
         return true;
     }
 
