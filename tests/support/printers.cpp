@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "environment/data_change.h"
 #include "feedback/timetable_problem.h"
 #include "objects/sessions/session.h"
 
@@ -23,10 +22,6 @@ void PrintTo(const std::shared_ptr<Session>& session, std::ostream* out) {
         return;
     }
     PrintTo(*session, out);
-}
-
-void PrintTo(const DataChange& change, std::ostream* out) {
-    *out << change.toString();
 }
 
 }  // namespace morvalen

@@ -27,6 +27,10 @@ struct PdfFontSet::Impl {
 
     ~Impl() {
         if (context) g_object_unref(context);
+        // The font map does not drop the reference it took on its configuration when it is
+        // finalised, so every export would keep its fonts' character sets for good: hand the
+        // configuration back first.
+        if (map && config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), nullptr);
         if (map) g_object_unref(map);
         if (config) FcConfigDestroy(config);
     }

@@ -166,6 +166,9 @@ TEST_F(SentryStandInTest, AChildKilledBySigsegvLeavesARecordTheNextStartSends) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The client hands the signal on to the handler it found; a sanitizer's own would turn it
+        // into an exit code, so the child starts from the default.
+        ::signal(SIGSEGV, SIG_DFL);
         ManualExecutor own;
         SentryClient client(own, *https, crashing);
         client.start();

@@ -147,6 +147,11 @@ TEST_F(StoreUpdateServiceTest, ASlowHostFailsAfterFifteenSeconds) {
     executor.advance(1ms);
     ASSERT_TRUE(outcome->has_value());
     EXPECT_EQ((*outcome)->value(), UpdateCheckResult::failed);
+    // The late answer is dropped (and its request finishes rather than waiting for good).
+    http.gate->open();
+    executor.runUntilIdle();
+    EXPECT_EQ(http.gate->waiting(), 0u);
+    EXPECT_FALSE(service.availableVersion().has_value());
 }
 
 TEST_F(StoreUpdateServiceTest, TwoPressesWhileTheBrowserOpensOpenThePageOnce) {
