@@ -166,9 +166,6 @@ TEST_F(SentryStandInTest, AChildKilledBySigsegvLeavesARecordTheNextStartSends) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The client hands the signal on to the handler it found; a sanitizer's own would turn it
-        // into an exit code, so the child starts from the default.
-        ::signal(SIGSEGV, SIG_DFL);
         ManualExecutor own;
         SentryClient client(own, *https, crashing);
         client.start();
@@ -177,8 +174,14 @@ TEST_F(SentryStandInTest, AChildKilledBySigsegvLeavesARecordTheNextStartSends) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+#if defined(__SANITIZE_ADDRESS__)
+    // The client hands the signal on to the handler it found, here the sanitizer's, which reports
+    // it and exits.
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3));
+#else
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+#endif
     bool recorded = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "sentry-native")) {
         recorded = recorded || entry.path().extension() == ".record";
