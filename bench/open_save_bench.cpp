@@ -1,7 +1,8 @@
 // Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
-// against a bare dump of the same document plus one atomic write. Prints best-of-three figures
-// in ms, their ratios, and the process's peak memory so far.
+// against a bare dump of the same document plus one atomic write. Prints best-of-five figures in
+// ms, their ratios, and the process's peak memory so far; "text" sets the save's text alone
+// against the bare dump alone, without the write (whose flush to disk varies most).
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,8 @@
 #include "interfaces/task.h"
 #include "objects/school.h"
 #include "persistence/atomic_file.h"
+#include "persistence/document_contents.h"
+#include "persistence/document_metadata.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -46,26 +49,31 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    const double parse = bench::bestMilliseconds(3, [&] {
+    constexpr int runs = 5;
+    const double parse = bench::bestMilliseconds(runs, [&] {
         const Json parsed = Json::parse(text);
         (void)parsed.size();
     });
     const Json parsed = Json::parse(text);
     const auto barePath = (directory / (name + "-bare.mvx")).string();
-    const double bareSave = bench::bestMilliseconds(3, [&] { writeFileAtomically(barePath, parsed.dump()); });
+    const double bareSave = bench::bestMilliseconds(runs, [&] { writeFileAtomically(barePath, parsed.dump()); });
+    const double bareDump = bench::bestMilliseconds(runs, [&] { (void)parsed.dump().size(); });
 
     ManualExecutor executor;
     DataEnvironment environment(executor, path, School::fromJson(Json::object()));
-    const double open = bench::bestMilliseconds(3, [&] { drive(executor, environment.loadFromFile()); });
-    const double save = bench::bestMilliseconds(3, [&] { drive(executor, environment.saveToFile()); });
+    const double open = bench::bestMilliseconds(runs, [&] { drive(executor, environment.loadFromFile()); });
+    const double save = bench::bestMilliseconds(runs, [&] { drive(executor, environment.saveToFile()); });
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    const double saveText = bench::bestMilliseconds(
+        runs, [&] { (void)DocumentContents::savedText(metadata, *environment.school()).size(); });
     const std::size_t sessions = environment.school()->sessions().size();
     environment.dispose();
 
     std::printf(
-        "%-16s %6.2f MB  sessions %6zu  parse %8.1f  open %8.1f (%.2fx)  dump+write %8.1f  save %8.1f (%.2fx)  "
-        "peak %7.1f MiB\n",
+        "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  dump+write %7.1f  save %7.1f (%.2fx)  "
+        "text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
         name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, bareSave, save,
-        save / bareSave, bench::peakResidentMiB());
+        save / bareSave, bareDump, saveText, saveText / bareDump, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

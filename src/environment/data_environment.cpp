@@ -396,7 +396,7 @@ Task<void> DataEnvironment::loadFromFile() {
         if (read.error) {
             std::rethrow_exception(read.error);
         }
-        const Json& document = read.document.get();
+        Json& document = read.document.get();
         if (!document.is_object()) {
             throw std::runtime_error("The document file does not hold a JSON object");
         }
@@ -416,10 +416,12 @@ Task<void> DataEnvironment::loadFromFile() {
         }
         std::shared_ptr<School> newSchool;
         try {
-            newSchool = DocumentContents::readSchool(document);
+            // Nothing reads the parsed document after the school: its parts go as they are read.
+            newSchool = DocumentContents::readSchool(std::move(document));
         } catch (const std::exception& error) {
             throw FormatError("Invalid school data: " + describe(error));
         }
+        read.document.reset();
 
         if (newMetadata) {
             _metadata = std::move(*newMetadata);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -102,7 +103,7 @@ public:
     bool addSessionID(const std::string& sessionId);
     bool replaceSession(const Session& oldSession, const Session& newSession);
     // Removes every id not in the set; answers how many; no notification.
-    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
     void createAdditionalSessions(std::int64_t count);
     void deleteLastSession();
     void freeAllSessions();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -72,7 +73,7 @@ public:
     // Drops the room from the requirements and the room ids; no notification.
     void deleteRoom(const Room& room);
     bool addSession(const std::shared_ptr<Session>& session);
-    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
     void free();
 
     void releaseResources() override;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -102,7 +103,7 @@ public:
     void deleteMeeting(const std::shared_ptr<Meeting>& meeting);
     // Appends the meeting's id text unless listed; used where a document names the link one-sided.
     bool addMeetingIDDirectly(const std::string& meetingId);
-    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
     void _sortLecturesByName(const School& school);
     void _sortMeetingsByName(const School& school);
     // Sorts the id texts by code unit unless skip is set.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -74,7 +75,7 @@ public:
     // Records a session given this room of its own; a no-op on the any-room placeholder.
     void addSession(const MVObject& session);
     void deleteSession(const MVObject& session);
-    std::int64_t retainSessionIDs(const std::set<std::string>& keep);
+    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
     void free() noexcept;
 
     // ---- Usage (derived, cached) ----

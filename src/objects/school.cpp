@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -349,7 +350,8 @@ std::shared_ptr<Lecture> School::findLectureById(std::string_view text) const {
 }
 
 void School::_invalidateSessionIndex() const {
-    _sessionIndex.clear();
+    // Clearing walks every bucket even when there is nothing in them, and this runs per edit.
+    if (!_sessionIndex.empty()) _sessionIndex.clear();
     _sessionIndexCount = -1;
 }
 
@@ -772,7 +774,8 @@ bool School::removeTimeCollection(std::int64_t wantedId) {
 }
 
 std::int64_t School::reconcileSessionReferences() {
-    std::set<std::string> live;
+    std::unordered_set<std::string> live;
+    live.reserve(_sessions.size());
     for (const auto& session : _sessions) live.insert(std::to_string(session->id));
     std::int64_t removed = 0;
     for (const auto& lecture : getGroupLectures()) removed += lecture->retainSessionIDs(live);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -235,8 +236,13 @@ public:
 
     nlohmann::ordered_json toJson() const;
     static std::shared_ptr<School> fromJson(const nlohmann::ordered_json& map);
+    // The same school, read from a map the caller no longer needs: each stored session and each
+    // course's groups are freed as soon as they are read, while they are still in the cache.
+    static std::shared_ptr<School> fromJsonConsuming(nlohmann::ordered_json& map);
 
 private:
+    // map is the map read; consumed, when not null, is the same map, whose read parts may go.
+    static std::shared_ptr<School> _fromJson(const nlohmann::ordered_json& map, nlohmann::ordered_json* consumed);
     std::shared_ptr<School> _self();
     std::shared_ptr<const School> _self() const;
     void _fireEvent(SchoolEventType type, const std::shared_ptr<MVObject>& object);
@@ -283,7 +289,7 @@ private:
     std::optional<std::string> _logoPath;
     std::optional<std::string> _comments;
     // The session index: a cache of findSessionById, so mutable.
-    mutable std::map<std::int64_t, std::shared_ptr<Session>> _sessionIndex;
+    mutable std::unordered_map<std::int64_t, std::shared_ptr<Session>> _sessionIndex;
     mutable std::int64_t _sessionIndexCount = -1;
     // The listener connection of every collection of the school, by collection.
     std::vector<std::pair<std::weak_ptr<TimeCollection>, Connection>> _timeConnections;

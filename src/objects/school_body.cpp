@@ -196,6 +196,26 @@ void givePseudoLecturesTheirIds(School& school) {
 }  // namespace
 
 std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json& map) {
+    return _fromJson(map, nullptr);
+}
+
+std::shared_ptr<School> School::fromJsonConsuming(nlohmann::ordered_json& map) {
+    return _fromJson(map, &map);
+}
+
+namespace {
+
+// The list under key of a map being consumed, to free its elements once read; nullptr when the
+// map is kept or has no such list.
+Json* consumableList(Json* consumed, std::string_view key) {
+    if (consumed == nullptr || !consumed->is_object()) return nullptr;
+    const auto it = consumed->find(key);
+    return it != consumed->end() && it->is_array() ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlohmann::ordered_json* consumed) {
     DeveloperLog::trace("=== School.fromJson() START ===");
     auto school = School::create("", true);
     school->setLoading(true);
@@ -250,11 +270,34 @@ std::shared_ptr<School> School::fromJson(const nlohmann::ordered_json& map) {
     readEach(map, "professors", [&](const Json& e) { school->_professors.push_back(Professor::fromJson(e)); });
     readEach(map, "rooms", [&](const Json& e) { school->_rooms.push_back(RoomInstance::fromJson(e)); });
     DeveloperLog::trace("  Loading courses...");
-    readEach(map, "courses", [&](const Json& e) { school->_courses.push_back(Course::fromJson(e)); });
+    {
+        // A course's groups hold most of its map and are read only here; its course lectures are
+        // read again by the repairs.
+        Json* owned = consumableList(consumed, "courses");
+        std::size_t position = 0;
+        readEach(map, "courses", [&](const Json& e) {
+            school->_courses.push_back(Course::fromJson(e));
+            if (owned) {
+                if (const auto groups = (*owned)[position].find("studentGroups"); groups != (*owned)[position].end()) {
+                    *groups = nullptr;
+                }
+            }
+            ++position;
+        });
+    }
 
     school->_repairGroupLectureIds();
 
-    readEach(map, "sessions", [&](const Json& e) { school->_sessions.push_back(_sessionFromJson(e)); });
+    {
+        Json* owned = consumableList(consumed, "sessions");
+        if (owned) school->_sessions.reserve(owned->size());
+        std::size_t position = 0;
+        readEach(map, "sessions", [&](const Json& e) {
+            school->_sessions.push_back(_sessionFromJson(e));
+            if (owned) (*owned)[position] = nullptr;
+            ++position;
+        });
+    }
     school->_invalidateSessionIndex();
     DeveloperLog::trace("DEBUG: Initial sessions parsed count: " + std::to_string(school->_sessions.size()));
 

@@ -1,6 +1,7 @@
 // The school body written straight to text: the keys and order of School::toJson(), without
 // building the whole school's tree first. Sessions, courses (with their lectures and groups),
-// teachers and rooms, the bulk of a document, are written member by member; the other objects
+// teachers, rooms, time collections, room categories, meetings, stand-bys and the id counters
+// are written member by member; profiles, relations and multi-sessions, few and polymorphic,
 // through their own small trees, one at a time.
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,7 @@ namespace morvalen {
 namespace {
 
 template <typename T>
-void writeList(JsonTextWriter& out, std::string_view key, const std::vector<std::shared_ptr<T>>& items) {
+void writeList(JsonTextWriter& out, JsonKey key, const std::vector<std::shared_ptr<T>>& items) {
     out.key(key);
     out.beginArray();
     for (const auto& item : items) {
@@ -40,14 +41,14 @@ void writeList(JsonTextWriter& out, std::string_view key, const std::vector<std:
     out.endArray();
 }
 
-void writeTexts(JsonTextWriter& out, std::string_view key, const std::vector<std::string>& items) {
+void writeTexts(JsonTextWriter& out, JsonKey key, const std::vector<std::string>& items) {
     out.key(key);
     out.beginArray();
     for (const auto& item : items) out.text(item);
     out.endArray();
 }
 
-void writeOptionalText(JsonTextWriter& out, std::string_view key, const std::optional<std::string>& value) {
+void writeOptionalText(JsonTextWriter& out, JsonKey key, const std::optional<std::string>& value) {
     out.key(key);
     if (value) {
         out.text(*value);
@@ -70,6 +71,81 @@ void writeBaseMembers(JsonTextWriter& out, const MVObject& object) {
     writeOptionalText(out, "alias", object.getAlias());
     out.key("importParameters");
     MVObject::writeImportParameters(out, object.getImportParameters());
+}
+
+// The keys of TimeCollection::toJson(), in its order.
+void writeTimeCollection(JsonTextWriter& out, const TimeCollection& collection) {
+    out.beginObject();
+    out.member("id", collection.id);
+    out.member("name", collection.getName());
+    out.member("slotDuration", collection.slotDuration());
+    out.member("allEqual", collection.allEqual());
+    out.member("startHour", collection.startHour());
+    out.member("startMinute", collection.startMinute());
+    out.member("days", collection.getDays());
+    out.key("intervals");
+    out.beginArray();
+    for (int day = 0; day < collection.getDays(); ++day) {
+        out.beginArray();
+        for (const auto& slot : collection.getTimeSlotsForDay(day)) {
+            out.beginObject();
+            out.member("day", slot->getDay());
+            out.member("startMinutes", slot->getStartMinutes());
+            out.member("durationMinutes", slot->getDurationMinutes());
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.endArray();
+    out.member("slotTypes", collection.slotTypes());
+    out.key("masterID");
+    out.null();
+    out.endObject();
+}
+
+// The keys of RoomCategory::toJson(), in its order.
+void writeRoomCategory(JsonTextWriter& out, const RoomCategory& category) {
+    out.beginObject();
+    out.member("id", category.id);
+    out.member("name", category.MVObject::getName());
+    out.member("equipmentSpecs", category.equipmentSpecs);
+    out.member("minCapacity", category.minCapacity);
+    out.member("maxCapacity", category.maxCapacity);
+    out.member("roomIDs", category.roomIDs());
+    writeImportMembers(out, category.imported(), category.additional(), category.getImportParameters());
+    out.endObject();
+}
+
+// The keys of Meeting::toJson(), in its order.
+void writeMeeting(JsonTextWriter& out, const Meeting& meeting) {
+    out.beginObject();
+    out.member("id", meeting.id);
+    out.member("name", meeting.getName());
+    writeImportMembers(out, meeting.imported(), meeting.additional(), meeting.getImportParameters());
+    out.member("roomRequirements", meeting.roomRequirements);
+    out.member("roomIDs", meeting.roomIDs());
+    out.member("professorIDs", meeting.professorIDs());
+    out.member("sessionIDs", meeting.sessionIDs());
+    out.member("duration", meeting.duration);
+    writeWisherMember(out, meeting.getWisher());
+    out.endObject();
+}
+
+// The keys of StandBy::toJson(), in its order.
+void writeStandBy(JsonTextWriter& out, const StandBy& standBy) {
+    out.beginObject();
+    out.member("id", standBy.id);
+    out.member("name", standBy.MVObject::getName());
+    writeImportMembers(out, standBy.imported(), standBy.additional(), standBy.getImportParameters());
+    out.endObject();
+}
+
+template <typename T, typename Writer>
+void writeEach(JsonTextWriter& out, JsonKey key, const std::vector<std::shared_ptr<T>>& items, Writer writer) {
+    out.key(key);
+    out.beginArray();
+    for (const auto& item : items) writer(out, *item);
+    out.endArray();
 }
 
 // The keys of Room::toJson(), in its order.
@@ -173,25 +249,23 @@ void writeSchoolJson(JsonTextWriter& out, const School& school, bool autolocated
     out.key("generateLunchSessions");
     out.boolean(school.generateLunchSessions);
     // None of these objects holds a session's placement, so none is touched by autolocatedAsFree.
-    writeList(out, "timeCollections", school.timeCollections());
+    writeEach(out, "timeCollections", school.timeCollections(), writeTimeCollection);
     writeList(out, "professorProfiles", school.professorProfiles());
     writeList(out, "lectureProfiles", school.lectureProfiles());
     writeList(out, "professors", school.professors());
-    out.key("rooms");
-    out.beginArray();
-    for (const auto& room : school.rooms()) writeRoom(out, *room);
-    out.endArray();
-    writeList(out, "roomCategories", school.roomCategories());
-    writeList(out, "meetings", school.meetings());
+    writeEach(out, "rooms", school.rooms(), writeRoom);
+    writeEach(out, "roomCategories", school.roomCategories(), writeRoomCategory);
+    writeEach(out, "meetings", school.meetings(), writeMeeting);
     writeList(out, "courses", school.courses());
-    writeList(out, "standBys", school.standBys());
+    writeEach(out, "standBys", school.standBys(), writeStandBy);
     writeList(out, "lectureRelations", school.lectureRelations());
     writeOptionalText(out, "logoPath", school.logoPath());
     writeOptionalText(out, "comments", school.comments());
-    const nlohmann::ordered_json counters = school.idGenerator().toJson();
-    for (const auto& [key, value] : counters.items()) {
-        out.key(key);
-        out.json(value);
+    // The counters as IDGenerator::toJson() lists them.
+    for (std::size_t kind = 0; kind < IDGenerator::kindCount; ++kind) {
+        const auto id = static_cast<IdKind>(kind);
+        out.anyKey(IDGenerator::keyOf(id));
+        out.integer(school.idGenerator().counter(id));
     }
     out.key("sessions");
     out.beginArray();

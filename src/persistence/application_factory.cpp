@@ -1,7 +1,7 @@
 #include "persistence/application_factory.h"
 
+#include <charconv>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +33,7 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
         const auto list = school.find(kind.key);
         if (list == school.end() || !list->is_array()) continue;
         std::unordered_set<std::int64_t> seen;
+        seen.reserve(list->size());
         for (const auto& element : *list) {
             if (!element.is_object()) continue;
             const auto id = element.find("id");
@@ -81,45 +82,78 @@ std::string_view describe(SessionSide side) {
     return "a session";
 }
 
-// An integer's text as dump() writes it, without a serializer per call.
-std::string integerText(const nlohmann::ordered_json& value) {
-    return value.is_number_unsigned() ? std::to_string(value.get<std::uint64_t>())
-                                      : std::to_string(value.get<std::int64_t>());
+// A stored id by the number its text names, as dump() writes integers: a sign and a magnitude,
+// so every 64-bit id, signed or unsigned, has one key.
+struct IdKey {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    bool operator==(const IdKey&) const = default;
+};
+
+struct IdKeyHash {
+    std::size_t operator()(const IdKey& key) const noexcept {
+        return std::hash<std::uint64_t>{}(key.magnitude) ^ (key.negative ? 0x9e3779b97f4a7c15u : 0u);
+    }
+};
+
+IdKey integerKey(const nlohmann::ordered_json& value) {
+    if (value.is_number_unsigned()) return {false, value.get<std::uint64_t>()};
+    const auto number = value.get<std::int64_t>();
+    // The magnitude of the smallest number is one past the largest: taken in unsigned arithmetic.
+    return number < 0 ? IdKey{true, 0 - static_cast<std::uint64_t>(number)}
+                      : IdKey{false, static_cast<std::uint64_t>(number)};
 }
 
-std::optional<std::string> idText(const nlohmann::ordered_json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return integerText(value);
+// The key of an id stored as a text, when the text is exactly how an integer is written ("12",
+// "-3"; never "012", "+12", "-0" or " 12"): only such a text ever named a session by its id.
+std::optional<IdKey> textKey(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || (digits.front() == '0' && (digits.size() > 1 || negative))) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (negative && magnitude > (std::uint64_t{1} << 63)) return std::nullopt;
+    return IdKey{negative, magnitude};
+}
+
+std::optional<IdKey> idKey(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return textKey(value.get_ref<const std::string&>());
+    if (value.is_number_integer()) return integerKey(value);
     return std::nullopt;
+}
+
+std::string keyText(const IdKey& key) {
+    return (key.negative ? "-" : "") + std::to_string(key.magnitude);
 }
 
 // Sessions share one id list, but a lecture's list and a meeting's list each take only their own
 // kind: a group lecture naming a meeting's session (or a meeting naming a lecture's) would make the
 // reader hang the session under the wrong owner. Such a document is refused, naming the key and id.
 void refuseSessionsOfAnotherKind(const nlohmann::ordered_json& school) {
-    std::unordered_map<std::string, SessionSide> sides;
+    std::unordered_map<IdKey, SessionSide, IdKeyHash> sides;
     if (const auto list = school.find("sessions"); list != school.end() && list->is_array()) {
+        sides.reserve(list->size());
         for (const auto& session : *list) {
             if (!session.is_object()) continue;
             const auto id = session.find("id");
             if (id == session.end() || !id->is_number_integer()) continue;
-            sides.try_emplace(integerText(*id), sideOf(session));
+            sides.try_emplace(integerKey(*id), sideOf(session));
         }
     }
     if (sides.empty()) return;
-    const auto check = [&](const nlohmann::ordered_json& owner, std::string_view ownerName,
-                           const std::function<bool(SessionSide)>& accepts) {
+    const auto check = [&](const nlohmann::ordered_json& owner, std::string_view ownerName, auto accepts) {
         const auto list = owner.find("sessionIDs");
         if (list == owner.end() || !list->is_array()) return;
         for (const auto& element : *list) {
-            const auto text = idText(element);
-            if (!text) continue;
-            const auto found = sides.find(*text);
+            const auto key = idKey(element);
+            if (!key) continue;
+            const auto found = sides.find(*key);
             if (found == sides.end() || accepts(found->second)) continue;
             const auto ownerId = owner.find("id");
             throw FormatError("The " + std::string(ownerName) + " " +
                               (ownerId != owner.end() ? ownerId->dump() : std::string("without an id")) +
-                              " names the session " + *text + " (\"sessionIDs\"), which is " +
+                              " names the session " + keyText(*key) + " (\"sessionIDs\"), which is " +
                               std::string(describe(found->second)) + ": the link would be wrong");
         }
     };
@@ -152,12 +186,28 @@ std::shared_ptr<School> ApplicationFactory::createDefaultSchool() {
     return School::create();
 }
 
+namespace {
+
+void refuseUnreadable(const nlohmann::ordered_json& map) {
+    DocumentValidator::validateSchoolJson(map);
+    refuseSharedIds(map);
+    refuseSessionsOfAnotherKind(map);
+}
+
+}  // namespace
+
 std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value) {
     if (value.is_object()) {
-        DocumentValidator::validateSchoolJson(value);
-        refuseSharedIds(value);
-        refuseSessionsOfAnotherKind(value);
+        refuseUnreadable(value);
         return School::fromJson(value);
+    }
+    return createDefaultSchool();
+}
+
+std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(nlohmann::ordered_json&& value) {
+    if (value.is_object()) {
+        refuseUnreadable(value);
+        return School::fromJsonConsuming(value);
     }
     return createDefaultSchool();
 }

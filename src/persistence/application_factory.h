@@ -16,6 +16,8 @@ public:
     // (FormatError), then School::fromJson of a map (load-time repairs included); a new empty school
     // for any other value (null, a list, a number).
     static std::shared_ptr<School> createSchoolFromJson(const nlohmann::ordered_json& value);
+    // The same, for a value the caller gives up: its largest parts are freed as they are read.
+    static std::shared_ptr<School> createSchoolFromJson(nlohmann::ordered_json&& value);
 };
 
 }  // namespace morvalen

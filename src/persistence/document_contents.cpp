@@ -17,15 +17,14 @@ nlohmann::ordered_json DocumentContents::envelope(const DocumentMetadata& metada
 }
 
 std::string DocumentContents::savedText(const DocumentMetadata& metadata, const School& school) {
-    std::string text;
-    JsonTextWriter out(text);
+    JsonTextWriter out;
     out.beginObject();
     out.key("metadata");
     out.json(metadata.toJson());
     out.key("school");
     writeSchoolJson(out, school, true);
     out.endObject();
-    return text;
+    return out.take();
 }
 
 std::optional<DocumentMetadata> DocumentContents::readMetadata(const nlohmann::ordered_json& envelope,
@@ -39,6 +38,12 @@ std::shared_ptr<School> DocumentContents::readSchool(const nlohmann::ordered_jso
     const auto it = envelope.find("school");
     if (it == envelope.end()) return nullptr;
     return ApplicationFactory::createSchoolFromJson(*it);
+}
+
+std::shared_ptr<School> DocumentContents::readSchool(nlohmann::ordered_json&& envelope) {
+    const auto it = envelope.find("school");
+    if (it == envelope.end()) return nullptr;
+    return ApplicationFactory::createSchoolFromJson(std::move(*it));
 }
 
 }  // namespace morvalen

@@ -33,6 +33,9 @@ public:
     // The school part through the document reader (size guard, shared-id refusal, load repairs),
     // or none when the envelope has none; throws when it cannot be read.
     static std::shared_ptr<School> readSchool(const nlohmann::ordered_json& envelope);
+    // The same, for an envelope the caller gives up: the school's largest parts are freed as
+    // they are read.
+    static std::shared_ptr<School> readSchool(nlohmann::ordered_json&& envelope);
 };
 
 }  // namespace morvalen

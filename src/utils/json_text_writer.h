@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,57 +12,98 @@
 
 namespace morvalen {
 
-// Writes JSON text straight into a string, token by token, in the compact form
+// A member's key written in the program's own code: a literal that needs no escapes (checked
+// when it is compiled), so the writer copies it without looking at its bytes.
+class JsonKey {
+public:
+    template <std::size_t N>
+    consteval JsonKey(const char (&name)[N]) : _name(name, N - 1) {  // NOLINT: literals convert
+        for (const char c : _name) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80 || c == '"' ||
+                c == '\\') {
+                throw "a key written as a literal must be plain ASCII";
+            }
+        }
+    }
+    std::string_view text() const { return _name; }
+
+private:
+    std::string_view _name;
+};
+
+// Writes JSON text straight into a buffer of its own, token by token, in the compact form
 // nlohmann::ordered_json::dump() gives (no spaces, the same escapes and number forms), so a
 // large document can be written without first building its tree. The caller keeps the
 // structure well formed: keys only inside objects, each begin matched by its end.
 class JsonTextWriter {
 public:
-    explicit JsonTextWriter(std::string& out) : _out(out) {}
+    JsonTextWriter() : _cursor(_buffer.data()), _limit(_cursor) {}
+    // The cursor points into the buffer: a writer stays where it was made.
+    JsonTextWriter(const JsonTextWriter&) = delete;
+    JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+    // The text written; the writer is empty afterwards.
+    std::string take();
 
     void beginObject() {
         _separate();
-        _out.push_back('{');
+        _put('{');
         _needComma = false;
     }
     void endObject() {
-        _out.push_back('}');
+        _put('}');
         _needComma = true;
     }
     void beginArray() {
         _separate();
-        _out.push_back('[');
+        _put('[');
         _needComma = false;
     }
     void endArray() {
-        _out.push_back(']');
+        _put(']');
         _needComma = true;
     }
     // A member's key; its value follows.
-    void key(std::string_view name) {
+    void key(JsonKey name) {
+        _separate();
+        const std::string_view text = name.text();
+        _reserve(text.size() + 3);
+        *_cursor++ = '"';
+        std::memcpy(_cursor, text.data(), text.size());
+        _cursor += text.size();
+        *_cursor++ = '"';
+        *_cursor++ = ':';
+        _needComma = false;
+    }
+    // A key whose text comes from data: escaped as any text.
+    void anyKey(std::string_view name) {
         _separate();
         _appendText(name);
-        _out.push_back(':');
+        _put(':');
         _needComma = false;
     }
 
     void integer(std::int64_t number);
     void boolean(bool flag) {
         _separate();
-        _out.append(flag ? "true" : "false");
+        if (flag) {
+            _put("true", 4);
+        } else {
+            _put("false", 5);
+        }
         _needComma = true;
     }
     void null() {
         _separate();
-        _out.append("null");
+        _put("null", 4);
         _needComma = true;
     }
+    // Throws nlohmann's type_error for text that is not valid UTF-8, as dump() does.
     void text(std::string_view value) {
         _separate();
         _appendText(value);
         _needComma = true;
     }
-    // Throws nlohmann's type_error for text that is not valid UTF-8, as dump() does.
     void real(double number);
     // Any value held as a tree, written as dump() writes it.
     void json(const nlohmann::ordered_json& value);
@@ -94,7 +136,7 @@ public:
         }
     }
     template <typename T>
-    void member(std::string_view name, const T& item) {
+    void member(JsonKey name, const T& item) {
         key(name);
         value(item);
     }
@@ -110,12 +152,32 @@ private:
     template <typename T, typename A>
     struct _isVector<std::vector<T, A>> : std::true_type {};
 
+    // Room for `count` more bytes at the cursor.
+    void _reserve(std::size_t count) {
+        if (static_cast<std::size_t>(_limit - _cursor) < count) _grow(count);
+    }
+    void _grow(std::size_t count);
+    void _put(char c) {
+        _reserve(1);
+        *_cursor++ = c;
+    }
+    void _put(const char* bytes, std::size_t count) {
+        _reserve(count);
+        std::memcpy(_cursor, bytes, count);
+        _cursor += count;
+    }
     void _separate() {
-        if (_needComma) _out.push_back(',');
+        if (_needComma) _put(',');
     }
     void _appendText(std::string_view value);
+    // A tree value dumped by the library, then copied in.
+    void _appendDumped(const nlohmann::ordered_json& value);
 
-    std::string& _out;
+    // Written up to _cursor; the rest, up to _limit, is room not yet used.
+    std::string _buffer;
+    char* _cursor;
+    char* _limit;
+    std::string _scratch;
     bool _needComma = false;
 };
 

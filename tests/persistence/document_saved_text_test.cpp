@@ -17,10 +17,13 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"
+#include "objects/room_category.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "objects/stand_by.h"
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_contents.h"
@@ -139,6 +142,56 @@ TEST(DocumentSavedText, RarelyWrittenKeysOfRoomsMatchTheTree) {
     room->setAdditional("wing B");
     room->setImportParameters({{"code", "R1"}, {"code", "again"}});
     school->rooms().back()->categoryID.reset();
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+}
+
+// Opening reads the parsed document it gives up, freeing what it has read as it goes: the school
+// must be the one read from a document that is kept, repairs and links included.
+TEST(DocumentSavedText, ASchoolReadFromADocumentGivenUpIsTheSchoolReadFromOneKept) {
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    // Reading marks the school modified when it was read, and the school and its relations
+    // created then when the document does not say: the two reads differ only there.
+    const auto savedWithoutTime = [&](const School& school) {
+        Json saved = Json::parse(DocumentContents::savedText(metadata, school));
+        saved["school"].erase("lastModified");
+        saved["school"].erase("createdDate");
+        for (auto& relation : saved["school"]["lectureRelations"]) {
+            relation.erase("createdAt");
+            relation.erase("updatedAt");
+        }
+        return saved.dump();
+    };
+    for (const auto& testCase : savedTextCases()) {
+        SCOPED_TRACE(testCase.name);
+        const auto kept = ApplicationFactory::createSchoolFromJson(testCase.body);
+        Json given = testCase.body;
+        const auto fromGiven = ApplicationFactory::createSchoolFromJson(std::move(given));
+        EXPECT_EQ(savedWithoutTime(*fromGiven), savedWithoutTime(*kept));
+    }
+}
+
+// Keys of room categories, meetings and stand-bys the demo leaves at their defaults.
+TEST(DocumentSavedText, RarelyWrittenKeysOfCategoriesMeetingsAndStandBysMatchTheTree) {
+    const auto school = ApplicationFactory::createSchoolFromJson(savedTextDemoBody());
+    ASSERT_FALSE(school->roomCategories().empty());
+    ASSERT_FALSE(school->meetings().empty());
+    const auto category = school->roomCategories().front();
+    category->equipmentSpecs = {"projector", "sink \"deep\""};
+    category->minCapacity = 12;
+    category->maxCapacity = 30;
+    category->setImported(true);
+    category->setImportParameters({{"code", "LAB"}, {"code", "again"}});
+    const auto meeting = school->meetings().front();
+    meeting->roomRequirements = {"quiet"};
+    meeting->duration = 90;
+    meeting->setAdditional("staff room");
+    meeting->setImportParameter("source", "untis");
+    const auto duty = std::make_shared<StandBy>("Break duty");
+    duty->setAdditional("yard");
+    duty->setImportParameter("slot", "2");
+    school->addStandBy(duty);
+    school->addStandBy(std::make_shared<StandBy>("Zoë's cover"));
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
     EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
 }
