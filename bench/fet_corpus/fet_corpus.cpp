@@ -10,7 +10,8 @@
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
 // prints the conversion's warnings on standard error, --problems the check's error-severity problems;
 // --keep leaves each converted document in DIR, named after its file; --log prints the program's log
-// lines with the seconds since the file started.
+// lines with the seconds since the file started. CP-SAT starts from the heuristic's placement, as in
+// the program (without --no-heuristic).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
