@@ -1,11 +1,12 @@
 // The CP-SAT path over whole schools, as the program runs it: the heuristic first, then the
 // compiled model solved by the native library built here, started from the heuristic's placement
-// (strict model; best effort when the strict one is infeasible, not solved in its time, or a
-// session has no legal slot).
+// (strict model; best effort when the placement leaves sessions out, the strict one is
+// infeasible or not solved in its time, or a session has no legal slot).
 // The same schools as the heuristic bench (see bench/support/bench_documents.h for the options),
 // plus --seconds=N (the library's time limit per solve, 20 by default), --budget-mib=N (the
 // compile's memory budget, 2048 by default) and --check-hint (whether the hint the heuristic's
-// placement makes satisfies the compiled model: the constraints it breaks are printed).
+// placement makes satisfies the compiled model: the constraints it breaks are printed) and --steps
+// (the constraints each compile step made).
 //
 // Per school it prints the heuristic's placed / total, then CP-SAT's placed / total, status,
 // whether best effort ran, compile time, the time spent making the model's bytes (on the solve's
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -102,7 +104,7 @@ void printHintCheck(const CompiledModel& model) {
 }
 
 void runSchool(const std::string& name, const std::shared_ptr<School>& school, FfiCpSatExecutor& native, double seconds,
-               std::uint64_t budget, bool checkHints) {
+               std::uint64_t budget, bool checkHints, bool showSteps) {
     const auto heuristic = heuristicOf(school);
     std::optional<solver::Schedule> hint;
     if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
@@ -123,9 +125,16 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
     double lastBusy = threadSeconds();
     std::string phase;  // where the current stretch began
     const ModelCompiler* compiling = nullptr;
+    // Constraints made per compile step (--steps).
+    std::map<std::string, std::uint64_t> stepConstraints;
+    std::uint64_t lastCount = 0;
     const auto turn = [&] {
         const auto now = Clock::now();
         const std::string here = compiling ? std::string("compile: ") + compiling->step() : phase;
+        if (compiling) {
+            stepConstraints[here] += compiling->constraintCount() - lastCount;
+            lastCount = compiling->constraintCount();
+        }
         const double busy = threadSeconds();
         if (now - lastTurn > longestPause) {
             longestPause = now - lastTurn;
@@ -154,7 +163,10 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         compiler.setMemoryBudget(budget);
         compiler.setYieldHook(YieldHook(turn));
         if (hint) compiler.setHint(hint->copy());
+        compiler.setRelaxWhenHintIsPartial(true);
         compiling = &compiler;
+        lastCount = 0;
+        stepConstraints.clear();
         phase = "compile: start";
         try {
             model.emplace(compiler.compile(*school));
@@ -167,7 +179,13 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         turn();
         compiling = nullptr;
         compileSeconds += secondsSince(started);
+        bestEffort = bestEffort || compiler.bestEffort();
         if (checkHints) printHintCheck(*model);
+        if (showSteps) {
+            for (const auto& [step, count] : stepConstraints)
+                std::printf("\n  %-40s %10llu constraints", step.c_str(), static_cast<unsigned long long>(count));
+            std::printf("\n");
+        }
         return true;
     };
     const auto solve = [&] {
@@ -186,9 +204,10 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         } else {
             answer.status = "INFEASIBLE";
         }
-        // As the engine does: an infeasible strict model, or one not solved in its time from the
-        // heuristic's placement, goes on as best effort.
-        if (answer.status == "INFEASIBLE" || (answer.status == "UNKNOWN" && hint)) {
+        // As the engine does: a hint that leaves sessions out is solved for the best effort at
+        // once; an infeasible strict model, or one not solved in its time from the heuristic's
+        // placement, goes on as best effort.
+        if (!bestEffort && (answer.status == "INFEASIBLE" || (answer.status == "UNKNOWN" && hint))) {
             bestEffort = true;
             compile(true);
             const auto started = Clock::now();
@@ -227,10 +246,12 @@ int main(int argc, char** argv) {
     std::uint64_t budget = ModelCompiler::defaultMemoryBudget;
     bool showLog = false;
     bool checkHints = false;
+    bool showSteps = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log") showLog = true;
         if (argument == "--check-hint") checkHints = true;
+        if (argument == "--steps") showSteps = true;
         if (argument.rfind("--seconds=", 0) == 0) seconds = std::atof(argument.c_str() + 10);
         if (argument.rfind("--budget-mib=", 0) == 0) {
             budget = std::strtoull(argument.c_str() + 13, nullptr, 10) * 1024ULL * 1024ULL;
@@ -256,7 +277,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        runSchool(item.name, item.school, *native, seconds, budget, checkHints);
+        runSchool(item.name, item.school, *native, seconds, budget, checkHints, showSteps);
     }
     return failures == 0 ? 0 : 1;
 }

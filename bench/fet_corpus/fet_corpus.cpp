@@ -10,7 +10,8 @@
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
 // prints the conversion's warnings on standard error, --problems the check's error-severity problems;
 // --keep leaves each converted document in DIR, named after its file; --log prints the program's log
-// lines with the seconds since the file started.
+// lines with the seconds since the file started. CP-SAT starts from the heuristic's placement, as in
+// the program (without --no-heuristic).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -338,6 +339,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     figures.checkSeconds = since(started);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
+    // As the program's run does, CP-SAT starts from the heuristic's placement.
+    std::optional<solver::Schedule> hint;
     if (options.heuristic) {
         std::set<std::string> movable;
         const auto heuristicStarted = WallClock::now();
@@ -347,6 +350,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         for (const auto& entry : schedule.assignments()) figures.heuristic.placed += movable.contains(entry.id) ? 1 : 0;
         figures.heuristic.collisions = counter.count(placementsOf(*school, result, &schedule));
         figures.heuristic.seconds = since(heuristicStarted);
+        hint = schedule.copy();
     }
 #ifdef MV_SOLVER_LIBRARY
     if (options.cpsat) {
@@ -357,13 +361,13 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             std::optional<CpSatOutcome> solved;
             bool done = false;
             const auto onPhase = [](const std::string& phase) { LogSink::write("[bench] CP-SAT " + phase); };
-            auto solving = startTask(
-                engine.solve(
-                    executor, school, onPhase, [&] { return WallClock::now() > deadline; }, [] { return false; }),
-                [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                    if (outcome.ok()) solved = std::move(outcome.value());
-                    done = true;
-                });
+            auto solving = startTask(engine.solve(
+                                         executor, school, onPhase, [&] { return WallClock::now() > deadline; },
+                                         [] { return false; }, std::move(hint)),
+                                     [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                         if (outcome.ok()) solved = std::move(outcome.value());
+                                         done = true;
+                                     });
             const auto isDone = [&] { return done; };
             runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
             figures.cpsat.ran = true;

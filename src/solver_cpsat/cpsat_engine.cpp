@@ -26,13 +26,21 @@ std::atomic<std::uint64_t>& memoryBudget() {
     return budget;
 }
 
+// Compiles with pauses at the yield hook; a cancel asked meanwhile ends the compile at its next
+// pause point with OperationCancelled, so a stop or the caller's limit does not wait for a large
+// model. `relaxed` (when given) asks for best effort once the hint leaves a lecture session out,
+// and tells whether the model is a best-effort one.
 CompiledModel compileSchool(const School& school, bool bestEffort, const std::optional<solver::Schedule>& hint,
-                            const YieldHook& yield) {
+                            const YieldHook& yield, const CpSatEngine::Query& shouldCancel, bool* relaxed = nullptr) {
     ModelCompiler compiler(bestEffort);
     compiler.setMemoryBudget(memoryBudget().load());
     compiler.setYieldHook(yield);
+    if (shouldCancel) compiler.setStopQuery(shouldCancel);
     if (hint) compiler.setHint(*hint);
-    return compiler.compile(school);
+    compiler.setRelaxWhenHintIsPartial(relaxed != nullptr);
+    auto model = compiler.compile(school);
+    if (relaxed) *relaxed = compiler.bestEffort();
+    return model;
 }
 
 // Models with more constraints than this are written and freed on a worker; smaller ones take
@@ -74,41 +82,57 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     report(onPhase, "compile");
     std::optional<CompiledModel> model;
     bool noLegalSlot = false;
+    bool relaxed = false;
+    const auto stoppedWhileCompiling = [] {
+        LogSink::write("[CPSAT] stopped while compiling the model");
+        return std::optional<CpSatOutcome>();
+    };
     try {
-        model.emplace(compileSchool(*school, false, hint, yield));
+        model.emplace(compileSchool(*school, false, hint, yield, shouldCancel, &relaxed));
     } catch (const NoLegalSlotError& error) {
         // The strict model has no solution; best effort leaves such sessions out.
         LogSink::write(std::string("[CPSAT] ") + error.what() + " — solving for the best effort instead");
         noLegalSlot = true;
+    } catch (const OperationCancelled&) {
+        co_return stoppedWhileCompiling();
     }
     if (model && model->sessions().empty()) {
         co_return std::nullopt;
     }
+    if (relaxed) {
+        LogSink::write("[CPSAT] the placement handed in leaves sessions out — solving for the best effort from it");
+    }
 
-    report(onPhase, "solve");
+    report(onPhase, relaxed ? "get-best" : "solve");
     const auto started = loop.clock().monotonicNow();
     CpSatSolveResult answer;
     if (noLegalSlot) {
         answer.status = "INFEASIBLE";
     } else {
-        auto strict = solveModel(*native, loop, *model, CpSatEngine::solveSeconds, shouldCancel);
-        answer = co_await strict;
+        auto first = solveModel(*native, loop, *model,
+                                relaxed ? CpSatEngine::getBestSeconds : CpSatEngine::solveSeconds, shouldCancel);
+        answer = co_await first;
     }
-    bool relaxed = false;
 
     // A strict solve that found nothing in its time, started from a placement, goes on as best
     // effort from that placement: its hint is a solution there, so the answer places at least as
     // many sessions as the placement did.
     const bool stoppedByUser = shouldCancel && shouldCancel();
-    const bool unknownFromHint = answer.status == "UNKNOWN" && hint && !stoppedByUser;
+    const bool unknownFromHint = !relaxed && answer.status == "UNKNOWN" && hint && !stoppedByUser;
     if (unknownFromHint) {
         LogSink::write("[CPSAT] strict model not solved in its time — solving for the best effort from the hint");
     }
-    if (answer.status == "INFEASIBLE" || unknownFromHint) {
+    if (relaxed) {
+        // Already the best effort's answer.
+    } else if (answer.status == "INFEASIBLE" || unknownFromHint) {
         report(onPhase, "get-best");
         auto releasing = releaseModel(loop, model);
         co_await std::move(releasing);
-        model.emplace(compileSchool(*school, true, hint, yield));
+        try {
+            model.emplace(compileSchool(*school, true, hint, yield, shouldCancel));
+        } catch (const OperationCancelled&) {
+            co_return stoppedWhileCompiling();
+        }
         if (model->sessions().empty()) co_return std::nullopt;
         auto best = solveModel(*native, loop, *model, CpSatEngine::getBestSeconds, shouldCancel);
         answer = co_await best;
@@ -120,7 +144,8 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
             report(onPhase, "get-best-on-cancel");
             auto releasing = releaseModel(loop, model);
             co_await std::move(releasing);
-            model.emplace(compileSchool(*school, true, hint, yield));
+            // Asked to keep the best, so this compile is not stopped by the cancel either.
+            model.emplace(compileSchool(*school, true, hint, yield, {}));
             auto best = solveModel(*native, loop, *model, CpSatEngine::getBestOnCancelSeconds, {});
             answer = co_await best;
         }

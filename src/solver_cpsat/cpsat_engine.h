@@ -46,11 +46,14 @@ public:
     // the task is made.
     // `hint` (keys: document session ids) is where the search starts: a best-effort solve handed
     // a placement starts from it, so it places at least as many sessions when given the time; a
-    // strict solve from a hint that ends UNKNOWN (not stopped by the user) goes on as best effort.
+    // hint that leaves a lecture session out is solved for the best effort at once (phase
+    // "get-best"); a strict solve from a hint that ends UNKNOWN (not stopped by the user) goes on
+    // as best effort.
     // A session without any legal slot sends the run straight to best effort, which leaves it out.
     // A model over the memory budget fails the compile with ModelTooLargeError.
-    // The compile calls `yield` at its pause points (see ModelCompiler::setYieldHook); the model's
-    // bytes are made, and the answer read, on the worker that runs the native solve.
+    // The compile calls `yield` at its pause points (see ModelCompiler::setYieldHook) and asks
+    // `shouldCancel` there too: a cancel while compiling yields nothing. The model's bytes are
+    // made, and the answer read, on the worker that runs the native solve.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
                                             Query shouldCancel, Query keepBest,
                                             std::optional<solver::Schedule> hint = std::nullopt,

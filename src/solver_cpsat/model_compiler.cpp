@@ -239,6 +239,7 @@ void ModelCompiler::_count(std::size_t terms) {
 }
 
 void ModelCompiler::_pause() {
+    if (_stop && _stop()) throw OperationCancelled();
     if (_yield.doesNothing()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - _lastPause < _pauseEvery) return;
@@ -654,6 +655,7 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _proto = std::make_shared<CpModelProto>();
     _proto->set_name("morvalen-timetable");
     _objectiveTerms.clear();
+    _immovableDays.clear();
     _true = -1;
     _constraintCount = 0;
     _termCount = 0;
@@ -661,6 +663,11 @@ CompiledModel ModelCompiler::compile(const School& school) {
 
     _step = "collect sessions";
     const auto collected = _collectSessions(school);
+    if (!_bestEffort && _relaxWhenHintIsPartial && _hint) {
+        _bestEffort = std::any_of(collected.begin(), collected.end(), [this](const CollectedSession& item) {
+            return item.adapter->groupLectureOrNull() && !_hint->contains(item.key);
+        });
+    }
     _pause();
     _step = "immovable sessions";
     const auto occupancy = _collectOccupancy(school);
@@ -731,6 +738,7 @@ CompiledModel ModelCompiler::compile(const School& school) {
         }
     }
     _fixed.clear();
+    _immovableDays.clear();
     return CompiledModel(_proto, std::move(sessions));
 }
 

@@ -58,6 +58,8 @@ public:
     std::uint64_t memoryBudget() const noexcept { return _memoryBudget; }
     // What the model compiled so far is estimated to need (see _estimatedBytes).
     std::uint64_t estimatedBytes() const;
+    // Constraints made so far (what the budget counts).
+    std::uint64_t constraintCount() const noexcept { return _constraintCount; }
 
     // A placement to start the search from (keys: document session ids as text): every session
     // whose slot is one of its candidates gets that candidate hinted; a session the schedule
@@ -65,6 +67,11 @@ public:
     // (its groups, teachers and rooms), so the hint is complete where a free slot exists. In best
     // effort the hinted sessions are hinted as placed, the others as not placed.
     void setHint(solver::Schedule hint) { _hint = std::move(hint); }
+    // A strict compile handed a hint that leaves out a lecture session (the heuristic did not
+    // place it) compiles for the best effort instead: the strict model then most likely has no
+    // solution in its time, and the best effort starts from the hint as it is. bestEffort() tells
+    // which model was made.
+    void setRelaxWhenHintIsPartial(bool relax) { _relaxWhenHintIsPartial = relax; }
 
     // Called while compiling, once `every` has passed since the last call, at the compile's pause
     // points (between sessions, resources, teachers and every few hundred constraints), so the
@@ -74,6 +81,10 @@ public:
         _yield = std::move(hook);
         _pauseEvery = every;
     }
+
+    // Asked at every pause point, due or not: once it answers true the compile ends with
+    // OperationCancelled, so a stop does not wait for a large model.
+    void setStopQuery(std::function<bool()> stop) { _stop = std::move(stop); }
 
     // The compile's current step ("candidates", "resource conflicts", …), for measuring pauses.
     const char* step() const noexcept { return _step; }
@@ -131,7 +142,7 @@ private:
     // Counts a constraint of `terms` literals and, every few thousand, checks the budget.
     void _count(std::size_t terms);
     void _checkBudget() const;
-    // Calls the yield hook when pauseInterval has passed since the last call.
+    // Asks the stop query; calls the yield hook when pauseInterval has passed since the last call.
     void _pause();
     void _forbidPair(int a, int b) { _addClause({_not(a), _not(b)}); }
     // A new variable true exactly when one of the literals is true.
@@ -172,7 +183,6 @@ private:
     // ---- constraint steps
     void _addResourceConflicts(const Sessions& sessions);
     void _forbidOverlaps(const CompiledSession& a, const CompiledSession& b);
-    void _forbidSameDay(const CompiledSession& a, const CompiledSession& b);
     void _addSameGlDaySpread(const Sessions& sessions, const School& school);
     void _addDiverMatrix(const Sessions& sessions, const School& school);
     void _addRelations(const Sessions& sessions, const School& school);
@@ -201,6 +211,8 @@ private:
     std::vector<ObjectiveTerm> _objectiveTerms;
     // The immovable scheduled sessions of the school being compiled, in collection order.
     std::vector<FixedSession> _fixed;
+    // Per lective group lecture (id text), the days its immovable sessions hold.
+    std::map<std::string, std::set<int>> _immovableDays;
     // Whether collecting the occupancy also fills `_fixed` (a compile needs it, a look for
     // unplaceable sessions does not).
     bool _keepFixed = true;
@@ -209,7 +221,9 @@ private:
     std::uint64_t _constraintCount = 0;
     std::uint64_t _termCount = 0;
     std::optional<solver::Schedule> _hint;
+    bool _relaxWhenHintIsPartial = false;
     YieldHook _yield;
+    std::function<bool()> _stop;
     std::chrono::steady_clock::duration _pauseEvery = pauseInterval;
     std::chrono::steady_clock::time_point _lastPause;
     const char* _step = "";

@@ -48,14 +48,6 @@ void ModelCompiler::_forbidOverlaps(const CompiledSession& a, const CompiledSess
     }
 }
 
-void ModelCompiler::_forbidSameDay(const CompiledSession& a, const CompiledSession& b) {
-    for (std::size_t i = 0; i < a.candidates.size(); ++i) {
-        for (std::size_t j = 0; j < b.candidates.size(); ++j) {
-            if (a.candidates[i].day == b.candidates[j].day) _forbidPair(a.lits[i], b.lits[j]);
-        }
-    }
-}
-
 // Sessions that share a group, a teacher or a held room may not overlap. Per resource and day,
 // every candidate start is a moment: the candidates running at that moment form one at-most-one.
 // Two candidates overlap exactly when the later start lies inside the other, so these sets forbid
@@ -111,6 +103,11 @@ void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
     }
 }
 
+// Two sessions of one group lecture never share a day. Each session gets one literal per day
+// (its candidate's literal when it has one there, else a new variable every candidate of that day
+// implies), and the sessions' literals of a day form one at-most-one: the same placements as a
+// clause per pair of same-day candidates, with constraints linear in the candidates instead of
+// quadratic (928,000 of a real school's 960,000 constraints were those pairs).
 void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& school) {
     std::vector<std::string> order;
     std::map<std::string, std::vector<const CompiledSession*>> byLecture;
@@ -121,22 +118,50 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
         if (list.empty()) order.push_back(id);
         list.push_back(&session);
     }
-    _step = "day spread: pairs";
+    _step = "day spread: days";
+    std::map<int, std::vector<int>> onDay;    // one session's candidate literals by day
+    std::map<int, int> sessionsOnDay;         // how many of the lecture's sessions can use a day
+    std::map<int, std::vector<int>> dayLits;  // the sessions' day literals by day
     for (const auto& id : order) {
         _pause();
         const auto& list = byLecture[id];
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            for (std::size_t j = i + 1; j < list.size(); ++j) _forbidSameDay(*list[i], *list[j]);
+        if (list.size() < 2) continue;
+        sessionsOnDay.clear();
+        for (const auto* session : list) {
+            int previous = -1;
+            for (const auto& candidate : session->candidates) {
+                if (candidate.day != previous) ++sessionsOnDay[candidate.day];
+                previous = candidate.day;
+            }
         }
+        dayLits.clear();
+        for (const auto* session : list) {
+            onDay.clear();
+            for (std::size_t i = 0; i < session->candidates.size(); ++i) {
+                const int day = session->candidates[i].day;
+                if (sessionsOnDay[day] > 1) onDay[day].push_back(session->lits[i]);
+            }
+            for (const auto& [day, lits] : onDay) {
+                if (lits.size() == 1) {
+                    dayLits[day].push_back(lits.front());
+                    continue;
+                }
+                const int used = _newBoolVar("ds_s" + session->key + "_d" + std::to_string(day));
+                for (const int lit : lits) _addClause({_not(lit), used});
+                dayLits[day].push_back(used);
+            }
+        }
+        for (const auto& [day, lits] : dayLits) _addAtMostOne(lits);
     }
     _step = "day spread: immovable days";
-    const auto immovable = immovableDaysByGroupLecture(school);
+    _immovableDays = immovableDaysByGroupLecture(school);
     _step = "day spread: immovable";
-    if (immovable.empty()) return;
+    if (_immovableDays.empty()) return;
     for (const auto& session : sessions) {
+        _pause();
         if (session.diverMain || !session.groupLecture) continue;
-        const auto found = immovable.find(std::to_string(session.groupLecture->id));
-        if (found == immovable.end()) continue;
+        const auto found = _immovableDays.find(std::to_string(session.groupLecture->id));
+        if (found == _immovableDays.end()) continue;
         for (std::size_t i = 0; i < session.candidates.size(); ++i) {
             if (found->second.count(session.candidates[i].day)) _addClause({_not(session.lits[i])});
         }
@@ -361,6 +386,7 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
 
 // The heuristic places lecture sessions only: a movable meeting (or a session its placement left
 // out) gets the first candidate whose groups, teachers and rooms the hinted sessions leave free,
+// on a day its group lecture's other sessions leave free,
 // so a strict solve starts from a complete placement. One that finds none stays unhinted (best
 // effort hints it not placed).
 void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen) const {
@@ -370,10 +396,21 @@ void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::opt
         for (const int id : session.professorIds) visit(std::pair<int, int>{1, id});
         for (const int id : session.roomIds) visit(std::pair<int, int>{2, id});
     };
+    // Days a group lecture's sessions hold: its immovable ones and those hinted so far.
+    std::map<std::string, std::set<int>> lectureDays = _immovableDays;
+    const auto spreadLecture = [](const CompiledSession& session) -> std::optional<std::string> {
+        if (session.diverMain || !session.groupLecture) return std::nullopt;
+        return std::to_string(session.groupLecture->id);
+    };
     const auto take = [&](const CompiledSession& session, const CandidateSlot& slot) {
         forEachResource(session, [&](const std::pair<int, int>& key) { taken[key].push_back(slot); });
+        if (const auto lecture = spreadLecture(session)) lectureDays[*lecture].insert(slot.day);
     };
     const auto isFree = [&](const CompiledSession& session, const CandidateSlot& slot) {
+        if (const auto lecture = spreadLecture(session)) {
+            const auto found = lectureDays.find(*lecture);
+            if (found != lectureDays.end() && found->second.count(slot.day) != 0) return false;
+        }
         bool open = true;
         forEachResource(session, [&](const std::pair<int, int>& key) {
             const auto found = taken.find(key);

@@ -115,6 +115,31 @@ TEST(SolverRunPath, ASecondTeacherWhoIsBusyKeepsTheSessionAway) {
     EXPECT_EQ(entriesOf(*outcome->schedule), (std::vector<std::string>{"2@Mon 08:00-09:00", "1@Mon 09:00-10:00"}));
 }
 
+TEST(SolverRunPath, TheAnyRoomPlaceholderIsNeverAScheduledRoom) {
+    // Lecture 21 takes "any room" (-10); two days hold two of its three sessions, so the answer
+    // is a partial one, whose entries keep the rooms the sessions hold.
+    auto school = SchoolPlan()
+                      .grid(testing::gridJson(2, testing::hourSlots(1)))
+                      .teacher(1)
+                      .group(11)
+                      .room(5)
+                      .lecture(21, 11, {1}, {-10})
+                      .session(1, 21)
+                      .session(2, 21)
+                      .session(3, 21)
+                      .build();
+    SolverRun run(school);
+    run.collect();
+    ASSERT_EQ(run.adapters().size(), 3u);
+    for (const auto& adapter : run.adapters()) EXPECT_EQ(adapter->assignedRoom(), nullptr);
+    const auto outcome = heuristicOf(run);
+    ASSERT_TRUE(outcome && outcome->schedule);
+    EXPECT_EQ(outcome->placed, 2);
+    for (const auto& entry : outcome->schedule->assignments()) {
+        EXPECT_TRUE(!entry.room || entry.room->id >= 0) << entry.id << " holds room " << entry.room->id;
+    }
+}
+
 TEST(SolverRunPath, CpSatNeverReplacesAHeuristicResultThatPlacesMore) {
     SolverRun::HeuristicOutcome heuristic;
     heuristic.placed = 10;

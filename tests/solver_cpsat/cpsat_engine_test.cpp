@@ -84,27 +84,41 @@ struct EngineRun {
     int keepBestAsked = 0;
 };
 
+// `cancel`: the user stops the run once its first solve has begun (the scripted solve moves the
+// clock); `cancelAtOnce`: before anything runs.
 EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor,
                     std::shared_ptr<School> school, bool cancel = false, bool keepBest = false,
-                    std::optional<solver::Schedule> hint = std::nullopt) {
+                    std::optional<solver::Schedule> hint = std::nullopt, bool cancelAtOnce = false) {
     EngineRun run;
     auto keepBestQuery = [&run, keepBest] {
         ++run.keepBestAsked;
         return keepBest;
     };
+    const auto started = loop.clock().monotonicNow();
+    auto cancelQuery = [&loop, started, cancel, cancelAtOnce] {
+        return cancelAtOnce || (cancel && loop.clock().monotonicNow() > started);
+    };
     CpSatEngine engine(executor);
-    auto started =
+    auto task =
         startTask(engine.solve(
                       loop, std::move(school), [&run](const std::string& phase) { run.phases.push_back(phase); },
-                      [cancel] { return cancel; }, keepBestQuery, std::move(hint)),
+                      cancelQuery, keepBestQuery, std::move(hint)),
                   [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
                       if (outcome.ok())
                           run.outcome = std::move(outcome.value());
                       else
                           run.error = outcome.errorMessage();
                   });
-    EXPECT_TRUE(loop.runUntil([&] { return started.isDone(); }));
+    EXPECT_TRUE(loop.runUntil([&] { return task.isDone(); }));
     return run;
+}
+
+// A placement of the two sessions of twoSessions(), or of the first only.
+solver::Schedule placementOf(bool both) {
+    solver::Schedule schedule;
+    schedule.assign("1", solver::TimeSlot(0, 480, 60), nullptr);
+    if (both) schedule.assign("2", solver::TimeSlot(1, 480, 60), nullptr);
+    return schedule;
 }
 
 bool hasUnplacedVariables(const sat::CpModelProto& model) {
@@ -142,7 +156,8 @@ TEST(CpSatEngine, AnInfeasibleStrictModelIsSolvedAgainBestEffort) {
     ManualExecutor loop;
     auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"INFEASIBLE", "OPTIMAL"});
     executor->leaveUnplaced = true;
-    const EngineRun run = runEngine(loop, executor, twoSessions(), /*cancel=*/true, /*keepBest=*/true);
+    // (A stop raised meanwhile would end the best effort's compile: see the stop test below.)
+    const EngineRun run = runEngine(loop, executor, twoSessions());
 
     EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "solve", "get-best"}));
     ASSERT_EQ(executor->calls.size(), 2u);
@@ -167,7 +182,7 @@ TEST(CpSatEngine, AStrictSolveFromAHintThatFindsNothingInItsTimeGoesOnAsBestEffo
         ManualExecutor loop;
         auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"UNKNOWN", "FEASIBLE"});
         std::optional<solver::Schedule> hint;
-        if (hinted) hint.emplace();
+        if (hinted) hint = placementOf(true);
         const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, std::move(hint));
         EXPECT_TRUE(run.error.empty()) << run.error;
         if (!hinted) {
@@ -181,6 +196,36 @@ TEST(CpSatEngine, AStrictSolveFromAHintThatFindsNothingInItsTimeGoesOnAsBestEffo
         ASSERT_TRUE(run.outcome);
         EXPECT_TRUE(run.outcome->relaxed);
     }
+}
+
+TEST(CpSatEngine, AHintThatLeavesALectureSessionOutIsSolvedForTheBestEffortAtOnce) {
+    // The heuristic placed one of the two sessions: a strict solve would most likely spend its
+    // time for nothing, so the first solve is the best effort's, from that placement.
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete hint" : "partial hint");
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"FEASIBLE"});
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, placementOf(complete));
+        ASSERT_TRUE(run.outcome) << run.error;
+        ASSERT_EQ(executor->calls.size(), 1u);
+        EXPECT_EQ(run.phases,
+                  (std::vector<std::string>{"compile", complete ? std::string("solve") : std::string("get-best")}));
+        EXPECT_EQ(hasUnplacedVariables(executor->calls[0].model), !complete);
+        EXPECT_EQ(run.outcome->relaxed, !complete);
+        EXPECT_EQ(run.outcome->placed, 2);
+    }
+}
+
+TEST(CpSatEngine, AStopBeforeTheSolveEndsTheCompileWithoutAnAnswer) {
+    ManualExecutor loop;
+    auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"OPTIMAL"});
+    LogCapture log;
+    const EngineRun run = runEngine(loop, executor, twoSessions(), false, true, std::nullopt, /*cancelAtOnce=*/true);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_FALSE(run.outcome);
+    EXPECT_TRUE(executor->calls.empty());
+    EXPECT_EQ(run.phases, std::vector<std::string>{"compile"});
+    EXPECT_TRUE(log.contains("[CPSAT] stopped while compiling the model"));
 }
 
 TEST(CpSatEngine, UnsolvedAnswersAfterAStopOrAFailedReSolve) {

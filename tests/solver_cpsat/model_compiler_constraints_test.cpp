@@ -49,6 +49,19 @@ TEST(ModelCompilerDaySpread, SessionsOfOneLectureTakeDifferentDaysAndAvoidFixedO
     }
 }
 
+TEST(ModelCompilerDaySpread, GrowsWithTheCandidatesNotWithTheirPairs) {
+    // Four sessions of one lecture, 5 days of 4 slots: a clause per same-day pair of candidates
+    // would be 6 pairs × 5 days × 16 = 480 constraints; one literal per session and day is 80
+    // implications and 5 at-most-ones, beside about 45 for the exactly-ones and the resources.
+    SchoolPlan plan;
+    plan.grid(gridJson(5, hourSlots(4))).useRooms(false).teacher(1).group(11).lecture(21, 11, {1});
+    for (int id = 1; id <= 4; ++id) plan.session(id, 21);
+    const auto model = compileSchool(*plan.build());
+    EXPECT_LT(model.numConstraints(), 200);
+    EXPECT_TRUE(allows(model, {{"1", {0, 480}}, {"2", {1, 540}}, {"3", {2, 480}}, {"4", {4, 660}}}));
+    EXPECT_FALSE(allows(model, {{"1", {3, 480}}, {"2", {3, 660}}}));
+}
+
 TEST(ModelCompilerRelations, TheSixKindsOrderTheirLectures) {
     // Lecture A (course lecture 1021, group 11) against lecture B (1022, group 12).
     struct Case {

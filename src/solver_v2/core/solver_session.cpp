@@ -217,10 +217,11 @@ std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
     if (!_v1Session) return nullptr;
     if (!_roomsInPlay) _roomsInPlay = School::roomsInPlayFor(*_v1Session);
     if (!*_roomsInPlay) return nullptr;
-    if (auto room = _v1Session->getAssignedRoom()) return room;
+    // The "Any Room" placeholder (a sentinel id) books no room: a schedule never carries it.
+    if (auto room = _v1Session->getAssignedRoom(); room && !room->isSentinel()) return room;
     try {
         for (const auto& room : _v1Session->getResources()->rooms()) {
-            if (room) return room;
+            if (room && !room->isSentinel()) return room;
         }
     } catch (const std::exception&) {
     }
