@@ -92,6 +92,20 @@ TEST(ClusterSolverConflicts, APlacedMeetingHoldsItsTeacherWhenALectureHasItsSess
     EXPECT_TRUE(board.fits(1, 0, 1));
 }
 
+TEST(ClusterSolverConflicts, APlacedTwoHourMeetingHoldsItsTeacherForBothHours) {
+    auto plan = placementPlan();
+    plan.meeting(5, {1}, {60});
+    auto body = plan.body();
+    for (auto& session : body["sessions"]) {
+        if (session["id"] == 60) session["length"] = 2;
+    }
+    Board board(School::fromJson(body));
+    board.schedule.assign("60", board.at(0, 0));
+    EXPECT_FALSE(board.fits(1, 0, 0));
+    EXPECT_FALSE(board.fits(1, 0, 1)) << "the meeting's second hour";
+    EXPECT_TRUE(board.fits(1, 0, 2));
+}
+
 TEST(ClusterSolverConflicts, TeachersGroupsRoomsAndUnknownSessions) {
     Board board(placementPlan().build());
     const auto room = board.school->findRoomById(1);
