@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
+#include "environment/solver_run.h"
 #include "environment/solver_run_helpers.h"
 #include "import_export/converted_document.h"
 #include "import_export/fet/fet_xml_parser.h"
@@ -49,10 +50,6 @@
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_v2/core/schedule.h"
-#include "solver_v2/core/solver_config.h"
-#include "solver_v2/core/solver_session.h"
-#include "solver_v2/decomposition/session_decomposer.h"
-#include "solver_v2/solvers/backtracking_solver.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
@@ -188,58 +185,40 @@ bool immovable(const Session& session) {
     return session.status == SessionStatus::fixed || session.status == SessionStatus::locked;
 }
 
-// The heuristic path of a solver run, cut off at the deadline: movable lecture sessions as
-// adapters, clusters in solving order on top of the fixed placements, repeated while time is left.
-solver::Schedule solveHeuristically(const School& school, WallClock::time_point deadline,
-                                    std::set<std::string>& movable) {
-    std::vector<std::shared_ptr<solver::V1SessionAdapter>> adapters;
-    std::set<std::string> seen;
-    for (const auto& lecture : school.getGroupLectures()) {
-        if (!lecture || !lecture->isLective()) continue;
-        for (const auto& session : lecture->getSessions()) {
-            if (!session || !seen.insert(std::to_string(session->id)).second) continue;
-            if (immovable(*session)) continue;
-            adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
-            movable.insert(std::to_string(session->id));
-        }
-    }
-    // What the program's run keeps: fixed lessons and every placed meeting (teachers' duties).
-    solver::Schedule seeded = buildInitialSchedule(school);
-    if (adapters.empty()) return seeded;
-    const auto decomposed = solver::SessionDecomposer().decompose(adapters);
-    const std::vector<solver::SessionCluster> clusters = decomposed.solvingOrder();
+// The program's heuristic path (SolverRun: decomposition, clusters in solving order on top of the
+// fixed placements and placed meetings, sessions without a legal slot left out, up to five
+// attempts), cancelled at the deadline as a user's stop would; the run's pauses between clusters
+// cost no time here.
+struct HeuristicAnswer {
+    solver::Schedule schedule;
+    int placed = 0;
+    int total = 0;
+};
 
-    solver::Schedule best = seeded.copy();
-    std::size_t bestCount = 0;
-    for (int attempt = 0; attempt < 5 && WallClock::now() < deadline; ++attempt) {
-        solver::Schedule placed = seeded.copy();
-        bool failed = false;
-        for (const auto& cluster : clusters) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WallClock::now());
-            if (left.count() <= 0) {
-                failed = true;
-                break;
-            }
-            auto config = solver::SolverConfig::defaultConfig();
-            config = config.withBacktrackingTimeout(std::min(config.backtrackingTimeout, left));
-            solver::BacktrackingSolver backtracking;
-            backtracking.seedGreedyRandom(7 + attempt);
-            backtracking.seedSwapRandom(7 + attempt);
-            const auto solved = backtracking.solve(cluster, school, config, placed, 50);
-            const solver::Schedule* delivered = solved ? &*solved : nullptr;
-            if (!solved && backtracking.bestPartial()) delivered = &*backtracking.bestPartial();
-            if (delivered) {
-                for (const auto& entry : delivered->assignments()) placed.assign(entry.id, entry.slot, entry.room);
-            }
-            if (!solved) failed = true;
-        }
-        if (placed.assignedCount() >= bestCount) {
-            bestCount = placed.assignedCount();
-            best = placed.copy();
-        }
-        if (!failed) break;
+HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallClock::time_point deadline) {
+    HeuristicAnswer answer;
+    SolverRun run(school);
+    run.collect();
+    if (run.adapters().empty()) return answer;
+    SolverRun::Hooks hooks;
+    hooks.cancelled = [deadline] { return WallClock::now() >= deadline; };
+    ManualExecutor loop;
+    std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
+    startTask(run.solveHeuristic(loop, hooks),
+              [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::nullopt;
+              });
+    loop.runUntilIdle();
+    while (!outcome) {
+        const morvalen::Clock::Duration due = loop.nextDueIn().value_or(std::chrono::milliseconds(50));
+        loop.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
     }
-    return best;
+    answer.total = static_cast<int>(run.adapters().size());
+    if (*outcome) {
+        answer.placed = (*outcome)->placed;
+        if ((*outcome)->schedule) answer.schedule = (*outcome)->schedule->copy();
+    }
+    return answer;
 }
 
 // Activity placements of a solver result: lessons the schedule holds, else where the document has them.
@@ -342,13 +321,12 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     // As the program's run does, CP-SAT starts from the heuristic's placement.
     std::optional<solver::Schedule> hint;
     if (options.heuristic) {
-        std::set<std::string> movable;
         const auto heuristicStarted = WallClock::now();
-        const auto schedule = solveHeuristically(*school, WallClock::now() + cap, movable);
+        const auto answer = solveHeuristically(school, WallClock::now() + cap);
         figures.heuristic.ran = true;
-        figures.heuristic.total = static_cast<int>(movable.size());
-        for (const auto& entry : schedule.assignments()) figures.heuristic.placed += movable.contains(entry.id) ? 1 : 0;
-        figures.heuristic.collisions = counter.count(placementsOf(*school, result, &schedule));
+        figures.heuristic.total = answer.total;
+        figures.heuristic.placed = answer.placed;
+        figures.heuristic.collisions = counter.count(placementsOf(*school, result, &answer.schedule));
         figures.heuristic.seconds = since(heuristicStarted);
         hint = schedule.copy();
     }

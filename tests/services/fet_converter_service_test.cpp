@@ -424,6 +424,45 @@ TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
     opened.environment->dispose();
 }
 
+TEST_F(FetFaults, JointLessonsLeaveTheOnlyStartOfADoubleBeforeTheBreakFree) {
+    const auto opened = open("mid_day_break.fet");
+    ASSERT_TRUE(opened.environment);
+    auto& environment = *opened.environment;
+    const auto& school = environment.school();
+    const auto collection = school->getTimeCollection();
+    ASSERT_TRUE(collection);
+    std::size_t total = 0;
+    const auto schedule = solveHeuristically(school, total);
+    ASSERT_TRUE(schedule) << "every cluster solves";
+    EXPECT_EQ(total, 6u);
+    const auto lessons = lessonsOf(*school);
+    ASSERT_EQ(lessons.size(), 6u);
+    for (const auto& lesson : lessons) {
+        const auto slot = schedule->slotOf(std::to_string(lesson->id));
+        ASSERT_TRUE(slot) << lesson->id;
+        int first = -1;
+        for (int s = 0; s < collection->getNumSlots(slot->dayOfWeek()); ++s) {
+            if (collection->getInterval(slot->dayOfWeek(), s)->getStartMinutes() == slot->startMinute()) first = s;
+        }
+        ASSERT_GE(first, 0) << lesson->id;
+        const int length = static_cast<int>(std::max<std::int64_t>(1, lesson->getLength()));
+        for (int s = first; s < first + length; ++s) {
+            EXPECT_EQ(collection->getSlotType(slot->dayOfWeek(), s), slotTypeLective)
+                << lesson->id << " covers hour " << s << " of day " << slot->dayOfWeek();
+        }
+        lesson->setLocation(slot->dayOfWeek(), first);
+        lesson->setStatus(SessionStatus::autolocated);
+    }
+    // What the check makes of the placed week: nothing it would refuse.
+    std::optional<bool> checked;
+    startTask(environment.validateTimetable(), [&](TaskOutcome<void> outcome) { checked = outcome.ok(); });
+    ASSERT_TRUE(executor.runUntil([&] { return checked.has_value(); }));
+    for (const auto& problem : environment.problems()) {
+        EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title() << ": " << problem.description();
+    }
+    environment.dispose();
+}
+
 TEST_F(FetFaults, LessonsTheFileGivesNoTeacherAreShownWithoutKeepingSolveDisabled) {
     const auto opened = open("teacherless_lessons.fet");
     ASSERT_TRUE(opened.environment);

@@ -43,6 +43,20 @@ int MeetingSession::durationMinutes() const {
     return _meeting ? static_cast<int>(_meeting->duration) : 60;
 }
 
+int MeetingSession::slotLength() const {
+    try {
+        if (_meeting) {
+            for (const auto& session : _meeting->getSessions()) {
+                if (session && std::to_string(session->id) == _key && session->getLength() > 1) {
+                    return static_cast<int>(session->getLength());
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
 std::string MeetingSession::toString() const {
     return "MeetingSession(" + name() + ", " + std::to_string(durationMinutes()) + "min)";
 }

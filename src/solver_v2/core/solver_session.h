@@ -52,6 +52,8 @@ public:
     std::string id() const override { return _key; }
     std::string name() const override;
     int durationMinutes() const override;
+    // The grid slots its document session covers (a two-hour duty holds its teachers for both).
+    int slotLength() const override;
     std::string toString() const override;
     bool equals(const Session& other) const override;
 

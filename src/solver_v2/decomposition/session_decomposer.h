@@ -14,8 +14,8 @@ namespace morvalen::solver {
 
 class V1SessionAdapter;
 
-// The heuristic solve's preparation: graph, Louvain clusters, a priority cluster of the sessions
-// of several student groups, and the rest sorted by how strongly they are tied to the school.
+// The heuristic solve's preparation: graph, Louvain clusters, sorted by how strongly they are tied
+// to the school.
 class SessionDecomposer {
 public:
     SessionDecomposer() = default;
@@ -23,9 +23,6 @@ public:
     DecompositionResult decompose(const std::vector<std::shared_ptr<V1SessionAdapter>>& sessions,
                                   const YieldHook& yield = {}) const;
 
-    // The multi-group sessions lifted out (or nothing) and the clusters without them.
-    static std::pair<std::optional<SessionCluster>, std::vector<SessionCluster>> _extractMultiGroupSessions(
-        const std::vector<SessionCluster>& clusters);
     // Sorts the clusters by coupling; the weak ones by external weight, smallest first.
     static DecompositionResult _classify(std::optional<SessionCluster> priority, std::vector<SessionCluster> clusters);
 

@@ -312,14 +312,8 @@ void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const 
         }
     } catch (const std::exception&) {
     }
-    try {
-        for (const auto& lecture : lectures) {
-            if (!lecture || wanted.empty()) continue;
-            const auto id = std::to_string(lecture->id);
-            if (wanted.count(id) != 0) found(id, std::make_shared<LectureSession>(lecture));
-        }
-    } catch (const std::exception&) {
-    }
+    // A meeting's session before a whole lecture of the same id: the entries handed in are
+    // sessions, and a lecture added when the school was opened can carry a session's id.
     try {
         for (const auto& meeting : school.meetings()) {
             if (!meeting || wanted.empty()) continue;
@@ -328,6 +322,14 @@ void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const 
                 const auto id = std::to_string(session->id);
                 if (wanted.count(id) != 0) found(id, std::make_shared<MeetingSession>(meeting, id));
             }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (!lecture || wanted.empty()) continue;
+            const auto id = std::to_string(lecture->id);
+            if (wanted.count(id) != 0) found(id, std::make_shared<LectureSession>(lecture));
         }
     } catch (const std::exception&) {
     }
@@ -349,17 +351,17 @@ SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const Scho
     } catch (const std::exception&) {
     }
     try {
-        for (const auto& lecture : lectures) {
-            if (lecture && std::to_string(lecture->id) == id) return std::make_shared<LectureSession>(lecture);
-        }
-    } catch (const std::exception&) {
-    }
-    try {
         for (const auto& meeting : school.meetings()) {
             if (!meeting) continue;
             for (const auto& session : meeting->getSessions()) {
                 if (session && std::to_string(session->id) == id) return std::make_shared<MeetingSession>(meeting, id);
             }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& lecture : lectures) {
+            if (lecture && std::to_string(lecture->id) == id) return std::make_shared<LectureSession>(lecture);
         }
     } catch (const std::exception&) {
     }

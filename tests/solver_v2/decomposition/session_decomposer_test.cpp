@@ -55,31 +55,6 @@ TEST(SessionDecomposer, NoSessionsNoClusters) {
               "strongly coupled: 0)");
 }
 
-TEST(SessionDecomposer, MultiGroupSessionsGoToThePriorityCluster) {
-    LogCapture log;
-    const auto [priority, rest] = SessionDecomposer::_extractMultiGroupSessions(
-        {clusterOf(4, {{"1", 1}, {"2", 2}}, 12, 30), clusterOf(5, {{"3", 3}}, 0, 8), clusterOf(6, {{"4", 0}}, 0, 0)});
-    ASSERT_TRUE(priority);
-    EXPECT_EQ(priority->id, -1);
-    EXPECT_EQ(idsOf(*priority), (std::vector<std::string>{"2", "3"}));
-    EXPECT_EQ(priority->internalWeight, 0.0);
-    EXPECT_EQ(priority->externalWeight, 0.0);
-    ASSERT_EQ(rest.size(), 2u);
-    EXPECT_EQ(rest[0].id, 4);
-    EXPECT_EQ(idsOf(rest[0]), std::vector<std::string>{"1"});
-    EXPECT_EQ(rest[0].internalWeight, 12.0);
-    EXPECT_EQ(rest[0].externalWeight, 30.0);
-    EXPECT_EQ(rest[1].id, 6);
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"[DECOMPOSER] Extracted 2 multi-group session(s) into priority cluster"});
-
-    log.clear();
-    const auto [none, same] = SessionDecomposer::_extractMultiGroupSessions({clusterOf(4, {{"1", 1}}, 0, 0)});
-    EXPECT_FALSE(none);
-    EXPECT_EQ(same.size(), 1u);
-    EXPECT_TRUE(log.lines().empty());
-}
-
 TEST(SessionDecomposer, CouplingSortsTheClusters) {
     struct Case {
         double external;

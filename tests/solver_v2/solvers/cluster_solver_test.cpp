@@ -81,6 +81,31 @@ TEST(ClusterSolverConflicts, DiversificationMainAndFeederCommonMayNotOverlap) {
     EXPECT_TRUE(board.fits(3, 1, 2));
 }
 
+TEST(ClusterSolverConflicts, APlacedMeetingHoldsItsTeacherWhenALectureHasItsSessionsId) {
+    // Teacher 1's meeting session 22 shares its id with lecture 22 (teacher 2, group 12).
+    auto plan = placementPlan();
+    plan.meeting(5, {1}, {22});
+    Board board(plan.build());
+    board.schedule.assign("22", board.at(0, 0));
+    EXPECT_FALSE(board.fits(1, 0, 0)) << "teacher 1 is in the meeting";
+    EXPECT_TRUE(board.fits(5, 0, 0)) << "teacher 2 and group 12 are free";
+    EXPECT_TRUE(board.fits(1, 0, 1));
+}
+
+TEST(ClusterSolverConflicts, APlacedTwoHourMeetingHoldsItsTeacherForBothHours) {
+    auto plan = placementPlan();
+    plan.meeting(5, {1}, {60});
+    auto body = plan.body();
+    for (auto& session : body["sessions"]) {
+        if (session["id"] == 60) session["length"] = 2;
+    }
+    Board board(School::fromJson(body));
+    board.schedule.assign("60", board.at(0, 0));
+    EXPECT_FALSE(board.fits(1, 0, 0));
+    EXPECT_FALSE(board.fits(1, 0, 1)) << "the meeting's second hour";
+    EXPECT_TRUE(board.fits(1, 0, 2));
+}
+
 TEST(ClusterSolverConflicts, TeachersGroupsRoomsAndUnknownSessions) {
     Board board(placementPlan().build());
     const auto room = board.school->findRoomById(1);
