@@ -328,7 +328,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         figures.heuristic.placed = answer.placed;
         figures.heuristic.collisions = counter.count(placementsOf(*school, result, &answer.schedule));
         figures.heuristic.seconds = since(heuristicStarted);
-        hint = schedule.copy();
+        hint = answer.schedule.copy();
     }
 #ifdef MV_SOLVER_LIBRARY
     if (options.cpsat) {
