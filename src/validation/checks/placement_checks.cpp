@@ -174,7 +174,8 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers) {
 }
 
 // Appends the session's resources to `keys`.
-void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms, std::vector<CollisionResource>& keys) {
+void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms,
+                        std::vector<CollisionResource>& keys) {
     using Kind = CollisionResource::Kind;
     if (rooms)
         for (const auto room : *rooms) keys.push_back({Kind::room, room});
@@ -206,7 +207,6 @@ void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms
     } catch (const std::exception&) {
     }
 }
-
 
 // A multi-session and its own children, or two children of one multi-session, stand for one
 // lesson and never collide with each other.
