@@ -4,6 +4,7 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -545,7 +546,7 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         return {};
     }
     std::vector<std::shared_ptr<Session>> found;
-    std::set<std::int64_t> seen;
+    std::unordered_set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
         if (session && seen.insert(session->id).second) found.push_back(session);
     };
