@@ -176,6 +176,7 @@ const CombinedWisher::Parts* CombinedWisher::_gathered() const {
     }
     if (lecture) {
         try {
+            parts.lectureWishers.reserve(2);
             parts.lectureWishers.push_back(wisherOfLecture(*lecture));
             const auto* group = knownCast<const GroupLecture>(lecture.get());
             if (group && group->courseLectureID() && school) {
