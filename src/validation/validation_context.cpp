@@ -39,29 +39,43 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room&
     return _roomSessions.emplace(&room, room.getSessions()).first->second;
 }
 
-const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
-                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
-    DaySpans spans;
-    for (const auto& session : sessions) {
-        if (!session || !holdsItsResources(session->getStatus())) continue;
+const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
+    if (const auto found = _sessionSpans.find(&session); found != _sessionSpans.end()) return found->second;
+    SessionSpan span;
+    if (holdsItsResources(session.getStatus())) {
         std::optional<MVInterval> own;
         try {
-            own = session->getInterval();
+            own = session.getInterval();
         } catch (const std::exception&) {
-            // A session whose place cannot be read holds nothing, as in the resource's own look-up.
-            break;
+            span.unreadable = true;
         }
-        if (!own || own->getDay() < 0) continue;
-        // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
-        if (room) {
-            if (const auto* multi = knownCast<const MultiSession>(session.get());
-                multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2) {
-                continue;
-            }
+        if (own && own->getDay() >= 0) {
+            span.holds = true;
+            span.day = own->getDay();
+            span.start = own->getStartMinutes();
+            span.end = own->getEndMinutes();
+            // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
+            const auto* multi = knownCast<const MultiSession>(&session);
+            span.otherWeekOnly = multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 &&
+                                 multi->getWeekPattern() != 2;
         }
-        const auto day = static_cast<std::size_t>(own->getDay());
+    }
+    return _sessionSpans.emplace(&session, span).first->second;
+}
+
+const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
+                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+    // Each session's place is read once per run, however many resources list it.
+    DaySpans spans;
+    for (const auto& session : sessions) {
+        if (!session) continue;
+        const auto& span = _spanOf(*session);
+        // A session whose place cannot be read holds nothing, as in the resource's own look-up.
+        if (span.unreadable) break;
+        if (!span.holds || (room && span.otherWeekOnly)) continue;
+        const auto day = static_cast<std::size_t>(span.day);
         if (spans.size() <= day) spans.resize(day + 1);
-        spans[day].push_back({session->id, own->getStartMinutes(), own->getEndMinutes()});
+        spans[day].push_back({session->id, span.start, span.end});
     }
     return _spans.emplace(&resource, std::move(spans)).first->second;
 }

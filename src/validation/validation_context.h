@@ -55,6 +55,17 @@ private:
     };
     // The placed sessions holding one resource, by day.
     using DaySpans = std::vector<std::vector<HeldSpan>>;
+    // Where a session holds its resources, read once per run.
+    struct SessionSpan {
+        bool holds = false;
+        // Its place could not be read: the resource's walk ends there.
+        bool unreadable = false;
+        // An even/odd session of the other week: holds no room in week 0.
+        bool otherWeekOnly = false;
+        std::int64_t day = -1;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
 
     struct AnyHolder {
         virtual ~AnyHolder() = default;
@@ -65,6 +76,7 @@ private:
         Value value;
     };
 
+    const SessionSpan& _spanOf(Session& session);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
     static std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group);
 
@@ -72,6 +84,7 @@ private:
     std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
     std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
     std::unordered_map<const MVObject*, DaySpans> _spans;
+    std::unordered_map<const Session*, SessionSpan> _sessionSpans;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
 };
