@@ -487,6 +487,19 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
 
 std::set<int> ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
     std::set<int> ids;
+    // The session's own groups, as the adapter lists them, read in place.
+    if (const auto& session = adapter.v1Session()) {
+        try {
+            const auto resources = session->getResources();
+            if (!resources) return ids;
+            for (const auto& group : resources->getGroups()) {
+                if (group) ids.insert(static_cast<int>(group->id));
+            }
+            return ids;
+        } catch (const std::exception&) {
+            ids.clear();
+        }
+    }
     for (const auto& group : adapter.studentGroups()) {
         if (group) ids.insert(static_cast<int>(group->id));
     }
