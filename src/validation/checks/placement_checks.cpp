@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -302,9 +303,11 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     std::vector<CollisionResource> unlistedKeys;
     const CollisionResource* ownFrom = nullptr;
     const CollisionResource* ownTo = nullptr;
+    std::optional<RunIndex::Placed> self;
     if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
         ownFrom = index.keys.data() + index.keysFrom[found->second];
         ownTo = index.keys.data() + index.keysFrom[found->second + 1];
+        self = index.placed[found->second];
     } else {
         const auto booked =
             School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, _index->roomNumbers);
@@ -312,8 +315,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         appendResourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second, unlistedKeys);
         ownFrom = unlistedKeys.data();
         ownTo = unlistedKeys.data() + unlistedKeys.size();
+        self = placedOf(*session);
     }
-    const auto self = placedOf(*session);
 
     const auto day = index.dayNumber(session->day);
     if (day == index.days.size()) return {};
@@ -328,7 +331,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
             const auto& other = index.placed[position];
             if (other.session == session.get() || colliding.count(position)) continue;
             if (sameLesson(*session, *other.session)) continue;
-            if (overlap(self, other)) colliding.insert(position);
+            if (overlap(*self, other)) colliding.insert(position);
         }
     }
     if (colliding.empty()) return {};
