@@ -56,8 +56,8 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
             span.end = own->getEndMinutes();
             // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
             const auto* multi = knownCast<const MultiSession>(&session);
-            span.otherWeekOnly = multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 &&
-                                 multi->getWeekPattern() != 2;
+            span.otherWeekOnly =
+                multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2;
         }
     }
     return _sessionSpans.emplace(&session, span).first->second;
