@@ -1,5 +1,6 @@
 #include "validation/validation_context.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -80,6 +81,51 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     return _spans.emplace(&resource, std::move(spans)).first->second;
 }
 
+const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
+    if (_held) return *_held;
+    HeldByDay held;
+    for (const auto& session : _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{}) {
+        if (!session) continue;
+        const auto& span = _spanOf(*session);
+        if (!span.holds) continue;
+        const auto day = static_cast<std::size_t>(span.day);
+        if (held.spans.size() <= day) held.spans.resize(day + 1);
+        held.spans[day].push_back({session->id, span.start, span.end});
+    }
+    held.latestEnd.resize(held.spans.size());
+    for (std::size_t day = 0; day < held.spans.size(); ++day) {
+        auto& spans = held.spans[day];
+        std::sort(spans.begin(), spans.end(), [](const HeldSpan& a, const HeldSpan& b) { return a.start < b.start; });
+        auto& latest = held.latestEnd[day];
+        latest.reserve(spans.size());
+        for (const auto& span : spans) latest.push_back(latest.empty() ? span.end : std::max(latest.back(), span.end));
+    }
+    _held = std::move(held);
+    return *_held;
+}
+
+// Whether any session of the school holding its resources overlaps the time on that day: every
+// session a resource lists is one of the school's, so without one no resource is held there.
+bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end,
+                                         std::int64_t ownSessionId) {
+    const auto& held = _heldByDay();
+    if (day >= held.spans.size()) return false;
+    const auto& spans = held.spans[day];
+    const auto& latest = held.latestEnd[day];
+    // Those starting before the end, from the latest start back, until none before reaches the start.
+    auto i = static_cast<std::size_t>(
+        std::lower_bound(spans.begin(), spans.end(), end, [](const HeldSpan& span, std::int64_t value) {
+            return span.start < value;
+        }) -
+        spans.begin());
+    while (i > 0) {
+        --i;
+        if (latest[i] <= start) return false;
+        if (spans[i].end > start && spans[i].sessionId != ownSessionId) return true;
+    }
+    return false;
+}
+
 // The sessions StudentGroup::getUsage looks at: those of the group's lectures that take place.
 std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentGroup& group) {
     std::vector<std::shared_ptr<Session>> sessions;
@@ -99,6 +145,11 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
     const DaySpans* spans = nullptr;
     if (const auto found = _spans.find(&resource); found != _spans.end()) {
         spans = &found->second;
+    } else if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
+                                 interval.getEndMinutes(), ownSessionId)) {
+        // Most questions on a school with few sessions in place end here, before the resource's
+        // own sessions are gathered.
+        return false;
     } else if (auto* teacher = knownCast<Professor>(&resource)) {
         spans = &_spansOf(resource, false, sessionsOf(*teacher));
     } else if (auto* room = knownCast<Room>(&resource)) {

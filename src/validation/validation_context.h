@@ -76,7 +76,16 @@ private:
         Value value;
     };
 
+    // The placed sessions of the whole school that hold their resources, by day, in order of
+    // start, each with the latest end among it and those before it.
+    struct HeldByDay {
+        std::vector<std::vector<HeldSpan>> spans;
+        std::vector<std::vector<std::int64_t>> latestEnd;
+    };
+
     const SessionSpan& _spanOf(Session& session);
+    const HeldByDay& _heldByDay();
+    bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
     static std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group);
 
@@ -85,6 +94,7 @@ private:
     std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
     std::unordered_map<const MVObject*, DaySpans> _spans;
     std::unordered_map<const Session*, SessionSpan> _sessionSpans;
+    std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
 };
