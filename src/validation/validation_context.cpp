@@ -114,9 +114,8 @@ bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, st
     const auto& latest = held.latestEnd[day];
     // Those starting before the end, from the latest start back, until none before reaches the start.
     auto i = static_cast<std::size_t>(
-        std::lower_bound(spans.begin(), spans.end(), end, [](const HeldSpan& span, std::int64_t value) {
-            return span.start < value;
-        }) -
+        std::lower_bound(spans.begin(), spans.end(), end,
+                         [](const HeldSpan& span, std::int64_t value) { return span.start < value; }) -
         spans.begin());
     while (i > 0) {
         --i;
