@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -50,7 +51,8 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
         const double cpuBefore = threadCpuMilliseconds();
         std::optional<std::vector<TimetableProblem>> result;
         startTask(engine.validate(),
-                  [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = outcome.value(); });
+                  // Taken, not copied, as the window's co_await takes it.
+                  [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = std::move(outcome.value()); });
         problems = result ? result->size() : 0;
         const double cpu = threadCpuMilliseconds() - cpuBefore;
         if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "interfaces/problem_navigation_hook.h"
+#include "objects/known_cast.h"
 #include "objects/mv_object.h"
 #include "objects/sessions/session.h"
 #include "utils/iso_time.h"
@@ -67,7 +68,7 @@ ProblemSeverity defaultSeverityOf(ProblemType type) {
 namespace {
 
 std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
-    const auto* session = dynamic_cast<const Session*>(&source);
+    const auto* session = knownCast<const Session>(&source);
     if (session == nullptr) return nullptr;
     if (auto own = session->getLecture()) return own;
     return session->getParentLecture();

@@ -159,19 +159,24 @@ const CombinedWisher::Parts* CombinedWisher::_gathered() const {
         }
         parts.resourceParts.push_back(std::move(part));
     };
+    // The lists are read in place: nothing below changes the session's resources.
+    const bool roomsInPlay = _roomsInPlay();
+    parts.resourceParts.reserve(resources->getProfessors().size() + (roomsInPlay ? resources->getRooms().size() : 0) +
+                                resources->getGroups().size());
     for (const auto& teacher : resources->getProfessors()) {
         if (teacher) add(teacher, [&] { return teacher->getWisher(); });
     }
-    if (_roomsInPlay()) {
-        for (const auto& room : resources->rooms()) {
+    if (roomsInPlay) {
+        for (const auto& room : resources->getRooms()) {
             if (room) add(room, [&] { return room->getWisher(); });
         }
     }
-    for (const auto& group : resources->groups()) {
+    for (const auto& group : resources->getGroups()) {
         if (group) add(group, [&] { return group->getWisher(); });
     }
     if (lecture) {
         try {
+            parts.lectureWishers.reserve(2);
             parts.lectureWishers.push_back(wisherOfLecture(*lecture));
             const auto* group = knownCast<const GroupLecture>(lecture.get());
             if (group && group->courseLectureID() && school) {
@@ -226,7 +231,7 @@ CombinedWisher::Matrix CombinedWisher::_zeroMatrix() const {
 void CombinedWisher::_computeProfileMatrices(SessionResources& resources,
                                              const std::shared_ptr<MVObject>& lecture) const {
     _profileMatricesComputed = true;
-    for (const auto& teacher : resources.professors()) {
+    for (const auto& teacher : resources.getProfessors()) {
         if (!teacher) continue;
         try {
             _addProfessorMatrix(*teacher);

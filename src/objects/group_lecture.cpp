@@ -9,6 +9,7 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/id_text.h"
+#include "objects/known_cast.h"
 #include "objects/not_implemented.h"
 #include "objects/object_writing.h"
 #include "objects/professor.h"
@@ -237,8 +238,8 @@ std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
     for (const auto& sessionId : _sessionIDs) {
         auto session = school->findSessionById(sessionId);
         if (!session) continue;
-        const bool lost = dynamic_cast<LectureSession*>(session.get()) ? session->getLecture() == nullptr
-                                                                       : session->getParentLecture() == nullptr;
+        const bool lost = knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
+                                                                   : session->getParentLecture() == nullptr;
         if (lost) session->setParentLecture(self);
         found.push_back(session);
     }

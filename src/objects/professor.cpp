@@ -4,6 +4,7 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -545,9 +546,21 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         return {};
     }
     std::vector<std::shared_ptr<Session>> found;
-    std::set<std::int64_t> seen;
+    // A teacher's few dozen sessions are told apart by a look along the list; a set takes over
+    // for the rare teacher with hundreds.
+    constexpr std::size_t scanned = 64;
+    std::unordered_set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
-        if (session && seen.insert(session->id).second) found.push_back(session);
+        if (!session) return;
+        if (found.size() < scanned) {
+            for (const auto& known : found)
+                if (known->id == session->id) return;
+            found.push_back(session);
+            if (found.size() == scanned)
+                for (const auto& known : found) seen.insert(known->id);
+            return;
+        }
+        if (seen.insert(session->id).second) found.push_back(session);
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));

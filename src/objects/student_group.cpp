@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/id_text.h"
+#include "objects/known_cast.h"
 #include "objects/object_writing.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -347,14 +349,16 @@ std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
             for (const auto& session : lecture->getSessions()) raw.push_back(session);
         }
         // One entry per id text, at its first position, holding the last session of that id.
+        // An id and its text name each other one to one: the id itself is the key.
         std::vector<std::shared_ptr<Session>> unique;
-        std::map<std::string, std::size_t> positionOf;
+        unique.reserve(raw.size());
+        std::unordered_map<std::int64_t, std::size_t> positionOf;
+        positionOf.reserve(raw.size());
         for (const auto& session : raw) {
-            const std::string key = std::to_string(session->id);
-            if (const auto it = positionOf.find(key); it != positionOf.end()) {
+            if (const auto it = positionOf.find(session->id); it != positionOf.end()) {
                 unique[it->second] = session;
             } else {
-                positionOf.emplace(key, unique.size());
+                positionOf.emplace(session->id, unique.size());
                 unique.push_back(session);
             }
         }
@@ -365,7 +369,7 @@ std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
         }
         std::vector<std::string> multiIds;
         for (const auto& session : unique) {
-            if (std::dynamic_pointer_cast<MultiSession>(session)) multiIds.push_back(std::to_string(session->id));
+            if (knownCast<MultiSession>(session.get())) multiIds.push_back(std::to_string(session->id));
         }
         if (!multiIds.empty()) {
             DeveloperLog::trace("getSessions: group=" + quotedName(getName()) + " has " +

@@ -411,9 +411,10 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(con
 ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
     Occupancy occupancy;
     _fixed.clear();
-    std::unordered_set<std::string> fixedKeys;
+    std::unordered_set<std::int64_t> fixedIds;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
+        const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
         for (const auto& session : lectiveSessionsOf(*groupLecture)) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
@@ -426,16 +427,15 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 const auto duration = session->getDuration(day, hour);
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 const solver::V1SessionAdapter adapter(groupLecture, session);
-                const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
                 auto groups = _groupIdsOf(adapter);
                 auto professors = _professorIds(adapter, lectures);
                 auto rooms = _bookedRoomIds(adapter, lectures, school);
                 for (const int id : groups) occupancy.byGroup[id].push_back(span);
                 for (const int id : professors) occupancy.byProfessor[id].push_back(span);
                 for (const int id : rooms) occupancy.byRoom[id].push_back(span);
-                const std::string key = std::to_string(session->id);
-                const bool firstOfKey = fixedKeys.insert(key).second;
+                const bool firstOfKey = fixedIds.insert(session->id).second;
                 if (!_keepFixed) continue;
+                const std::string key = std::to_string(session->id);
                 if (firstOfKey) {
                     const auto courseLectureId = groupLecture->courseLectureID();
                     _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, std::move(groups),
@@ -458,8 +458,8 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
         for (const auto& session : meeting->getSessions()) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
+                if (!fixedIds.insert(session->id).second) continue;
                 const std::string key = std::to_string(session->id);
-                if (!fixedKeys.insert(key).second) continue;
                 auto collection = collectionOf(*session);
                 if (!collection) collection = firstCollection;
                 if (!collection) continue;
@@ -488,6 +488,19 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
 
 std::set<int> ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
     std::set<int> ids;
+    // The session's own groups, as the adapter lists them, read in place.
+    if (const auto& session = adapter.v1Session()) {
+        try {
+            const auto resources = session->getResources();
+            if (!resources) return ids;
+            for (const auto& group : resources->getGroups()) {
+                if (group) ids.insert(static_cast<int>(group->id));
+            }
+            return ids;
+        } catch (const std::exception&) {
+            ids.clear();
+        }
+    }
     for (const auto& group : adapter.studentGroups()) {
         if (group) ids.insert(static_cast<int>(group->id));
     }
@@ -499,7 +512,8 @@ std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapt
     std::set<int> ids;
     try {
         if (const auto& session = adapter.v1Session()) {
-            for (const auto& professor : session->getResources()->professors()) {
+            const auto resources = session->getResources();
+            for (const auto& professor : resources->getProfessors()) {
                 if (professor) ids.insert(static_cast<int>(professor->id));
             }
         }

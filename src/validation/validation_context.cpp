@@ -1,5 +1,6 @@
 #include "validation/validation_context.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -39,31 +40,89 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room&
     return _roomSessions.emplace(&room, room.getSessions()).first->second;
 }
 
-const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
-                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
-    DaySpans spans;
-    for (const auto& session : sessions) {
-        if (!session || !holdsItsResources(session->getStatus())) continue;
+const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
+    if (const auto found = _sessionSpans.find(&session); found != _sessionSpans.end()) return found->second;
+    SessionSpan span;
+    if (holdsItsResources(session.getStatus())) {
         std::optional<MVInterval> own;
         try {
-            own = session->getInterval();
+            own = session.getInterval();
         } catch (const std::exception&) {
-            // A session whose place cannot be read holds nothing, as in the resource's own look-up.
-            break;
+            span.unreadable = true;
         }
-        if (!own || own->getDay() < 0) continue;
-        // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
-        if (room) {
-            if (const auto* multi = knownCast<const MultiSession>(session.get());
-                multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2) {
-                continue;
-            }
+        if (own && own->getDay() >= 0) {
+            span.holds = true;
+            span.day = own->getDay();
+            span.start = own->getStartMinutes();
+            span.end = own->getEndMinutes();
+            // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
+            const auto* multi = knownCast<const MultiSession>(&session);
+            span.otherWeekOnly =
+                multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2;
         }
-        const auto day = static_cast<std::size_t>(own->getDay());
+    }
+    return _sessionSpans.emplace(&session, span).first->second;
+}
+
+const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
+                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+    // Each session's place is read once per run, however many resources list it.
+    DaySpans spans;
+    for (const auto& session : sessions) {
+        if (!session) continue;
+        const auto& span = _spanOf(*session);
+        // A session whose place cannot be read holds nothing, as in the resource's own look-up.
+        if (span.unreadable) break;
+        if (!span.holds || (room && span.otherWeekOnly)) continue;
+        const auto day = static_cast<std::size_t>(span.day);
         if (spans.size() <= day) spans.resize(day + 1);
-        spans[day].push_back({session->id, own->getStartMinutes(), own->getEndMinutes()});
+        spans[day].push_back({session->id, span.start, span.end});
     }
     return _spans.emplace(&resource, std::move(spans)).first->second;
+}
+
+const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
+    if (_held) return *_held;
+    HeldByDay held;
+    for (const auto& session : _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{}) {
+        if (!session) continue;
+        const auto& span = _spanOf(*session);
+        if (!span.holds) continue;
+        const auto day = static_cast<std::size_t>(span.day);
+        if (held.spans.size() <= day) held.spans.resize(day + 1);
+        held.spans[day].push_back({session->id, span.start, span.end});
+    }
+    held.latestEnd.resize(held.spans.size());
+    for (std::size_t day = 0; day < held.spans.size(); ++day) {
+        auto& spans = held.spans[day];
+        std::sort(spans.begin(), spans.end(), [](const HeldSpan& a, const HeldSpan& b) { return a.start < b.start; });
+        auto& latest = held.latestEnd[day];
+        latest.reserve(spans.size());
+        for (const auto& span : spans) latest.push_back(latest.empty() ? span.end : std::max(latest.back(), span.end));
+    }
+    _held = std::move(held);
+    return *_held;
+}
+
+// Whether any session of the school holding its resources overlaps the time on that day: every
+// session a resource lists is one of the school's, so without one no resource is held there.
+bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end,
+                                         std::int64_t ownSessionId) {
+    const auto& held = _heldByDay();
+    if (day >= held.spans.size()) return false;
+    const auto& spans = held.spans[day];
+    const auto& latest = held.latestEnd[day];
+    // Those starting before the end, from the latest start back, until none before reaches the start.
+    auto i = static_cast<std::size_t>(
+        std::lower_bound(spans.begin(), spans.end(), end,
+                         [](const HeldSpan& span, std::int64_t value) { return span.start < value; }) -
+        spans.begin());
+    while (i > 0) {
+        --i;
+        if (latest[i] <= start) return false;
+        if (spans[i].end > start && spans[i].sessionId != ownSessionId) return true;
+    }
+    return false;
 }
 
 // The sessions StudentGroup::getUsage looks at: those of the group's lectures that take place.
@@ -85,6 +144,11 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
     const DaySpans* spans = nullptr;
     if (const auto found = _spans.find(&resource); found != _spans.end()) {
         spans = &found->second;
+    } else if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
+                                 interval.getEndMinutes(), ownSessionId)) {
+        // Most questions on a school with few sessions in place end here, before the resource's
+        // own sessions are gathered.
+        return false;
     } else if (auto* teacher = knownCast<Professor>(&resource)) {
         spans = &_spansOf(resource, false, sessionsOf(*teacher));
     } else if (auto* room = knownCast<Room>(&resource)) {

@@ -55,6 +55,17 @@ private:
     };
     // The placed sessions holding one resource, by day.
     using DaySpans = std::vector<std::vector<HeldSpan>>;
+    // Where a session holds its resources, read once per run.
+    struct SessionSpan {
+        bool holds = false;
+        // Its place could not be read: the resource's walk ends there.
+        bool unreadable = false;
+        // An even/odd session of the other week: holds no room in week 0.
+        bool otherWeekOnly = false;
+        std::int64_t day = -1;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
 
     struct AnyHolder {
         virtual ~AnyHolder() = default;
@@ -65,6 +76,16 @@ private:
         Value value;
     };
 
+    // The placed sessions of the whole school that hold their resources, by day, in order of
+    // start, each with the latest end among it and those before it.
+    struct HeldByDay {
+        std::vector<std::vector<HeldSpan>> spans;
+        std::vector<std::vector<std::int64_t>> latestEnd;
+    };
+
+    const SessionSpan& _spanOf(Session& session);
+    const HeldByDay& _heldByDay();
+    bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
     static std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group);
 
@@ -72,6 +93,8 @@ private:
     std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
     std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
     std::unordered_map<const MVObject*, DaySpans> _spans;
+    std::unordered_map<const Session*, SessionSpan> _sessionSpans;
+    std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
 };

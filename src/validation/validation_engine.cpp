@@ -39,6 +39,13 @@ struct ValidationEngine::Run {
     std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
     // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
     std::optional<SchoolLookupScope> lookups;
+    // The line last written for a problem, and what it was made from: alike problems follow each
+    // other within a check and across entities, so their line is made once.
+    std::string problemLine{};
+    bool hasLine = false;
+    ProblemSeverity lineSeverity{};
+    ProblemType lineType{};
+    std::string lineTitle{};
 
     // Gives way between two checks once a frame has passed since the last time: a school-wide
     // check alone may take a frame on a large school.
@@ -85,9 +92,14 @@ private:
         return kind == EntityKind::school || kind == EntityKind::session || kind == EntityKind::professor;
     }
 
+    bool _lineFits(const TimetableProblem& problem) const {
+        if (!hasLine) return false;
+        return problem.severity() == lineSeverity && problem.problemType() == lineType && problem.title() == lineTitle;
+    }
+
     // The lines are made only for the checks that found something, into one buffer.
-    static void _logFound(const ValidationCheck& check, EntityKind kind, MVObject& entity,
-                          const std::vector<TimetableProblem>& found) {
+    void _logFound(const ValidationCheck& check, EntityKind kind, MVObject& entity,
+                   const std::vector<TimetableProblem>& found) {
         std::string line = check.name();
         if (kind == EntityKind::school) {
             line += " on School";
@@ -103,20 +115,20 @@ private:
         line += std::to_string(found.size());
         line += " problem(s):";
         LogSink::write(line);
-        const TimetableProblem* previous = nullptr;
         for (const auto& problem : found) {
-            // A check's problems often come in runs of alike ones: their line is made once.
-            if (!previous || problem.severity() != previous->severity() ||
-                problem.problemType() != previous->problemType() || problem.title() != previous->title()) {
-                line.assign("  - [");
-                line += text::toUpper(nameOf(problem.severity()));
-                line += "] ";
-                line += nameOf(problem.problemType());
-                line += ": ";
-                line += problem.title();
+            if (!_lineFits(problem)) {
+                problemLine.assign("  - [");
+                problemLine += text::toUpper(nameOf(problem.severity()));
+                problemLine += "] ";
+                problemLine += nameOf(problem.problemType());
+                problemLine += ": ";
+                problemLine += problem.title();
+                hasLine = true;
+                lineSeverity = problem.severity();
+                lineType = problem.problemType();
+                lineTitle = problem.title();
             }
-            LogSink::write(line);
-            previous = &problem;
+            LogSink::write(problemLine);
         }
     }
 

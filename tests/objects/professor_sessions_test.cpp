@@ -85,6 +85,19 @@ TEST(ProfessorSessions, SessionsComeFromLecturesTeachingListsAndMeetings) {
     EXPECT_EQ(idsOf(s.ada->getAssignments()), (std::vector<std::int64_t>{21, staff->id, 21, 22}));
 }
 
+// Past a few dozen sessions the duplicates are found another way: the list must stay the same.
+TEST(ProfessorSessions, ATeacherWithManySessionsHasEachOnceInFirstSeenOrder) {
+    auto s = makeSessionSchool();
+    std::vector<std::int64_t> expected;
+    for (int i = 0; i < 70; ++i) expected.push_back(s.addSession(s.mathsA)->id);
+    // Listed by the teacher and listing the teacher: every Maths session is met twice.
+    s.ada->addLecture(s.mathsA);
+    s.artA->addProfessorID(std::to_string(s.ada->id));
+    expected.push_back(s.addSession(s.artA)->id);
+
+    EXPECT_EQ(idsOf(s.ada->getSessions()), expected);
+}
+
 TEST(ProfessorSessions, TotalMinutesCountWhatTheTeacherIsHeldFor) {
     auto s = makeSessionSchool();
     // Meetings alone give no total.

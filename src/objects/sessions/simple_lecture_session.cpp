@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/student_group.h"
 
 namespace morvalen {
@@ -12,14 +13,14 @@ void SimpleLectureSession::setAssignedRoom(const std::shared_ptr<RoomInstance>& 
 }
 
 std::vector<std::shared_ptr<Professor>> SimpleLectureSession::getProfessors() {
-    const auto lecture = std::dynamic_pointer_cast<GroupLecture>(getLecture());
+    const auto lecture = knownCast<GroupLecture>(getLecture());
     if (!lecture) return {};
     return lecture->professors();
 }
 
 std::vector<std::shared_ptr<StudentGroup>> SimpleLectureSession::getGroups() {
     try {
-        const auto lecture = std::dynamic_pointer_cast<GroupLecture>(getLecture());
+        const auto lecture = knownCast<GroupLecture>(getLecture());
         if (!lecture) return {};
         if (auto group = lecture->getGroup()) return {group};
     } catch (const std::exception&) {

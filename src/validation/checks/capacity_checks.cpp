@@ -8,6 +8,7 @@
 #include "objects/course_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/import_markers.h"
+#include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/sessions/session.h"
@@ -22,7 +23,7 @@ namespace morvalen {
 namespace {
 
 bool isMultiLecture(const GroupLecture& lecture) {
-    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
+    return knownCast<const GroupMultiLecture>(&lecture) != nullptr;
 }
 
 }  // namespace
@@ -150,9 +151,9 @@ std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::sha
     for (const auto& session : school->sessions()) {
         if (!session) continue;
         const auto lecture = session->getLecture();
-        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) {
+        if (const auto* group = knownCast<const GroupLecture>(lecture.get())) {
             if (group->isLective()) ++lective;
-        } else if (const auto* course = dynamic_cast<const CourseLecture*>(lecture.get())) {
+        } else if (const auto* course = knownCast<const CourseLecture>(lecture.get())) {
             if (course->isLective()) ++lective;
         }
     }

@@ -1,9 +1,12 @@
 #include "validation/checks/placement_checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -84,8 +87,11 @@ struct CollisionResourceHash {
 class RoomNumbers {
 public:
     std::int64_t of(const std::string& text) {
-        if (const auto value = text::parseDecimal(text); value && *value >= 0 && std::to_string(*value) == text) {
-            return *value;
+        if (const auto value = text::parseDecimal(text); value && *value >= 0) {
+            // Only the number's own spelling counts as the number (no sign, spaces or leading zeros).
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, *value);
+            if (std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)) == text) return *value;
         }
         return _others.try_emplace(text, -1 - static_cast<std::int64_t>(_others.size())).first->second;
     }
@@ -102,10 +108,23 @@ struct CollisionsCheck::RunIndex {
         std::int64_t day, hour, length, week, start, end;
     };
     std::vector<Placed> placed;
+    // Every placed session's resources, one after another: those of `placed[i]` are
+    // keys[keysFrom[i]] up to keys[keysFrom[i + 1]].
+    std::vector<CollisionResource> keys;
+    std::vector<std::size_t> keysFrom;
     std::unordered_map<const Session*, std::size_t> positionOf;
-    // Resource per day → positions in `placed`.
-    std::vector<std::unordered_map<CollisionResource, std::vector<std::size_t>, CollisionResourceHash>> byDay;
-    std::unordered_map<const Session*, std::vector<CollisionResource>> resourcesOf;
+    // Every resource held by a placed session, numbered 0, 1, ...
+    std::unordered_map<CollisionResource, std::size_t, CollisionResourceHash> resourceNumbers;
+    // The positions holding resource r on day d, in order: holders[bucketFrom[b]] up to
+    // holders[bucketFrom[b + 1]] with b = d * resourceNumbers.size() + r, d the day's place in
+    // `days`. One flat list filled in two passes instead of a list per day and resource.
+    std::vector<std::int64_t> days;
+    // The day's place in `days`, or days.size() for a day no placed session has.
+    std::size_t dayNumber(std::int64_t day) const {
+        return static_cast<std::size_t>(std::find(days.begin(), days.end(), day) - days.begin());
+    }
+    std::vector<std::size_t> bucketFrom;
+    std::vector<std::size_t> holders;
     // The numbers given to the rooms' id texts; a session the school does not list adds its own.
     RoomNumbers roomNumbers;
 };
@@ -155,9 +174,10 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers) {
     return booked;
 }
 
-std::vector<CollisionResource> resourceKeys(Session& session, const std::vector<std::int64_t>* rooms) {
+// Appends the session's resources to `keys`.
+void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms,
+                        std::vector<CollisionResource>& keys) {
     using Kind = CollisionResource::Kind;
-    std::vector<CollisionResource> keys;
     if (rooms)
         for (const auto room : *rooms) keys.push_back({Kind::room, room});
     const auto teachersFrom = keys.size();
@@ -176,9 +196,9 @@ std::vector<CollisionResource> resourceKeys(Session& session, const std::vector<
     // children: the same students or teacher in two lessons at once is a collision too.
     try {
         if (const auto resources = session.getResources()) {
-            for (const auto& teacher : resources->professors()) addTeacher(teacher);
+            for (const auto& teacher : resources->getProfessors()) addTeacher(teacher);
             const auto groupsFrom = keys.size();
-            for (const auto& group : resources->groups()) {
+            for (const auto& group : resources->getGroups()) {
                 if (!group) continue;
                 const CollisionResource key{Kind::group, group->id};
                 if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(groupsFrom), keys.end(), key) == keys.end())
@@ -187,7 +207,6 @@ std::vector<CollisionResource> resourceKeys(Session& session, const std::vector<
         }
     } catch (const std::exception&) {
     }
-    return keys;
 }
 
 // A multi-session and its own children, or two children of one multi-session, stand for one
@@ -230,21 +249,43 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     auto index = std::make_shared<RunIndex>();
     const auto& sessions = school->sessions();
     index->placed.reserve(sessions.size());
+    index->keysFrom.reserve(sessions.size() + 1);
     index->positionOf.reserve(sessions.size());
-    index->resourcesOf.reserve(sessions.size());
     const auto booked =
         School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, index->roomNumbers);
     for (const auto& session : sessions) {
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         const auto found = booked.find(session->id);
-        auto keys = resourceKeys(*session, found == booked.end() ? nullptr : &found->second);
         const std::size_t position = index->placed.size();
+        const std::size_t from = index->keys.size();
+        appendResourceKeys(*session, found == booked.end() ? nullptr : &found->second, index->keys);
         index->placed.push_back(placedOf(*session));
-        index->positionOf.emplace(session.get(), position);
-        const auto day = static_cast<std::size_t>(session->day);
-        if (index->byDay.size() <= day) index->byDay.resize(day + 1);
-        for (const auto& key : keys) index->byDay[day][key].push_back(position);
-        index->resourcesOf.emplace(session.get(), std::move(keys));
+        index->keysFrom.push_back(from);
+        // The first listing of a session stands, as a map's first insertion did.
+        index->positionOf.try_emplace(session.get(), position);
+        if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
+            index->days.push_back(session->day);
+        for (std::size_t k = from; k < index->keys.size(); ++k)
+            index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size());
+    }
+    index->keysFrom.push_back(index->keys.size());
+    // Counted per bucket, then each position put in its bucket, in position order.
+    const std::size_t resources = index->resourceNumbers.size();
+    std::vector<std::size_t> bucketOfKey(index->keys.size());
+    index->bucketFrom.assign(index->days.size() * resources + 1, 0);
+    for (std::size_t position = 0; position < index->placed.size(); ++position) {
+        const auto day = index->dayNumber(index->placed[position].day);
+        for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k) {
+            bucketOfKey[k] = day * resources + index->resourceNumbers.find(index->keys[k])->second;
+            ++index->bucketFrom[bucketOfKey[k] + 1];
+        }
+    }
+    for (std::size_t b = 1; b < index->bucketFrom.size(); ++b) index->bucketFrom[b] += index->bucketFrom[b - 1];
+    index->holders.resize(index->keys.size());
+    std::vector<std::size_t> filled(index->bucketFrom.begin(), index->bucketFrom.end() - 1);
+    for (std::size_t position = 0; position < index->placed.size(); ++position) {
+        for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k)
+            index->holders[filled[bucketOfKey[k]]++] = position;
     }
     _index = std::move(index);
     _indexedSchool = school;
@@ -260,28 +301,37 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
     // The checked session as the index saw it, or read now when the school does not list it.
     std::vector<CollisionResource> unlistedKeys;
-    const std::vector<CollisionResource>* ownKeys = &unlistedKeys;
-    if (const auto found = index.resourcesOf.find(session.get()); found != index.resourcesOf.end()) {
-        ownKeys = &found->second;
+    const CollisionResource* ownFrom = nullptr;
+    const CollisionResource* ownTo = nullptr;
+    std::optional<RunIndex::Placed> self;
+    if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
+        ownFrom = index.keys.data() + index.keysFrom[found->second];
+        ownTo = index.keys.data() + index.keysFrom[found->second + 1];
+        self = index.placed[found->second];
     } else {
         const auto booked =
             School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, _index->roomNumbers);
         const auto rooms = booked.find(session->id);
-        unlistedKeys = resourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second);
+        appendResourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second, unlistedKeys);
+        ownFrom = unlistedKeys.data();
+        ownTo = unlistedKeys.data() + unlistedKeys.size();
+        self = placedOf(*session);
     }
-    const auto self = placedOf(*session);
-    const auto day = static_cast<std::size_t>(session->day);
-    if (day >= index.byDay.size()) return {};
+
+    const auto day = index.dayNumber(session->day);
+    if (day == index.days.size()) return {};
 
     std::set<std::size_t> colliding;
-    for (const auto& key : *ownKeys) {
-        const auto bucket = index.byDay[day].find(key);
-        if (bucket == index.byDay[day].end()) continue;
-        for (const auto position : bucket->second) {
+    for (const auto* key = ownFrom; key != ownTo; ++key) {
+        const auto number = index.resourceNumbers.find(*key);
+        if (number == index.resourceNumbers.end()) continue;
+        const std::size_t bucket = day * index.resourceNumbers.size() + number->second;
+        for (std::size_t h = index.bucketFrom[bucket]; h < index.bucketFrom[bucket + 1]; ++h) {
+            const auto position = index.holders[h];
             const auto& other = index.placed[position];
             if (other.session == session.get() || colliding.count(position)) continue;
             if (sameLesson(*session, *other.session)) continue;
-            if (overlap(self, other)) colliding.insert(position);
+            if (overlap(*self, other)) colliding.insert(position);
         }
     }
     if (colliding.empty()) return {};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "objects/course.h"
@@ -32,7 +33,8 @@ bool isBookingRoomId(const std::string& id) {
 
 struct CollectionBooking {
     std::shared_ptr<TimeCollection> collection;
-    std::set<std::string> sessions;
+    // The sessions by id (an id and its text name each other one to one).
+    std::unordered_set<std::int64_t> sessions;
     // Contributor label → sessions it added, in first-contribution order.
     std::vector<std::pair<std::string, long long>> contributions;
 };
@@ -45,7 +47,7 @@ struct RoomBooking {
 class Bookings {
 public:
     void add(const std::string& roomId, const std::shared_ptr<TimeCollection>& collection,
-             const std::vector<std::string>& sessionIds, const std::string& label) {
+             const std::vector<std::int64_t>& sessionIds, const std::string& label) {
         auto& booking = _collectionOf(_roomOf(roomId), collection);
         long long added = 0;
         for (const auto& id : sessionIds)
@@ -93,11 +95,11 @@ bool isBreakOrLunch(const GroupLecture& lecture) {
     }
 }
 
-std::vector<std::string> sessionIds(GroupLecture& lecture) {
-    std::vector<std::string> ids;
+std::vector<std::int64_t> sessionIds(GroupLecture& lecture) {
+    std::vector<std::int64_t> ids;
     try {
         for (const auto& session : lecture.getSessions())
-            if (session) ids.push_back(std::to_string(session->id));
+            if (session) ids.push_back(session->id);
     } catch (const std::exception&) {
         return {};
     }
@@ -199,11 +201,11 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
     if (const auto main = school->getTimeCollection()) {
         for (const auto& meeting : school->meetings()) {
             if (!meeting) continue;
-            std::vector<std::string> ids;
+            std::vector<std::int64_t> ids;
             std::vector<std::shared_ptr<RoomInstance>> rooms;
             try {
                 for (const auto& session : meeting->getSessions())
-                    if (session) ids.push_back(std::to_string(session->id));
+                    if (session) ids.push_back(session->id);
                 if (ids.empty()) continue;
                 rooms = meeting->getAssignedRooms();
             } catch (const std::exception&) {
@@ -235,7 +237,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         ProblemSeverity severity = ProblemSeverity::error;
         if (!overbooked) {
             if (room.collections.size() < 2) continue;
-            std::set<std::string> distinct;
+            std::unordered_set<std::int64_t> distinct;
             std::vector<std::shared_ptr<TimeCollection>> collections;
             for (const auto& booking : room.collections) {
                 distinct.insert(booking.sessions.begin(), booking.sessions.end());

@@ -143,13 +143,16 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         CombinedWisher wisher(sessions.front(), collection, school);
         wisher.setResourceUsage(&context);
         std::map<std::int64_t, int> fittingDays;
-        // Each cell's wish is asked once: the lengths and start slots below share cells.
-        std::vector<std::vector<std::optional<bool>>> closedCells(
-            static_cast<std::size_t>(std::max(collection->getDays(), 0)));
+        // Each cell's wish is asked once: the lengths and start slots below share cells, kept in
+        // one grid of the widest day's slots.
+        const int gridDays = std::max(collection->getDays(), 0);
+        int gridSlots = 0;
+        for (int day = 0; day < gridDays; ++day) gridSlots = std::max(gridSlots, collection->getNumSlots(day));
+        std::vector<std::optional<bool>> closedCells(static_cast<std::size_t>(gridDays) *
+                                                     static_cast<std::size_t>(gridSlots));
         const auto closed = [&](int day, int slot) {
-            auto& cells = closedCells[static_cast<std::size_t>(day)];
-            if (cells.size() <= static_cast<std::size_t>(slot)) cells.resize(static_cast<std::size_t>(slot) + 1);
-            auto& cell = cells[static_cast<std::size_t>(slot)];
+            auto& cell = closedCells[static_cast<std::size_t>(day) * static_cast<std::size_t>(gridSlots) +
+                                     static_cast<std::size_t>(slot)];
             if (!cell) {
                 const auto wish = wisher.getWish(day, slot);
                 cell = wish == 2 || wish == CombinedWisher::taken;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/group_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
@@ -84,7 +85,7 @@ bool jointLesson(const MVObject* first, const MVObject* second) {
 
 std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                  ValidationContext& context) {
-    auto multi = std::dynamic_pointer_cast<MultiSession>(session);
+    auto multi = knownCast<MultiSession>(session);
     if (!multi) return {};
     const auto children = multi->getChildSessions(2);
     if (children.size() < 2) return {};

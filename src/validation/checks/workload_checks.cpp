@@ -24,8 +24,8 @@ namespace {
 bool countsAsLective(const Session& session) {
     try {
         const auto lecture = session.getLecture();
-        if (const auto* group = dynamic_cast<const GroupLecture*>(lecture.get())) return group->isLective();
-        if (const auto* course = dynamic_cast<const CourseLecture*>(lecture.get())) return course->isLective();
+        if (const auto* group = knownCast<const GroupLecture>(lecture.get())) return group->isLective();
+        if (const auto* course = knownCast<const CourseLecture>(lecture.get())) return course->isLective();
     } catch (const std::exception&) {
     }
     return true;

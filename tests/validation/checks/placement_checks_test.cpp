@@ -181,5 +181,24 @@ TEST_F(CheckTest, SessionOnASlotItsTeacherHoldsElsewhereIsForbidden) {
     EXPECT_TRUE(run(check, placed(s.artA, 3, 5)).empty());
 }
 
+TEST_F(CheckTest, OnlyASessionInPlaceAtTheSameTimeWithAResourceInCommonTakesTheSlot) {
+    auto holder = placed(s.artA, 2, 5);
+    auto checked = placed(s.artA, 2, 5, 1, SessionStatus::free);
+    ForbiddenSlotCheck check;
+    for (auto status : {SessionStatus::fixed, SessionStatus::locked, SessionStatus::autolocated}) {
+        holder->status = status;
+        EXPECT_EQ(run(check, checked).size(), 1u) << toString(status);
+    }
+    for (auto status : {SessionStatus::free, SessionStatus::busy, SessionStatus::unscheduled}) {
+        holder->status = status;
+        EXPECT_TRUE(run(check, checked).empty()) << toString(status);
+    }
+    // The slot before, or another group's lesson at that very time, takes nothing from it.
+    holder->status = SessionStatus::fixed;
+    holder->hour = 4;
+    placed(s.mathsB, 2, 5);
+    EXPECT_TRUE(run(check, checked).empty());
+}
+
 }  // namespace
 }  // namespace morvalen
