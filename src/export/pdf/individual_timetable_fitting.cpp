@@ -18,15 +18,6 @@ namespace {
 
 const char* const dot = " \u00B7 ";
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 std::vector<std::string> linesOf(const std::string& content) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -42,7 +33,7 @@ std::vector<std::string> linesOf(const std::string& content) {
 // First part on one line, the others joined on a second.
 std::string firstAndRest(const LessonParts& parts) {
     if (parts.size() <= 1) return parts.empty() ? "" : parts.front();
-    return parts.front() + "\n" + joined(std::vector<std::string>(parts.begin() + 1, parts.end()), dot);
+    return parts.front() + "\n" + text::join(std::vector<std::string>(parts.begin() + 1, parts.end()), dot);
 }
 
 bool isMulti(const Session& session) {
@@ -106,15 +97,15 @@ std::vector<std::string> IndividualTimetableGenerator::arrangementsOf(const std:
     std::vector<std::string> candidates;
     if (lessons.size() == 1) {
         const auto& parts = lessons.front();
-        candidates = {joined(parts, "\n"), firstAndRest(parts), joined(parts, dot)};
+        candidates = {text::join(parts, "\n"), firstAndRest(parts), text::join(parts, dot)};
     } else {
         std::vector<std::string> stacked;
         std::vector<std::string> flat;
         for (const auto& parts : lessons) {
             stacked.push_back(firstAndRest(parts));
-            flat.push_back(joined(parts, dot));
+            flat.push_back(text::join(parts, dot));
         }
-        candidates = {joined(stacked, "\n"), joined(flat, "\n")};
+        candidates = {text::join(stacked, "\n"), text::join(flat, "\n")};
     }
     std::vector<std::string> arrangements;
     for (auto& candidate : candidates) {

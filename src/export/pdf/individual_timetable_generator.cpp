@@ -35,15 +35,6 @@ bool holds(const std::vector<std::shared_ptr<Session>>& list, const Session* ses
     return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return entry.get() == session; });
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 // What the cells of one grid share while it is built.
@@ -203,7 +194,7 @@ std::string IndividualTimetableGenerator::getFullSessionDescription(const Sessio
         if (const auto room = session.getAssignedRoom()) texts.push_back(_strings.room + ": " + room->getName());
     } catch (...) {
     }
-    return texts.empty() ? _strings.session : joined(texts, ", ");
+    return texts.empty() ? _strings.session : text::join(texts, ", ");
 }
 
 std::string IndividualTimetableGenerator::slotLabel(const Session& session,
@@ -234,8 +225,8 @@ std::vector<GroupedDetail> IndividualTimetableGenerator::groupedDetails(const In
         if (!session) continue;
         auto lessons = ownerLessons(*session, &item, itemName);
         std::vector<std::string> keyParts;
-        for (const auto& parts : lessons) keyParts.push_back(joined(parts, "|"));
-        const std::string key = joined(keyParts, "/");
+        for (const auto& parts : lessons) keyParts.push_back(text::join(parts, "|"));
+        const std::string key = text::join(keyParts, "/");
         auto found = std::find(keys.begin(), keys.end(), key);
         if (found == keys.end()) {
             keys.push_back(key);
@@ -250,7 +241,7 @@ std::vector<GroupedDetail> IndividualTimetableGenerator::groupedDetails(const In
     }
     std::vector<GroupedDetail> details;
     for (auto& group : groups) {
-        group.detail.when = joined(group.labels, ", ");
+        group.detail.when = text::join(group.labels, ", ");
         details.push_back(std::move(group.detail));
     }
     return details;
@@ -408,7 +399,7 @@ NodePtr IndividualTimetableGenerator::_buildMultiSessionDetails(const Individual
         if (group.lessons.empty()) {
             lines.push_back(text(getFullSessionDescription(*group.session), detail));
         } else {
-            for (const auto& lesson : group.lessons) lines.push_back(text(joined(lesson, " \u00B7 "), detail));
+            for (const auto& lesson : group.lessons) lines.push_back(text(text::join(lesson, " \u00B7 "), detail));
         }
         BoxOptions clipped;
         clipped.clip = true;

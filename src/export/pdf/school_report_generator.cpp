@@ -34,15 +34,6 @@ constexpr double labelWidth = 100;
 constexpr double defaultColumnWidth = 46;
 constexpr std::int64_t anyRoomId = -10;
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 bool hasWord(const MVObject& object, const char* word) {
     return object.className().find(word) != std::string::npos;
 }
@@ -350,7 +341,7 @@ std::string SchoolReportGenerator::getMultiSessionLabel(Session& session, const 
         } catch (...) {
         }
     }
-    return labels.empty() ? _strings.multiLabel : joined(labels, "\n");
+    return labels.empty() ? _strings.multiLabel : text::join(labels, "\n");
 }
 
 std::string SchoolReportGenerator::getSessionContent(Session& session, const MVObject& item) const {
@@ -394,7 +385,7 @@ std::string SchoolReportGenerator::getSessionContent(Session& session, const MVO
                     const auto name = teacher->getName();
                     names.push_back(name.empty() ? _strings.professor : name);
                 }
-                add(joined(names, ", "));
+                add(text::join(names, ", "));
             } catch (...) {
             }
             try {
@@ -415,10 +406,10 @@ std::string SchoolReportGenerator::getSessionContent(Session& session, const MVO
             for (const auto& room : session.getAssignedRooms()) {
                 if (room) names.push_back(room->getName());
             }
-            add(joined(names, ", "));
+            add(text::join(names, ", "));
         } catch (...) {
         }
-        if (!parts.empty()) return joined(parts, "\n");
+        if (!parts.empty()) return text::join(parts, "\n");
         const auto description = session.getDescription();
         if (!description.empty() && description != itemLabel) return description;
         const auto name = session.getName();
