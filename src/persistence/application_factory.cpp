@@ -1,6 +1,5 @@
 #include "persistence/application_factory.h"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "exceptions/errors.h"
 #include "objects/school.h"
 #include "persistence/document_validator.h"
+#include "utils/text.h"
 
 namespace morvalen {
 
@@ -96,25 +96,23 @@ struct IdKeyHash {
     }
 };
 
-IdKey integerKey(const nlohmann::ordered_json& value) {
-    if (value.is_number_unsigned()) return {false, value.get<std::uint64_t>()};
-    const auto number = value.get<std::int64_t>();
+IdKey signedKey(std::int64_t number) {
     // The magnitude of the smallest number is one past the largest: taken in unsigned arithmetic.
     return number < 0 ? IdKey{true, 0 - static_cast<std::uint64_t>(number)}
                       : IdKey{false, static_cast<std::uint64_t>(number)};
 }
 
-// The key of an id stored as a text, when the text is exactly how an integer is written ("12",
-// "-3"; never "012", "+12", "-0" or " 12"): only such a text ever named a session by its id.
+IdKey integerKey(const nlohmann::ordered_json& value) {
+    if (value.is_number_unsigned()) return {false, value.get<std::uint64_t>()};
+    return signedKey(value.get<std::int64_t>());
+}
+
+// The key of an id stored as a text, read as the session look-up reads it ("12", "+12", "012" and
+// "-3" all name a session there): a form the check read otherwise would slip a link past it.
 std::optional<IdKey> textKey(std::string_view text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || (digits.front() == '0' && (digits.size() > 1 || negative))) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    if (negative && magnitude > (std::uint64_t{1} << 63)) return std::nullopt;
-    return IdKey{negative, magnitude};
+    const auto value = text::parseDecimal(text);
+    if (!value) return std::nullopt;
+    return signedKey(*value);
 }
 
 std::optional<IdKey> idKey(const nlohmann::ordered_json& value) {

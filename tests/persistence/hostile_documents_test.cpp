@@ -115,6 +115,15 @@ TEST_F(HostileDocumentTest, AListNamingASessionOfAnotherKindIsRefusedNotLinkedWr
          [&](Json& school) { lectureOf(school)["sessionIDs"].push_back(std::to_string(meetingSession)); },
          "The group lecture " + lectureId + " names the session " + std::to_string(meetingSession) +
              " (\"sessionIDs\"), which is a meeting's session: the link would be wrong"},
+        // The session look-up reads these forms as the plain number, so the check must too.
+        {"a group lecture naming a meeting's session with a leading zero",
+         [&](Json& school) { lectureOf(school)["sessionIDs"].push_back("0" + std::to_string(meetingSession)); },
+         "The group lecture " + lectureId + " names the session " + std::to_string(meetingSession) +
+             " (\"sessionIDs\"), which is a meeting's session: the link would be wrong"},
+        {"a group lecture naming a meeting's session with a plus sign",
+         [&](Json& school) { lectureOf(school)["sessionIDs"].push_back("+" + std::to_string(meetingSession)); },
+         "The group lecture " + lectureId + " names the session " + std::to_string(meetingSession) +
+             " (\"sessionIDs\"), which is a meeting's session: the link would be wrong"},
         {"a meeting naming a lecture's session (as a number)",
          [&](Json& school) { school["meetings"][0]["sessionIDs"].push_back(lectureSession); },
          "The meeting " + meetingId + " names the session " + std::to_string(lectureSession) +
