@@ -4,22 +4,6 @@
 
 namespace morvalen::pdf {
 
-std::string toString(ExportType value) {
-    switch (value) {
-        case ExportType::studentGroups:
-            return "ExportType.studentGroups";
-        case ExportType::professors:
-            return "ExportType.professors";
-        case ExportType::rooms:
-            return "ExportType.rooms";
-        case ExportType::standBy:
-            return "ExportType.standBy";
-        case ExportType::meetings:
-            return "ExportType.meetings";
-    }
-    return "ExportType.studentGroups";
-}
-
 std::string toString(ReportType value) {
     switch (value) {
         case ReportType::individualTimetables:
@@ -62,10 +46,11 @@ std::string toString(ErrorCategory value) {
 
 std::string PDFExportConfig::toString() const {
     const auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
-    return "PDFExportConfig(exportType: " + pdf::toString(exportType) + ", reportType: " + pdf::toString(reportType) +
-           ", pageSize: " + pdf::toString(pageSize) + ", orientation: " + pdf::toString(orientation) +
-           ", includeSchoolLogo: " + flag(includeSchoolLogo) + ", saveLocation: " + saveLocation.value_or("null") +
-           ", combinePdfs: " + flag(combinePdfs) + ", includeTableOfContents: " + flag(includeTableOfContents) + ")";
+    return "PDFExportConfig(exportType: " + morvalen::toString(exportType) +
+           ", reportType: " + pdf::toString(reportType) + ", pageSize: " + pdf::toString(pageSize) +
+           ", orientation: " + pdf::toString(orientation) + ", includeSchoolLogo: " + flag(includeSchoolLogo) +
+           ", saveLocation: " + saveLocation.value_or("null") + ", combinePdfs: " + flag(combinePdfs) +
+           ", includeTableOfContents: " + flag(includeTableOfContents) + ")";
 }
 
 PDFGenerationException::PDFGenerationException(std::string message, ErrorCategory category, std::string cause,

@@ -5,16 +5,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "services/export/export_item.h"
+
 namespace morvalen::pdf {
 
-// Which kind of school object a PDF export prints (the same values, in the same order, as the
-// export items' kinds, but a type of its own).
-enum class ExportType { studentGroups, professors, rooms, standBy, meetings };
+// Which kind of school object a PDF export prints: the export items' kinds.
+using morvalen::ExportType;
 enum class ReportType { individualTimetables, schoolProfessorReport, schoolStudentGroupReport };
 enum class PageSize { a0, a4, letter };
 enum class PageOrientation { landscape, portrait };
 
-std::string toString(ExportType value);
 std::string toString(ReportType value);
 std::string toString(PageSize value);
 std::string toString(PageOrientation value);

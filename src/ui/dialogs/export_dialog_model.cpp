@@ -40,26 +40,9 @@ std::string formatProperty(ExportFormat format) {
     return "html";
 }
 
-// The PDF export's kind of the same position.
-pdf::ExportType toPdfExportType(ExportType type) {
-    switch (type) {
-        case ExportType::studentGroups:
-            return pdf::ExportType::studentGroups;
-        case ExportType::professors:
-            return pdf::ExportType::professors;
-        case ExportType::rooms:
-            return pdf::ExportType::rooms;
-        case ExportType::standBy:
-            return pdf::ExportType::standBy;
-        case ExportType::meetings:
-            return pdf::ExportType::meetings;
-    }
-    return pdf::ExportType::studentGroups;
-}
-
 // "studentGroups" of "ExportType.studentGroups".
-std::string pdfTypeName(pdf::ExportType type) {
-    const std::string text = pdf::toString(type);
+std::string pdfTypeName(ExportType type) {
+    const std::string text = toString(type);
     const auto dot = text.find('.');
     return dot == std::string::npos ? text : text.substr(dot + 1);
 }
@@ -434,7 +417,7 @@ Task<void> ExportDialogModel::_exportPdf() {
                                     _resources.pdfYield);
         const auto configFor = [this](ExportType type, bool combine) {
             pdf::PDFExportConfig config;
-            config.exportType = toPdfExportType(type);
+            config.exportType = type;
             config.reportType = _reportType;
             config.pageSize = _pageSize;
             config.orientation = _orientation;
@@ -448,10 +431,8 @@ Task<void> ExportDialogModel::_exportPdf() {
         const auto token = _token;
         std::vector<std::string> files;
         if (_combinePdfs && _reportType == pdf::ReportType::individualTimetables) {
-            std::vector<pdf::ExportType> pdfTypes;
-            for (const auto type : types) pdfTypes.push_back(toPdfExportType(type));
             files = generator.generateCombinedPDF(
-                pdfTypes, configFor(types.front(), true),
+                types, configFor(types.front(), true),
                 [this](int done, int total) {
                     _setProgress(fractionOf(done, total), _s.exportGeneratingTimetables(done, total));
                 },
