@@ -2,24 +2,11 @@
 
 #include "environment/messages_panel.h"
 #include "services/localization/app_strings.h"
+#include "ui/widgets/message_toaster.h"
 
 namespace morvalen {
 
 namespace {
-
-const char* messageIcon(MessageType type) {
-    switch (type) {
-        case MessageType::success:
-            return "emblem-ok-symbolic";
-        case MessageType::info:
-            return "dialog-information-symbolic";
-        case MessageType::warning:
-            return "dialog-warning-symbolic";
-        case MessageType::error:
-            return "dialog-error-symbolic";
-    }
-    return "dialog-information-symbolic";
-}
 
 constexpr int historyWidth = 320;
 
@@ -115,7 +102,7 @@ void MessageBell::openHistory() {
         auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10);
         row->get_style_context()->add_class("bell-history-row");
         auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name(messageIcon(message.type()), Gtk::ICON_SIZE_MENU);
+        icon->set_from_icon_name(messageIconName(message.type()), Gtk::ICON_SIZE_MENU);
         icon->get_style_context()->add_class("message-icon");
         icon->get_style_context()->add_class(std::string(nameOf(message.type())));
         icon->set_valign(Gtk::ALIGN_START);

@@ -21,9 +21,7 @@ struct MessageToaster::Impl {
     }
 };
 
-namespace {
-
-const char* iconFor(MessageType type) {
+const char* messageIconName(MessageType type) {
     switch (type) {
         case MessageType::success:
             return "emblem-ok-symbolic";
@@ -36,8 +34,6 @@ const char* iconFor(MessageType type) {
     }
     return "dialog-information-symbolic";
 }
-
-}  // namespace
 
 MessageToaster::MessageToaster(MessagesPanel& panel, Gtk::Overlay& host)
     : _panel(panel), _impl(std::make_unique<Impl>(Impl{host, nullptr, {}, std::make_shared<bool>(true)})) {
@@ -85,7 +81,7 @@ void MessageToaster::_present(const UserMessage& message) {
     toast->set_valign(Gtk::ALIGN_END);
 
     auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(iconFor(message.type()), Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->set_from_icon_name(messageIconName(message.type()), Gtk::ICON_SIZE_LARGE_TOOLBAR);
     icon->set_pixel_size(20);
     icon->get_style_context()->add_class("toast-icon");
     icon->get_style_context()->add_class(std::string(nameOf(message.type())));

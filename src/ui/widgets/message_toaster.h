@@ -15,6 +15,10 @@ namespace morvalen {
 
 class MessagesPanel;
 class UserMessage;
+enum class MessageType;
+
+// The icon a message of the type wears, in its toast and in the bell's history.
+const char* messageIconName(MessageType type);
 
 // Shows each new user message as a floating toast over the application (one at a time, the
 // newest), with the type's icon and colour, a close button, for the message's own time.
