@@ -270,12 +270,22 @@ std::vector<SessionCluster> LouvainDecomposer::_enforceMaximumSize(const std::ve
             result.push_back(cluster);
         } else if (depth < maxDepth) {
             const auto subgraph = _buildSubgraph(cluster, graph);
+            std::vector<SessionCluster> parts;
             for (auto& part : decompose(subgraph, depth + 1, yield)) {
                 if (part.size() > maxClusterSize) {
-                    for (auto& chunk : _forceSplit(part, subgraph)) result.push_back(std::move(chunk));
+                    for (auto& chunk : _forceSplit(part, subgraph)) parts.push_back(std::move(chunk));
                 } else {
-                    result.push_back(std::move(part));
+                    parts.push_back(std::move(part));
                 }
+            }
+            // The subgraph knows only the edges inside this cluster: a part tied to the rest of
+            // the school through a teacher or a group alone would count as independent there and
+            // be placed last, into whatever the others left. Its weights come from this graph.
+            for (auto& part : parts) {
+                const auto [internal, external] = _weightsOf(_nodesOf(part, graph), graph);
+                part.internalWeight = internal;
+                part.externalWeight = external;
+                result.push_back(std::move(part));
             }
         } else {
             for (auto& chunk : _forceSplit(cluster, graph)) result.push_back(std::move(chunk));

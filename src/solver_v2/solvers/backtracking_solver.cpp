@@ -634,13 +634,16 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         const WorkPhase swap("swap");
         auto copy = topped->copy();
         _yield();
-        _swapperPhase(copy);
-        const int placed = _placedOf(copy);
-        if (placed > toppedPlaced) {
+        // A round that still placed more goes on from where it got: its deepest chains ran into
+        // their node limit, not into a dead end, so another round is likely to place more.
+        for (int round = 0; round < maxSwapRounds && !_stopped; ++round) {
+            _swapperPhase(copy);
+            const int placed = _placedOf(copy);
+            if (placed == n) return copy;
+            if (placed <= toppedPlaced) break;
             topped = copy.copy();
             toppedPlaced = placed;
         }
-        if (placed == n) return copy;
         return std::nullopt;
     };
     if (!result) {

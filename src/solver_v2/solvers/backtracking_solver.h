@@ -43,6 +43,8 @@ public:
 
     static constexpr int initialNodeBudget = 50000;
     static constexpr int maxSwapNodes = 150000;
+    // Swap rounds of one run at most, each after one that placed more sessions.
+    static constexpr int maxSwapRounds = 8;
     static constexpr int inconsistentScore = 1073741824;
 
     // What the last run did, for progress texts and the benchmark.

@@ -117,6 +117,41 @@ TEST(LouvainDecomposer, SmallClustersJoinTheirStrongestTieAndKeepEverySession) {
     EXPECT_EQ(untied[1].id, 2);
 }
 
+TEST(LouvainDecomposer, NestedPartsCountTheEdgesThatLeaveThemInTheWholeGraph) {
+    // Three blocks of 70 sessions, each a ring with chords (one community too large for a
+    // cluster, so it is decomposed again on its own), tied to each other by a few teachers only.
+    // A part of a nested decomposition whose ties all lead out of its block must not count as
+    // independent: it would be placed last, into whatever the others left.
+    constexpr int block = 70;
+    std::vector<std::array<int, 3>> edges;
+    for (int b = 0; b < 3; ++b) {
+        for (int i = 0; i < block; ++i) {
+            edges.push_back({b * block + i, b * block + (i + 1) % block, 100});
+            edges.push_back({b * block + i, b * block + (i + 7) % block, 100});
+        }
+    }
+    for (int i = 0; i < block; i += 10) edges.push_back({i, block + i + 3, 100});
+    for (int i = 5; i < block; i += 10) edges.push_back({block + i, 2 * block + i + 2, 100});
+    const auto graph = graphOf(3 * block, edges);
+
+    const auto clusters = LouvainDecomposer().decompose(graph);
+    ASSERT_GT(clusters.size(), 3u);
+    std::size_t sessions = 0;
+    for (const auto& cluster : clusters) {
+        sessions += cluster.size();
+        std::vector<char> inside(graph.nodeCount(), 0);
+        for (const auto& session : cluster.sessions) inside[*graph.indexOf(session->id())] = 1;
+        double leaving = 0.0;
+        for (const auto& session : cluster.sessions) {
+            for (const auto& edge : graph.row(*graph.indexOf(session->id()))) {
+                if (!inside[edge.to]) leaving += edge.weight;
+            }
+        }
+        EXPECT_EQ(cluster.externalWeight, leaving) << cluster.toString();
+    }
+    EXPECT_EQ(sessions, graph.nodeCount());
+}
+
 TEST(LouvainDecomposer, MergingNothingFails) {
     const auto graph = graphOf(1);
     try {
