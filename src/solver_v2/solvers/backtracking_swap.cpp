@@ -283,6 +283,7 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
         if (!blockerSlot) continue;
         const auto blockerRoom = schedule.roomOf(blockerId);
         const int blockerPos = _swapPos[static_cast<std::size_t>(b)];
+        const std::size_t mark = _swapJournal.size();
         _journalSwap(schedule, b);
         schedule.unassign(blockerId);
         _swapPos[static_cast<std::size_t>(b)] = -1;
@@ -294,13 +295,15 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
             const bool moved = _trySwapPlace(b, depth - 1, schedule, visited);
             visited[static_cast<std::size_t>(b)] = 0;
             if (moved) return true;
-            _journalSwap(schedule, index);
             _unplace(schedule, index);
             _swapPos[si] = -1;
         }
-        _journalSwap(schedule, b);
         schedule.assign(blockerId, *blockerSlot, blockerRoom);
         _swapPos[static_cast<std::size_t>(b)] = blockerPos;
+        // The schedule is back where it stood at the mark, so the notes made since are dropped:
+        // kept, they grew with every try of a long failing chain, and each doubling of the
+        // journal (hundreds of thousands of entries) was a stretch of its own.
+        _swapJournal.erase(_swapJournal.begin() + static_cast<std::ptrdiff_t>(mark), _swapJournal.end());
     }
 
     for (std::size_t k = 0; k < doubles.size() && k < maxDoubleSwaps; ++k) {
