@@ -449,6 +449,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _greedyAttempts = greedyAttempts;
     _yieldHook = yield;
     _timeout = config.backtrackingTimeout;
+    // The search restarts this count; a phase called on its own counts from here.
+    _start = _clock->monotonicNow();
     _stats = RunStats{};
     _sessions = cluster.sessions;
     const int n = static_cast<int>(_sessions.size());

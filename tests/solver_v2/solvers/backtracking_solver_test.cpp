@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/clock.h"
+#include "interfaces/work_phase.h"
+#include "interfaces/yield_hook.h"
 #include "objects/relations/lecture_relation.h"
 #include "solver_v2/solvers/backtracking_solver.h"
 #include "support/solver_school.h"
@@ -196,6 +199,74 @@ TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
     EXPECT_TRUE(log.containsSubstring("ms (0 restart(s))"));
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
     EXPECT_TRUE(solver.lastRunStats().swapRan);
+}
+
+TEST(BacktrackingSolverSwap, ANodeBudgetEndsEachDepthAtTheSameNode) {
+    // The pigeonhole can never be completed: every depth runs to its budget (each of the two
+    // missing sessions asks once more after it is spent), on any machine, and the same seed gives
+    // the same partial placement.
+    auto school = pigeonhole(10, 8);
+    struct Seen {
+        std::vector<std::string> swapLines;
+        std::int64_t swapNodes;
+        std::vector<std::pair<std::string, std::string>> partial;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto run = [&] {
+        BacktrackingSolver solver;
+        solver.seedRun(5);
+        solver.setSwapNodeBudget(500);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1));
+        Seen seen{withPrefix(log, "[SWAP]"), solver.lastRunStats().swapNodes, {}};
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments())
+                seen.partial.emplace_back(entry.id, entry.slot.toString());
+        }
+        return seen;
+    };
+    const auto first = run();
+    ASSERT_EQ(first.swapLines.size(), 4u);
+    std::int64_t sum = 0;
+    for (std::size_t depth = 1; depth < 4; ++depth) {
+        const auto& line = first.swapLines[depth];
+        const auto open = line.rfind('(');
+        ASSERT_NE(open, std::string::npos) << line;
+        const int nodes = std::stoi(line.substr(open + 1));
+        EXPECT_GE(nodes, 501) << line;
+        EXPECT_LE(nodes, 502) << line;
+        sum += nodes;
+    }
+    EXPECT_EQ(first.swapNodes, sum);
+    EXPECT_EQ(first.partial.size(), 8u);
+    EXPECT_TRUE(run() == first);
+}
+
+// A clock that moves only when the test moves it.
+class SwapPhaseClock : public Clock {
+public:
+    WallTime wallNow() const override { return WallTime{} + now; }
+    Duration monotonicNow() const override { return now; }
+    Duration now{};
+};
+
+TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
+    // Two minutes pass at every turn of the swap phase: the phase ends at its first missing
+    // session, as the search would, instead of running its depths to their node budgets.
+    auto school = pigeonhole(10, 8);
+    SwapPhaseClock clock;
+    const YieldHook yield([&clock] {
+        if (std::string(WorkPhase::current()) == "swap") clock.now += std::chrono::minutes(2);
+    });
+    BacktrackingSolver solver;
+    solver.setClock(clock);
+    LogCapture log;
+    EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1, {}, {}, yield));
+    EXPECT_TRUE(log.contains("[SWAP] start: 8/10 placed"));
+    EXPECT_TRUE(log.contains("[SWAP] stopped by the time limit (60s)"));
+    EXPECT_FALSE(log.containsSubstring("[SWAP] depth"));
+    EXPECT_TRUE(solver.lastRunStats().timedOut);
+    EXPECT_EQ(solver.bestPartialPlaced(), 8);
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
