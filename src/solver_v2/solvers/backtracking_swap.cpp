@@ -233,6 +233,10 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
                 _swapJournal.clear();
                 if (_trySwapPlace(i, depth, schedule, visited)) {
                     progressed = true;
+                    // The budget bounds a depth's fruitless search, not one that keeps placing:
+                    // every success places one more session, so this renews at most n times.
+                    _stats.swapNodes += _swapNodes;
+                    _swapNodes = 0;
                     if (_onProgress) _onProgress(_placedOf(schedule), n);
                 }
             }

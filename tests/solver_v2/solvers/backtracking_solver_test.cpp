@@ -30,6 +30,7 @@ public:
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
     using BacktrackingSolver::_slots;
+    using BacktrackingSolver::_spanFits;
     using BacktrackingSolver::_start;
     using BacktrackingSolver::_swapDue;
     using BacktrackingSolver::_swapperPhase;
@@ -267,6 +268,39 @@ TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
     EXPECT_FALSE(log.containsSubstring("[SWAP] depth"));
     EXPECT_TRUE(solver.lastRunStats().timedOut);
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
+}
+
+TEST(BacktrackingSolverSwap, TheNodeBudgetEndsOnlyASearchThatStopsPlacing) {
+    // Eight sessions of one teacher in eight slots, three placed: each missing session takes one
+    // node. A budget of one node per depth placed one session per depth (6 of 8); it bounds the
+    // search after the last placement, so the first depth places all five.
+    auto school = pigeonhole(8, 8);
+    ProbeBacktracking solver;
+    solver.setSwapNodeBudget(1);
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(8)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (int k = 0; k < 3; ++k) schedule.assign(std::to_string(k + 1), solver._slots[static_cast<std::size_t>(k)]);
+    LogCapture log;
+    solver._swapperPhase(schedule);
+    EXPECT_EQ(schedule.assignedCount(), 8u);
+    EXPECT_TRUE(log.containsSubstring("[SWAP] depth 3: 8/8 placed"));
+}
+
+TEST(BacktrackingSolverSwap, AStartAWishMakesImpossibleIsNoCandidateForTheSwapPhase) {
+    // Teacher 1 cannot teach in the second slot: no session of theirs may start there, so the
+    // top-up and the swap phase never try it; the other starts stay open.
+    auto school = pigeonhole(2, 4);
+    school->findProfessorById(1)->setWisher(wisherWith(*school, {{0, 1, 2}}));
+    ProbeBacktracking solver;
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(2)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    ASSERT_EQ(solver._slots.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(solver._spanFits(i, 0));
+        EXPECT_FALSE(solver._spanFits(i, 1));
+        EXPECT_TRUE(solver._spanFits(i, 2));
+        EXPECT_TRUE(solver._spanFits(i, 3));
+    }
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
