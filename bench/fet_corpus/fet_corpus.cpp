@@ -11,7 +11,8 @@
 // prints the conversion's warnings on standard error, --problems the check's error-severity problems;
 // --keep leaves each converted document in DIR, named after its file; --log prints the program's log
 // lines with the seconds since the file started. CP-SAT starts from the heuristic's placement, as in
-// the program (without --no-heuristic).
+// the program (without --no-heuristic). The heuristic's figures end with its longest stretch without
+// a turn of the event loop and the work phase that stretch ended in.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,6 +42,8 @@
 #include "import_export/converted_document.h"
 #include "import_export/fet/fet_xml_parser.h"
 #include "interfaces/manual_executor.h"
+#include "interfaces/work_phase.h"
+#include "interfaces/yield_hook.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/school.h"
@@ -158,6 +161,10 @@ struct SolveFigures {
     int total = 0;
     std::int64_t collisions = -1;
     double seconds = 0;
+    // The heuristic's longest stretch without a turn of the event loop, and the work phase it
+    // ended in.
+    std::int64_t longestPauseMs = 0;
+    std::string pausePhase;
 };
 
 struct FileFigures {
@@ -193,6 +200,8 @@ struct HeuristicAnswer {
     solver::Schedule schedule;
     int placed = 0;
     int total = 0;
+    std::chrono::milliseconds longestPause{0};
+    std::string pausePhase;
 };
 
 HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallClock::time_point deadline) {
@@ -202,6 +211,19 @@ HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallCl
     if (run.adapters().empty()) return answer;
     SolverRun::Hooks hooks;
     hooks.cancelled = [deadline] { return WallClock::now() >= deadline; };
+    // Every yield and every cluster boundary is a turn of the event loop in the program.
+    auto lastTurn = WallClock::now();
+    const auto turn = [&] {
+        const auto now = WallClock::now();
+        const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTurn);
+        if (pause > answer.longestPause) {
+            answer.longestPause = pause;
+            answer.pausePhase = WorkPhase::current();
+        }
+        lastTurn = now;
+    };
+    hooks.yield = YieldHook(turn);
+    hooks.status = [&](const std::string&, double) { turn(); };
     ManualExecutor loop;
     std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
     startTask(run.solveHeuristic(loop, hooks),
@@ -211,6 +233,7 @@ HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallCl
     loop.runUntilIdle();
     while (!outcome) {
         const morvalen::Clock::Duration due = loop.nextDueIn().value_or(std::chrono::milliseconds(50));
+        lastTurn = WallClock::now();
         loop.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
     }
     answer.total = static_cast<int>(run.adapters().size());
@@ -328,6 +351,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         figures.heuristic.placed = answer.placed;
         figures.heuristic.collisions = counter.count(placementsOf(*school, result, &answer.schedule));
         figures.heuristic.seconds = since(heuristicStarted);
+        figures.heuristic.longestPauseMs = answer.longestPause.count();
+        figures.heuristic.pausePhase = answer.pausePhase.empty() ? "-" : answer.pausePhase;
         hint = answer.schedule.copy();
     }
 #ifdef MV_SOLVER_LIBRARY
@@ -374,7 +399,10 @@ std::string solveText(const SolveFigures& s) {
     if (!s.ran) return "-";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, " %.1fs", s.seconds);
-    return std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions) + seconds;
+    std::string text =
+        std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions) + seconds;
+    if (!s.pausePhase.empty()) text += " pause " + std::to_string(s.longestPauseMs) + "ms " + s.pausePhase;
+    return text;
 }
 
 Json toJson(const FileFigures& f) {
@@ -385,7 +413,9 @@ Json toJson(const FileFigures& f) {
                     {"placed", s.placed},
                     {"total", s.total},
                     {"collisions", s.collisions},
-                    {"seconds", s.seconds}};
+                    {"seconds", s.seconds},
+                    {"longestPauseMs", s.longestPauseMs},
+                    {"pausePhase", s.pausePhase}};
     };
     return Json{{"status", f.status},
                 {"activities", f.activities},
@@ -408,8 +438,13 @@ FileFigures fromJson(const Json& j) {
     f.fileCollisions = j.value("fileCollisions", 0);
     f.checkSeconds = j.value("checkSeconds", 0.0);
     const auto solve = [](const Json& s) {
-        return SolveFigures{s.value("ran", false), s.value("placed", 0), s.value("total", 0),
-                            s.value("collisions", std::int64_t{-1}), s.value("seconds", 0.0)};
+        return SolveFigures{s.value("ran", false),
+                            s.value("placed", 0),
+                            s.value("total", 0),
+                            s.value("collisions", std::int64_t{-1}),
+                            s.value("seconds", 0.0),
+                            s.value("longestPauseMs", std::int64_t{0}),
+                            s.value("pausePhase", std::string())};
     };
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);

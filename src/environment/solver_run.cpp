@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "environment/solver_run_helpers.h"
+#include "interfaces/clock.h"
 #include "interfaces/executor.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
@@ -72,6 +73,13 @@ std::chrono::seconds solverClusterTimeLimit(std::chrono::seconds base, std::size
         return base + std::chrono::seconds(2 * static_cast<std::int64_t>(clusterSessions - 35));
     }
     return base;
+}
+
+std::chrono::milliseconds solverClusterTimeShare(std::chrono::seconds base, std::size_t clusterSessions,
+                                                 std::chrono::milliseconds cap, std::chrono::milliseconds spent) {
+    const std::chrono::milliseconds limit = solverClusterTimeLimit(base, clusterSessions);
+    if (cap <= 0ms) return limit;
+    return std::clamp<std::chrono::milliseconds>(cap - spent, 0ms, limit);
 }
 
 std::int64_t solverClusterNodeBudget(std::size_t clusterSessions) {
@@ -232,8 +240,20 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     const solver::SolverConfig defaults = solver::SolverConfig::defaultConfig();
     const std::size_t n = clusters.size();
 
+    // The user's cap counts from here; each cluster gets at most what is left of it.
+    const Clock::Duration runStarted = systemClock().monotonicNow();
+    const auto spent = [runStarted] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(systemClock().monotonicNow() - runStarted);
+    };
+    const auto capSpent = [this, &spent] { return _settings.timeCap > 0s && spent() >= _settings.timeCap; };
+
     int bestPlaced = 0;
     for (int attempt = 0; attempt < _settings.maxAttempts && !cancelled(); ++attempt) {
+        if (attempt > 0 && capSpent()) {
+            LogSink::write("[SOLVER] The time cap of " + std::to_string(_settings.timeCap.count()) +
+                           " s is spent — no further attempt");
+            break;
+        }
         solver::Schedule current;
         int placed = 0;
         bool failed = false;
@@ -258,8 +278,8 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
 
             solver::Schedule input = preSeeded.copy();
             addAll(input, current);
-            const solver::SolverConfig config =
-                defaults.withBacktrackingTimeout(solverClusterTimeLimit(_settings.baseTimeCap, cluster.size()));
+            const solver::SolverConfig config = defaults.withBacktrackingTimeout(
+                solverClusterTimeShare(_settings.baseTimeCap, cluster.size(), _settings.timeCap, spent()));
             const int tries = solverGreedyTries(input.assignedCount(), total);
             // Each global attempt draws its own random choices; the same attempt is the same
             // search on any machine.

@@ -38,6 +38,10 @@ public:
         std::int64_t clusterNodeBudget = 0;
         // Added to each cluster's time cap; the cap is the base plus 2 s for every session beyond 35.
         std::chrono::seconds baseTimeCap{60};
+        // The user's cap on the wall clock of the whole heuristic path (0: none). No cluster's
+        // time limit reaches past it, and no attempt starts once it is spent; the node budgets
+        // end a run well before it on any ordinary machine.
+        std::chrono::seconds timeCap{300};
     };
 
     // What the heuristic path reached.

@@ -16,6 +16,11 @@ class Schedule;
 // session beyond 35.
 std::chrono::seconds solverClusterTimeLimit(std::chrono::seconds base, std::size_t clusterSessions);
 
+// A cluster's share of the user's cap: its time limit, but never more than what is left of the
+// cap after `spent` (a cap of 0 or less is no cap).
+std::chrono::milliseconds solverClusterTimeShare(std::chrono::seconds base, std::size_t clusterSessions,
+                                                 std::chrono::milliseconds cap, std::chrono::milliseconds spent);
+
 // Search nodes the heuristic may spend on a cluster's restarts: what ends a run, the same on
 // any machine (the time limit above is only the cap behind it).
 std::int64_t solverClusterNodeBudget(std::size_t clusterSessions);

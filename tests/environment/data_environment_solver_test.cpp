@@ -371,6 +371,19 @@ TEST(SolverRunBudgetTest, ClusterLimitsAndGreedyTries) {
     EXPECT_EQ(solverClusterTimeLimit(60s, 35), 60s);
     EXPECT_EQ(solverClusterTimeLimit(60s, 36), 62s);
     EXPECT_EQ(solverClusterTimeLimit(60s, 50), 90s);
+    // A cluster's share never reaches past the user's cap: 663 sessions would get 1,316 s.
+    struct ShareCase {
+        std::size_t sessions;
+        std::chrono::milliseconds cap, spent, share;
+    };
+    for (const auto& c : std::vector<ShareCase>{{663, 300s, 0s, 300s},
+                                                {50, 300s, 0s, 90s},
+                                                {50, 300s, 250s, 50s},
+                                                {50, 300s, 400s, 0s},
+                                                {663, 0s, 0s, 1316s}}) {
+        EXPECT_EQ(solverClusterTimeShare(60s, c.sessions, c.cap, c.spent), c.share)
+            << c.sessions << " " << c.spent.count();
+    }
     // Node budgets end a cluster's search the same way on any machine: 500,000 plus 10,000 a
     // session, at most 25 million.
     EXPECT_EQ(solverClusterNodeBudget(50), 1000000);

@@ -43,16 +43,29 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
 
     // The rows without their zero entries, in row order, as one flat table: a pass then costs
     // the edges, not n², and the sums towards communities stay whole numbers (weights are small
-    // integers, so they add up exactly).
+    // integers, so they add up exactly). A dense school has millions of entries here: the table
+    // is sized once (growing it step by step cost a stretch of 190 ms on one), and the event loop
+    // gets a turn on the way.
     std::vector<std::uint32_t> rowStart(n + 1, 0);
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < n; ++i) entries += graph.row(i).size();
     std::vector<std::uint32_t> neighbour;
     std::vector<std::uint32_t> edgeWeight;
+    neighbour.reserve(entries);
+    edgeWeight.reserve(entries);
+    constexpr std::size_t entriesPerYield = std::size_t{1} << 18;
+    std::size_t sinceYield = 0;
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& edge : graph.row(i)) {
             neighbour.push_back(edge.to);
             edgeWeight.push_back(edge.weight);
         }
         rowStart[i + 1] = static_cast<std::uint32_t>(neighbour.size());
+        sinceYield += graph.row(i).size();
+        if (sinceYield >= entriesPerYield) {
+            sinceYield = 0;
+            yield();
+        }
     }
     std::vector<std::uint32_t> label(n);
     for (std::size_t i = 0; i < n; ++i) label[i] = static_cast<std::uint32_t>(community[i]);

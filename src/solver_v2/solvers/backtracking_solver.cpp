@@ -449,6 +449,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _greedyAttempts = greedyAttempts;
     _yieldHook = yield;
     _timeout = config.backtrackingTimeout;
+    // The search restarts this count; a phase called on its own counts from here.
+    _start = _clock->monotonicNow();
     _stats = RunStats{};
     _sessions = cluster.sessions;
     const int n = static_cast<int>(_sessions.size());
@@ -515,6 +517,14 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
             if (found == _slotIndex.end()) continue;
             const auto v = static_cast<std::size_t>(found->second);
             if (starts[v] >= 0 && ends[v] - starts[v] >= duration) ok[v] = 1;
+        }
+        // A start a wish makes impossible never becomes possible during the run: left out here,
+        // the top-up and the swap phase spend no tries on it (on real schools half a session's
+        // starts, which crowded the real moves out of the swap phase's few tries per session).
+        for (std::size_t v = 0; v < _slots.size(); ++v) {
+            if (!ok[v]) continue;
+            const TimeSlot span(_slotDay[v], starts[v], ends[v] - starts[v]);
+            if (_isForbiddenByWisher(session, span, school)) ok[v] = 0;
         }
     }
     _wishPenalty.assign(static_cast<std::size_t>(n), std::vector<int>(_slots.size(), -1));

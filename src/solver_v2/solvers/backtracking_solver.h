@@ -54,6 +54,7 @@ public:
         int greedyAttempts = 0;  // greedy attempts made
         bool greedySucceeded = false;
         bool swapRan = false;
+        std::int64_t swapNodes = 0;  // swap search calls over all depths
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
     };
@@ -97,6 +98,10 @@ public:
     // The budget, not the clock, is what ends a run the same way on a slow and a fast machine;
     // the time limit stays as the caller's cap.
     void setRunNodeBudget(std::int64_t nodes) { _runNodeBudget = nodes < 0 ? 0 : nodes; }
+    // Calls of the swap search each depth of the swap phase may make (0: the default,
+    // maxSwapNodes). What ends the phase the same way on any machine; the cluster's time limit
+    // stays the cap behind it.
+    void setSwapNodeBudget(int nodes) { _swapNodeBudget = nodes > 0 ? nodes : maxSwapNodes; }
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -201,6 +206,8 @@ protected:
     bool _isCandidate(int i, int v, const Schedule& schedule);
     bool _spanFits(int i, int v) const;
     bool _timedOut() const;
+    // The cluster's time limit reached inside the swap phase: sets the stop flag.
+    bool _swapTimedOut();
     void _yield();
     bool _askCancel();
 
@@ -211,6 +218,7 @@ protected:
     bool _budgetExhausted = false;
     std::optional<std::mt19937_64> _restartRandom;
     int _swapNodes = 0;
+    int _swapNodeBudget = maxSwapNodes;
     std::mt19937_64 _swapRandom;
     std::optional<Schedule> _bestPartial;
     int _bestPartialPlaced = 0;

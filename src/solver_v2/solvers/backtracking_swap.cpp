@@ -219,21 +219,29 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
         if (_stopped) return;
         _swapNodes = 0;
         bool progressed = true;
-        while (progressed && _swapNodes < maxSwapNodes) {
+        while (progressed && _swapNodes < _swapNodeBudget) {
             progressed = false;
             for (int i = 0; i < n; ++i) {
                 if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
                 _yield();
-                if (_askCancel()) return;
+                if (_askCancel() || _swapTimedOut()) {
+                    _stats.swapNodes += _swapNodes;
+                    return;
+                }
                 std::fill(visited.begin(), visited.end(), 0);
                 visited[static_cast<std::size_t>(i)] = 1;
                 _swapJournal.clear();
                 if (_trySwapPlace(i, depth, schedule, visited)) {
                     progressed = true;
+                    // The budget bounds a depth's fruitless search, not one that keeps placing:
+                    // every success places one more session, so this renews at most n times.
+                    _stats.swapNodes += _swapNodes;
+                    _swapNodes = 0;
                     if (_onProgress) _onProgress(_placedOf(schedule), n);
                 }
             }
         }
+        _stats.swapNodes += _swapNodes;
         const int placed = _placedOf(schedule);
         LogSink::write("[SWAP] depth " + std::to_string(depth) + ": " + std::to_string(placed) + "/" +
                        std::to_string(n) + " placed (" + std::to_string(_swapNodes) + " nodes)");
@@ -243,9 +251,14 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
 
 bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited) {
     if (_stopped) return false;
-    if (++_swapNodes > maxSwapNodes) return false;
-    // One chain of swaps can run through many thousands of nodes: let the caller breathe inside it.
-    if (_swapNodes % 200 == 0) _yield();
+    if (++_swapNodes > _swapNodeBudget) return false;
+    // One chain of swaps can run through many thousands of nodes: let the caller breathe inside
+    // it, and hold it to the cluster's time limit there. A node of a cluster of a thousand
+    // sessions tests every slot against its partners (about 0.1 ms): 200 nodes came to 25-58 ms.
+    if (_swapNodes % 64 == 0) {
+        _yield();
+        if (_swapTimedOut()) return false;
+    }
     const auto si = static_cast<std::size_t>(index);
     const auto& session = *_sessions[si];
     const auto& room = _rooms[si];
@@ -276,13 +289,14 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     std::shuffle(doubles.begin(), doubles.end(), _swapRandom);
 
     for (std::size_t k = 0; k < singles.size() && k < maxSingleSwaps; ++k) {
-        if (_stopped || _swapNodes > maxSwapNodes) return false;
+        if (_stopped || _swapNodes > _swapNodeBudget) return false;
         const auto [v, b] = singles[k];
         const auto& blockerId = _ids[static_cast<std::size_t>(b)];
         const auto blockerSlot = schedule.slotOf(blockerId);
         if (!blockerSlot) continue;
         const auto blockerRoom = schedule.roomOf(blockerId);
         const int blockerPos = _swapPos[static_cast<std::size_t>(b)];
+        const std::size_t mark = _swapJournal.size();
         _journalSwap(schedule, b);
         schedule.unassign(blockerId);
         _swapPos[static_cast<std::size_t>(b)] = -1;
@@ -294,17 +308,19 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
             const bool moved = _trySwapPlace(b, depth - 1, schedule, visited);
             visited[static_cast<std::size_t>(b)] = 0;
             if (moved) return true;
-            _journalSwap(schedule, index);
             _unplace(schedule, index);
             _swapPos[si] = -1;
         }
-        _journalSwap(schedule, b);
         schedule.assign(blockerId, *blockerSlot, blockerRoom);
         _swapPos[static_cast<std::size_t>(b)] = blockerPos;
+        // The schedule is back where it stood at the mark, so the notes made since are dropped:
+        // kept, they grew with every try of a long failing chain, and each doubling of the
+        // journal (hundreds of thousands of entries) was a stretch of its own.
+        _swapJournal.erase(_swapJournal.begin() + static_cast<std::ptrdiff_t>(mark), _swapJournal.end());
     }
 
     for (std::size_t k = 0; k < doubles.size() && k < maxDoubleSwaps; ++k) {
-        if (_stopped || _swapNodes > maxSwapNodes) return false;
+        if (_stopped || _swapNodes > _swapNodeBudget) return false;
         const auto [v, pair] = doubles[k];
         const auto [first, second] = pair;
         const std::size_t mark = _swapJournal.size();
@@ -329,6 +345,16 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
         _rollBackSwaps(schedule, mark);
     }
     return false;
+}
+
+bool BacktrackingSolver::_swapTimedOut() {
+    if (_stopped) return true;
+    if (!_timedOut()) return false;
+    LogSink::write("[SWAP] stopped by the time limit (" +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_timeout).count()) + "s)");
+    _stats.timedOut = true;
+    _stopped = true;
+    return true;
 }
 
 void BacktrackingSolver::_journalSwap(const Schedule& schedule, int i) {

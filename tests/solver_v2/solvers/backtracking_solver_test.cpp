@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/clock.h"
+#include "interfaces/work_phase.h"
+#include "interfaces/yield_hook.h"
 #include "objects/relations/lecture_relation.h"
 #include "solver_v2/solvers/backtracking_solver.h"
 #include "support/solver_school.h"
@@ -27,6 +30,7 @@ public:
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
     using BacktrackingSolver::_slots;
+    using BacktrackingSolver::_spanFits;
     using BacktrackingSolver::_start;
     using BacktrackingSolver::_swapDue;
     using BacktrackingSolver::_swapperPhase;
@@ -196,6 +200,107 @@ TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
     EXPECT_TRUE(log.containsSubstring("ms (0 restart(s))"));
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
     EXPECT_TRUE(solver.lastRunStats().swapRan);
+}
+
+TEST(BacktrackingSolverSwap, ANodeBudgetEndsEachDepthAtTheSameNode) {
+    // The pigeonhole can never be completed: every depth runs to its budget (each of the two
+    // missing sessions asks once more after it is spent), on any machine, and the same seed gives
+    // the same partial placement.
+    auto school = pigeonhole(10, 8);
+    struct Seen {
+        std::vector<std::string> swapLines;
+        std::int64_t swapNodes;
+        std::vector<std::pair<std::string, std::string>> partial;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto run = [&] {
+        BacktrackingSolver solver;
+        solver.seedRun(5);
+        solver.setSwapNodeBudget(500);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1));
+        Seen seen{withPrefix(log, "[SWAP]"), solver.lastRunStats().swapNodes, {}};
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments())
+                seen.partial.emplace_back(entry.id, entry.slot.toString());
+        }
+        return seen;
+    };
+    const auto first = run();
+    ASSERT_EQ(first.swapLines.size(), 4u);
+    std::int64_t sum = 0;
+    for (std::size_t depth = 1; depth < 4; ++depth) {
+        const auto& line = first.swapLines[depth];
+        const auto open = line.rfind('(');
+        ASSERT_NE(open, std::string::npos) << line;
+        const int nodes = std::stoi(line.substr(open + 1));
+        EXPECT_GE(nodes, 501) << line;
+        EXPECT_LE(nodes, 502) << line;
+        sum += nodes;
+    }
+    EXPECT_EQ(first.swapNodes, sum);
+    EXPECT_EQ(first.partial.size(), 8u);
+    EXPECT_TRUE(run() == first);
+}
+
+// A clock that moves only when the test moves it.
+class SwapPhaseClock : public Clock {
+public:
+    WallTime wallNow() const override { return WallTime{} + now; }
+    Duration monotonicNow() const override { return now; }
+    Duration now{};
+};
+
+TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
+    // Two minutes pass at every turn of the swap phase: the phase ends at its first missing
+    // session, as the search would, instead of running its depths to their node budgets.
+    auto school = pigeonhole(10, 8);
+    SwapPhaseClock clock;
+    const YieldHook yield([&clock] {
+        if (std::string(WorkPhase::current()) == "swap") clock.now += std::chrono::minutes(2);
+    });
+    BacktrackingSolver solver;
+    solver.setClock(clock);
+    LogCapture log;
+    EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1, {}, {}, yield));
+    EXPECT_TRUE(log.contains("[SWAP] start: 8/10 placed"));
+    EXPECT_TRUE(log.contains("[SWAP] stopped by the time limit (60s)"));
+    EXPECT_FALSE(log.containsSubstring("[SWAP] depth"));
+    EXPECT_TRUE(solver.lastRunStats().timedOut);
+    EXPECT_EQ(solver.bestPartialPlaced(), 8);
+}
+
+TEST(BacktrackingSolverSwap, TheNodeBudgetEndsOnlyASearchThatStopsPlacing) {
+    // Eight sessions of one teacher in eight slots, three placed: each missing session takes one
+    // node. A budget of one node per depth placed one session per depth (6 of 8); it bounds the
+    // search after the last placement, so the first depth places all five.
+    auto school = pigeonhole(8, 8);
+    ProbeBacktracking solver;
+    solver.setSwapNodeBudget(1);
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(8)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (int k = 0; k < 3; ++k) schedule.assign(std::to_string(k + 1), solver._slots[static_cast<std::size_t>(k)]);
+    LogCapture log;
+    solver._swapperPhase(schedule);
+    EXPECT_EQ(schedule.assignedCount(), 8u);
+    EXPECT_TRUE(log.containsSubstring("[SWAP] depth 3: 8/8 placed"));
+}
+
+TEST(BacktrackingSolverSwap, AStartAWishMakesImpossibleIsNoCandidateForTheSwapPhase) {
+    // Teacher 1 cannot teach in the second slot: no session of theirs may start there, so the
+    // top-up and the swap phase never try it; the other starts stay open.
+    auto school = pigeonhole(2, 4);
+    school->findProfessorById(1)->setWisher(wisherWith(*school, {{0, 1, 2}}));
+    ProbeBacktracking solver;
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(2)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    ASSERT_EQ(solver._slots.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(solver._spanFits(i, 0));
+        EXPECT_FALSE(solver._spanFits(i, 1));
+        EXPECT_TRUE(solver._spanFits(i, 2));
+        EXPECT_TRUE(solver._spanFits(i, 3));
+    }
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
