@@ -12,6 +12,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/resources.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
@@ -533,9 +534,9 @@ std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapt
     return ids;
 }
 
-// The rooms a session books, as validation's collision check and the board read them: its own
-// room, every room its group lectures and their course lectures list (a run never chooses among
-// them, so the session holds them all) and, for a meeting, the meeting's rooms.
+// The rooms a session books, read as validation reads them (booked_rooms): its own room and every
+// room its group lectures and their course lectures list; then the room it stands in and, for a
+// meeting, the meeting's rooms.
 std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adapter,
                                             const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
                                             const School& school) const {
@@ -543,22 +544,11 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
     if (!school.isUseRooms) return ids;
     const auto& session = adapter.v1Session();
     if (!session) return ids;
-    if (const auto id = nonNegativeId(session->roomID)) ids.insert(*id);
-    if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
-    const auto addListed = [&ids](const std::vector<std::string>& listed) {
-        for (const auto& text : listed) {
-            if (const auto id = nonNegativeId(text)) ids.insert(*id);
-        }
-    };
     std::vector<std::shared_ptr<GroupLecture>> lectures = groupLectures;
     if (lectures.empty() && adapter.groupLectureOrNull()) lectures.push_back(adapter.groupLectureOrNull());
-    for (const auto& groupLecture : lectures) {
-        try {
-            addListed(groupLecture->roomIDs());
-            if (const auto courseLecture = courseLectureOf(groupLecture)) addListed(courseLecture->roomIDs());
-        } catch (const std::exception&) {
-        }
-    }
+    for (const auto id : booked_rooms::numbersOf(*session, lectures))
+        if (id <= INT32_MAX) ids.insert(static_cast<int>(id));
+    if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
     try {
         if (const auto meeting = meetingOf(*session)) {
             for (const auto& room : meeting->getAssignedRooms()) {

@@ -192,7 +192,8 @@ private:
                                    const std::string& tag);
     void _addWishTermsAndHints(const Sessions& sessions, const School& school);
     // Gives every session without a hinted candidate the first one its resources leave free.
-    void _completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen) const;
+    void _completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen,
+                       const std::vector<std::optional<std::size_t>>& preferred) const;
     void _addProfileConstraints(const Sessions& sessions, const School& school);
     void _addProfessorProfiles(const Sessions& sessions, const School& school);
     void _addLectureProfiles(const Sessions& sessions);

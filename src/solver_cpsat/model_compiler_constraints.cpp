@@ -324,6 +324,8 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
     const auto first = collections.empty() ? nullptr : collections.front();
     // The candidate each session is hinted at, or none.
     std::vector<std::optional<std::size_t>> chosen(sessions.size());
+    // The candidate of a session's present position, for one a handed placement leaves out.
+    std::vector<std::optional<std::size_t>> preferred(sessions.size());
     const auto candidateAt = [](const CompiledSession& session, int day,
                                 int startMinute) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < session.candidates.size(); ++i) {
@@ -356,14 +358,18 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
             }
             if (weight > 0) _addTerm(session.lits[i], weight);
         }
+        const auto& present = session.adapter->preferredSlot();
         if (_hint && _hint->contains(session.key)) {
             if (const auto slot = _hint->slotOf(session.key))
                 chosen[s] = candidateAt(session, slot->dayOfWeek(), slot->startMinute());
-        } else if (const auto& preferred = session.adapter->preferredSlot()) {
-            chosen[s] = candidateAt(session, preferred->dayOfWeek(), preferred->startMinute());
+        } else if (present && _hint) {
+            // Where it stands now may be taken by the handed placement: the completion decides.
+            preferred[s] = candidateAt(session, present->dayOfWeek(), present->startMinute());
+        } else if (present) {
+            chosen[s] = candidateAt(session, present->dayOfWeek(), present->startMinute());
         }
     }
-    if (_hint) _completeHint(sessions, chosen);
+    if (_hint) _completeHint(sessions, chosen, preferred);
 
     std::vector<int> hinted;
     for (std::size_t s = 0; s < sessions.size(); ++s) {
@@ -385,11 +391,13 @@ void ModelCompiler::_addWishTermsAndHints(const Sessions& sessions, const School
 }
 
 // The heuristic places lecture sessions only: a movable meeting (or a session its placement left
-// out) gets the first candidate whose groups, teachers and rooms the hinted sessions leave free,
-// on a day its group lecture's other sessions leave free,
+// out) gets its present position, else the first candidate, whose groups, teachers and rooms the
+// hinted sessions leave free, on a day its group lecture's other sessions leave free,
 // so a strict solve starts from a complete placement. One that finds none stays unhinted (best
-// effort hints it not placed).
-void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen) const {
+// effort hints it not placed): a hint that breaks the model makes the search drop hinted values,
+// and with them sessions the handed placement had placed.
+void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::optional<std::size_t>>& chosen,
+                                  const std::vector<std::optional<std::size_t>>& preferred) const {
     std::map<std::pair<int, int>, std::vector<CandidateSlot>> taken;
     const auto forEachResource = [](const CompiledSession& session, const auto& visit) {
         for (const int id : session.groupIds) visit(std::pair<int, int>{0, id});
@@ -425,6 +433,11 @@ void ModelCompiler::_completeHint(const Sessions& sessions, std::vector<std::opt
     for (std::size_t s = 0; s < sessions.size(); ++s) {
         if (chosen[s]) continue;
         const auto& session = sessions[s];
+        if (preferred[s] && isFree(session, session.candidates[*preferred[s]])) {
+            chosen[s] = preferred[s];
+            take(session, session.candidates[*preferred[s]]);
+            continue;
+        }
         for (std::size_t i = 0; i < session.candidates.size(); ++i) {
             if (!isFree(session, session.candidates[i])) continue;
             chosen[s] = i;

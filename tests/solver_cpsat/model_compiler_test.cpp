@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "exceptions/errors.h"
@@ -241,6 +242,30 @@ TEST(ModelCompilerCompile, TheDemoSchoolCompilesIntoAValidModel) {
     EXPECT_FALSE(model.sessions().empty());
     if (unplaceable.empty()) {
         EXPECT_EQ(compileSchool(*school).sessions().size(), model.sessions().size());
+    }
+}
+
+TEST(ModelCompilerHint, ASessionTheHandedPlacementLeavesOutIsHintedOnlyWhereItIsFree) {
+    // Sessions 1 and 2 share a teacher and a group in a day of two hours. Session 2 stands at
+    // 08:00, where the handed placement puts session 1: hinted there, the hint would break the
+    // model and the search would drop hinted placements to mend it.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).useRooms(false).teacher(1).group(11);
+    plan.lecture(21, 11, {1}).session(1, 21).lecture(22, 11, {1}).session(2, 22, 0, 0, 1, 2);
+    const auto school = plan.build();
+    solver::Schedule handed;
+    handed.assign("1", solver::TimeSlot(0, 480, 60));
+    for (const bool bestEffort : {false, true}) {
+        ModelCompiler compiler(bestEffort);
+        compiler.setHint(handed.copy());
+        const auto model = compiler.compile(*school);
+        const auto& hint = model.proto().solution_hint();
+        std::set<int> hintedTrue;
+        for (int i = 0; i < hint.vars_size(); ++i)
+            if (hint.values(i) == 1) hintedTrue.insert(hint.vars(i));
+        EXPECT_EQ(hintedTrue.count(litAt(model, "1", 0, 480)), 1u) << "best effort " << bestEffort;
+        EXPECT_EQ(hintedTrue.count(litAt(model, "2", 0, 480)), 0u) << "best effort " << bestEffort;
+        EXPECT_EQ(hintedTrue.count(litAt(model, "2", 0, 540)), 1u) << "best effort " << bestEffort;
     }
 }
 

@@ -1,5 +1,6 @@
 // Rules that validation, the heuristic's placement test and the CP-SAT model must read alike:
-// teacher gaps around a break, daily stay, sessions per day and the diversification feeder case.
+// teacher gaps around a break, daily stay, sessions per day, the diversification feeder case and
+// the rooms a session books.
 
 #include <optional>
 #include <random>
@@ -22,7 +23,9 @@
 #include "support/cluster_solver_fixture.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
+#include "validation/checks/placement_checks.h"
 #include "validation/checks/professor_profile_check.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 namespace {
@@ -307,6 +310,69 @@ TEST(SharedRules, RandomSchoolsSolvedByTheHeuristicShowNoProfileOrDiversificatio
     }
 }
 
+// Rooms 5, 6 and 7 in a day of two hours. Lecture 21 (session 1) lists rooms 5 and 6, as an
+// imported virtual room of two real rooms does; lecture 22 (session 2, fixed at 09:00) lists room
+// 6; lecture 23 (session 3, the teacher of session 2) lists none, so it may take any room.
+std::shared_ptr<School> bookedRoomsSchool() {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).room(5).room(6).room(7).teacher(1).teacher(2);
+    plan.group(11).lecture(21, 11, {1}, {5, 6}).session(1, 21);
+    plan.group(12).lecture(22, 12, {2}, {6}).session(2, 22, 0, 1, 1, 0);
+    plan.group(13).lecture(23, 13, {2}).session(3, 23);
+    return plan.build();
+}
+
+// Writes a schedule onto the sessions, rooms included, and answers validation's collisions.
+std::vector<std::string> collisionsAfter(const solver::Schedule& schedule, const std::shared_ptr<School>& school) {
+    place(schedule, *school);
+    for (const auto& entry : schedule.assignments()) {
+        if (const auto room = entry.room) school->findSessionById(entry.id)->setAssignedRoom(room);
+    }
+    CollisionsCheck collisions;
+    collisions.beginRun();
+    ValidationContext context(school);
+    std::vector<std::string> found;
+    for (const auto& session : school->sessions()) {
+        for (const auto& problem : collisions.check(session, context))
+            found.push_back(std::to_string(session->id) + ": " + problem.title());
+    }
+    return found;
+}
+
+TEST(SharedRules, ASessionBooksEveryRoomItsLectureListsForEveryReader) {
+    const auto school = bookedRoomsSchool();
+    Board board(school);
+    board.place(2, 0, 1);
+    EXPECT_FALSE(board.fits(1, 0, 1)) << "heuristic: room 6 is booked by both";
+    EXPECT_TRUE(board.fits(1, 0, 0));
+
+    const auto model = compileSchool(*school);
+    EXPECT_EQ(sessionOf(model, "1").roomIds, (std::set<int>{5, 6}));
+    EXPECT_TRUE(sessionOf(model, "1").candidates.size() == 1 && sessionOf(model, "1").candidates[0].startMinute == 480)
+        << "CP-SAT: the fixed session holds room 6 at 09:00";
+
+    auto first = school->findSessionById("1");
+    first->day = 0;
+    first->hour = 1;
+    first->status = SessionStatus::fixed;
+    CollisionsCheck collisions;
+    collisions.beginRun();
+    ValidationContext context(school);
+    EXPECT_FALSE(collisions.check(first, context).empty()) << "validation";
+}
+
+TEST(SharedRules, TheHeuristicsRoomChoiceLeavesEveryBookedRoomAlone) {
+    // Session 1 stands at 08:00 in room 5, the first of its two; session 3 beside it must not be
+    // given room 6, which session 1 books too.
+    const auto school = bookedRoomsSchool();
+    const auto schedule = heuristicPlacement(school);
+    ASSERT_TRUE(schedule);
+    ASSERT_TRUE(schedule->slotOf("1") && schedule->slotOf("3"));
+    ASSERT_TRUE(schedule->roomOf("3"));
+    EXPECT_EQ(schedule->roomOf("3")->id, 7);
+    EXPECT_EQ(collisionsAfter(*schedule, school), std::vector<std::string>{});
+}
+
 #ifdef MV_SOLVER_LIBRARY
 
 TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProblem) {
@@ -328,6 +394,24 @@ TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProble
         place((*outcome)->schedule, *school);
         EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;
     }
+}
+
+TEST(SharedRules, CpSatPlacesTheBookedRoomsSchoolWithoutACollision) {
+    const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
+    ASSERT_TRUE(native);
+    const auto school = bookedRoomsSchool();
+    CpSatEngine engine(native);
+    ManualExecutor loop;
+    std::optional<std::optional<CpSatOutcome>> outcome;
+    startTask(engine.solve(
+                  loop, school, {}, [] { return false; }, [] { return false; }),
+              [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
+              });
+    ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 300s));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->placed, 2) << "both movable sessions";
+    EXPECT_EQ(collisionsAfter((*outcome)->schedule, school), std::vector<std::string>{});
 }
 
 #endif

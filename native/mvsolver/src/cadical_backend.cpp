@@ -13,6 +13,10 @@ public:
         _solver.set("quiet", 1);
         // The quick all-false / all-true guesses would jump away from the hinted starting point.
         _solver.set("lucky", 0);
+        // Bounded variable elimination runs between two polls of the stop test and took seconds
+        // on large schools (a solve asked for 10 s ended after 12.5); without it the search after
+        // the first solution, a series of short searches under assumptions, also went further.
+        _solver.set("elim", 0);
         _solver.connect_terminator(this);
         // Learning one clause per conflict lets us count conflicts without the solver's internals.
         _solver.connect_learner(this);

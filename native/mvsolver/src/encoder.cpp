@@ -10,6 +10,9 @@ namespace {
 // but grow with the number of distinct partial sums.
 constexpr size_t kConstraintDiagramBudget = 1 << 18;
 constexpr size_t kObjectiveDiagramBudget = 1 << 17;
+// Running sums of the objective (terms times the first bound) built once, so that the bounds of
+// the objective search after it cost a clause each instead of a diagram each.
+constexpr size_t kObjectiveCountBudget = 1 << 20;
 // Up to this many literals, at-most-one is written pairwise.
 constexpr size_t kPairwiseLimit = 5;
 
@@ -397,6 +400,16 @@ void Encoder::boundObjective(const LinearSum& objective, __int128 hi) {
         addClause({});
         return;
     }
+    // The first bound builds the running sums (when they fit), every later one is a unit clause.
+    if (!_objectiveCountTried) {
+        _objectiveCountTried = true;
+        buildObjectiveCount(terms, hi);
+    }
+    if (hi < static_cast<__int128>(_objectiveAtLeast.size())) {
+        const int atLeast = _objectiveAtLeast[static_cast<size_t>(hi)];
+        if (atLeast != 0) addClause({-atLeast});
+        return;
+    }
     Domain target{{0, static_cast<int64_t>(hi)}};
     if (encodeByDiagram(terms, target, {}, kObjectiveDiagramBudget)) return;
     if (!_objectiveBitsBuilt) {
@@ -405,6 +418,41 @@ void Encoder::boundObjective(const LinearSum& objective, __int128 hi) {
         _objectiveBitsBuilt = true;
     }
     clauseAtMost(_objectiveBits, hi, {});
+}
+
+void Encoder::buildObjectiveCount(const std::vector<std::pair<int, int64_t>>& terms, __int128 hi) {
+    const size_t top = static_cast<size_t>(hi) + 1;  // sums of top and more count as top
+    if (hi >= static_cast<__int128>(kObjectiveCountBudget) ||
+        static_cast<__int128>(terms.size()) * static_cast<__int128>(top) > kObjectiveCountBudget)
+        return;
+    // at[v]: "the terms so far sum to at least v"; 0 stands for a value known false. Only the
+    // upward implications are needed, as the sums are only bounded from above.
+    std::vector<int> at(top + 1, 0);
+    std::vector<int> next(top + 1, 0);
+    at[0] = _true;
+    next[0] = _true;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if ((i & 63) == 63) checkStop();
+        const auto [x, w] = terms[i];
+        for (size_t v = 1; v <= top; ++v) {
+            const int kept = at[v];
+            const int below = static_cast<int64_t>(v) <= w ? _true : at[v - static_cast<size_t>(w)];
+            if (kept == 0 && below == 0) {
+                next[v] = 0;
+                continue;
+            }
+            next[v] = fresh();
+            if (kept != 0) addClause({-kept, next[v]});
+            if (below == _true) {
+                addClause({-x, next[v]});
+            } else if (below != 0) {
+                addClause({-x, -below, next[v]});
+            }
+        }
+        std::swap(at, next);
+    }
+    _objectiveAtLeast.assign(top, 0);
+    for (size_t v = 1; v <= top; ++v) _objectiveAtLeast[v - 1] = at[v];
 }
 
 std::vector<int64_t> Encoder::decode() {

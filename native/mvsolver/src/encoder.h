@@ -41,6 +41,8 @@ public:
     int boolLitOfStep(int var, size_t k) const { return _geq[var][k]; }
     LinearSum linearize(const std::vector<Term>& terms) const;
     // Adds, for good, that the objective's sum of terms (without its constant) is at most `hi`.
+    // The first call builds running sums up to its bound when they fit, so later bounds are a
+    // clause each.
     void boundObjective(const LinearSum& objective, __int128 hi);
 
     std::vector<int64_t> decode();
@@ -66,6 +68,10 @@ private:
     int64_t _linearByAdders = 0;
     std::vector<int> _objectiveBits;  // binary sum of the objective, built on first need
     bool _objectiveBitsBuilt = false;
+    // _objectiveAtLeast[k]: "the objective's terms sum to more than k", up to the first bound.
+    void buildObjectiveCount(const std::vector<std::pair<int, int64_t>>& terms, __int128 hi);
+    std::vector<int> _objectiveAtLeast;
+    bool _objectiveCountTried = false;
     std::function<bool()> _stop;
     void checkStop() const {
         if (_stop && _stop()) throw EncodingStopped();

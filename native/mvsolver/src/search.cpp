@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 #include "encoder.h"
 #include "sat_backend.h"
@@ -16,6 +17,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kHintConflicts = 20000;
 // Conflicts per round of releasing costly objective literals.
 constexpr int kCostlyConflicts = 50000;
+// Below the best solution, neighbourhoods of it are searched first; when a turn of them finds
+// nothing better, the free search gets a share of conflicts, doubled at each turn.
+constexpr int kFreeConflicts = 4000;
+// Conflicts for one neighbourhood, and neighbourhoods between two shares of the free search.
+constexpr int kNeighbourhoodConflicts = 300;
+constexpr int kNeighbourhoodsPerTurn = 40;
 
 double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -38,6 +45,73 @@ std::string text128(__int128 v) {
     }
     return negative ? "-" + digits : digits;
 }
+
+// Neighbourhoods of a solution: a few variables set free, every other one held at its value, so a
+// short search looks for a better solution near the best one (large neighbourhood search). A
+// neighbourhood grows from one costly objective term through the constraints that share its
+// variables, as far as its share of the variables; the share widens when neighbourhoods are
+// searched through without an answer and narrows when they run out of conflicts.
+class Neighbourhoods {
+public:
+    explicit Neighbourhoods(const Model& model) : _model(model), _random(0x6d76736f6c766572ULL) {
+        _constraintsOf.resize(model.values.size());
+        for (size_t c = 0; c < model.constraints.size(); ++c) {
+            const auto& constraint = model.constraints[c];
+            const auto note = [&](int ref) { _constraintsOf[refVar(ref)].push_back(static_cast<int>(c)); };
+            for (int lit : constraint.literals) note(lit);
+            for (const auto& term : constraint.terms) note(term.ref);
+            for (int lit : constraint.enforcement) note(lit);
+        }
+    }
+
+    // The variables held at their value for the next neighbourhood of `best`.
+    std::vector<char> held(const std::vector<int64_t>& best) {
+        const size_t n = _model.values.size();
+        std::vector<char> fixed(n, 1);
+        // Seeds: the objective's terms that cost something in the best solution.
+        std::vector<int> paying;
+        for (const auto& term : _model.objective) {
+            const int64_t value = best[refVar(term.ref)];
+            const bool on = term.ref >= 0 ? value != 0 : value == 0;
+            if (on && term.coeff > 0) paying.push_back(refVar(term.ref));
+        }
+        if (paying.empty())
+            for (const auto& term : _model.objective) paying.push_back(refVar(term.ref));
+        const size_t target = std::max<size_t>(8, static_cast<size_t>(_share * static_cast<double>(n)));
+        std::vector<int> queue;
+        std::vector<char> seen(_model.constraints.size(), 0);
+        size_t freed = 0;
+        const auto release = [&](int var) {
+            if (!fixed[var]) return;
+            fixed[var] = 0;
+            ++freed;
+            queue.push_back(var);
+        };
+        // A few seeds, so one neighbourhood may trade costs between places.
+        for (int k = 0; k < 3 && !paying.empty(); ++k) release(paying[_random() % paying.size()]);
+        for (size_t head = 0; head < queue.size() && freed < target; ++head) {
+            for (int c : _constraintsOf[queue[head]]) {
+                if (seen[c]) continue;
+                seen[c] = 1;
+                const auto& constraint = _model.constraints[c];
+                for (int lit : constraint.literals) release(refVar(lit));
+                for (const auto& term : constraint.terms) release(refVar(term.ref));
+                if (freed >= target) break;
+            }
+        }
+        return fixed;
+    }
+
+    // How the last neighbourhood ended: answered (a solution or none there) or out of conflicts.
+    void answered() { _share = std::min(0.5, _share * 1.1); }
+    void exhausted() { _share = std::max(0.02, _share / 1.1); }
+
+private:
+    const Model& _model;
+    std::vector<std::vector<int>> _constraintsOf;
+    std::mt19937_64 _random;
+    double _share = 0.1;
+};
 
 }  // namespace
 
@@ -204,6 +278,50 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     __int128 bestSum = 0;
     bool proven = false;
     bool infeasible = false;
+    // Below the best solution: shares of the free search, and between them neighbourhoods of the
+    // best solution. Unsatisfiable means the free search proved the bound impossible.
+    std::unique_ptr<Neighbourhoods> neighbourhoods;
+    int freeConflicts = kFreeConflicts;
+    int64_t neighbourhoodsSearched = 0;
+    int64_t neighbourhoodsImproved = 0;
+    const auto improve = [&]() -> SatBackend::Result {
+        if (!neighbourhoods) neighbourhoods = std::make_unique<Neighbourhoods>(model);
+        while (!shouldStop()) {
+            for (int k = 0; k < kNeighbourhoodsPerTurn && !shouldStop(); ++k) {
+                const auto fixed = neighbourhoods->held(best);
+                std::vector<int> held;
+                for (size_t v = 0; v < best.size(); ++v) {
+                    if (!fixed[v]) continue;
+                    const auto& vals = model.values[v];
+                    for (size_t step = 0; step + 1 < vals.size(); ++step) {
+                        const int lit = enc.boolLitOfStep(static_cast<int>(v), step);
+                        held.push_back(best[v] >= vals[step + 1] ? lit : -lit);
+                    }
+                }
+                ++neighbourhoodsSearched;
+                const SatBackend::Result near = sat->solveAssuming(held, kNeighbourhoodConflicts);
+                if (near == SatBackend::Result::Satisfiable) {
+                    neighbourhoods->answered();
+                    ++neighbourhoodsImproved;
+                    return near;
+                }
+                if (near == SatBackend::Result::Unsatisfiable) {
+                    bool anyFailed = false;
+                    for (int lit : held) anyFailed = anyFailed || sat->failed(lit);
+                    // Refuted without the held values: no better solution exists at all.
+                    if (!anyFailed) return near;
+                    neighbourhoods->answered();
+                } else {
+                    neighbourhoods->exhausted();
+                }
+            }
+            if (shouldStop()) break;
+            const SatBackend::Result free = sat->solveAssuming({}, freeConflicts);
+            if (free != SatBackend::Result::Stopped || shouldStop()) return free;
+            freeConflicts = freeConflicts > (1 << 29) ? freeConflicts : freeConflicts * 2;
+        }
+        return SatBackend::Result::Stopped;
+    };
     while (!stopped) {
         SatBackend::Result r;
         if (round == 0 && hintHolds) {
@@ -219,8 +337,10 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
             }
             out.log += format("Starting round %zu completed\n", round);
             round = rounds.size();
-        } else {
+        } else if (!found || !model.hasObjective) {
             r = sat->solve();
+        } else {
+            r = improve();
         }
         if (r == SatBackend::Result::Stopped) break;
         if (r == SatBackend::Result::Unsatisfiable) {
@@ -269,6 +389,10 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
         }
     }
 
+    if (neighbourhoodsSearched > 0)
+        out.log +=
+            format("Neighbourhoods searched: %lld, improved: %lld\n", static_cast<long long>(neighbourhoodsSearched),
+                   static_cast<long long>(neighbourhoodsImproved));
     out.conflicts = sat->conflicts();
     out.branches = sat->decisions();
     if (infeasible) {

@@ -9,6 +9,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/resources.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
@@ -240,6 +241,15 @@ std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
     } catch (const std::exception&) {
     }
     return nullptr;
+}
+
+std::vector<std::int64_t> V1SessionAdapter::bookedRoomIds() const {
+    if (!_v1Session) return {};
+    if (!_roomsInPlay) _roomsInPlay = School::roomsInPlayFor(*_v1Session);
+    if (!*_roomsInPlay) return {};
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    if (groupLectureOrNull()) lectures.push_back(groupLectureOrNull());
+    return booked_rooms::numbersOf(*_v1Session, lectures);
 }
 
 std::optional<TimeSlot> V1SessionAdapter::_computePreferredSlot(const morvalen::Session& session) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ public:
     std::shared_ptr<Professor> professor() const override;
     bool isFixed() const override;
     std::shared_ptr<RoomInstance> assignedRoom() const;
+    // Every room the session books (booked_rooms: its own and its lecture's listed rooms), none
+    // when the school does not use rooms.
+    std::vector<std::int64_t> bookedRoomIds() const;
 
     // The one-slot time slot of the session's current position, or nothing when unplaced or off the grid.
     static std::optional<TimeSlot> _computePreferredSlot(const morvalen::Session& session);

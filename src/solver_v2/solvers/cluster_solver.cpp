@@ -231,10 +231,12 @@ ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) c
         }
         facts.slotLength = session->slotLength();
         facts.diverClass = DiverSessionClass::of(*session);
+        if (const auto* adapter = asAdapter(*session)) facts.roomIds = adapter->bookedRoomIds();
         for (const auto id : facts.professorIds) facts.keys.push_back(_teacherKey(id));
         for (const auto id : facts.groupIds) facts.keys.push_back(_groupKey(id));
         if (facts.hasGroupLecture) facts.keys.push_back(_lectureKey(facts.groupLectureId));
         if (facts.diverClass) facts.keys.push_back(_diverKey(facts.diverClass->diverGroupId));
+        for (const auto id : facts.roomIds) facts.keys.push_back(Schedule::roomKey(id));
         facts.valid = true;
     } catch (const std::exception&) {
         facts = Facts{};
@@ -370,6 +372,17 @@ SessionPtr ClusterSolver::_findSessionInSchool(const std::string& id, const Scho
 
 // ---- Conflicts ----
 
+bool ClusterSolver::_shareBookedRoom(const Facts& own, const RoomInstance* ownRoom, const Facts& theirs,
+                                     const RoomInstance* theirRoom) {
+    const auto books = [](const Facts& facts, const RoomInstance* standing, std::int64_t id) {
+        return (standing && standing->id == id) ||
+               std::find(facts.roomIds.begin(), facts.roomIds.end(), id) != facts.roomIds.end();
+    };
+    for (const auto id : own.roomIds)
+        if (books(theirs, theirRoom, id)) return true;
+    return ownRoom && books(theirs, nullptr, ownRoom->id);
+}
+
 const std::shared_ptr<RoomInstance>& ClusterSolver::_heldRoom(const std::shared_ptr<RoomInstance>& room) {
     static const std::shared_ptr<RoomInstance> none;
     return room && !room->isSentinel() ? room : none;
@@ -415,6 +428,7 @@ bool ClusterSolver::_checkConflicts(const Schedule& schedule, const Session& ses
         const auto otherSpan = _spanWith(other, theirs, entry.slot, school).value_or(entry.slot);
         if (!span.overlaps(otherSpan)) continue;
         if (room && entry.room && entry.room->id == room->id) return false;
+        if (fast && _shareBookedRoom(*own, room.get(), *theirs, entry.room.get())) return false;
         // A diversification group's students come from its feeders, so a conflicting pair shares
         // students even without a common group id; the search's forward checking keeps such pairs
         // apart, and the top-up and swap must not bring them together either.

@@ -105,6 +105,10 @@ protected:
     // The room a session holds: the "Any Room" placeholder (every negative id) is no room, so
     // two sessions standing "in" it never collide, as validation and the CP-SAT model read it.
     static const std::shared_ptr<RoomInstance>& _heldRoom(const std::shared_ptr<RoomInstance>& room);
+    // Whether two sessions hold a room in common: the rooms each books, plus the room each stands
+    // in (none for a placeholder).
+    static bool _shareBookedRoom(const Facts& own, const RoomInstance* ownRoom, const Facts& theirs,
+                                 const RoomInstance* theirRoom);
 
     // ---- Hard tests ----
     bool _checkConflicts(const Schedule& schedule, const Session& session, const TimeSlot& slot,
@@ -189,7 +193,10 @@ protected:
         std::vector<std::int64_t> professorIds;
         std::vector<std::int64_t> groupIds;
         std::optional<DiverSessionClass> diverClass;
-        // Its keys in the occupancy index: teachers, groups, group lecture, diversification group.
+        // The rooms it books whatever room it is given (booked_rooms), as validation reads them.
+        std::vector<std::int64_t> roomIds;
+        // Its keys in the occupancy index: teachers, groups, group lecture, diversification group,
+        // booked rooms.
         std::vector<std::int64_t> keys;
         SessionPtr holder;
         // The last span asked for, since a placed session keeps its slot across many checks.

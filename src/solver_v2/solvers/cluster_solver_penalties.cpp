@@ -113,8 +113,11 @@ std::optional<SessionList> ClusterSolver::collidersAt(const Session& session, co
         if (!collides) {
             const auto otherSpan = spanOf(*other, entry.slot, school).value_or(entry.slot);
             if (!span.overlaps(otherSpan)) continue;
+            const Facts* theirs = _factsOf(*other);
             collides = _shareProfessor(session, *other) || _shareStudentGroups(session, *other) ||
-                       (room && entry.room && entry.room->id == room->id);
+                       (room && entry.room && entry.room->id == room->id) ||
+                       (own && own->valid && theirs && theirs->valid &&
+                        _shareBookedRoom(*own, room.get(), *theirs, entry.room.get()));
         }
         if (!collides) continue;
         if (movableIds.count(other->id()) == 0) return std::nullopt;
@@ -156,9 +159,13 @@ std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(con
         _positions(schedule, span.day, &noKeys, room->id, positions);
         for (const auto k : positions) {
             const auto& entry = schedule.assignments()[k];
-            if (!entry.room || entry.room->id != room->id) continue;
-            // Placed sessions count with their whole span too.
+            // A placed session holds the room it stands in and every room it books.
             const auto view = _view(entry);
+            const bool holds = (entry.room && entry.room->id == room->id) ||
+                               (view.facts && std::find(view.facts->roomIds.begin(), view.facts->roomIds.end(),
+                                                        room->id) != view.facts->roomIds.end());
+            if (!holds) continue;
+            // Placed sessions count with their whole span too.
             const auto placed = view.session
                                     ? _spanWith(*view.session, view.facts, entry.slot, school).value_or(entry.slot)
                                     : entry.slot;

@@ -19,6 +19,7 @@
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/resources.h"
@@ -32,12 +33,6 @@
 namespace morvalen {
 
 namespace {
-
-bool isBookedRoomId(const std::string& id) {
-    if (id.empty()) return false;
-    const auto value = text::parseDecimal(id);
-    return !value || *value >= 0;
-}
 
 std::int64_t weekOf(const Session& session) {
     if (const auto* multi = knownCast<const MultiSession>(&session)) return multi->weekPattern;
@@ -146,26 +141,24 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers) {
         booked.reserve(sessions.size());
         for (const auto& session : sessions) {
             auto& rooms = booked[session->id];
-            if (session->roomID && isBookedRoomId(*session->roomID)) addRoom(rooms, numbers.of(*session->roomID));
+            if (session->roomID && booked_rooms::isBooked(*session->roomID))
+                addRoom(rooms, numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
+    std::vector<std::string> listed;
     std::vector<std::int64_t> gathered;
     for (const auto& lecture : school.getGroupLectures()) {
         if (!lecture) continue;
+        listed.clear();
+        booked_rooms::appendListed(*lecture, listed);
         gathered.clear();
-        try {
-            for (const auto& id : lecture->roomIDs())
-                if (isBookedRoomId(id)) gathered.push_back(numbers.of(id));
-            if (auto course = lecture->courseLecture())
-                for (const auto& id : course->roomIDs())
-                    if (isBookedRoomId(id)) gathered.push_back(numbers.of(id));
-        } catch (const std::exception&) {
-        }
+        for (const auto& id : listed) gathered.push_back(numbers.of(id));
         try {
             for (const auto& session : lecture->getSessions()) {
                 auto& rooms = booked[session->id];
-                if (session->roomID && isBookedRoomId(*session->roomID)) addRoom(rooms, numbers.of(*session->roomID));
+                if (session->roomID && booked_rooms::isBooked(*session->roomID))
+                    addRoom(rooms, numbers.of(*session->roomID));
                 for (const auto room : gathered) addRoom(rooms, room);
             }
         } catch (const std::exception&) {
