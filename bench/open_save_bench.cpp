@@ -1,9 +1,15 @@
 // Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
 // against a bare dump of the same document plus one atomic write. Prints best-of-five figures in
-// ms, their ratios, and the process's peak memory so far; "text" sets the save's text alone
-// against the bare dump alone, without the write (whose flush to disk varies most).
+// ms, their ratios, the minor page faults of one bare parse and of one open, and the process's
+// peak memory so far; "text" sets the save's text alone against the bare dump alone, without the
+// write (whose flush to disk varies most).
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
 
 #include <chrono>
 #include <cstdio>
@@ -32,15 +38,35 @@ namespace {
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
 
-void drive(ManualExecutor& executor, Task<void> task) {
+// Runs a flow to its end and gives the milliseconds until it completed: jobs it leaves for later
+// (the replaced school's release) run after that, outside the figure, as they do in the app.
+double drive(ManualExecutor& executor, Task<void> task) {
     std::optional<bool> ok;
     std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point end;
     startTask(std::move(task), [&](TaskOutcome<void> outcome) {
+        end = std::chrono::steady_clock::now();
         ok = outcome.ok();
         error = outcome.errorMessage();
     });
     executor.runUntil([&] { return ok.has_value(); }, std::chrono::seconds(300));
+    executor.runUntilIdle();
     if (!ok.value_or(false)) std::fprintf(stderr, "flow failed: %s\n", error.c_str());
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The fastest of `runs` flows, in milliseconds to their completion.
+double bestFlow(int runs, const std::function<double()>& flow) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run) best = std::min(best, flow());
+    return best;
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 void measure(const std::string& name, const std::string& text, const std::filesystem::path& directory) {
@@ -61,8 +87,14 @@ void measure(const std::string& name, const std::string& text, const std::filesy
 
     ManualExecutor executor;
     DataEnvironment environment(executor, path, School::fromJson(Json::object()));
-    const double open = bench::bestMilliseconds(runs, [&] { drive(executor, environment.loadFromFile()); });
-    const double save = bench::bestMilliseconds(runs, [&] { drive(executor, environment.saveToFile()); });
+    const long parseFaultsBefore = minorFaults();
+    (void)Json::parse(text).size();
+    const long parseFaults = minorFaults() - parseFaultsBefore;
+    const double open = bestFlow(runs, [&] { return drive(executor, environment.loadFromFile()); });
+    const long openFaultsBefore = minorFaults();
+    drive(executor, environment.loadFromFile());
+    const long openFaults = minorFaults() - openFaultsBefore;
+    const double save = bestFlow(runs, [&] { return drive(executor, environment.saveToFile()); });
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
     const double saveText = bench::bestMilliseconds(
         runs, [&] { (void)DocumentContents::savedText(metadata, *environment.school()).size(); });
@@ -70,10 +102,10 @@ void measure(const std::string& name, const std::string& text, const std::filesy
     environment.dispose();
 
     std::printf(
-        "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  dump+write %7.1f  save %7.1f (%.2fx)  "
-        "text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
-        name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, bareSave, save,
-        save / bareSave, bareDump, saveText, saveText / bareDump, bench::peakResidentMiB());
+        "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  faults %5ld/%5ld  dump+write %7.1f  "
+        "save %7.1f (%.2fx)  text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
+        name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, parseFaults,
+        openFaults, bareSave, save, save / bareSave, bareDump, saveText, saveText / bareDump, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

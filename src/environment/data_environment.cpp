@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "persistence/document_validator.h"
 #include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
+#include "utils/owned_json.h"
 #include "utils/text.h"
 #include "validation/validation_engine.h"
 
@@ -79,6 +81,28 @@ OsFileError mapWriteError(const OsFileError& error) {
                            error.path());
     }
     return OsFileError("Cannot save file: " + std::string(error.what()), error.code(), error.path());
+}
+
+// A parsed document is a great many small blocks: they are given back on a worker while the
+// interface thread goes on with the school read from them.
+void disposeInBackground(Executor& executor, OwnedJson tree) {
+    auto held = std::make_shared<OwnedJson>(std::move(tree));
+    try {
+        executor.runInBackground([held] { held->reset(); }, [] {});
+    } catch (...) {
+        // No worker to be had: the tree goes here instead.
+    }
+}
+
+// The school a load replaced goes in a job of its own, once the open document is in place: a
+// large school takes a while to take apart.
+void releaseLater(Executor& executor, std::shared_ptr<School> school) {
+    if (!school) return;
+    try {
+        executor.post([school] {});
+    } catch (...) {
+        // An executor that takes no more jobs: the school goes here instead.
+    }
 }
 
 // What the worker of a load hands back: the parsed file, or why it could not be read.
@@ -416,17 +440,20 @@ Task<void> DataEnvironment::loadFromFile() {
         }
         std::shared_ptr<School> newSchool;
         try {
-            // Nothing reads the parsed document after the school: its parts go as they are read.
-            newSchool = DocumentContents::readSchool(std::move(document));
+            // Nothing reads the parsed document after the school: it goes on a worker.
+            newSchool = DocumentContents::readSchool(std::as_const(document));
         } catch (const std::exception& error) {
+            disposeInBackground(_executor, std::move(read.document));
             throw FormatError("Invalid school data: " + describe(error));
         }
-        read.document.reset();
+        disposeInBackground(_executor, std::move(read.document));
 
         if (newMetadata) {
             _metadata = std::move(*newMetadata);
         }
+        std::shared_ptr<School> previous;
         if (newSchool) {
+            previous = _school;
             _adoptSchool(std::move(newSchool));
             adoptAutolocatedAsPendingSolution();
             LogSink::write(constructionLine);
@@ -438,6 +465,7 @@ Task<void> DataEnvironment::loadFromFile() {
             return problem.problemType() == ProblemType::validationNotPerformed;
         });
         _appendValidationNotPerformedProblem();
+        releaseLater(_executor, std::move(previous));
     } catch (...) {
         failure = std::current_exception();
     }

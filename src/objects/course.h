@@ -59,6 +59,8 @@ public:
 
     std::vector<std::shared_ptr<CourseLecture>> courseLectures() const { return _courseLectures; }
     std::vector<std::shared_ptr<StudentGroup>> studentGroups() const { return _studentGroups; }
+    // The list itself, for walks that change none of it.
+    const std::vector<std::shared_ptr<StudentGroup>>& heldStudentGroups() const noexcept { return _studentGroups; }
     std::vector<DiversificationTopic> diversificationTopics() const { return _diversificationTopics; }
     std::vector<std::shared_ptr<StudentGroup>> diversificationGroups() const;
     std::vector<std::shared_ptr<StudentGroup>> normalGroups() const;

@@ -180,10 +180,15 @@ std::vector<std::shared_ptr<CourseLecture>> School::courseLectures() const {
 
 std::vector<std::shared_ptr<GroupLecture>> School::getGroupLectures() const {
     if (auto* lookups = SchoolLookups::of(*this)) return lookups->groupLectures();
-    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    std::size_t count = 0;
     for (const auto& course : _courses) {
-        for (const auto& group : course->studentGroups()) {
-            for (const auto& lecture : group->getLectures()) lectures.push_back(lecture);
+        for (const auto& group : course->heldStudentGroups()) count += group->heldLectures().size();
+    }
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    lectures.reserve(count);
+    for (const auto& course : _courses) {
+        for (const auto& group : course->heldStudentGroups()) {
+            lectures.insert(lectures.end(), group->heldLectures().begin(), group->heldLectures().end());
         }
     }
     return lectures;

@@ -249,6 +249,10 @@ private:
     // The school body's session and relation forms.
     static nlohmann::ordered_json _sessionToJson(const Session& session);
     static std::shared_ptr<Session> _sessionFromJson(const nlohmann::ordered_json& map);
+    // The sessions of a school body, in order; owned, when given, is the body's list being
+    // consumed, whose elements are freed as they are read.
+    static std::vector<std::shared_ptr<Session>> _readSessions(const nlohmann::ordered_json& map,
+                                                               nlohmann::ordered_json* owned);
     static std::shared_ptr<LectureRelation> _lectureRelationFromJson(const nlohmann::ordered_json& map);
     // Load-time repairs of the reader, in the order it runs them.
     void _repairGroupLectureIds();

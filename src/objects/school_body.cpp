@@ -1,7 +1,9 @@
 // The school body: the map a document stores under "school", its writer, its reader and the
 // repairs the reader makes on older or damaged documents.
+#include <future>
 #include <map>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -213,10 +215,42 @@ Json* consumableList(Json* consumed, std::string_view key) {
     return it != consumed->end() && it->is_array() ? &*it : nullptr;
 }
 
+// Below this many sessions a worker costs about what it saves.
+constexpr std::size_t sessionsReadAside = 1000;
+
 }  // namespace
+
+std::vector<std::shared_ptr<Session>> School::_readSessions(const nlohmann::ordered_json& map,
+                                                            nlohmann::ordered_json* owned) {
+    std::vector<std::shared_ptr<Session>> sessions;
+    if (owned) sessions.reserve(owned->size());
+    std::size_t position = 0;
+    readEach(map, "sessions", [&](const Json& e) {
+        sessions.push_back(_sessionFromJson(e));
+        if (owned) (*owned)[position] = nullptr;
+        ++position;
+    });
+    return sessions;
+}
 
 std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlohmann::ordered_json* consumed) {
     DeveloperLog::trace("=== School.fromJson() START ===");
+    // A session is read from its own map alone: for a large school a worker reads them while this
+    // thread reads the rest. A part read before them that fails still fails first (the worker's
+    // result is dropped when its future goes), and a session that fails fails where the sessions
+    // are taken.
+    Json* ownedSessions = consumableList(consumed, "sessions");
+    const auto readSessions = [&map, ownedSessions] { return _readSessions(map, ownedSessions); };
+    const auto stored = map.find("sessions");
+    const bool large = stored != map.end() && stored->is_array() && stored->size() >= sessionsReadAside;
+    std::future<std::vector<std::shared_ptr<Session>>> sessionsRead;
+    try {
+        sessionsRead = std::async(large ? std::launch::async : std::launch::deferred, readSessions);
+    } catch (const std::system_error&) {
+        // No thread to be had: they are read here, in their turn.
+        sessionsRead = std::async(std::launch::deferred, readSessions);
+    }
+
     auto school = School::create("", true);
     school->setLoading(true);
 
@@ -288,16 +322,7 @@ std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlo
 
     school->_repairGroupLectureIds();
 
-    {
-        Json* owned = consumableList(consumed, "sessions");
-        if (owned) school->_sessions.reserve(owned->size());
-        std::size_t position = 0;
-        readEach(map, "sessions", [&](const Json& e) {
-            school->_sessions.push_back(_sessionFromJson(e));
-            if (owned) (*owned)[position] = nullptr;
-            ++position;
-        });
-    }
+    school->_sessions = sessionsRead.get();
     school->_invalidateSessionIndex();
     DeveloperLog::trace("DEBUG: Initial sessions parsed count: " + std::to_string(school->_sessions.size()));
 

@@ -82,8 +82,9 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLectures()
     if (!_groupLectures) {
         _groupLectures.emplace();
         for (const auto& course : _school.courses()) {
-            for (const auto& group : course->studentGroups()) {
-                for (const auto& lecture : group->getLectures()) _groupLectures->push_back(lecture);
+            for (const auto& group : course->heldStudentGroups()) {
+                _groupLectures->insert(_groupLectures->end(), group->heldLectures().begin(),
+                                       group->heldLectures().end());
             }
         }
     }

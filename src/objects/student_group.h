@@ -74,6 +74,8 @@ public:
 
     std::vector<std::shared_ptr<GroupLecture>> getLectures() const { return _groupLectures; }
     std::vector<std::shared_ptr<GroupLecture>> lectures() const { return _groupLectures; }
+    // The list itself, for walks that change none of it.
+    const std::vector<std::shared_ptr<GroupLecture>>& heldLectures() const noexcept { return _groupLectures; }
     std::shared_ptr<GroupLecture> getLecture(std::int64_t lectureId) const;
     bool addLecture(const std::shared_ptr<GroupLecture>& groupLecture);
     void deleteLecture(const std::shared_ptr<GroupLecture>& groupLecture);

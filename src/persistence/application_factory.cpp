@@ -1,11 +1,10 @@
 #include "persistence/application_factory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,18 +31,28 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
     for (const auto& kind : kinds) {
         const auto list = school.find(kind.key);
         if (list == school.end() || !list->is_array()) continue;
-        std::unordered_set<std::int64_t> seen;
-        seen.reserve(list->size());
+        // The ids with their places, sorted: the id to name is the one that comes back first.
+        std::vector<std::pair<std::int64_t, std::size_t>> ids;
+        ids.reserve(list->size());
+        std::size_t position = 0;
         for (const auto& element : *list) {
+            ++position;
             if (!element.is_object()) continue;
             const auto id = element.find("id");
             if (id == element.end() || !id->is_number_integer()) continue;
             const auto value = id->get<std::int64_t>();
-            if (value <= 0) continue;
-            if (!seen.insert(value).second) {
-                throw FormatError("Two " + std::string(kind.plural) + " have the id " + std::to_string(value) + " (\"" +
-                                  std::string(kind.key) + "\"): links to them would be ambiguous");
+            if (value > 0) ids.emplace_back(value, position);
+        }
+        std::sort(ids.begin(), ids.end());
+        std::optional<std::pair<std::size_t, std::int64_t>> repeated;  // place of the repeat, id
+        for (std::size_t i = 1; i < ids.size(); ++i) {
+            if (ids[i].first == ids[i - 1].first && (!repeated || ids[i].second < repeated->first)) {
+                repeated.emplace(ids[i].second, ids[i].first);
             }
+        }
+        if (repeated) {
+            throw FormatError("Two " + std::string(kind.plural) + " have the id " + std::to_string(repeated->second) +
+                              " (\"" + std::string(kind.key) + "\"): links to them would be ambiguous");
         }
     }
 }
@@ -88,11 +97,9 @@ struct IdKey {
     bool negative = false;
     std::uint64_t magnitude = 0;
     bool operator==(const IdKey&) const = default;
-};
-
-struct IdKeyHash {
-    std::size_t operator()(const IdKey& key) const noexcept {
-        return std::hash<std::uint64_t>{}(key.magnitude) ^ (key.negative ? 0x9e3779b97f4a7c15u : 0u);
+    bool operator<(const IdKey& other) const {
+        return negative != other.negative ? negative
+                                          : (negative ? magnitude > other.magnitude : magnitude < other.magnitude);
     }
 };
 
@@ -129,30 +136,42 @@ std::string keyText(const IdKey& key) {
 // kind: a group lecture naming a meeting's session (or a meeting naming a lecture's) would make the
 // reader hang the session under the wrong owner. Such a document is refused, naming the key and id.
 void refuseSessionsOfAnotherKind(const nlohmann::ordered_json& school) {
-    std::unordered_map<IdKey, SessionSide, IdKeyHash> sides;
+    // The kind of the first session of each id, sorted by id (a stable sort keeps the first).
+    std::vector<std::pair<IdKey, SessionSide>> sides;
     if (const auto list = school.find("sessions"); list != school.end() && list->is_array()) {
         sides.reserve(list->size());
         for (const auto& session : *list) {
             if (!session.is_object()) continue;
             const auto id = session.find("id");
             if (id == session.end() || !id->is_number_integer()) continue;
-            sides.try_emplace(integerKey(*id), sideOf(session));
+            sides.emplace_back(integerKey(*id), sideOf(session));
         }
     }
     if (sides.empty()) return;
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(sides.begin(), sides.end(), byKey);
+    sides.erase(
+        std::unique(sides.begin(), sides.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        sides.end());
+    const auto sideOfId = [&](const IdKey& key) -> const SessionSide* {
+        const auto found =
+            std::lower_bound(sides.begin(), sides.end(), key,
+                             [](const auto& entry, const IdKey& wanted) { return entry.first < wanted; });
+        return found != sides.end() && found->first == key ? &found->second : nullptr;
+    };
     const auto check = [&](const nlohmann::ordered_json& owner, std::string_view ownerName, auto accepts) {
         const auto list = owner.find("sessionIDs");
         if (list == owner.end() || !list->is_array()) return;
         for (const auto& element : *list) {
             const auto key = idKey(element);
             if (!key) continue;
-            const auto found = sides.find(*key);
-            if (found == sides.end() || accepts(found->second)) continue;
+            const SessionSide* side = sideOfId(*key);
+            if (!side || accepts(*side)) continue;
             const auto ownerId = owner.find("id");
             throw FormatError("The " + std::string(ownerName) + " " +
                               (ownerId != owner.end() ? ownerId->dump() : std::string("without an id")) +
                               " names the session " + keyText(*key) + " (\"sessionIDs\"), which is " +
-                              std::string(describe(found->second)) + ": the link would be wrong");
+                              std::string(describe(*side)) + ": the link would be wrong");
         }
     };
     const auto objectsIn = [](const nlohmann::ordered_json& map, const char* key) {

@@ -83,6 +83,33 @@ TEST(SchoolBody, GuardRunsFirst) {
                     ::testing::StrEq("Too many entries in \"rooms\": 100001 (max 100000).")));
 }
 
+// A large school's sessions are read beside the rest of it: the school still comes out in stored
+// order, and a failure is still the first one in reading order (teachers before sessions).
+TEST(SchoolBody, ALargeSchoolReadsItsSessionsInOrderAndFailsAtTheFirstFault) {
+    const auto body = [](bool badSession, bool badTeacher) {
+        Json out = quietBody();
+        out["sessions"] = Json::array();
+        for (int id = 1; id <= 1500; ++id) out["sessions"].push_back({{"id", id}, {"type", "StandBySession"}});
+        if (badSession) out["sessions"][1400]["day"] = "Monday";
+        out["professors"] = Json::array({{{"id", 1}, {"name", badTeacher ? Json(7) : Json("Ada")}}});
+        return out;
+    };
+    const auto school = School::fromJson(body(false, false));
+    ASSERT_EQ(school->sessions().size(), 1500u);
+    for (std::size_t i = 0; i < school->sessions().size(); ++i) {
+        ASSERT_EQ(school->sessions()[i]->id, static_cast<std::int64_t>(i + 1));
+    }
+    const struct {
+        bool badSession, badTeacher;
+        const char* field;
+    } cases[] = {{true, false, "\"day\""}, {false, true, "\"name\""}, {true, true, "\"name\""}};
+    for (const auto& c : cases) {
+        EXPECT_THAT([&] { (void)School::fromJson(body(c.badSession, c.badTeacher)); },
+                    ::testing::ThrowsMessage<TypeError>(::testing::HasSubstr(c.field)))
+            << c.badSession << c.badTeacher;
+    }
+}
+
 TEST(SchoolBody, UnknownRelationTypeIsDropped) {
     Json body = Json::object();
     body["lectureRelations"] = Json::parse(R"([{"relationType": "Sometimes"}, {}, {"relationType": "AlwaysBefore"}])");
