@@ -645,6 +645,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         auto copy = topped->copy();
         _yield();
         _swapperPhase(copy);
+        if (!_stopped && _placedOf(copy) < n) _ejectionMoves(copy);
         const int placed = _placedOf(copy);
         if (placed > toppedPlaced) {
             topped = copy.copy();

@@ -52,7 +52,8 @@ public:
         int greedyAttempts = 0;  // greedy attempts made
         bool greedySucceeded = false;
         bool swapRan = false;
-        std::int64_t swapNodes = 0;  // swap search calls over all depths
+        std::int64_t swapNodes = 0;      // swap search calls over all depths
+        std::int64_t ejectionNodes = 0;  // moves and swap search calls of the ejection moves
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
     };
@@ -173,6 +174,9 @@ protected:
     int _topUpPartial(Schedule& schedule);
     void _swapperPhase(Schedule& schedule);
     bool _trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited);
+    // After the swap phase: moves that put a missing session in and its few blockers out, kept
+    // when the count does not fall, so the phase walks across a plateau the chains cannot leave.
+    void _ejectionMoves(Schedule& schedule);
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);

@@ -26,6 +26,7 @@ class ProbeBacktracking : public BacktrackingSolver {
 public:
     using BacktrackingSolver::_backtrackFC;
     using BacktrackingSolver::_budgetExhausted;
+    using BacktrackingSolver::_ejectionMoves;
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
@@ -301,6 +302,57 @@ TEST(BacktrackingSolverSwap, AStartAWishMakesImpossibleIsNoCandidateForTheSwapPh
         EXPECT_TRUE(solver._spanFits(i, 2));
         EXPECT_TRUE(solver._spanFits(i, 3));
     }
+}
+
+TEST(BacktrackingSolverSwap, AnEjectionMovePutsASessionInPastThreeBlockersThatFitElsewhere) {
+    // Session 1 (teachers 1-3, group 11) can start only in the first slot (teacher 1 cannot teach
+    // later), where sessions 2-4 each share one of its teachers or its group: three blockers, more
+    // than a swap moves. The move puts session 1 in and the three into the second slot.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(3))).useRooms(false);
+    for (int id = 1; id <= 4; ++id) plan.teacher(id);
+    plan.group(11).group(12).group(13);
+    plan.lecture(201, 11, {1, 2, 3}).session(1, 201).lecture(202, 12, {2}).session(2, 202);
+    plan.lecture(203, 13, {3}).session(3, 203).lecture(204, 11, {4}).session(4, 204);
+    const auto school = plan.build();
+    school->findProfessorById(1)->setWisher(wisherWith(*school, {{0, 1, 2}, {0, 2, 2}}));
+    ProbeBacktracking solver;
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(4)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (const auto* id : {"2", "3", "4"}) schedule.assign(id, solver._slots[0]);
+    LogCapture log;
+    solver._swapperPhase(schedule);
+    EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 3/4 placed"));
+    solver._ejectionMoves(schedule);
+    EXPECT_TRUE(log.contains("[EJECT] 3 -> 4/4 placed"));
+    ASSERT_EQ(schedule.assignedCount(), 4u);
+    EXPECT_EQ(*schedule.slotOf("1"), solver._slots[0]);
+    for (const auto* id : {"2", "3", "4"}) EXPECT_NE(*schedule.slotOf(id), solver._slots[0]) << id;
+}
+
+TEST(BacktrackingSolverSwap, EjectionMovesNeverLoseAPlacedSessionAndRepeatWithTheSeed) {
+    // Ten sessions of one teacher in eight slots: every move trades one session for another at
+    // best, so the count stays at eight, and the same seed walks the same way.
+    auto school = pigeonhole(10, 8);
+    const auto run = [&] {
+        BacktrackingSolver solver;
+        solver.seedRun(11);
+        solver.setSwapNodeBudget(300);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1));
+        EXPECT_EQ(withPrefix(log, "[EJECT]").size(), 1u);
+        EXPECT_EQ(solver.bestPartialPlaced(), 8);
+        EXPECT_GT(solver.lastRunStats().ejectionNodes, 300);
+        std::vector<std::pair<std::string, std::string>> partial;
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments())
+                partial.emplace_back(entry.id, entry.slot.toString());
+        }
+        return std::make_pair(withPrefix(log, "[EJECT]"), partial);
+    };
+    const auto first = run();
+    EXPECT_EQ(first.second.size(), 8u);
+    EXPECT_TRUE(run() == first);
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
