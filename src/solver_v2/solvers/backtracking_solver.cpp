@@ -596,6 +596,10 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
         if (_askCancel()) break;
+        if (_stats.greedyNodes >= _greedyNodeBudget) {
+            log("[BT] Greedy node budget spent after " + std::to_string(i) + " attempt(s)");
+            break;
+        }
         if (i > 0 && i % 5 == 0) {
             _yield();
             if (_askCancel()) break;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,34 @@ TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
     solver._swapperPhase(schedule);
     EXPECT_EQ(placements(schedule), before);
     EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 4/5 placed"));
+}
+
+TEST(BacktrackingSolverGreedy, ANodeBudgetEndsTheAttemptsAtTheSamePlacement) {
+    // Nine sessions of one teacher in eight slots: every greedy attempt fails after several
+    // placements. With a budget of 20 placements the attempts end at the twentieth, on any
+    // machine; without one, all 50 run.
+    auto school = pigeonhole(9, 8);
+    const auto run = [&](std::int64_t greedyBudget) {
+        BacktrackingSolver solver;
+        solver.seedRun(4);
+        if (greedyBudget > 0) solver.setGreedyNodeBudget(greedyBudget);
+        solver.setRunNodeBudget(100);
+        solver.setSwapNodeBudget(50);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(9)), *school, SolverConfig{}, Schedule{}, 50));
+        return std::make_tuple(solver.lastRunStats().greedyNodes, solver.lastRunStats().greedyAttempts,
+                               log.containsSubstring("[BT] Greedy node budget spent after "));
+    };
+    const auto bounded = run(20);
+    EXPECT_EQ(std::get<0>(bounded), 20);
+    EXPECT_GE(std::get<1>(bounded), 2);
+    EXPECT_LT(std::get<1>(bounded), 50);
+    EXPECT_TRUE(std::get<2>(bounded));
+    EXPECT_EQ(run(20), bounded);
+    const auto unbounded = run(0);
+    EXPECT_EQ(std::get<1>(unbounded), 50);
+    EXPECT_GT(std::get<0>(unbounded), 100);
+    EXPECT_FALSE(std::get<2>(unbounded));
 }
 
 TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
