@@ -173,6 +173,10 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
     };
     while (true) {
         if (unassigned.empty()) return schedule;
+        if (_stats.greedyNodes >= _greedyNodeBudget) {
+            trace.reason = "the greedy node budget (" + std::to_string(_greedyNodeBudget) + " placements) is spent";
+            return std::nullopt;
+        }
         const int chosen = std::get<2>(*ranks.begin());
         const auto sc = static_cast<std::size_t>(chosen);
         const auto& session = _sessions[sc];
@@ -202,6 +206,7 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
             return std::nullopt;
         }
         _place(schedule, chosen, *pick);
+        ++_stats.greedyNodes;
         ranks.erase(ranks.begin());
         unassigned.erase(chosen);
         ++trace.placed;

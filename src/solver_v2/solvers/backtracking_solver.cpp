@@ -596,6 +596,10 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     GreedyTrace firstTrace;
     for (int i = 0; i < greedyAttempts; ++i) {
         if (_askCancel()) break;
+        if (_stats.greedyNodes >= _greedyNodeBudget) {
+            log("[BT] Greedy node budget spent after " + std::to_string(i) + " attempt(s)");
+            break;
+        }
         if (i > 0 && i % 5 == 0) {
             _yield();
             if (_askCancel()) break;
@@ -653,6 +657,16 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             if (placed <= toppedPlaced) break;
             topped = copy.copy();
             toppedPlaced = placed;
+        }
+        // Where the swap chains are stuck, ejection moves trade blockers out to cross the plateau.
+        if (!_stopped && _placedOf(copy) < n) {
+            _ejectionMoves(copy);
+            const int placed = _placedOf(copy);
+            if (placed > toppedPlaced) {
+                topped = copy.copy();
+                toppedPlaced = placed;
+            }
+            if (placed == n) return copy;
         }
         return std::nullopt;
     };

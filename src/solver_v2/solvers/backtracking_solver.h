@@ -45,6 +45,9 @@ public:
     static constexpr int maxSwapNodes = 150000;
     // Swap rounds of one run at most, each after one that placed more sessions.
     static constexpr int maxSwapRounds = 8;
+    // Placements all greedy attempts of one run may make together: a cluster of thousands of
+    // sessions given 200 attempts would otherwise place up to 200 times its size before the search.
+    static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
 
     // What the last run did, for progress texts and the benchmark.
@@ -54,7 +57,9 @@ public:
         int greedyAttempts = 0;  // greedy attempts made
         bool greedySucceeded = false;
         bool swapRan = false;
-        std::int64_t swapNodes = 0;  // swap search calls over all depths
+        std::int64_t swapNodes = 0;      // swap search calls over all depths
+        std::int64_t greedyNodes = 0;    // placements over all greedy attempts
+        std::int64_t ejectionNodes = 0;  // moves and swap search calls of the ejection moves
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
     };
@@ -102,6 +107,9 @@ public:
     // maxSwapNodes). What ends the phase the same way on any machine; the cluster's time limit
     // stays the cap behind it.
     void setSwapNodeBudget(int nodes) { _swapNodeBudget = nodes > 0 ? nodes : maxSwapNodes; }
+    // Placements the greedy attempts of a run may make together (0: the default, maxGreedyNodes);
+    // the attempt that reaches it ends there and no other follows.
+    void setGreedyNodeBudget(std::int64_t nodes) { _greedyNodeBudget = nodes > 0 ? nodes : maxGreedyNodes; }
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -175,6 +183,9 @@ protected:
     int _topUpPartial(Schedule& schedule);
     void _swapperPhase(Schedule& schedule);
     bool _trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited);
+    // After the swap phase: moves that put a missing session in and its few blockers out, kept
+    // when the count does not fall, so the phase walks across a plateau the chains cannot leave.
+    void _ejectionMoves(Schedule& schedule);
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);
@@ -265,6 +276,7 @@ protected:
     std::optional<std::uint64_t> _greedySeed;
     std::uint64_t _runSeed = 0;
     std::int64_t _runNodeBudget = 0;
+    std::int64_t _greedyNodeBudget = maxGreedyNodes;
     RunStats _stats;
 
     // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.

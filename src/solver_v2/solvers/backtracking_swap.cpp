@@ -249,6 +249,92 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
     }
 }
 
+void BacktrackingSolver::_ejectionMoves(Schedule& schedule) {
+    const int n = static_cast<int>(_sessions.size());
+    int placed = _placedOf(schedule);
+    const int startPlaced = placed;
+    // A session a move has just put in is not thrown out again for a while, so two sessions do
+    // not take one slot from each other in turn.
+    constexpr int tabuMoves = 12;
+    constexpr int blockersAtMost = 3;
+    constexpr std::size_t slotsPerMove = 4;
+    std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
+    std::vector<char> visited(static_cast<std::size_t>(n), 0);
+    std::vector<int> missing;
+    std::vector<int> blockers;
+    std::vector<std::pair<int, std::vector<int>>> options;
+    _swapNodes = 0;
+    for (int move = 1; placed < n && _swapNodes < _swapNodeBudget; ++move) {
+        _yield();
+        if (_askCancel() || _swapTimedOut()) break;
+        ++_swapNodes;
+        missing.clear();
+        for (int i = 0; i < n; ++i) {
+            if (_swapPos[static_cast<std::size_t>(i)] < 0 && !schedule.contains(_ids[static_cast<std::size_t>(i)]))
+                missing.push_back(i);
+        }
+        if (missing.empty()) break;
+        const int m = missing[static_cast<std::size_t>(_swapRandom() % missing.size())];
+        const auto sm = static_cast<std::size_t>(m);
+        options.clear();
+        for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
+            if (!_spanFits(m, v) || !_swapColliders(m, v, blockers)) continue;
+            if (blockers.empty() || blockers.size() > static_cast<std::size_t>(blockersAtMost)) continue;
+            if (std::any_of(blockers.begin(), blockers.end(),
+                            [&](int b) { return tabuUntil[static_cast<std::size_t>(b)] > move; }))
+                continue;
+            options.emplace_back(v, blockers);
+        }
+        std::shuffle(options.begin(), options.end(), _swapRandom);
+        for (std::size_t k = 0; k < options.size() && k < slotsPerMove; ++k) {
+            const auto& [v, out] = options[k];
+            _swapJournal.clear();
+            for (const int b : out) {
+                _journalSwap(schedule, b);
+                schedule.unassign(_ids[static_cast<std::size_t>(b)]);
+                _swapPos[static_cast<std::size_t>(b)] = -1;
+            }
+            if (!isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
+                _rollBackSwaps(schedule, 0);
+                continue;
+            }
+            _journalSwap(schedule, m);
+            _place(schedule, m, v);
+            _swapPos[sm] = v;
+            int now = placed + 1 - static_cast<int>(out.size());
+            for (const int b : out) {
+                std::fill(visited.begin(), visited.end(), 0);
+                visited[sm] = 1;
+                visited[static_cast<std::size_t>(b)] = 1;
+                if (_trySwapPlace(b, swapDepths[0], schedule, visited)) ++now;
+            }
+            if (now < placed) {
+                _rollBackSwaps(schedule, 0);
+                continue;
+            }
+            tabuUntil[sm] = move + tabuMoves;
+            if (now > placed) {
+                // As the depths do: the budget bounds the search since the last gain.
+                _stats.ejectionNodes += _swapNodes;
+                _swapNodes = 0;
+                if (_onProgress) _onProgress(now, n);
+            }
+            placed = now;
+            break;
+        }
+    }
+    _swapJournal.clear();
+    _stats.ejectionNodes += _swapNodes;
+    std::string still;
+    for (int i = 0, named = 0; i < n && named < 5; ++i) {
+        if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
+        still += (named++ == 0 ? " (missing " : ", ") + _ids[static_cast<std::size_t>(i)];
+    }
+    if (!still.empty()) still += placed + 5 < n ? ", …)" : ")";
+    LogSink::write("[EJECT] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
+                   std::to_string(n) + " placed" + still);
+}
+
 bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited) {
     if (_stopped) return false;
     if (++_swapNodes > _swapNodeBudget) return false;

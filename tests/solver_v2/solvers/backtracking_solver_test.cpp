@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ class ProbeBacktracking : public BacktrackingSolver {
 public:
     using BacktrackingSolver::_backtrackFC;
     using BacktrackingSolver::_budgetExhausted;
+    using BacktrackingSolver::_ejectionMoves;
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
@@ -303,6 +305,57 @@ TEST(BacktrackingSolverSwap, AStartAWishMakesImpossibleIsNoCandidateForTheSwapPh
     }
 }
 
+TEST(BacktrackingSolverSwap, AnEjectionMovePutsASessionInPastThreeBlockersThatFitElsewhere) {
+    // Session 1 (teachers 1-3, group 11) can start only in the first slot (teacher 1 cannot teach
+    // later), where sessions 2-4 each share one of its teachers or its group: three blockers, more
+    // than a swap moves. The move puts session 1 in and the three into the second slot.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(3))).useRooms(false);
+    for (int id = 1; id <= 4; ++id) plan.teacher(id);
+    plan.group(11).group(12).group(13);
+    plan.lecture(201, 11, {1, 2, 3}).session(1, 201).lecture(202, 12, {2}).session(2, 202);
+    plan.lecture(203, 13, {3}).session(3, 203).lecture(204, 11, {4}).session(4, 204);
+    const auto school = plan.build();
+    school->findProfessorById(1)->setWisher(wisherWith(*school, {{0, 1, 2}, {0, 2, 2}}));
+    ProbeBacktracking solver;
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(4)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (const auto* id : {"2", "3", "4"}) schedule.assign(id, solver._slots[0]);
+    LogCapture log;
+    solver._swapperPhase(schedule);
+    EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 3/4 placed"));
+    solver._ejectionMoves(schedule);
+    EXPECT_TRUE(log.contains("[EJECT] 3 -> 4/4 placed"));
+    ASSERT_EQ(schedule.assignedCount(), 4u);
+    EXPECT_EQ(*schedule.slotOf("1"), solver._slots[0]);
+    for (const auto* id : {"2", "3", "4"}) EXPECT_NE(*schedule.slotOf(id), solver._slots[0]) << id;
+}
+
+TEST(BacktrackingSolverSwap, EjectionMovesNeverLoseAPlacedSessionAndRepeatWithTheSeed) {
+    // Ten sessions of one teacher in eight slots: every move trades one session for another at
+    // best, so the count stays at eight, and the same seed walks the same way.
+    auto school = pigeonhole(10, 8);
+    const auto run = [&] {
+        BacktrackingSolver solver;
+        solver.seedRun(11);
+        solver.setSwapNodeBudget(300);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1));
+        EXPECT_EQ(withPrefix(log, "[EJECT]").size(), 1u);
+        EXPECT_EQ(solver.bestPartialPlaced(), 8);
+        EXPECT_GT(solver.lastRunStats().ejectionNodes, 300);
+        std::vector<std::pair<std::string, std::string>> partial;
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments())
+                partial.emplace_back(entry.id, entry.slot.toString());
+        }
+        return std::make_pair(withPrefix(log, "[EJECT]"), partial);
+    };
+    const auto first = run();
+    EXPECT_EQ(first.second.size(), 8u);
+    EXPECT_TRUE(run() == first);
+}
+
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
     // One day of two slots. Session 1 (teacher 1, group 12) is missing; each slot holds one
     // session of teacher 1 and one of group 12, so either slot needs a double swap, and none can
@@ -331,6 +384,34 @@ TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
     solver._swapperPhase(schedule);
     EXPECT_EQ(placements(schedule), before);
     EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 4/5 placed"));
+}
+
+TEST(BacktrackingSolverGreedy, ANodeBudgetEndsTheAttemptsAtTheSamePlacement) {
+    // Nine sessions of one teacher in eight slots: every greedy attempt fails after several
+    // placements. With a budget of 20 placements the attempts end at the twentieth, on any
+    // machine; without one, all 50 run.
+    auto school = pigeonhole(9, 8);
+    const auto run = [&](std::int64_t greedyBudget) {
+        BacktrackingSolver solver;
+        solver.seedRun(4);
+        if (greedyBudget > 0) solver.setGreedyNodeBudget(greedyBudget);
+        solver.setRunNodeBudget(100);
+        solver.setSwapNodeBudget(50);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(9)), *school, SolverConfig{}, Schedule{}, 50));
+        return std::make_tuple(solver.lastRunStats().greedyNodes, solver.lastRunStats().greedyAttempts,
+                               log.containsSubstring("[BT] Greedy node budget spent after "));
+    };
+    const auto bounded = run(20);
+    EXPECT_EQ(std::get<0>(bounded), 20);
+    EXPECT_GE(std::get<1>(bounded), 2);
+    EXPECT_LT(std::get<1>(bounded), 50);
+    EXPECT_TRUE(std::get<2>(bounded));
+    EXPECT_EQ(run(20), bounded);
+    const auto unbounded = run(0);
+    EXPECT_EQ(std::get<1>(unbounded), 50);
+    EXPECT_GT(std::get<0>(unbounded), 100);
+    EXPECT_FALSE(std::get<2>(unbounded));
 }
 
 TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
