@@ -17,6 +17,11 @@ public:
         // on large schools (a solve asked for 10 s ended after 12.5); without it the search after
         // the first solution, a series of short searches under assumptions, also went further.
         _solver.set("elim", 0);
+        // The other clean-up steps between searches (probing, subsumption, vivification, ...) also
+        // run without asking the stop test, up to a second each on schools of a million clauses;
+        // garbage collection that moves every clause to a fresh arena took 0.4 s a time.
+        _solver.set("inprocessing", 0);
+        _solver.set("arena", 0);
         _solver.connect_terminator(this);
         // Learning one clause per conflict lets us count conflicts without the solver's internals.
         _solver.connect_learner(this);

@@ -34,7 +34,7 @@ Encoder::Encoder(SatBackend& sat, const Model& model) : _sat(sat), _model(model)
 }
 
 void Encoder::addClause(std::vector<int> lits) {
-    if ((_clauses & 0x3FFF) == 0x3FFF) checkStop();
+    didWork(static_cast<int64_t>(lits.size()) + 1);
     size_t out = 0;
     for (int lit : lits) {
         if (lit == _true) return;
@@ -268,7 +268,7 @@ bool Encoder::encodeByDiagram(const std::vector<std::pair<int, int64_t>>& terms,
     states[0].push_back(0);
     size_t nodes = 1;
     for (size_t i = 0; i < n; ++i) {
-        if ((i & 63) == 63) checkStop();
+        didWork(static_cast<int64_t>(states[i].size()) * 2 + 1);
         auto& next = states[i + 1];
         for (int64_t s : states[i]) {
             for (__int128 child : {static_cast<__int128>(s), static_cast<__int128>(s) + terms[i].second}) {
@@ -432,7 +432,7 @@ void Encoder::buildObjectiveCount(const std::vector<std::pair<int, int64_t>>& te
     at[0] = _true;
     next[0] = _true;
     for (size_t i = 0; i < terms.size(); ++i) {
-        if ((i & 63) == 63) checkStop();
+        didWork(static_cast<int64_t>(top));
         const auto [x, w] = terms[i];
         for (size_t v = 1; v <= top; ++v) {
             const int kept = at[v];

@@ -76,6 +76,16 @@ private:
     void checkStop() const {
         if (_stop && _stop()) throw EncodingStopped();
     }
+    // Asks the stop test after a fixed amount of work (literals written, partial sums visited), so
+    // the time between two asks stays short whatever the shape of the constraints.
+    static constexpr int64_t kWorkPerStopTest = 1 << 16;
+    int64_t _work = 0;
+    void didWork(int64_t amount) {
+        _work += amount;
+        if (_work < kWorkPerStopTest) return;
+        _work = 0;
+        checkStop();
+    }
 };
 
 }  // namespace mvsolver
