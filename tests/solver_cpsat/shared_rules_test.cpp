@@ -375,21 +375,29 @@ TEST(SharedRules, TheHeuristicsRoomChoiceLeavesEveryBookedRoomAlone) {
 
 #ifdef MV_SOLVER_LIBRARY
 
+// One CP-SAT solve of the school to its end: none when it failed or found nothing.
+std::optional<std::optional<CpSatOutcome>> solveByCpSat(const std::shared_ptr<FfiCpSatExecutor>& native,
+                                                        const std::shared_ptr<School>& school) {
+    CpSatEngine engine(native);
+    ManualExecutor loop;
+    std::optional<std::optional<CpSatOutcome>> outcome;
+    startTask(engine.solve(
+                  loop, school, {}, [] { return false; }, [] { return false; }),
+              [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
+                  outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
+              });
+    // A strict solve and a best-effort re-solve may each use their whole limit on a loaded machine.
+    loop.runUntil([&] { return outcome.has_value(); }, 300s);
+    return outcome;
+}
+
 TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProblem) {
     const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
     ASSERT_TRUE(native);
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         const auto school = randomSchool(seed);
-        CpSatEngine engine(native);
-        ManualExecutor loop;
-        std::optional<std::optional<CpSatOutcome>> outcome;
-        startTask(engine.solve(
-                      loop, school, {}, [] { return false; }, [] { return false; }),
-                  [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
-                      outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
-                  });
-        // A strict solve and a best-effort re-solve may each use their whole limit on a loaded machine.
-        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 300s));
+        const auto outcome = solveByCpSat(native, school);
+        ASSERT_TRUE(outcome.has_value()) << "seed " << seed;
         if (!*outcome) continue;
         place((*outcome)->schedule, *school);
         EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;
@@ -400,15 +408,8 @@ TEST(SharedRules, CpSatPlacesTheBookedRoomsSchoolWithoutACollision) {
     const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
     ASSERT_TRUE(native);
     const auto school = bookedRoomsSchool();
-    CpSatEngine engine(native);
-    ManualExecutor loop;
-    std::optional<std::optional<CpSatOutcome>> outcome;
-    startTask(engine.solve(
-                  loop, school, {}, [] { return false; }, [] { return false; }),
-              [&outcome](TaskOutcome<std::optional<CpSatOutcome>> done) {
-                  outcome = done.ok() ? done.value() : std::optional<CpSatOutcome>();
-              });
-    ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 300s));
+    const auto outcome = solveByCpSat(native, school);
+    ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(*outcome);
     EXPECT_EQ((*outcome)->placed, 2) << "both movable sessions";
     EXPECT_EQ(collisionsAfter((*outcome)->schedule, school), std::vector<std::string>{});
