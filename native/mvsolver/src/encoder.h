@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 #include "model.h"
@@ -18,12 +17,6 @@ struct LinearSum {
     std::vector<std::pair<int, int64_t>> terms;
     __int128 constant = 0;
     __int128 maxSum() const;
-};
-
-// Thrown out of an encoding step once the stop test answers true (cancel or time limit): a single
-// large constraint may take long to encode, and the caller's limit covers the whole call.
-struct EncodingStopped : std::runtime_error {
-    EncodingStopped() : std::runtime_error("stopped while encoding") {}
 };
 
 class Encoder {

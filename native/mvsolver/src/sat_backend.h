@@ -4,9 +4,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace mvsolver {
+
+// Thrown out of an encoding step once the stop test answers true (cancel or time limit): a single
+// large constraint may take long to encode, and the caller's limit covers the whole call. The
+// backend throws it too when the stop test answers while it grows its tables for new variables.
+struct EncodingStopped : std::runtime_error {
+    EncodingStopped() : std::runtime_error("stopped while encoding") {}
+};
 
 class SatBackend {
 public:
@@ -15,6 +23,8 @@ public:
     virtual ~SatBackend() = default;
     virtual int newVar() = 0;
     virtual int numVars() const = 0;
+    // May throw EncodingStopped when the clause brings in new variables and the stop test answers
+    // while the solver makes room for them.
     virtual void addClause(const std::vector<int>& lits) = 0;
     // The value the next search tries first for this literal's variable.
     virtual void preferPhase(int lit) = 0;

@@ -79,6 +79,43 @@ TEST(MvsolverLimits, CancelBeforeTheSolveIsRememberedForThatIdOnly) {
     EXPECT_EQ(lib.solve(easy, 600, 777).status(), sat::OPTIMAL);
 }
 
+TEST(MvsolverLimits, ALimitOrCancelWhileTheSolverGrowsForManyVariablesEndsSoundly) {
+    // Enough variables that the SAT solver's tables double several times while the model is
+    // encoded; a limit or a cancel may land in any of those steps.
+    Library lib;
+    sat::CpModelProto model;
+    for (int s = 0; s < 50000; ++s) {
+        std::vector<int> lits;
+        for (int k = 0; k < 4; ++k) lits.push_back(addBool(model));
+        addExactlyOne(model, lits);
+        model.mutable_objective()->add_vars(lits[0]);
+        model.mutable_objective()->add_coeffs(1);
+        model.mutable_solution_hint()->add_vars(lits[s % 3 + 1]);
+        model.mutable_solution_hint()->add_values(1);
+    }
+    const auto sound = [&](const sat::CpSolverResponse& r, const std::string& what) {
+        if (r.status() == sat::OPTIMAL || r.status() == sat::FEASIBLE) {
+            const auto why = violation(model, r.solution());
+            EXPECT_FALSE(why.has_value()) << what << ": " << *why;
+        } else {
+            EXPECT_EQ(r.status(), sat::UNKNOWN) << what << "\n" << r.solve_log();
+            EXPECT_EQ(r.solution_size(), 0) << what;
+        }
+    };
+    const sat::CpSolverResponse whole = lib.solve(model, 600);
+    ASSERT_EQ(whole.status(), sat::OPTIMAL) << whole.solve_log();
+    sound(whole, "no limit");
+    EXPECT_EQ(objectiveSum(model, whole.solution()), 0);
+    EXPECT_GT(whole.num_booleans(), 200000);
+    for (const double seconds : {0.01, 0.03, 0.06, 0.1, 0.2, 0.4}) {
+        sound(lib.solve(model, seconds), "limit " + std::to_string(seconds));
+        auto running = std::async(std::launch::async, [&] { return lib.solve(model, 600, 5151); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) lib.cancel(5151);
+        sound(running.get(), "cancel after " + std::to_string(seconds));
+    }
+}
+
 TEST(MvsolverSearch, StartsFromTheHint) {
     Library lib;
     // Sessions with free choice among slots; the hinted placement is feasible, so it is the answer.
