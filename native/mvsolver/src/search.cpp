@@ -113,6 +113,29 @@ private:
     double _share = 0.1;
 };
 
+// The hint as a whole solution: when it gives every variable one of its values and satisfies the
+// model (a complete placement found elsewhere), otherwise nothing.
+std::vector<int64_t> hintAsSolution(const Model& model) {
+    const size_t n = model.values.size();
+    if (model.hint.size() < n) return {};
+    std::vector<int64_t> values(n);
+    std::vector<char> given(n, 0);
+    size_t count = 0;
+    for (const auto& [var, value] : model.hint) {
+        const auto& domain = model.values[var];
+        if (!std::binary_search(domain.begin(), domain.end(), value)) return {};
+        if (given[var]) {
+            if (values[var] != value) return {};
+            continue;
+        }
+        given[var] = 1;
+        values[var] = value;
+        ++count;
+    }
+    if (count < n || !satisfies(model, values, nullptr)) return {};
+    return values;
+}
+
 }  // namespace
 
 Clock::time_point deadlineOf(Clock::time_point start, double timeLimitSeconds) {
@@ -146,6 +169,33 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
     out.log += format("Model '%s': %zu variables, %zu constraints%s\n", model.name.c_str(), model.values.size(),
                       model.constraints.size(), model.hasObjective ? ", minimising" : "");
 
+    // A complete hint that satisfies the model is a solution before anything is encoded: a run
+    // stopped before its search finds one still answers with the hint, never with nothing.
+    std::vector<int64_t> hintSolution = hintAsSolution(model);
+    double hintSeconds = seconds(start);
+    if (!hintSolution.empty()) out.log += format("The hint is a solution (checked after %.3fs)\n", hintSeconds);
+    const auto answerTheHint = [&]() {
+        if (hintSolution.empty()) return;
+        out.status = Status::Feasible;
+        out.solutions = 1;
+        out.firstSolutionSeconds = hintSeconds;
+        const __int128 sum = model.hasObjective ? objectiveSum(model, hintSolution) : 0;
+        out.solution = std::move(hintSolution);
+        if (model.hasObjective) {
+            out.objectiveValue = model.objectiveScaling * (static_cast<double>(sum) + model.objectiveOffset);
+            // No bound is proven: the trivial one, every objective term at its lowest.
+            __int128 lowest = 0;
+            for (const Term& t : model.objective) {
+                const auto& vals = model.values[refVar(t.ref)];
+                const __int128 a = static_cast<__int128>(t.coeff) * (t.ref >= 0 ? vals.front() : -vals.front());
+                const __int128 b = static_cast<__int128>(t.coeff) * (t.ref >= 0 ? vals.back() : -vals.back());
+                lowest += std::min(a, b);
+            }
+            out.bestBound = model.objectiveScaling * (static_cast<double>(lowest) + model.objectiveOffset);
+        }
+        out.log += "Answered with the hint\n";
+    };
+
     enc.setStop(shouldStop);
     bool stopped = false;
     LinearSum objective;
@@ -166,6 +216,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
         // The limit covers the whole call: a stop inside one large constraint ends the solve too.
         out.log += format("Stopped while encoding after %.3fs\n", seconds(start));
         out.booleans = sat->numVars();
+        answerTheHint();
         return out;
     }
     out.booleans = sat->numVars();
@@ -408,6 +459,7 @@ Outcome solveModel(const Model& model, double timeLimitSeconds, const std::atomi
         }
     } else {
         out.status = Status::Unknown;
+        answerTheHint();
     }
     static const char* const kNames[] = {"UNKNOWN", "MODEL_INVALID", "FEASIBLE", "INFEASIBLE", "OPTIMAL"};
     out.log += format("Search ended: %s after %.3fs, %lld conflicts, %lld solutions, %lld sums by adders\n",

@@ -79,9 +79,10 @@ TEST(MvsolverLimits, CancelBeforeTheSolveIsRememberedForThatIdOnly) {
     EXPECT_EQ(lib.solve(easy, 600, 777).status(), sat::OPTIMAL);
 }
 
-TEST(MvsolverLimits, ALimitOrCancelWhileTheSolverGrowsForManyVariablesEndsSoundly) {
+TEST(MvsolverLimits, ALimitOrCancelWhileTheSolverGrowsEndsSoundlyAndKeepsACompleteHint) {
     // Enough variables that the SAT solver's tables double several times while the model is
-    // encoded; a limit or a cancel may land in any of those steps.
+    // encoded; a limit or a cancel may land in any of those steps. The hint gives every variable
+    // a value and satisfies the model, so once the model is read the answer is never empty.
     Library lib;
     sat::CpModelProto model;
     for (int s = 0; s < 50000; ++s) {
@@ -90,22 +91,26 @@ TEST(MvsolverLimits, ALimitOrCancelWhileTheSolverGrowsForManyVariablesEndsSoundl
         addExactlyOne(model, lits);
         model.mutable_objective()->add_vars(lits[0]);
         model.mutable_objective()->add_coeffs(1);
-        model.mutable_solution_hint()->add_vars(lits[s % 3 + 1]);
-        model.mutable_solution_hint()->add_values(1);
+        for (int k = 0; k < 4; ++k) {
+            model.mutable_solution_hint()->add_vars(lits[k]);
+            model.mutable_solution_hint()->add_values(k == s % 3 + 1 ? 1 : 0);
+        }
     }
     const auto sound = [&](const sat::CpSolverResponse& r, const std::string& what) {
         if (r.status() == sat::OPTIMAL || r.status() == sat::FEASIBLE) {
             const auto why = violation(model, r.solution());
             EXPECT_FALSE(why.has_value()) << what << ": " << *why;
+            EXPECT_EQ(objectiveSum(model, r.solution()), 0) << what;
         } else {
             EXPECT_EQ(r.status(), sat::UNKNOWN) << what << "\n" << r.solve_log();
             EXPECT_EQ(r.solution_size(), 0) << what;
+            EXPECT_NE(r.solve_log().find("Stopped while reading the model"), std::string::npos) << what << "\n"
+                                                                                                << r.solve_log();
         }
     };
     const sat::CpSolverResponse whole = lib.solve(model, 600);
     ASSERT_EQ(whole.status(), sat::OPTIMAL) << whole.solve_log();
     sound(whole, "no limit");
-    EXPECT_EQ(objectiveSum(model, whole.solution()), 0);
     EXPECT_GT(whole.num_booleans(), 200000);
     for (const double seconds : {0.01, 0.03, 0.06, 0.1, 0.2, 0.4}) {
         sound(lib.solve(model, seconds), "limit " + std::to_string(seconds));
