@@ -205,8 +205,8 @@ std::shared_ptr<School> ApplicationFactory::createDefaultSchool() {
 
 namespace {
 
-void refuseUnreadable(const nlohmann::ordered_json& map) {
-    DocumentValidator::validateSchoolJson(map);
+void refuseUnreadable(const nlohmann::ordered_json& map, const std::optional<TreeExtent>& measured = std::nullopt) {
+    DocumentValidator::validateSchoolJson(map, measured);
     refuseSharedIds(map);
     refuseSessionsOfAnotherKind(map);
 }
@@ -214,8 +214,13 @@ void refuseUnreadable(const nlohmann::ordered_json& map) {
 }  // namespace
 
 std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value) {
+    return createSchoolFromJson(value, std::nullopt);
+}
+
+std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value,
+                                                                 const std::optional<TreeExtent>& measured) {
     if (value.is_object()) {
-        refuseUnreadable(value);
+        refuseUnreadable(value, measured);
         return School::fromJson(value);
     }
     return createDefaultSchool();
