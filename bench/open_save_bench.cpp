@@ -2,8 +2,8 @@
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
 // against a bare dump of the same document plus one atomic write. Prints best-of-five figures in
 // ms (best of as many runs as a second argument says), their ratios, the minor page faults of one
-// bare parse and of one open, and the process's peak memory so far; "text" sets the save's text alone against the bare dump alone, without the
-// write (whose flush to disk varies most).
+// bare parse and of one open, and the process's peak memory so far; "text" sets the save's text
+// alone against the bare dump alone, without the write (whose flush to disk varies most).
 #include <sys/resource.h>
 #include <unistd.h>
 
