@@ -1,9 +1,9 @@
 // Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
 // against a bare dump of the same document plus one atomic write. Prints best-of-five figures in
-// ms, their ratios, the minor page faults of one bare parse and of one open, and the process's
-// peak memory so far; "text" sets the save's text alone against the bare dump alone, without the
-// write (whose flush to disk varies most).
+// ms (best of as many runs as a second argument says), their ratios, the minor page faults of one
+// bare parse and of one open, and the process's peak memory so far; "text" sets the save's text
+// alone against the bare dump alone, without the write (whose flush to disk varies most).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -69,13 +70,12 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-void measure(const std::string& name, const std::string& text, const std::filesystem::path& directory) {
+void measure(const std::string& name, const std::string& text, const std::filesystem::path& directory, int runs) {
     const auto path = (directory / (name + ".mvx")).string();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    constexpr int runs = 5;
     const double parse = bench::bestMilliseconds(runs, [&] {
         const Json parsed = Json::parse(text);
         (void)parsed.size();
@@ -112,17 +112,19 @@ void measure(const std::string& name, const std::string& text, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An argument picks the schools whose name contains it.
+    // An argument picks the schools whose name contains it; a second one sets the runs each figure
+    // is the best of (5 unless given: on a busy machine more runs find the quiet moments).
     const std::string only = argc > 1 ? argv[1] : "";
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
     const auto quiet = LogSink::setWriter([](std::string_view) {});
     const auto directory =
         std::filesystem::temp_directory_path() / ("mv-open-save-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(directory);
-    if (wanted("demo")) measure("demo", bench::demoDocumentText(MV_ASSETS_DIR), directory);
+    if (wanted("demo")) measure("demo", bench::demoDocumentText(MV_ASSETS_DIR), directory, runs);
     for (const auto& shape : bench::validationSchoolShapes()) {
         if (!wanted(shape.name)) continue;
-        measure(shape.name, bench::validationSchoolDocument(shape).dump(), directory);
+        measure(shape.name, bench::validationSchoolDocument(shape).dump(), directory, runs);
     }
     std::filesystem::remove_all(directory);
     LogSink::setWriter(quiet);

@@ -83,14 +83,21 @@ OsFileError mapWriteError(const OsFileError& error) {
     return OsFileError("Cannot save file: " + std::string(error.what()), error.code(), error.path());
 }
 
-// A parsed document is a great many small blocks: they are given back on a worker while the
-// interface thread goes on with the school read from them.
-void disposeInBackground(Executor& executor, OwnedJson tree) {
+// Below this many bytes of text a parsed document is given back faster than a worker starts.
+constexpr std::size_t disposedOnWorkerFrom = std::size_t{1} << 20;
+
+// A parsed document is a great many small blocks: a large one is given back on a worker while the
+// interface thread goes on with the school read from it, a small one in a job after the load.
+void disposeInBackground(Executor& executor, OwnedJson tree, std::size_t textBytes) {
     auto held = std::make_shared<OwnedJson>(std::move(tree));
     try {
-        executor.runInBackground([held] { held->reset(); }, [] {});
+        if (textBytes < disposedOnWorkerFrom) {
+            executor.post([held] { held->reset(); });
+        } else {
+            executor.runInBackground([held] { held->reset(); }, [] {});
+        }
     } catch (...) {
-        // No worker to be had: the tree goes here instead.
+        // No worker or job to be had: the tree goes here instead.
     }
 }
 
@@ -108,6 +115,8 @@ void releaseLater(Executor& executor, std::shared_ptr<School> school) {
 // What the worker of a load hands back: the parsed file, or why it could not be read.
 struct ReadOutcome {
     OwnedJson document;
+    TreeExtent extent;  // of the parsed document, so the size guard need not walk it again
+    std::size_t textBytes = 0;
     std::exception_ptr error;
 };
 
@@ -409,7 +418,8 @@ Task<void> DataEnvironment::loadFromFile() {
                 } catch (const OsFileError& error) {
                     std::rethrow_exception(mapReadError(error));
                 }
-                outcome.document = parseDocumentText(text);
+                outcome.textBytes = text.size();
+                outcome.document = parseDocumentText(text, outcome.extent);
             } catch (...) {
                 outcome.error = std::current_exception();
             }
@@ -441,12 +451,12 @@ Task<void> DataEnvironment::loadFromFile() {
         std::shared_ptr<School> newSchool;
         try {
             // Nothing reads the parsed document after the school: it goes on a worker.
-            newSchool = DocumentContents::readSchool(std::as_const(document));
+            newSchool = DocumentContents::readSchool(std::as_const(document), read.extent);
         } catch (const std::exception& error) {
-            disposeInBackground(_executor, std::move(read.document));
+            disposeInBackground(_executor, std::move(read.document), read.textBytes);
             throw FormatError("Invalid school data: " + describe(error));
         }
-        disposeInBackground(_executor, std::move(read.document));
+        disposeInBackground(_executor, std::move(read.document), read.textBytes);
 
         if (newMetadata) {
             _metadata = std::move(*newMetadata);

@@ -1,5 +1,6 @@
 #include "objects/mv_color.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -37,6 +38,15 @@ double channel(const std::string& hex, std::size_t at) {
 }  // namespace
 
 MVColor MVColor::fromHex(std::string_view text) {
+    // The form every stored colour has, read without the general path's conversions.
+    if (text.size() == 7 && text[0] == '#' &&
+        std::all_of(text.begin() + 1, text.end(), [](char c) { return isHexDigit(static_cast<unsigned char>(c)); })) {
+        std::string hex(text);
+        for (char& c : hex) {
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return MVColor(std::move(hex));
+    }
     // Lengths are counted in UTF-16 code units, as users' tools count characters, so a stray
     // non-ASCII letter is reported as a wrong digit rather than as a wrong length.
     std::u16string units = text::toUtf16(text::trim(text));

@@ -28,7 +28,25 @@ std::string toString(MVObjectEventType type) {
     return "MVObjectEventType.change";
 }
 
-MVObject::MVObject(std::string name) : _name(std::move(name)), _lastModified(Clock::now()) {}
+namespace {
+
+thread_local std::optional<MVObject::Clock::time_point> heldMoment;
+
+}  // namespace
+
+ModificationMoment::ModificationMoment(MVObject::Clock::time_point moment) noexcept : _previous(heldMoment) {
+    heldMoment = moment;
+}
+
+ModificationMoment::~ModificationMoment() {
+    heldMoment = _previous;
+}
+
+MVObject::Clock::time_point ModificationMoment::now() noexcept {
+    return heldMoment ? *heldMoment : MVObject::Clock::now();
+}
+
+MVObject::MVObject(std::string name) : _name(std::move(name)), _lastModified(ModificationMoment::now()) {}
 
 MVObject::~MVObject() = default;
 
@@ -99,7 +117,7 @@ void MVObject::setTimeCollection(std::shared_ptr<TimeCollection> collection) {
 }
 
 void MVObject::markModified() {
-    _lastModified = Clock::now();
+    _lastModified = ModificationMoment::now();
     notifyListeners();
 }
 

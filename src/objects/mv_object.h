@@ -113,6 +113,23 @@ protected:
     bool _deleted = false;
 };
 
+// While one lives, objects built or marked modified on its thread take its moment instead of
+// reading the clock: a load builds and marks thousands of objects at one moment. Scopes nest; the
+// previous moment (or the clock) comes back when one ends.
+class ModificationMoment {
+public:
+    explicit ModificationMoment(MVObject::Clock::time_point moment) noexcept;
+    ~ModificationMoment();
+    ModificationMoment(const ModificationMoment&) = delete;
+    ModificationMoment& operator=(const ModificationMoment&) = delete;
+
+    // The moment of the innermost scope on this thread, else the clock's time.
+    static MVObject::Clock::time_point now() noexcept;
+
+private:
+    std::optional<MVObject::Clock::time_point> _previous;
+};
+
 template <typename Ptr>
 void MVObject::sortByName(std::vector<Ptr>& list) {
     // Fold each name once rather than on every comparison.

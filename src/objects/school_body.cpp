@@ -235,12 +235,18 @@ std::vector<std::shared_ptr<Session>> School::_readSessions(const nlohmann::orde
 
 std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlohmann::ordered_json* consumed) {
     DeveloperLog::trace("=== School.fromJson() START ===");
+    // Everything built and marked here carries the time of loading, read once.
+    const auto loadedAt = MVObject::Clock::now();
+    const ModificationMoment moment(loadedAt);
     // A session is read from its own map alone: for a large school a worker reads them while this
     // thread reads the rest. A part read before them that fails still fails first (the worker's
     // result is dropped when its future goes), and a session that fails fails where the sessions
     // are taken.
     Json* ownedSessions = consumableList(consumed, "sessions");
-    const auto readSessions = [&map, ownedSessions] { return _readSessions(map, ownedSessions); };
+    const auto readSessions = [&map, ownedSessions, loadedAt] {
+        const ModificationMoment sessionsMoment(loadedAt);
+        return _readSessions(map, ownedSessions);
+    };
     const auto stored = map.find("sessions");
     const bool large = stored != map.end() && stored->is_array() && stored->size() >= sessionsReadAside;
     std::future<std::vector<std::shared_ptr<Session>>> sessionsRead;

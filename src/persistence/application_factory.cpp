@@ -43,7 +43,8 @@ void refuseSharedIds(const nlohmann::ordered_json& school) {
             const auto value = id->get<std::int64_t>();
             if (value > 0) ids.emplace_back(value, position);
         }
-        std::sort(ids.begin(), ids.end());
+        // Lists are mostly stored in id order: then there is nothing to sort.
+        if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
         std::optional<std::pair<std::size_t, std::int64_t>> repeated;  // place of the repeat, id
         for (std::size_t i = 1; i < ids.size(); ++i) {
             if (ids[i].first == ids[i - 1].first && (!repeated || ids[i].second < repeated->first)) {
@@ -149,7 +150,7 @@ void refuseSessionsOfAnotherKind(const nlohmann::ordered_json& school) {
     }
     if (sides.empty()) return;
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(sides.begin(), sides.end(), byKey);
+    if (!std::is_sorted(sides.begin(), sides.end(), byKey)) std::stable_sort(sides.begin(), sides.end(), byKey);
     sides.erase(
         std::unique(sides.begin(), sides.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
         sides.end());
@@ -205,8 +206,8 @@ std::shared_ptr<School> ApplicationFactory::createDefaultSchool() {
 
 namespace {
 
-void refuseUnreadable(const nlohmann::ordered_json& map) {
-    DocumentValidator::validateSchoolJson(map);
+void refuseUnreadable(const nlohmann::ordered_json& map, const std::optional<TreeExtent>& measured = std::nullopt) {
+    DocumentValidator::validateSchoolJson(map, measured);
     refuseSharedIds(map);
     refuseSessionsOfAnotherKind(map);
 }
@@ -214,8 +215,13 @@ void refuseUnreadable(const nlohmann::ordered_json& map) {
 }  // namespace
 
 std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value) {
+    return createSchoolFromJson(value, std::nullopt);
+}
+
+std::shared_ptr<School> ApplicationFactory::createSchoolFromJson(const nlohmann::ordered_json& value,
+                                                                 const std::optional<TreeExtent>& measured) {
     if (value.is_object()) {
-        refuseUnreadable(value);
+        refuseUnreadable(value, measured);
         return School::fromJson(value);
     }
     return createDefaultSchool();

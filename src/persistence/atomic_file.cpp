@@ -1,5 +1,6 @@
 #include "persistence/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -237,6 +238,9 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
     }
 }
 
+// At most this much per read, as the cap is checked after each.
+constexpr std::size_t readChunkBytes = 65536;
+
 std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -262,11 +266,14 @@ std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
         tooLarge(static_cast<std::size_t>(info.st_size));
     }
 
-    std::string content;
-    content.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-    char chunk[65536];
+    // Read straight into the text, sized by the file (one byte over, so its end shows without
+    // growing): a buffer on the stack costs a worker's fresh stack its pages, and a copy.
+    std::string content(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : readChunkBytes, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        // Room for one byte past the cap is all a growing file needs to be caught.
+        if (filled == content.size()) content.resize(std::min(content.size() * 2, maxBytes + 1));
+        const ssize_t got = ::read(fd, content.data() + filled, std::min(readChunkBytes, content.size() - filled));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -277,11 +284,12 @@ std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
             break;
         }
         // The file may grow while it is read; the cap holds for what is read as well.
-        if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
-            tooLarge(content.size() + static_cast<std::size_t>(got));
+        if (filled + static_cast<std::size_t>(got) > maxBytes) {
+            tooLarge(filled + static_cast<std::size_t>(got));
         }
-        content.append(chunk, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    content.resize(filled);
     return content;
 }
 

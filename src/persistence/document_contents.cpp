@@ -1,5 +1,7 @@
 #include "persistence/document_contents.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "objects/school.h"
@@ -38,6 +40,14 @@ std::shared_ptr<School> DocumentContents::readSchool(const nlohmann::ordered_jso
     const auto it = envelope.find("school");
     if (it == envelope.end()) return nullptr;
     return ApplicationFactory::createSchoolFromJson(*it);
+}
+
+std::shared_ptr<School> DocumentContents::readSchool(const nlohmann::ordered_json& envelope,
+                                                     const TreeExtent& measured) {
+    const auto it = envelope.find("school");
+    if (it == envelope.end()) return nullptr;
+    const TreeExtent body{std::max(measured.deepestLevel - 1, 0), measured.longestTextBytes};
+    return ApplicationFactory::createSchoolFromJson(*it, body);
 }
 
 std::shared_ptr<School> DocumentContents::readSchool(nlohmann::ordered_json&& envelope) {

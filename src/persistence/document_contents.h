@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "persistence/document_metadata.h"
+#include "persistence/document_validator.h"
 
 namespace morvalen {
 
@@ -33,6 +34,9 @@ public:
     // The school part through the document reader (size guard, shared-id refusal, load repairs),
     // or none when the envelope has none; throws when it cannot be read.
     static std::shared_ptr<School> readSchool(const nlohmann::ordered_json& envelope);
+    // The same for an envelope whose extent the parser measured (parseDocumentText): the school
+    // body lies one level below the envelope, so it is at most one level less deep.
+    static std::shared_ptr<School> readSchool(const nlohmann::ordered_json& envelope, const TreeExtent& measured);
     // The same, for an envelope the caller gives up: the school's largest parts are freed as
     // they are read.
     static std::shared_ptr<School> readSchool(nlohmann::ordered_json&& envelope);

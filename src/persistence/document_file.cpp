@@ -1,5 +1,6 @@
 #include "persistence/document_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -106,13 +107,17 @@ void refuseOversizedStructure(std::string_view text) {
 class TreeBuilder {
 public:
     Json take() { return std::move(_root); }
+    TreeExtent extent() const { return {_deepest, _longestText}; }
 
     bool null() { return _value(nullptr); }
     bool boolean(bool value) { return _value(value); }
     bool number_integer(Json::number_integer_t value) { return _value(value); }
     bool number_unsigned(Json::number_unsigned_t value) { return _value(value); }
     bool number_float(Json::number_float_t value, const Json::string_t& /*text*/) { return _value(value); }
-    bool string(Json::string_t& value) { return _value(value); }
+    bool string(Json::string_t& value) {
+        _longestText = std::max(_longestText, value.size());
+        return _value(value);
+    }
     bool binary(Json::binary_t& value) { return _value(Json::binary(std::move(value))); }
 
     bool start_object(std::size_t /*size*/) {
@@ -192,6 +197,8 @@ private:
 
     template <class Value>
     bool _value(Value&& value) {
+        // A value's level is the number of containers open around it.
+        _deepest = std::max(_deepest, static_cast<int>(_frames.size()));
         if (_frames.empty()) {
             _root = Json(std::forward<Value>(value));
         } else {
@@ -210,6 +217,8 @@ private:
     }
 
     Json _root;
+    int _deepest = 0;
+    std::size_t _longestText = 0;
     std::vector<Frame> _frames;
     std::vector<Json> _values;
     std::vector<std::string> _keys;
@@ -493,16 +502,25 @@ private:
 }  // namespace
 
 Json parseDocumentText(std::string_view text) {
+    TreeExtent extent;
+    return parseDocumentText(text, extent);
+}
+
+Json parseDocumentText(std::string_view text, TreeExtent& extent) {
     // The tree is built without recursion; the limits keep every later walk of the tree (the size
     // guard, the readers) within a safe depth and the tree within a sane size.
     refuseOversizedStructure(text);
     {
         TreeBuilder builder;
-        if (PlainDocumentReader(text, builder).read()) return builder.take();
+        if (PlainDocumentReader(text, builder).read()) {
+            extent = builder.extent();
+            return builder.take();
+        }
     }
     try {
         TreeBuilder builder;
         Json::sax_parse(text.begin(), text.end(), &builder);
+        extent = builder.extent();
         return builder.take();
     } catch (const Json::exception& error) {
         throw FormatError(std::string("Invalid JSON format: ") + error.what());

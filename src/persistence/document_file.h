@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "interfaces/clock.h"
+#include "persistence/document_validator.h"
 
 namespace morvalen {
 
@@ -23,6 +24,8 @@ inline constexpr std::size_t maxDocumentElements = 4000000;
 // measured before anything is built. Throws FormatError "Invalid JSON format: " followed by the
 // reason.
 nlohmann::ordered_json parseDocumentText(std::string_view text);
+// The same, also giving the extent of the tree built (its deepest value and longest text).
+nlohmann::ordered_json parseDocumentText(std::string_view text, TreeExtent& extent);
 
 // The school body as Save writes it: every object (at any depth) holding "status", "day" and
 // "hour" whose "status" is 2 (autolocated) gets 4 (free), positions kept.

@@ -41,6 +41,11 @@ void walk(const nlohmann::ordered_json& root) {
 }  // namespace
 
 void DocumentValidator::validateSchoolJson(const nlohmann::ordered_json& map) {
+    validateSchoolJson(map, std::nullopt);
+}
+
+void DocumentValidator::validateSchoolJson(const nlohmann::ordered_json& map,
+                                           const std::optional<TreeExtent>& measured) {
     std::size_t total = 0;
     if (map.is_object()) {
         for (auto key : listKeys) {
@@ -61,6 +66,7 @@ void DocumentValidator::validateSchoolJson(const nlohmann::ordered_json& map) {
         throw DocumentValidationException("Document contains too many entities: " + std::to_string(total) +
                                           " (max 500000).");
     }
+    if (measured && measured->deepestLevel <= maxDepth && measured->longestTextBytes <= maxTextLength) return;
     walk(map);
 }
 

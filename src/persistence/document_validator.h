@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +19,13 @@ public:
     std::string toString() const { return "DocumentValidationException: " + message(); }
 };
 
+// What the parser measured of a tree while building it: the deepest level of any value (the
+// tree's root is level 0; map keys are not values) and the longest text value, in bytes.
+struct TreeExtent {
+    int deepestLevel = 0;
+    std::size_t longestTextBytes = 0;
+};
+
 // Size and depth guard every school body passes before anything reads it.
 class DocumentValidator {
 public:
@@ -27,6 +36,10 @@ public:
 
     // Returns when the map passes; throws DocumentValidationException otherwise.
     static void validateSchoolJson(const nlohmann::ordered_json& map);
+    // The same guard for a body whose extent the parser measured: the walk of the whole tree is
+    // left out when the extent shows it cannot fail (a text's UTF-16 length never exceeds its
+    // bytes); the lists are checked as always.
+    static void validateSchoolJson(const nlohmann::ordered_json& map, const std::optional<TreeExtent>& measured);
 };
 
 }  // namespace morvalen

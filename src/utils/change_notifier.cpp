@@ -54,6 +54,7 @@ Connection ChangeNotifier::addListener(Listener listener) {
 }
 
 void ChangeNotifier::notifyListeners() {
+    if (_entries.empty()) return;
     const auto snapshot = _entries;
     for (const auto& entry : snapshot) {
         if (entry->active && entry->listener) {

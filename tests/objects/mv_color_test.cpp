@@ -32,6 +32,8 @@ TEST(MVColor, FromHexNormalisesEveryAcceptedForm) {
 
 TEST(MVColor, FromHexRefusesWithTheArgumentAsPassed) {
     EXPECT_EQ(formatErrorOf("#GGG"), "Invalid hex color format: #GGG (contains non-hex characters)");
+    // The stored form's length with a wrong digit: the quick reading of "#RRGGBB" must not take it.
+    EXPECT_EQ(formatErrorOf("#12345z"), "Invalid hex color format: #12345z (contains non-hex characters)");
     EXPECT_EQ(formatErrorOf(" 12345x "), "Invalid hex color format:  12345x  (contains non-hex characters)");
     EXPECT_EQ(formatErrorOf("#12345"), "Invalid hex color format: #12345 (expected #RRGGBB or #RGB)");
     EXPECT_EQ(formatErrorOf("#FF3F51B5"), "Invalid hex color format: #FF3F51B5 (expected #RRGGBB or #RGB)");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
@@ -129,6 +131,28 @@ TEST(MVObjectSetters, ModifyingSettersAlwaysNotifyAndStampTheTime) {
     EXPECT_TRUE(object.imported());
     EXPECT_FALSE(object.isLoading());
     EXPECT_GE(object.lastModified(), before);
+}
+
+TEST(MVObjectSetters, AModificationMomentStampsWhatIsBuiltAndMarkedUntilItEnds) {
+    const MVObject::Clock::time_point outer{std::chrono::seconds(1000)};
+    const MVObject::Clock::time_point inner{std::chrono::seconds(2000)};
+    MVObject kept;
+    {
+        const ModificationMoment first(outer);
+        EXPECT_EQ(MVObject().lastModified(), outer);
+        {
+            const ModificationMoment second(inner);
+            kept.markModified();
+            EXPECT_EQ(kept.lastModified(), inner);
+        }
+        // The outer moment comes back, not the clock.
+        kept.setLoading(false);
+        EXPECT_EQ(kept.lastModified(), outer);
+    }
+    // Once every scope has ended the clock is read again: later edits carry their own time.
+    kept.markModified();
+    EXPECT_GT(kept.lastModified(), inner);
+    EXPECT_GT(MVObject().lastModified(), inner);
 }
 
 TEST(MVObjectSetters, TimeCollectionComparedByIdentityOfKindAndId) {

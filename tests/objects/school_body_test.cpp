@@ -37,6 +37,34 @@ Json quietBody() {
     return Json{{"generateBreakSessions", false}, {"generateLunchSessions", false}};
 }
 
+TEST(SchoolBody, EverythingLoadedCarriesOneTimeOfLoadingAndLaterChangesTheirOwn) {
+    Json body = quietBody();
+    body["professors"] = Json::array({Json{{"id", 1}, {"name", "Ada"}}});
+    body["rooms"] = Json::array({Json{{"id", 1}, {"name", "Lab"}}});
+    // Enough sessions for them to be read on a worker, which must stamp them the same.
+    Json sessions = Json::array();
+    for (int id = 1; id <= 1200; ++id) sessions.push_back(Json{{"id", id}, {"type", "StandBySession"}});
+    body["sessions"] = std::move(sessions);
+
+    const auto before = MVObject::Clock::now();
+    const auto school = School::fromJson(body);
+    const auto after = MVObject::Clock::now();
+    const auto loadedAt = school->lastModified();
+    EXPECT_GE(loadedAt, before);
+    EXPECT_LE(loadedAt, after);
+    ASSERT_EQ(school->sessions().size(), 1200u);
+    for (const auto& session : school->sessions()) ASSERT_EQ(session->lastModified(), loadedAt);
+    EXPECT_EQ(school->professors().at(0)->lastModified(), loadedAt);
+    EXPECT_EQ(school->rooms().at(0)->lastModified(), loadedAt);
+
+    // The load's moment ended with it.
+    while (MVObject::Clock::now() <= loadedAt) {
+    }
+    school->professors().at(0)->markModified();
+    EXPECT_GT(school->professors().at(0)->lastModified(), loadedAt);
+    EXPECT_GT(School::fromJson(quietBody())->lastModified(), loadedAt);
+}
+
 TEST(SchoolBody, WriterKeyOrder) {
     auto school = School::create();
     const auto keys = keysOf(school->toJson());

@@ -75,5 +75,18 @@ TEST(AtomicFile, CappedReadRefusesLargerFilesBeforeReading) {
     EXPECT_FALSE(removeFileIfExists(path));
 }
 
+TEST(AtomicFile, CappedReadGivesEveryByteAndCapsWhatTheSystemDoesNotMeasure) {
+    ScratchDirectory directory;
+    const auto path = directory.file("several-reads");
+    std::string bytes;
+    for (int i = 0; i < 200001; ++i) bytes += static_cast<char>(i * 7 % 251);
+    writeAll(path, bytes);
+    EXPECT_EQ(readFileCapped(path, bytes.size()), bytes);
+    // A file whose size the system reports as 0 is read until its end, and capped on the way.
+    const std::string status = readFileCapped("/proc/self/status", 1 << 20);
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_THROW(readFileCapped("/proc/self/status", 10), FileTooLargeError);
+}
+
 }  // namespace
 }  // namespace morvalen

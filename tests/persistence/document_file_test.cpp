@@ -15,6 +15,7 @@
 
 #include "environment/data_environment.h"
 #include "persistence/document_file.h"
+#include "persistence/document_validator.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
 #include "utils/log_sink.h"
@@ -297,6 +298,52 @@ TEST_F(DocumentFileTest, SizeGuardMessagesReachTheProblemList) {
     writeSchool(nested(64));
     EXPECT_TRUE(load().ok());
     EXPECT_EQ(environment->school()->getName(), "Deep");
+
+    // The parser measures depth and text length as it builds, and the guard leaves out its own walk
+    // when those show it cannot fail; every case near either limit, by either parser (a byte-order
+    // mark sends the text to the general one) and with a deep part outside the body, must come
+    // out as the walk alone would have it.
+    const std::string deep =
+        "Invalid school data: DocumentValidationException: Document is nested too deeply (max 64 "
+        "levels).";
+    const std::string longText =
+        "Invalid school data: DocumentValidationException: A text field exceeds the maximum length of 1048576 "
+        "characters.";
+    const auto withText = [](std::string text) { return Json{{"name", "Long"}, {"comments", std::move(text)}}; };
+    std::string twoByteCharacters;
+    for (std::size_t i = 0; i < DocumentValidator::maxTextLength; ++i) twoByteCharacters += "\u00e9";
+    struct Case {
+        std::string text;
+        std::string failure;  // empty: the document opens
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const auto document = [](const Json& school, const Json& metadata = nullptr) {
+        Json envelope = Json::object();
+        if (!metadata.is_null()) envelope["metadata"] = {{"customProperties", {{"deep", metadata}}}};
+        envelope["school"] = school;
+        return envelope.dump();
+    };
+    const std::vector<Case> cases = {
+        {bom + document(nested(65)), deep},
+        {bom + document(nested(64)), ""},
+        {document(nested(64), nested(100)), ""},
+        {document(nested(65), nested(100)), deep},
+        {document(withText(std::string(DocumentValidator::maxTextLength, 'x'))), ""},
+        {document(withText(std::string(DocumentValidator::maxTextLength + 1, 'x'))), longText},
+        {bom + document(withText(std::string(DocumentValidator::maxTextLength + 1, 'x'))), longText},
+        // Twice the limit in bytes, the limit in characters: the walk runs and passes.
+        {R"({"school":{"name":"Long","comments":")" + twoByteCharacters + R"("}})", ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        writeAll(path, cases[i].text);
+        const auto outcome = load();
+        if (cases[i].failure.empty()) {
+            EXPECT_TRUE(outcome.ok()) << "case " << i << ": " << outcome.errorMessage();
+        } else {
+            EXPECT_FALSE(outcome.ok()) << "case " << i;
+            EXPECT_EQ(lastProblem().description(), cases[i].failure) << "case " << i;
+        }
+    }
 }
 
 TEST(TemporaryDocuments, RecognisedByNameOrByLyingInsideTheTemporaryDirectory) {
