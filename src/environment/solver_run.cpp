@@ -40,6 +40,8 @@ constexpr int repairSwapNodes = 5000;
 // Steps of one repair attempt at least: with one or two sessions missing, a few more tries of the
 // same targets, each from where the last one left the region.
 constexpr int minRepairSteps = 6;
+// The most calls a swap depth of a repair attempt may make since its last gain.
+constexpr std::int64_t maxWarmSwapNodes = 400000;
 
 std::string num(std::size_t value) {
     return std::to_string(value);
@@ -409,9 +411,12 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             break;
         }
         ++outcome.attempts;
-        if (attempt > 0 && outcome.schedule && bestPlaced > 0) {
-            // A later attempt starts from the best schedule instead of from nothing: what an
-            // attempt reached took most of its work, and starting over mostly reached it again.
+        // The second attempt still starts from nothing, with the solver's own swap budget: some
+        // schools need a fresh placement and the deep swap chains on it. From the third on, an
+        // attempt starts from the best schedule instead: what an attempt reached took most of its
+        // work, and starting over mostly reached it again.
+        const bool fresh = attempt == 1;
+        if (attempt > 1 && outcome.schedule && bestPlaced > 0) {
             // Each step solves the sessions around one missing session again, with it.
             LogSink::write("[SOLVER] Global retry " + std::to_string(attempt + 1) + "/" +
                            std::to_string(_settings.maxAttempts) + ": repairing " +
@@ -422,15 +427,20 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             if (repair.sessions.empty()) repair.build(clusters, hooks.yield);
             const int before = bestPlaced;
             solver::Schedule& best = *outcome.schedule;
-            // First the whole school from where it stands, with this attempt's seed: the
-            // ejection moves usually still find more than a fresh start would.
+            // First the whole school from where it stands, with this attempt's seed: the swap
+            // chains and the ejection moves usually still find more than a fresh start would.
             if (!warmWhole) warmWhole = solver::SessionCluster::merge(clusters);
             for (int round = 0; round < 2 && !cancelled() && !capSpent(); ++round) {
                 co_await sleepFor(loop, 0ms);
                 if (!mayContinue()) co_return std::nullopt;
                 WarmRun warm;
                 warm.seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
-                warm.setSwapNodeBudget(swapBudget);
+                // Each attempt doubles the calls the swap depths and the ejection moves may make
+                // without a gain: the cheap passes had their turn, the deep chains get theirs.
+                warm.setSwapNodeBudget(swapBudget > 0
+                                           ? static_cast<int>(std::min<std::int64_t>(
+                                                 std::int64_t{swapBudget} << (attempt - 1), maxWarmSwapNodes))
+                                           : 0);
                 const solver::SolverConfig config = defaults.withBacktrackingTimeout(
                     solverClusterTimeShare(_settings.baseTimeCap, warmWhole->size(), _settings.timeCap, spent()));
                 const auto reached =
@@ -561,7 +571,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             auto solverOwned = solveLeavingOut(
                 cluster, input, config, tries, _settings.seed + static_cast<std::uint64_t>(attempt),
                 _settings.clusterNodeBudget > 0 ? _settings.clusterNodeBudget : solverClusterNodeBudget(cluster.size()),
-                swapBudget, onProgress, "cluster " + num(l + 1), result);
+                fresh ? 0 : swapBudget, onProgress, "cluster " + num(l + 1), result);
             if (!mayContinue()) co_return std::nullopt;
             solver::BacktrackingSolver& solver = *solverOwned;
             if (solver.lastRunStats().greedySucceeded) ++outcome.greedySolved;

@@ -92,8 +92,8 @@ TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
 }
 
 TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
-    // Group 1 has 13 sessions for a week of 3 x 4 slots, so no attempt completes and every later
-    // attempt repairs the best schedule. What it reports placed is what its schedule holds, no
+    // Group 1 has 13 sessions for a week of 3 x 4 slots, so no attempt completes and the third
+    // repairs the best schedule of the first two. What it reports placed is what its schedule holds, no
     // group or teacher stands twice in a slot, and the same seed gives the same schedule.
     SchoolPlan plan;
     plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
@@ -112,7 +112,7 @@ TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
     SolverRun::Settings settings;
     settings.clusterNodeBudget = 20000;
     settings.swapNodeBudget = 2000;
-    settings.maxAttempts = 2;
+    settings.maxAttempts = 3;
     std::vector<std::vector<std::string>> schedules;
     for (int run = 0; run < 2; ++run) {
         SolverRun solverRun(school, settings);
@@ -121,7 +121,7 @@ TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
         ASSERT_TRUE(outcome && outcome->schedule);
         EXPECT_EQ(outcome->total, 22);
         EXPECT_EQ(outcome->placed, 21);
-        EXPECT_EQ(outcome->attempts, 2);
+        EXPECT_EQ(outcome->attempts, 3);
         EXPECT_EQ(static_cast<int>(outcome->schedule->assignedCount()), outcome->placed);
         std::set<std::string> taken;
         for (const auto& entry : outcome->schedule->assignments()) {
