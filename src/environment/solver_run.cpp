@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "environment/solver_run_helpers.h"
@@ -31,6 +32,16 @@ namespace morvalen {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A repair step's budgets: its region is a few dozen sessions, and many steps share the run.
+constexpr int repairGreedyTries = 20;
+constexpr std::int64_t repairStepNodes = 20000;
+constexpr int repairSwapNodes = 5000;
+// Steps of one repair attempt at least: with one or two sessions missing, a few more tries of the
+// same targets, each from where the last one left the region.
+constexpr int minRepairSteps = 6;
+// The most calls a swap depth of a repair attempt may make since its last gain.
+constexpr std::int64_t maxWarmSwapNodes = 400000;
 
 std::string num(std::size_t value) {
     return std::to_string(value);
@@ -63,6 +74,101 @@ void addAll(solver::Schedule& to, const solver::Schedule& from) {
         to.assign(entry.id, entry.slot, entry.room);
     }
 }
+
+// Goes on from a placement a run reached instead of from nothing: the solver's top-up, swap
+// rounds and ejection moves, drawing from a new seed, on the placement as it stands.
+class WarmRun : public solver::BacktrackingSolver {
+public:
+    // The cluster's sessions placed in `start` keep their slots; the rest is placed where the
+    // phases find room, on top of `initial`. Nothing when a session has no start slot at all
+    // (sessionsWithoutSlot names them).
+    std::optional<solver::Schedule> improve(const solver::SessionCluster& cluster, const School& school,
+                                            const solver::SolverConfig& config, const solver::Schedule& initial,
+                                            const solver::Schedule& start, CancelCheck shouldCancel,
+                                            const YieldHook& yield) {
+        solver::Schedule working = initial.copy();
+        if (!_prepare(cluster, school, config, working, 0, {}, std::move(shouldCancel), yield)) return std::nullopt;
+        solver::Schedule schedule = working.copy();
+        for (const auto& id : _ids) {
+            if (const auto slot = start.slotOf(id)) schedule.assign(id, *slot, start.roomOf(id));
+        }
+        const int n = static_cast<int>(_ids.size());
+        _yield();
+        _topUpPartial(schedule);
+        _yield();
+        int placed = _placedOf(schedule);
+        _stats.swapRan = true;
+        // As the solver's own swap step: a round that placed more goes on from where it got.
+        for (int round = 0; round < maxSwapRounds && !_stopped && placed < n; ++round) {
+            _swapperPhase(schedule);
+            const int now = _placedOf(schedule);
+            if (now <= placed) break;
+            placed = now;
+        }
+        if (!_stopped && _placedOf(schedule) < n) _ejectionMoves(schedule);
+        if (_placedOf(schedule) == n && school.isUseRooms) {
+            // A whole placement gets its rooms as the solver's own result does.
+            for (std::size_t i = 0; i < _ids.size(); ++i) {
+                const auto slot = schedule.slotOf(_ids[i]);
+                if (!slot) continue;
+                const auto written = schedule.roomOf(_ids[i]);
+                schedule.assign(_ids[i], *slot, nullptr);
+                const auto rooms = findAvailableRooms(*_sessions[i], *slot, schedule, school);
+                schedule.assign(_ids[i], *slot, rooms.empty() ? written : rooms.front());
+            }
+        }
+        schedule.dropIndex();
+        return schedule;
+    }
+    int placedIn(const solver::Schedule& schedule) const { return _placedOf(schedule); }
+};
+
+// One seed per repair step, spread over the run's seed (splitmix64 finaliser).
+std::uint64_t repairSeed(std::uint64_t seed, int attempt, int step) {
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ULL * (static_cast<std::uint64_t>(attempt) * 1000003ULL +
+                                                      static_cast<std::uint64_t>(step) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// Every session of the run in solving order, with what each holds that another can stand in the
+// way of, and who holds each key: the region of a repair step is looked up here.
+struct RepairTables {
+    std::vector<solver::SessionPtr> sessions;
+    std::vector<std::string> ids;
+    std::vector<std::vector<std::int64_t>> keys;
+    std::unordered_map<std::int64_t, std::vector<int>> holders;
+
+    void build(const std::vector<solver::SessionCluster>& clusters, const YieldHook& yield) {
+        for (const auto& cluster : clusters) {
+            for (const auto& session : cluster.sessions) {
+                if (!session) continue;
+                if ((sessions.size() + 1) % 256 == 0) yield();
+                const int index = static_cast<int>(sessions.size());
+                sessions.push_back(session);
+                ids.push_back(session->id());
+                keys.push_back(solver::ClusterSolver::occupancyKeysOf(*session));
+                for (const auto key : keys.back()) holders[key].push_back(index);
+            }
+        }
+    }
+
+    // The target and every session sharing a key with it, in solving order.
+    std::vector<int> regionAround(int target) const {
+        const auto& chosen = keys[static_cast<std::size_t>(target)];
+        std::vector<int> region;
+        region.push_back(target);
+        for (const auto key : chosen) {
+            const auto found = holders.find(key);
+            if (found == holders.end()) continue;
+            for (const int k : found->second) region.push_back(k);
+        }
+        std::sort(region.begin(), region.end());
+        region.erase(std::unique(region.begin(), region.end()), region.end());
+        return region;
+    }
+};
 
 }  // namespace
 
@@ -247,17 +353,192 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     };
     const auto capSpent = [this, &spent] { return _settings.timeCap > 0s && spent() >= _settings.timeCap; };
 
+    // Solves one cluster on top of `input`; a session without any legal start slot ends a
+    // solver's run at once, so every session found without one is left out (and reported) and
+    // the rest is solved again without it. Ends early when the run may not continue.
+    const auto solveLeavingOut = [&](solver::SessionCluster& cluster, const solver::Schedule& input,
+                                     const solver::SolverConfig& config, int tries, std::uint64_t seed,
+                                     std::int64_t nodeBudget, int swapBudget,
+                                     const solver::BacktrackingSolver::ProgressCallback& onProgress,
+                                     const std::string& where, std::optional<solver::Schedule>& result) {
+        const auto makeSolver = [&] {
+            auto made = std::make_unique<solver::BacktrackingSolver>();
+            made->seedRun(seed);
+            made->setRunNodeBudget(nodeBudget);
+            if (swapBudget > 0) made->setSwapNodeBudget(swapBudget);
+            return made;
+        };
+        auto solverOwned = makeSolver();
+        result = solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled, hooks.yield);
+        while (!result && mayContinue() && !solverOwned->isStopped() && !cancelled() &&
+               solverOwned->bestPartialPlaced() == 0 && solverOwned->deadEndDepth() == 0 &&
+               solverOwned->deadEndSession() && cluster.size() > 1) {
+            std::set<std::string> stuck;
+            for (const auto& session : solverOwned->sessionsWithoutSlot()) {
+                if (session) stuck.insert(session->id());
+            }
+            if (stuck.empty()) stuck.insert(solverOwned->deadEndSession()->id());
+            solver::SessionCluster rest = cluster;
+            rest.sessions.clear();
+            for (const auto& session : cluster.sessions) {
+                if (!session) continue;
+                if (stuck.count(session->id()) == 0) {
+                    rest.sessions.push_back(session);
+                } else if (!where.empty()) {
+                    LogSink::write("[SOLVER] " + session->toString() + " has no legal slot — left out of " + where);
+                }
+            }
+            if (rest.sessions.size() == cluster.sessions.size() || rest.sessions.empty()) break;
+            cluster = std::move(rest);
+            outcome.nodes += solverOwned->lastRunStats().nodes;
+            solverOwned = makeSolver();
+            result =
+                solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled, hooks.yield);
+        }
+        outcome.nodes += solverOwned->lastRunStats().nodes;
+        outcome.restarts += solverOwned->lastRunStats().restarts;
+        return solverOwned;
+    };
+
     int bestPlaced = 0;
+    RepairTables repair;
+    std::optional<solver::SessionCluster> warmWhole;
+    const int swapBudget = _settings.swapNodeBudget;
     for (int attempt = 0; attempt < _settings.maxAttempts && !cancelled(); ++attempt) {
         if (attempt > 0 && capSpent()) {
             LogSink::write("[SOLVER] The time cap of " + std::to_string(_settings.timeCap.count()) +
                            " s is spent — no further attempt");
             break;
         }
+        ++outcome.attempts;
+        // The second attempt still starts from nothing, with the solver's own swap budget: some
+        // schools need a fresh placement and the deep swap chains on it. From the third on, an
+        // attempt starts from the best schedule instead: what an attempt reached took most of its
+        // work, and starting over mostly reached it again.
+        const bool fresh = attempt == 1;
+        if (attempt > 1 && outcome.schedule && bestPlaced > 0) {
+            // Each step solves the sessions around one missing session again, with it.
+            LogSink::write("[SOLVER] Global retry " + std::to_string(attempt + 1) + "/" +
+                           std::to_string(_settings.maxAttempts) + ": repairing " +
+                           std::to_string(outcome.total - bestPlaced) + " missing session(s)");
+            status("Retry " + std::to_string(attempt + 1) + ": " + std::to_string(outcome.total - bestPlaced) +
+                       " session(s) missing…",
+                   0.9);
+            if (repair.sessions.empty()) repair.build(clusters, hooks.yield);
+            const int before = bestPlaced;
+            solver::Schedule& best = *outcome.schedule;
+            // First the whole school from where it stands, with this attempt's seed: the swap
+            // chains and the ejection moves usually still find more than a fresh start would.
+            if (!warmWhole) warmWhole = solver::SessionCluster::merge(clusters);
+            for (int round = 0; round < 2 && !cancelled() && !capSpent(); ++round) {
+                co_await sleepFor(loop, 0ms);
+                if (!mayContinue()) co_return std::nullopt;
+                WarmRun warm;
+                warm.seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
+                // Each attempt doubles the calls the swap depths and the ejection moves may make
+                // without a gain: the cheap passes had their turn, the deep chains get theirs.
+                warm.setSwapNodeBudget(swapBudget > 0
+                                           ? static_cast<int>(std::min<std::int64_t>(
+                                                 std::int64_t{swapBudget} << (attempt - 1), maxWarmSwapNodes))
+                                           : 0);
+                const solver::SolverConfig config = defaults.withBacktrackingTimeout(
+                    solverClusterTimeShare(_settings.baseTimeCap, warmWhole->size(), _settings.timeCap, spent()));
+                const auto reached =
+                    warm.improve(*warmWhole, *school, config, preSeeded, best, hooks.cancelled, hooks.yield);
+                if (!mayContinue()) co_return std::nullopt;
+                outcome.nodes += warm.lastRunStats().swapNodes + warm.lastRunStats().ejectionNodes;
+                if (reached) {
+                    const int placedNow = warm.placedIn(*reached);
+                    if (placedNow > bestPlaced) {
+                        solver::Schedule next;
+                        for (const auto& session : warmWhole->sessions) {
+                            const auto& id = session->id();
+                            if (const auto at = reached->slotOf(id)) next.assign(id, *at, reached->roomOf(id));
+                        }
+                        best = std::move(next);
+                        bestPlaced = placedNow;
+                    }
+                    break;
+                }
+                // Sessions without any start slot beside the fixed placements can never be
+                // placed; the phases run for the rest.
+                std::set<std::string> stuck;
+                for (const auto& session : warm.sessionsWithoutSlot()) stuck.insert(session->id());
+                solver::SessionList rest;
+                for (const auto& session : warmWhole->sessions) {
+                    if (stuck.count(session->id()) == 0) rest.push_back(session);
+                }
+                if (stuck.empty() || rest.empty()) break;
+                warmWhole->sessions = std::move(rest);
+            }
+            const int count = static_cast<int>(repair.sessions.size());
+            // Each step takes the next missing session after the last target, in solving order:
+            // a kept step moves the hole, and the step after it follows.
+            const int steps = std::max(outcome.total - bestPlaced, minRepairSteps);
+            int cursor = -1;
+            for (int step = 0; step < steps; ++step) {
+                if (cancelled() || capSpent() || bestPlaced == outcome.total) break;
+                int target = -1;
+                for (int k = 1; k <= count && target < 0; ++k) {
+                    const int candidate = (cursor + k) % count;
+                    if (!best.contains(repair.ids[static_cast<std::size_t>(candidate)])) target = candidate;
+                }
+                if (target < 0) break;
+                cursor = target;
+                co_await sleepFor(loop, 0ms);
+                if (!mayContinue()) co_return std::nullopt;
+                const auto region = repair.regionAround(target);
+                std::set<std::string> regionIds;
+                solver::SessionCluster sub;
+                sub.id = static_cast<std::int64_t>(target);
+                int regionPlaced = 0;
+                for (const int k : region) {
+                    const auto& id = repair.ids[static_cast<std::size_t>(k)];
+                    regionIds.insert(id);
+                    sub.sessions.push_back(repair.sessions[static_cast<std::size_t>(k)]);
+                    if (best.contains(id)) ++regionPlaced;
+                }
+                solver::Schedule input = preSeeded.copy();
+                for (const auto& entry : best.assignments()) {
+                    if (regionIds.count(entry.id) == 0) input.assign(entry.id, entry.slot, entry.room);
+                }
+                const solver::SolverConfig config = defaults.withBacktrackingTimeout(
+                    solverClusterTimeShare(_settings.baseTimeCap, sub.size(), _settings.timeCap, spent()));
+                std::optional<solver::Schedule> result;
+                auto solverOwned =
+                    solveLeavingOut(sub, input, config, repairGreedyTries, repairSeed(_settings.seed, attempt, step),
+                                    repairStepNodes, repairSwapNodes, {}, "", result);
+                if (!mayContinue()) co_return std::nullopt;
+                const solver::Schedule* reached = result ? &*result : nullptr;
+                if (!reached && solverOwned->bestPartial()) reached = &*solverOwned->bestPartial();
+                if (!reached) continue;
+                int placedNow = 0;
+                for (const auto& id : regionIds) {
+                    if (reached->contains(id)) ++placedNow;
+                }
+                // An equal count is kept too: the region then stands elsewhere, and the next
+                // step around another missing session meets a different neighbourhood.
+                if (placedNow < regionPlaced) continue;
+                solver::Schedule next;
+                for (const auto& entry : best.assignments()) {
+                    if (regionIds.count(entry.id) == 0) next.assign(entry.id, entry.slot, entry.room);
+                }
+                for (const int k : region) {
+                    const auto& id = repair.ids[static_cast<std::size_t>(k)];
+                    if (const auto slot = reached->slotOf(id)) next.assign(id, *slot, reached->roomOf(id));
+                }
+                best = std::move(next);
+                bestPlaced += placedNow - regionPlaced;
+            }
+            LogSink::write("[SOLVER] Repair " + std::to_string(attempt + 1) + " placed " +
+                           std::to_string(bestPlaced - before) + " more: " + std::to_string(bestPlaced) + "/" +
+                           std::to_string(outcome.total));
+            if (bestPlaced == outcome.total) break;
+            continue;
+        }
         solver::Schedule current;
         int placed = 0;
         bool failed = false;
-        ++outcome.attempts;
         if (attempt > 0) {
             LogSink::write("[SOLVER] Global retry " + std::to_string(attempt + 1) + "/" +
                            std::to_string(_settings.maxAttempts));
@@ -281,54 +562,18 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             const solver::SolverConfig config = defaults.withBacktrackingTimeout(
                 solverClusterTimeShare(_settings.baseTimeCap, cluster.size(), _settings.timeCap, spent()));
             const int tries = solverGreedyTries(input.assignedCount(), total);
-            // Each global attempt draws its own random choices; the same attempt is the same
-            // search on any machine.
-            const auto makeSolver = [&](const solver::SessionCluster& of) {
-                auto made = std::make_unique<solver::BacktrackingSolver>();
-                made->seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
-                made->setRunNodeBudget(_settings.clusterNodeBudget > 0 ? _settings.clusterNodeBudget
-                                                                       : solverClusterNodeBudget(of.size()));
-                return made;
-            };
             const solver::BacktrackingSolver::ProgressCallback onProgress = [&hooks, base, span](int done, int of) {
                 if (hooks.progress && of != 0) hooks.progress(base + span * done / of);
             };
-            auto solverOwned = makeSolver(cluster);
-            std::optional<solver::Schedule> result =
-                solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled, hooks.yield);
+            // Each global attempt draws its own random choices; the same attempt is the same
+            // search on any machine.
+            std::optional<solver::Schedule> result;
+            auto solverOwned = solveLeavingOut(
+                cluster, input, config, tries, _settings.seed + static_cast<std::uint64_t>(attempt),
+                _settings.clusterNodeBudget > 0 ? _settings.clusterNodeBudget : solverClusterNodeBudget(cluster.size()),
+                fresh ? 0 : swapBudget, onProgress, "cluster " + num(l + 1), result);
             if (!mayContinue()) co_return std::nullopt;
-            // A session without any legal start slot ends its cluster's run at once; it is
-            // reported and left out, and the rest of the cluster is placed without it.
-            // Every session found without a start slot goes at once.
-            while (!result && !solverOwned->isStopped() && !cancelled() && solverOwned->bestPartialPlaced() == 0 &&
-                   solverOwned->deadEndDepth() == 0 && solverOwned->deadEndSession() && cluster.size() > 1) {
-                std::set<std::string> stuck;
-                for (const auto& session : solverOwned->sessionsWithoutSlot()) {
-                    if (session) stuck.insert(session->id());
-                }
-                if (stuck.empty()) stuck.insert(solverOwned->deadEndSession()->id());
-                solver::SessionCluster rest = cluster;
-                rest.sessions.clear();
-                for (const auto& session : cluster.sessions) {
-                    if (!session) continue;
-                    if (stuck.count(session->id()) == 0) {
-                        rest.sessions.push_back(session);
-                    } else {
-                        LogSink::write("[SOLVER] " + session->toString() + " has no legal slot — left out of cluster " +
-                                       num(l + 1));
-                    }
-                }
-                if (rest.sessions.size() == cluster.sessions.size() || rest.sessions.empty()) break;
-                cluster = std::move(rest);
-                outcome.nodes += solverOwned->lastRunStats().nodes;
-                solverOwned = makeSolver(cluster);
-                result = solverOwned->solve(cluster, *school, config, input, tries, onProgress, hooks.cancelled,
-                                            hooks.yield);
-                if (!mayContinue()) co_return std::nullopt;
-            }
             solver::BacktrackingSolver& solver = *solverOwned;
-            outcome.nodes += solver.lastRunStats().nodes;
-            outcome.restarts += solver.lastRunStats().restarts;
             if (solver.lastRunStats().greedySucceeded) ++outcome.greedySolved;
             if (result) {
                 addAll(current, *result);

@@ -23,7 +23,8 @@ class V1SessionAdapter;
 }
 
 // One solver run over a school: which sessions it places, the heuristic path (decomposition,
-// cluster order, up to five attempts, the best kept), and the choice between the heuristic's and
+// cluster order, up to five attempts: the first from nothing, the later ones repairing the best
+// schedule so far), and the choice between the heuristic's and
 // CP-SAT's answer. It owns nothing of the document: the data environment hands it the school,
 // shows its progress and writes its answer as the pending solution; the benchmarks drive the
 // same object, so they measure what the program does.
@@ -36,6 +37,11 @@ public:
         std::uint64_t seed = 0;
         // 0: by cluster size (solverClusterNodeBudget).
         std::int64_t clusterNodeBudget = 0;
+        // Swap calls each depth of a cluster's swap phase may make, and its ejection moves since
+        // their last gain (0: the solver's default). On real schools the later calls of a depth
+        // rarely place more, and a plateau the phase cannot leave is better left early: a later
+        // attempt goes on from the best schedule with another seed.
+        int swapNodeBudget = 20000;
         // Added to each cluster's time cap; the cap is the base plus 2 s for every session beyond 35.
         std::chrono::seconds baseTimeCap{60};
         // The user's cap on the wall clock of the whole heuristic path (0: none). No cluster's

@@ -91,6 +91,52 @@ TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
     EXPECT_EQ(schedules[0], schedules[1]);
 }
 
+TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
+    // Group 1 has 13 sessions for a week of 3 x 4 slots, so no attempt completes and the third
+    // repairs the best schedule of the first two. What it reports placed is what its schedule holds, no
+    // group or teacher stands twice in a slot, and the same seed gives the same schedule.
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
+    plan.group(1).group(2);
+    int session = 1;
+    for (int l = 0; l < 4; ++l) {
+        plan.lecture(10 + l, 1, {1 + l % 3});
+        for (int k = 0; k < 3; ++k) plan.session(session++, 10 + l);
+    }
+    plan.lecture(14, 1, {2}).session(session++, 14);
+    for (int l = 0; l < 3; ++l) {
+        plan.lecture(20 + l, 2, {1 + (l + 1) % 3});
+        for (int k = 0; k < 3; ++k) plan.session(session++, 20 + l);
+    }
+    const auto school = plan.build();
+    SolverRun::Settings settings;
+    settings.clusterNodeBudget = 20000;
+    settings.swapNodeBudget = 2000;
+    settings.maxAttempts = 3;
+    std::vector<std::vector<std::string>> schedules;
+    for (int run = 0; run < 2; ++run) {
+        SolverRun solverRun(school, settings);
+        solverRun.collect();
+        const auto outcome = heuristicOf(solverRun);
+        ASSERT_TRUE(outcome && outcome->schedule);
+        EXPECT_EQ(outcome->total, 22);
+        EXPECT_EQ(outcome->placed, 21);
+        EXPECT_EQ(outcome->attempts, 3);
+        EXPECT_EQ(static_cast<int>(outcome->schedule->assignedCount()), outcome->placed);
+        std::set<std::string> taken;
+        for (const auto& entry : outcome->schedule->assignments()) {
+            const int id = std::stoi(entry.id);
+            const int group = id <= 13 ? 1 : 2;
+            const int lecture = id <= 12 ? 10 + (id - 1) / 3 : id == 13 ? 14 : 20 + (id - 14) / 3;
+            const int teacher = lecture == 14 ? 2 : lecture < 20 ? 1 + (lecture - 10) % 3 : 1 + (lecture - 19) % 3;
+            EXPECT_TRUE(taken.insert("g" + std::to_string(group) + entry.slot.toString()).second) << entry.id;
+            EXPECT_TRUE(taken.insert("t" + std::to_string(teacher) + entry.slot.toString()).second) << entry.id;
+        }
+        schedules.push_back(entriesOf(*outcome->schedule));
+    }
+    EXPECT_EQ(schedules[0], schedules[1]);
+}
+
 TEST(SolverRunPath, ASecondTeacherWhoIsBusyKeepsTheSessionAway) {
     // Session 1 is taught by teachers 1 and 2; teacher 2 is fixed at 08:00 with session 2, so
     // only 09:00 is left for it.

@@ -722,6 +722,33 @@ std::shared_ptr<const Schedule::KeyTable> ClusterSolver::_keyTable(const std::ve
     return table;
 }
 
+std::vector<std::int64_t> ClusterSolver::occupancyKeysOf(const Session& session) {
+    std::vector<std::int64_t> keys;
+    try {
+        for (const auto& professor : _getProfessors(session)) {
+            if (professor) keys.push_back(_teacherKey(professor->id));
+        }
+        for (const auto& group : _getStudentGroups(session)) {
+            if (group) keys.push_back(_groupKey(group->id));
+        }
+        if (const auto* lecture = asLecture(session); lecture && lecture->groupLectureOrNull()) {
+            keys.push_back(_lectureKey(lecture->groupLectureOrNull()->id));
+        }
+        if (const auto diver = DiverSessionClass::of(session)) keys.push_back(_diverKey(diver->diverGroupId));
+        if (const auto* adapter = asAdapter(session)) {
+            for (const auto id : adapter->bookedRoomIds()) keys.push_back(Schedule::roomKey(id));
+            if (const auto room = adapter->assignedRoom(); room && room->id >= 0) {
+                keys.push_back(Schedule::roomKey(room->id));
+            }
+        }
+    } catch (const std::exception&) {
+        keys.clear();
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 void ClusterSolver::_positions(const Schedule& schedule, int day, const std::vector<std::int64_t>* keys,
                                std::optional<std::int64_t> roomId, std::vector<std::size_t>& out) const {
     if (keys && schedule.indexed()) {

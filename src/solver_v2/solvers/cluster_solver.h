@@ -64,6 +64,11 @@ public:
 
     int checkCount() const noexcept { return _checkCount; }
 
+    // What a session holds that another placed session can stand in the way of, as the keys of
+    // the occupancy index: its teachers, student groups, group lecture, diversification group,
+    // booked rooms and the room it stands in; sorted. Empty when the session cannot be read.
+    static std::vector<std::int64_t> occupancyKeysOf(const Session& session);
+
 protected:
     ClusterSolver() = default;
 
