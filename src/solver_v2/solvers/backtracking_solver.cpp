@@ -648,6 +648,15 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         const WorkPhase swap("swap");
         auto copy = topped->copy();
         _yield();
+        {
+            const WorkPhase repair("repair");
+            _repairPhase(copy);
+        }
+        if (_placedOf(copy) == n) return copy;
+        if (_placedOf(copy) > toppedPlaced) {
+            topped = copy.copy();
+            toppedPlaced = _placedOf(copy);
+        }
         // A round that still placed more goes on from where it got: its deepest chains ran into
         // their node limit, not into a dead end, so another round is likely to place more.
         for (int round = 0; round < maxSwapRounds && !_stopped; ++round) {

@@ -433,6 +433,155 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     return false;
 }
 
+int BacktrackingSolver::_repairPhase(Schedule& schedule) {
+    const int n = static_cast<int>(_sessions.size());
+    const auto slotCount = static_cast<int>(_slots.size());
+    _prepareSwapTables(schedule);
+    _swapJournal.clear();
+    // The missing sessions, with each one's place in the list, so taking one out is constant time.
+    std::vector<int> missing;
+    std::vector<int> missingAt(static_cast<std::size_t>(n), -1);
+    const auto addMissing = [&](int i) {
+        if (missingAt[static_cast<std::size_t>(i)] >= 0) return;
+        missingAt[static_cast<std::size_t>(i)] = static_cast<int>(missing.size());
+        missing.push_back(i);
+    };
+    const auto dropMissing = [&](int i) {
+        const int at = missingAt[static_cast<std::size_t>(i)];
+        if (at < 0) return;
+        const int last = missing.back();
+        missing[static_cast<std::size_t>(at)] = last;
+        missingAt[static_cast<std::size_t>(last)] = at;
+        missing.pop_back();
+        missingAt[static_cast<std::size_t>(i)] = -1;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!schedule.contains(_ids[static_cast<std::size_t>(i)])) addMissing(i);
+    }
+    const int startPlaced = n - static_cast<int>(missing.size());
+    std::size_t best = missing.size();
+    // A session put in by a move is not thrown out again for a while, so two sessions do not
+    // take one start from each other in turn.
+    constexpr int tenure = 24;
+    // A chain follows the session its last move threw out until one finds a free start; a chain
+    // that ends with more sessions missing than it began with is undone.
+    constexpr int chainMoves = 40;
+    std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
+    // How often each session was thrown out: a session that keeps coming back is a hard one, and
+    // moving it costs more the next time (learning from the run's own failures).
+    std::vector<int> evicted(static_cast<std::size_t>(n), 0);
+    struct Option {
+        int cost;
+        std::uint32_t tie;
+        int slot;
+    };
+    std::vector<Option> options;
+    std::vector<int> blockers;
+    const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    std::int64_t nodes = 0;
+    std::int64_t lastGain = 0;
+    int next = -1;
+    int chainLength = 0;
+    std::size_t chainStart = missing.size();
+    const auto endChain = [&] {
+        if (missing.size() > chainStart) {
+            std::vector<int> touched;
+            for (const auto& change : _swapJournal) touched.push_back(change.session);
+            _rollBackSwaps(schedule, 0);
+            for (const int i : touched) {
+                if (_swapPos[static_cast<std::size_t>(i)] >= 0) {
+                    dropMissing(i);
+                } else {
+                    addMissing(i);
+                }
+            }
+        }
+        _swapJournal.clear();
+        next = -1;
+    };
+    for (; nodes < budget && (next >= 0 || !missing.empty()); ++nodes) {
+        // A move on a school with many limits runs the full test a few times (up to 2 ms).
+        if (nodes % 8 == 0) {
+            _yield();
+            if (_askCancel() || _swapTimedOut()) break;
+        }
+        const int move = static_cast<int>(nodes) + 1;
+        if (next < 0) {
+            chainStart = missing.size();
+            chainLength = 0;
+            _swapJournal.clear();
+        }
+        const int m = next >= 0 ? next : missing[static_cast<std::size_t>(_swapRandom() % missing.size())];
+        const auto sm = static_cast<std::size_t>(m);
+        options.clear();
+        for (int v = 0; v < slotCount; ++v) {
+            if (!_spanFits(m, v) || _swapStaticBlock[sm][static_cast<std::size_t>(v)]) continue;
+            blockers.clear();
+            _clusterColliders(m, v, _swapPos, &blockers);
+            int cost = 0;
+            bool allowed = true;
+            for (const int b : blockers) {
+                if (tabuUntil[static_cast<std::size_t>(b)] > move) {
+                    allowed = false;
+                    break;
+                }
+                cost += 8 + std::min(evicted[static_cast<std::size_t>(b)], 24);
+            }
+            if (allowed) options.push_back({cost, static_cast<std::uint32_t>(_swapRandom()), v});
+        }
+        std::sort(options.begin(), options.end(),
+                  [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
+        // The cheapest starts first; one that the full test refuses (a limit the collider tables
+        // do not see) gives way to the next.
+        constexpr std::size_t triesPerMove = 6;
+        bool moved = false;
+        for (std::size_t k = 0; k < options.size() && k < triesPerMove; ++k) {
+            const int v = options[k].slot;
+            blockers.clear();
+            _clusterColliders(m, v, _swapPos, &blockers);
+            const std::size_t mark = _swapJournal.size();
+            for (const int b : blockers) {
+                _journalSwap(schedule, b);
+                schedule.unassign(_ids[static_cast<std::size_t>(b)]);
+                _swapPos[static_cast<std::size_t>(b)] = -1;
+            }
+            if (!isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
+                _rollBackSwaps(schedule, mark);
+                continue;
+            }
+            _journalSwap(schedule, m);
+            _place(schedule, m, v);
+            _swapPos[sm] = v;
+            dropMissing(m);
+            tabuUntil[sm] = move + tenure;
+            for (const int b : blockers) {
+                addMissing(b);
+                ++evicted[static_cast<std::size_t>(b)];
+            }
+            moved = true;
+            break;
+        }
+        if (moved && !blockers.empty() && ++chainLength < chainMoves) {
+            next = blockers[static_cast<std::size_t>(_swapRandom() % blockers.size())];
+        } else {
+            endChain();
+        }
+        if (missing.size() < best && next < 0) {
+            best = missing.size();
+            lastGain = nodes;
+            if (_onProgress) _onProgress(n - static_cast<int>(best), n);
+        }
+    }
+    if (next >= 0) endChain();
+    _swapJournal.clear();
+    _stats.repairNodes += nodes;
+    const int placed = n - static_cast<int>(missing.size());
+    LogSink::write("[REPAIR] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
+                   std::to_string(n) + " placed (" + std::to_string(nodes) + " nodes, last gain at " +
+                   std::to_string(lastGain) + ")");
+    return placed - startPlaced;
+}
+
 bool BacktrackingSolver::_swapTimedOut() {
     if (_stopped) return true;
     if (!_timedOut()) return false;

@@ -254,8 +254,8 @@ public:
 };
 
 TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
-    // Two minutes pass at every turn of the swap phase: the phase ends at its first missing
-    // session, as the search would, instead of running its depths to their node budgets.
+    // Two minutes pass at every turn of the swap phase: the phase (its repair walk first) ends
+    // at its first move, as the search would, instead of running to its node budgets.
     auto school = pigeonhole(10, 8);
     SwapPhaseClock clock;
     const YieldHook yield([&clock] {
@@ -265,8 +265,8 @@ TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
     solver.setClock(clock);
     LogCapture log;
     EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1, {}, {}, yield));
-    EXPECT_TRUE(log.contains("[SWAP] start: 8/10 placed"));
     EXPECT_TRUE(log.contains("[SWAP] stopped by the time limit (60s)"));
+    EXPECT_TRUE(log.contains("[REPAIR] 8 -> 8/10 placed (0 nodes, last gain at 0)"));
     EXPECT_FALSE(log.containsSubstring("[SWAP] depth"));
     EXPECT_TRUE(solver.lastRunStats().timedOut);
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
