@@ -463,8 +463,8 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     // A session put in by a move is not thrown out again for a while, so two sessions do not
     // take one start from each other in turn.
     constexpr int tenure = 24;
-    // A chain follows the session its last move threw out until one finds a free start; a chain
-    // that ends with more sessions missing than it began with is undone.
+    // A chain puts back every session its moves threw out, one move each, until none is left or
+    // its moves run out; a chain that ends with more sessions missing than it began with is undone.
     constexpr int chainMoves = 40;
     std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
     // How often each session was thrown out: a session that keeps coming back is a hard one, and
@@ -480,7 +480,7 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
     std::int64_t nodes = 0;
     std::int64_t lastGain = 0;
-    int next = -1;
+    std::vector<int> pending;
     int chainLength = 0;
     std::size_t chainStart = missing.size();
     const auto endChain = [&] {
@@ -497,21 +497,23 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
             }
         }
         _swapJournal.clear();
-        next = -1;
+        pending.clear();
     };
-    for (; nodes < budget && (next >= 0 || !missing.empty()); ++nodes) {
+    for (; nodes < budget && !missing.empty(); ++nodes) {
         // A move on a school with many limits runs the full test a few times (up to 2 ms).
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
         }
         const int move = static_cast<int>(nodes) + 1;
-        if (next < 0) {
+        if (pending.empty()) {
             chainStart = missing.size();
             chainLength = 0;
             _swapJournal.clear();
+            pending.push_back(missing[static_cast<std::size_t>(_swapRandom() % missing.size())]);
         }
-        const int m = next >= 0 ? next : missing[static_cast<std::size_t>(_swapRandom() % missing.size())];
+        const int m = pending.back();
+        pending.pop_back();
         const auto sm = static_cast<std::size_t>(m);
         options.clear();
         for (int v = 0; v < slotCount; ++v) {
@@ -561,18 +563,15 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
             moved = true;
             break;
         }
-        if (moved && !blockers.empty() && ++chainLength < chainMoves) {
-            next = blockers[static_cast<std::size_t>(_swapRandom() % blockers.size())];
-        } else {
-            endChain();
-        }
-        if (missing.size() < best && next < 0) {
+        if (moved) pending.insert(pending.end(), blockers.begin(), blockers.end());
+        if (!moved || pending.empty() || ++chainLength >= chainMoves) endChain();
+        if (missing.size() < best && pending.empty()) {
             best = missing.size();
             lastGain = nodes;
             if (_onProgress) _onProgress(n - static_cast<int>(best), n);
         }
     }
-    if (next >= 0) endChain();
+    if (!pending.empty()) endChain();
     _swapJournal.clear();
     _stats.repairNodes += nodes;
     const int placed = n - static_cast<int>(missing.size());
