@@ -289,6 +289,9 @@ protected:
     std::int64_t _runNodeBudget = 0;
     std::int64_t _greedyNodeBudget = maxGreedyNodes;
     std::int64_t _repairNodeBudget = 0;
+    // Full placement tests since the last turn of the event loop, and how many may pass before one.
+    static constexpr int testsPerYield = 2048;
+    int _testsSinceYield = 0;
     RunStats _stats;
 
     // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.

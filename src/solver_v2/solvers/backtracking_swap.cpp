@@ -500,7 +500,6 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         pending.clear();
     };
     for (; nodes < budget && !missing.empty(); ++nodes) {
-        // A move on a school with many limits runs the full test a few times (up to 2 ms).
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
@@ -534,8 +533,9 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         std::sort(options.begin(), options.end(),
                   [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
         // The cheapest starts first; one that the full test refuses (a limit the collider tables
-        // do not see) gives way to the next.
-        constexpr std::size_t triesPerMove = 6;
+        // do not see) gives way to the next, up to every start: on the demo school all ten free
+        // starts of a missing session were refused, and its starts with one blocker never came.
+        constexpr std::size_t triesPerMove = 64;
         bool moved = false;
         for (std::size_t k = 0; k < options.size() && k < triesPerMove; ++k) {
             const int v = options[k].slot;
@@ -546,6 +546,11 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
                 _journalSwap(schedule, b);
                 schedule.unassign(_ids[static_cast<std::size_t>(b)]);
                 _swapPos[static_cast<std::size_t>(b)] = -1;
+            }
+            // A move that the full test keeps refusing runs it up to once per start.
+            if (++_testsSinceYield >= testsPerYield / 64) {
+                _yield();
+                _testsSinceYield = 0;
             }
             if (!isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
                 _rollBackSwaps(schedule, mark);
