@@ -255,8 +255,7 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
         if (_askCancel()) return false;
         if (_onProgress) _onProgress(depth, n);
         _maxDepth = std::max(_maxDepth, depth);
-    }
-    else if (_testsSinceYield >= testsPerYield) {
+    } else if (_testsSinceYield >= testsPerYield) {
         // On a school with many limits 200 nodes of full tests ran past 50 ms: the event loop
         // also gets a turn after a fixed amount of testing.
         _yield();
