@@ -452,6 +452,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     // The search restarts this count; a phase called on its own counts from here.
     _start = _clock->monotonicNow();
     _stats = RunStats{};
+    _testsSinceYield = 0;
     _sessions = cluster.sessions;
     const int n = static_cast<int>(_sessions.size());
 

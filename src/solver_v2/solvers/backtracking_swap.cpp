@@ -483,8 +483,15 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     std::vector<int> pending;
     int chainLength = 0;
     std::size_t chainStart = missing.size();
+    // Once the walk has gained nothing for a while, a chain that leaves one session more missing
+    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not.
+    constexpr std::int64_t stallNodes = 4000;
+    constexpr std::uint64_t keepWorseOneIn = 8;
+    std::vector<int> bestPos = _swapPos;
     const auto endChain = [&] {
-        if (missing.size() > chainStart) {
+        const bool keepWorse =
+            missing.size() == chainStart + 1 && nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
+        if (missing.size() > chainStart && !keepWorse) {
             std::vector<int> touched;
             for (const auto& change : _swapJournal) touched.push_back(change.session);
             _rollBackSwaps(schedule, 0);
@@ -572,6 +579,7 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         if (!moved || pending.empty() || ++chainLength >= chainMoves) endChain();
         if (missing.size() < best && pending.empty()) {
             best = missing.size();
+            bestPos = _swapPos;
             lastGain = nodes;
             if (_onProgress) _onProgress(n - static_cast<int>(best), n);
         }
@@ -579,7 +587,19 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     if (!pending.empty()) endChain();
     _swapJournal.clear();
     _stats.repairNodes += nodes;
-    const int placed = n - static_cast<int>(missing.size());
+    if (missing.size() > best) {
+        // Back to the best placement the walk passed through.
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            if (_swapPos[si] != bestPos[si] && _swapPos[si] >= 0) _unplace(schedule, i);
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            if (_swapPos[si] != bestPos[si] && bestPos[si] >= 0) _place(schedule, i, bestPos[si]);
+        }
+        _swapPos = std::move(bestPos);
+    }
+    const int placed = n - static_cast<int>(std::min(best, missing.size()));
     LogSink::write("[REPAIR] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
                    std::to_string(n) + " placed (" + std::to_string(nodes) + " nodes, last gain at " +
                    std::to_string(lastGain) + ")");
