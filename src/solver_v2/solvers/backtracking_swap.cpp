@@ -477,6 +477,14 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     };
     std::vector<Option> options;
     std::vector<int> blockers;
+    std::vector<int> startCost(static_cast<std::size_t>(slotCount), 0);
+    std::vector<char> startTabu(static_cast<std::size_t>(slotCount), 0);
+    std::vector<std::vector<int>> slotsOfDay;
+    for (int v = 0; v < slotCount; ++v) {
+        const auto day = static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(v)]);
+        if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
+        slotsOfDay[day].push_back(v);
+    }
     const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
     std::int64_t nodes = 0;
     std::int64_t lastGain = 0;
@@ -521,21 +529,42 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         const int m = pending.back();
         pending.pop_back();
         const auto sm = static_cast<std::size_t>(m);
+        // The cost of every start at once: each placed partner adds itself to the starts of its
+        // day it overlaps, instead of every start walking every partner.
+        std::fill(startCost.begin(), startCost.end(), 0);
+        std::fill(startTabu.begin(), startTabu.end(), 0);
+        {
+            const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[sm])];
+            const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[sm])];
+            const auto& partners = _swapPartners[sm];
+            for (std::size_t k = 0; k < partners.size(); ++k) {
+                const int j = partners[k];
+                const auto sj = static_cast<std::size_t>(j);
+                const int w = _swapPos[sj];
+                if (w < 0) continue;
+                const auto sw = static_cast<std::size_t>(w);
+                const auto table = static_cast<std::size_t>(_spanTableOf[sj]);
+                const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
+                const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+                const bool tabu = tabuUntil[sj] > move;
+                const int cost = 8 + std::min(evicted[sj], 24);
+                for (const int v : slotsOfDay[static_cast<std::size_t>(_slotDay[sw])]) {
+                    const auto sv = static_cast<std::size_t>(v);
+                    if (!_swapPartnerSameLecture[sm][k]) {
+                        const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
+                        const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
+                        if (!(start < otherEnd && otherStart < end)) continue;
+                    }
+                    if (tabu) startTabu[sv] = 1;
+                    startCost[sv] += cost;
+                }
+            }
+        }
         options.clear();
         for (int v = 0; v < slotCount; ++v) {
-            if (!_spanFits(m, v) || _swapStaticBlock[sm][static_cast<std::size_t>(v)]) continue;
-            blockers.clear();
-            _clusterColliders(m, v, _swapPos, &blockers);
-            int cost = 0;
-            bool allowed = true;
-            for (const int b : blockers) {
-                if (tabuUntil[static_cast<std::size_t>(b)] > move) {
-                    allowed = false;
-                    break;
-                }
-                cost += 8 + std::min(evicted[static_cast<std::size_t>(b)], 24);
-            }
-            if (allowed) options.push_back({cost, static_cast<std::uint32_t>(_swapRandom()), v});
+            const auto sv = static_cast<std::size_t>(v);
+            if (!_spanFits(m, v) || _swapStaticBlock[sm][sv] || startTabu[sv]) continue;
+            options.push_back({startCost[sv], static_cast<std::uint32_t>(_swapRandom()), v});
         }
         std::sort(options.begin(), options.end(),
                   [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
