@@ -50,7 +50,7 @@ public:
     static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
     // Moves the repair walk of a cluster of n sessions may make.
-    static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 100 * static_cast<std::int64_t>(n); }
+    static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 200 * static_cast<std::int64_t>(n); }
 
     // What the last run did, for progress texts and the benchmark.
     struct RunStats {
