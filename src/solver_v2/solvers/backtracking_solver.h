@@ -28,14 +28,16 @@ class RoomInstance;
 namespace morvalen::solver {
 
 // Places the sessions of one cluster: greedy attempts, then restarted depth-first search with
-// forward checking under node budgets, with a top-up and one swap phase on the best partial
-// placement between restarts. Everything a decision needs is turned into integer tables once per
+// forward checking under node budgets, with a top-up between restarts and one swap phase (a
+// repair walk of ejection chains, then the swap depths and ejection moves) on the best partial
+// placement. Everything a decision needs is turned into integer tables once per
 // run, so the search itself only indexes vectors and undoes its own changes.
 //
 // One solver serves one run at a time; the caller makes a new one for every cluster. The run is
 // ordinary synchronous code that gives the event loop a turn through the yield hook at its fixed
-// points (before every fifth greedy attempt, every 200 search nodes, before each missing session
-// of a swap pass).
+// points (before every fifth greedy attempt, every 200 search nodes and after a fixed amount of
+// full placement tests, every 8 moves of the repair walk, before each missing session of a swap
+// pass).
 class BacktrackingSolver : public ClusterSolver {
 public:
     using ProgressCallback = std::function<void(int done, int total)>;
