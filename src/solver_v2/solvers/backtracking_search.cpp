@@ -251,9 +251,15 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
     }
     if (_nodes % 200 == 0) {
         _yield();
+        _testsSinceYield = 0;
         if (_askCancel()) return false;
         if (_onProgress) _onProgress(depth, n);
         _maxDepth = std::max(_maxDepth, depth);
+    } else if (_testsSinceYield >= testsPerYield) {
+        // On a school with many limits 200 nodes of full tests ran past 50 ms: the event loop
+        // also gets a turn after a fixed amount of testing.
+        _yield();
+        _testsSinceYield = 0;
     }
     if (_nodes % 10000 == 0) {
         LogSink::write(
@@ -301,6 +307,7 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
         }
         values.emplace_back(score, u);
     }
+    _testsSinceYield += static_cast<int>(values.size());
     std::sort(values.begin(), values.end());
 
     const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[st])];

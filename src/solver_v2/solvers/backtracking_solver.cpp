@@ -287,8 +287,12 @@ void BacktrackingSolver::_buildSpanRanges(const SessionList& sessions, const std
         _spanEnds[0].push_back(slot.endMinute());
     }
     _spanTableOf.assign(sessions.size(), 0);
+    int spanned = 0;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         if (sessions[i]->slotLength() <= 1) continue;
+        // A span for every slot of a fine grid (hundreds of slots): a turn for the event loop
+        // every few sessions.
+        if (++spanned % 16 == 0) _yield();
         std::vector<int> starts(slots.size(), -1);
         std::vector<int> ends(slots.size(), -1);
         for (std::size_t v = 0; v < slots.size(); ++v) {
@@ -452,6 +456,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     // The search restarts this count; a phase called on its own counts from here.
     _start = _clock->monotonicNow();
     _stats = RunStats{};
+    _testsSinceYield = 0;
     _sessions = cluster.sessions;
     const int n = static_cast<int>(_sessions.size());
 
@@ -501,7 +506,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _indexOfId.clear();
     for (int i = 0; i < n; ++i) {
         // Reading every session's slots and room: a turn for the event loop now and then.
-        if ((i + 1) % 64 == 0) _yield();
+        if ((i + 1) % 16 == 0) _yield();
         const auto& session = *_sessions[static_cast<std::size_t>(i)];
         _indexOfId[_ids[static_cast<std::size_t>(i)]] = i;
         _rooms.push_back(_getSessionRoom(session));
@@ -648,6 +653,15 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         const WorkPhase swap("swap");
         auto copy = topped->copy();
         _yield();
+        {
+            const WorkPhase repair("repair");
+            _repairPhase(copy);
+        }
+        if (_placedOf(copy) == n) return copy;
+        if (_placedOf(copy) > toppedPlaced) {
+            topped = copy.copy();
+            toppedPlaced = _placedOf(copy);
+        }
         // A round that still placed more goes on from where it got: its deepest chains ran into
         // their node limit, not into a dead end, so another round is likely to place more.
         for (int round = 0; round < maxSwapRounds && !_stopped; ++round) {

@@ -28,14 +28,16 @@ class RoomInstance;
 namespace morvalen::solver {
 
 // Places the sessions of one cluster: greedy attempts, then restarted depth-first search with
-// forward checking under node budgets, with a top-up and one swap phase on the best partial
-// placement between restarts. Everything a decision needs is turned into integer tables once per
+// forward checking under node budgets, with a top-up between restarts and one swap phase (a
+// repair walk of ejection chains, then the swap depths and ejection moves) on the best partial
+// placement. Everything a decision needs is turned into integer tables once per
 // run, so the search itself only indexes vectors and undoes its own changes.
 //
 // One solver serves one run at a time; the caller makes a new one for every cluster. The run is
 // ordinary synchronous code that gives the event loop a turn through the yield hook at its fixed
-// points (before every fifth greedy attempt, every 200 search nodes, before each missing session
-// of a swap pass).
+// points (before every fifth greedy attempt, every 200 search nodes and after a fixed amount of
+// full placement tests, every 8 moves of the repair walk, before each missing session of a swap
+// pass).
 class BacktrackingSolver : public ClusterSolver {
 public:
     using ProgressCallback = std::function<void(int done, int total)>;
@@ -49,6 +51,8 @@ public:
     // sessions given 200 attempts would otherwise place up to 200 times its size before the search.
     static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
+    // Moves the repair walk of a cluster of n sessions may make.
+    static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 200 * static_cast<std::int64_t>(n); }
 
     // What the last run did, for progress texts and the benchmark.
     struct RunStats {
@@ -60,6 +64,7 @@ public:
         std::int64_t swapNodes = 0;      // swap search calls over all depths
         std::int64_t greedyNodes = 0;    // placements over all greedy attempts
         std::int64_t ejectionNodes = 0;  // moves and swap search calls of the ejection moves
+        std::int64_t repairNodes = 0;    // moves of the repair walk
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
     };
@@ -110,6 +115,8 @@ public:
     // Placements the greedy attempts of a run may make together (0: the default, maxGreedyNodes);
     // the attempt that reaches it ends there and no other follows.
     void setGreedyNodeBudget(std::int64_t nodes) { _greedyNodeBudget = nodes > 0 ? nodes : maxGreedyNodes; }
+    // Moves the repair walk may make (0: the default, defaultRepairNodes of the cluster size).
+    void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -186,6 +193,12 @@ protected:
     // After the swap phase: moves that put a missing session in and its few blockers out, kept
     // when the count does not fall, so the phase walks across a plateau the chains cannot leave.
     void _ejectionMoves(Schedule& schedule);
+    // A walk over ejections: each move puts one missing session into the start where the placed
+    // cluster sessions in its way cost least, and throws those out to be missing in turn; a session
+    // just put in stays for a while (tabu). The walk may lose ground and ends at its node budget or
+    // with nothing missing; the schedule is then the best placement it passed through. Answers the
+    // sessions it gained.
+    int _repairPhase(Schedule& schedule);
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);
@@ -277,6 +290,10 @@ protected:
     std::uint64_t _runSeed = 0;
     std::int64_t _runNodeBudget = 0;
     std::int64_t _greedyNodeBudget = maxGreedyNodes;
+    std::int64_t _repairNodeBudget = 0;
+    // Full placement tests since the last turn of the event loop, and how many may pass before one.
+    static constexpr int testsPerYield = 2048;
+    int _testsSinceYield = 0;
     RunStats _stats;
 
     // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.

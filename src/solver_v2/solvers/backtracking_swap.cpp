@@ -433,6 +433,208 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     return false;
 }
 
+int BacktrackingSolver::_repairPhase(Schedule& schedule) {
+    const int n = static_cast<int>(_sessions.size());
+    const auto slotCount = static_cast<int>(_slots.size());
+    _prepareSwapTables(schedule);
+    _swapJournal.clear();
+    // The missing sessions, with each one's place in the list, so taking one out is constant time.
+    std::vector<int> missing;
+    std::vector<int> missingAt(static_cast<std::size_t>(n), -1);
+    const auto addMissing = [&](int i) {
+        if (missingAt[static_cast<std::size_t>(i)] >= 0) return;
+        missingAt[static_cast<std::size_t>(i)] = static_cast<int>(missing.size());
+        missing.push_back(i);
+    };
+    const auto dropMissing = [&](int i) {
+        const int at = missingAt[static_cast<std::size_t>(i)];
+        if (at < 0) return;
+        const int last = missing.back();
+        missing[static_cast<std::size_t>(at)] = last;
+        missingAt[static_cast<std::size_t>(last)] = at;
+        missing.pop_back();
+        missingAt[static_cast<std::size_t>(i)] = -1;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!schedule.contains(_ids[static_cast<std::size_t>(i)])) addMissing(i);
+    }
+    const int startPlaced = n - static_cast<int>(missing.size());
+    std::size_t best = missing.size();
+    // A session put in by a move is not thrown out again for a while, so two sessions do not
+    // take one start from each other in turn.
+    constexpr int tenure = 24;
+    // A chain puts back every session its moves threw out, one move each, until none is left or
+    // its moves run out; a chain that ends with more sessions missing than it began with is undone.
+    constexpr int chainMoves = 40;
+    std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
+    // How often each session was thrown out: a session that keeps coming back is a hard one, and
+    // moving it costs more the next time (learning from the run's own failures).
+    std::vector<int> evicted(static_cast<std::size_t>(n), 0);
+    struct Option {
+        int cost;
+        std::uint32_t tie;
+        int slot;
+    };
+    std::vector<Option> options;
+    std::vector<int> blockers;
+    std::vector<int> startCost(static_cast<std::size_t>(slotCount), 0);
+    std::vector<char> startTabu(static_cast<std::size_t>(slotCount), 0);
+    std::vector<std::vector<int>> slotsOfDay;
+    for (int v = 0; v < slotCount; ++v) {
+        const auto day = static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(v)]);
+        if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
+        slotsOfDay[day].push_back(v);
+    }
+    const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    std::int64_t nodes = 0;
+    std::int64_t lastGain = 0;
+    std::vector<int> pending;
+    int chainLength = 0;
+    std::size_t chainStart = missing.size();
+    // Once the walk has gained nothing for a while, a chain that leaves one session more missing
+    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not.
+    constexpr std::int64_t stallNodes = 4000;
+    constexpr std::uint64_t keepWorseOneIn = 8;
+    std::vector<int> bestPos = _swapPos;
+    const auto endChain = [&] {
+        const bool keepWorse =
+            missing.size() == chainStart + 1 && nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
+        if (missing.size() > chainStart && !keepWorse) {
+            std::vector<int> touched;
+            for (const auto& change : _swapJournal) touched.push_back(change.session);
+            _rollBackSwaps(schedule, 0);
+            for (const int i : touched) {
+                if (_swapPos[static_cast<std::size_t>(i)] >= 0) {
+                    dropMissing(i);
+                } else {
+                    addMissing(i);
+                }
+            }
+        }
+        _swapJournal.clear();
+        pending.clear();
+    };
+    for (; nodes < budget && !missing.empty(); ++nodes) {
+        if (nodes % 8 == 0) {
+            _yield();
+            if (_askCancel() || _swapTimedOut()) break;
+        }
+        const int move = static_cast<int>(nodes) + 1;
+        if (pending.empty()) {
+            chainStart = missing.size();
+            chainLength = 0;
+            _swapJournal.clear();
+            pending.push_back(missing[static_cast<std::size_t>(_swapRandom() % missing.size())]);
+        }
+        const int m = pending.back();
+        pending.pop_back();
+        const auto sm = static_cast<std::size_t>(m);
+        // The cost of every start at once: each placed partner adds itself to the starts of its
+        // day it overlaps, instead of every start walking every partner.
+        std::fill(startCost.begin(), startCost.end(), 0);
+        std::fill(startTabu.begin(), startTabu.end(), 0);
+        {
+            const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[sm])];
+            const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[sm])];
+            const auto& partners = _swapPartners[sm];
+            for (std::size_t k = 0; k < partners.size(); ++k) {
+                const int j = partners[k];
+                const auto sj = static_cast<std::size_t>(j);
+                const int w = _swapPos[sj];
+                if (w < 0) continue;
+                const auto sw = static_cast<std::size_t>(w);
+                const auto table = static_cast<std::size_t>(_spanTableOf[sj]);
+                const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
+                const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+                const bool tabu = tabuUntil[sj] > move;
+                const int cost = 8 + std::min(evicted[sj], 24);
+                for (const int v : slotsOfDay[static_cast<std::size_t>(_slotDay[sw])]) {
+                    const auto sv = static_cast<std::size_t>(v);
+                    if (!_swapPartnerSameLecture[sm][k]) {
+                        const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
+                        const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
+                        if (!(start < otherEnd && otherStart < end)) continue;
+                    }
+                    if (tabu) startTabu[sv] = 1;
+                    startCost[sv] += cost;
+                }
+            }
+        }
+        options.clear();
+        for (int v = 0; v < slotCount; ++v) {
+            const auto sv = static_cast<std::size_t>(v);
+            if (!_spanFits(m, v) || _swapStaticBlock[sm][sv] || startTabu[sv]) continue;
+            options.push_back({startCost[sv], static_cast<std::uint32_t>(_swapRandom()), v});
+        }
+        std::sort(options.begin(), options.end(),
+                  [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
+        // The cheapest starts first; one that the full test refuses (a limit the collider tables
+        // do not see) gives way to the next, up to every start: on the demo school all ten free
+        // starts of a missing session were refused, and its starts with one blocker never came.
+        constexpr std::size_t triesPerMove = 64;
+        bool moved = false;
+        for (std::size_t k = 0; k < options.size() && k < triesPerMove; ++k) {
+            const int v = options[k].slot;
+            blockers.clear();
+            _clusterColliders(m, v, _swapPos, &blockers);
+            const std::size_t mark = _swapJournal.size();
+            for (const int b : blockers) {
+                _journalSwap(schedule, b);
+                schedule.unassign(_ids[static_cast<std::size_t>(b)]);
+                _swapPos[static_cast<std::size_t>(b)] = -1;
+            }
+            // A move that the full test keeps refusing runs it up to once per start.
+            if (++_testsSinceYield >= testsPerYield / 64) {
+                _yield();
+                _testsSinceYield = 0;
+            }
+            if (!isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
+                _rollBackSwaps(schedule, mark);
+                continue;
+            }
+            _journalSwap(schedule, m);
+            _place(schedule, m, v);
+            _swapPos[sm] = v;
+            dropMissing(m);
+            tabuUntil[sm] = move + tenure;
+            for (const int b : blockers) {
+                addMissing(b);
+                ++evicted[static_cast<std::size_t>(b)];
+            }
+            moved = true;
+            break;
+        }
+        if (moved) pending.insert(pending.end(), blockers.begin(), blockers.end());
+        if (!moved || pending.empty() || ++chainLength >= chainMoves) endChain();
+        if (missing.size() < best && pending.empty()) {
+            best = missing.size();
+            bestPos = _swapPos;
+            lastGain = nodes;
+            if (_onProgress) _onProgress(n - static_cast<int>(best), n);
+        }
+    }
+    if (!pending.empty()) endChain();
+    _swapJournal.clear();
+    _stats.repairNodes += nodes;
+    if (missing.size() > best) {
+        // Back to the best placement the walk passed through.
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            if (_swapPos[si] != bestPos[si] && _swapPos[si] >= 0) _unplace(schedule, i);
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            if (_swapPos[si] != bestPos[si] && bestPos[si] >= 0) _place(schedule, i, bestPos[si]);
+        }
+        _swapPos = std::move(bestPos);
+    }
+    const int placed = n - static_cast<int>(std::min(best, missing.size()));
+    LogSink::write("[REPAIR] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
+                   std::to_string(n) + " placed (" + std::to_string(nodes) + " nodes, last gain at " +
+                   std::to_string(lastGain) + ")");
+    return placed - startPlaced;
+}
+
 bool BacktrackingSolver::_swapTimedOut() {
     if (_stopped) return true;
     if (!_timedOut()) return false;

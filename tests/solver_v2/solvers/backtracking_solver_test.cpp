@@ -31,6 +31,7 @@ public:
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
+    using BacktrackingSolver::_repairPhase;
     using BacktrackingSolver::_slots;
     using BacktrackingSolver::_spanFits;
     using BacktrackingSolver::_start;
@@ -254,8 +255,8 @@ public:
 };
 
 TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
-    // Two minutes pass at every turn of the swap phase: the phase ends at its first missing
-    // session, as the search would, instead of running its depths to their node budgets.
+    // Two minutes pass at every turn of the swap phase: the phase (its repair walk first) ends
+    // at its first move, as the search would, instead of running to its node budgets.
     auto school = pigeonhole(10, 8);
     SwapPhaseClock clock;
     const YieldHook yield([&clock] {
@@ -265,8 +266,8 @@ TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
     solver.setClock(clock);
     LogCapture log;
     EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1, {}, {}, yield));
-    EXPECT_TRUE(log.contains("[SWAP] start: 8/10 placed"));
     EXPECT_TRUE(log.contains("[SWAP] stopped by the time limit (60s)"));
+    EXPECT_TRUE(log.contains("[REPAIR] 8 -> 8/10 placed (0 nodes, last gain at 0)"));
     EXPECT_FALSE(log.containsSubstring("[SWAP] depth"));
     EXPECT_TRUE(solver.lastRunStats().timedOut);
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
@@ -354,6 +355,49 @@ TEST(BacktrackingSolverSwap, EjectionMovesNeverLoseAPlacedSessionAndRepeatWithTh
     const auto first = run();
     EXPECT_EQ(first.second.size(), 8u);
     EXPECT_TRUE(run() == first);
+}
+
+TEST(BacktrackingSolverSwap, TheRepairWalkFollowsAChainLongerThanTheSwapDepths) {
+    // Fourteen sessions of one group in fourteen slots; session i may start only in slots i-2 and
+    // i-1 (session 1 only in the first), and stands in slot i-2. Session 1 goes in only when every
+    // other moves one slot on: thirteen sessions thrown out in a row, beyond the swap phase's
+    // depth of nine; the fourteenth move finds the free slot.
+    constexpr int count = 14;
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(count))).useRooms(false).group(11);
+    for (int i = 1; i <= count; ++i) plan.teacher(i).lecture(200 + i, 11, {i}).session(i, 200 + i);
+    const auto school = plan.build();
+    for (int i = 1; i <= count; ++i) {
+        std::vector<std::array<int, 3>> forbidden;
+        for (int slot = 0; slot < count; ++slot) {
+            if (slot != i - 1 && slot != std::max(i - 2, 0)) forbidden.push_back({0, slot, 2});
+        }
+        school->findProfessorById(i)->setWisher(wisherWith(*school, forbidden));
+    }
+    const auto prepared = [&](ProbeBacktracking& solver, Schedule& schedule) {
+        solver.seedRun(5);
+        ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(count)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+        for (int i = 2; i <= count; ++i) {
+            schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 2)]);
+        }
+    };
+    {
+        ProbeBacktracking solver;
+        Schedule schedule;
+        prepared(solver, schedule);
+        LogCapture log;
+        solver._swapperPhase(schedule);
+        EXPECT_TRUE(log.containsSubstring("[SWAP] depth 9: 13/14 placed"));
+    }
+    ProbeBacktracking solver;
+    Schedule schedule;
+    prepared(solver, schedule);
+    LogCapture log;
+    EXPECT_EQ(solver._repairPhase(schedule), 1);
+    EXPECT_TRUE(log.contains("[REPAIR] 13 -> 14/14 placed (14 nodes, last gain at 13)"));
+    for (int i = 1; i <= count; ++i) {
+        EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
+    }
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
