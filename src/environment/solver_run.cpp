@@ -14,6 +14,7 @@
 #include "environment/solver_run_helpers.h"
 #include "interfaces/clock.h"
 #include "interfaces/executor.h"
+#include "interfaces/work_phase.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/school.h"
@@ -96,9 +97,14 @@ public:
         _yield();
         _topUpPartial(schedule);
         _yield();
-        int placed = _placedOf(schedule);
         _stats.swapRan = true;
-        // As the solver's own swap step: a round that placed more goes on from where it got.
+        // As the solver's own swap step: the repair walk first (it ends at the best placement it
+        // passed through), then swap rounds while a round places more.
+        {
+            const WorkPhase repair("repair");
+            _repairPhase(schedule);
+        }
+        int placed = _placedOf(schedule);
         for (int round = 0; round < maxSwapRounds && !_stopped && placed < n; ++round) {
             _swapperPhase(schedule);
             const int now = _placedOf(schedule);
