@@ -12,7 +12,8 @@
 // --keep leaves each converted document in DIR, named after its file; --log prints the program's log
 // lines with the seconds since the file started. CP-SAT starts from the heuristic's placement, as in
 // the program (without --no-heuristic). The heuristic's figures end with its longest stretch without
-// a turn of the event loop and the work phase that stretch ended in.
+// a turn of the event loop and the work phase that stretch ended in; CP-SAT's end with "optimal" when
+// it proved that no placement holds more sessions (a file short then cannot be placed whole).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -165,6 +166,8 @@ struct SolveFigures {
     // ended in.
     std::int64_t longestPauseMs = 0;
     std::string pausePhase;
+    // CP-SAT's answer: "OPTIMAL" proves that no placement holds more sessions.
+    std::string status;
 };
 
 struct FileFigures {
@@ -378,6 +381,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             if (solved) {
                 figures.cpsat.placed = solved->placed;
                 figures.cpsat.total = solved->total;
+                figures.cpsat.status = solved->status;
                 figures.cpsat.collisions = counter.count(placementsOf(*school, result, &solved->schedule));
             }
         }
@@ -402,6 +406,7 @@ std::string solveText(const SolveFigures& s) {
     std::string text =
         std::to_string(s.placed) + "/" + std::to_string(s.total) + " col " + std::to_string(s.collisions) + seconds;
     if (!s.pausePhase.empty()) text += " pause " + std::to_string(s.longestPauseMs) + "ms " + s.pausePhase;
+    if (s.status == "OPTIMAL") text += " optimal";
     return text;
 }
 
@@ -415,7 +420,8 @@ Json toJson(const FileFigures& f) {
                     {"collisions", s.collisions},
                     {"seconds", s.seconds},
                     {"longestPauseMs", s.longestPauseMs},
-                    {"pausePhase", s.pausePhase}};
+                    {"pausePhase", s.pausePhase},
+                    {"status", s.status}};
     };
     return Json{{"status", f.status},
                 {"activities", f.activities},
@@ -444,7 +450,8 @@ FileFigures fromJson(const Json& j) {
                             s.value("collisions", std::int64_t{-1}),
                             s.value("seconds", 0.0),
                             s.value("longestPauseMs", std::int64_t{0}),
-                            s.value("pausePhase", std::string())};
+                            s.value("pausePhase", std::string()),
+                            s.value("status", std::string())};
     };
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);
@@ -523,6 +530,7 @@ int main(int argc, char** argv) {
     totals.cpsat.collisions = 0;
     int failures = 0;
     int heuristicComplete = 0;
+    int provenShort = 0;
     int lessonMismatch = 0;
     int withoutErrors = 0;
     double secondsTotal = 0;
@@ -608,6 +616,7 @@ int main(int argc, char** argv) {
         for (const auto& [title, n] : figures.errors) totals.errors[title] += n;
         for (auto* pair : {&totals.heuristic, &totals.cpsat}) pair->ran = true;
         if (figures.heuristic.ran && figures.heuristic.placed == figures.heuristic.total) ++heuristicComplete;
+        if (figures.cpsat.status == "OPTIMAL" && figures.cpsat.placed < figures.cpsat.total) ++provenShort;
         totals.heuristic.placed += figures.heuristic.placed;
         totals.heuristic.total += figures.heuristic.total;
         totals.heuristic.collisions += std::max<std::int64_t>(0, figures.heuristic.collisions);
@@ -628,10 +637,11 @@ int main(int argc, char** argv) {
         files.size(), skipped.size(), static_cast<long long>(totals.activities), static_cast<long long>(totals.lessons),
         lessonMismatch, static_cast<long long>(totals.warnings), static_cast<long long>(totals.fileCollisions));
     std::printf(
-        "heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld\n",
+        "heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld, "
+        "%d files proven short (optimal below the total)\n",
         totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
         static_cast<long long>(totals.heuristic.collisions), totals.cpsat.placed, totals.cpsat.total,
-        static_cast<long long>(totals.cpsat.collisions));
+        static_cast<long long>(totals.cpsat.collisions), provenShort);
     std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
                 failures);
     std::printf("error-severity problems: %s; files without any: %d\n", errorsText(totals.errors).c_str(),
