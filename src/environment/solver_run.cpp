@@ -87,6 +87,8 @@ public:
                                             const solver::SolverConfig& config, const solver::Schedule& initial,
                                             const solver::Schedule& start, CancelCheck shouldCancel,
                                             const YieldHook& yield) {
+        std::optional<WorkPhase> phase;
+        phase.emplace("preparation");
         solver::Schedule working = initial.copy();
         if (!_prepare(cluster, school, config, working, 0, {}, std::move(shouldCancel), yield)) return std::nullopt;
         solver::Schedule schedule = working.copy();
@@ -95,8 +97,10 @@ public:
         }
         const int n = static_cast<int>(_ids.size());
         _yield();
+        phase.emplace("top-up");
         _topUpPartial(schedule);
         _yield();
+        phase.emplace("swap");
         _stats.swapRan = true;
         // As the solver's own swap step: the repair walk first (it ends at the best placement it
         // passed through), then swap rounds while a round places more.
@@ -113,6 +117,7 @@ public:
         }
         if (!_stopped && _placedOf(schedule) < n) _ejectionMoves(schedule);
         if (_placedOf(schedule) == n && school.isUseRooms) {
+            phase.emplace("rooms");
             // A whole placement gets its rooms as the solver's own result does.
             for (std::size_t i = 0; i < _ids.size(); ++i) {
                 const auto slot = schedule.slotOf(_ids[i]);
@@ -430,12 +435,18 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             status("Retry " + std::to_string(attempt + 1) + ": " + std::to_string(outcome.total - bestPlaced) +
                        " session(s) missing…",
                    0.9);
-            if (repair.sessions.empty()) repair.build(clusters, hooks.yield);
+            if (repair.sessions.empty()) {
+                const WorkPhase tables("repair tables");
+                repair.build(clusters, hooks.yield);
+            }
             const int before = bestPlaced;
             solver::Schedule& best = *outcome.schedule;
             // First the whole school from where it stands, with this attempt's seed: the swap
             // chains and the ejection moves usually still find more than a fresh start would.
-            if (!warmWhole) warmWhole = solver::SessionCluster::merge(clusters);
+            if (!warmWhole) {
+                const WorkPhase merging("repair tables");
+                warmWhole = solver::SessionCluster::merge(clusters);
+            }
             for (int round = 0; round < 2 && !cancelled() && !capSpent(); ++round) {
                 co_await sleepFor(loop, 0ms);
                 if (!mayContinue()) co_return std::nullopt;
