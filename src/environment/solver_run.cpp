@@ -112,6 +112,7 @@ public:
             placed = now;
         }
         if (!_stopped && _placedOf(schedule) < n) _ejectionMoves(schedule);
+        if (!_stopped && _placedOf(schedule) < n) _conflictPhase(schedule);
         if (_placedOf(schedule) == n && school.isUseRooms) {
             // A whole placement gets its rooms as the solver's own result does.
             for (std::size_t i = 0; i < _ids.size(); ++i) {
