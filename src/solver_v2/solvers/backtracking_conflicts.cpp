@@ -18,7 +18,7 @@ namespace {
 
 // Moves the walk of a cluster of n sessions may make.
 constexpr std::int64_t conflictMoves(int n) {
-    return std::min<std::int64_t>(40000 + 1000 * static_cast<std::int64_t>(n), 400000);
+    return std::min<std::int64_t>(40000 + 1000 * static_cast<std::int64_t>(n), 200000);
 }
 // Colliding sessions a move looks at, drawn at random when there are more: on a large cluster
 // each one costs a pass over its partners.
@@ -65,45 +65,56 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     // The walk's assignment: every session it can place at a start; pos[i] < 0 only for a session
     // with no allowed start at all.
     std::vector<int> pos = _swapPos;
-    std::vector<int> startCost(static_cast<std::size_t>(slotCount), 0);
-    // How many partners collide with session i at every start, against the walk's assignment.
-    const auto fillCost = [&](int i) {
+    const auto spanStart = [this](int i, int w) {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sw = static_cast<std::size_t>(w);
+        return _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
+    };
+    const auto spanEnd = [this](int i, int w) {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sw = static_cast<std::size_t>(w);
+        return _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+    };
+    // Session i at start x and its k-th partner at start y stand in each other's way.
+    const auto meets = [&](int i, std::size_t k, int x, int y) {
         const auto si = static_cast<std::size_t>(i);
-        std::fill(startCost.begin(), startCost.end(), 0);
-        const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[si])];
-        const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
-        const auto& partners = _swapPartners[si];
+        if (_slotDay[static_cast<std::size_t>(x)] != _slotDay[static_cast<std::size_t>(y)]) return false;
+        if (_swapPartnerSameLecture[si][k]) return true;
+        const int j = _swapPartners[si][k];
+        return spanStart(i, x) < spanEnd(j, y) && spanStart(j, y) < spanEnd(i, x);
+    };
+    // How many partners collide with each session at each start, against the walk's assignment
+    // (kept up to date move by move, so a move is weighed without walking the partners).
+    const auto slots = static_cast<std::size_t>(slotCount);
+    std::vector<int> meeting(static_cast<std::size_t>(n) * slots, 0);
+    const auto row = [&](int i) { return meeting.data() + static_cast<std::size_t>(i) * slots; };
+    // Session j at start w counted in (sign 1) or out (-1) of its partners' rows.
+    const auto contribute = [&](int j, int w, int sign) {
+        const auto sj = static_cast<std::size_t>(j);
+        const auto& partners = _swapPartners[sj];
+        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
+        const int otherStart = spanStart(j, w);
+        const int otherEnd = spanEnd(j, w);
         for (std::size_t k = 0; k < partners.size(); ++k) {
-            const int j = partners[k];
-            const auto sj = static_cast<std::size_t>(j);
-            const int w = pos[sj];
-            if (w < 0) continue;
-            const auto sw = static_cast<std::size_t>(w);
-            const auto table = static_cast<std::size_t>(_spanTableOf[sj]);
-            const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
-            const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
-            const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[sw])];
+            const int i = partners[k];
+            int* counts = row(i);
+            const bool sameLecture = _swapPartnerSameLecture[sj][k] != 0;
             for (const int v : daySlots) {
-                const auto sv = static_cast<std::size_t>(v);
-                if (!_swapPartnerSameLecture[si][k]) {
-                    const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
-                    const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
-                    if (!(start < otherEnd && otherStart < end)) continue;
-                }
-                ++startCost[sv];
+                if (sameLecture || (spanStart(i, v) < otherEnd && otherStart < spanEnd(i, v)))
+                    counts[static_cast<std::size_t>(v)] += sign;
             }
-            spend(static_cast<std::int64_t>(daySlots.size()));
         }
+        spend(static_cast<std::int64_t>(partners.size() * daySlots.size()));
     };
     // The allowed start of session i that collides least, ties drawn at random; -1 when none.
     const auto cheapestStart = [&](int i) {
-        fillCost(i);
+        const int* counts = row(i);
         int best = -1;
         int bestCost = 0;
         std::uint64_t ties = 0;
         for (int v = 0; v < slotCount; ++v) {
             if (!allowed(i, v)) continue;
-            const int cost = startCost[static_cast<std::size_t>(v)];
+            const int cost = counts[static_cast<std::size_t>(v)];
             if (best < 0 || cost < bestCost) {
                 best = v;
                 bestCost = cost;
@@ -123,13 +134,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     std::vector<int> scratch;
     const auto recount = [&](int i) {
         const auto si = static_cast<std::size_t>(i);
-        int count = 0;
-        if (pos[si] >= 0) {
-            scratch.clear();
-            _clusterColliders(i, pos[si], pos, &scratch);
-            count = static_cast<int>(scratch.size());
-            spend(static_cast<std::int64_t>(_swapPartners[si].size()));
-        }
+        const int count = pos[si] >= 0 ? row(i)[static_cast<std::size_t>(pos[si])] : 0;
         collisions[si] = count;
         if (count > 0 && collidingAt[si] < 0) {
             collidingAt[si] = static_cast<int>(colliding.size());
@@ -143,28 +148,16 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         }
     };
 
-    // Whether sessions i and j collide where the walk has them, and how many partners collide
-    // with session i where it stands.
-    const auto collide = [&](int i, int j) {
-        const auto si = static_cast<std::size_t>(i);
-        if (pos[si] < 0 || pos[static_cast<std::size_t>(j)] < 0) return false;
-        scratch.clear();
-        _clusterColliders(i, pos[si], pos, &scratch);
-        return std::find(scratch.begin(), scratch.end(), j) != scratch.end();
-    };
-    const auto countAt = [&](int i) {
-        const auto si = static_cast<std::size_t>(i);
-        scratch.clear();
-        _clusterColliders(i, pos[si], pos, &scratch);
-        spend(static_cast<std::int64_t>(_swapPartners[si].size()));
-        return static_cast<int>(scratch.size());
-    };
-
     int missingNow = 0;
+    for (int i = 0; i < n; ++i) {
+        if (pos[static_cast<std::size_t>(i)] >= 0) contribute(i, pos[static_cast<std::size_t>(i)], 1);
+    }
     for (int i = 0; i < n; ++i) {
         if (_swapPos[static_cast<std::size_t>(i)] >= 0) continue;
         ++missingNow;
-        pos[static_cast<std::size_t>(i)] = cheapestStart(i);
+        const int v = cheapestStart(i);
+        pos[static_cast<std::size_t>(i)] = v;
+        if (v >= 0) contribute(i, v, 1);
     }
     const int startPlaced = n - missingNow;
     std::int64_t pairs = 0;
@@ -180,11 +173,13 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         if (pos[static_cast<std::size_t>(i)] < 0) ++unplaceable;
     }
 
-    // Moving session i to start v: its collisions there instead of where it stands.
+    // Moving session i to start v (-1: out of the assignment).
     const auto moveTo = [&](int i, int v) {
         const auto si = static_cast<std::size_t>(i);
         const int before = collisions[si];
+        if (pos[si] >= 0) contribute(i, pos[si], -1);
         pos[si] = v;
+        if (v >= 0) contribute(i, v, 1);
         recount(i);
         pairs += collisions[si] - before;
         for (const int j : _swapPartners[si]) recount(j);
@@ -287,12 +282,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                     const auto sr = static_cast<std::size_t>(refused);
                     banned[sr].push_back(target[sr]);
                     const int v = cheapestStart(refused);
-                    if (v < 0) {
-                        moveTo(refused, -1);
-                        ++unplaceable;
-                    } else {
-                        moveTo(refused, v);
-                    }
+                    moveTo(refused, v);
+                    if (v < 0) ++unplaceable;
                     continue;
                 }
             }
@@ -314,13 +305,13 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         std::uint64_t ties = 0;
         for (const int i : candidates) {
             const auto si = static_cast<std::size_t>(i);
-            fillCost(i);
+            const int* counts = row(i);
             const int here = collisions[si];
             auto& list = tabu[si];
             std::erase_if(list, [&](const auto& entry) { return entry.second <= moves; });
             for (int v = 0; v < slotCount; ++v) {
                 if (v == pos[si] || !allowed(i, v)) continue;
-                const int delta = startCost[static_cast<std::size_t>(v)] - here;
+                const int delta = counts[static_cast<std::size_t>(v)] - here;
                 const bool isTabu =
                     std::any_of(list.begin(), list.end(), [v](const auto& entry) { return entry.first == v; });
                 if (isTabu && pairs + delta >= bestPairs) continue;
@@ -340,17 +331,19 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         for (const int i : candidates) {
             const auto si = static_cast<std::size_t>(i);
             const int pi = pos[si];
-            for (const int j : _swapPartners[si]) {
+            const int* own = row(i);
+            const auto& partners = _swapPartners[si];
+            for (std::size_t k = 0; k < partners.size(); ++k) {
+                const int j = partners[k];
                 const auto sj = static_cast<std::size_t>(j);
                 const int pj = pos[sj];
                 if (pj < 0 || pj == pi || !allowed(i, pj) || !allowed(j, pi)) continue;
-                const int before = collisions[si] + collisions[sj] - (collide(i, j) ? 1 : 0);
-                pos[si] = pj;
-                pos[sj] = pi;
-                const int after = countAt(i) + countAt(j) - (collide(i, j) ? 1 : 0);
-                pos[si] = pi;
-                pos[sj] = pj;
-                const int delta = after - before;
+                // As i moving to pj, then j moving to pi with i already there.
+                const int* theirs = row(j);
+                const int delta = own[static_cast<std::size_t>(pj)] - own[static_cast<std::size_t>(pi)] +
+                                  theirs[static_cast<std::size_t>(pi)] - theirs[static_cast<std::size_t>(pj)] -
+                                  (meets(i, k, pi, pi) ? 1 : 0) + (meets(i, k, pj, pi) ? 1 : 0) +
+                                  (meets(i, k, pi, pj) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
                 const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
                 if (isTabu && pairs + delta >= bestPairs) continue;
                 if (bestSession < 0 || delta < bestDelta) {
@@ -374,14 +367,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
             const int from = pos[sb];
             tabu[sb].emplace_back(from, moves + tenure);
             tabu[sp].emplace_back(pos[sp], moves + tenure);
-            const int beforePairs = collisions[sb] + collisions[sp] - (collide(bestSession, bestPartner) ? 1 : 0);
-            pos[sp] = from;
-            pos[sb] = bestStart;
-            recount(bestSession);
-            recount(bestPartner);
-            for (const int j : _swapPartners[sb]) recount(j);
-            for (const int j : _swapPartners[sp]) recount(j);
-            pairs += collisions[sb] + collisions[sp] - (collide(bestSession, bestPartner) ? 1 : 0) - beforePairs;
+            moveTo(bestSession, bestStart);
+            moveTo(bestPartner, from);
         } else {
             tabu[sb].emplace_back(pos[sb], moves + tenure);
             moveTo(bestSession, bestStart);
