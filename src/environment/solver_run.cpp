@@ -116,6 +116,7 @@ public:
             placed = now;
         }
         if (!_stopped && _placedOf(schedule) < n) _ejectionMoves(schedule);
+        if (!_stopped && _placedOf(schedule) < n) _conflictPhase(schedule);
         if (_placedOf(schedule) == n && school.isUseRooms) {
             phase.emplace("rooms");
             // A whole placement gets its rooms as the solver's own result does.

@@ -675,6 +675,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         // Where the swap chains are stuck, ejection moves trade blockers out to cross the plateau.
         if (!_stopped && _placedOf(copy) < n) {
             _ejectionMoves(copy);
+            if (!_stopped && _placedOf(copy) < n) _conflictPhase(copy);
             const int placed = _placedOf(copy);
             if (placed > toppedPlaced) {
                 topped = copy.copy();

@@ -199,6 +199,13 @@ protected:
     // with nothing missing; the schedule is then the best placement it passed through. Answers the
     // sessions it gained.
     int _repairPhase(Schedule& schedule);
+    // After the other swap moves, while sessions are missing: a min-conflicts walk over a complete
+    // assignment (every session at a start, collisions counted) that moves colliding sessions,
+    // with a tabu list, until none collides; where a resource's week is full this trades sessions
+    // through the hole, which putting sessions back one by one reaches only by luck. The
+    // schedule takes each assignment that places more and passes the full test. Answers the
+    // sessions gained.
+    int _conflictPhase(Schedule& schedule);
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);

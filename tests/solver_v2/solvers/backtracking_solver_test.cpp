@@ -27,6 +27,7 @@ class ProbeBacktracking : public BacktrackingSolver {
 public:
     using BacktrackingSolver::_backtrackFC;
     using BacktrackingSolver::_budgetExhausted;
+    using BacktrackingSolver::_conflictPhase;
     using BacktrackingSolver::_ejectionMoves;
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
@@ -396,6 +397,74 @@ TEST(BacktrackingSolverSwap, TheRepairWalkFollowsAChainLongerThanTheSwapDepths) 
     EXPECT_EQ(solver._repairPhase(schedule), 1);
     EXPECT_TRUE(log.contains("[REPAIR] 13 -> 14/14 placed (14 nodes, last gain at 13)"));
     for (int i = 1; i <= count; ++i) {
+        EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
+    }
+}
+
+// Two groups with full weeks of three slots: group 11 has sessions 1 (teacher 1), 2 (teacher 2)
+// and 3 (teacher 3), group 12 sessions 4 (teacher 1), 5 (teacher 2) and 6 (teacher 3). Group 12
+// stands at 4, 5, 6 in slots 0, 1, 2; sessions 2 and 3 of group 11 in slots 2 and 1, so its hole
+// is slot 0, where teacher 1 of the missing session 1 teaches session 4.
+std::shared_ptr<School> twoFullWeeks() {
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(3))).useRooms(false).group(11).group(12);
+    for (int id = 1; id <= 3; ++id) plan.teacher(id);
+    for (int id = 1; id <= 3; ++id) {
+        plan.lecture(200 + id, 11, {id}).session(id, 200 + id);
+        plan.lecture(210 + id, 12, {id}).session(3 + id, 210 + id);
+    }
+    return plan.build();
+}
+
+TEST(BacktrackingSolverSwap, TheConflictWalkTradesSessionsThroughFullWeeks) {
+    const auto school = twoFullWeeks();
+    const auto run = [&](std::uint64_t seed) {
+        ProbeBacktracking solver;
+        solver.seedRun(seed);
+        Schedule schedule;
+        EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(6)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+        for (const auto& [id, slot] :
+             std::vector<std::pair<const char*, std::size_t>>{{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}}) {
+            schedule.assign(id, solver._slots[slot]);
+        }
+        LogCapture log;
+        EXPECT_EQ(solver._conflictPhase(schedule), 1);
+        EXPECT_TRUE(log.containsSubstring("[CONFLICTS] 5 -> 6/6 placed"));
+        std::map<std::string, std::string> placed;
+        for (const auto& entry : schedule.assignments()) placed[entry.id] = entry.slot.toString();
+        return placed;
+    };
+    const auto placed = run(3);
+    ASSERT_EQ(placed.size(), 6u);
+    // Each group and each teacher holds every slot once.
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"1", "2"},
+                                                                               {"1", "3"},
+                                                                               {"2", "3"},
+                                                                               {"4", "5"},
+                                                                               {"4", "6"},
+                                                                               {"5", "6"},
+                                                                               {"1", "4"},
+                                                                               {"2", "5"},
+                                                                               {"3", "6"}}) {
+        EXPECT_NE(placed.at(a), placed.at(b)) << a << " and " << b;
+    }
+    EXPECT_EQ(run(3), placed);
+}
+
+TEST(BacktrackingSolverSwap, TheConflictWalkNeverLosesAPlacedSession) {
+    // Ten sessions of one teacher in eight slots: no assignment places more than eight, so the
+    // walk spends its moves and leaves the schedule as it found it.
+    const auto school = pigeonhole(10, 8);
+    ProbeBacktracking solver;
+    solver.seedRun(7);
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(10)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (int i = 1; i <= 8; ++i) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 1)]);
+    LogCapture log;
+    EXPECT_EQ(solver._conflictPhase(schedule), 0);
+    EXPECT_TRUE(log.containsSubstring("[CONFLICTS] 8 -> 8/10 placed (50000 moves"));
+    ASSERT_EQ(schedule.assignedCount(), 8u);
+    for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
     }
 }

@@ -1,0 +1,387 @@
+// The min-conflicts walk: the last step of the swap phase. Where a group's or a teacher's week is
+// full, a missing session has no start but one another session holds, and that one none but the
+// hole, where a teacher of it is busy, and so on: the session goes in only through a chain of
+// trades among full weeks. The walk reaches such chains by giving every session a start at once,
+// collisions allowed, and moving colliding sessions to the start where they collide least, with
+// a tabu list so it does not turn back (tabu search in the manner of graph colouring).
+
+#include <algorithm>
+
+#include "interfaces/work_phase.h"
+#include "objects/school.h"
+#include "solver_v2/solvers/backtracking_solver.h"
+#include "utils/log_sink.h"
+
+namespace morvalen::solver {
+
+namespace {
+
+// Moves the walk of a cluster of n sessions may make.
+constexpr std::int64_t conflictMoves(int n) {
+    return std::min<std::int64_t>(40000 + 1000 * static_cast<std::int64_t>(n), 200000);
+}
+// Colliding sessions a move looks at, drawn at random when there are more: on a large cluster
+// each one costs a pass over its partners.
+constexpr std::size_t sessionsPerMove = 12;
+// Assignments the full test refused: each bans one start of one session, and the walk ends
+// after this many, as a school whose limits the collision count does not see is not for it.
+constexpr int maxRefusals = 64;
+// Table work (partner x start) between two turns of the event loop.
+constexpr std::int64_t workPerYield = 200000;
+
+}  // namespace
+
+int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
+    const int n = static_cast<int>(_sessions.size());
+    const int slotCount = static_cast<int>(_slots.size());
+    if (n == 0 || slotCount == 0) return 0;
+    const WorkPhase phase("conflicts");
+    if (_swapStaticBlock.size() != static_cast<std::size_t>(n)) _prepareSwapTables(schedule);
+    _swapPos = _positionsIn(schedule);
+    _swapJournal.clear();
+
+    std::vector<std::vector<int>> slotsOfDay;
+    for (int v = 0; v < slotCount; ++v) {
+        const auto day = static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(v)]);
+        if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
+        slotsOfDay[day].push_back(v);
+    }
+    // Starts the full test refused for a session in a complete assignment.
+    std::vector<std::vector<int>> banned(static_cast<std::size_t>(n));
+    const auto allowed = [&](int i, int v) {
+        const auto si = static_cast<std::size_t>(i);
+        if (!_spanFits(i, v) || _swapStaticBlock[si][static_cast<std::size_t>(v)]) return false;
+        return std::find(banned[si].begin(), banned[si].end(), v) == banned[si].end();
+    };
+    std::int64_t work = 0;
+    const auto spend = [&](std::int64_t units) {
+        work += units;
+        if (work >= workPerYield) {
+            work = 0;
+            _yield();
+        }
+    };
+
+    // The walk's assignment: every session it can place at a start; pos[i] < 0 only for a session
+    // with no allowed start at all.
+    std::vector<int> pos = _swapPos;
+    const auto spanStart = [this](int i, int w) {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sw = static_cast<std::size_t>(w);
+        return _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
+    };
+    const auto spanEnd = [this](int i, int w) {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sw = static_cast<std::size_t>(w);
+        return _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+    };
+    // Session i at start x and its k-th partner at start y stand in each other's way.
+    const auto meets = [&](int i, std::size_t k, int x, int y) {
+        const auto si = static_cast<std::size_t>(i);
+        if (_slotDay[static_cast<std::size_t>(x)] != _slotDay[static_cast<std::size_t>(y)]) return false;
+        if (_swapPartnerSameLecture[si][k]) return true;
+        const int j = _swapPartners[si][k];
+        return spanStart(i, x) < spanEnd(j, y) && spanStart(j, y) < spanEnd(i, x);
+    };
+    // How many partners collide with each session at each start, against the walk's assignment
+    // (kept up to date move by move, so a move is weighed without walking the partners).
+    const auto slots = static_cast<std::size_t>(slotCount);
+    std::vector<int> meeting(static_cast<std::size_t>(n) * slots, 0);
+    const auto row = [&](int i) { return meeting.data() + static_cast<std::size_t>(i) * slots; };
+    // Session j at start w counted in (sign 1) or out (-1) of its partners' rows.
+    const auto contribute = [&](int j, int w, int sign) {
+        const auto sj = static_cast<std::size_t>(j);
+        const auto& partners = _swapPartners[sj];
+        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
+        const int otherStart = spanStart(j, w);
+        const int otherEnd = spanEnd(j, w);
+        for (std::size_t k = 0; k < partners.size(); ++k) {
+            const int i = partners[k];
+            int* counts = row(i);
+            const bool sameLecture = _swapPartnerSameLecture[sj][k] != 0;
+            for (const int v : daySlots) {
+                if (sameLecture || (spanStart(i, v) < otherEnd && otherStart < spanEnd(i, v)))
+                    counts[static_cast<std::size_t>(v)] += sign;
+            }
+        }
+        spend(static_cast<std::int64_t>(partners.size() * daySlots.size()));
+    };
+    // The allowed start of session i that collides least, ties drawn at random; -1 when none.
+    const auto cheapestStart = [&](int i) {
+        const int* counts = row(i);
+        int best = -1;
+        int bestCost = 0;
+        std::uint64_t ties = 0;
+        for (int v = 0; v < slotCount; ++v) {
+            if (!allowed(i, v)) continue;
+            const int cost = counts[static_cast<std::size_t>(v)];
+            if (best < 0 || cost < bestCost) {
+                best = v;
+                bestCost = cost;
+                ties = 1;
+            } else if (cost == bestCost && _swapRandom() % ++ties == 0) {
+                best = v;
+            }
+        }
+        return best;
+    };
+
+    // Collisions of every session, the colliding ones in a list with constant-time removal, and
+    // the number of colliding pairs.
+    std::vector<int> collisions(static_cast<std::size_t>(n), 0);
+    std::vector<int> colliding;
+    std::vector<int> collidingAt(static_cast<std::size_t>(n), -1);
+    std::vector<int> scratch;
+    const auto recount = [&](int i) {
+        const auto si = static_cast<std::size_t>(i);
+        const int count = pos[si] >= 0 ? row(i)[static_cast<std::size_t>(pos[si])] : 0;
+        collisions[si] = count;
+        if (count > 0 && collidingAt[si] < 0) {
+            collidingAt[si] = static_cast<int>(colliding.size());
+            colliding.push_back(i);
+        } else if (count == 0 && collidingAt[si] >= 0) {
+            const int last = colliding.back();
+            colliding[static_cast<std::size_t>(collidingAt[si])] = last;
+            collidingAt[static_cast<std::size_t>(last)] = collidingAt[si];
+            colliding.pop_back();
+            collidingAt[si] = -1;
+        }
+    };
+
+    int missingNow = 0;
+    for (int i = 0; i < n; ++i) {
+        if (pos[static_cast<std::size_t>(i)] >= 0) contribute(i, pos[static_cast<std::size_t>(i)], 1);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (_swapPos[static_cast<std::size_t>(i)] >= 0) continue;
+        ++missingNow;
+        const int v = cheapestStart(i);
+        pos[static_cast<std::size_t>(i)] = v;
+        if (v >= 0) contribute(i, v, 1);
+    }
+    const int startPlaced = n - missingNow;
+    std::int64_t pairs = 0;
+    for (int i = 0; i < n; ++i) {
+        recount(i);
+        pairs += collisions[static_cast<std::size_t>(i)];
+    }
+    pairs /= 2;
+    const std::int64_t startPairs = pairs;
+    // Sessions without any allowed start stay missing whatever the walk does.
+    int unplaceable = 0;
+    for (int i = 0; i < n; ++i) {
+        if (pos[static_cast<std::size_t>(i)] < 0) ++unplaceable;
+    }
+
+    // Moving session i to start v (-1: out of the assignment).
+    const auto moveTo = [&](int i, int v) {
+        const auto si = static_cast<std::size_t>(i);
+        const int before = collisions[si];
+        if (pos[si] >= 0) contribute(i, pos[si], -1);
+        pos[si] = v;
+        if (v >= 0) contribute(i, v, 1);
+        recount(i);
+        pairs += collisions[si] - before;
+        for (const int j : _swapPartners[si]) recount(j);
+    };
+
+    // The sessions the walk's assignment leaves out so the rest collide nowhere: the one that
+    // collides most first. -1 in `target` marks them.
+    std::vector<int> target;
+    std::vector<int> left;
+    const auto dropColliding = [&] {
+        target = pos;
+        left = collisions;
+        std::vector<int> pending = colliding;
+        int dropped = 0;
+        while (true) {
+            int worst = -1;
+            for (const int i : pending) {
+                const auto si = static_cast<std::size_t>(i);
+                if (target[si] >= 0 && left[si] > 0 && (worst < 0 || left[si] > left[static_cast<std::size_t>(worst)]))
+                    worst = i;
+            }
+            if (worst < 0) break;
+            const auto sw = static_cast<std::size_t>(worst);
+            scratch.clear();
+            _clusterColliders(worst, target[sw], target, &scratch);
+            for (const int j : scratch) --left[static_cast<std::size_t>(j)];
+            target[sw] = -1;
+            left[sw] = 0;
+            ++dropped;
+        }
+        return dropped;
+    };
+    // Puts the schedule at `target` if every session that moves passes the full test, each
+    // against the schedule with all moving sessions lifted out and the ones before it put in;
+    // else leaves it as it was and answers the session the test refused.
+    const auto commit = [&]() -> int {
+        _swapJournal.clear();
+        std::vector<int> changed;
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            if (target[si] == _swapPos[si]) continue;
+            changed.push_back(i);
+            _journalSwap(schedule, i);
+            if (_swapPos[si] >= 0) {
+                _unplace(schedule, i);
+                _swapPos[si] = -1;
+            }
+        }
+        for (const int i : changed) {
+            const auto si = static_cast<std::size_t>(i);
+            if (target[si] < 0) continue;
+            if (++_testsSinceYield >= testsPerYield / 64) {
+                _yield();
+                _testsSinceYield = 0;
+            }
+            if (!isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(target[si])], _rooms[si],
+                              *_school)) {
+                _rollBackSwaps(schedule, 0);
+                _swapJournal.clear();
+                return i;
+            }
+            _place(schedule, i, target[si]);
+            _swapPos[si] = target[si];
+        }
+        _swapJournal.clear();
+        return -1;
+    };
+
+    const std::int64_t budget = conflictMoves(n);
+    std::vector<std::vector<std::pair<int, std::int64_t>>> tabu(static_cast<std::size_t>(n));
+    std::int64_t bestPairs = pairs;
+    std::int64_t moves = 0;
+    const auto isTabuAt = [&](int i, int v) {
+        const auto& list = tabu[static_cast<std::size_t>(i)];
+        return std::any_of(list.begin(), list.end(),
+                           [&](const auto& entry) { return entry.first == v && entry.second > moves; });
+    };
+    std::int64_t lastGain = 0;
+    int refusals = 0;
+    std::vector<int> candidates;
+    for (; moves < budget && missingNow > unplaceable && refusals < maxRefusals; ++moves) {
+        if (moves % 16 == 0) {
+            _yield();
+            if (_askCancel() || _swapTimedOut()) break;
+        }
+        // An assignment that leaves fewer sessions out than the schedule does goes to the full test.
+        if (pairs < missingNow - unplaceable) {
+            const int dropped = dropColliding();
+            if (dropped + unplaceable < missingNow) {
+                const int refused = commit();
+                if (refused < 0) {
+                    missingNow = dropped + unplaceable;
+                    lastGain = moves;
+                    if (_onProgress) _onProgress(n - missingNow, n);
+                    if (missingNow == unplaceable) break;
+                } else {
+                    // A limit the collision count does not see: that start is out for the session,
+                    // which goes where it collides least instead.
+                    ++refusals;
+                    const auto sr = static_cast<std::size_t>(refused);
+                    banned[sr].push_back(target[sr]);
+                    const int v = cheapestStart(refused);
+                    moveTo(refused, v);
+                    if (v < 0) ++unplaceable;
+                    continue;
+                }
+            }
+        }
+        if (colliding.empty()) break;
+        candidates = colliding;
+        if (candidates.size() > sessionsPerMove) {
+            for (std::size_t k = 0; k < sessionsPerMove; ++k) {
+                const auto pick = k + static_cast<std::size_t>(_swapRandom() % (candidates.size() - k));
+                std::swap(candidates[k], candidates[pick]);
+            }
+            candidates.resize(sessionsPerMove);
+        }
+        // The move that lowers the collisions most (or raises them least), ties drawn at random; a
+        // tabu move only when it reaches fewer collisions than the walk ever had.
+        int bestSession = -1;
+        int bestStart = -1;
+        int bestDelta = 0;
+        std::uint64_t ties = 0;
+        for (const int i : candidates) {
+            const auto si = static_cast<std::size_t>(i);
+            const int* counts = row(i);
+            const int here = collisions[si];
+            auto& list = tabu[si];
+            std::erase_if(list, [&](const auto& entry) { return entry.second <= moves; });
+            for (int v = 0; v < slotCount; ++v) {
+                if (v == pos[si] || !allowed(i, v)) continue;
+                const int delta = counts[static_cast<std::size_t>(v)] - here;
+                const bool isTabu =
+                    std::any_of(list.begin(), list.end(), [v](const auto& entry) { return entry.first == v; });
+                if (isTabu && pairs + delta >= bestPairs) continue;
+                if (bestSession < 0 || delta < bestDelta) {
+                    bestSession = i;
+                    bestStart = v;
+                    bestDelta = delta;
+                    ties = 1;
+                } else if (delta == bestDelta && _swapRandom() % ++ties == 0) {
+                    bestSession = i;
+                    bestStart = v;
+                }
+            }
+        }
+        // Trades: the session and a partner swap their starts, so a full week stays full.
+        int bestPartner = -1;
+        for (const int i : candidates) {
+            const auto si = static_cast<std::size_t>(i);
+            const int pi = pos[si];
+            const int* own = row(i);
+            const auto& partners = _swapPartners[si];
+            for (std::size_t k = 0; k < partners.size(); ++k) {
+                const int j = partners[k];
+                const auto sj = static_cast<std::size_t>(j);
+                const int pj = pos[sj];
+                if (pj < 0 || pj == pi || !allowed(i, pj) || !allowed(j, pi)) continue;
+                // As i moving to pj, then j moving to pi with i already there.
+                const int* theirs = row(j);
+                const int delta = own[static_cast<std::size_t>(pj)] - own[static_cast<std::size_t>(pi)] +
+                                  theirs[static_cast<std::size_t>(pi)] - theirs[static_cast<std::size_t>(pj)] -
+                                  (meets(i, k, pi, pi) ? 1 : 0) + (meets(i, k, pj, pi) ? 1 : 0) +
+                                  (meets(i, k, pi, pj) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
+                const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
+                if (isTabu && pairs + delta >= bestPairs) continue;
+                if (bestSession < 0 || delta < bestDelta) {
+                    bestSession = i;
+                    bestStart = pj;
+                    bestPartner = j;
+                    bestDelta = delta;
+                    ties = 1;
+                } else if (delta == bestDelta && _swapRandom() % ++ties == 0) {
+                    bestSession = i;
+                    bestStart = pj;
+                    bestPartner = j;
+                }
+            }
+        }
+        if (bestSession < 0) continue;
+        const auto sb = static_cast<std::size_t>(bestSession);
+        const auto tenure = static_cast<std::int64_t>(colliding.size() * 6 / 10 + _swapRandom() % 10) + 1;
+        if (bestPartner >= 0) {
+            const auto sp = static_cast<std::size_t>(bestPartner);
+            const int from = pos[sb];
+            tabu[sb].emplace_back(from, moves + tenure);
+            tabu[sp].emplace_back(pos[sp], moves + tenure);
+            moveTo(bestSession, bestStart);
+            moveTo(bestPartner, from);
+        } else {
+            tabu[sb].emplace_back(pos[sb], moves + tenure);
+            moveTo(bestSession, bestStart);
+        }
+        if (pairs < bestPairs) bestPairs = pairs;
+    }
+    _swapJournal.clear();
+    const int placed = n - missingNow;
+    LogSink::write("[CONFLICTS] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
+                   std::to_string(n) + " placed (" + std::to_string(moves) + " moves, last gain at " +
+                   std::to_string(lastGain) + ", " + std::to_string(refusals) + " refused, fewest collisions " +
+                   std::to_string(bestPairs) + ", start " + std::to_string(startPairs) + ")");
+    return placed - startPlaced;
+}
+
+}  // namespace morvalen::solver
