@@ -25,6 +25,11 @@ constexpr std::size_t maxDoubleSwaps = 8;
 }  // namespace
 
 int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
+    struct Candidate {
+        std::vector<int> fits;
+        int idx;
+    };
+    std::vector<Candidate> candidates;
     const int n = static_cast<int>(_sessions.size());
     // A slot where a placed cluster session stands in the way is refused by the tables alone;
     // only the rest goes through the full test.
@@ -33,61 +38,29 @@ int BacktrackingSolver::_topUpPartial(Schedule& schedule) {
     // few of them.
     constexpr int sessionsPerYield = 8;
     int tested = 0;
-    // The fitting starts of every missing session, in slot order.
-    std::vector<std::vector<int>> fits(static_cast<std::size_t>(n));
-    std::vector<char> pending(static_cast<std::size_t>(n), 0);
-    // Fewest fitting starts first, as they stand now: a placement takes starts from the sessions
-    // it stands in the way of, which then move up (ties by session index).
-    std::set<std::pair<std::size_t, int>> order;
     for (int i = 0; i < n; ++i) {
-        const auto si = static_cast<std::size_t>(i);
-        if (pos[si] >= 0 || schedule.contains(_ids[si])) continue;
+        if (pos[static_cast<std::size_t>(i)] >= 0 || schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
         if (++tested % sessionsPerYield == 0) _yield();
+        Candidate candidate{{}, i};
         for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
             if (!_spanFits(i, v) || _clusterColliders(i, v, pos, nullptr)) continue;
-            if (_isCandidate(i, v, schedule)) fits[si].push_back(v);
+            if (_isCandidate(i, v, schedule)) candidate.fits.push_back(v);
         }
-        if (fits[si].empty()) continue;
-        pending[si] = 1;
-        order.emplace(fits[si].size(), i);
+        if (!candidate.fits.empty()) candidates.push_back(std::move(candidate));
     }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.fits.size() < b.fits.size(); });
     int placed = 0;
-    while (!order.empty()) {
-        const int i = order.begin()->second;
-        order.erase(order.begin());
-        const auto si = static_cast<std::size_t>(i);
-        pending[si] = 0;
+    for (const auto& candidate : candidates) {
         if (++tested % sessionsPerYield == 0) _yield();
-        std::optional<int> at;
-        for (const int v : fits[si]) {
-            if (_clusterColliders(i, v, pos, nullptr)) continue;
+        const auto si = static_cast<std::size_t>(candidate.idx);
+        for (const int v : candidate.fits) {
+            if (_clusterColliders(candidate.idx, v, pos, nullptr)) continue;
             if (isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(v)], _rooms[si], *_school)) {
-                at = v;
+                _place(schedule, candidate.idx, v);
+                pos[si] = v;
+                ++placed;
                 break;
-            }
-        }
-        if (!at) continue;
-        _place(schedule, i, *at);
-        pos[si] = *at;
-        ++placed;
-        const int day = _slotDay[static_cast<std::size_t>(*at)];
-        for (const int j : _swapPartners[si]) {
-            const auto sj = static_cast<std::size_t>(j);
-            if (!pending[sj]) continue;
-            auto& own = fits[sj];
-            const std::size_t before = own.size();
-            own.erase(std::remove_if(own.begin(), own.end(),
-                                     [&](int w) {
-                                         return _slotDay[static_cast<std::size_t>(w)] == day &&
-                                                _clusterColliders(j, w, pos, nullptr);
-                                     }),
-                      own.end());
-            if (own.size() == before) continue;
-            order.erase({before, j});
-            if (own.empty()) {
-                pending[sj] = 0;
-            } else {
-                order.emplace(own.size(), j);
             }
         }
     }
