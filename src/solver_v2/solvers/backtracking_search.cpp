@@ -197,6 +197,12 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         if (goOn) _noteBest(schedule, trace.placed, trace.leftOut.empty() ? nullptr : trace.leftOut.front());
         return std::nullopt;
     };
+    // An attempt that stops at its first failure: its placement so far, kept when deepest.
+    const auto notePrefix = [&] {
+        if (goOn || trace.placed <= _greedyPrefixPlaced) return;
+        _greedyPrefix = schedule.copy();
+        _greedyPrefixPlaced = trace.placed;
+    };
     int steps = 0;
     while (true) {
         if (unassigned.empty()) {
@@ -220,6 +226,7 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
                 continue;
             }
             trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed, session);
             return std::nullopt;
         }
@@ -244,6 +251,7 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
                 continue;
             }
             trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed, session);
             return std::nullopt;
         }
@@ -270,6 +278,7 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
                 continue;
             }
             trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed,
                       _wipedOutPeer >= 0 ? _sessions[static_cast<std::size_t>(_wipedOutPeer)] : session);
             return std::nullopt;

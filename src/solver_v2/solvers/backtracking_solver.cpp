@@ -449,6 +449,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _stalled = false;
     _restartPartial.reset();
     _restartPending = -1;
+    _greedyPrefix.reset();
+    _greedyPrefixPlaced = 0;
     _stopped = false;
     _bestPartial.reset();
     _bestPartialPlaced = 0;
@@ -665,6 +667,8 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     };
     const auto refreshTopped = [&] {
         if (_bestPartial) topUp(*_bestPartial);
+        if (_greedyPrefix && _greedyPrefixPlaced < _bestPartialPlaced) topUp(*_greedyPrefix);
+        _greedyPrefix.reset();
         // A restart that stayed below the best partial (a greedy attempt that went on past its
         // failures) may still leave more room: its own deepest placement is topped up too.
         if (_restartPartial && _restartDeepest < _bestPartialPlaced) topUp(*_restartPartial);

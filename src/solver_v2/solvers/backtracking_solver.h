@@ -279,6 +279,10 @@ protected:
     // as well as the best partial, which can be deeper yet leave less room to fill.
     std::optional<Schedule> _restartPartial;
     int _restartPending = -1;
+    // The deepest placement a greedy attempt that stopped at its first failure reached: topped up
+    // as well, since it can leave more room than the attempt that went on.
+    std::optional<Schedule> _greedyPrefix;
+    int _greedyPrefixPlaced = 0;
     CancelCheck _shouldCancel;
     ProgressCallback _onProgress;
     const School* _school = nullptr;
