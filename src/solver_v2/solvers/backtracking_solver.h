@@ -27,8 +27,10 @@ class RoomInstance;
 
 namespace morvalen::solver {
 
-// Places the sessions of one cluster: greedy attempts, then restarted depth-first search with
-// forward checking under node budgets, with a top-up between restarts and one swap phase (a
+// Places the sessions of one cluster: greedy attempts (the first goes on without the sessions it
+// cannot place, so the later phases start from nearly everything placed), then restarted
+// depth-first search with forward checking under node budgets (a restart stuck below what the run
+// already holds ends early), with a top-up between restarts and one swap phase (a
 // repair walk of ejection chains, then the swap depths and ejection moves) on the best partial
 // placement. Everything a decision needs is turned into integer tables once per
 // run, so the search itself only indexes vectors and undoes its own changes.
