@@ -75,7 +75,8 @@ int BacktrackingSolver::_slotScore(int i, int v, const Schedule& schedule, const
 
 // ---- Greedy ----
 
-bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Domains& domains) {
+bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Domains& domains,
+                                    std::vector<int>* wiped) {
     const auto si = static_cast<std::size_t>(i);
     const auto sv = static_cast<std::size_t>(v);
     const int day = _slotDay[sv];
@@ -83,9 +84,16 @@ bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Do
     const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
     const int start = ownStarts[sv];
     const int end = ownEnds[sv];
-    const auto wiped = [&](int j) {
-        _wipedOutPeer = j;
-        return false;
+    // Filters one peer; false when the propagation is to stop there.
+    const auto narrow = [&](int j, const auto& keep) {
+        auto& domain = domains[static_cast<std::size_t>(j)];
+        // A peer emptied earlier in this call (it may be a peer twice over) is noted once.
+        if (wiped && domain.empty()) return true;
+        if (filterDomain(domain, keep, nullptr, j)) return true;
+        if (_wipedOutPeer < 0) _wipedOutPeer = j;
+        if (!wiped) return false;
+        wiped->push_back(j);
+        return true;
     };
     for (const int j : _sameResource[si]) {
         if (!unassigned.contains(j)) continue;
@@ -95,16 +103,16 @@ bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Do
             const auto sw = static_cast<std::size_t>(w);
             return !(_slotDay[sw] == day && starts[sw] < end && ends[sw] > start);
         };
-        if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, nullptr, j)) return wiped(j);
+        if (!narrow(j, keep)) return false;
     }
     const auto otherDay = [&](int w) { return _slotDay[static_cast<std::size_t>(w)] != day; };
     for (const int j : _sameLecture[si]) {
         if (!unassigned.contains(j)) continue;
-        if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, nullptr, j)) return wiped(j);
+        if (!narrow(j, otherDay)) return false;
     }
     for (const int j : _neverSameDayPeers[si]) {
         if (!unassigned.contains(j)) continue;
-        if (!filterDomain(domains[static_cast<std::size_t>(j)], otherDay, nullptr, j)) return wiped(j);
+        if (!narrow(j, otherDay)) return false;
     }
     if (!_orderPeers[si].empty() && !_slotOrderKeys.empty()) {
         const int k = _slotOrderKeys[sv];
@@ -116,10 +124,10 @@ bool BacktrackingSolver::_propagate(int i, int v, const IndexSet& unassigned, Do
                 if (key == k) return !record.strict;
                 return record.dir < 1 ? key > k : key < k;
             };
-            if (!filterDomain(domains[static_cast<std::size_t>(j)], keep, nullptr, j)) return wiped(j);
+            if (!narrow(j, keep)) return false;
         }
     }
-    return true;
+    return !wiped || wiped->empty();
 }
 
 std::optional<int> BacktrackingSolver::_leastConstrainingSlotConsistent(int i, const IndexSet& unassigned,
@@ -142,11 +150,12 @@ std::optional<int> BacktrackingSolver::_leastConstrainingSlotConsistent(int i, c
 }
 
 std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains domains, std::mt19937_64* random,
-                                                    GreedyTrace& trace) {
+                                                    GreedyTrace& trace, bool goOn) {
     const int n = static_cast<int>(_sessions.size());
     IndexSet unassigned;
     unassigned.reset(n);
     std::vector<int> shuffled;
+    std::vector<int> wiped;
     const auto text = [&](int i) { return _sessions[static_cast<std::size_t>(i)]->toString(); };
     // The next session is the first in set order among those with a preferred slot, else among
     // all, with the fewest start slots left. The greedy pass only ever takes sessions out of the
@@ -171,18 +180,53 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         rankedLength[sj] = domains[sj].size();
         ranks.insert(rankOf(j));
     };
+    // Going on past a failure: the session is given up for this attempt (the later phases look
+    // for room for it) and the attempt places the rest.
+    const auto leaveOut = [&](int j, std::string reason) {
+        const auto sj = static_cast<std::size_t>(j);
+        if (!trace.reason) {
+            trace.reason = std::move(reason);
+            trace.placedAtFailure = trace.placed;
+        }
+        trace.leftOut.push_back(_sessions[sj]);
+        ranks.erase(Rank{_hasPreferred[sj] != 0 ? 0 : 1, rankedLength[sj], j});
+        unassigned.erase(j);
+    };
+    // The partial an attempt that went on reached is the best so far when it places most.
+    const auto endPartial = [&]() -> std::optional<Schedule> {
+        if (goOn) _noteBest(schedule, trace.placed, trace.leftOut.empty() ? nullptr : trace.leftOut.front());
+        return std::nullopt;
+    };
+    // An attempt that stops at its first failure: its placement so far, kept when deepest.
+    const auto notePrefix = [&] {
+        if (goOn || trace.placed <= _greedyPrefixPlaced) return;
+        _greedyPrefix = schedule.copy();
+        _greedyPrefixPlaced = trace.placed;
+    };
+    int steps = 0;
     while (true) {
-        if (unassigned.empty()) return schedule;
+        if (unassigned.empty()) {
+            if (trace.leftOut.empty()) return schedule;
+            return endPartial();
+        }
         if (_stats.greedyNodes >= _greedyNodeBudget) {
             trace.reason = "the greedy node budget (" + std::to_string(_greedyNodeBudget) + " placements) is spent";
-            return std::nullopt;
+            return endPartial();
         }
+        // A greedy pass over a large cluster gives the event loop a turn now and then.
+        if (++steps % 16 == 0) _yield();
         const int chosen = std::get<2>(*ranks.begin());
         const auto sc = static_cast<std::size_t>(chosen);
         const auto& session = _sessions[sc];
         if (domains[sc].empty()) {
-            trace.reason =
+            std::string reason =
                 "MRV picked session #" + std::to_string(chosen) + " (" + text(chosen) + ") with empty domain";
+            if (goOn) {
+                leaveOut(chosen, std::move(reason));
+                continue;
+            }
+            trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed, session);
             return std::nullopt;
         }
@@ -200,8 +244,14 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
             }
         }
         if (!pick) {
-            trace.reason = "no consistent slot for session #" + std::to_string(chosen) + " (" + text(chosen) +
-                           ") out of " + std::to_string(domains[sc].size()) + " domain candidates";
+            std::string reason = "no consistent slot for session #" + std::to_string(chosen) + " (" + text(chosen) +
+                                 ") out of " + std::to_string(domains[sc].size()) + " domain candidates";
+            if (goOn) {
+                leaveOut(chosen, std::move(reason));
+                continue;
+            }
+            trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed, session);
             return std::nullopt;
         }
@@ -210,10 +260,9 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         ranks.erase(ranks.begin());
         unassigned.erase(chosen);
         ++trace.placed;
-        // A greedy pass over a large cluster gives the event loop a turn now and then.
-        if (trace.placed % 16 == 0) _yield();
         _wipedOutPeer = -1;
-        const bool propagated = _propagate(chosen, *pick, unassigned, domains);
+        wiped.clear();
+        const bool propagated = _propagate(chosen, *pick, unassigned, domains, goOn ? &wiped : nullptr);
         // Only the peers of the placed session can have lost values.
         for (const int j : _sameResource[sc]) rerank(j);
         for (const int j : _sameLecture[sc]) rerank(j);
@@ -221,9 +270,15 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         for (const auto& record : _orderPeers[sc]) rerank(record.peer);
         if (!propagated) {
             const auto& slot = _slots[static_cast<std::size_t>(*pick)];
-            trace.reason = "propagation emptied some peer domain after placing session #" + std::to_string(chosen) +
-                           " (" + text(chosen) + ") at d" + std::to_string(slot.dayOfWeek()) + "@" +
-                           std::to_string(slot.startMinute());
+            std::string reason = "propagation emptied some peer domain after placing session #" +
+                                 std::to_string(chosen) + " (" + text(chosen) + ") at d" +
+                                 std::to_string(slot.dayOfWeek()) + "@" + std::to_string(slot.startMinute());
+            if (goOn) {
+                for (const int j : wiped) leaveOut(j, reason);
+                continue;
+            }
+            trace.reason = std::move(reason);
+            notePrefix();
             _noteBest(schedule, trace.placed,
                       _wipedOutPeer >= 0 ? _sessions[static_cast<std::size_t>(_wipedOutPeer)] : session);
             return std::nullopt;
@@ -248,6 +303,17 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
     if (depth > _bestPartialPlaced) {
         _bestPartialPlaced = depth;
         _bestPending = depth;
+    }
+    if (depth > _restartDeepest) {
+        _restartDeepest = depth;
+        _restartPending = depth;
+        _deeperAt = _nodes;
+    } else if (_restartDeepest < _bestPartialPlaced && _nodes - _deeperAt > stallLimit) {
+        // Stuck below a partial the run already holds: what is left of the budget would only
+        // undo and redo the same few levels.
+        _stalled = true;
+        _budgetExhausted = true;
+        return false;
     }
     if (_nodes % 200 == 0) {
         _yield();
@@ -377,8 +443,10 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
             }
             _removed.resize(mark);
             if (_bestPending == depth + 1) _takePendingBest(schedule);
+            if (_restartPending == depth + 1) _takeRestartPartial(schedule);
             _unplace(schedule, t);
             if (_bestPending == depth) _takePendingBest(schedule);
+            if (_restartPending == depth) _takeRestartPartial(schedule);
         };
         if (!wipedOut) {
             if (_backtrackFC(schedule, unassigned, domains)) return true;

@@ -141,6 +141,11 @@ void BacktrackingSolver::_takePendingBest(const Schedule& schedule) {
     _bestPending = -1;
 }
 
+void BacktrackingSolver::_takeRestartPartial(const Schedule& schedule) {
+    _restartPartial = schedule.copy();
+    _restartPending = -1;
+}
+
 void BacktrackingSolver::_place(Schedule& schedule, int i, int v) {
     schedule.assign(_ids[static_cast<std::size_t>(i)], _slots[static_cast<std::size_t>(v)],
                     _rooms[static_cast<std::size_t>(i)]);
@@ -439,6 +444,13 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     // 1. Run state.
     _nodes = 0;
     _maxDepth = 0;
+    _restartDeepest = 0;
+    _deeperAt = 0;
+    _stalled = false;
+    _restartPartial.reset();
+    _restartPending = -1;
+    _greedyPrefix.reset();
+    _greedyPrefixPlaced = 0;
     _stopped = false;
     _bestPartial.reset();
     _bestPartialPlaced = 0;
@@ -611,7 +623,10 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         }
         GreedyTrace trace;
         ++_stats.greedyAttempts;
-        auto placed = _greedy(working.copy(), *domains, i == 0 ? nullptr : &greedyRandom, trace);
+        // The first attempt goes on past its failures, so the phases after it start from a
+        // placement of nearly everything; the random ones stop at the first, which keeps them
+        // cheap on a cluster no greedy attempt places whole.
+        auto placed = _greedy(working.copy(), *domains, i == 0 ? nullptr : &greedyRandom, trace, i == 0);
         if (placed) {
             log("[BT] Greedy phase succeeded on attempt " + std::to_string(i + 1));
             _stats.greedySucceeded = true;
@@ -624,19 +639,23 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
     // 11-12. Backtracking phase.
     if (!result) {
         if (firstTrace.reason) {
-            log("[BT] Greedy attempt 1 failed after placing " + std::to_string(firstTrace.placed) + "/" +
+            log("[BT] Greedy attempt 1 failed after placing " + std::to_string(firstTrace.placedAtFailure) + "/" +
                 std::to_string(n) + " sessions: " + *firstTrace.reason);
+        }
+        _stats.greedyLeftOut = static_cast<int>(firstTrace.leftOut.size());
+        if (!firstTrace.leftOut.empty()) {
+            log("[BT] Greedy attempt 1 went on without " + std::to_string(firstTrace.leftOut.size()) +
+                " session(s): " + std::to_string(firstTrace.placed) + "/" + std::to_string(n) + " placed");
         }
         log("[BT] All " + std::to_string(greedyAttempts) + " greedy attempts failed — falling back to backtracking");
     }
     std::optional<Schedule> topped;
     int toppedPlaced = 0;
     bool swapTried = false;
-    const auto refreshTopped = [&] {
-        if (!_bestPartial) return;
-        const WorkPhase topUp("top-up");
+    const auto topUp = [&](const Schedule& from) {
+        const WorkPhase topUpPhase("top-up");
         // Copying a large schedule is a stretch of its own.
-        auto copy = _bestPartial->copy();
+        auto copy = from.copy();
         _yield();
         _topUpPartial(copy);
         _yield();
@@ -645,6 +664,15 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             topped = std::move(copy);
             toppedPlaced = placed;
         }
+    };
+    const auto refreshTopped = [&] {
+        if (_bestPartial) topUp(*_bestPartial);
+        if (_greedyPrefix && _greedyPrefixPlaced < _bestPartialPlaced) topUp(*_greedyPrefix);
+        _greedyPrefix.reset();
+        // A restart that stayed below the best partial (a greedy attempt that went on past its
+        // failures) may still leave more room: its own deepest placement is topped up too.
+        if (_restartPartial && _restartDeepest < _bestPartialPlaced) topUp(*_restartPartial);
+        _restartPartial.reset();
     };
     const auto maybeSwap = [&]() -> std::optional<Schedule> {
         if (swapTried || !topped || !_swapDue(toppedPlaced, n)) return std::nullopt;
@@ -713,6 +741,11 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             }
             _nodes = 0;
             _maxDepth = 0;
+            _restartDeepest = 0;
+            _deeperAt = 0;
+            _stalled = false;
+            _restartPartial.reset();
+            _restartPending = -1;
             _budgetExhausted = false;
             _nodeBudget = static_cast<int>(allowed);
             if (restart == 0) {
@@ -730,8 +763,15 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             const bool found = _backtrackFC(working, unassigned, restartDomains);
             // Only a complete placement can leave a record behind that was never stepped back from.
             if (_bestPending >= 0) _takePendingBest(working);
+            if (_restartPending >= 0) _takeRestartPartial(working);
             // The node that found the budget spent is not searched; it is not counted either.
-            _stats.nodes += _budgetExhausted ? _nodeBudget : _nodes;
+            _stats.nodes += _budgetExhausted && !_stalled ? _nodeBudget : _nodes;
+            if (_stalled) {
+                ++_stats.stalledRestarts;
+                log("[BT] Restart " + std::to_string(restart) + " got no deeper than " +
+                    std::to_string(_restartDeepest) + "/" + std::to_string(n) + " in " + std::to_string(_nodes) +
+                    " nodes; the run holds " + std::to_string(_bestPartialPlaced));
+            }
             if (found) {
                 result = working.copy();
             } else if (!_budgetExhausted) {

@@ -27,8 +27,10 @@ class RoomInstance;
 
 namespace morvalen::solver {
 
-// Places the sessions of one cluster: greedy attempts, then restarted depth-first search with
-// forward checking under node budgets, with a top-up between restarts and one swap phase (a
+// Places the sessions of one cluster: greedy attempts (the first goes on without the sessions it
+// cannot place, so the later phases start from nearly everything placed), then restarted
+// depth-first search with forward checking under node budgets (a restart stuck below what the run
+// already holds ends early), with a top-up between restarts and one swap phase (a
 // repair walk of ejection chains, then the swap depths and ejection moves) on the best partial
 // placement. Everything a decision needs is turned into integer tables once per
 // run, so the search itself only indexes vectors and undoes its own changes.
@@ -51,6 +53,10 @@ public:
     // sessions given 200 attempts would otherwise place up to 200 times its size before the search.
     static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
+    // Nodes a restart may spend without getting deeper than it was while the run already holds a
+    // deeper partial; then it ends as at its budget (it cannot get past what the later phases
+    // start from anyway).
+    static constexpr int stallLimit = 5000;
     // Moves the repair walk of a cluster of n sessions may make.
     static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 200 * static_cast<std::int64_t>(n); }
 
@@ -67,6 +73,8 @@ public:
         std::int64_t repairNodes = 0;    // moves of the repair walk
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
+        int greedyLeftOut = 0;         // sessions the first greedy attempt went on without
+        int stalledRestarts = 0;       // restarts ended for getting no deeper
     };
 
     BacktrackingSolver();
@@ -148,6 +156,10 @@ protected:
     struct GreedyTrace {
         int placed = 0;
         std::optional<std::string> reason;
+        // An attempt that goes on past a failure: the sessions it left out, in the order it met
+        // them, and how many it had placed at the first.
+        SessionList leftOut;
+        int placedAtFailure = 0;
     };
 
     // ---- Preparation ----
@@ -177,11 +189,16 @@ protected:
     static bool _matchesPreferredSlot(const Session& session, const TimeSlot& slot);
 
     // ---- Greedy ----
-    bool _propagate(int i, int v, const IndexSet& unassigned, Domains& domains);
+    // With `wiped` given, every peer goes through and the ones whose domain it empties are
+    // appended there; without, it stops at the first.
+    bool _propagate(int i, int v, const IndexSet& unassigned, Domains& domains, std::vector<int>* wiped = nullptr);
     int _slotScore(int i, int v, const Schedule& schedule, const IndexSet& unassigned, const Domains& domains);
     std::optional<int> _leastConstrainingSlotConsistent(int i, const IndexSet& unassigned, const Domains& domains,
                                                         const Schedule& schedule);
-    std::optional<Schedule> _greedy(Schedule schedule, Domains domains, std::mt19937_64* random, GreedyTrace& trace);
+    // With `goOn`, a session the attempt cannot place (no consistent slot, or its domain emptied
+    // by a placement) is left out and the attempt places the rest; the partial is noted as best.
+    std::optional<Schedule> _greedy(Schedule schedule, Domains domains, std::mt19937_64* random, GreedyTrace& trace,
+                                    bool goOn = false);
 
     // ---- Search ----
     bool _backtrackFC(Schedule& schedule, IndexSet& unassigned, Domains& domains);
@@ -231,6 +248,7 @@ protected:
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
     // Copies the schedule as the best partial for the record the search left pending.
     void _takePendingBest(const Schedule& schedule);
+    void _takeRestartPartial(const Schedule& schedule);
     int _placedOf(const Schedule& schedule) const;
     void _place(Schedule& schedule, int i, int v);
     void _unplace(Schedule& schedule, int i);
@@ -261,6 +279,19 @@ protected:
     int _wipedOutPeer = -1;
     int _greedyAttempts = 50;
     int _nodes = 0;
+    // The current restart's deepest depth, the node at which it got there, and whether it ended
+    // for getting no deeper (see stallLimit).
+    int _restartDeepest = 0;
+    int _deeperAt = 0;
+    bool _stalled = false;
+    // The current restart's deepest placement, copied as `_bestPending` is; the top-up tries it
+    // as well as the best partial, which can be deeper yet leave less room to fill.
+    std::optional<Schedule> _restartPartial;
+    int _restartPending = -1;
+    // The deepest placement a greedy attempt that stopped at its first failure reached: topped up
+    // as well, since it can leave more room than the attempt that went on.
+    std::optional<Schedule> _greedyPrefix;
+    int _greedyPrefixPlaced = 0;
     CancelCheck _shouldCancel;
     ProgressCallback _onProgress;
     const School* _school = nullptr;

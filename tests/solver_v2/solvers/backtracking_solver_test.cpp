@@ -556,6 +556,79 @@ TEST(BacktrackingSolverGreedy, PropagationWipeOutNamesThePeer) {
     EXPECT_TRUE(log.contains("[BT] Search space exhausted — instance unsolvable"));
 }
 
+TEST(BacktrackingSolverGreedy, TheFirstAttemptGoesOnWithoutTheSessionWhoseDomainEmptied) {
+    // As above, session 2 loses its only day when session 1 takes it; lecture 23 (group 12,
+    // teacher 3) has nothing to do with them. The first attempt leaves session 2 out and still
+    // places lecture 23, so the run's partial holds three of the four sessions.
+    auto school = SchoolPlan()
+                      .grid(gridJson(2, hourSlots(1)))
+                      .teacher(1)
+                      .teacher(2)
+                      .teacher(3)
+                      .group(11)
+                      .group(12)
+                      .useRooms(false)
+                      .lecture(21, 11, {1})
+                      .lecture(22, 11, {2})
+                      .lecture(23, 12, {3})
+                      .session(1, 21)
+                      .session(2, 21)
+                      .session(3, 22, 1, 0, 1, 1)
+                      .session(4, 23)
+                      .session(5, 23)
+                      .build();
+    Schedule initial;
+    initial.assign("3", TimeSlot(1, 480, 60));
+    BacktrackingSolver solver;
+    LogCapture log;
+    EXPECT_FALSE(solver.solve(clusterOf(*school, {1, 2, 4, 5}), *school, SolverConfig{}, initial, 1));
+    EXPECT_TRUE(log.containsSubstring("[BT] Greedy attempt 1 failed after placing 1/4 sessions: propagation emptied"));
+    EXPECT_TRUE(log.contains("[BT] Greedy attempt 1 went on without 1 session(s): 3/4 placed"));
+    EXPECT_EQ(solver.lastRunStats().greedyLeftOut, 1);
+    ASSERT_TRUE(solver.bestPartial());
+    EXPECT_EQ(solver.bestPartialPlaced(), 3);
+    EXPECT_EQ(solver.bestPartial()->slotOf("1"), TimeSlot(0, 480, 60));
+    EXPECT_FALSE(solver.bestPartial()->contains("2"));
+    ASSERT_TRUE(solver.bestPartial()->slotOf("4"));
+    ASSERT_TRUE(solver.bestPartial()->slotOf("5"));
+    EXPECT_NE(solver.bestPartial()->slotOf("4")->dayOfWeek(), solver.bestPartial()->slotOf("5")->dayOfWeek());
+    ASSERT_TRUE(solver.deadEndSession());
+    EXPECT_EQ(solver.deadEndSession()->id(), "2");
+}
+
+TEST(BacktrackingSolverSearch, ARestartStuckBelowTheGreedyPartialEndsEarlyTheSameWayEachRun) {
+    // Nine sessions of one teacher in eight slots: the first greedy attempt places eight and
+    // leaves one out; the search never gets past seven, so the restart ends once it has gone
+    // stallLimit nodes without getting deeper, far below its budget, at the same node every run.
+    auto school = pigeonhole(9, 8);
+    struct Seen {
+        std::int64_t nodes;
+        int stalled;
+        std::vector<std::pair<std::string, std::string>> partial;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto run = [&] {
+        BacktrackingSolver solver;
+        solver.seedRun(11);
+        LogCapture log;
+        EXPECT_FALSE(solver.solve(clusterOf(*school, ids(9)), *school, SolverConfig{}, Schedule{}, 1));
+        EXPECT_TRUE(log.containsSubstring("[BT] Restart 0 got no deeper than 7/9 in "));
+        Seen seen{solver.lastRunStats().nodes, solver.lastRunStats().stalledRestarts, {}};
+        if (solver.bestPartial()) {
+            for (const auto& entry : solver.bestPartial()->assignments()) {
+                seen.partial.emplace_back(entry.id, entry.slot.toString());
+            }
+        }
+        return seen;
+    };
+    const auto first = run();
+    EXPECT_EQ(first.stalled, 1);
+    EXPECT_GT(first.nodes, BacktrackingSolver::stallLimit);
+    EXPECT_LT(first.nodes, BacktrackingSolver::initialNodeBudget);
+    EXPECT_EQ(first.partial.size(), 8u);
+    EXPECT_TRUE(run() == first);
+}
+
 TEST(BacktrackingSolverRun, CompleteFinalTopUpIsYieldedWithRooms) {
     // Lecture 21's course lecture has the diversification main role but its group is an ordinary
     // one: forward checking still keeps its two sessions on different days, which one day cannot
