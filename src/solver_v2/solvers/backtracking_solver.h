@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +52,12 @@ public:
     // sessions given 200 attempts would otherwise place up to 200 times its size before the search.
     static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
-    // Moves the repair walk of a cluster of n sessions may make.
-    static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 200 * static_cast<std::int64_t>(n); }
+    // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
+    // that keeps gaining goes on, up to repairStallsAtMost times this in all.
+    static constexpr std::int64_t defaultRepairNodes(int n) {
+        return std::max<std::int64_t>(50000, 200 * static_cast<std::int64_t>(n));
+    }
+    static constexpr std::int64_t repairStallsAtMost = 8;
 
     // What the last run did, for progress texts and the benchmark.
     struct RunStats {
@@ -115,7 +120,8 @@ public:
     // Placements the greedy attempts of a run may make together (0: the default, maxGreedyNodes);
     // the attempt that reaches it ends there and no other follows.
     void setGreedyNodeBudget(std::int64_t nodes) { _greedyNodeBudget = nodes > 0 ? nodes : maxGreedyNodes; }
-    // Moves the repair walk may make (0: the default, defaultRepairNodes of the cluster size).
+    // Moves the repair walk may make since its last gain (0: the default, defaultRepairNodes of
+    // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
 
 protected:

@@ -485,7 +485,10 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
         slotsOfDay[day].push_back(v);
     }
-    const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    // Counted since the last gain, so a walk that still places more goes on; the cap in all keeps
+    // a walk that gains one session now and then from running to the time limit.
+    const std::int64_t stallBudget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    const std::int64_t budget = stallBudget * repairStallsAtMost;
     std::int64_t nodes = 0;
     std::int64_t lastGain = 0;
     std::vector<int> pending;
@@ -514,7 +517,7 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         _swapJournal.clear();
         pending.clear();
     };
-    for (; nodes < budget && !missing.empty(); ++nodes) {
+    for (; nodes < budget && nodes - lastGain < stallBudget && !missing.empty(); ++nodes) {
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
@@ -566,15 +569,20 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
             if (!_spanFits(m, v) || _swapStaticBlock[sm][sv] || startTabu[sv]) continue;
             options.push_back({startCost[sv], static_cast<std::uint32_t>(_swapRandom()), v});
         }
-        std::sort(options.begin(), options.end(),
-                  [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
         // The cheapest starts first; one that the full test refuses (a limit the collider tables
         // do not see) gives way to the next, up to every start: on the demo school all ten free
         // starts of a missing session were refused, and its starts with one blocker never came.
+        // Drawn from a heap, since the first start is taken almost always.
+        const auto dearer = [](const Option& a, const Option& b) {
+            return std::tie(a.cost, a.tie, a.slot) > std::tie(b.cost, b.tie, b.slot);
+        };
+        std::make_heap(options.begin(), options.end(), dearer);
         constexpr std::size_t triesPerMove = 64;
         bool moved = false;
-        for (std::size_t k = 0; k < options.size() && k < triesPerMove; ++k) {
-            const int v = options[k].slot;
+        for (std::size_t k = 0; !options.empty() && k < triesPerMove; ++k) {
+            std::pop_heap(options.begin(), options.end(), dearer);
+            const int v = options.back().slot;
+            options.pop_back();
             blockers.clear();
             _clusterColliders(m, v, _swapPos, &blockers);
             const std::size_t mark = _swapJournal.size();

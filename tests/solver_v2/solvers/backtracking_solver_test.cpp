@@ -400,6 +400,40 @@ TEST(BacktrackingSolverSwap, TheRepairWalkFollowsAChainLongerThanTheSwapDepths) 
     }
 }
 
+TEST(BacktrackingSolverSwap, TheRepairWalkBudgetCountsFromTheLastGain) {
+    // Two groups, each the fourteen-session chain above: each chain takes fourteen moves, so the
+    // walk gains at moves 14 and 28. A budget of 20 moves since the last gain lets the second chain
+    // finish, where 20 moves in all would have stopped inside it.
+    constexpr int length = 14;
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(length))).useRooms(false).group(11).group(12);
+    for (int i = 1; i <= 2 * length; ++i) {
+        plan.teacher(i).lecture(200 + i, i <= length ? 11 : 12, {i}).session(i, 200 + i);
+    }
+    const auto school = plan.build();
+    for (int i = 1; i <= 2 * length; ++i) {
+        const int at = (i - 1) % length + 1;
+        std::vector<std::array<int, 3>> forbidden;
+        for (int slot = 0; slot < length; ++slot) {
+            if (slot != at - 1 && slot != std::max(at - 2, 0)) forbidden.push_back({0, slot, 2});
+        }
+        school->findProfessorById(i)->setWisher(wisherWith(*school, forbidden));
+    }
+    ProbeBacktracking solver;
+    Schedule schedule;
+    solver.seedRun(5);
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(2 * length)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (int i = 1; i <= 2 * length; ++i) {
+        const int at = (i - 1) % length + 1;
+        if (at >= 2) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(at - 2)]);
+    }
+    solver.setRepairNodeBudget(20);
+    LogCapture log;
+    EXPECT_EQ(solver._repairPhase(schedule), 2);
+    EXPECT_TRUE(log.contains("[REPAIR] 26 -> 28/28 placed (28 nodes, last gain at 27)"));
+    EXPECT_EQ(solver.lastRunStats().repairNodes, 28);
+}
+
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
     // One day of two slots. Session 1 (teacher 1, group 12) is missing; each slot holds one
     // session of teacher 1 and one of group 12, so either slot needs a double swap, and none can
