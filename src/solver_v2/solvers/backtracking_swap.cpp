@@ -468,8 +468,11 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     constexpr int chainMoves = 40;
     std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
     // How often each session was thrown out: a session that keeps coming back is a hard one, and
-    // moving it costs more the next time (learning from the run's own failures).
+    // moving it costs more the next time (learning from the run's own failures). The counts halve
+    // every so many moves, so they tell the sessions hard now from those hard long ago: left to
+    // grow, every session of a long walk reached the cap and the costs told nothing.
     std::vector<int> evicted(static_cast<std::size_t>(n), 0);
+    constexpr std::int64_t evictionHalfLife = 10000;
     struct Option {
         int cost;
         std::uint32_t tie;
@@ -495,13 +498,15 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     int chainLength = 0;
     std::size_t chainStart = missing.size();
     // Once the walk has gained nothing for a while, a chain that leaves one session more missing
-    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not.
+    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not; but
+    // not beyond a few more missing than the best, where a long walk drifted off to twice as many.
     constexpr std::int64_t stallNodes = 4000;
     constexpr std::uint64_t keepWorseOneIn = 8;
+    constexpr std::size_t worseThanBestAtMost = 2;
     std::vector<int> bestPos = _swapPos;
     const auto endChain = [&] {
-        const bool keepWorse =
-            missing.size() == chainStart + 1 && nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
+        const bool keepWorse = missing.size() == chainStart + 1 && missing.size() <= best + worseThanBestAtMost &&
+                               nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
         if (missing.size() > chainStart && !keepWorse) {
             std::vector<int> touched;
             for (const auto& change : _swapJournal) touched.push_back(change.session);
@@ -523,6 +528,9 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
             if (_askCancel() || _swapTimedOut()) break;
         }
         const int move = static_cast<int>(nodes) + 1;
+        if (nodes > 0 && nodes % evictionHalfLife == 0) {
+            for (auto& count : evicted) count /= 2;
+        }
         if (pending.empty()) {
             chainStart = missing.size();
             chainLength = 0;
