@@ -633,14 +633,22 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     _swapJournal.clear();
     _stats.repairNodes += nodes;
     if (missing.size() > best) {
-        // Back to the best placement the walk passed through.
+        // Back to the best placement the walk passed through. After a long walk hundreds of
+        // sessions may stand elsewhere, each a change of a large schedule: the event loop gets a
+        // turn every so many.
+        constexpr int changesPerYield = 128;
+        int changes = 0;
         for (int i = 0; i < n; ++i) {
             const auto si = static_cast<std::size_t>(i);
-            if (_swapPos[si] != bestPos[si] && _swapPos[si] >= 0) _unplace(schedule, i);
+            if (_swapPos[si] == bestPos[si] || _swapPos[si] < 0) continue;
+            _unplace(schedule, i);
+            if (++changes % changesPerYield == 0) _yield();
         }
         for (int i = 0; i < n; ++i) {
             const auto si = static_cast<std::size_t>(i);
-            if (_swapPos[si] != bestPos[si] && bestPos[si] >= 0) _place(schedule, i, bestPos[si]);
+            if (_swapPos[si] == bestPos[si] || bestPos[si] < 0) continue;
+            _place(schedule, i, bestPos[si]);
+            if (++changes % changesPerYield == 0) _yield();
         }
         _swapPos = std::move(bestPos);
     }
