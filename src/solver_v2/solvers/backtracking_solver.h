@@ -52,8 +52,9 @@ public:
     // sessions given 200 attempts would otherwise place up to 200 times its size before the search.
     static constexpr std::int64_t maxGreedyNodes = 400000;
     static constexpr int inconsistentScore = 1073741824;
-    // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
-    // that keeps gaining goes on, up to repairStallsAtMost times this in all.
+    // Moves the repair walk of a cluster of n sessions may make since it last placed more (fewer
+    // when that gain came early in the walk): a walk that keeps gaining goes on, up to
+    // repairStallsAtMost times this in all.
     static constexpr std::int64_t defaultRepairNodes(int n) {
         return std::max<std::int64_t>(50000, 200 * static_cast<std::int64_t>(n));
     }
