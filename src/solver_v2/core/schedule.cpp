@@ -25,7 +25,10 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
         if (_keys) _indexEntry(entry);
         return;
     }
-    _index.emplace(id, _entries.size());
+    auto& refs = _positionRefs.refs;
+    const bool refsInStep = refs.size() == _entries.size();
+    const auto placed = _index.emplace(id, _entries.size()).first;
+    if (refsInStep) refs.push_back(&placed->second);
     _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
     _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
     if (_keys) _indexEntry(_entries.back());
@@ -43,9 +46,16 @@ void Schedule::unassign(const std::string& id) {
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
     _days.erase(_days.begin() + static_cast<std::ptrdiff_t>(position));
     _index.erase(found);
+    auto& refs = _positionRefs.refs;
+    if (refs.size() == _entries.size() + 1) {
+        refs.erase(refs.begin() + static_cast<std::ptrdiff_t>(position));
+    } else {
+        refs.clear();
+        for (const auto& entry : _entries) refs.push_back(&_index.find(entry.id)->second);
+    }
     // Only the entries behind the removed one moved; the search withdraws its latest placement
     // most of the time, and then nothing moved at all.
-    for (std::size_t k = position; k < _entries.size(); ++k) _index.find(_entries[k].id)->second = k;
+    for (std::size_t k = position; k < _entries.size(); ++k) *refs[k] = k;
 }
 
 Schedule Schedule::copy() const {

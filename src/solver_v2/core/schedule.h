@@ -92,6 +92,23 @@ private:
     std::vector<Entry> _entries;
     std::vector<std::int16_t> _days;
     std::unordered_map<std::string, std::size_t> _index;
+    // Where each entry's position lives in _index, position by position (nodes of an unordered
+    // map keep their address), so an unassign renumbers the entries behind the removed one
+    // without a string look-up each: the repair walk throws out sessions from anywhere in a
+    // schedule of a thousand entries. Rebuilt when out of step (a copy starts without it).
+    struct PositionRefs {
+        std::vector<std::size_t*> refs;
+        PositionRefs() = default;
+        PositionRefs(const PositionRefs&) {}
+        PositionRefs(PositionRefs&&) noexcept = default;
+        PositionRefs& operator=(const PositionRefs&) {
+            refs.clear();
+            return *this;
+        }
+        PositionRefs& operator=(PositionRefs&&) noexcept = default;
+        ~PositionRefs() = default;
+    };
+    PositionRefs _positionRefs;
     std::vector<ConstraintViolation> _violations;
 
     struct DayKey {

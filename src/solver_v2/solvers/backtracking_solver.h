@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,8 +58,13 @@ public:
     // deeper partial; then it ends as at its budget (it cannot get past what the later phases
     // start from anyway).
     static constexpr int stallLimit = 5000;
-    // Moves the repair walk of a cluster of n sessions may make.
-    static constexpr std::int64_t defaultRepairNodes(int n) { return 50000 + 200 * static_cast<std::int64_t>(n); }
+    // Moves the repair walk of a cluster of n sessions may make since it last placed more (fewer
+    // when that gain came early in the walk): a walk that keeps gaining goes on, up to
+    // repairStallsAtMost times this in all.
+    static constexpr std::int64_t defaultRepairNodes(int n) {
+        return std::max<std::int64_t>(50000, 200 * static_cast<std::int64_t>(n));
+    }
+    static constexpr std::int64_t repairStallsAtMost = 8;
 
     // What the last run did, for progress texts and the benchmark.
     struct RunStats {
@@ -123,7 +129,8 @@ public:
     // Placements the greedy attempts of a run may make together (0: the default, maxGreedyNodes);
     // the attempt that reaches it ends there and no other follows.
     void setGreedyNodeBudget(std::int64_t nodes) { _greedyNodeBudget = nodes > 0 ? nodes : maxGreedyNodes; }
-    // Moves the repair walk may make (0: the default, defaultRepairNodes of the cluster size).
+    // Moves the repair walk may make since its last gain (0: the default, defaultRepairNodes of
+    // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
 
 protected:

@@ -343,7 +343,7 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     // sessions tests every slot against its partners (about 0.1 ms): 200 nodes came to 25-58 ms.
     if (_swapNodes % 64 == 0) {
         _yield();
-        if (_swapTimedOut()) return false;
+        if (_askCancel() || _swapTimedOut()) return false;
     }
     const auto si = static_cast<std::size_t>(index);
     const auto& session = *_sessions[si];
@@ -468,8 +468,11 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     constexpr int chainMoves = 40;
     std::vector<int> tabuUntil(static_cast<std::size_t>(n), 0);
     // How often each session was thrown out: a session that keeps coming back is a hard one, and
-    // moving it costs more the next time (learning from the run's own failures).
+    // moving it costs more the next time (learning from the run's own failures). The counts halve
+    // every so many moves, so they tell the sessions hard now from those hard long ago: left to
+    // grow, every session of a long walk reached the cap and the costs told nothing.
     std::vector<int> evicted(static_cast<std::size_t>(n), 0);
+    constexpr std::int64_t evictionHalfLife = 10000;
     struct Option {
         int cost;
         std::uint32_t tie;
@@ -485,20 +488,25 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
         slotsOfDay[day].push_back(v);
     }
-    const std::int64_t budget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    // Counted since the last gain, so a walk that still places more goes on; the cap in all keeps
+    // a walk that gains one session now and then from running to the time limit.
+    const std::int64_t stallBudget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    const std::int64_t budget = stallBudget * repairStallsAtMost;
     std::int64_t nodes = 0;
     std::int64_t lastGain = 0;
     std::vector<int> pending;
     int chainLength = 0;
     std::size_t chainStart = missing.size();
     // Once the walk has gained nothing for a while, a chain that leaves one session more missing
-    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not.
+    // is kept now and then, so the walk can leave a hollow that plateau moves alone do not; but
+    // not beyond a few more missing than the best, where a long walk drifted off to twice as many.
     constexpr std::int64_t stallNodes = 4000;
     constexpr std::uint64_t keepWorseOneIn = 8;
+    constexpr std::size_t worseThanBestAtMost = 2;
     std::vector<int> bestPos = _swapPos;
     const auto endChain = [&] {
-        const bool keepWorse =
-            missing.size() == chainStart + 1 && nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
+        const bool keepWorse = missing.size() == chainStart + 1 && missing.size() <= best + worseThanBestAtMost &&
+                               nodes - lastGain > stallNodes && _swapRandom() % keepWorseOneIn == 0;
         if (missing.size() > chainStart && !keepWorse) {
             std::vector<int> touched;
             for (const auto& change : _swapJournal) touched.push_back(change.session);
@@ -514,12 +522,21 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         _swapJournal.clear();
         pending.clear();
     };
-    for (; nodes < budget && !missing.empty(); ++nodes) {
+    // A walk that found its last gain early gives up sooner: the moves it waits are as many as
+    // it took to get there, at least minRepairPatience and at most the stall budget; a fresh
+    // start then does better than the walk's wandering (a walk stuck after 5,584 moves wandered
+    // 150,000 more, and the next attempt's walk placed every session in 7,517).
+    constexpr std::int64_t minRepairPatience = 50000;
+    const auto patience = [&] { return std::min(stallBudget, std::max(minRepairPatience, lastGain)); };
+    for (; nodes < budget && nodes - lastGain < patience() && !missing.empty(); ++nodes) {
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
         }
         const int move = static_cast<int>(nodes) + 1;
+        if (nodes > 0 && nodes % evictionHalfLife == 0) {
+            for (auto& count : evicted) count /= 2;
+        }
         if (pending.empty()) {
             chainStart = missing.size();
             chainLength = 0;
@@ -566,15 +583,20 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
             if (!_spanFits(m, v) || _swapStaticBlock[sm][sv] || startTabu[sv]) continue;
             options.push_back({startCost[sv], static_cast<std::uint32_t>(_swapRandom()), v});
         }
-        std::sort(options.begin(), options.end(),
-                  [](const Option& a, const Option& b) { return std::tie(a.cost, a.tie) < std::tie(b.cost, b.tie); });
         // The cheapest starts first; one that the full test refuses (a limit the collider tables
         // do not see) gives way to the next, up to every start: on the demo school all ten free
         // starts of a missing session were refused, and its starts with one blocker never came.
+        // Drawn from a heap, since the first start is taken almost always.
+        const auto dearer = [](const Option& a, const Option& b) {
+            return std::tie(a.cost, a.tie, a.slot) > std::tie(b.cost, b.tie, b.slot);
+        };
+        std::make_heap(options.begin(), options.end(), dearer);
         constexpr std::size_t triesPerMove = 64;
         bool moved = false;
-        for (std::size_t k = 0; k < options.size() && k < triesPerMove; ++k) {
-            const int v = options[k].slot;
+        for (std::size_t k = 0; !options.empty() && k < triesPerMove; ++k) {
+            std::pop_heap(options.begin(), options.end(), dearer);
+            const int v = options.back().slot;
+            options.pop_back();
             blockers.clear();
             _clusterColliders(m, v, _swapPos, &blockers);
             const std::size_t mark = _swapJournal.size();
@@ -617,14 +639,22 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     _swapJournal.clear();
     _stats.repairNodes += nodes;
     if (missing.size() > best) {
-        // Back to the best placement the walk passed through.
+        // Back to the best placement the walk passed through. After a long walk hundreds of
+        // sessions may stand elsewhere, each a change of a large schedule: the event loop gets a
+        // turn every so many.
+        constexpr int changesPerYield = 128;
+        int changes = 0;
         for (int i = 0; i < n; ++i) {
             const auto si = static_cast<std::size_t>(i);
-            if (_swapPos[si] != bestPos[si] && _swapPos[si] >= 0) _unplace(schedule, i);
+            if (_swapPos[si] == bestPos[si] || _swapPos[si] < 0) continue;
+            _unplace(schedule, i);
+            if (++changes % changesPerYield == 0) _yield();
         }
         for (int i = 0; i < n; ++i) {
             const auto si = static_cast<std::size_t>(i);
-            if (_swapPos[si] != bestPos[si] && bestPos[si] >= 0) _place(schedule, i, bestPos[si]);
+            if (_swapPos[si] == bestPos[si] || bestPos[si] < 0) continue;
+            _place(schedule, i, bestPos[si]);
+            if (++changes % changesPerYield == 0) _yield();
         }
         _swapPos = std::move(bestPos);
     }

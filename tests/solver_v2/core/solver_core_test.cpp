@@ -88,8 +88,25 @@ TEST(SolverSchedule, UnassignFromTheMiddleKeepsLookUpsAndDays) {
     }
     EXPECT_FALSE(schedule.contains("1"));
     EXPECT_FALSE(schedule.contains("3"));
-    const auto copy = schedule.copy();
+    auto copy = schedule.copy();
     EXPECT_EQ(copy.entryDays(), schedule.entryDays());
+    // A copy (made either way) renumbers its own entries, never the original's.
+    Schedule plain = schedule;
+    copy.unassign("2");
+    plain.unassign("0");
+    plain.unassign("5");
+    copy.assign("7", TimeSlot(1, 480, 60));
+    copy.unassign("4");
+    const auto follows = [](const Schedule& s, const std::vector<std::string>& ids) {
+        ASSERT_EQ(s.assignedCount(), ids.size());
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            EXPECT_EQ(s.assignments()[k].id, ids[k]);
+            EXPECT_EQ(s.slotOf(ids[k]), s.assignments()[k].slot) << ids[k];
+        }
+    };
+    follows(schedule, {"0", "2", "4", "5", "9"});
+    follows(copy, {"0", "5", "9", "7"});
+    follows(plain, {"2", "4", "9"});
 }
 
 // The occupancy index hands out, per day, the entries holding a key or standing in a room, plus

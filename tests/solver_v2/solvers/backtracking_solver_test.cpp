@@ -274,6 +274,30 @@ TEST(BacktrackingSolverSwap, TheClustersTimeLimitEndsTheSwapPhaseToo) {
     EXPECT_EQ(solver.bestPartialPlaced(), 8);
 }
 
+TEST(BacktrackingSolverSwap, ACancelEndsASwapDepthAtItsNextTurn) {
+    // The pigeonhole's swap chains never end before their budget: a cancel asked at the first
+    // turn inside a chain (the phase's third turn, after its start and the first missing
+    // session's) ends it there, not at the end of the depth's search.
+    auto school = pigeonhole(10, 8);
+    bool cancel = false;
+    int turns = 0;
+    const YieldHook yield([&cancel, &turns] {
+        if (++turns == 3) cancel = true;
+    });
+    ProbeBacktracking solver;
+    solver.setSwapNodeBudget(100000);
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(
+        clusterOf(*school, ids(10)), *school, SolverConfig{}, schedule, 1, {}, [&cancel] { return cancel; }, yield));
+    turns = 0;
+    for (int k = 0; k < 8; ++k) schedule.assign(std::to_string(k + 1), solver._slots[static_cast<std::size_t>(k)]);
+    solver._swapperPhase(schedule);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(solver.isStopped());
+    EXPECT_LE(solver.lastRunStats().swapNodes, 64);
+    EXPECT_EQ(schedule.assignedCount(), 8u);
+}
+
 TEST(BacktrackingSolverSwap, TheNodeBudgetEndsOnlyASearchThatStopsPlacing) {
     // Eight sessions of one teacher in eight slots, three placed: each missing session takes one
     // node. A budget of one node per depth placed one session per depth (6 of 8); it bounds the
@@ -467,6 +491,65 @@ TEST(BacktrackingSolverSwap, TheConflictWalkNeverLosesAPlacedSession) {
     for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
     }
+}
+
+TEST(BacktrackingSolverSwap, TheRepairWalkBudgetCountsFromTheLastGain) {
+    // Two groups, each the fourteen-session chain above: each chain takes fourteen moves, so the
+    // walk gains at moves 14 and 28. A budget of 20 moves since the last gain lets the second chain
+    // finish, where 20 moves in all would have stopped inside it.
+    constexpr int length = 14;
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(length))).useRooms(false).group(11).group(12);
+    for (int i = 1; i <= 2 * length; ++i) {
+        plan.teacher(i).lecture(200 + i, i <= length ? 11 : 12, {i}).session(i, 200 + i);
+    }
+    const auto school = plan.build();
+    for (int i = 1; i <= 2 * length; ++i) {
+        const int at = (i - 1) % length + 1;
+        std::vector<std::array<int, 3>> forbidden;
+        for (int slot = 0; slot < length; ++slot) {
+            if (slot != at - 1 && slot != std::max(at - 2, 0)) forbidden.push_back({0, slot, 2});
+        }
+        school->findProfessorById(i)->setWisher(wisherWith(*school, forbidden));
+    }
+    ProbeBacktracking solver;
+    Schedule schedule;
+    solver.seedRun(5);
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(2 * length)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (int i = 1; i <= 2 * length; ++i) {
+        const int at = (i - 1) % length + 1;
+        if (at >= 2) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(at - 2)]);
+    }
+    solver.setRepairNodeBudget(20);
+    LogCapture log;
+    EXPECT_EQ(solver._repairPhase(schedule), 2);
+    EXPECT_TRUE(log.contains("[REPAIR] 26 -> 28/28 placed (28 nodes, last gain at 27)"));
+    EXPECT_EQ(solver.lastRunStats().repairNodes, 28);
+}
+
+TEST(BacktrackingSolverSwap, ARepairWalkThatNeverGainsWaitsItsLeastPatienceAndRepeatsWithTheSeed) {
+    // Ten sessions of one teacher in eight slots: the walk never gains. Allowed 200,000 moves
+    // since a gain, it still stops after 50,000, as many as a walk whose last gain came first;
+    // the same seed leaves the same placement.
+    auto school = pigeonhole(10, 8);
+    const auto run = [&] {
+        ProbeBacktracking solver;
+        Schedule schedule;
+        solver.seedRun(3);
+        EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(10)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+        for (int i = 1; i <= 8; ++i) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 1)]);
+        solver.setRepairNodeBudget(200000);
+        LogCapture log;
+        EXPECT_EQ(solver._repairPhase(schedule), 0);
+        EXPECT_TRUE(log.contains("[REPAIR] 8 -> 8/10 placed (50000 nodes, last gain at 0)"));
+        std::vector<std::pair<std::string, std::string>> placed;
+        for (const auto& entry : schedule.assignments()) placed.emplace_back(entry.id, entry.slot.toString());
+        std::sort(placed.begin(), placed.end());
+        return placed;
+    };
+    const auto first = run();
+    EXPECT_EQ(first.size(), 8u);
+    EXPECT_EQ(run(), first);
 }
 
 TEST(BacktrackingSolverSwap, FailedDoubleSwapsLeaveTheScheduleAsItWas) {
