@@ -301,8 +301,22 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         // tabu move only when it reaches fewer collisions than the walk ever had.
         int bestSession = -1;
         int bestStart = -1;
+        int bestPartner = -1;
         int bestDelta = 0;
         std::uint64_t ties = 0;
+        const auto offer = [&](int session, int start, int partner, int delta) {
+            if (bestSession < 0 || delta < bestDelta) {
+                bestSession = session;
+                bestStart = start;
+                bestPartner = partner;
+                bestDelta = delta;
+                ties = 1;
+            } else if (delta == bestDelta && _swapRandom() % ++ties == 0) {
+                bestSession = session;
+                bestStart = start;
+                bestPartner = partner;
+            }
+        };
         for (const int i : candidates) {
             const auto si = static_cast<std::size_t>(i);
             const int* counts = row(i);
@@ -315,19 +329,10 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                 const bool isTabu =
                     std::any_of(list.begin(), list.end(), [v](const auto& entry) { return entry.first == v; });
                 if (isTabu && pairs + delta >= bestPairs) continue;
-                if (bestSession < 0 || delta < bestDelta) {
-                    bestSession = i;
-                    bestStart = v;
-                    bestDelta = delta;
-                    ties = 1;
-                } else if (delta == bestDelta && _swapRandom() % ++ties == 0) {
-                    bestSession = i;
-                    bestStart = v;
-                }
+                offer(i, v, -1, delta);
             }
         }
         // Trades: the session and a partner swap their starts, so a full week stays full.
-        int bestPartner = -1;
         for (const int i : candidates) {
             const auto si = static_cast<std::size_t>(i);
             const int pi = pos[si];
@@ -346,17 +351,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                                   (meets(i, k, pi, pj) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
                 const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
                 if (isTabu && pairs + delta >= bestPairs) continue;
-                if (bestSession < 0 || delta < bestDelta) {
-                    bestSession = i;
-                    bestStart = pj;
-                    bestPartner = j;
-                    bestDelta = delta;
-                    ties = 1;
-                } else if (delta == bestDelta && _swapRandom() % ++ties == 0) {
-                    bestSession = i;
-                    bestStart = pj;
-                    bestPartner = j;
-                }
+                offer(i, pj, j, delta);
             }
         }
         if (bestSession < 0) continue;
