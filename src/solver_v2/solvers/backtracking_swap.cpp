@@ -522,13 +522,7 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         _swapJournal.clear();
         pending.clear();
     };
-    // A walk that found its last gain early gives up sooner: the moves it waits are as many as
-    // it took to get there, at least minRepairPatience and at most the stall budget; a fresh
-    // start then does better than the walk's wandering (a walk stuck after 5,584 moves wandered
-    // 150,000 more, and the next attempt's walk placed every session in 7,517).
-    constexpr std::int64_t minRepairPatience = 50000;
-    const auto patience = [&] { return std::min(stallBudget, std::max(minRepairPatience, lastGain)); };
-    for (; nodes < budget && nodes - lastGain < patience() && !missing.empty(); ++nodes) {
+    for (; nodes < budget && nodes - lastGain < stallBudget && !missing.empty(); ++nodes) {
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
