@@ -58,9 +58,8 @@ public:
     // deeper partial; then it ends as at its budget (it cannot get past what the later phases
     // start from anyway).
     static constexpr int stallLimit = 5000;
-    // Moves the repair walk of a cluster of n sessions may make since it last placed more (fewer
-    // when that gain came early in the walk): a walk that keeps gaining goes on, up to
-    // repairStallsAtMost times this in all.
+    // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
+    // that keeps gaining goes on, up to repairStallsAtMost times this in all.
     static constexpr std::int64_t defaultRepairNodes(int n) {
         return std::max<std::int64_t>(50000, 200 * static_cast<std::int64_t>(n));
     }
