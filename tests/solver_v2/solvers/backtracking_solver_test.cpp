@@ -527,10 +527,9 @@ TEST(BacktrackingSolverSwap, TheRepairWalkBudgetCountsFromTheLastGain) {
     EXPECT_EQ(solver.lastRunStats().repairNodes, 28);
 }
 
-TEST(BacktrackingSolverSwap, ARepairWalkThatNeverGainsWaitsItsLeastPatienceAndRepeatsWithTheSeed) {
-    // Ten sessions of one teacher in eight slots: the walk never gains. Allowed 200,000 moves
-    // since a gain, it still stops after 50,000, as many as a walk whose last gain came first;
-    // the same seed leaves the same placement.
+TEST(BacktrackingSolverSwap, ARepairWalkThatNeverGainsStopsAtItsBudgetSinceTheLastGainAndRepeatsWithTheSeed) {
+    // Ten sessions of one teacher in eight slots: the walk never gains, so it stops after the
+    // 30,000 moves it may make since a gain, and the same seed leaves the same placement.
     auto school = pigeonhole(10, 8);
     const auto run = [&] {
         ProbeBacktracking solver;
@@ -538,10 +537,10 @@ TEST(BacktrackingSolverSwap, ARepairWalkThatNeverGainsWaitsItsLeastPatienceAndRe
         solver.seedRun(3);
         EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(10)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
         for (int i = 1; i <= 8; ++i) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 1)]);
-        solver.setRepairNodeBudget(200000);
+        solver.setRepairNodeBudget(30000);
         LogCapture log;
         EXPECT_EQ(solver._repairPhase(schedule), 0);
-        EXPECT_TRUE(log.contains("[REPAIR] 8 -> 8/10 placed (50000 nodes, last gain at 0)"));
+        EXPECT_TRUE(log.contains("[REPAIR] 8 -> 8/10 placed (30000 nodes, last gain at 0)"));
         std::vector<std::pair<std::string, std::string>> placed;
         for (const auto& entry : schedule.assignments()) placed.emplace_back(entry.id, entry.slot.toString());
         std::sort(placed.begin(), placed.end());
