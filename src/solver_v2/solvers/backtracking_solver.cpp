@@ -141,6 +141,14 @@ void BacktrackingSolver::_takePendingBest(const Schedule& schedule) {
     _bestPending = -1;
 }
 
+void BacktrackingSolver::_resetRestartState() {
+    _restartDeepest = 0;
+    _deeperAt = 0;
+    _stalled = false;
+    _restartPartial.reset();
+    _restartPending = -1;
+}
+
 void BacktrackingSolver::_takeRestartPartial(const Schedule& schedule) {
     _restartPartial = schedule.copy();
     _restartPending = -1;
@@ -444,11 +452,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     // 1. Run state.
     _nodes = 0;
     _maxDepth = 0;
-    _restartDeepest = 0;
-    _deeperAt = 0;
-    _stalled = false;
-    _restartPartial.reset();
-    _restartPending = -1;
+    _resetRestartState();
     _greedyPrefix.reset();
     _greedyPrefixPlaced = 0;
     _stopped = false;
@@ -741,11 +745,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             }
             _nodes = 0;
             _maxDepth = 0;
-            _restartDeepest = 0;
-            _deeperAt = 0;
-            _stalled = false;
-            _restartPartial.reset();
-            _restartPending = -1;
+            _resetRestartState();
             _budgetExhausted = false;
             _nodeBudget = static_cast<int>(allowed);
             if (restart == 0) {

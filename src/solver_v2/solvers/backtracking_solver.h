@@ -254,6 +254,8 @@ protected:
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
     // Copies the schedule as the best partial for the record the search left pending.
     void _takePendingBest(const Schedule& schedule);
+    // What one restart knows of its own depth and deepest placement, cleared for the next.
+    void _resetRestartState();
     void _takeRestartPartial(const Schedule& schedule);
     int _placedOf(const Schedule& schedule) const;
     void _place(Schedule& schedule, int i, int v);
