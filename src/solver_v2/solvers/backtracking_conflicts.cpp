@@ -83,11 +83,47 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         const int j = _swapPartners[si][k];
         return spanStart(i, x) < spanEnd(j, y) && spanStart(j, y) < spanEnd(i, x);
     };
-    // How many partners collide with each session at each start, against the walk's assignment
-    // (kept up to date move by move, so a move is weighed without walking the partners).
+    // Every colliding pair weighs 1 at first and 1 more at each dead end of the walk it is part
+    // of, so a collision that will not go away grows dear and the walk leaves the plateau that
+    // holds it (breakout). The weight of a pair stands on both sides, `mirror` finds the other.
+    std::vector<std::vector<int>> weight(static_cast<std::size_t>(n));
+    std::vector<std::vector<int>> mirror(static_cast<std::size_t>(n));
+    {
+        // Where each session stands in its partners' lists, gathered per session: (j, k) for
+        // every k-th partner of j, then read against the session's own list.
+        std::vector<std::size_t> first(static_cast<std::size_t>(n) + 1, 0);
+        for (int j = 0; j < n; ++j) {
+            const auto sj = static_cast<std::size_t>(j);
+            weight[sj].assign(_swapPartners[sj].size(), 1);
+            mirror[sj].assign(_swapPartners[sj].size(), -1);
+            for (const int i : _swapPartners[sj]) ++first[static_cast<std::size_t>(i) + 1];
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) first[i + 1] += first[i];
+        std::vector<std::pair<int, int>> seen(first.back());
+        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+        for (int j = 0; j < n; ++j) {
+            const auto& partners = _swapPartners[static_cast<std::size_t>(j)];
+            for (std::size_t k = 0; k < partners.size(); ++k)
+                seen[fill[static_cast<std::size_t>(partners[k])]++] = {j, static_cast<int>(k)};
+        }
+        std::vector<int> where(static_cast<std::size_t>(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const auto si = static_cast<std::size_t>(i);
+            for (std::size_t e = first[si]; e < first[si + 1]; ++e)
+                where[static_cast<std::size_t>(seen[e].first)] = seen[e].second;
+            const auto& partners = _swapPartners[si];
+            for (std::size_t q = 0; q < partners.size(); ++q)
+                mirror[si][q] = where[static_cast<std::size_t>(partners[q])];
+        }
+    }
+    // How many partners collide with each session at each start, and what their collisions weigh,
+    // against the walk's assignment (kept up to date move by move, so a move is weighed without
+    // walking the partners).
     const auto slots = static_cast<std::size_t>(slotCount);
     std::vector<int> meeting(static_cast<std::size_t>(n) * slots, 0);
+    std::vector<int> weighing(static_cast<std::size_t>(n) * slots, 0);
     const auto row = [&](int i) { return meeting.data() + static_cast<std::size_t>(i) * slots; };
+    const auto weightRow = [&](int i) { return weighing.data() + static_cast<std::size_t>(i) * slots; };
     // Session j at start w counted in (sign 1) or out (-1) of its partners' rows.
     const auto contribute = [&](int j, int w, int sign) {
         const auto sj = static_cast<std::size_t>(j);
@@ -98,10 +134,14 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         for (std::size_t k = 0; k < partners.size(); ++k) {
             const int i = partners[k];
             int* counts = row(i);
+            int* weights = weightRow(i);
+            const int weighs = sign * weight[sj][k];
             const bool sameLecture = _swapPartnerSameLecture[sj][k] != 0;
             for (const int v : daySlots) {
-                if (sameLecture || (spanStart(i, v) < otherEnd && otherStart < spanEnd(i, v)))
+                if (sameLecture || (spanStart(i, v) < otherEnd && otherStart < spanEnd(i, v))) {
                     counts[static_cast<std::size_t>(v)] += sign;
+                    weights[static_cast<std::size_t>(v)] += weighs;
+                }
             }
         }
         spend(static_cast<std::int64_t>(partners.size() * daySlots.size()));
@@ -248,6 +288,45 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         return -1;
     };
 
+    // One more on the weight of the collision between session i and its k-th partner j, both
+    // where they stand.
+    const auto raisePair = [&](int i, std::size_t k) {
+        const auto si = static_cast<std::size_t>(i);
+        const int j = _swapPartners[si][k];
+        const auto sj = static_cast<std::size_t>(j);
+        const auto back = static_cast<std::size_t>(mirror[si][k]);
+        ++weight[si][k];
+        ++weight[sj][back];
+        const auto lift = [&](int a, int b, std::size_t ka) {
+            // Session a's row, for b standing where it stands.
+            const int at = pos[static_cast<std::size_t>(b)];
+            const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(at)])];
+            int* weights = weightRow(a);
+            const bool sameLecture = _swapPartnerSameLecture[static_cast<std::size_t>(a)][ka] != 0;
+            const int otherStart = spanStart(b, at);
+            const int otherEnd = spanEnd(b, at);
+            for (const int v : daySlots) {
+                if (sameLecture || (spanStart(a, v) < otherEnd && otherStart < spanEnd(a, v)))
+                    ++weights[static_cast<std::size_t>(v)];
+            }
+        };
+        lift(i, j, k);
+        lift(j, i, back);
+    };
+    const auto raiseColliding = [&] {
+        for (const int i : colliding) {
+            const auto si = static_cast<std::size_t>(i);
+            const auto& partners = _swapPartners[si];
+            for (std::size_t k = 0; k < partners.size(); ++k) {
+                const int j = partners[k];
+                const int pj = pos[static_cast<std::size_t>(j)];
+                if (j < i || pj < 0 || !meets(i, k, pos[si], pj)) continue;
+                raisePair(i, k);
+            }
+            spend(static_cast<std::int64_t>(partners.size()));
+        }
+    };
+
     const std::int64_t budget = conflictMoves(n);
     std::vector<std::vector<std::pair<int, std::int64_t>>> tabu(static_cast<std::size_t>(n));
     std::int64_t bestPairs = pairs;
@@ -259,6 +338,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     };
     std::int64_t lastGain = 0;
     int refusals = 0;
+    std::int64_t raises = 0;
     std::vector<int> candidates;
     for (; moves < budget && missingNow > unplaceable && refusals < maxRefusals; ++moves) {
         if (moves % 16 == 0) {
@@ -320,7 +400,9 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         for (const int i : candidates) {
             const auto si = static_cast<std::size_t>(i);
             const int* counts = row(i);
+            const int* weights = weightRow(i);
             const int here = collisions[si];
+            const int weighsHere = weights[static_cast<std::size_t>(pos[si])];
             auto& list = tabu[si];
             std::erase_if(list, [&](const auto& entry) { return entry.second <= moves; });
             for (int v = 0; v < slotCount; ++v) {
@@ -329,7 +411,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                 const bool isTabu =
                     std::any_of(list.begin(), list.end(), [v](const auto& entry) { return entry.first == v; });
                 if (isTabu && pairs + delta >= bestPairs) continue;
-                offer(i, v, -1, delta);
+                offer(i, v, -1, weights[static_cast<std::size_t>(v)] - weighsHere);
             }
         }
         // Trades: the session and a partner swap their starts, so a full week stays full.
@@ -337,6 +419,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
             const auto si = static_cast<std::size_t>(i);
             const int pi = pos[si];
             const int* own = row(i);
+            const int* ownWeights = weightRow(i);
             const auto& partners = _swapPartners[si];
             for (std::size_t k = 0; k < partners.size(); ++k) {
                 const int j = partners[k];
@@ -345,16 +428,27 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                 if (pj < 0 || pj == pi || !allowed(i, pj) || !allowed(j, pi)) continue;
                 // As i moving to pj, then j moving to pi with i already there.
                 const int* theirs = row(j);
-                const int delta = own[static_cast<std::size_t>(pj)] - own[static_cast<std::size_t>(pi)] +
-                                  theirs[static_cast<std::size_t>(pi)] - theirs[static_cast<std::size_t>(pj)] -
-                                  (meets(i, k, pi, pi) ? 1 : 0) + (meets(i, k, pj, pi) ? 1 : 0) +
-                                  (meets(i, k, pi, pj) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
+                const int* theirWeights = weightRow(j);
+                const auto spi = static_cast<std::size_t>(pi);
+                const auto spj = static_cast<std::size_t>(pj);
+                const int between = (meets(i, k, pj, pi) ? 1 : 0) + (meets(i, k, pi, pj) ? 1 : 0) -
+                                    (meets(i, k, pi, pi) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
+                const int delta = own[spj] - own[spi] + theirs[spi] - theirs[spj] + between;
                 const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
                 if (isTabu && pairs + delta >= bestPairs) continue;
-                offer(i, pj, j, delta);
+                offer(i, pj, j,
+                      ownWeights[spj] - ownWeights[spi] + theirWeights[spi] - theirWeights[spj] +
+                          between * weight[si][k]);
             }
         }
         if (bestSession < 0) continue;
+        if (bestDelta >= 0) {
+            // A dead end: every collision the walk holds now weighs more, and the moves are
+            // weighed again.
+            raiseColliding();
+            ++raises;
+            continue;
+        }
         const auto sb = static_cast<std::size_t>(bestSession);
         const auto tenure = static_cast<std::int64_t>(colliding.size() * 6 / 10 + _swapRandom() % 10) + 1;
         if (bestPartner >= 0) {
@@ -375,7 +469,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     LogSink::write("[CONFLICTS] " + std::to_string(startPlaced) + " -> " + std::to_string(placed) + "/" +
                    std::to_string(n) + " placed (" + std::to_string(moves) + " moves, last gain at " +
                    std::to_string(lastGain) + ", " + std::to_string(refusals) + " refused, fewest collisions " +
-                   std::to_string(bestPairs) + ", start " + std::to_string(startPairs) + ")");
+                   std::to_string(bestPairs) + ", start " + std::to_string(startPairs) + ", " + std::to_string(raises) +
+                   " raises)");
     return placed - startPlaced;
 }
 
