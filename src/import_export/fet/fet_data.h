@@ -58,6 +58,14 @@ struct FetPreferredTime {
     bool active = true;
 };
 
+// An active "ConstraintMinDaysBetweenActivities" of some weight and at least one day: FET places
+// no two of its activities on one day (where it can, below 100 %).
+struct FetMinDaysBetween {
+    std::vector<std::int64_t> activityIds;
+    std::int64_t minDays = 1;
+    double weight = 100.0;
+};
+
 // What the FET conversion uses of a ".fet" project file, in file order. Slot keys are
 // "<day index>:<hour index>", both counted from 0.
 struct FetData {
@@ -79,6 +87,8 @@ struct FetData {
     // (key "<subject>\x1f<tag>"); the first constraint of a key wins.
     OrderedMap<std::string, std::string> preferredRooms;
     OrderedMap<std::string, std::string> preferredTagRooms;
+    // The lessons FET keeps on different days; every other pair of lessons may share a day.
+    std::vector<FetMinDaysBetween> minDaysBetween;
     // Element name of every other constraint kind → how often it occurs.
     OrderedMap<std::string, std::int64_t> unmappedConstraints;
 };

@@ -97,7 +97,7 @@ void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
     }
 }
 
-void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t optionalCount) {
+void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t optionalSubjects) {
     const auto t = static_cast<std::int64_t>(data.teacherNotAvailable.size());
     const auto s = static_cast<std::int64_t>(data.studentsNotAvailable.size());
     const auto r = static_cast<std::int64_t>(data.preferredRooms.size() + data.preferredTagRooms.size());
@@ -110,8 +110,8 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
                                          " student availability blocks, " + std::to_string(r) + " preferred rooms, " +
                                          std::to_string(l) + " locked placements.");
     }
-    if (optionalCount > 0) {
-        _warnings.warnOnce("optional", std::to_string(optionalCount) +
+    if (optionalSubjects > 0) {
+        _warnings.warnOnce("optional", std::to_string(optionalSubjects) +
                                            " subject(s) are taught to only some classes of their year; imported as "
                                            "optional lectures.");
     }
@@ -378,6 +378,28 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         _warnings.warnOnce("bad_id:" + idTextValue,
                            "An activity with the id \"" + idTextValue + "\" could not be read and was not imported.");
     }
+    // FET keeps two activities off one day only where a min-days constraint names them both; a
+    // lecture's sessions always lie on different days, so only such lessons share a lecture.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> apartIn;  // activity id → constraints
+    for (std::size_t k = 0; k < data.minDaysBetween.size(); ++k) {
+        for (const auto id : data.minDaysBetween[k].activityIds) {
+            auto& list = apartIn[id];
+            if (list.empty() || list.back() != k) list.push_back(k);
+        }
+    }
+    const auto keptApart = [&](std::int64_t a, std::int64_t b) {
+        const auto first = apartIn.find(a);
+        const auto second = apartIn.find(b);
+        if (first == apartIn.end() || second == apartIn.end()) return false;
+        // Both lists ascend.
+        auto i = first->second.begin();
+        auto j = second->second.begin();
+        while (i != first->second.end() && j != second->second.end()) {
+            if (*i == *j) return true;
+            *i < *j ? ++i : ++j;
+        }
+        return false;
+    };
     for (std::size_t a = 0; a < data.activities.size(); ++a) {
         const FetActivity& activity = data.activities[a];
         if (!activity.active) continue;
@@ -435,7 +457,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         const std::string subject = activity.subject.empty() ? std::string("(no subject)") : activity.subject;
         // One lecture per subject and teachers, and no lecture with more sessions than there are
         // days on which it can take place (the solvers spread a lecture's sessions over
-        // different days).
+        // different days). Lessons that FET lets share a day go to different lectures.
         std::string base = subject + '\x1f' + text::join(teachers, ",");
         const bool withoutTeachers = activity.teachers.empty();
         if (teachers.empty() && !withoutTeachers) base += "\x1f?";
@@ -466,8 +488,14 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             const std::int64_t perLecture = std::max<std::int64_t>(1, freeDays);
             std::size_t chunk = 0;
             std::string key = base + "#0";
+            const auto joins = [&](const std::vector<std::size_t>& present) {
+                if (static_cast<std::int64_t>(present.size()) >= perLecture) return false;
+                return std::all_of(present.begin(), present.end(), [&](std::size_t other) {
+                    return keptApart(activity.id, data.activities[lessons[other].activity].id);
+                });
+            };
             while (const auto* present = group.lectures.find(key)) {
-                if (static_cast<std::int64_t>(present->size()) < perLecture) break;
+                if (joins(*present)) break;
                 key = base + "#" + std::to_string(static_cast<std::int64_t>(++chunk));
             }
             group.lectures[key].push_back(index);
@@ -484,6 +512,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     std::int64_t classCount = 0;
     std::int64_t lectureCount = 0;
     std::int64_t optionalCount = 0;
+    // Subjects (by teachers and room) that some class of their year does not take at all; a
+    // subject split into several lectures is counted once.
+    std::int64_t optionalSubjects = 0;
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
@@ -523,6 +554,14 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                 importedStudentGroup(_id(), classes[c].name, collectionRef, std::nullopt, gridJson(classes[c].wishes)));
             ++classCount;
         }
+
+        std::map<std::string, std::set<std::size_t>> classesOfSubject;
+        for (const auto c : year.classes) {
+            for (const auto& [key, taken] : classes[c].lectures.entries())
+                classesOfSubject[key.substr(0, key.rfind('#'))].insert(c);
+        }
+        for (const auto& [subject, having] : classesOfSubject)
+            if (having.size() < year.classes.size()) ++optionalSubjects;
 
         for (const auto& [key, lecture] : year.lectures.entries()) {
             std::size_t having = 0;
@@ -659,7 +698,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         meetings.push_back(std::move(meeting));
     }
 
-    _emitConstraintWarnings(data, optionalCount);
+    _emitConstraintWarnings(data, optionalSubjects);
     if (!emptyActivities.empty()) {
         const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);
         std::string ids =

@@ -52,7 +52,9 @@ struct FetConversionResult {
 // groups is one multi-session of their sessions: the solvers place it as one unit and its
 // teachers are charged once. An activity without students is a meeting of its teachers.
 //
-// Lessons of one subject with different teachers are different lectures.
+// Lessons of one subject with different teachers are different lectures. A lecture's sessions lie on
+// different days, so lessons share one only where a FET min-days constraint keeps each pair of
+// them apart; the others, which FET may place on one day, are lectures of their own.
 class FetImporter {
 public:
     FetImportResult build(const FetData& data, const std::string& schoolName);
@@ -62,7 +64,7 @@ private:
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
     static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const OrderedSet* keys);
-    void _emitConstraintWarnings(const FetData& data, std::int64_t optionalCount);
+    void _emitConstraintWarnings(const FetData& data, std::int64_t optionalSubjects);
 
     std::int64_t _nextId = 1;
     ImportWarnings _warnings;

@@ -244,6 +244,20 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 const std::string key = tagged ? subject + '\x1f' + childText(constraint, "Activity_Tag") : subject;
                 auto& rooms = tagged ? data.preferredTagRooms : data.preferredRooms;
                 if (!rooms.contains(key)) rooms.set(key, std::move(room));
+            } else if (name == "ConstraintMinDaysBetweenActivities") {
+                // Only which activities it keeps apart is carried, not how many days apart nor how
+                // firmly: still reported among the kinds that need review.
+                ++data.unmappedConstraints[name];
+                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                FetMinDaysBetween apart;
+                apart.weight = weightOf(childText(constraint, "Weight_Percentage"));
+                apart.minDays = integerOf(childText(constraint, "MinDays")).value_or(0);
+                if (!(apart.weight > 0.0) || apart.minDays < 1) continue;
+                for (const xmlNode* id : children(constraint, "Activity_Id")) {
+                    if (const auto value = integerOf(textOf(id)); value && *value != 0)
+                        apart.activityIds.push_back(*value);
+                }
+                if (apart.activityIds.size() > 1) data.minDaysBetween.push_back(std::move(apart));
             } else if (name == "ConstraintActivitiesPreferredStartingTimes" ||
                        name == "ConstraintActivityPreferredRoom" || name == "ConstraintBasicCompulsoryTime" ||
                        name == "ConstraintBasicCompulsorySpace") {

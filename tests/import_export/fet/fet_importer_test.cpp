@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "import_export/fet/fet_xml_parser.h"
 
 namespace morvalen {
 namespace {
@@ -38,11 +39,12 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
                                                           {"ConstraintD", 9}, {"ConstraintE", 2}, {"ConstraintF", 3},
                                                           {"ConstraintG", 4}};
     for (const auto& [name, n] : kinds) data.unmappedConstraints.set(name, n);
+    // FET keeps each class's Maths lessons on different days.
+    data.minDaysBetween = {FetMinDaysBetween{{1, 2, 3, 4}}, FetMinDaysBetween{{5, 6}}};
 
     const FetImportResult result = FetImporter().build(data, "School");
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{
-                  "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
                   "33 FET constraint(s) of 7 type(s) were not imported and need review in Morvalen: B (9), D (9), "
                   "A (5), G (4), F (3), E (2)."}));
     EXPECT_EQ(result.lessonCount, 6);
@@ -53,6 +55,7 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
     EXPECT_EQ(lectures[0]["sessionsPerWeek"], 2);
     EXPECT_EQ(lectures[0]["distribution"], Json({1, 1}));
     EXPECT_EQ(lectures[1]["optional"], true) << "1B has only two lessons of Maths";
+    EXPECT_EQ(result.optionalCount, 1) << "a lecture, but no subject that a class lacks: no warning";
     const Json& sessions = result.school.get()["sessions"];
     ASSERT_EQ(sessions.size(), 6u);
     EXPECT_EQ(sessions[0]["length"], 1) << "duration 0 gives one slot";
@@ -63,6 +66,77 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
     for (const auto& session : sessions) {
         if (session["id"].dump() == groupA[1]["sessionIDs"][1]) {
             EXPECT_EQ(session["length"], 3);
+        }
+    }
+}
+
+// A week of five days, Ana's Maths for 1A in activities 1 to 3, and the given constraints.
+std::string mathsOf1A(int activities, const std::string& constraints) {
+    std::string text = R"(<fet version="6.9.0"><Days_List>)";
+    for (const char* day : {"Mon", "Tue", "Wed", "Thu", "Fri"})
+        text += "<Day><Name>" + std::string(day) + "</Name></Day>";
+    text += R"(</Days_List><Hours_List><Hour><Name>08:00</Name></Hour><Hour><Name>09:00</Name></Hour></Hours_List>
+      <Teachers_List><Teacher><Name>Ana</Name></Teacher></Teachers_List>
+      <Students_List><Year><Name>1</Name><Group><Name>1A</Name></Group></Year></Students_List><Activities_List>)";
+    for (int id = 1; id <= activities; ++id) {
+        text +=
+            "<Activity><Teacher>Ana</Teacher><Subject>Maths</Subject><Students>1A</Students><Duration>1</Duration>"
+            "<Id>" +
+            std::to_string(id) + "</Id><Active>true</Active></Activity>";
+    }
+    return text + "</Activities_List><Time_Constraints_List>" + constraints + "</Time_Constraints_List></fet>";
+}
+
+std::string minDays(const std::vector<int>& ids, const char* weight = "95", const char* days = "1",
+                    const char* active = "true") {
+    std::string text = "<ConstraintMinDaysBetweenActivities><Weight_Percentage>" + std::string(weight) +
+                       "</Weight_Percentage><Consecutive_If_Same_Day>true</Consecutive_If_Same_Day>";
+    for (const int id : ids) text += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+    return text + "<MinDays>" + days + "</MinDays><Active>" + active + "</Active></ConstraintMinDaysBetweenActivities>";
+}
+
+TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintKeepsEachPairApart) {
+    // A lecture's sessions lie on different days; FET lets lessons share a day unless a
+    // constraint of at least one day, active and of some weight, names both.
+    const struct {
+        const char* what;
+        int activities;
+        std::string constraints;
+        std::vector<std::size_t> sessionsPerLecture;
+    } cases[] = {
+        {"no constraint", 2, "", {1, 1}},
+        {"kept apart at 95 %", 2, minDays({1, 2}), {2}},
+        {"kept apart at 100 %, weight missing",
+         2,
+         "<ConstraintMinDaysBetweenActivities><Activity_Id>1</Activity_Id><Activity_Id>2</Activity_Id><MinDays>2"
+         "</MinDays></ConstraintMinDaysBetweenActivities>",
+         {2}},
+        {"weight 0", 2, minDays({1, 2}, "0"), {1, 1}},
+        {"inactive", 2, minDays({1, 2}, "100", "1", "false"), {1, 1}},
+        {"zero days", 2, minDays({1, 2}, "100", "0"), {1, 1}},
+        {"all three apart", 3, minDays({1, 2, 3}), {3}},
+        {"pairs in two constraints", 3, minDays({1, 2}) + minDays({1, 3}) + minDays({2, 3}), {3}},
+        {"3 apart from 2 only", 3, minDays({1, 2}) + minDays({2, 3}), {2, 1}},
+        {"3 apart from 1 only", 3, minDays({1, 2}) + minDays({1, 3}), {2, 1}},
+        {"1 free, 2 and 3 apart", 3, minDays({2, 3}), {1, 2}},
+    };
+    for (const auto& c : cases) {
+        const FetData data = FetXmlParser::parse(mathsOf1A(c.activities, c.constraints));
+        const FetImportResult result = FetImporter().build(data, "School");
+        const Json& course = result.school.get()["courses"][0];
+        std::vector<std::size_t> sizes;
+        for (const auto& lecture : course["studentGroups"][0]["groupLectures"])
+            sizes.push_back(lecture["sessionIDs"].size());
+        EXPECT_EQ(sizes, c.sessionsPerLecture) << c.what;
+        EXPECT_EQ(result.lectureCount, static_cast<std::int64_t>(c.sessionsPerLecture.size())) << c.what;
+        for (const auto& lecture : course["courseLectures"]) {
+            EXPECT_EQ(lecture["name"], "Maths") << c.what << ": the lectures of a subject keep its name";
+            EXPECT_EQ(lecture["optional"], false) << c.what;
+        }
+        // How many days apart and how firmly is not carried over: the constraints stay listed.
+        if (!c.constraints.empty()) {
+            EXPECT_THAT(result.warnings, ::testing::Contains(::testing::HasSubstr("MinDaysBetweenActivities")))
+                << c.what;
         }
     }
 }
