@@ -20,6 +20,12 @@ namespace {
 constexpr std::int64_t conflictMoves(int n) {
     return std::min<std::int64_t>(40000 + 1000 * static_cast<std::int64_t>(n), 200000);
 }
+// Moves the walk may make without a gain and without fewer colliding pairs than it had since its
+// last gain: there it ends. Where walks gained, the longest such stretch before a gain did not
+// grow with the cluster (from about 1,000 to 37,000 moves on whole schools of 300 to 1,600
+// sessions, 67,000 on one of 440, 94,000 on a region of 200); walks that never gain sit at one
+// or two collisions and raise weights for the rest of their budget.
+constexpr std::int64_t stallMoves = 100000;
 // Colliding sessions a move looks at, drawn at random when there are more: on a large cluster
 // each one costs a pass over its partners.
 constexpr std::size_t sessionsPerMove = 12;
@@ -337,10 +343,14 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                            [&](const auto& entry) { return entry.first == v && entry.second > moves; });
     };
     std::int64_t lastGain = 0;
+    // The fewest colliding pairs since the last gain, and the move that reached them (or gained).
+    std::int64_t fewestSinceGain = pairs;
+    std::int64_t lastProgress = 0;
     int refusals = 0;
     std::int64_t raises = 0;
     std::vector<int> candidates;
-    for (; moves < budget && missingNow > unplaceable && refusals < maxRefusals; ++moves) {
+    for (; moves < budget && moves - lastProgress < stallMoves && missingNow > unplaceable && refusals < maxRefusals;
+         ++moves) {
         if (moves % 16 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
@@ -353,6 +363,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
                 if (refused < 0) {
                     missingNow = dropped + unplaceable;
                     lastGain = moves;
+                    lastProgress = moves;
+                    fewestSinceGain = pairs;
                     if (_onProgress) _onProgress(n - missingNow, n);
                     if (missingNow == unplaceable) break;
                 } else {
@@ -463,6 +475,10 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
             moveTo(bestSession, bestStart);
         }
         if (pairs < bestPairs) bestPairs = pairs;
+        if (pairs < fewestSinceGain) {
+            fewestSinceGain = pairs;
+            lastProgress = moves;
+        }
     }
     _swapJournal.clear();
     const int placed = n - missingNow;

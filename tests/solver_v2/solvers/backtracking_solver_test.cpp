@@ -475,21 +475,38 @@ TEST(BacktrackingSolverSwap, TheConflictWalkTradesSessionsThroughFullWeeks) {
     EXPECT_EQ(run(3), placed);
 }
 
-TEST(BacktrackingSolverSwap, TheConflictWalkNeverLosesAPlacedSession) {
-    // Ten sessions of one teacher in eight slots: no assignment places more than eight, so the
-    // walk spends its moves and leaves the schedule as it found it.
-    const auto school = pigeonhole(10, 8);
-    ProbeBacktracking solver;
-    solver.seedRun(7);
-    Schedule schedule;
-    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(10)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
-    for (int i = 1; i <= 8; ++i) schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 1)]);
-    LogCapture log;
-    EXPECT_EQ(solver._conflictPhase(schedule), 0);
-    EXPECT_TRUE(log.containsSubstring("[CONFLICTS] 8 -> 8/10 placed (50000 moves"));
-    ASSERT_EQ(schedule.assignedCount(), 8u);
-    for (int i = 1; i <= 8; ++i) {
-        EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
+TEST(BacktrackingSolverSwap, TheConflictWalkNeverLosesAPlacedSessionAndStopsWhereItStalls) {
+    // Two sessions more than slots, all of one teacher: no assignment places more than the slots
+    // hold and none has fewer than two colliding pairs, so the walk leaves the schedule as it
+    // found it. A small one spends its whole budget (40,000 + 1,000 moves a session); a larger
+    // one ends 100,000 moves after its last drop in collisions, before its budget of 122,000.
+    struct Case {
+        int days;
+        int hours;
+        const char* moves;
+    };
+    for (const Case& c : {Case{1, 8, "(50000 moves"}, Case{8, 10, "(100000 moves"}}) {
+        const int slots = c.days * c.hours;
+        const int count = slots + 2;
+        SchoolPlan plan;
+        plan.grid(gridJson(c.days, hourSlots(c.hours))).teacher(1).useRooms(false);
+        for (int i = 1; i <= count; ++i) plan.group(100 + i).lecture(200 + i, 100 + i, {1}).session(i, 200 + i);
+        const auto school = plan.build();
+        ProbeBacktracking solver;
+        solver.seedRun(7);
+        Schedule schedule;
+        ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(count)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+        for (int i = 1; i <= slots; ++i)
+            schedule.assign(std::to_string(i), solver._slots[static_cast<std::size_t>(i - 1)]);
+        LogCapture log;
+        EXPECT_EQ(solver._conflictPhase(schedule), 0) << slots;
+        EXPECT_TRUE(log.containsSubstring("[CONFLICTS] " + std::to_string(slots) + " -> " + std::to_string(slots) +
+                                          "/" + std::to_string(count) + " placed " + c.moves))
+            << slots;
+        ASSERT_EQ(schedule.assignedCount(), static_cast<std::size_t>(slots));
+        for (int i = 1; i <= slots; ++i) {
+            EXPECT_EQ(schedule.slotOf(std::to_string(i)), solver._slots[static_cast<std::size_t>(i - 1)]) << i;
+        }
     }
 }
 
