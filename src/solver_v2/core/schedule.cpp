@@ -10,6 +10,13 @@
 
 namespace morvalen::solver {
 
+struct Schedule::DenseTable {
+    std::unordered_map<std::string, std::int32_t> sessionOf;
+    std::unordered_map<std::int64_t, std::int32_t> keyOf;
+    // Per dense session: its dense keys, each once.
+    std::vector<std::vector<std::int32_t>> keysOf;
+};
+
 void Schedule::assign(const Session& session, const TimeSlot& slot, std::shared_ptr<RoomInstance> room) {
     assign(session.id(), slot, std::move(room));
 }
@@ -17,21 +24,29 @@ void Schedule::assign(const Session& session, const TimeSlot& slot, std::shared_
 void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_ptr<RoomInstance> room) {
     if (const auto found = _index.find(id); found != _index.end()) {
         // A re-assignment keeps the key at its first position.
-        auto& entry = _entries[found->second];
-        if (_keys) _unindexEntry(entry);
+        const auto position = found->second;
+        auto& entry = _entries[position];
+        if (_table) _unindexEntry(position);
         entry.slot = slot;
         entry.room = std::move(room);
-        _days[found->second] = static_cast<std::int16_t>(slot.dayOfWeek());
-        if (_keys) _indexEntry(entry);
+        _days[position] = static_cast<std::int16_t>(slot.dayOfWeek());
+        if (_table) _indexEntry(position);
         return;
     }
+    const auto position = _entries.size();
     auto& refs = _positionRefs.refs;
     const bool refsInStep = refs.size() == _entries.size();
     const auto placed = _index.emplace(id, _entries.size()).first;
     if (refsInStep) refs.push_back(&placed->second);
     _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
     _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
-    if (_keys) _indexEntry(_entries.back());
+    if (_table) {
+        const auto known = _table->sessionOf.find(id);
+        const std::int32_t session = known == _table->sessionOf.end() ? -1 : known->second;
+        _sessionAt.push_back(session);
+        if (session >= 0) _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(position);
+        _indexEntry(position);
+    }
 }
 
 void Schedule::unassign(const Session& session) {
@@ -42,7 +57,16 @@ void Schedule::unassign(const std::string& id) {
     const auto found = _index.find(id);
     if (found == _index.end()) return;
     const auto position = found->second;
-    if (_keys) _unindexEntry(_entries[position]);
+    if (_table) {
+        _unindexEntry(position);
+        if (const auto session = _sessionAt[position]; session >= 0)
+            _positionOf[static_cast<std::size_t>(session)] = -1;
+        _sessionAt.erase(_sessionAt.begin() + static_cast<std::ptrdiff_t>(position));
+        for (std::size_t k = position; k < _sessionAt.size(); ++k) {
+            if (const auto session = _sessionAt[k]; session >= 0)
+                _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(k);
+        }
+    }
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
     _days.erase(_days.begin() + static_cast<std::ptrdiff_t>(position));
     _index.erase(found);
@@ -64,8 +88,13 @@ Schedule Schedule::copy() const {
     copied._days = _days;
     copied._index = _index;
     copied._violations = _violations;
-    copied._keys = _keys;
+    copied._table = _table;
+    copied._sessionAt = _sessionAt;
+    copied._positionOf = _positionOf;
+    copied._roomKeys = _roomKeys;
+    copied._keyCount = _keyCount;
     copied._byKey = _byKey;
+    copied._dayStride = _dayStride;
     copied._unkeyed = _unkeyed;
     copied._maxDay = _maxDay;
     return copied;
@@ -77,6 +106,13 @@ namespace {
 
 // Keys of rooms live apart from the table's keys (which the placement test makes small).
 constexpr std::int64_t roomKeyBase = std::int64_t{1} << 60;
+
+void eraseOne(std::vector<std::int32_t>& list, std::int32_t session) {
+    const auto found = std::find(list.begin(), list.end(), session);
+    if (found == list.end()) return;
+    *found = list.back();
+    list.pop_back();
+}
 
 void eraseOne(std::vector<std::string>& list, const std::string& id) {
     const auto found = std::find(list.begin(), list.end(), id);
@@ -92,61 +128,142 @@ std::int64_t Schedule::roomKey(std::int64_t roomId) {
 }
 
 void Schedule::indexBy(std::shared_ptr<const KeyTable> keys) {
-    _keys = std::move(keys);
+    _table.reset();
+    _sessionAt.clear();
+    _positionOf.clear();
+    _roomKeys.clear();
+    _keyCount = 0;
     _byKey.clear();
+    _dayStride = 0;
     _unkeyed.clear();
     _maxDay = -1;
-    if (!_keys) return;
-    for (const auto& entry : _entries) _indexEntry(entry);
+    if (!keys) return;
+    auto table = std::make_shared<DenseTable>();
+    table->sessionOf.reserve(keys->size());
+    table->keysOf.reserve(keys->size());
+    for (const auto& [id, held] : *keys) {
+        table->sessionOf.emplace(id, static_cast<std::int32_t>(table->keysOf.size()));
+        auto& dense = table->keysOf.emplace_back();
+        for (const auto key : held) {
+            const auto next = static_cast<std::int32_t>(table->keyOf.size());
+            dense.push_back(table->keyOf.emplace(key, next).first->second);
+        }
+        std::sort(dense.begin(), dense.end());
+        dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
+    }
+    _keyCount = static_cast<std::int32_t>(table->keyOf.size());
+    _positionOf.assign(table->keysOf.size(), -1);
+    _sessionAt.reserve(_entries.size());
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+        const auto known = table->sessionOf.find(_entries[k].id);
+        const std::int32_t session = known == table->sessionOf.end() ? -1 : known->second;
+        _sessionAt.push_back(session);
+        if (session >= 0) _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(k);
+    }
+    _table = std::move(table);
+    for (std::size_t k = 0; k < _entries.size(); ++k) _indexEntry(k);
 }
 
 void Schedule::dropIndex() {
     indexBy(nullptr);
 }
 
-void Schedule::_keysOfEntry(const Entry& entry, std::vector<std::int64_t>& out) const {
-    out.clear();
-    if (const auto found = _keys->find(entry.id); found != _keys->end()) out = found->second;
-    if (entry.room) out.push_back(roomKey(entry.room->id));
+std::int32_t Schedule::_denseKey(std::int64_t key) const {
+    if (const auto found = _table->keyOf.find(key); found != _table->keyOf.end()) return found->second;
+    if (const auto found = _roomKeys.find(key); found != _roomKeys.end()) return found->second;
+    return -1;
 }
 
-void Schedule::_indexEntry(const Entry& entry) {
-    const int day = entry.slot.dayOfWeek();
+std::int32_t Schedule::_denseKey(std::int64_t key, bool create) {
+    const auto known = static_cast<const Schedule&>(*this)._denseKey(key);
+    if (known >= 0 || !create) return known;
+    const auto added = _keyCount++;
+    _roomKeys.emplace(key, added);
+    _byKey.resize(static_cast<std::size_t>(_keyCount) * static_cast<std::size_t>(_dayStride));
+    return added;
+}
+
+void Schedule::_widenDays(int day) {
+    if (day < _dayStride) return;
+    const int stride = day + 1;
+    std::vector<std::vector<std::int32_t>> widened(static_cast<std::size_t>(_keyCount) *
+                                                   static_cast<std::size_t>(stride));
+    for (std::int32_t key = 0; key < _keyCount; ++key) {
+        for (int d = 0; d < _dayStride; ++d) {
+            widened[static_cast<std::size_t>(key * stride + d)] =
+                std::move(_byKey[static_cast<std::size_t>(key * _dayStride + d)]);
+        }
+    }
+    _byKey = std::move(widened);
+    _dayStride = stride;
+}
+
+void Schedule::_indexEntry(std::size_t position) {
+    const auto& entry = _entries[position];
+    const int day = _days[position];
     _maxDay = std::max(_maxDay, day);
-    if (_keys->find(entry.id) == _keys->end()) _unkeyed.push_back(entry.id);
-    thread_local std::vector<std::int64_t> keys;
-    _keysOfEntry(entry, keys);
-    for (const auto key : keys) {
-        auto& list = _byKey[DayKey{key, day}];
-        // A key listed twice for one session is listed once.
-        if (list.empty() || list.back() != entry.id) list.push_back(entry.id);
+    const auto session = _sessionAt[position];
+    // An entry the table does not know is a candidate on its day whatever it holds.
+    if (session < 0) {
+        _unkeyed.push_back(entry.id);
+        return;
+    }
+    // No look-up asks for a day before the first.
+    if (day < 0) return;
+    _widenDays(day);
+    const auto listOf = [&](std::int32_t key) -> std::vector<std::int32_t>& {
+        return _byKey[static_cast<std::size_t>(key * _dayStride + day)];
+    };
+    for (const auto key : _table->keysOf[static_cast<std::size_t>(session)]) listOf(key).push_back(session);
+    if (entry.room) {
+        auto& list = listOf(_denseKey(roomKey(entry.room->id), true));
+        // A room the session also books is listed once.
+        if (list.empty() || list.back() != session) list.push_back(session);
     }
 }
 
-void Schedule::_unindexEntry(const Entry& entry) {
-    const int day = entry.slot.dayOfWeek();
-    if (_keys->find(entry.id) == _keys->end()) eraseOne(_unkeyed, entry.id);
-    thread_local std::vector<std::int64_t> keys;
-    _keysOfEntry(entry, keys);
-    for (const auto key : keys) {
-        const auto found = _byKey.find(DayKey{key, day});
-        if (found != _byKey.end()) eraseOne(found->second, entry.id);
+void Schedule::_unindexEntry(std::size_t position) {
+    const auto& entry = _entries[position];
+    const int day = _days[position];
+    const auto session = _sessionAt[position];
+    if (session < 0) {
+        eraseOne(_unkeyed, entry.id);
+        return;
+    }
+    if (day < 0) return;
+    const auto listOf = [&](std::int32_t key) -> std::vector<std::int32_t>& {
+        return _byKey[static_cast<std::size_t>(key * _dayStride + day)];
+    };
+    for (const auto key : _table->keysOf[static_cast<std::size_t>(session)]) eraseOne(listOf(key), session);
+    if (entry.room) {
+        if (const auto key = _denseKey(roomKey(entry.room->id), false); key >= 0) eraseOne(listOf(key), session);
     }
 }
 
 void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::optional<std::int64_t> roomId,
                           std::vector<std::size_t>& out) const {
     out.clear();
-    const auto add = [&](const std::string& id) {
-        if (const auto found = _index.find(id); found != _index.end()) out.push_back(found->second);
-    };
+    // A session met through several of the keys is handed out once: each gathering marks the
+    // sessions it met with a number of its own.
+    thread_local std::vector<std::uint32_t> met;
+    thread_local std::uint32_t gathering = 0;
+    if (met.size() < _positionOf.size()) met.resize(_positionOf.size(), 0);
+    if (++gathering == 0) {
+        std::fill(met.begin(), met.end(), 0);
+        gathering = 1;
+    }
+    const int first = day < 0 ? 0 : day;
+    const int last = std::min(day < 0 ? _maxDay : day, _dayStride - 1);
     const auto gather = [&](std::int64_t key) {
-        const int first = day < 0 ? 0 : day;
-        const int last = day < 0 ? _maxDay : day;
+        const auto dense = _denseKey(key);
+        if (dense < 0) return;
         for (int d = first; d <= last; ++d) {
-            const auto found = _byKey.find(DayKey{key, d});
-            if (found == _byKey.end()) continue;
-            for (const auto& id : found->second) add(id);
+            for (const auto session : _byKey[static_cast<std::size_t>(dense * _dayStride + d)]) {
+                auto& mark = met[static_cast<std::size_t>(session)];
+                if (mark == gathering) continue;
+                mark = gathering;
+                out.push_back(static_cast<std::size_t>(_positionOf[static_cast<std::size_t>(session)]));
+            }
         }
     };
     for (const auto key : keys) gather(key);
@@ -156,7 +273,6 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
         if (found != _index.end() && (day < 0 || _days[found->second] == day)) out.push_back(found->second);
     }
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 std::optional<TimeSlot> Schedule::slotOf(const std::string& id) const {

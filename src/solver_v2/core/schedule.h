@@ -74,7 +74,7 @@ public:
     void indexBy(std::shared_ptr<const KeyTable> keys);
     // Forgets the index (a schedule handed out of a solve carries none).
     void dropIndex();
-    bool indexed() const { return _keys != nullptr; }
+    bool indexed() const { return _table != nullptr; }
     static std::int64_t roomKey(std::int64_t roomId);
     // The positions of the entries on `day` (every day when it is negative) that hold one of
     // `keys` or stand in room `roomId`, together with every entry the table does not key, in
@@ -111,22 +111,28 @@ private:
     PositionRefs _positionRefs;
     std::vector<ConstraintViolation> _violations;
 
-    struct DayKey {
-        std::int64_t key;
-        int day;
-        friend bool operator==(const DayKey&, const DayKey&) = default;
-    };
-    struct DayKeyHash {
-        // Unsigned: keys carry kind bits near the top, so a signed product would overflow.
-        std::size_t operator()(const DayKey& k) const noexcept {
-            return static_cast<std::size_t>(k.key) * 64u + static_cast<std::size_t>(k.day);
-        }
-    };
-    void _indexEntry(const Entry& entry);
-    void _unindexEntry(const Entry& entry);
-    void _keysOfEntry(const Entry& entry, std::vector<std::int64_t>& out) const;
-    std::shared_ptr<const KeyTable> _keys;
-    std::unordered_map<DayKey, std::vector<std::string>, DayKeyHash> _byKey;
+    // The index numbers the table's sessions and keys densely once (shared by copies), so a look-up
+    // walks small integer lists: a session of a school with many subgroups holds a hundred keys,
+    // and the lists of its keys name the same few sessions over and over.
+    struct DenseTable;
+    void _indexEntry(std::size_t position);
+    void _unindexEntry(std::size_t position);
+    // The dense number of a key, a room's key first met among the entries getting the next free one
+    // when `create`; -1 for a key nothing holds.
+    std::int32_t _denseKey(std::int64_t key, bool create);
+    std::int32_t _denseKey(std::int64_t key) const;
+    void _widenDays(int day);
+    std::shared_ptr<const DenseTable> _table;
+    // Per position: the entry's dense session number, -1 when the table does not know its id.
+    std::vector<std::int32_t> _sessionAt;
+    // Per dense session: its position, -1 while unassigned.
+    std::vector<std::int32_t> _positionOf;
+    // Keys of rooms that entries stand in and the table does not name.
+    std::unordered_map<std::int64_t, std::int32_t> _roomKeys;
+    std::int32_t _keyCount = 0;
+    // The dense sessions holding a key on a day, at key * _dayStride + day.
+    std::vector<std::vector<std::int32_t>> _byKey;
+    int _dayStride = 0;
     std::vector<std::string> _unkeyed;
     int _maxDay = -1;
 };
