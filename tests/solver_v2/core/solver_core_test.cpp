@@ -152,6 +152,53 @@ TEST(SolverSchedule, OccupancyIndexFollowsEveryChange) {
     EXPECT_FALSE(schedule.indexed());
 }
 
+// Positions handed out by the index must follow the entries that shift behind a withdrawn one, in
+// the schedule and in its copies apart; a room first stood in by a copy stays the copy's, and a
+// session standing in a room it also books comes out once.
+TEST(SolverSchedule, OccupancyIndexPositionsFollowShiftsInCopies) {
+    auto keys = std::make_shared<Schedule::KeyTable>();
+    for (int k = 0; k < 6; ++k) (*keys)[std::to_string(k)] = {1, 10 + k};
+    (*keys)["6"] = {Schedule::roomKey(8), 2};  // books room 8
+    auto room8 = std::make_shared<RoomInstance>();
+    room8->id = 8;
+    auto room9 = std::make_shared<RoomInstance>();
+    room9->id = 9;
+    Schedule schedule;
+    schedule.indexBy(keys);
+    for (int k = 0; k < 6; ++k) schedule.assign(std::to_string(k), TimeSlot(k % 2, 480 + 60 * k, 60));
+    schedule.assign("6", TimeSlot(0, 900, 60), room8);
+    const auto ids = [](const Schedule& of, int day, std::vector<std::int64_t> wanted,
+                        std::optional<std::int64_t> roomId = std::nullopt) {
+        std::vector<std::size_t> positions;
+        of.candidates(day, wanted, roomId, positions);
+        std::vector<std::string> found;
+        for (const auto k : positions) found.push_back(of.assignments()[k].id);
+        return found;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids(schedule, 0, {1, 10, 12, 14}), (Ids{"0", "2", "4"}));
+    EXPECT_EQ(ids(schedule, 0, {2}, 8), (Ids{"6"}));
+
+    auto copy = schedule.copy();
+    schedule.unassign("0");
+    schedule.unassign("3");
+    copy.unassign("4");
+    copy.assign("2", TimeSlot(1, 480, 60), room9);
+    EXPECT_EQ(ids(schedule, 0, {1}), (Ids{"2", "4"}));
+    EXPECT_EQ(ids(schedule, -1, {1}), (Ids{"1", "2", "4", "5"}));
+    EXPECT_EQ(ids(schedule, 1, {}, 9), (Ids{}));
+    EXPECT_EQ(ids(copy, 0, {1}), (Ids{"0"}));
+    EXPECT_EQ(ids(copy, 1, {}, 9), (Ids{"2"}));
+    EXPECT_EQ(ids(copy, -1, {1}), (Ids{"0", "1", "2", "3", "5"}));
+    EXPECT_EQ(ids(copy, 0, {}, 8), (Ids{"6"}));
+    schedule.unassign("6");
+    EXPECT_EQ(ids(schedule, 0, {Schedule::roomKey(8)}), (Ids{}));
+    EXPECT_EQ(ids(copy, 0, {Schedule::roomKey(8)}), (Ids{"6"}));
+    // Re-indexed, the entries placed so far are found again.
+    copy.indexBy(keys);
+    EXPECT_EQ(ids(copy, -1, {1}, 9), (Ids{"0", "1", "2", "3", "5"}));
+}
+
 TEST(SolverConfig, DefaultsJsonTextAndEquality) {
     const auto config = SolverConfig::defaultConfig();
     const auto json = config.toJson();
