@@ -360,14 +360,7 @@ void School::_invalidateSessionIndex() const {
     _sessionIndexCount = -1;
 }
 
-std::shared_ptr<Session> School::findSessionById(std::string_view text) const {
-    const auto value = text::parseDecimal(text);
-    if (!value) {
-        for (const auto& session : _sessions) {
-            if (std::to_string(session->id) == text) return session;
-        }
-        return nullptr;
-    }
+void School::_catchUpSessionIndex() const {
     const auto count = static_cast<std::int64_t>(_sessions.size());
     if (_sessionIndexCount < 0 || _sessionIndexCount > count) {
         _sessionIndex.clear();
@@ -379,6 +372,27 @@ std::shared_ptr<Session> School::findSessionById(std::string_view text) const {
     for (auto i = static_cast<std::size_t>(_sessionIndexCount); i < _sessions.size(); ++i)
         _sessionIndex.emplace(_sessions[i]->id, _sessions[i]);
     _sessionIndexCount = count;
+}
+
+bool School::_holdsSessionId(std::int64_t wanted) const {
+    _catchUpSessionIndex();
+    const auto it = _sessionIndex.find(wanted);
+    if (it == _sessionIndex.end()) return false;
+    if (it->second->id == wanted) return true;
+    // The entry's session has another id by now: scan, and rebuild the index next time.
+    _invalidateSessionIndex();
+    return holdsId(_sessions, wanted);
+}
+
+std::shared_ptr<Session> School::findSessionById(std::string_view text) const {
+    const auto value = text::parseDecimal(text);
+    if (!value) {
+        for (const auto& session : _sessions) {
+            if (std::to_string(session->id) == text) return session;
+        }
+        return nullptr;
+    }
+    _catchUpSessionIndex();
     if (const auto it = _sessionIndex.find(*value); it != _sessionIndex.end() && it->second->id == *value) {
         return it->second;
     }
@@ -512,7 +526,7 @@ std::shared_ptr<StandBy> School::addStandBy(const std::shared_ptr<StandBy>& stan
 
 std::shared_ptr<Session> School::addSession(const std::shared_ptr<Session>& session) {
     _idGenerator.assign(IdKind::session, *session);
-    if (holdsId(_sessions, session->id)) return session;
+    if (_holdsSessionId(session->id)) return session;
     _sessions.push_back(session);
     notifyListeners();
     return session;

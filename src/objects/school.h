@@ -267,6 +267,10 @@ private:
     bool _enforceSpecialSession(const std::shared_ptr<StudentGroup>& group, int day, int slot, SlotType type,
                                 int runLength);
     void _invalidateSessionIndex() const;
+    void _catchUpSessionIndex() const;
+    // The duplicate test of addSession, through the index. The index trusts that a held session's id
+    // changes only through the school's own edits, which all clear it.
+    bool _holdsSessionId(std::int64_t wanted) const;
     // Cycles and seminars: the duplicate test, the list order, the rewrite of seminar references.
     static bool _namesListHolds(const std::vector<std::string>& list, std::string_view candidate);
     static void _sortNamesList(std::vector<std::string>& list);

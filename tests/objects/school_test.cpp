@@ -244,6 +244,32 @@ TEST(School, SessionIndexFollowsAdditionsAndStaleIds) {
     EXPECT_EQ(school->findObjectById("9"), first);
 }
 
+TEST(School, AddSessionRefusesHeldIdsAcrossRemovalsAndStaleEntries) {
+    auto school = School::create();
+    for (std::int64_t id : {1, 2, 3}) school->addSession(sessionWithId(id));
+    ASSERT_NE(school->findSessionById("3"), nullptr);
+
+    // A removal followed by an append leaves the count where it was: the refusals follow the ids.
+    ASSERT_TRUE(school->removeSession("2"));
+    auto fourth = school->addSession(sessionWithId(4));
+    auto again = sessionWithId(4);
+    EXPECT_EQ(school->addSession(again), again);
+    auto two = sessionWithId(2);
+    school->addSession(two);
+    const auto held = school->sessions();
+    ASSERT_EQ(held.size(), 4u);
+    EXPECT_EQ(held[2], fourth);
+    EXPECT_EQ(held[3], two);
+
+    // An entry whose session took another id: its old id is free, and the scan that finds this
+    // rebuilds the index, which then refuses the new id.
+    held[1]->id = 7;
+    school->addSession(sessionWithId(3));
+    school->addSession(sessionWithId(7));
+    ASSERT_EQ(school->sessions().size(), 5u);
+    EXPECT_EQ(school->sessions()[4]->id, 3);
+}
+
 TEST(School, CountsAndViewsOfPseudoLectureOnlyCourses) {
     auto school = School::create();
     auto course = school->addCourse(std::make_shared<Course>("First"));
