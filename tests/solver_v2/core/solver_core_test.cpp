@@ -109,6 +109,16 @@ TEST(SolverSchedule, UnassignFromTheMiddleKeepsLookUpsAndDays) {
     follows(plain, {"2", "4", "9"});
 }
 
+// The ids of the entries the index hands out for a day, keys and room.
+std::vector<std::string> ids(const Schedule& of, int day, const std::vector<std::int64_t>& wanted,
+                             std::optional<std::int64_t> roomId = std::nullopt) {
+    std::vector<std::size_t> positions;
+    of.candidates(day, wanted, roomId, positions);
+    std::vector<std::string> found;
+    for (const auto k : positions) found.push_back(of.assignments()[k].id);
+    return found;
+}
+
 // The occupancy index hands out, per day, the entries holding a key or standing in a room, plus
 // every id its table does not know; it follows assign, re-assign, unassign and copy.
 TEST(SolverSchedule, OccupancyIndexFollowsEveryChange) {
@@ -124,14 +134,6 @@ TEST(SolverSchedule, OccupancyIndexFollowsEveryChange) {
     schedule.assign("b", TimeSlot(0, 540, 60));
     schedule.assign("c", TimeSlot(1, 480, 60), room);
     schedule.assign("x", TimeSlot(1, 600, 60));  // unknown to the table
-    const auto ids = [](const Schedule& of, int day, std::vector<std::int64_t> wanted,
-                        std::optional<std::int64_t> roomId = std::nullopt) {
-        std::vector<std::size_t> positions;
-        of.candidates(day, wanted, roomId, positions);
-        std::vector<std::string> found;
-        for (const auto k : positions) found.push_back(of.assignments()[k].id);
-        return found;
-    };
     using Ids = std::vector<std::string>;
     EXPECT_EQ(ids(schedule, 0, {2}), (Ids{"a", "b"}));
     EXPECT_EQ(ids(schedule, 0, {1, 2}), (Ids{"a", "b"}));
@@ -167,14 +169,6 @@ TEST(SolverSchedule, OccupancyIndexPositionsFollowShiftsInCopies) {
     schedule.indexBy(keys);
     for (int k = 0; k < 6; ++k) schedule.assign(std::to_string(k), TimeSlot(k % 2, 480 + 60 * k, 60));
     schedule.assign("6", TimeSlot(0, 900, 60), room8);
-    const auto ids = [](const Schedule& of, int day, std::vector<std::int64_t> wanted,
-                        std::optional<std::int64_t> roomId = std::nullopt) {
-        std::vector<std::size_t> positions;
-        of.candidates(day, wanted, roomId, positions);
-        std::vector<std::string> found;
-        for (const auto k : positions) found.push_back(of.assignments()[k].id);
-        return found;
-    };
     using Ids = std::vector<std::string>;
     EXPECT_EQ(ids(schedule, 0, {1, 10, 12, 14}), (Ids{"0", "2", "4"}));
     EXPECT_EQ(ids(schedule, 0, {2}, 8), (Ids{"6"}));
