@@ -131,26 +131,33 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     const auto row = [&](int i) { return meeting.data() + static_cast<std::size_t>(i) * slots; };
     const auto weightRow = [&](int i) { return weighing.data() + static_cast<std::size_t>(i) * slots; };
     // Session j at start w counted in (sign 1) or out (-1) of its partners' rows.
+    // Calls `at(v)` for every start v of session a, on the day of start w, where a meets session b
+    // standing at w (sessions of one lecture meet anywhere on a day).
+    const auto eachMeetingStart = [&](int a, bool sameLecture, int b, int w, const auto& at) {
+        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
+        const int otherStart = spanStart(b, w);
+        const int otherEnd = spanEnd(b, w);
+        for (const int v : daySlots) {
+            if (sameLecture || (spanStart(a, v) < otherEnd && otherStart < spanEnd(a, v)))
+                at(static_cast<std::size_t>(v));
+        }
+        return daySlots.size();
+    };
     const auto contribute = [&](int j, int w, int sign) {
         const auto sj = static_cast<std::size_t>(j);
         const auto& partners = _swapPartners[sj];
-        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
-        const int otherStart = spanStart(j, w);
-        const int otherEnd = spanEnd(j, w);
+        std::size_t cells = 0;
         for (std::size_t k = 0; k < partners.size(); ++k) {
             const int i = partners[k];
             int* counts = row(i);
             int* weights = weightRow(i);
             const int weighs = sign * weight[sj][k];
-            const bool sameLecture = _swapPartnerSameLecture[sj][k] != 0;
-            for (const int v : daySlots) {
-                if (sameLecture || (spanStart(i, v) < otherEnd && otherStart < spanEnd(i, v))) {
-                    counts[static_cast<std::size_t>(v)] += sign;
-                    weights[static_cast<std::size_t>(v)] += weighs;
-                }
-            }
+            cells += eachMeetingStart(i, _swapPartnerSameLecture[sj][k] != 0, j, w, [&](std::size_t v) {
+                counts[v] += sign;
+                weights[v] += weighs;
+            });
         }
-        spend(static_cast<std::int64_t>(partners.size() * daySlots.size()));
+        spend(static_cast<std::int64_t>(cells));
     };
     // The allowed start of session i that collides least, ties drawn at random; -1 when none.
     const auto cheapestStart = [&](int i) {
@@ -305,16 +312,9 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         ++weight[sj][back];
         const auto lift = [&](int a, int b, std::size_t ka) {
             // Session a's row, for b standing where it stands.
-            const int at = pos[static_cast<std::size_t>(b)];
-            const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(at)])];
             int* weights = weightRow(a);
-            const bool sameLecture = _swapPartnerSameLecture[static_cast<std::size_t>(a)][ka] != 0;
-            const int otherStart = spanStart(b, at);
-            const int otherEnd = spanEnd(b, at);
-            for (const int v : daySlots) {
-                if (sameLecture || (spanStart(a, v) < otherEnd && otherStart < spanEnd(a, v)))
-                    ++weights[static_cast<std::size_t>(v)];
-            }
+            eachMeetingStart(a, _swapPartnerSameLecture[static_cast<std::size_t>(a)][ka] != 0, b,
+                             pos[static_cast<std::size_t>(b)], [&](std::size_t v) { ++weights[v]; });
         };
         lift(i, j, k);
         lift(j, i, back);
