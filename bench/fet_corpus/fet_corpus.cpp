@@ -4,7 +4,7 @@
 // crash or a hang costs one line.
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
-//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]
+//              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -14,6 +14,13 @@
 // the program (without --no-heuristic). The heuristic's figures end with its longest stretch without
 // a turn of the event loop and the work phase that stretch ended in; CP-SAT's end with "optimal" when
 // it proved that no placement holds more sessions (a file short then cannot be placed whole).
+//
+// --cores looks for a proof instead: for each teacher and each FET subgroup, the file's
+// activities that involve it are converted and solved alone by CP-SAT's strict model (--cap
+// seconds each). Only activities are left out, and the import reads no constraint that leaving
+// lessons out could tighten, so a part that cannot be placed whole proves that the whole file
+// cannot be either; a part proven optimal at k short proves that every placement of the file
+// leaves at least k sessions out.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -41,6 +49,7 @@
 #include "environment/solver_run.h"
 #include "environment/solver_run_helpers.h"
 #include "import_export/converted_document.h"
+#include "import_export/fet/fet_importer.h"
 #include "import_export/fet/fet_xml_parser.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/work_phase.h"
@@ -103,12 +112,14 @@ struct Options {
     bool showProblems = false;
     fs::path keep;
     bool showLog = false;
+    bool cores = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
 // each FET subgroup beyond its first activity is one collision.
 struct FetCollisionCounter {
     std::map<std::int64_t, std::vector<std::string>> resourcesOf;  // activity id → "t:" teachers, "s:" subgroups
+    std::map<std::string, std::set<std::int64_t>> activitiesOf;    // the other way round
     std::map<std::int64_t, std::int64_t> durationOf;
 
     explicit FetCollisionCounter(const FetData& data) {
@@ -134,6 +145,9 @@ struct FetCollisionCounter {
                     for (const auto& subgroup : it->second) keys.insert("s:" + subgroup);
             }
             resourcesOf[activity.id] = {keys.begin(), keys.end()};
+            if (activity.active) {
+                for (const auto& key : keys) activitiesOf[key].insert(activity.id);
+            }
             durationOf[activity.id] = std::max<std::int64_t>(1, activity.duration);
         }
     }
@@ -179,6 +193,7 @@ struct FileFigures {
     std::int64_t fileCollisions = 0;
     double checkSeconds = 0;  // convert, open and check
     SolveFigures heuristic, cpsat;
+    std::string cores;  // --cores: what the proof search found
 };
 
 // Slot index of a solver time slot on its day, -1 when it starts on no slot.
@@ -295,6 +310,121 @@ std::string readText(const fs::path& path) {
     return buffer.str();
 }
 
+// Opens a converted document as the program does; nothing when it does not open in 5 minutes.
+std::unique_ptr<DataEnvironment> openConverted(ManualExecutor& executor, const Json& envelope,
+                                               const fs::path& scratch) {
+    {
+        std::ofstream out(scratch, std::ios::binary);
+        out << envelope.dump();
+    }
+    auto environment =
+        std::make_unique<DataEnvironment>(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
+    std::optional<bool> loaded;
+    startTask(environment->loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
+    const auto isLoaded = [&] { return loaded.has_value(); };
+    if (!runInRealTime(executor, isLoaded, std::chrono::minutes(5)) || !*loaded) return nullptr;
+    return environment;
+}
+
+// CP-SAT's answer for the school within the cap (nothing inside when it found none); nothing at
+// all without the native library.
+std::optional<std::optional<CpSatOutcome>> solveWithCpSat(ManualExecutor& executor,
+                                                          const std::shared_ptr<School>& school,
+                                                          std::chrono::milliseconds cap,
+                                                          std::optional<solver::Schedule> hint) {
+#ifdef MV_SOLVER_LIBRARY
+    const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
+    if (!native) return std::nullopt;
+    CpSatEngine engine(native);
+    const auto deadline = WallClock::now() + cap;
+    std::optional<CpSatOutcome> solved;
+    bool done = false;
+    const auto onPhase = [](const std::string& phase) { LogSink::write("[bench] CP-SAT " + phase); };
+    auto solving = startTask(engine.solve(
+                                 executor, school, onPhase, [&] { return WallClock::now() > deadline; },
+                                 [] { return false; }, std::move(hint)),
+                             [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                 if (outcome.ok()) solved = std::move(outcome.value());
+                                 done = true;
+                             });
+    const auto isDone = [&] { return done; };
+    runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
+    return solved;
+#else
+    (void)executor;
+    (void)school;
+    (void)cap;
+    (void)hint;
+    return std::nullopt;
+#endif
+}
+
+// The proof search of --cores: each teacher's and each subgroup's activities alone, parts with
+// the same activities once. Prints a line for every part that is not placed whole and answers
+// the file's summary.
+std::string runCores(const FetData& data, const FetCollisionCounter& counter, const Options& options,
+                     const fs::path& scratch) {
+    const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
+    std::map<std::set<std::int64_t>, std::string> parts;
+    for (const auto& [key, ids] : counter.activitiesOf) parts.emplace(ids, key);
+    int notWhole = 0;
+    int unknown = 0;
+    int provenShortBy = 0;
+    std::string worst = "-";
+    for (const auto& [ids, name] : parts) {
+        FetData part = data;
+        part.activities.clear();
+        for (const auto& activity : data.activities) {
+            if (ids.contains(activity.id)) part.activities.push_back(activity);
+        }
+        FetImporter importer;
+        const FetImportResult converted = importer.build(part, name);
+        const Json envelope =
+            convertedEnvelope(convertedMetadata("fet-xml", std::chrono::system_clock::now()), converted.school.get());
+        ManualExecutor executor;
+        const auto opened = openConverted(executor, envelope, scratch);
+        if (!opened) {
+            ++unknown;
+            continue;
+        }
+        const auto started = WallClock::now();
+        // A part the heuristic places whole needs no proof.
+        const auto placedByHeuristic = solveHeuristically(opened->school(), WallClock::now() + cap);
+        std::optional<std::optional<CpSatOutcome>> solved;
+        if (placedByHeuristic.placed < placedByHeuristic.total)
+            solved = solveWithCpSat(executor, opened->school(), cap, std::nullopt);
+        const double seconds = std::chrono::duration<double>(WallClock::now() - started).count();
+        const std::string heuristicText =
+            "heuristic " + std::to_string(placedByHeuristic.placed) + "/" + std::to_string(placedByHeuristic.total);
+        std::string verdict;
+        if (placedByHeuristic.placed == placedByHeuristic.total) {
+        } else if (!solved || !*solved) {
+            ++unknown;
+            verdict = "unknown, " + heuristicText;
+        } else if ((*solved)->placed < (*solved)->total || (*solved)->relaxed) {
+            ++notWhole;
+            const int shortBy = (*solved)->total - (*solved)->placed;
+            verdict = "cannot be placed whole; best " + std::to_string((*solved)->placed) + "/" +
+                      std::to_string((*solved)->total) + ((*solved)->status == "OPTIMAL" ? " optimal" : "") + ", " +
+                      heuristicText;
+            if ((*solved)->status == "OPTIMAL" && shortBy > provenShortBy) {
+                provenShortBy = shortBy;
+                worst = name;
+            } else if (worst == "-") {
+                worst = name;
+            }
+        }
+        opened->dispose();
+        executor.runUntilIdle();
+        if (!verdict.empty()) {
+            std::fprintf(stderr, "core %s (%zu activities, %.1fs): %s\n", name.c_str(), ids.size(), seconds,
+                         verdict.c_str());
+        }
+    }
+    return "cores " + std::to_string(parts.size()) + ", not whole " + std::to_string(notWhole) + ", unknown " +
+           std::to_string(unknown) + ", proven short by " + std::to_string(provenShortBy) + " (" + worst + ")";
+}
+
 FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
     FileFigures figures;
     const auto started = WallClock::now();
@@ -313,21 +443,19 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
     }
     const FetCollisionCounter counter(data);
-    {
-        std::ofstream out(scratch, std::ios::binary);
-        out << envelope.dump();
+    if (options.cores) {
+        figures.cores = runCores(data, counter, options, scratch);
+        return figures;
     }
 
     ManualExecutor executor;
     ValidationSetup::configure(ValidationRegistry::instance());
-    DataEnvironment environment(executor, scratch.string(), ApplicationFactory::createDefaultSchool());
-    std::optional<bool> loaded;
-    startTask(environment.loadFromFile(), [&](TaskOutcome<void> outcome) { loaded = outcome.ok(); });
-    const auto isLoaded = [&] { return loaded.has_value(); };
-    if (!runInRealTime(executor, isLoaded, std::chrono::minutes(5)) || !*loaded) {
+    const auto opened = openConverted(executor, envelope, scratch);
+    if (!opened) {
         figures.status = "open-failed";
         return figures;
     }
+    DataEnvironment& environment = *opened;
     const auto school = environment.school();
     figures.fileCollisions = counter.count(placementsOf(*school, result, nullptr));
     std::optional<bool> checked;
@@ -360,29 +488,15 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     }
 #ifdef MV_SOLVER_LIBRARY
     if (options.cpsat) {
-        if (auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY)) {
-            CpSatEngine engine(native);
-            const auto cpsatStarted = WallClock::now();
-            const auto deadline = cpsatStarted + cap;
-            std::optional<CpSatOutcome> solved;
-            bool done = false;
-            const auto onPhase = [](const std::string& phase) { LogSink::write("[bench] CP-SAT " + phase); };
-            auto solving = startTask(engine.solve(
-                                         executor, school, onPhase, [&] { return WallClock::now() > deadline; },
-                                         [] { return false; }, std::move(hint)),
-                                     [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                         if (outcome.ok()) solved = std::move(outcome.value());
-                                         done = true;
-                                     });
-            const auto isDone = [&] { return done; };
-            runInRealTime(executor, isDone, cap + std::chrono::seconds(30));
+        const auto cpsatStarted = WallClock::now();
+        if (const auto solved = solveWithCpSat(executor, school, cap, std::move(hint))) {
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
-            if (solved) {
-                figures.cpsat.placed = solved->placed;
-                figures.cpsat.total = solved->total;
-                figures.cpsat.status = solved->status;
-                figures.cpsat.collisions = counter.count(placementsOf(*school, result, &solved->schedule));
+            if (*solved) {
+                figures.cpsat.placed = (*solved)->placed;
+                figures.cpsat.total = (*solved)->total;
+                figures.cpsat.status = (*solved)->status;
+                figures.cpsat.collisions = counter.count(placementsOf(*school, result, &(*solved)->schedule));
             }
         }
     }
@@ -431,7 +545,8 @@ Json toJson(const FileFigures& f) {
                 {"fileCollisions", f.fileCollisions},
                 {"checkSeconds", f.checkSeconds},
                 {"heuristic", solve(f.heuristic)},
-                {"cpsat", solve(f.cpsat)}};
+                {"cpsat", solve(f.cpsat)},
+                {"cores", f.cores}};
 }
 
 FileFigures fromJson(const Json& j) {
@@ -455,6 +570,7 @@ FileFigures fromJson(const Json& j) {
     };
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);
+    f.cores = j.value("cores", std::string());
     return f;
 }
 
@@ -494,9 +610,11 @@ int main(int argc, char** argv) {
             options.keep = next();
         else if (arg == "--log")
             options.showLog = true;
+        else if (arg == "--cores")
+            options.cores = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]\n";
             return 2;
         }
     }
@@ -628,7 +746,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(figures.warnings), static_cast<long long>(figures.fileCollisions),
                     figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(),
                     seconds, peakMb, figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
-                    errorsText(figures.errors).c_str());
+                    figures.cores.empty() ? errorsText(figures.errors).c_str() : figures.cores.c_str());
         std::fflush(stdout);
     }
     std::printf(

@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,7 +49,35 @@ std::string copyOfTheDemo(document_testing::ScratchDirectory& directory) {
     return path;
 }
 
+// Keeps every core busy while it lives, as other programs on a loaded machine would.
+class BusyWorkers {
+public:
+    BusyWorkers() {
+        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i) {
+            _workers.emplace_back([this] {
+                std::uint64_t spin = 0;
+                while (!_stop.load(std::memory_order_relaxed)) spin = spin * 6364136223846793005ULL + 1;
+                _sink.fetch_add(spin, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~BusyWorkers() {
+        _stop = true;
+        for (auto& worker : _workers) worker.join();
+    }
+    BusyWorkers(const BusyWorkers&) = delete;
+    BusyWorkers& operator=(const BusyWorkers&) = delete;
+
+private:
+    std::atomic<bool> _stop{false};
+    std::atomic<std::uint64_t> _sink{0};
+    std::vector<std::thread> _workers;
+};
+
 TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
+    // Solved beside a worker on every core: the heuristic's budgets count work, not time, so a
+    // loaded machine places the whole demo as a quiet one does.
     SolverEngineSelector::ScopedExecutor noEngine(SolverEngineSelector::instance(), nullptr);
     document_testing::ScratchDirectory directory;
     const std::string path = copyOfTheDemo(directory);
@@ -52,7 +85,10 @@ TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
     {
         DataEnvironment environment(executor, path, School::fromJson(nlohmann::ordered_json::object()));
         drive(executor, environment.loadFromFile());
-        drive(executor, environment.runSolver(true, std::nullopt));
+        {
+            const BusyWorkers load;
+            drive(executor, environment.runSolver(true, std::nullopt));
+        }
         ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
         EXPECT_EQ(environment.lastSolveStats()->placed, environment.lastSolveStats()->total)
             << environment.solverStatus();
