@@ -15,12 +15,13 @@
 // a turn of the event loop and the work phase that stretch ended in; CP-SAT's end with "optimal" when
 // it proved that no placement holds more sessions (a file short then cannot be placed whole).
 //
-// --cores looks for a proof instead: for each teacher and each FET subgroup, the file's
-// activities that involve it are converted and solved alone by CP-SAT's strict model (--cap
-// seconds each). Only activities are left out, and the import reads no constraint that leaving
-// lessons out could tighten, so a part that cannot be placed whole proves that the whole file
-// cannot be either; a part proven optimal at k short proves that every placement of the file
-// leaves at least k sessions out.
+// --cores looks for a proof instead: for each teacher, each FET subgroup alone and with all its
+// teachers' lessons, and around each lesson the heuristic leaves out (every activity sharing a teacher or a subgroup
+// with it), the file's activities in that part are converted and solved alone: by the heuristic, by CP-SAT's strict
+// model when the heuristic falls short (--cap seconds each), and by a complete search when CP-SAT ends undecided. Only
+// activities are left out, and the import reads no constraint that leaving lessons out could tighten, so a part that
+// cannot be placed whole proves that the whole file cannot be either; a part proven optimal at k short proves that
+// every placement of the file leaves at least k sessions out.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,6 +58,7 @@
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "persistence/application_factory.h"
 #include "services/fet_converter_service.h"
@@ -122,8 +124,9 @@ struct FetCollisionCounter {
     std::map<std::string, std::set<std::int64_t>> activitiesOf;    // the other way round
     std::map<std::int64_t, std::int64_t> durationOf;
 
+    std::map<std::string, std::set<std::string>> subgroupsOf;  // year, group or subgroup → subgroups
+
     explicit FetCollisionCounter(const FetData& data) {
-        std::map<std::string, std::set<std::string>> subgroupsOf;
         for (const auto& year : data.years) {
             auto& yearSet = subgroupsOf[year.name];
             if (year.groups.empty()) yearSet.insert(year.name);
@@ -359,18 +362,245 @@ std::optional<std::optional<CpSatOutcome>> solveWithCpSat(ManualExecutor& execut
 #endif
 }
 
+// A complete search of one part's activities straight from the file, for the parts whose CP-SAT
+// run ends undecided: a week filled to the last hour by lessons of two and three hours is a
+// counting argument that clause learning finds slowly. Its rules are the import's or looser
+// (subgroups for student groups, the file's not-available hours of the subgroups and teachers,
+// break hours, locked preferred times fixed, two lessons of one imported lecture on different
+// days), so "impossible" holds for the imported part too.
+class CoreSearch {
+public:
+    enum class Answer { placeable, impossible, undecided };
+
+    CoreSearch(const FetData& data, const std::vector<const FetActivity*>& activities,
+               const std::map<std::int64_t, std::set<std::int64_t>>& apartFrom,
+               const std::map<std::string, std::set<std::string>>& subgroupsOf)
+        : _days(static_cast<int>(data.days.size())), _hours(static_cast<int>(data.hours.size())) {
+        const auto cellOf = [&](const std::string& key) {
+            const auto colon = key.find(':');
+            return std::stoi(key.substr(0, colon)) * _hours + std::stoi(key.substr(colon + 1));
+        };
+        std::map<std::string, int> resourceIndex;
+        const auto resource = [&](const std::string& key) {
+            return resourceIndex.emplace(key, static_cast<int>(resourceIndex.size())).first->second;
+        };
+        std::map<int, std::set<int>> blocked;  // resource → cells
+        const auto block = [&](const std::string& key, const OrderedSet& cells) {
+            for (const auto& cell : cells.items()) blocked[resource(key)].insert(cellOf(cell));
+        };
+        for (const auto& [teacher, cells] : data.teacherNotAvailable.entries()) block("t:" + teacher, cells);
+        for (const auto& [students, cells] : data.studentsNotAvailable.entries()) {
+            if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
+                for (const auto& subgroup : it->second) block("s:" + subgroup, cells);
+            }
+        }
+        std::set<int> breaks;
+        for (const auto& cell : data.breakTimes.items()) breaks.insert(cellOf(cell));
+        std::map<std::int64_t, int> itemOf;
+        for (const auto* activity : activities) {
+            Item item;
+            item.length = static_cast<int>(std::max<std::int64_t>(1, activity->duration));
+            for (const auto& teacher : activity->teachers) item.resources.push_back(resource("t:" + teacher));
+            for (const auto& students : activity->students) {
+                if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
+                    for (const auto& subgroup : it->second) item.resources.push_back(resource("s:" + subgroup));
+                }
+            }
+            std::sort(item.resources.begin(), item.resources.end());
+            item.resources.erase(std::unique(item.resources.begin(), item.resources.end()), item.resources.end());
+            std::optional<int> lockedAt;
+            if (const auto* preferred = data.preferredTimes.find(activity->id);
+                preferred && preferred->active && preferred->weight >= 100.0 && preferred->locked) {
+                const auto day = std::find(data.days.begin(), data.days.end(), preferred->day) - data.days.begin();
+                const auto hour = std::find_if(data.hours.begin(), data.hours.end(),
+                                               [&](const FetHour& h) { return h.name == preferred->hour; }) -
+                                  data.hours.begin();
+                if (day < _days && hour + item.length <= _hours) lockedAt = static_cast<int>(day * _hours + hour);
+            }
+            for (int d = 0; d < _days; ++d) {
+                for (int h = 0; h + item.length <= _hours; ++h) {
+                    bool fits = !lockedAt || *lockedAt == d * _hours + h;
+                    for (int k = 0; k < item.length && fits; ++k) {
+                        const int cell = d * _hours + h + k;
+                        fits = !breaks.contains(cell);
+                        for (const int r : item.resources) fits = fits && !blocked[r].contains(cell);
+                    }
+                    if (fits) item.starts.push_back(d * _hours + h);
+                }
+            }
+            itemOf[activity->id] = static_cast<int>(_items.size());
+            _items.push_back(std::move(item));
+        }
+        for (const auto* activity : activities) {
+            auto& item = _items[static_cast<std::size_t>(itemOf[activity->id])];
+            if (const auto it = apartFrom.find(activity->id); it != apartFrom.end()) {
+                for (const auto other : it->second) {
+                    if (const auto found = itemOf.find(other); found != itemOf.end())
+                        item.apart.push_back(found->second);
+                }
+            }
+        }
+        _busy.assign(resourceIndex.size(), std::vector<bool>(static_cast<std::size_t>(_days * _hours), false));
+        _linkTwins();
+    }
+
+    Answer run(std::int64_t nodeLimit) {
+        _nodeLimit = nodeLimit;
+        _nodes = 0;
+        const bool found = _place(0);
+        if (found) return Answer::placeable;
+        return _nodes > _nodeLimit ? Answer::undecided : Answer::impossible;
+    }
+    std::int64_t nodes() const { return _nodes; }
+
+private:
+    struct Item {
+        int length = 1;
+        std::vector<int> starts;  // cells where it may begin
+        std::vector<int> resources;
+        std::vector<int> apart;  // items it may not share a day with
+        int before = -1;         // an interchangeable item that starts earlier
+        int after = -1;          // one that starts later
+        int at = -1;             // where it stands, -1 while unplaced
+    };
+
+    // Lessons that differ in nothing are placed in one order only.
+    void _linkTwins() {
+        for (std::size_t i = 0; i < _items.size(); ++i) {
+            for (std::size_t j = i + 1; j < _items.size(); ++j) {
+                auto& a = _items[i];
+                auto& b = _items[j];
+                if (a.after >= 0 || b.before >= 0 || a.length != b.length || a.starts != b.starts ||
+                    a.resources != b.resources)
+                    continue;
+                std::set<int> apartA(a.apart.begin(), a.apart.end());
+                std::set<int> apartB(b.apart.begin(), b.apart.end());
+                apartA.erase(static_cast<int>(j));
+                apartB.erase(static_cast<int>(i));
+                if (apartA != apartB) continue;
+                a.after = static_cast<int>(j);
+                b.before = static_cast<int>(i);
+            }
+        }
+    }
+
+    bool _fits(const Item& item, int start) const {
+        if (item.before >= 0 && _items[static_cast<std::size_t>(item.before)].at >= start) return false;
+        if (item.after >= 0) {
+            const int later = _items[static_cast<std::size_t>(item.after)].at;
+            if (later >= 0 && later <= start) return false;
+        }
+        const int day = start / _hours;
+        for (const int other : item.apart) {
+            const int at = _items[static_cast<std::size_t>(other)].at;
+            if (at >= 0 && at / _hours == day) return false;
+        }
+        for (int k = 0; k < item.length; ++k) {
+            for (const int r : item.resources) {
+                if (_busy[static_cast<std::size_t>(r)][static_cast<std::size_t>(start + k)]) return false;
+            }
+        }
+        return true;
+    }
+
+    void _mark(Item& item, int start, bool busy) {
+        item.at = busy ? start : -1;
+        for (int k = 0; k < item.length; ++k) {
+            for (const int r : item.resources)
+                _busy[static_cast<std::size_t>(r)][static_cast<std::size_t>(start + k)] = busy;
+        }
+    }
+
+    // Places the unplaced item with the fewest fitting starts first; one without any ends the
+    // branch, and so does a resource whose hours that some unplaced lesson can still reach are
+    // fewer than its unplaced lessons need (a hole no lesson fits is lost for good).
+    bool _place(std::size_t placed) {
+        if (++_nodes > _nodeLimit) return false;
+        if (placed == _items.size()) return true;
+        int chosen = -1;
+        std::vector<int> options;
+        const std::size_t cells = static_cast<std::size_t>(_days * _hours);
+        std::vector<std::vector<bool>> reachable(_busy.size(), std::vector<bool>(cells, false));
+        std::vector<int> demand(_busy.size(), 0);
+        for (std::size_t i = 0; i < _items.size(); ++i) {
+            const auto& item = _items[i];
+            if (item.at >= 0) continue;
+            std::vector<int> fitting;
+            for (const int start : item.starts) {
+                if (!_fits(item, start)) continue;
+                fitting.push_back(start);
+                for (const int r : item.resources) {
+                    for (int k = 0; k < item.length; ++k)
+                        reachable[static_cast<std::size_t>(r)][static_cast<std::size_t>(start + k)] = true;
+                }
+            }
+            for (const int r : item.resources) demand[static_cast<std::size_t>(r)] += item.length;
+            if (fitting.empty()) return false;
+            if (chosen < 0 || fitting.size() < options.size()) {
+                chosen = static_cast<int>(i);
+                options = std::move(fitting);
+            }
+        }
+        for (std::size_t r = 0; r < _busy.size(); ++r) {
+            if (demand[r] > std::count(reachable[r].begin(), reachable[r].end(), true)) return false;
+        }
+        auto& item = _items[static_cast<std::size_t>(chosen)];
+        for (const int start : options) {
+            _mark(item, start, true);
+            if (_place(placed + 1)) return true;
+            _mark(item, start, false);
+            if (_nodes > _nodeLimit) return false;
+        }
+        return false;
+    }
+
+    int _days;
+    int _hours;
+    std::vector<Item> _items;
+    std::vector<std::vector<bool>> _busy;  // resource → cell
+    std::int64_t _nodes = 0;
+    std::int64_t _nodeLimit = 0;
+};
+
 // The proof search of --cores: each teacher's and each subgroup's activities alone, parts with
 // the same activities once. Prints a line for every part that is not placed whole and answers
 // the file's summary.
-std::string runCores(const FetData& data, const FetCollisionCounter& counter, const Options& options,
-                     const fs::path& scratch) {
+std::string runCores(const FetData& data, const FetCollisionCounter& counter, const std::vector<std::int64_t>& missing,
+                     const Options& options, const fs::path& scratch) {
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     std::map<std::set<std::int64_t>, std::string> parts;
     for (const auto& [key, ids] : counter.activitiesOf) parts.emplace(ids, key);
+    // Each subgroup with all the lessons of its teachers.
+    for (const auto& [key, ids] : counter.activitiesOf) {
+        if (!key.starts_with("s:")) continue;
+        std::set<std::int64_t> withTeachers = ids;
+        for (const auto activity : ids) {
+            for (const auto& resource : counter.resourcesOf.at(activity)) {
+                if (!resource.starts_with("t:")) continue;
+                const auto& taught = counter.activitiesOf.at(resource);
+                withTeachers.insert(taught.begin(), taught.end());
+            }
+        }
+        parts.emplace(withTeachers, key + " with its teachers");
+    }
+    for (const auto activity : missing) {
+        std::set<std::int64_t> around;
+        if (const auto it = counter.resourcesOf.find(activity); it != counter.resourcesOf.end()) {
+            for (const auto& key : it->second) {
+                const auto& ids = counter.activitiesOf.at(key);
+                around.insert(ids.begin(), ids.end());
+            }
+        }
+        parts.emplace(around, "around activity " + std::to_string(activity));
+    }
     int notWhole = 0;
     int unknown = 0;
-    int provenShortBy = 0;
-    std::string worst = "-";
+    struct Proof {
+        int shortBy;
+        std::string name;
+        std::set<std::int64_t> activities;
+    };
+    std::vector<Proof> proofs;
     for (const auto& [ids, name] : parts) {
         FetData part = data;
         part.activities.clear();
@@ -397,22 +627,52 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         const std::string heuristicText =
             "heuristic " + std::to_string(placedByHeuristic.placed) + "/" + std::to_string(placedByHeuristic.total);
         std::string verdict;
+        int shortBy = 0;
         if (placedByHeuristic.placed == placedByHeuristic.total) {
-        } else if (!solved || !*solved) {
-            ++unknown;
-            verdict = "unknown, " + heuristicText;
-        } else if ((*solved)->placed < (*solved)->total || (*solved)->relaxed) {
-            ++notWhole;
-            const int shortBy = (*solved)->total - (*solved)->placed;
+        } else if (solved && *solved && ((*solved)->placed < (*solved)->total || (*solved)->relaxed)) {
+            shortBy = (*solved)->status == "OPTIMAL" ? (*solved)->total - (*solved)->placed : 1;
             verdict = "cannot be placed whole; best " + std::to_string((*solved)->placed) + "/" +
                       std::to_string((*solved)->total) + ((*solved)->status == "OPTIMAL" ? " optimal" : "") + ", " +
                       heuristicText;
-            if ((*solved)->status == "OPTIMAL" && shortBy > provenShortBy) {
-                provenShortBy = shortBy;
-                worst = name;
-            } else if (worst == "-") {
-                worst = name;
+        } else if (solved && *solved) {
+            verdict = "placed whole by CP-SAT, " + heuristicText;
+        } else {
+            // Two lessons of one imported lecture never share a day.
+            std::map<std::int64_t, std::int64_t> activityOf;
+            for (const auto& [session, activity] : converted.lessonActivities) activityOf[session] = activity;
+            std::map<std::int64_t, std::set<std::int64_t>> apartFrom;
+            for (const auto& lecture : opened->school()->getGroupLectures()) {
+                std::vector<std::int64_t> members;
+                for (const auto& session : lecture->getSessions()) {
+                    if (!session) continue;
+                    const auto multi = session->getMultiSession();
+                    if (const auto it = activityOf.find(multi ? multi->id : session->id); it != activityOf.end())
+                        members.push_back(it->second);
+                }
+                for (const auto a : members) {
+                    for (const auto b : members) {
+                        if (a != b) apartFrom[a].insert(b);
+                    }
+                }
             }
+            std::vector<const FetActivity*> activities;
+            for (const auto& activity : part.activities) activities.push_back(&activity);
+            CoreSearch search(data, activities, apartFrom, counter.subgroupsOf);
+            const auto answer = search.run(50'000'000);
+            const std::string searched = " by a complete search (" + std::to_string(search.nodes()) + " nodes)";
+            if (answer == CoreSearch::Answer::impossible) {
+                shortBy = 1;
+                verdict = "cannot be placed whole" + searched + ", " + heuristicText;
+            } else if (answer == CoreSearch::Answer::placeable) {
+                verdict = "placeable" + searched + ", " + heuristicText;
+            } else {
+                ++unknown;
+                verdict = "unknown" + searched + ", " + heuristicText;
+            }
+        }
+        if (shortBy > 0) {
+            ++notWhole;
+            proofs.push_back({shortBy, name, ids});
         }
         opened->dispose();
         executor.runUntilIdle();
@@ -421,8 +681,22 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
                          verdict.c_str());
         }
     }
+    // Parts that share no activity each leave their own sessions out: their shortfalls add up.
+    std::sort(proofs.begin(), proofs.end(), [](const Proof& a, const Proof& b) { return a.shortBy > b.shortBy; });
+    std::set<std::int64_t> used;
+    int provenShortBy = 0;
+    std::string which;
+    for (const auto& proof : proofs) {
+        if (std::any_of(proof.activities.begin(), proof.activities.end(),
+                        [&](std::int64_t id) { return used.contains(id); }))
+            continue;
+        used.insert(proof.activities.begin(), proof.activities.end());
+        provenShortBy += proof.shortBy;
+        which += (which.empty() ? "" : ", ") + proof.name;
+    }
     return "cores " + std::to_string(parts.size()) + ", not whole " + std::to_string(notWhole) + ", unknown " +
-           std::to_string(unknown) + ", proven short by " + std::to_string(provenShortBy) + " (" + worst + ")";
+           std::to_string(unknown) + ", proven short by at least " + std::to_string(provenShortBy) +
+           (which.empty() ? "" : " (" + which + ")");
 }
 
 FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
@@ -443,11 +717,6 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), line.c_str());
     }
     const FetCollisionCounter counter(data);
-    if (options.cores) {
-        figures.cores = runCores(data, counter, options, scratch);
-        return figures;
-    }
-
     ManualExecutor executor;
     ValidationSetup::configure(ValidationRegistry::instance());
     const auto opened = openConverted(executor, envelope, scratch);
@@ -485,6 +754,21 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         figures.heuristic.longestPauseMs = answer.longestPause.count();
         figures.heuristic.pausePhase = answer.pausePhase.empty() ? "-" : answer.pausePhase;
         hint = answer.schedule.copy();
+        if (options.cores) {
+            // Beside each teacher and subgroup alone, the part around each lesson the heuristic
+            // left out: every activity that shares a teacher or a subgroup with it.
+            const auto placed = placementsOf(*school, result, &answer.schedule);
+            std::vector<std::int64_t> missing;
+            for (const auto& [session, activity] : result.lessonActivities) {
+                if (!placed.contains(activity)) missing.push_back(activity);
+            }
+            fs::path partScratch = scratch;
+            partScratch += ".part";
+            figures.cores = runCores(data, counter, missing, options, partScratch);
+            environment.dispose();
+            executor.runUntilIdle();
+            return figures;
+        }
     }
 #ifdef MV_SOLVER_LIBRARY
     if (options.cpsat) {
@@ -655,7 +939,9 @@ int main(int argc, char** argv) {
     long peakTotal = 0;
     std::vector<Child> running;
     std::size_t nextFile = 0;
-    const auto hardLimit = std::chrono::seconds(static_cast<int>(options.cap * 2 + 300));
+    // The proof search runs the solvers once per part, so a file may take many caps.
+    const auto hardLimit =
+        options.cores ? std::chrono::seconds(6 * 3600) : std::chrono::seconds(static_cast<int>(options.cap * 2 + 300));
     while (nextFile < files.size() || !running.empty()) {
         while (nextFile < files.size() && static_cast<int>(running.size()) < options.jobs) {
             Child child;
