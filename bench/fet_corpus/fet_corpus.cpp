@@ -372,9 +372,12 @@ class CoreSearch {
 public:
     enum class Answer { placeable, impossible, undecided };
 
+    using Placements = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;  // activity → day, hour
+
+    // With `kept`, every other activity stands where it says, and the part is placed around them.
     CoreSearch(const FetData& data, const std::vector<const FetActivity*>& activities,
                const std::map<std::int64_t, std::set<std::int64_t>>& apartFrom,
-               const std::map<std::string, std::set<std::string>>& subgroupsOf)
+               const std::map<std::string, std::set<std::string>>& subgroupsOf, const Placements* kept = nullptr)
         : _days(static_cast<int>(data.days.size())), _hours(static_cast<int>(data.hours.size())) {
         const auto cellOf = [&](const std::string& key) {
             const auto colon = key.find(':');
@@ -396,18 +399,42 @@ public:
         }
         std::set<int> breaks;
         for (const auto& cell : data.breakTimes.items()) breaks.insert(cellOf(cell));
+        const auto resourcesOf = [&](const FetActivity& activity) {
+            std::vector<int> resources;
+            for (const auto& teacher : activity.teachers) resources.push_back(resource("t:" + teacher));
+            for (const auto& students : activity.students) {
+                if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
+                    for (const auto& subgroup : it->second) resources.push_back(resource("s:" + subgroup));
+                }
+            }
+            std::sort(resources.begin(), resources.end());
+            resources.erase(std::unique(resources.begin(), resources.end()), resources.end());
+            return resources;
+        };
+        std::set<std::int64_t> inPart;
+        for (const auto* activity : activities) inPart.insert(activity->id);
+        if (kept) {
+            for (const auto& activity : data.activities) {
+                const auto at = kept->find(activity.id);
+                if (!activity.active || inPart.contains(activity.id) || at == kept->end()) continue;
+                for (const int r : resourcesOf(activity)) {
+                    for (std::int64_t k = 0; k < std::max<std::int64_t>(1, activity.duration); ++k)
+                        blocked[r].insert(static_cast<int>(at->second.first * _hours + at->second.second + k));
+                }
+            }
+        }
         std::map<std::int64_t, int> itemOf;
         for (const auto* activity : activities) {
             Item item;
             item.length = static_cast<int>(std::max<std::int64_t>(1, activity->duration));
-            for (const auto& teacher : activity->teachers) item.resources.push_back(resource("t:" + teacher));
-            for (const auto& students : activity->students) {
-                if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
-                    for (const auto& subgroup : it->second) item.resources.push_back(resource("s:" + subgroup));
+            item.resources = resourcesOf(*activity);
+            std::set<int> keptDays;  // days of its lecture's other lessons outside the part
+            if (const auto it = apartFrom.find(activity->id); kept && it != apartFrom.end()) {
+                for (const auto other : it->second) {
+                    if (const auto at = kept->find(other); !inPart.contains(other) && at != kept->end())
+                        keptDays.insert(static_cast<int>(at->second.first));
                 }
             }
-            std::sort(item.resources.begin(), item.resources.end());
-            item.resources.erase(std::unique(item.resources.begin(), item.resources.end()), item.resources.end());
             std::optional<int> lockedAt;
             if (const auto* preferred = data.preferredTimes.find(activity->id);
                 preferred && preferred->active && preferred->weight >= 100.0 && preferred->locked) {
@@ -418,6 +445,7 @@ public:
                 if (day < _days && hour + item.length <= _hours) lockedAt = static_cast<int>(day * _hours + hour);
             }
             for (int d = 0; d < _days; ++d) {
+                if (keptDays.contains(d)) continue;
                 for (int h = 0; h + item.length <= _hours; ++h) {
                     bool fits = !lockedAt || *lockedAt == d * _hours + h;
                     for (int k = 0; k < item.length && fits; ++k) {
@@ -442,14 +470,41 @@ public:
         }
         _busy.assign(resourceIndex.size(), std::vector<bool>(static_cast<std::size_t>(_days * _hours), false));
         _linkTwins();
+        // Lessons kept on different days form one lecture: at most one of them a day.
+        _lecture.resize(_items.size());
+        for (std::size_t i = 0; i < _items.size(); ++i) _lecture[i] = static_cast<int>(i);
+        for (std::size_t i = 0; i < _items.size(); ++i) {
+            for (const int other : _items[i].apart) _lecture[static_cast<std::size_t>(other)] = _lecture[i];
+        }
     }
 
-    Answer run(std::int64_t nodeLimit) {
-        _nodeLimit = nodeLimit;
-        _nodes = 0;
-        const bool found = _place(0);
-        if (found) return Answer::placeable;
-        return _nodes > _nodeLimit ? Answer::undecided : Answer::impossible;
+    // Undecided when the search reaches `nodeLimit` nodes or the deadline first. Lesson by lesson
+    // first, on half of both; then, when that is undecided, hour by hour where a resource's week
+    // is full (each order settles parts the other does not).
+    Answer run(std::int64_t nodeLimit, WallClock::time_point deadline) {
+        const auto start = WallClock::now();
+        Answer answer = Answer::undecided;
+        std::int64_t spent = 0;
+        for (const bool byHours : {false, true}) {
+            _byHours = byHours;
+            _nodeLimit = byHours ? nodeLimit - spent : nodeLimit / 2;
+            _deadline = byHours ? deadline : start + (deadline - start) / 2;
+            _nodes = 0;
+            _outOfTime = false;
+            const bool found = _place(0);
+            spent += _nodes;
+            if (found) {
+                answer = Answer::placeable;
+            } else if (_nodes <= _nodeLimit && !_outOfTime) {
+                answer = Answer::impossible;
+            }
+            if (answer != Answer::undecided) break;
+            for (auto& item : _items) {
+                if (item.at >= 0) _mark(item, item.at, false);
+            }
+        }
+        _nodes = spent;
+        return answer;
     }
     std::int64_t nodes() const { return _nodes; }
 
@@ -511,62 +566,130 @@ private:
         }
     }
 
-    // Places the unplaced item with the fewest fitting starts first; one without any ends the
-    // branch, and so does a resource whose hours that some unplaced lesson can still reach are
-    // fewer than its unplaced lessons need (a hole no lesson fits is lost for good).
+    // One node: searching hour by hour, a resource whose unplaced lessons need every hour they can still reach is
+    // filled hour by hour (the hour with the fewest lessons that can cover it first), as exact covers are searched;
+    // otherwise the unplaced lesson with the fewest fitting starts goes first. A lesson with no fitting start ends the
+    // branch, and so does a resource whose reachable hours are fewer than its unplaced lessons need (a hole no lesson
+    // fits is lost for good).
     bool _place(std::size_t placed) {
-        if (++_nodes > _nodeLimit) return false;
+        if (_outOfTime || ++_nodes > _nodeLimit) return false;
+        if (_nodes % 1024 == 0 && WallClock::now() > _deadline) {
+            _outOfTime = true;
+            return false;
+        }
         if (placed == _items.size()) return true;
-        int chosen = -1;
-        std::vector<int> options;
         const std::size_t cells = static_cast<std::size_t>(_days * _hours);
-        std::vector<std::vector<bool>> reachable(_busy.size(), std::vector<bool>(cells, false));
+        std::vector<std::vector<int>> covers(_busy.size(), std::vector<int>(cells, 0));  // resource → cell → options
         std::vector<int> demand(_busy.size(), 0);
+        std::vector<std::vector<int>> fitting(_items.size());
+        int fewest = -1;
         for (std::size_t i = 0; i < _items.size(); ++i) {
             const auto& item = _items[i];
             if (item.at >= 0) continue;
-            std::vector<int> fitting;
             for (const int start : item.starts) {
                 if (!_fits(item, start)) continue;
-                fitting.push_back(start);
+                fitting[i].push_back(start);
                 for (const int r : item.resources) {
                     for (int k = 0; k < item.length; ++k)
-                        reachable[static_cast<std::size_t>(r)][static_cast<std::size_t>(start + k)] = true;
+                        ++covers[static_cast<std::size_t>(r)][static_cast<std::size_t>(start + k)];
                 }
             }
             for (const int r : item.resources) demand[static_cast<std::size_t>(r)] += item.length;
-            if (fitting.empty()) return false;
-            if (chosen < 0 || fitting.size() < options.size()) {
-                chosen = static_cast<int>(i);
-                options = std::move(fitting);
+            if (fitting[i].empty()) return false;
+            if (fewest < 0 || fitting[i].size() < fitting[static_cast<std::size_t>(fewest)].size())
+                fewest = static_cast<int>(i);
+        }
+        int tightResource = -1;
+        int tightCell = -1;
+        int tightCovers = 0;
+        for (std::size_t r = 0; r < _busy.size(); ++r) {
+            const auto reachable =
+                std::count_if(covers[r].begin(), covers[r].end(), [](int options) { return options > 0; });
+            if (demand[r] > reachable) return false;
+            if (demand[r] == 0 || demand[r] < reachable) continue;
+            if (!_daysCanBeFilled(static_cast<int>(r), covers[r], fitting)) return false;
+            for (std::size_t c = 0; c < cells; ++c) {
+                if (covers[r][c] > 0 && (tightCell < 0 || covers[r][c] < tightCovers)) {
+                    tightResource = static_cast<int>(r);
+                    tightCell = static_cast<int>(c);
+                    tightCovers = covers[r][c];
+                }
             }
         }
-        for (std::size_t r = 0; r < _busy.size(); ++r) {
-            if (demand[r] > std::count(reachable[r].begin(), reachable[r].end(), true)) return false;
+        std::vector<std::pair<int, int>> options;  // item, start
+        if (_byHours && tightCell >= 0 &&
+            tightCovers < static_cast<int>(fitting[static_cast<std::size_t>(fewest)].size())) {
+            for (std::size_t i = 0; i < _items.size(); ++i) {
+                const auto& item = _items[i];
+                if (std::find(item.resources.begin(), item.resources.end(), tightResource) == item.resources.end())
+                    continue;
+                for (const int start : fitting[i]) {
+                    if (start <= tightCell && tightCell < start + item.length)
+                        options.emplace_back(static_cast<int>(i), start);
+                }
+            }
+        } else {
+            for (const int start : fitting[static_cast<std::size_t>(fewest)]) options.emplace_back(fewest, start);
         }
-        auto& item = _items[static_cast<std::size_t>(chosen)];
-        for (const int start : options) {
+        for (const auto& [index, start] : options) {
+            auto& item = _items[static_cast<std::size_t>(index)];
             _mark(item, start, true);
             if (_place(placed + 1)) return true;
             _mark(item, start, false);
-            if (_nodes > _nodeLimit) return false;
+            if (_outOfTime || _nodes > _nodeLimit) return false;
         }
         return false;
+    }
+
+    // A resource whose week is full: each day's reachable hours must be a sum of the lengths of
+    // lessons that fit on that day, at most one lesson of a lecture.
+    bool _daysCanBeFilled(int r, const std::vector<int>& covers, const std::vector<std::vector<int>>& fitting) const {
+        for (int d = 0; d < _days; ++d) {
+            int hours = 0;
+            for (int h = 0; h < _hours; ++h) hours += covers[static_cast<std::size_t>(d * _hours + h)] > 0 ? 1 : 0;
+            if (hours == 0) continue;
+            std::map<int, std::set<int>> lengthsOf;  // lecture → lengths of its lessons that fit that day
+            for (std::size_t i = 0; i < _items.size(); ++i) {
+                const auto& item = _items[i];
+                if (item.at >= 0 || std::find(item.resources.begin(), item.resources.end(), r) == item.resources.end())
+                    continue;
+                if (std::any_of(fitting[i].begin(), fitting[i].end(), [&](int start) { return start / _hours == d; }))
+                    lengthsOf[_lecture[i]].insert(item.length);
+            }
+            std::vector<bool> sums(static_cast<std::size_t>(hours + 1), false);
+            sums[0] = true;
+            for (const auto& [lecture, lengths] : lengthsOf) {
+                std::vector<bool> next = sums;
+                for (int total = 0; total <= hours; ++total) {
+                    if (!sums[static_cast<std::size_t>(total)]) continue;
+                    for (const int length : lengths) {
+                        if (total + length <= hours) next[static_cast<std::size_t>(total + length)] = true;
+                    }
+                }
+                sums = std::move(next);
+            }
+            if (!sums[static_cast<std::size_t>(hours)]) return false;
+        }
+        return true;
     }
 
     int _days;
     int _hours;
     std::vector<Item> _items;
+    std::vector<int> _lecture;             // item → the first item of its lecture
     std::vector<std::vector<bool>> _busy;  // resource → cell
     std::int64_t _nodes = 0;
     std::int64_t _nodeLimit = 0;
+    WallClock::time_point _deadline;
+    bool _outOfTime = false;
+    bool _byHours = false;
 };
 
 // The proof search of --cores: each teacher's and each subgroup's activities alone, parts with
 // the same activities once. Prints a line for every part that is not placed whole and answers
 // the file's summary.
 std::string runCores(const FetData& data, const FetCollisionCounter& counter, const std::vector<std::int64_t>& missing,
-                     const Options& options, const fs::path& scratch) {
+                     const CoreSearch::Placements& kept, const Options& options, const fs::path& scratch) {
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     std::map<std::set<std::int64_t>, std::string> parts;
     for (const auto& [key, ids] : counter.activitiesOf) parts.emplace(ids, key);
@@ -583,6 +706,7 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         }
         parts.emplace(withTeachers, key + " with its teachers");
     }
+    const std::string aroundPrefix = "around activity ";
     for (const auto activity : missing) {
         std::set<std::int64_t> around;
         if (const auto it = counter.resourcesOf.find(activity); it != counter.resourcesOf.end()) {
@@ -591,7 +715,15 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
                 around.insert(ids.begin(), ids.end());
             }
         }
-        parts.emplace(around, "around activity " + std::to_string(activity));
+        parts.emplace(around, aroundPrefix + std::to_string(activity));
+        std::set<std::int64_t> twoSteps = around;
+        for (const auto near : around) {
+            for (const auto& key : counter.resourcesOf.at(near)) {
+                const auto& ids = counter.activitiesOf.at(key);
+                twoSteps.insert(ids.begin(), ids.end());
+            }
+        }
+        parts.emplace(twoSteps, aroundPrefix + std::to_string(activity) + ", two steps");
     }
     int notWhole = 0;
     int unknown = 0;
@@ -628,7 +760,40 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
             "heuristic " + std::to_string(placedByHeuristic.placed) + "/" + std::to_string(placedByHeuristic.total);
         std::string verdict;
         int shortBy = 0;
+        // Two lessons of one imported lecture never share a day.
+        std::map<std::int64_t, std::int64_t> activityOf;
+        for (const auto& [session, activity] : converted.lessonActivities) activityOf[session] = activity;
+        std::map<std::int64_t, std::set<std::int64_t>> apartFrom;
+        for (const auto& lecture : opened->school()->getGroupLectures()) {
+            std::vector<std::int64_t> members;
+            for (const auto& session : lecture->getSessions()) {
+                if (!session) continue;
+                const auto multi = session->getMultiSession();
+                if (const auto it = activityOf.find(multi ? multi->id : session->id); it != activityOf.end())
+                    members.push_back(it->second);
+            }
+            for (const auto a : members) {
+                for (const auto b : members) {
+                    if (a != b) apartFrom[a].insert(b);
+                }
+            }
+        }
+        std::vector<const FetActivity*> activities;
+        for (const auto& activity : part.activities) activities.push_back(&activity);
+        // Around a lesson the heuristic left out: can the part be placed anew with every other
+        // lesson where the heuristic put it? If not, no repair inside the part can place it.
+        std::string aroundKept;
+        if (name.starts_with(aroundPrefix)) {
+            CoreSearch search(data, activities, apartFrom, counter.subgroupsOf, &kept);
+            const auto answer = search.run(50'000'000, WallClock::now() + cap);
+            aroundKept = std::string("; with the rest kept: ") +
+                         (answer == CoreSearch::Answer::placeable    ? "placeable"
+                          : answer == CoreSearch::Answer::impossible ? "impossible"
+                                                                     : "undecided") +
+                         " (" + std::to_string(search.nodes()) + " nodes)";
+        }
         if (placedByHeuristic.placed == placedByHeuristic.total) {
+            if (!aroundKept.empty()) verdict = "placed whole by the " + heuristicText;
         } else if (solved && *solved && ((*solved)->placed < (*solved)->total || (*solved)->relaxed)) {
             shortBy = (*solved)->status == "OPTIMAL" ? (*solved)->total - (*solved)->placed : 1;
             verdict = "cannot be placed whole; best " + std::to_string((*solved)->placed) + "/" +
@@ -637,28 +802,8 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         } else if (solved && *solved) {
             verdict = "placed whole by CP-SAT, " + heuristicText;
         } else {
-            // Two lessons of one imported lecture never share a day.
-            std::map<std::int64_t, std::int64_t> activityOf;
-            for (const auto& [session, activity] : converted.lessonActivities) activityOf[session] = activity;
-            std::map<std::int64_t, std::set<std::int64_t>> apartFrom;
-            for (const auto& lecture : opened->school()->getGroupLectures()) {
-                std::vector<std::int64_t> members;
-                for (const auto& session : lecture->getSessions()) {
-                    if (!session) continue;
-                    const auto multi = session->getMultiSession();
-                    if (const auto it = activityOf.find(multi ? multi->id : session->id); it != activityOf.end())
-                        members.push_back(it->second);
-                }
-                for (const auto a : members) {
-                    for (const auto b : members) {
-                        if (a != b) apartFrom[a].insert(b);
-                    }
-                }
-            }
-            std::vector<const FetActivity*> activities;
-            for (const auto& activity : part.activities) activities.push_back(&activity);
             CoreSearch search(data, activities, apartFrom, counter.subgroupsOf);
-            const auto answer = search.run(50'000'000);
+            const auto answer = search.run(50'000'000, WallClock::now() + cap);
             const std::string searched = " by a complete search (" + std::to_string(search.nodes()) + " nodes)";
             if (answer == CoreSearch::Answer::impossible) {
                 shortBy = 1;
@@ -676,6 +821,7 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         }
         opened->dispose();
         executor.runUntilIdle();
+        verdict += aroundKept;
         if (!verdict.empty()) {
             std::fprintf(stderr, "core %s (%zu activities, %.1fs): %s\n", name.c_str(), ids.size(), seconds,
                          verdict.c_str());
@@ -764,7 +910,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
             }
             fs::path partScratch = scratch;
             partScratch += ".part";
-            figures.cores = runCores(data, counter, missing, options, partScratch);
+            figures.cores = runCores(data, counter, missing, placed, options, partScratch);
             environment.dispose();
             executor.runUntilIdle();
             return figures;
