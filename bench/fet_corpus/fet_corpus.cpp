@@ -5,6 +5,7 @@
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
 //              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
+//              [--part TEXT]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -16,12 +17,16 @@
 // it proved that no placement holds more sessions (a file short then cannot be placed whole).
 //
 // --cores looks for a proof instead: for each teacher, each FET subgroup alone and with all its
-// teachers' lessons, and around each lesson the heuristic leaves out (every activity sharing a teacher or a subgroup
-// with it), the file's activities in that part are converted and solved alone: by the heuristic, by CP-SAT's strict
-// model when the heuristic falls short (--cap seconds each), and by a complete search when CP-SAT ends undecided. Only
-// activities are left out, and the import reads no constraint that leaving lessons out could tighten, so a part that
-// cannot be placed whole proves that the whole file cannot be either; a part proven optimal at k short proves that
-// every placement of the file leaves at least k sessions out.
+// teachers' lessons, and around each lesson the heuristic leaves out (every activity sharing a
+// teacher or a subgroup with it, and two such steps), the file's activities in that part are
+// converted and solved alone: by the heuristic, by CP-SAT's strict model when the heuristic falls
+// short (--cap seconds each), and by a complete search when CP-SAT ends undecided. Only activities
+// are left out, and the import reads no constraint that leaving lessons out could tighten, so a
+// part that cannot be placed whole proves that the whole file cannot be either; a part proven
+// optimal at k short proves that every placement of the file leaves at least k sessions out.
+// Around a missing lesson the complete search also tries the part with every other lesson kept
+// where the heuristic put it. --part keeps only the parts whose name ("t:Name", "s:Name",
+// "s:Name with its teachers", "around activity N", "around activity N, two steps") holds the text.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,6 +120,7 @@ struct Options {
     fs::path keep;
     bool showLog = false;
     bool cores = false;
+    std::string part;  // --part: only the parts whose name holds this text
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -734,6 +740,7 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
     };
     std::vector<Proof> proofs;
     for (const auto& [ids, name] : parts) {
+        if (!options.part.empty() && name.find(options.part) == std::string::npos) continue;
         FetData part = data;
         part.activities.clear();
         for (const auto& activity : data.activities) {
@@ -1042,9 +1049,12 @@ int main(int argc, char** argv) {
             options.showLog = true;
         else if (arg == "--cores")
             options.cores = true;
+        else if (arg == "--part")
+            options.part = next();
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
-                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]\n";
+                         "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores] "
+                         "[--part TEXT]\n";
             return 2;
         }
     }
