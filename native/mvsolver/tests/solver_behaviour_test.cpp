@@ -26,8 +26,11 @@ void expectSound(const sat::CpModelProto& model, const sat::CpSolverResponse& r)
 
 TEST(MvsolverLimits, TimeLimitEndsASearchWithoutSolutionAsUnknown) {
     Library lib;
+    // Twenty pigeons in nineteen holes: no clause-learning search proves it in any time a test
+    // has, so the limit ends it. The limit leaves a sanitized build on a loaded machine the time
+    // to read the model and start searching.
     sat::CpModelProto model = pigeonholes(20, false);
-    sat::CpSolverResponse r = lib.solve(model, 0.3);
+    sat::CpSolverResponse r = lib.solve(model, 1.5);
     EXPECT_EQ(r.status(), sat::UNKNOWN);
     expectSound(model, r);
 }
