@@ -381,9 +381,9 @@ public:
     using Placements = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;  // activity → day, hour
 
     // With `kept`, every other activity stands where it says, and the part is placed around them.
-    CoreSearch(const FetData& data, const std::vector<const FetActivity*>& activities,
-               const std::map<std::int64_t, std::set<std::int64_t>>& apartFrom,
-               const std::map<std::string, std::set<std::string>>& subgroupsOf, const Placements* kept = nullptr)
+    CoreSearch(const FetData& data, const FetCollisionCounter& counter,
+               const std::vector<const FetActivity*>& activities,
+               const std::map<std::int64_t, std::set<std::int64_t>>& apartFrom, const Placements* kept = nullptr)
         : _days(static_cast<int>(data.days.size())), _hours(static_cast<int>(data.hours.size())) {
         const auto cellOf = [&](const std::string& key) {
             const auto colon = key.find(':');
@@ -399,7 +399,7 @@ public:
         };
         for (const auto& [teacher, cells] : data.teacherNotAvailable.entries()) block("t:" + teacher, cells);
         for (const auto& [students, cells] : data.studentsNotAvailable.entries()) {
-            if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
+            if (const auto it = counter.subgroupsOf.find(students); it != counter.subgroupsOf.end()) {
                 for (const auto& subgroup : it->second) block("s:" + subgroup, cells);
             }
         }
@@ -407,14 +407,7 @@ public:
         for (const auto& cell : data.breakTimes.items()) breaks.insert(cellOf(cell));
         const auto resourcesOf = [&](const FetActivity& activity) {
             std::vector<int> resources;
-            for (const auto& teacher : activity.teachers) resources.push_back(resource("t:" + teacher));
-            for (const auto& students : activity.students) {
-                if (const auto it = subgroupsOf.find(students); it != subgroupsOf.end()) {
-                    for (const auto& subgroup : it->second) resources.push_back(resource("s:" + subgroup));
-                }
-            }
-            std::sort(resources.begin(), resources.end());
-            resources.erase(std::unique(resources.begin(), resources.end()), resources.end());
+            for (const auto& key : counter.resourcesOf.at(activity.id)) resources.push_back(resource(key));
             return resources;
         };
         std::set<std::int64_t> inPart;
@@ -504,10 +497,8 @@ public:
             } else if (_nodes <= _nodeLimit && !_outOfTime) {
                 answer = Answer::impossible;
             }
+            // A search that ends without a placement has taken back every step it made.
             if (answer != Answer::undecided) break;
-            for (auto& item : _items) {
-                if (item.at >= 0) _mark(item, item.at, false);
-            }
         }
         _nodes = spent;
         return answer;
@@ -762,42 +753,49 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         std::optional<std::optional<CpSatOutcome>> solved;
         if (placedByHeuristic.placed < placedByHeuristic.total)
             solved = solveWithCpSat(executor, opened->school(), cap, std::nullopt);
-        const double seconds = std::chrono::duration<double>(WallClock::now() - started).count();
         const std::string heuristicText =
             "heuristic " + std::to_string(placedByHeuristic.placed) + "/" + std::to_string(placedByHeuristic.total);
         std::string verdict;
         int shortBy = 0;
-        // Two lessons of one imported lecture never share a day.
-        std::map<std::int64_t, std::int64_t> activityOf;
-        for (const auto& [session, activity] : converted.lessonActivities) activityOf[session] = activity;
-        std::map<std::int64_t, std::set<std::int64_t>> apartFrom;
-        for (const auto& lecture : opened->school()->getGroupLectures()) {
-            std::vector<std::int64_t> members;
-            for (const auto& session : lecture->getSessions()) {
-                if (!session) continue;
-                const auto multi = session->getMultiSession();
-                if (const auto it = activityOf.find(multi ? multi->id : session->id); it != activityOf.end())
-                    members.push_back(it->second);
-            }
-            for (const auto a : members) {
-                for (const auto b : members) {
-                    if (a != b) apartFrom[a].insert(b);
+        // The complete search of the part, alone or around the kept placements; the imported
+        // lectures (two lessons of one never share a day) are read at the first search.
+        std::optional<std::map<std::int64_t, std::set<std::int64_t>>> apartFrom;
+        const auto search = [&](const CoreSearch::Placements* around) {
+            if (!apartFrom) {
+                apartFrom.emplace();
+                std::map<std::int64_t, std::int64_t> activityOf;
+                for (const auto& [session, activity] : converted.lessonActivities) activityOf[session] = activity;
+                for (const auto& lecture : opened->school()->getGroupLectures()) {
+                    std::vector<std::int64_t> members;
+                    for (const auto& session : lecture->getSessions()) {
+                        if (!session) continue;
+                        const auto multi = session->getMultiSession();
+                        if (const auto it = activityOf.find(multi ? multi->id : session->id); it != activityOf.end())
+                            members.push_back(it->second);
+                    }
+                    for (const auto a : members) {
+                        for (const auto b : members) {
+                            if (a != b) (*apartFrom)[a].insert(b);
+                        }
+                    }
                 }
             }
-        }
-        std::vector<const FetActivity*> activities;
-        for (const auto& activity : part.activities) activities.push_back(&activity);
+            std::vector<const FetActivity*> activities;
+            for (const auto& activity : part.activities) activities.push_back(&activity);
+            CoreSearch searching(data, counter, activities, *apartFrom, around);
+            const auto answer = searching.run(50'000'000, WallClock::now() + cap);
+            return std::pair{answer, searching.nodes()};
+        };
         // Around a lesson the heuristic left out: can the part be placed anew with every other
         // lesson where the heuristic put it? If not, no repair inside the part can place it.
         std::string aroundKept;
         if (name.starts_with(aroundPrefix)) {
-            CoreSearch search(data, activities, apartFrom, counter.subgroupsOf, &kept);
-            const auto answer = search.run(50'000'000, WallClock::now() + cap);
+            const auto [answer, nodes] = search(&kept);
             aroundKept = std::string("; with the rest kept: ") +
                          (answer == CoreSearch::Answer::placeable    ? "placeable"
                           : answer == CoreSearch::Answer::impossible ? "impossible"
                                                                      : "undecided") +
-                         " (" + std::to_string(search.nodes()) + " nodes)";
+                         " (" + std::to_string(nodes) + " nodes)";
         }
         if (placedByHeuristic.placed == placedByHeuristic.total) {
             if (!aroundKept.empty()) verdict = "placed whole by the " + heuristicText;
@@ -809,9 +807,8 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         } else if (solved && *solved) {
             verdict = "placed whole by CP-SAT, " + heuristicText;
         } else {
-            CoreSearch search(data, activities, apartFrom, counter.subgroupsOf);
-            const auto answer = search.run(50'000'000, WallClock::now() + cap);
-            const std::string searched = " by a complete search (" + std::to_string(search.nodes()) + " nodes)";
+            const auto [answer, nodes] = search(nullptr);
+            const std::string searched = " by a complete search (" + std::to_string(nodes) + " nodes)";
             if (answer == CoreSearch::Answer::impossible) {
                 shortBy = 1;
                 verdict = "cannot be placed whole" + searched + ", " + heuristicText;
@@ -829,6 +826,7 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         opened->dispose();
         executor.runUntilIdle();
         verdict += aroundKept;
+        const double seconds = std::chrono::duration<double>(WallClock::now() - started).count();
         if (!verdict.empty()) {
             std::fprintf(stderr, "core %s (%zu activities, %.1fs): %s\n", name.c_str(), ids.size(), seconds,
                          verdict.c_str());
