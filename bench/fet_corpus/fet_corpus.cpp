@@ -5,7 +5,7 @@
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
 //              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
-//              [--part TEXT]
+//              [--part TEXT] [--file-placement]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -27,6 +27,11 @@
 // Around a missing lesson the complete search also tries the part with every other lesson kept
 // where the heuristic put it. --part keeps only the parts whose name ("t:Name", "s:Name",
 // "s:Name with its teachers", "around activity N", "around activity N, two steps") holds the text.
+//
+// --file-placement tests a file's own timetable (FET's "data and timetable" saves, locked files)
+// against the solver's placement test, each lesson where the file has it with every other lesson
+// standing where the file has it, and prints on standard error each lesson refused, the reason and
+// the lessons in its way: a file whose own timetable is refused is read more strictly than FET reads it.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -70,6 +75,8 @@
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_v2/core/schedule.h"
+#include "solver_v2/core/solver_session.h"
+#include "solver_v2/solvers/backtracking_solver.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/log_sink.h"
@@ -121,6 +128,7 @@ struct Options {
     bool showLog = false;
     bool cores = false;
     std::string part;  // --part: only the parts whose name holds this text
+    bool filePlacement = false;
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -850,6 +858,71 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
            (which.empty() ? "" : " (" + which + ")");
 }
 
+// The file's own timetable against the solver's placement test, for files that carry one
+// (FET's "data and timetable" saves, locked files): each lesson the test refuses where the file
+// has it, with every other lesson standing where the file has it, the test's reason and the
+// lessons in its way. A file whose own timetable is refused tells a stricter reading of its rules
+// apart from a weakness of the heuristic.
+void checkFilePlacement(const std::string& file, const std::shared_ptr<School>& school, const FetImportResult& result) {
+    const std::map<std::int64_t, std::int64_t> activityOf(result.lessonActivities.begin(),
+                                                          result.lessonActivities.end());
+    const auto activityText = [&](const solver::Session& session) {
+        const auto found = activityOf.find(std::stoll(session.id()));
+        return found == activityOf.end() ? std::string() : " activity " + std::to_string(found->second);
+    };
+    SolverRun run(school);
+    run.collect();
+    const auto& adapters = run.adapters();
+    solver::Schedule placed;
+    std::set<std::string> everyone;
+    for (const auto& adapter : adapters) {
+        everyone.insert(adapter->id());
+        if (const auto& slot = adapter->preferredSlot()) placed.assign(adapter->id(), *slot, adapter->assignedRoom());
+    }
+    const auto prepared = [&] {
+        auto test = std::make_unique<solver::BacktrackingSolver>();
+        for (const auto& adapter : adapters) test->cacheSession(adapter->id(), adapter);
+        return test;
+    };
+    const auto test = prepared();
+    int refused = 0;
+    int unplaced = 0;
+    for (const auto& adapter : adapters) {
+        const auto& slot = adapter->preferredSlot();
+        if (!slot) {
+            ++unplaced;
+            continue;
+        }
+        const auto room = adapter->assignedRoom();
+        placed.unassign(adapter->id());
+        if (!test->isConsistent(placed, *adapter, *slot, room, *school)) {
+            ++refused;
+            // A fresh test writes the reason of its first refusals.
+            std::string reason;
+            {
+                const LogCapture capture;
+                prepared()->isConsistent(placed, *adapter, *slot, room, *school);
+                if (!capture.lines().empty()) reason = capture.lines().back();
+            }
+            std::string inTheWay;
+            if (const auto colliders = prepared()->collidersAt(*adapter, *slot, placed, room, everyone, *school)) {
+                for (const auto& other : *colliders) {
+                    inTheWay += inTheWay.empty() ? "; in the way:" : ",";
+                    if (const auto at = placed.slotOf(other->id()))
+                        inTheWay += " d" + std::to_string(at->dayOfWeek()) + "@" + std::to_string(at->startMinute());
+                    inTheWay += " " + other->toString() + activityText(*other);
+                }
+            }
+            std::fprintf(stderr, "%s: refused: %s%s%s\n", file.c_str(), reason.c_str(), activityText(*adapter).c_str(),
+                         inTheWay.c_str());
+        }
+        placed.assign(adapter->id(), *slot, room);
+    }
+    std::fprintf(stderr,
+                 "%s: file placement: %zu lessons, %d not placed in the file, %d refused by the placement test\n",
+                 file.c_str(), adapters.size(), unplaced, refused);
+}
+
 FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
     FileFigures figures;
     const auto started = WallClock::now();
@@ -890,6 +963,7 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                          problem.description().c_str());
     }
     figures.checkSeconds = since(started);
+    if (options.filePlacement) checkFilePlacement(path.filename().string(), school, result);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     // As the program's run does, CP-SAT starts from the heuristic's placement.
@@ -1049,10 +1123,12 @@ int main(int argc, char** argv) {
             options.cores = true;
         else if (arg == "--part")
             options.part = next();
+        else if (arg == "--file-placement")
+            options.filePlacement = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
                          "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores] "
-                         "[--part TEXT]\n";
+                         "[--part TEXT] [--file-placement]\n";
             return 2;
         }
     }
