@@ -117,6 +117,7 @@ public:
         }
         if (!_stopped && _placedOf(schedule) < n) _ejectionMoves(schedule);
         if (!_stopped && _placedOf(schedule) < n) _conflictPhase(schedule);
+        if (!_stopped && _placedOf(schedule) < n) _kempePhase(schedule);
         if (_placedOf(schedule) == n && school.isUseRooms) {
             phase.emplace("rooms");
             // A whole placement gets its rooms as the solver's own result does.

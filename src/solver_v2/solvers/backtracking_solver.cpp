@@ -708,6 +708,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         if (!_stopped && _placedOf(copy) < n) {
             _ejectionMoves(copy);
             if (!_stopped && _placedOf(copy) < n) _conflictPhase(copy);
+            if (!_stopped && _placedOf(copy) < n) _kempePhase(copy);
             const int placed = _placedOf(copy);
             if (placed > toppedPlaced) {
                 topped = copy.copy();

@@ -76,6 +76,7 @@ public:
         std::int64_t greedyNodes = 0;    // placements over all greedy attempts
         std::int64_t ejectionNodes = 0;  // moves and swap search calls of the ejection moves
         std::int64_t repairNodes = 0;    // moves of the repair walk
+        std::int64_t kempeChains = 0;    // chains built by the chain-trade walk
         bool timedOut = false;
         bool nodeBudgetSpent = false;  // the restart loop ended at the run's node budget
         int greedyLeftOut = 0;         // sessions the first greedy attempt went on without
@@ -229,6 +230,20 @@ protected:
     // schedule takes each assignment that places more and passes the full test. Answers the
     // sessions gained.
     int _conflictPhase(Schedule& schedule);
+    // After the min-conflicts walk, while sessions are missing: puts a missing session in by
+    // trading the sessions in its way at one start, and what meets them at another, between the
+    // two starts (a Kempe chain); where no chain does, trades a chain around a missing session
+    // that keeps every session placed. Answers the sessions gained.
+    int _kempePhase(Schedule& schedule);
+    // Trades the window of `minutes` at start `from` with the one at start `to`: moves `seeds`
+    // (inside the first window) by the offset between the two, every cluster session they meet
+    // there the other way, and so on; each member keeps its place inside its window. True when the
+    // whole chain passes the full test and the schedule holds it (noted in the swap journal), else
+    // the schedule and positions are as they were.
+    bool _kempeChain(Schedule& schedule, const std::vector<int>& seeds, int from, int to, int minutes);
+    // Where session i's span begins and ends (minutes of the day) when it starts at start v.
+    int _spanStartOf(int i, int v) const;
+    int _spanEndOf(int i, int v) const;
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);
@@ -354,6 +369,12 @@ protected:
         int pos;
     };
     std::vector<SwapChange> _swapJournal;
+    // Scratch of the chain trades, kept to save allocations.
+    std::vector<int> _kempeMembers;
+    std::vector<int> _kempeOrigin;
+    std::vector<int> _kempeMet;
+    std::vector<int> _kempeTargets;
+    std::unordered_map<std::int64_t, int> _kempeSlotAt;  // day * 1440 + start minute to start
 
     // Search scratch, kept between nodes so the search does not allocate.
     std::vector<std::pair<int, int>> _removed;                  // (peer, value) taken out by forward checking

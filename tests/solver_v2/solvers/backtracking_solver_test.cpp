@@ -29,6 +29,7 @@ public:
     using BacktrackingSolver::_budgetExhausted;
     using BacktrackingSolver::_conflictPhase;
     using BacktrackingSolver::_ejectionMoves;
+    using BacktrackingSolver::_kempePhase;
     using BacktrackingSolver::_nodeBudget;
     using BacktrackingSolver::_nodes;
     using BacktrackingSolver::_prepare;
@@ -473,6 +474,102 @@ TEST(BacktrackingSolverSwap, TheConflictWalkTradesSessionsThroughFullWeeks) {
         EXPECT_NE(placed.at(a), placed.at(b)) << a << " and " << b;
     }
     EXPECT_EQ(run(3), placed);
+}
+
+// No two sessions that share a group or a teacher overlap in `placed` (session id to slot text
+// and length in slots, all on one day of hour slots starting at 08:00).
+void expectNoOverlap(const Schedule& schedule, const std::vector<std::pair<int, int>>& sharing,
+                     const std::map<int, int>& lengths) {
+    const auto hourOf = [&](int id) {
+        const auto slot = schedule.slotOf(std::to_string(id));
+        return slot ? (slot->startMinute() - 480) / 60 : -100;
+    };
+    const auto lengthOf = [&](int id) { return lengths.count(id) ? lengths.at(id) : 1; };
+    for (const auto& [a, b] : sharing) {
+        const int ha = hourOf(a);
+        const int hb = hourOf(b);
+        EXPECT_TRUE(ha + lengthOf(a) <= hb || hb + lengthOf(b) <= ha) << a << " and " << b;
+    }
+}
+
+TEST(BacktrackingSolverSwap, AChainTradePutsAMissingSessionInThroughFullWeeks) {
+    // Group 11's hole is slot 0, where teacher 1 of the missing session 1 teaches session 4 of
+    // the full group 12: trading slots 0 and 1 for sessions 4 and 5 frees teacher 1 there.
+    const auto school = twoFullWeeks();
+    const auto run = [&](std::uint64_t seed) {
+        ProbeBacktracking solver;
+        solver.seedRun(seed);
+        Schedule schedule;
+        EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(6)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+        for (const auto& [id, slot] :
+             std::vector<std::pair<const char*, std::size_t>>{{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}}) {
+            schedule.assign(id, solver._slots[slot]);
+        }
+        LogCapture log;
+        EXPECT_EQ(solver._kempePhase(schedule), 1);
+        EXPECT_TRUE(log.containsSubstring("[KEMPE] 5 -> 6/6 placed"));
+        EXPECT_EQ(schedule.assignedCount(), 6u);
+        expectNoOverlap(schedule, {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}, {1, 4}, {2, 5}, {3, 6}}, {});
+        std::map<std::string, std::string> placed;
+        for (const auto& entry : schedule.assignments()) placed[entry.id] = entry.slot.toString();
+        return placed;
+    };
+    EXPECT_EQ(run(5), run(5));
+}
+
+TEST(BacktrackingSolverSwap, AChainTradeMovesTwoHourWindowsAndNeverLosesAPlacedSession) {
+    // One day of four hours. Group 11 holds sessions 2 and 3 in hours 0 and 1 and misses the
+    // double session 1 of teacher 1, who teaches group 12's sessions 4 and 5 in hours 2 and 3;
+    // group 12 has sessions 6 and 7 in hours 0 and 1. The double goes in only when a chain trades
+    // two whole hours: one at a time, every single hour leaves it blocked.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(4))).useRooms(false).group(11).group(12);
+    for (int id = 1; id <= 5; ++id) plan.teacher(id);
+    plan.lecture(201, 11, {1}).session(1, 201, -1, -1, 2);
+    plan.lecture(202, 11, {2}).session(2, 202);
+    plan.lecture(203, 11, {3}).session(3, 203);
+    plan.lecture(204, 12, {1}).session(4, 204);
+    plan.lecture(205, 12, {1}).session(5, 205);
+    plan.lecture(206, 12, {4}).session(6, 206);
+    plan.lecture(207, 12, {5}).session(7, 207);
+    const auto school = plan.build();
+    const std::vector<std::pair<int, int>> sharing{{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {4, 7},
+                                                   {5, 6}, {5, 7}, {6, 7}, {1, 4}, {1, 5}};
+    ProbeBacktracking solver;
+    solver.seedRun(11);
+    Schedule schedule;
+    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(7)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (const auto& [id, slot] :
+         std::vector<std::pair<const char*, std::size_t>>{{"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}}) {
+        schedule.assign(id, solver._slots[slot]);
+    }
+    EXPECT_EQ(solver._kempePhase(schedule), 1);
+    EXPECT_EQ(schedule.assignedCount(), 7u);
+    expectNoOverlap(schedule, sharing, {{1, 2}});
+
+    // Where no trade can make room (a third group holding teacher 1 in hours 0 and 1 too), the
+    // phase ends at its budget with every session where a valid trade left it.
+    plan.group(13).lecture(208, 13, {1}).session(8, 208).lecture(209, 13, {1}).session(9, 209);
+    const auto blocked = plan.build();
+    ProbeBacktracking stuck;
+    stuck.seedRun(11);
+    Schedule full;
+    ASSERT_TRUE(stuck._prepare(clusterOf(*blocked, ids(9)), *blocked, SolverConfig{}, full, 1, {}, {}, {}));
+    for (const auto& [id, slot] : std::vector<std::pair<const char*, std::size_t>>{
+             {"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}, {"8", 0}, {"9", 1}}) {
+        full.assign(id, stuck._slots[slot]);
+    }
+    LogCapture log;
+    EXPECT_EQ(stuck._kempePhase(full), 0);
+    EXPECT_TRUE(log.containsSubstring("[KEMPE] 8 -> 8/9 placed (100000 chains"));
+    EXPECT_EQ(full.assignedCount(), 8u);
+    auto all = sharing;
+    for (const int other : {4, 5}) {
+        all.emplace_back(8, other);
+        all.emplace_back(9, other);
+    }
+    all.emplace_back(8, 9);
+    expectNoOverlap(full, all, {{1, 2}});
 }
 
 TEST(BacktrackingSolverSwap, TheConflictWalkNeverLosesAPlacedSessionAndStopsWhereItStalls) {
