@@ -441,43 +441,15 @@ std::shared_ptr<School> twoFullWeeks() {
     return plan.build();
 }
 
-TEST(BacktrackingSolverSwap, TheConflictWalkTradesSessionsThroughFullWeeks) {
-    const auto school = twoFullWeeks();
-    const auto run = [&](std::uint64_t seed) {
-        ProbeBacktracking solver;
-        solver.seedRun(seed);
-        Schedule schedule;
-        EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(6)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
-        for (const auto& [id, slot] :
-             std::vector<std::pair<const char*, std::size_t>>{{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}}) {
-            schedule.assign(id, solver._slots[slot]);
-        }
-        LogCapture log;
-        EXPECT_EQ(solver._conflictPhase(schedule), 1);
-        EXPECT_TRUE(log.containsSubstring("[CONFLICTS] 5 -> 6/6 placed"));
-        std::map<std::string, std::string> placed;
-        for (const auto& entry : schedule.assignments()) placed[entry.id] = entry.slot.toString();
-        return placed;
-    };
-    const auto placed = run(3);
-    ASSERT_EQ(placed.size(), 6u);
-    // Each group and each teacher holds every slot once.
-    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"1", "2"},
-                                                                               {"1", "3"},
-                                                                               {"2", "3"},
-                                                                               {"4", "5"},
-                                                                               {"4", "6"},
-                                                                               {"5", "6"},
-                                                                               {"1", "4"},
-                                                                               {"2", "5"},
-                                                                               {"3", "6"}}) {
-        EXPECT_NE(placed.at(a), placed.at(b)) << a << " and " << b;
-    }
-    EXPECT_EQ(run(3), placed);
+// Prepares `solver` for sessions 1..count of `school` and puts the listed sessions at their slots.
+void prepareWith(ProbeBacktracking& solver, Schedule& schedule, const School& school, int count,
+                 const std::vector<std::pair<const char*, std::size_t>>& placed) {
+    ASSERT_TRUE(solver._prepare(clusterOf(school, ids(count)), school, SolverConfig{}, schedule, 1, {}, {}, {}));
+    for (const auto& [id, slot] : placed) schedule.assign(id, solver._slots[slot]);
 }
 
-// No two sessions that share a group or a teacher overlap in `placed` (session id to slot text
-// and length in slots, all on one day of hour slots starting at 08:00).
+// No two of the listed sessions overlap in the schedule (lengths in hours, 1 unless listed; all
+// on one day of hour slots from 08:00).
 void expectNoOverlap(const Schedule& schedule, const std::vector<std::pair<int, int>>& sharing,
                      const std::map<int, int>& lengths) {
     const auto hourOf = [&](int id) {
@@ -492,29 +464,33 @@ void expectNoOverlap(const Schedule& schedule, const std::vector<std::pair<int, 
     }
 }
 
-TEST(BacktrackingSolverSwap, AChainTradePutsAMissingSessionInThroughFullWeeks) {
+TEST(BacktrackingSolverSwap, TheConflictAndChainTradeWalksTradeSessionsThroughFullWeeks) {
     // Group 11's hole is slot 0, where teacher 1 of the missing session 1 teaches session 4 of
-    // the full group 12: trading slots 0 and 1 for sessions 4 and 5 frees teacher 1 there.
+    // the full group 12: only a trade of sessions between slots puts session 1 in.
     const auto school = twoFullWeeks();
-    const auto run = [&](std::uint64_t seed) {
-        ProbeBacktracking solver;
-        solver.seedRun(seed);
-        Schedule schedule;
-        EXPECT_TRUE(solver._prepare(clusterOf(*school, ids(6)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
-        for (const auto& [id, slot] :
-             std::vector<std::pair<const char*, std::size_t>>{{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}}) {
-            schedule.assign(id, solver._slots[slot]);
-        }
-        LogCapture log;
-        EXPECT_EQ(solver._kempePhase(schedule), 1);
-        EXPECT_TRUE(log.containsSubstring("[KEMPE] 5 -> 6/6 placed"));
-        EXPECT_EQ(schedule.assignedCount(), 6u);
-        expectNoOverlap(schedule, {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}, {1, 4}, {2, 5}, {3, 6}}, {});
-        std::map<std::string, std::string> placed;
-        for (const auto& entry : schedule.assignments()) placed[entry.id] = entry.slot.toString();
-        return placed;
+    struct Walk {
+        const char* log;
+        int (ProbeBacktracking::*phase)(Schedule&);
     };
-    EXPECT_EQ(run(5), run(5));
+    for (const Walk& walk : {Walk{"[CONFLICTS] 5 -> 6/6 placed", &ProbeBacktracking::_conflictPhase},
+                             Walk{"[KEMPE] 5 -> 6/6 placed", &ProbeBacktracking::_kempePhase}}) {
+        const auto run = [&](std::uint64_t seed) {
+            ProbeBacktracking solver;
+            solver.seedRun(seed);
+            Schedule schedule;
+            prepareWith(solver, schedule, *school, 6, {{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}});
+            LogCapture log;
+            EXPECT_EQ((solver.*walk.phase)(schedule), 1) << walk.log;
+            EXPECT_TRUE(log.containsSubstring(walk.log));
+            EXPECT_EQ(schedule.assignedCount(), 6u) << walk.log;
+            // Each group and each teacher holds every slot once.
+            expectNoOverlap(schedule, {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}, {1, 4}, {2, 5}, {3, 6}}, {});
+            std::map<std::string, std::string> placed;
+            for (const auto& entry : schedule.assignments()) placed[entry.id] = entry.slot.toString();
+            return placed;
+        };
+        EXPECT_EQ(run(3), run(3)) << walk.log;
+    }
 }
 
 TEST(BacktrackingSolverSwap, AChainTradeMovesTwoHourWindowsAndNeverLosesAPlacedSession) {
@@ -538,11 +514,7 @@ TEST(BacktrackingSolverSwap, AChainTradeMovesTwoHourWindowsAndNeverLosesAPlacedS
     ProbeBacktracking solver;
     solver.seedRun(11);
     Schedule schedule;
-    ASSERT_TRUE(solver._prepare(clusterOf(*school, ids(7)), *school, SolverConfig{}, schedule, 1, {}, {}, {}));
-    for (const auto& [id, slot] :
-         std::vector<std::pair<const char*, std::size_t>>{{"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}}) {
-        schedule.assign(id, solver._slots[slot]);
-    }
+    prepareWith(solver, schedule, *school, 7, {{"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}});
     EXPECT_EQ(solver._kempePhase(schedule), 1);
     EXPECT_EQ(schedule.assignedCount(), 7u);
     expectNoOverlap(schedule, sharing, {{1, 2}});
@@ -554,11 +526,8 @@ TEST(BacktrackingSolverSwap, AChainTradeMovesTwoHourWindowsAndNeverLosesAPlacedS
     ProbeBacktracking stuck;
     stuck.seedRun(11);
     Schedule full;
-    ASSERT_TRUE(stuck._prepare(clusterOf(*blocked, ids(9)), *blocked, SolverConfig{}, full, 1, {}, {}, {}));
-    for (const auto& [id, slot] : std::vector<std::pair<const char*, std::size_t>>{
-             {"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}, {"8", 0}, {"9", 1}}) {
-        full.assign(id, stuck._slots[slot]);
-    }
+    prepareWith(stuck, full, *blocked, 9,
+                {{"2", 0}, {"3", 1}, {"4", 2}, {"5", 3}, {"6", 0}, {"7", 1}, {"8", 0}, {"9", 1}});
     LogCapture log;
     EXPECT_EQ(stuck._kempePhase(full), 0);
     EXPECT_TRUE(log.containsSubstring("[KEMPE] 8 -> 8/9 placed (100000 chains"));
