@@ -289,16 +289,10 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
                 const auto sx = static_cast<std::size_t>(x);
                 const int from = _swapPos[sx];
                 if (from < 0) continue;
-                // A start with few sessions in x's way: a chain from a crowded one rarely closes.
-                others.clear();
-                for (int w = 0; w < slotCount; ++w) {
-                    if (w == from || !_spanFits(x, w) || _swapStaticBlock[sx][static_cast<std::size_t>(w)]) continue;
-                    blockers.clear();
-                    _clusterColliders(x, w, _swapPos, &blockers);
-                    if (blockers.size() <= 2) others.push_back(w);
-                }
-                if (others.empty()) continue;
-                const int w = others[static_cast<std::size_t>(_swapRandom() % others.size())];
+                // Any other start of x: a chain from a crowded one fails within a few steps,
+                // cheaper than weighing every start first.
+                const int w = static_cast<int>(_swapRandom() % static_cast<std::uint64_t>(slotCount));
+                if (w == from || !_spanFits(x, w) || _swapStaticBlock[sx][static_cast<std::size_t>(w)]) continue;
                 if (!due()) break;
                 _swapJournal.clear();
                 traded = _kempeChain(schedule, {x}, from, w, _spanEndOf(x, from) - _spanStartOf(x, from));
