@@ -18,9 +18,12 @@ namespace morvalen::solver {
 
 namespace {
 
-// Chains the walk of a cluster of n sessions may build since its last gain, and in all.
+// Chains the walk of a cluster of n sessions may build since its last gain, and in all. On the
+// full-week schools that needed the walk (about 1,500 sessions) each gain came within a million
+// chains (a few seconds); the cap keeps a larger school that cannot be placed whole from
+// spending minutes here.
 constexpr std::int64_t kempeStallChains(int n) {
-    return std::max<std::int64_t>(100000, 1000 * static_cast<std::int64_t>(n));
+    return std::clamp<std::int64_t>(1000 * static_cast<std::int64_t>(n), 100000, 2000000);
 }
 constexpr std::int64_t kempeStallsAtMost = 4;
 // A chain that grows past this many sessions is dropped: on a school of thousands it would move
