@@ -71,23 +71,13 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     // The walk's assignment: every session it can place at a start; pos[i] < 0 only for a session
     // with no allowed start at all.
     std::vector<int> pos = _swapPos;
-    const auto spanStart = [this](int i, int w) {
-        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-        const auto sw = static_cast<std::size_t>(w);
-        return _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
-    };
-    const auto spanEnd = [this](int i, int w) {
-        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-        const auto sw = static_cast<std::size_t>(w);
-        return _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
-    };
     // Session i at start x and its k-th partner at start y stand in each other's way.
     const auto meets = [&](int i, std::size_t k, int x, int y) {
         const auto si = static_cast<std::size_t>(i);
         if (_slotDay[static_cast<std::size_t>(x)] != _slotDay[static_cast<std::size_t>(y)]) return false;
         if (_swapPartnerSameLecture[si][k]) return true;
         const int j = _swapPartners[si][k];
-        return spanStart(i, x) < spanEnd(j, y) && spanStart(j, y) < spanEnd(i, x);
+        return _spanStartOf(i, x) < _spanEndOf(j, y) && _spanStartOf(j, y) < _spanEndOf(i, x);
     };
     // Every colliding pair weighs 1 at first and 1 more at each dead end of the walk it is part
     // of, so a collision that will not go away grows dear and the walk leaves the plateau that
@@ -135,10 +125,10 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
     // standing at w (sessions of one lecture meet anywhere on a day).
     const auto eachMeetingStart = [&](int a, bool sameLecture, int b, int w, const auto& at) {
         const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
-        const int otherStart = spanStart(b, w);
-        const int otherEnd = spanEnd(b, w);
+        const int otherStart = _spanStartOf(b, w);
+        const int otherEnd = _spanEndOf(b, w);
         for (const int v : daySlots) {
-            if (sameLecture || (spanStart(a, v) < otherEnd && otherStart < spanEnd(a, v)))
+            if (sameLecture || (_spanStartOf(a, v) < otherEnd && otherStart < _spanEndOf(a, v)))
                 at(static_cast<std::size_t>(v));
         }
         return daySlots.size();

@@ -40,18 +40,6 @@ constexpr int tradesPerTry = 16;
 
 }  // namespace
 
-int BacktrackingSolver::_spanStartOf(int i, int v) const {
-    const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-    const auto sv = static_cast<std::size_t>(v);
-    return _spanStarts[table][sv] >= 0 ? _spanStarts[table][sv] : _slots[sv].startMinute();
-}
-
-int BacktrackingSolver::_spanEndOf(int i, int v) const {
-    const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-    const auto sv = static_cast<std::size_t>(v);
-    return _spanStarts[table][sv] >= 0 ? _spanEnds[table][sv] : _slots[sv].endMinute();
-}
-
 bool BacktrackingSolver::_kempeChain(Schedule& schedule, const std::vector<int>& seeds, int from, int to, int minutes) {
     const auto fromSlot = static_cast<std::size_t>(from);
     const auto toSlot = static_cast<std::size_t>(to);

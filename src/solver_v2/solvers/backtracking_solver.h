@@ -242,8 +242,16 @@ protected:
     // the schedule and positions are as they were.
     bool _kempeChain(Schedule& schedule, const std::vector<int>& seeds, int from, int to, int minutes);
     // Where session i's span begins and ends (minutes of the day) when it starts at start v.
-    int _spanStartOf(int i, int v) const;
-    int _spanEndOf(int i, int v) const;
+    int _spanStartOf(int i, int v) const {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sv = static_cast<std::size_t>(v);
+        return _spanStarts[table][sv] >= 0 ? _spanStarts[table][sv] : _slots[sv].startMinute();
+    }
+    int _spanEndOf(int i, int v) const {
+        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
+        const auto sv = static_cast<std::size_t>(v);
+        return _spanStarts[table][sv] >= 0 ? _spanEnds[table][sv] : _slots[sv].endMinute();
+    }
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
     void _journalSwap(const Schedule& schedule, int i);

@@ -193,11 +193,7 @@ bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>&
         const int w = pos[static_cast<std::size_t>(j)];
         if (w < 0 || _slotDay[static_cast<std::size_t>(w)] != day) continue;
         if (!_swapPartnerSameLecture[si][k]) {
-            const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(j)]);
-            const auto sw = static_cast<std::size_t>(w);
-            const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
-            const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
-            if (!(start < otherEnd && otherStart < end)) continue;
+            if (!(start < _spanEndOf(j, w) && _spanStartOf(j, w) < end)) continue;
         }
         if (!out) return true;
         out->push_back(j);
@@ -554,9 +550,8 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
                 const int w = _swapPos[sj];
                 if (w < 0) continue;
                 const auto sw = static_cast<std::size_t>(w);
-                const auto table = static_cast<std::size_t>(_spanTableOf[sj]);
-                const int otherStart = _spanStarts[table][sw] >= 0 ? _spanStarts[table][sw] : _slots[sw].startMinute();
-                const int otherEnd = _spanStarts[table][sw] >= 0 ? _spanEnds[table][sw] : _slots[sw].endMinute();
+                const int otherStart = _spanStartOf(j, w);
+                const int otherEnd = _spanEndOf(j, w);
                 const bool tabu = tabuUntil[sj] > move;
                 const int cost = 8 + std::min(evicted[sj], 24);
                 for (const int v : slotsOfDay[static_cast<std::size_t>(_slotDay[sw])]) {
