@@ -200,6 +200,21 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
         if (chains >= budget || chains - lastGain >= stall) spent = true;
         return !spent;
     };
+    // Places session i at start v if the full test lets it.
+    const auto placeAt = [&](int i, int v) {
+        const auto si = static_cast<std::size_t>(i);
+        if (!isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(v)], _rooms[si], *_school))
+            return false;
+        _place(schedule, i, v);
+        _swapPos[si] = v;
+        return true;
+    };
+    // The k-th missing session went in.
+    const auto gained = [&](std::size_t k) {
+        missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(k));
+        lastGain = chains;
+        if (_onProgress) _onProgress(n - static_cast<int>(missing.size()), n);
+    };
     // Puts missing session m in with one chain: the sessions in its way at a start go to another
     // start, and what meets them there comes the other way.
     const auto insert = [&](int m) {
@@ -214,11 +229,7 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
             blockers.clear();
             _clusterColliders(m, v, _swapPos, &blockers);
             if (blockers.empty()) {
-                if (isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
-                    _place(schedule, m, v);
-                    _swapPos[sm] = v;
-                    return true;
-                }
+                if (placeAt(m, v)) return true;
                 continue;
             }
             if (blockers.size() > blockersAtMost) continue;
@@ -233,37 +244,30 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
             const int day = _slotDay[static_cast<std::size_t>(v)];
             std::stable_partition(others.begin(), others.end(),
                                   [&](int w) { return _slotDay[static_cast<std::size_t>(w)] == day; });
-            const auto seeds = blockers;
             for (const int w : others) {
                 if (++built > chainsPerInsert || !due()) return false;
                 const std::size_t mark = _swapJournal.size();
-                if (!_kempeChain(schedule, seeds, v, w, minutes)) continue;
-                if (!_clusterColliders(m, v, _swapPos, nullptr) &&
-                    isConsistent(schedule, *_sessions[sm], _slots[static_cast<std::size_t>(v)], _rooms[sm], *_school)) {
-                    _place(schedule, m, v);
-                    _swapPos[sm] = v;
-                    return true;
-                }
+                // The chain uses scratch of its own, so `blockers` holds while the starts are tried.
+                if (!_kempeChain(schedule, blockers, v, w, minutes)) continue;
+                if (!_clusterColliders(m, v, _swapPos, nullptr) && placeAt(m, v)) return true;
                 _rollBackSwaps(schedule, mark);
             }
         }
         return false;
     };
     while (!missing.empty() && !_stopped && !spent) {
-        bool gained = false;
+        bool in = false;
         std::shuffle(missing.begin(), missing.end(), _swapRandom);
         for (std::size_t k = 0; k < missing.size() && !_stopped; ++k) {
             _swapJournal.clear();
             if (insert(missing[k])) {
-                missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(k));
-                gained = true;
-                lastGain = chains;
-                if (_onProgress) _onProgress(n - static_cast<int>(missing.size()), n);
+                gained(k);
+                in = true;
                 break;
             }
             if (!due()) break;
         }
-        if (gained) continue;
+        if (in) continue;
         // Counted even when no chain is built, so a walk with nothing to trade still ends.
         if (_stopped || !due()) break;
         // No chain puts any missing session in: trade chains among the sessions around one of
@@ -291,29 +295,21 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
             if (!traded) continue;
             ++plateauMoves;
             _swapJournal.clear();
-            bool in = false;
-            for (std::size_t k = 0; k < missing.size() && !in; ++k) {
+            bool put = false;
+            for (std::size_t k = 0; k < missing.size() && !put; ++k) {
                 const int i = missing[k];
                 const auto si = static_cast<std::size_t>(i);
-                for (int v = 0; v < slotCount; ++v) {
+                for (int v = 0; v < slotCount && !put; ++v) {
                     if (!_spanFits(i, v) || _swapStaticBlock[si][static_cast<std::size_t>(v)] ||
                         _clusterColliders(i, v, _swapPos, nullptr))
                         continue;
-                    if (isConsistent(schedule, *_sessions[si], _slots[static_cast<std::size_t>(v)], _rooms[si],
-                                     *_school)) {
-                        _place(schedule, i, v);
-                        _swapPos[si] = v;
-                        missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(k));
-                        in = true;
-                        break;
+                    if (placeAt(i, v)) {
+                        gained(k);
+                        put = true;
                     }
                 }
             }
-            if (in) {
-                lastGain = chains;
-                if (_onProgress) _onProgress(n - static_cast<int>(missing.size()), n);
-                break;
-            }
+            if (put) break;
         }
     }
     _swapJournal.clear();
