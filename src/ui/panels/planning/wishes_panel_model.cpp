@@ -80,6 +80,7 @@ WishesPanelModel::~WishesPanelModel() {
 void WishesPanelModel::start() {
     *_mounted = true;
     _initializeWisher();
+    _rebuildNow();
 }
 
 void WishesPanelModel::dispose() {
