@@ -185,7 +185,7 @@ std::unique_ptr<Gtk::Widget> ProfileManagementView::_buildList() {
 
         auto* edit = profileIconButton("document-edit-symbolic", texts.edit());
         auto* duplicate = profileIconButton("edit-copy-symbolic", texts.profileMgmtPanelDuplicate());
-        auto* remove = profileIconButton("user-trash-symbolic", texts.delete_());
+        auto* removeButton = profileIconButton("user-trash-symbolic", texts.delete_());
         edit->signal_clicked().connect([this, profile] {
             _model->openEdit(profile);
             _rebuildLater();
@@ -193,13 +193,13 @@ std::unique_ptr<Gtk::Widget> ProfileManagementView::_buildList() {
         duplicate->signal_clicked().connect([this, profile] {
             if (_model->duplicateProfile(profile)) _rebuildLater();
         });
-        remove->signal_clicked().connect([this, id = profile->id] {
+        removeButton->signal_clicked().connect([this, id = profile->id] {
             if (_model->deleteProfile(id)) _rebuildLater();
         });
         _edits.push_back(edit);
         card->pack_start(*edit, Gtk::PACK_SHRINK);
         card->pack_start(*duplicate, Gtk::PACK_SHRINK);
-        card->pack_start(*remove, Gtk::PACK_SHRINK);
+        card->pack_start(*removeButton, Gtk::PACK_SHRINK);
         cards->pack_start(*card, Gtk::PACK_SHRINK);
     }
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
