@@ -53,16 +53,17 @@ Json benchWeek() {
         intervals.push_back(slots);
         types.push_back(Json(std::vector<int>(14, 0)));
     }
-    return Json{{"id", 1},          {"name", "Long week"}, {"slotDuration", 50}, {"allEqual", true},
-                {"startHour", 8},   {"startMinute", 0},    {"days", 7},          {"intervals", intervals},
-                {"slotTypes", types}};
+    return Json{{"id", 1},          {"name", "Long week"},    {"slotDuration", 50},
+                {"allEqual", true}, {"startHour", 8},         {"startMinute", 0},
+                {"days", 7},        {"intervals", intervals}, {"slotTypes", types}};
 }
 
 std::shared_ptr<School> benchSchool() {
     Json body = Json::object();
     body["timeCollections"] = Json::array({benchWeek()});
     Json professors = Json::array();
-    for (int id = 1; id <= 2000; ++id) professors.push_back(Json{{"id", id}, {"name", "Teacher " + std::to_string(id)}});
+    for (int id = 1; id <= 2000; ++id)
+        professors.push_back(Json{{"id", id}, {"name", "Teacher " + std::to_string(id)}});
     body["professors"] = professors;
     body["courses"] = Json::array();
     return School::fromJson(body);
@@ -116,9 +117,8 @@ int main(int argc, char** argv) {
     Gtk::Main::init_gtkmm_internals();
     {
         Gtk::Window window;
-        TimetableGridWidget grid(
-            school->getTimeCollection(), teacher->getWisher(), [&](const CellPosition& cell) { return model->isSelected(cell); },
-            {});
+        TimetableGridWidget grid(school->getTimeCollection(), teacher->getWisher(),
+                                 [&](const CellPosition& cell) { return model->isSelected(cell); }, {});
         window.add(grid);
         window.set_default_size(1200, 800);
         window.show_all();

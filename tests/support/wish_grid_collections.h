@@ -36,9 +36,15 @@ inline std::shared_ptr<TimeCollection> makeWishGridCollection(const std::vector<
         intervals.push_back(slots);
         types.push_back(dayTypes);
     }
-    Json form{{"id", id},        {"name", "Week " + std::to_string(id)}, {"slotDuration", 60},
-              {"allEqual", false}, {"startHour", 8},                        {"startMinute", 0},
-              {"days", days.size()}, {"intervals", intervals},              {"slotTypes", types}};
+    Json form{{"id", id},
+              {"name", "Week " + std::to_string(id)},
+              {"slotDuration", 60},
+              {"allEqual", false},
+              {"startHour", 8},
+              {"startMinute", 0},
+              {"days", days.size()},
+              {"intervals", intervals},
+              {"slotTypes", types}};
     return TimeCollection::fromJson(form);
 }
 

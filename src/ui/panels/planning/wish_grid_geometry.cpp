@@ -43,7 +43,7 @@ std::string TimeSlot::toString() const {
 }
 
 std::size_t TimeSlot::hashCode() const {
-    return std::hash<int>{}(_startMinutes) * 31u ^ std::hash<int>{}(_endMinutes);
+    return std::hash<int>{}(_startMinutes)*31u ^ std::hash<int>{}(_endMinutes);
 }
 
 WishGridGeometry::WishGridGeometry(const TimeCollection* collection, double width, double height) {
@@ -144,13 +144,20 @@ std::optional<int> WishGridGeometry::minuteAt(double y) const {
 
 std::string WishGridGeometry::dayName(const S& texts, int day) {
     switch (((day % 7) + 7) % 7) {
-        case 0: return texts.monday();
-        case 1: return texts.tuesday();
-        case 2: return texts.wednesday();
-        case 3: return texts.thursday();
-        case 4: return texts.friday();
-        case 5: return texts.saturday();
-        default: return texts.sunday();
+        case 0:
+            return texts.monday();
+        case 1:
+            return texts.tuesday();
+        case 2:
+            return texts.wednesday();
+        case 3:
+            return texts.thursday();
+        case 4:
+            return texts.friday();
+        case 5:
+            return texts.saturday();
+        default:
+            return texts.sunday();
     }
 }
 

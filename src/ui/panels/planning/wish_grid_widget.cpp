@@ -37,8 +37,8 @@ void wishGridText(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, 
 }
 
 // One line scaled down until it fits the width.
-void wishGridFittedLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
-                        double x, double y, double w, double h, double size, const Rgba& colour) {
+void wishGridFittedLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text, double x,
+                        double y, double w, double h, double size, const Rgba& colour) {
     auto layout = widget.create_pango_layout(text);
     Pango::FontDescription font = widget.get_style_context()->get_font();
     font.set_weight(Pango::WEIGHT_BOLD);
@@ -117,12 +117,10 @@ TimetableGridWidget::TimetableGridWidget(std::shared_ptr<TimeCollection> collect
     _days.signal_motion_notify_event().connect(sigc::mem_fun(*this, &TimetableGridWidget::_onDaysMotion));
     _days.signal_button_release_event().connect(sigc::mem_fun(*this, &TimetableGridWidget::_onDaysRelease));
     _time.signal_button_release_event().connect(sigc::mem_fun(*this, &TimetableGridWidget::_onTimeRelease));
-    _days.signal_realize().connect([this] {
-        _days.get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
-    });
-    _time.signal_realize().connect([this] {
-        _time.get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
-    });
+    _days.signal_realize().connect(
+        [this] { _days.get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
+    _time.signal_realize().connect(
+        [this] { _time.get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
 
     _horizontal.add(_days);
     _row.pack_start(_time, Gtk::PACK_SHRINK);
@@ -230,8 +228,8 @@ bool TimetableGridWidget::_drawTime(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double height = _geometry.contentHeight();
     setRgba(cr, theme.surfaceMuted);
     cr->paint();
-    wishGridFittedLine(cr, _time, S::of().excelTimeColumnHeader(), 0, 0, width - 2, WishGridGeometry::headerHeight,
-                       14, theme.textPrimary);
+    wishGridFittedLine(cr, _time, S::of().excelTimeColumnHeader(), 0, 0, width - 2, WishGridGeometry::headerHeight, 14,
+                       theme.textPrimary);
     setRgba(cr, theme.border);
     cr->rectangle(0, WishGridGeometry::headerHeight - 1, width, 1);
     cr->fill();
@@ -263,7 +261,8 @@ bool TimetableGridWidget::_onDaysPress(GdkEventButton* event) {
     const auto cell = _geometry.cellAt(event->x, event->y);
     if (!cell) return true;
     if (event->button == 3) {
-        if (_callbacks.onCellClick) _callbacks.onCellClick(cell->day, cell->slot, shift, reinterpret_cast<GdkEvent*>(event));
+        if (_callbacks.onCellClick)
+            _callbacks.onCellClick(cell->day, cell->slot, shift, reinterpret_cast<GdkEvent*>(event));
         return true;
     }
     if (event->button != 1) return true;

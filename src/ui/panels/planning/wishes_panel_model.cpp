@@ -126,7 +126,8 @@ void WishesPanelModel::_initializeWisher() {
         } else {
             std::size_t nonDefault = 0;
             for (const auto& day : _wisher->getWishes()) {
-                nonDefault += static_cast<std::size_t>(std::count_if(day.begin(), day.end(), [](auto v) { return v != 0; }));
+                nonDefault +=
+                    static_cast<std::size_t>(std::count_if(day.begin(), day.end(), [](auto v) { return v != 0; }));
             }
             LoggingSystem::logInfo("WishesPanel: Loaded existing wisher for " + name + " (ID: " + id + ") with " +
                                    std::to_string(nonDefault) + " non-default wishes");
@@ -151,7 +152,7 @@ void WishesPanelModel::_initializeWisher() {
             LoggingSystem::logInfo("WishesPanel: Preserving existing wishes for " + name +
                                    " - skipping setTimeCollection");
         } else {
-            const std::string reason = !bound                                            ? "no TC"
+            const std::string reason = !bound                                              ? "no TC"
                                        : wishesPanelSameCollection(bound, _timeCollection) ? "empty wishes"
                                                                                            : "wrong TC";
             LoggingSystem::logInfo("WishesPanel: Initializing time collection for " + name + " (reason: " + reason +
@@ -301,7 +302,8 @@ void WishesPanelModel::onDragUpdate(int day, int slot) {
     if (!_dragStart || !_dragging) return;
     std::vector<CellPosition> cells;
     for (int d = std::min(_dragStart->day, day); d <= std::max(_dragStart->day, day); ++d) {
-        for (int s = std::min(_dragStart->slot, slot); s <= std::max(_dragStart->slot, slot); ++s) cells.emplace_back(d, s);
+        for (int s = std::min(_dragStart->slot, slot); s <= std::max(_dragStart->slot, slot); ++s)
+            cells.emplace_back(d, s);
     }
     _select(std::move(cells), false);
     _rebuildNow();
@@ -466,8 +468,7 @@ Task<void> WishesPanelModel::copyWishesFrom(std::shared_ptr<BoardDialogs> dialog
     _notifyEntity();
     const bool teacher = dynamic_cast<const Professor*>(target.get()) != nullptr;
     _environment.broadcastChange(DataChange(ChangeType::updated, teacher ? "professor" : "courseLecture",
-                                            std::to_string(target->id), {},
-                                            "Copied wishes to " + target->getName()));
+                                            std::to_string(target->id), {}, "Copied wishes to " + target->getName()));
 
     if (!mounted()) co_return;
     std::string text =

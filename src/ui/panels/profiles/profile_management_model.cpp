@@ -51,8 +51,10 @@ std::string professorSummary(const S& texts, const ProfessorProfile& profile) {
     add(profile.minDailySessions(), [&](long long n) { return texts.profileMgmtPanelMinDailySessions(n); });
     add(profileMgmtInt(profile.maxContinuousSessionsItem()->getValue()),
         [&](long long n) { return texts.profileMgmtPanelMaxContinuous(n); });
-    add(profileMgmtInt(profile.stayMaxItem()->getValue()), [&](long long n) { return texts.profileMgmtPanelMaxStay(n); });
-    add(profileMgmtInt(profile.stayMinItem()->getValue()), [&](long long n) { return texts.profileMgmtPanelMinStay(n); });
+    add(profileMgmtInt(profile.stayMaxItem()->getValue()),
+        [&](long long n) { return texts.profileMgmtPanelMaxStay(n); });
+    add(profileMgmtInt(profile.stayMinItem()->getValue()),
+        [&](long long n) { return texts.profileMgmtPanelMinStay(n); });
     const ProfileValue dailyStay = profile.maxDailyStayItem()->getValue();
     if (const auto* time = std::get_if<MVTime>(&dailyStay)) {
         const int minutes = time->getDayMinute();

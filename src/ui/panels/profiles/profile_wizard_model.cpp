@@ -38,7 +38,9 @@ std::string profileWizardTimeText(const MVTime& time) {
 
 ProfileWizardModel::ProfileWizardModel(DataEnvironment& environment, std::string profileType,
                                        std::shared_ptr<Profile> profile)
-    : _environment(environment), _profileType(std::move(profileType)), _profile(std::move(profile)),
+    : _environment(environment),
+      _profileType(std::move(profileType)),
+      _profile(std::move(profile)),
       _editing(_profile != nullptr) {}
 
 void ProfileWizardModel::load(std::vector<WizardStep> steps) {
@@ -217,16 +219,26 @@ std::string ProfileWizardModel::dialogTitle(const S& texts) const {
 
 std::string ProfileWizardModel::sectionTitle(const S& texts, const WizardStep& step) {
     switch (step.id) {
-        case 0: return texts.profileWizardLectureConsecutiveDays();
-        case 1: return texts.profileWizardLectureAfternoonClass();
-        case 2: return texts.profileWizardLectureMorningClass();
-        case 3: return texts.profileWizardLectureDaysBetween();
-        case 4: return texts.profileWizardLectureSessionDistance();
-        case 20: return texts.profileWizardProfessorFreeTime();
-        case 21: return texts.profileWizardProfessorAvailability();
-        case 22: return texts.profileWizardProfessorSessions();
-        case 23: return texts.profileWizardProfessorStayTime();
-        default: break;
+        case 0:
+            return texts.profileWizardLectureConsecutiveDays();
+        case 1:
+            return texts.profileWizardLectureAfternoonClass();
+        case 2:
+            return texts.profileWizardLectureMorningClass();
+        case 3:
+            return texts.profileWizardLectureDaysBetween();
+        case 4:
+            return texts.profileWizardLectureSessionDistance();
+        case 20:
+            return texts.profileWizardProfessorFreeTime();
+        case 21:
+            return texts.profileWizardProfessorAvailability();
+        case 22:
+            return texts.profileWizardProfessorSessions();
+        case 23:
+            return texts.profileWizardProfessorStayTime();
+        default:
+            break;
     }
     if (step.text) return *step.text;
     return texts.profileWizardSectionFallback(step.id);

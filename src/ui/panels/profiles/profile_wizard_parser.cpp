@@ -68,8 +68,8 @@ std::vector<WizardStep> ProfileWizardParser::parse(std::string_view text) {
         LogSink::write("ProfileWizardParser start document: ");
         if (const xmlNode* root = document->root()) _processElement(root);
     } catch (const std::exception& error) {
-        wizardParserFault("Error processing wizard document: ", "ProfileWizardParser document processing error: ",
-                          error);
+        wizardParserFault(
+            "Error processing wizard document: ", "ProfileWizardParser document processing error: ", error);
     }
     return _steps;
 }

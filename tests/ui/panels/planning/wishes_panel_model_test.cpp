@@ -17,13 +17,13 @@
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/wisher.h"
+#include "services/localization/app_strings.h"
 #include "support/await_task.h"
 #include "support/board_school.h"
 #include "support/fake_board_dialogs.h"
 #include "time/time_collection.h"
 #include "ui/panels/planning/wish_grid_geometry.h"
 #include "ui/widgets/profile_selection_row_model.h"
-#include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -269,9 +269,10 @@ TEST(WishesPanelModelLectureTest, LecturesOfferOnlyLecturesOnTheirOwnCollectionL
     model->start();
     EXPECT_TRUE(model->canCopyWishes());
     std::vector<std::string> labels;
-    for (const auto& candidate : model->copyCandidates()) labels.push_back(WishesPanelModel::wishSourceLabel(*candidate));
-    EXPECT_EQ(labels, (std::vector<std::string>{"Year 1 - Biology", "Year 1 - algebra", "Year 1 - Chemistry",
-                                                "Year 1 - Art"}));
+    for (const auto& candidate : model->copyCandidates())
+        labels.push_back(WishesPanelModel::wishSourceLabel(*candidate));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Year 1 - Biology", "Year 1 - algebra", "Year 1 - Chemistry", "Year 1 - Art"}));
 
     auto drama = s.school->findCourseLectureById("15");
     ASSERT_NE(drama, nullptr);

@@ -77,9 +77,8 @@ TEST_F(ProfileManagementUiTest, ANewProfileIsShapedInTheWizardAndItsCardSummaris
 
     const std::size_t before = school->professorProfiles().size();
     view->newButton()->clicked();
-    ASSERT_TRUE(pumpUntil([&] {
-        return view->wizard() && !view->wizard()->model()->isLoading() && view->wizard()->sectionSwitch(22);
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return view->wizard() && !view->wizard()->model()->isLoading() && view->wizard()->sectionSwitch(22); }));
     auto* wizard = view->wizard();
     ASSERT_EQ(school->professorProfiles().size(), before + 1);
     const auto created = school->professorProfiles().back();

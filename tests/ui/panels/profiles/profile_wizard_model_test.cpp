@@ -76,7 +76,7 @@ TEST_F(ProfileWizardModelTest, GoingBackBeforeTheDefinitionArrivesCreatesNothing
 
 TEST_F(ProfileWizardModelTest, EditingSwitchesOnTheSectionsThatHoldValues) {
     auto profile = std::make_shared<ProfessorProfile>("Edited");
-    profile->setFreeDays(0);  // 0 is a value: on
+    profile->setFreeDays(0);   // 0 is a value: on
     profile->maxSessions = 0;  // a field of 0 is none: off
     const auto model = loaded(profile);
     EXPECT_EQ(model->dialogTitle(appStrings()), "Edit Professor Profile");
