@@ -164,7 +164,7 @@ WishesPanelView::~WishesPanelView() {
 }
 
 void WishesPanelView::_refresh() {
-    if (!_built || _model->shown() != _builtFor) {
+    if (!_built || _model->shown() != _builtFor || _model->shapeVersion() != _builtShape) {
         _build();
         return;
     }
@@ -184,6 +184,7 @@ void WishesPanelView::_build() {
     // Before the model has started nothing is known yet: an empty page.
     _built = _model->mounted();
     _builtFor = _model->shown();
+    _builtShape = _model->shapeVersion();
     if (!_built) {
         _content = std::make_unique<Gtk::Box>();
     } else if (_builtFor == WishesPanelShown::noTimeCollection) {

@@ -99,6 +99,7 @@ void WishesPanelModel::replaceEntity(std::shared_ptr<MVObject> entity) {
     _entity = std::move(entity);
     _wisher.reset();
     _timeCollection.reset();
+    ++_shapeVersion;
     _initializeWisher();
     _rebuildNow();
 }
@@ -202,6 +203,7 @@ void WishesPanelModel::_onTimeCollectionChanged() {
     _redoStack.clear();
     _dragStart.reset();
     _dragging = false;
+    ++_shapeVersion;
     if (mounted()) _rebuildNow();
 }
 

@@ -52,6 +52,8 @@ public:
     const std::shared_ptr<Wisher>& wisher() const noexcept { return _wisher; }
     const std::shared_ptr<TimeCollection>& timeCollection() const noexcept { return _timeCollection; }
     WishesPanelShown shown() const;
+    // Grows with every change of the time collection (and of the entity): the grid's shape may differ.
+    int shapeVersion() const noexcept { return _shapeVersion; }
     // The entity's name for the texts of the panel.
     std::string entityName() const;
 
@@ -127,6 +129,7 @@ private:
     std::vector<WishChange> _redoStack;
     std::optional<CellPosition> _dragStart;
     bool _dragging = false;
+    int _shapeVersion = 0;
     std::shared_ptr<bool> _mounted = std::make_shared<bool>(false);
     std::function<void()> _rebuild;
 };

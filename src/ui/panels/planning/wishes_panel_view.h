@@ -43,6 +43,7 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     WishesPanelShown _builtFor = WishesPanelShown::noTimeCollection;
     bool _built = false;
+    int _builtShape = -1;
     std::unique_ptr<Gtk::Widget> _content;
     TimetableGridWidget* _grid = nullptr;
     ProfileSelectionRow* _profileRow = nullptr;

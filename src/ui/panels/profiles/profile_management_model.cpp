@@ -36,7 +36,7 @@ std::int64_t profileMgmtInt(const ProfileValue& value) {
     return -1;
 }
 
-std::string professorSummary(const S& texts, const ProfessorProfile& profile) {
+std::string profileMgmtProfessorSummary(const S& texts, const ProfessorProfile& profile) {
     std::vector<std::string> parts;
     auto add = [&](std::int64_t value, auto format) {
         if (value > 0) parts.push_back(format(static_cast<long long>(value)));
@@ -68,7 +68,7 @@ std::string professorSummary(const S& texts, const ProfessorProfile& profile) {
     return parts.empty() ? texts.profileMgmtPanelNoActiveConstraints() : profileMgmtJoin(parts);
 }
 
-std::string lectureSummary(const S& texts, const LectureProfile& profile) {
+std::string profileMgmtLectureSummary(const S& texts, const LectureProfile& profile) {
     std::vector<std::string> parts;
     auto add = [&](const char* name, auto format) {
         const std::int64_t value = profileMgmtInt(profile.getValue(name));
@@ -108,8 +108,8 @@ std::string ProfileManagementModel::typeName(const S& texts) const {
 }
 
 std::string ProfileManagementModel::summary(const S& texts, const Profile& profile) {
-    if (const auto* teacher = dynamic_cast<const ProfessorProfile*>(&profile)) return professorSummary(texts, *teacher);
-    if (const auto* lecture = dynamic_cast<const LectureProfile*>(&profile)) return lectureSummary(texts, *lecture);
+    if (const auto* teacher = dynamic_cast<const ProfessorProfile*>(&profile)) return profileMgmtProfessorSummary(texts, *teacher);
+    if (const auto* lecture = dynamic_cast<const LectureProfile*>(&profile)) return profileMgmtLectureSummary(texts, *lecture);
     return texts.profileMgmtPanelNoActiveConstraints();
 }
 

@@ -140,6 +140,7 @@ TEST_F(WishesPanelUiTest, ATeachersWishesArePaintedByPointerCopiedAndGivenAProfi
     // Cells the drag covers start Good, so the paint shows.
     teacher->getWisher()->setWish(0, 0, 0);
     teacher->getWisher()->setWish(0, 1, 0);
+    teacher->getWisher()->setWish(1, 1, 0);
 
     TabPanelContainer container(environment, bus);
     window.add(container);
