@@ -192,8 +192,8 @@ bool TimetableGridWidget::_drawDays(const Cairo::RefPtr<Cairo::Context>& cr) {
             wishGridArgb(cr, look.symbolColour);
             cr->move_to(cell.x + (cell.width - tw) / 2.0, cell.y + (cell.height - th) / 2.0);
             layout->show_in_cairo_context(cr);
-            // The divider under the cell.
-            setRgba(cr, theme.border);
+            // The divider under the cell, soft over the pale cell colours in both themes.
+            setRgba(cr, theme.border, 0.6);
             cr->rectangle(cell.x, cell.y + cell.height - 1, cell.width, 1);
             cr->fill();
         }

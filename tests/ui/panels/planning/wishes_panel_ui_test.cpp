@@ -172,11 +172,14 @@ TEST_F(WishesPanelUiTest, ATeachersWishesArePaintedByPointerCopiedAndGivenAProfi
     pointer.glideTo(grid->dayArea(), second.x + second.width / 2, second.y + second.height / 2);
     pointer.release();
     EXPECT_EQ(model->selection(), (std::vector<CellPosition>{CellPosition(0, 0), CellPosition(0, 1)}));
+    pumpFor(150ms);
+    screenshot(window, "wishes_panel_selection");
 
     // A click inside the selection opens the value menu; "Impossible" paints both.
     pointer.click(grid->dayArea(), first.x + first.width / 2, first.y + first.height / 2);
     ASSERT_TRUE(pumpUntil([&] { return view->valueMenu() && view->valueMenu()->get_visible(); }));
     pumpFor(200ms);
+    screenshot(*view->valueMenu(), "wishes_value_menu");
     auto* impossible = ui_testing::findWidget(*view->valueMenu(), "wishes-value-2");
     ASSERT_NE(impossible, nullptr);
     pointer.moveTo(*impossible, impossible->get_allocated_width() / 2.0, impossible->get_allocated_height() / 2.0);

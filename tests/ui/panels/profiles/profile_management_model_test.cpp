@@ -1,5 +1,6 @@
 #include "ui/panels/profiles/profile_management_model.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,10 @@ TEST(ProfileManagementModelTest, ADuplicateCopiesEverythingButIdAndNameAndIsLink
     EXPECT_NE(copy->id, source->id);
     EXPECT_EQ(copy->getSchool(), s.school);
     EXPECT_EQ(profileMgmtFormWithoutIdentity(*copy), profileMgmtFormWithoutIdentity(*source));
-    EXPECT_EQ(copy->activeItems().size(), source->activeItems().size());
+    // Linked before it is added, so its items act at once, not only after the document is reopened.
+    const auto& active = copy->activeItems();
+    EXPECT_NE(std::find(active.begin(), active.end(), copy->freeMorningsItem().get()), active.end());
+    EXPECT_EQ(std::find(active.begin(), active.end(), copy->freeDaysItem().get()), active.end());
 
     ProfileManagementModel lectures(*s.environment, "LectureProfile");
     auto lecture = std::make_shared<LectureProfile>("Practice");
