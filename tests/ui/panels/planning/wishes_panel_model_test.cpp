@@ -109,12 +109,16 @@ TEST_F(WishesPanelModelTest, ShiftClicksSelectWithoutMenuAndAPaintIsOneUndoableS
     EXPECT_EQ(entityNotes, 4);
     EXPECT_TRUE(s.environment->hasUnsavedChanges());
 
+    // Undo and redo reach the document as well, and none of the three sends a record.
+    const auto changes = s.environment->changeCount();
     model->undo();
     EXPECT_EQ(model->wisher()->getWish(0, 0), 0);
     EXPECT_EQ(model->wisher()->getWish(1, 1), 1);
     EXPECT_TRUE(model->canRedo());
     model->redo();
     EXPECT_EQ(model->wisher()->getWish(1, 1), 2);
+    EXPECT_EQ(s.environment->changeCount(), changes + 2);
+    EXPECT_TRUE(s.environment->changeHistory().empty());
     model->undo();
     model->onCellClick(4, 7, false);
     model->applyWishValue(Wisher::discouraged);
