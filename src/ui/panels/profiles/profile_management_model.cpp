@@ -108,8 +108,10 @@ std::string ProfileManagementModel::typeName(const S& texts) const {
 }
 
 std::string ProfileManagementModel::summary(const S& texts, const Profile& profile) {
-    if (const auto* teacher = dynamic_cast<const ProfessorProfile*>(&profile)) return profileMgmtProfessorSummary(texts, *teacher);
-    if (const auto* lecture = dynamic_cast<const LectureProfile*>(&profile)) return profileMgmtLectureSummary(texts, *lecture);
+    if (const auto* teacher = dynamic_cast<const ProfessorProfile*>(&profile))
+        return profileMgmtProfessorSummary(texts, *teacher);
+    if (const auto* lecture = dynamic_cast<const LectureProfile*>(&profile))
+        return profileMgmtLectureSummary(texts, *lecture);
     return texts.profileMgmtPanelNoActiveConstraints();
 }
 
