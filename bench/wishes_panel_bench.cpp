@@ -123,10 +123,15 @@ int main(int argc, char** argv) {
         window.set_default_size(1200, 800);
         window.show_all();
         const auto pump = [] {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+            // The grid sizes itself once the window's allocation is known: a few rounds.
+            for (int round = 0; round < 20; ++round) {
+                while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+                g_usleep(10000);
+            }
         };
         pump();
         model->onDayHeaderClick(3, false);
+        pump();
         auto& area = grid.dayArea();
         const int width = std::max(1, area.get_allocated_width());
         const int height = std::max(1, area.get_allocated_height());
