@@ -63,14 +63,13 @@ Json benchSchool(int groups, int sessions, int extra) {
                                         {"lectureID", std::to_string(lectureId)},
                                         {"type", "SimpleLectureSession"}});
         }
-        course["studentGroups"].push_back(
-            {{"id", 100 + g},
-             {"name", "G" + std::to_string(g)},
-             {"groupLectures", Json::array({{{"id", lectureId},
-                                             {"name", "Maths"},
-                                             {"courseLectureID", "5"},
-                                             {"professorIDs", Json::array()},
-                                             {"sessionIDs", ids}}})}});
+        course["studentGroups"].push_back({{"id", 100 + g},
+                                           {"name", "G" + std::to_string(g)},
+                                           {"groupLectures", Json::array({{{"id", lectureId},
+                                                                           {"name", "Maths"},
+                                                                           {"courseLectureID", "5"},
+                                                                           {"professorIDs", Json::array()},
+                                                                           {"sessionIDs", ids}}})}});
     }
     course["courseLectures"].push_back({{"id", 5},
                                         {"name", "Maths"},
@@ -78,7 +77,8 @@ Json benchSchool(int groups, int sessions, int extra) {
                                         {"color", "#1E88E5"},
                                         {"groupLectureIDs", groupLectureIds}});
     for (int l = 0; l < extra; ++l) {
-        course["courseLectures"].push_back({{"id", 10 + l}, {"name", "Lecture " + std::to_string(l)}, {"sessionsPerWeek", 1}});
+        course["courseLectures"].push_back(
+            {{"id", 10 + l}, {"name", "Lecture " + std::to_string(l)}, {"sessionsPerWeek", 1}});
     }
     body["courses"] = Json::array({course});
     return body;

@@ -583,7 +583,8 @@ SyncSessionBox SynchronisationModel::box(GroupLecture& lecture, const std::share
             } catch (const std::exception&) {
             }
             const auto childLecture = std::dynamic_pointer_cast<GroupLecture>(owner);
-            box.stripes.push_back(SessionTones::fromBase(childLecture ? lectureColor(*childLecture) : fallbackBlue).accent);
+            box.stripes.push_back(
+                SessionTones::fromBase(childLecture ? lectureColor(*childLecture) : fallbackBlue).accent);
         }
         if (children.empty()) box.stripes.push_back(emptyStripe);
         box.tooltip = multiSessionTooltip(children);
@@ -606,7 +607,8 @@ std::vector<SyncLectureRow> SynchronisationModel::rows() const {
         row.lecture = lecture;
         row.description = lecture->getDescription();
         row.colour = lectureColor(*lecture);
-        if (lecture->numSynchronisations > 0) row.syncedChip = s.synchronisationPanelSyncedCount(lecture->numSynchronisations);
+        if (lecture->numSynchronisations > 0)
+            row.syncedChip = s.synchronisationPanelSyncedCount(lecture->numSynchronisations);
         for (const auto& session : lecture->getSessions()) {
             if (session) row.boxes.push_back(box(*lecture, session));
         }

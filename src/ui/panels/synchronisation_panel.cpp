@@ -82,7 +82,8 @@ private:
 // One session box, painted from the model's description of it; a press is a tap.
 class SyncSessionBoxArea : public Gtk::DrawingArea {
 public:
-    SyncSessionBoxArea(SyncSessionBox box, std::function<void()> onTap) : _box(std::move(box)), _onTap(std::move(onTap)) {
+    SyncSessionBoxArea(SyncSessionBox box, std::function<void()> onTap)
+        : _box(std::move(box)), _onTap(std::move(onTap)) {
         set_size_request(_box.width, _box.height);
         set_halign(Gtk::ALIGN_START);
         set_valign(Gtk::ALIGN_START);
@@ -207,7 +208,8 @@ public:
         _title.set_ellipsize(Pango::ELLIPSIZE_END);
         _title.get_style_context()->add_class("mv-sync-title");
         _toolbar.pack_start(_title, Gtk::PACK_EXPAND_WIDGET);
-        _synchronize = syncToolbarButton("sync-synchronize", "insert-link-symbolic", s.synchronisationPanelSynchronize());
+        _synchronize =
+            syncToolbarButton("sync-synchronize", "insert-link-symbolic", s.synchronisationPanelSynchronize());
         _synchronize->get_style_context()->add_class("suggested-action");
         _synchronize->signal_clicked().connect([this] { _model->synchronize(); });
         _desynchronize = syncToolbarButton("sync-desynchronize", "network-wired-disconnected-symbolic",
@@ -345,9 +347,8 @@ private:
                     const auto session = box.session;
                     const std::string name =
                         "sync-box-" + std::to_string(lecture->id) + "-" + std::to_string(session->id);
-                    auto* area = Gtk::make_managed<SyncSessionBoxArea>(std::move(box), [this, lecture, session] {
-                        _model->onSessionTap(*lecture, *session);
-                    });
+                    auto* area = Gtk::make_managed<SyncSessionBoxArea>(
+                        std::move(box), [this, lecture, session] { _model->onSessionTap(*lecture, *session); });
                     area->set_name(name);
                     auto* child = Gtk::make_managed<Gtk::FlowBoxChild>();
                     child->set_can_focus(false);

@@ -123,8 +123,8 @@ TEST_F(LectureRelationsModelTest, TargetsLeaveOutTheLectureAndThePseudoLecturesI
     LectureRelationsModel maths(s.environment, s.courseLecture(5));
     std::vector<std::string> labels;
     for (const auto& target : maths.availableTargets()) labels.push_back(LectureRelationsModel::targetLabel(*target));
-    EXPECT_EQ(labels, (std::vector<std::string>{"Year 1 - Art", "Year 2 - History", "Year 2 - Languages",
-                                                "Evening - Music"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Year 1 - Art", "Year 2 - History", "Year 2 - Languages", "Evening - Music"}));
     EXPECT_EQ(LectureRelationsModel::kindLabel("NeverSameDay"), "Never Same Day");
     EXPECT_EQ(LectureRelationsModel::kindLabel("Sometimes"), "Sometimes");
     EXPECT_EQ(LectureRelationsModel::mirrorKind("Sometimes"), "Sometimes");

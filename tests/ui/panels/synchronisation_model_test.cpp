@@ -97,8 +97,8 @@ TEST_F(SynchronisationModelTest, LoadingKeepsGroupLecturesAndAddsTheirSynchronis
 
 TEST_F(SynchronisationModelTest, AnotherWeekGridBlocksSynchronisingAlsoAfterDismiss) {
     auto model = modelOf({12, 62});
-    const std::string expected =
-        "All lectures must share the same TimeCollection. \"" + s.lecture(62)->getDescription() + "\" has a different one.";
+    const std::string expected = "All lectures must share the same TimeCollection. \"" +
+                                 s.lecture(62)->getDescription() + "\" has a different one.";
     EXPECT_EQ(model.bannerMessage(), expected);
     tap(model, 12, 101);
     tap(model, 62, 601);
@@ -268,10 +268,10 @@ TEST_F(SynchronisationModelTest, LengthAndWeekGridOfThePicksAreTestedBeforeAnyth
         ASSERT_TRUE(model.canSync());
         const auto before = fresh.school->sessions().size();
         model.synchronize();
-        const std::string expected =
-            c.otherGrid ? "All lectures must share the same TimeCollection. \"" +
-                              fresh.lecture(c.secondLecture)->getDescription() + "\" has a different one."
-                        : c.refusal;
+        const std::string expected = c.otherGrid ? "All lectures must share the same TimeCollection. \"" +
+                                                       fresh.lecture(c.secondLecture)->getDescription() +
+                                                       "\" has a different one."
+                                                 : c.refusal;
         EXPECT_EQ(model.refusal(), expected);
         EXPECT_EQ(fresh.school->sessions().size(), before);
         EXPECT_EQ(second->day, 2);
@@ -325,8 +325,7 @@ TEST_F(SynchronisationModelTest, AGroupMultiLectureJoinsAsItsMultiLectureSession
     ASSERT_NE(multiLectureSession, nullptr);
     const auto multi = join({{12, 101}, {32, 303}});
     ASSERT_NE(multi, nullptr);
-    EXPECT_EQ(multi->getChildSessions(2),
-              (std::vector<std::shared_ptr<Session>>{s.session(101), multiLectureSession}));
+    EXPECT_EQ(multi->getChildSessions(2), (std::vector<std::shared_ptr<Session>>{s.session(101), multiLectureSession}));
     EXPECT_EQ(multiLectureSession->getMultiSession(), multi);
     EXPECT_EQ(s.lecture(32)->sessionIDs(), (std::vector<std::string>{std::to_string(multi->id)}));
     EXPECT_EQ(s.lecture(32)->numSynchronisations, 1);

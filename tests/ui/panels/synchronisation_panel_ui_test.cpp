@@ -30,8 +30,8 @@
 #include "support/demo_fixture.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/panels/fix_sessions_panel.h"
-#include "ui/panels/lecture_relationship_panel.h"
 #include "ui/panels/lecture_relations_model.h"
+#include "ui/panels/lecture_relationship_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/synchronisation_model.h"
 #include "ui/panels/synchronisation_panel.h"
@@ -157,7 +157,13 @@ struct SynchronisationPanelUiTest : ::testing::Test {
         std::shared_ptr<Session> sa, sb;
     };
     Pair pickPair() {
-        const auto lectures = school->getGroupLectures();
+        std::vector<std::shared_ptr<GroupLecture>> lectures;
+        for (const auto& lecture : school->getGroupLectures()) {
+            const auto courseLecture = lecture->courseLecture();
+            if (courseLecture && !courseLecture->optional && !lecture->studentGroup()->isDiversification()) {
+                lectures.push_back(lecture);
+            }
+        }
         for (const auto& a : lectures) {
             if (!a->active() || !a->isLective() || a->getProfessors().empty() || a->numSynchronisations != 0) continue;
             for (const auto& b : lectures) {
@@ -172,7 +178,8 @@ struct SynchronisationPanelUiTest : ::testing::Test {
                 }
                 if (shared) continue;
                 for (const auto& sa : a->getSessions()) {
-                    if (SynchronisationModel::isPlainMultiSession(*sa) || sa->getStatus() == SessionStatus::locked) continue;
+                    if (SynchronisationModel::isPlainMultiSession(*sa) || sa->getStatus() == SessionStatus::locked)
+                        continue;
                     for (const auto& sb : b->getSessions()) {
                         if (sb->length() == sa->length() && sb->getStatus() != SessionStatus::locked &&
                             !SynchronisationModel::isPlainMultiSession(*sb)) {
@@ -215,7 +222,8 @@ TEST_F(SynchronisationPanelUiTest, CtrlClickedLecturesAreJoinedShownAsOneAndTake
     shoot(window, "synchronisation_panel_picked_light");
 
     synchronize->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return findWidget(page(0), "sync-chip-" + std::to_string(pair.a->id)) != nullptr; }, 5s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findWidget(page(0), "sync-chip-" + std::to_string(pair.a->id)) != nullptr; }, 5s));
     const auto multi = pair.sa->getMultiSession();
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(pair.sb->getMultiSession(), multi);
@@ -259,7 +267,8 @@ TEST_F(SynchronisationPanelUiTest, CtrlClickedLecturesAreJoinedShownAsOneAndTake
     desynchronize = findWidget<Gtk::Button>(page(0), "sync-desynchronize");
     ASSERT_NE(desynchronize, nullptr);
     desynchronize->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return findWidget(page(0), "sync-chip-" + std::to_string(pair.a->id)) == nullptr; }, 5s));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findWidget(page(0), "sync-chip-" + std::to_string(pair.a->id)) == nullptr; }, 5s));
     EXPECT_EQ(pair.a->sessionIDs(), idsA);
     EXPECT_EQ(pair.b->sessionIDs(), idsB);
     EXPECT_EQ(pair.a->numSynchronisations, 0);
