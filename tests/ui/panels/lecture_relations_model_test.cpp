@@ -8,6 +8,7 @@
 
 #include "objects/course_lecture.h"
 #include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "support/sync_school.h"
 #include "utils/log_sink.h"

@@ -196,11 +196,11 @@ TEST_F(SynchronisationModelTest, LabelsAndTooltipsNameLectureGroupTeachersAndRoo
     s.lecture(12)->setAlias("Algebra");
     EXPECT_EQ(SynchronisationModel::sessionLabel(*s.lecture(12), *s.session(101)).rfind("Algebra\n1A", 0), 0u);
 
-    GroupSimpleLecture nameless;
-    Session session;
-    session.id = 57;
-    EXPECT_EQ(SynchronisationModel::sessionLabel(nameless, session), "Session 57");
-    EXPECT_EQ(SynchronisationModel::lectureColor(nameless), 0xFF9E9E9Eu);
+    const auto nameless = std::make_shared<GroupSimpleLecture>();
+    const auto session = std::make_shared<Session>();
+    session->id = 57;
+    EXPECT_EQ(SynchronisationModel::sessionLabel(*nameless, *session), "Session 57");
+    EXPECT_EQ(SynchronisationModel::lectureColor(*nameless), 0xFF9E9E9Eu);
     EXPECT_EQ(SynchronisationModel::lectureColor(*s.lecture(13)), 0xFFE53935u);
 
     const auto multi = join({{13, 103}, {31, 301}});
