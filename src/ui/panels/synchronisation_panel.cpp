@@ -139,8 +139,9 @@ protected:
         cr->set_line_width(border);
         cr->stroke();
 
+        // The status icon sits at the bottom right: the text keeps clear of its column.
         const double textLeft = barsRight + 6;
-        const double textWidth = w - textLeft - 6;
+        const double textWidth = w - textLeft - (_box.statusIcon == SessionStatusIcon::none ? 6.0 : 20.0);
         auto layout = create_pango_layout("");
         Pango::FontDescription font = get_pango_context()->get_font_description();
         font.set_weight(Pango::WEIGHT_BOLD);
@@ -150,7 +151,7 @@ protected:
             layout->set_markup("<span letter_spacing=\"2560\">" + Glib::Markup::escape_text(_box.text) + "</span>");
             paintIcon(cr, "insert-link-symbolic", 12, 0xFF4A5160, barsRight + 12, 12);
         } else {
-            font.set_absolute_size(11 * PANGO_SCALE);
+            font.set_absolute_size(10 * PANGO_SCALE);
             layout->set_font_description(font);
             layout->set_text(_box.text);
             layout->set_height(-5);
@@ -160,8 +161,14 @@ protected:
         layout->set_alignment(Pango::ALIGN_CENTER);
         int layoutWidth = 0, layoutHeight = 0;
         layout->get_pixel_size(layoutWidth, layoutHeight);
+        // Lines that do not fit the box are left out, the last shown one ellipsized.
+        const double room = h - 6;
+        if (!multi && layoutHeight > room) {
+            layout->set_height(static_cast<int>(std::max(1.0, room) * PANGO_SCALE));
+            layout->get_pixel_size(layoutWidth, layoutHeight);
+        }
         setArgb(cr, _box.foreground);
-        cr->move_to(textLeft, std::max(2.0, (h - layoutHeight) / 2));
+        cr->move_to(textLeft, std::max(3.0, (h - layoutHeight) / 2));
         layout->show_in_cairo_context(cr);
 
         if (_box.session) paintLengthBadge(cr, *this, _box.session->length(), w - 2, 2);
