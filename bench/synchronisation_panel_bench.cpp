@@ -17,6 +17,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
 #include "ui/panels/lecture_relations_model.h"
 #include "ui/panels/synchronisation_model.h"
@@ -119,11 +120,12 @@ int main() {
         }
         const auto& kinds = LectureRelationsModel::kindNames();
         std::int64_t nextId = 1;
-        for (int r = 0; r < 1000; ++r) {
-            // Every fifth pair starts at the lecture the panel shows.
-            const auto& first = real[r % 5 == 0 ? 0 : static_cast<std::size_t>(r) % real.size()];
-            const auto& second = real[static_cast<std::size_t>(r * 7 + 1) % real.size()];
-            const auto& kind = kinds[static_cast<std::size_t>(r) % kinds.size()];
+        for (std::size_t r = 0; r < 1000; ++r) {
+            // Distinct pairs of lectures; the lecture the panel shows takes part in every fiftieth.
+            const std::size_t i = r % 50 == 0 ? 0 : r % real.size();
+            const auto& first = real[i];
+            const auto& second = real[(i + 1 + r / 50) % real.size()];
+            const auto& kind = kinds[r % kinds.size()];
             auto relation =
                 LectureRelationsModel::createRelation(kind, std::to_string(first->id), std::to_string(second->id));
             relation->id = nextId++;

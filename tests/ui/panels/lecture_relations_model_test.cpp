@@ -132,8 +132,7 @@ TEST_F(LectureRelationsModelTest, TargetsLeaveOutTheLectureAndThePseudoLecturesI
     EXPECT_EQ(LectureRelationsModel::createRelation("Sometimes", "1", "2")->getRelationType(), "AlwaysBefore");
 }
 
-// Course and group lectures share id numbers: group lecture 12 and course lecture 12 are other
-// objects. The relations of a group lecture are its course lecture's.
+// The relations of a group lecture (simple or multi) are those of its course lecture.
 TEST_F(LectureRelationsModelTest, GroupLecturesWorkOnTheirCourseLectureAndOtherEntitiesOnNothing) {
     LectureRelationsModel group(s.environment, s.lecture(31));
     ASSERT_EQ(group.lecture(), s.courseLecture(7));

@@ -321,6 +321,16 @@ TEST_F(SynchronisationPanelUiTest, ARelationAddedOnOneLectureIsListedOnTheOther)
     EXPECT_FALSE(add->get_sensitive());
     shoot(window, "lecture_relations_added_light");
 
+    // In the demo school every course-lecture id is also a group lecture's: the card still names
+    // the course lecture, with its course.
+    ASSERT_NE(std::dynamic_pointer_cast<GroupLecture>(school->findLectureById(std::to_string(second->id))), nullptr);
+    auto* relationsState = dynamic_cast<LectureRelationshipPanelState*>(tabs().stateAt(index));
+    ASSERT_NE(relationsState, nullptr);
+    const auto cards = relationsState->model()->sections();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].cards.at(0).title, second->getName());
+    EXPECT_EQ(cards[0].cards.at(0).subtitle, second->getCourse()->getName());
+
     index = openRelations(second);
     EXPECT_NE(findWidget(page(index), "relations-section-AlwaysAfter"), nullptr);
     EXPECT_EQ(findWidget(page(index), "relations-section-AlwaysBefore"), nullptr);
@@ -337,6 +347,8 @@ TEST_F(SynchronisationPanelUiTest, ARelationAddedOnOneLectureIsListedOnTheOther)
     remove->clicked();
     pumpFor(100ms);
     EXPECT_EQ(school->lectureRelations().size(), before);
+    EXPECT_TRUE(first->relationIDs.empty());
+    EXPECT_TRUE(second->relationIDs.empty());
     auto* empty = findWidget(page(index), "relations-empty");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->get_child_visible());
