@@ -18,9 +18,11 @@
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/lecture_relationship_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/planning/wishes_panel.h"
 #include "ui/panels/profiles/profile_management_panel.h"
+#include "ui/panels/synchronisation_panel.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -177,6 +179,8 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     FixSessionsPanel::registerPanel();
     WishesPanel::registerPanel();
     ProfileManagementPanel::registerPanel(_impl->options.assetsDirectory);
+    SynchronisationPanel::registerPanel();
+    LectureRelationshipPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
