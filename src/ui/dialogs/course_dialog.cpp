@@ -14,19 +14,20 @@ public:
     CourseDialogView(Gtk::Window& parent, Executor& executor, DataEnvironment& environment,
                      std::shared_ptr<Course> course)
         : EntityFormDialog(parent, executor,
-                           course ? appStrings().courseDialogEditTitle() : appStrings().courseDialogAddTitle(), "school",
-                           "course-dialog"),
+                           course ? appStrings().courseDialogEditTitle() : appStrings().courseDialogAddTitle(),
+                           "school", "course-dialog"),
           _model(environment, std::move(course)) {
         const S t = appStrings();
         _dialog.set_default_size(540, -1);
         _column.set_size_request(500, -1);
-        _name = _addTextField(t.courseDialogNameLabel(), t.courseDialogNameHint(), "school", "course-name", _model.name);
+        _name =
+            _addTextField(t.courseDialogNameLabel(), t.courseDialogNameHint(), "school", "course-name", _model.name);
         _code = _addTextField(t.courseDialogCodeLabel(), t.courseDialogCodeHint(), "code", "course-code", _model.code);
         _code.entry->set_input_hints(Gtk::INPUT_HINT_UPPERCASE_CHARS);
         _addChoiceField(t.courseDialogCycleLabel(), "calendar", "course-cycle", _model.cycleChoices(), _model.cycle,
                         [this](const std::optional<std::string>& value) { _model.cycle = value; });
-        _description = _addTextArea(t.description(), t.courseDialogDescriptionHint(), "course-description",
-                                    _model.description);
+        _description =
+            _addTextArea(t.description(), t.courseDialogDescriptionHint(), "course-description", _model.description);
         if (_model.isEdit()) {
             _addActions(t.courseDialogUpdate(), "course-confirm", [this] { _confirmed(); });
         } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -130,8 +131,8 @@ std::shared_ptr<Professor> ProfessorDialogModel::save(MessagesHook* messages) {
         }
         return professor;
     } catch (const std::exception& error) {
-        entityDialogShowError(messages, appStrings().professorDialogErrorCreating(), "Error creating professor: ",
-                              error);
+        entityDialogShowError(messages, appStrings().professorDialogErrorCreating(),
+                              "Error creating professor: ", error);
         return nullptr;
     }
 }

@@ -56,8 +56,7 @@ Task<std::shared_ptr<Meeting>> AddMeetingDialog::show(Gtk::Window& parent, Execu
 }
 
 Task<std::shared_ptr<Meeting>> EditMeetingDialog::show(Gtk::Window& parent, Executor& executor,
-                                                       DataEnvironment& environment,
-                                                       std::shared_ptr<Meeting> meeting) {
+                                                       DataEnvironment& environment, std::shared_ptr<Meeting> meeting) {
     auto* dialog = new MeetingDialogView(parent, executor, environment, std::move(meeting), nullptr);
     return EntityFormDialog<Meeting>::present(dialog, dialog->focus());
 }

@@ -23,9 +23,8 @@ public:
         const S t = appStrings();
         _name = _addTextField(t.courseDialogNameLabel(), t.professorDialogNameHint(), "person", "professor-name",
                               _model.name);
-        _addChoiceField(t.professorDialogSeminarLabel(), "group", "professor-seminar",
-                                        _model.seminarChoices(), _model.seminar,
-                                        [this](const std::optional<std::string>& value) { _model.seminar = value; });
+        _addChoiceField(t.professorDialogSeminarLabel(), "group", "professor-seminar", _model.seminarChoices(),
+                        _model.seminar, [this](const std::optional<std::string>& value) { _model.seminar = value; });
         _seminarError = &_addNote("", {"dialog-error", "dialog-small"});
         _seminarError->set_name("professor-seminar-error");
         _seminarError->set_no_show_all(true);

@@ -14,8 +14,9 @@ class RoomDialogView : public EntityFormDialog<RoomInstance> {
 public:
     RoomDialogView(Gtk::Window& parent, Executor& executor, DataEnvironment& environment,
                    std::shared_ptr<RoomInstance> room, MessagesHook* messages)
-        : EntityFormDialog(parent, executor, room ? appStrings().roomDialogEditRoom() : appStrings().roomDialogAddRoom(),
-                           "meeting_room", "room-dialog"),
+        : EntityFormDialog(parent, executor,
+                           room ? appStrings().roomDialogEditRoom() : appStrings().roomDialogAddRoom(), "meeting_room",
+                           "room-dialog"),
           _model(environment, std::move(room)),
           _messages(messages) {
         const S t = appStrings();

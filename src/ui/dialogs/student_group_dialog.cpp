@@ -14,9 +14,10 @@ class StudentGroupDialogView : public EntityFormDialog<StudentGroup> {
 public:
     StudentGroupDialogView(Gtk::Window& parent, Executor& executor, DataEnvironment& environment,
                            std::shared_ptr<Course> course, std::shared_ptr<StudentGroup> group)
-        : EntityFormDialog(parent, executor,
-                           group ? appStrings().studentGroupDialogEditTitle() : appStrings().studentGroupDialogAddTitle(),
-                           "group", "student-group-dialog"),
+        : EntityFormDialog(
+              parent, executor,
+              group ? appStrings().studentGroupDialogEditTitle() : appStrings().studentGroupDialogAddTitle(), "group",
+              "student-group-dialog"),
           _model(environment, std::move(course), std::move(group)) {
         const S t = appStrings();
         _addNote(t.courseLectureDialogCourseLabel(_model.course()->getName()), {"dialog-muted", "dialog-small"})

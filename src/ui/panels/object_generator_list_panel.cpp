@@ -25,8 +25,8 @@ using ObjectListWidgetBuilder = std::function<std::unique_ptr<Gtk::Widget>(const
 template <typename T>
 ObjectListWidgetBuilder objectListWidgetOf() {
     return [](const ObjectGeneratorListPanel& panel) {
-        ObjectGeneratorList<T> list(std::any_cast<EntityConfiguration<T>>(panel.configuration()),
-                                    panel.environment(), panel.messageBus());
+        ObjectGeneratorList<T> list(std::any_cast<EntityConfiguration<T>>(panel.configuration()), panel.environment(),
+                                    panel.messageBus());
         return list.takeWidget();
     };
 }
@@ -34,9 +34,12 @@ ObjectListWidgetBuilder objectListWidgetOf() {
 // The listed kind of each panel to the list of that kind.
 const std::map<std::string, ObjectListWidgetBuilder>& objectListKinds() {
     static const std::map<std::string, ObjectListWidgetBuilder> kinds = {
-        {"Professor", objectListWidgetOf<Professor>()},       {"Room", objectListWidgetOf<RoomInstance>()},
-        {"Course", objectListWidgetOf<Course>()},             {"Meeting", objectListWidgetOf<Meeting>()},
-        {"StandBy", objectListWidgetOf<StandBy>()},           {"StudentGroup", objectListWidgetOf<StudentGroup>()},
+        {"Professor", objectListWidgetOf<Professor>()},
+        {"Room", objectListWidgetOf<RoomInstance>()},
+        {"Course", objectListWidgetOf<Course>()},
+        {"Meeting", objectListWidgetOf<Meeting>()},
+        {"StandBy", objectListWidgetOf<StandBy>()},
+        {"StudentGroup", objectListWidgetOf<StudentGroup>()},
         {"CourseLecture", objectListWidgetOf<CourseLecture>()},
     };
     return kinds;

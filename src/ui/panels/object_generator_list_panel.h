@@ -17,8 +17,8 @@ class ObjectGeneratorListPanel : public BasePanel {
 public:
     // listKind: "Professor", "Room", "Course", "Meeting", "StandBy", "StudentGroup" or
     // "CourseLecture"; configuration: the EntityConfiguration of that kind.
-    ObjectGeneratorListPanel(std::shared_ptr<DataEnvironment> environment, std::string listKind,
-                             std::any configuration, std::shared_ptr<MessageBus> messageBus);
+    ObjectGeneratorListPanel(std::shared_ptr<DataEnvironment> environment, std::string listKind, std::any configuration,
+                             std::shared_ptr<MessageBus> messageBus);
 
     const std::string& listKind() const noexcept { return _listKind; }
     const std::any& configuration() const noexcept { return _configuration; }

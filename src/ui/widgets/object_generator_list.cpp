@@ -85,6 +85,9 @@ bool objectListDark(Gtk::Widget& widget) {
 // Draws one Cell of the configurations: text, chip, or an avatar before the name.
 class ObjectListCellRenderer : public Gtk::CellRenderer {
 public:
+    // A type of its own, so that the toolkit calls the drawing below.
+    ObjectListCellRenderer() : Glib::ObjectBase(typeid(ObjectListCellRenderer)), Gtk::CellRenderer() {}
+
     const Cell* cell = nullptr;
     bool numeric = false;
 
@@ -101,9 +104,7 @@ protected:
         minimum = std::min(width, 60) + 16;
         natural = std::min(width, 320) + 16;
     }
-    void get_preferred_height_vfunc(Gtk::Widget&, int& minimum, int& natural) const override {
-        minimum = natural = 44;
-    }
+    void get_preferred_height_vfunc(Gtk::Widget&, int& minimum, int& natural) const override { minimum = natural = 44; }
     void render_vfunc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const Gdk::Rectangle&,
                       const Gdk::Rectangle& area, Gtk::CellRendererState) override {
         if (cell == nullptr) return;
@@ -155,8 +156,7 @@ protected:
         layout->get_pixel_size(w, h);
         if (c.kind == CellKind::chip) {
             const bool on = c.chip == ChipState::emphasised;
-            const std::uint32_t background =
-                on ? (dark ? 0xFF1B5E20 : 0xFFE8F5E9) : (dark ? 0xFF424242 : 0xFFEEEEEE);
+            const std::uint32_t background = on ? (dark ? 0xFF1B5E20 : 0xFFE8F5E9) : (dark ? 0xFF424242 : 0xFFEEEEEE);
             const std::uint32_t text = on ? (dark ? 0xFFC8E6C9 : 0xFF2E7D32) : (dark ? 0xFFE0E0E0 : 0xFF616161);
             const double width = w + 20, height = h + 6;
             const double top = middle - height / 2.0;
@@ -216,6 +216,8 @@ private:
 // The edit and delete icons of a row; slot 0 from the left is edit when the row has it.
 class ObjectListActionsRenderer : public Gtk::CellRenderer {
 public:
+    ObjectListActionsRenderer() : Glib::ObjectBase(typeid(ObjectListActionsRenderer)), Gtk::CellRenderer() {}
+
     static constexpr int pad = 8;
     static constexpr int icon = 20;
     static constexpr int gap = 8;
@@ -235,9 +237,7 @@ protected:
     void get_preferred_width_vfunc(Gtk::Widget&, int& minimum, int& natural) const override {
         minimum = natural = 2 * pad + 2 * icon + gap;
     }
-    void get_preferred_height_vfunc(Gtk::Widget&, int& minimum, int& natural) const override {
-        minimum = natural = 44;
-    }
+    void get_preferred_height_vfunc(Gtk::Widget&, int& minimum, int& natural) const override { minimum = natural = 44; }
     void render_vfunc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const Gdk::Rectangle&,
                       const Gdk::Rectangle& area, Gtk::CellRendererState) override {
         const Gdk::RGBA fg = widget.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
@@ -252,8 +252,8 @@ protected:
             x += icon + gap;
         }
         if (deletable) {
-            if (auto pixbuf = objectListIcon(themeIconName("delete"), icon,
-                                             rgbaOf(dark ? 0xFFEF5350 : cells::red700))) {
+            if (auto pixbuf =
+                    objectListIcon(themeIconName("delete"), icon, rgbaOf(dark ? 0xFFEF5350 : cells::red700))) {
                 Gdk::Cairo::set_source_pixbuf(cr, pixbuf, x, top);
                 cr->paint();
             }
@@ -442,6 +442,7 @@ public:
         _tiles.set_column_spacing(16);
         statisticsColumn->pack_start(_tiles, false, false);
         _statistics.add(*statisticsColumn);
+        statisticsColumn->show_all();
         _statistics.set_margin_top(12);
         _statistics.set_no_show_all(true);
         list->pack_start(_statistics, false, false);
@@ -456,6 +457,8 @@ public:
         _connection.disconnect();
         _model->close();
     }
+
+    ObjectListModelBase& model() const { return *_model; }
 
 private:
     void _buildTable() {
@@ -563,7 +566,7 @@ private:
         }
         _pages.set_visible_child("list");
         _add.set_sensitive(!_model->busy());
-        if (_search.get_text().lowercase() != _model->query()) {
+        if (text::toLower(_search.get_text().raw()) != _model->query()) {
             _syncing = true;
             _search.set_text(_model->query());
             _syncing = false;
@@ -609,17 +612,16 @@ private:
         _fillStatistics();
     }
 
+    // The store holds row numbers only: the cells are read from the model as rows are drawn, so
+    // a refresh with as many rows as before only redraws.
     void _fillTable() {
         const std::size_t count = _model->rows().size();
-        const auto present = static_cast<std::size_t>(_store->children().size());
-        if (present > count) {
+        if (static_cast<std::size_t>(_store->children().size()) != count) {
             _table.unset_model();
             _store->clear();
+            for (std::size_t i = 0; i < count; ++i) (*_store->append())[_record.index] = static_cast<int>(i);
+            _table.set_model(_store);
         }
-        for (std::size_t i = static_cast<std::size_t>(_store->children().size()); i < count; ++i) {
-            (*_store->append())[_record.index] = static_cast<int>(i);
-        }
-        if (!_table.get_model()) _table.set_model(_store);
         _table.columns_autosize();
         _table.queue_draw();
     }
@@ -640,7 +642,8 @@ private:
             tile->pack_start(*figure, false, false);
             _tiles.add(*tile);
         }
-        _statistics.show_all();
+        _tiles.show_all();
+        _statistics.show();
     }
 
     struct Record : Gtk::TreeModelColumnRecord {
@@ -678,6 +681,11 @@ ObjectListMessages guiObjectListMessages() {
         GUIEnvironment* gui = GUIEnvironment::instance();
         return gui != nullptr ? &gui->messagesPanel() : nullptr;
     };
+}
+
+ObjectListModelBase* objectListModelOf(Gtk::Widget& view) {
+    auto* list = dynamic_cast<ObjectListView*>(&view);
+    return list != nullptr ? &list->model() : nullptr;
 }
 
 std::unique_ptr<Gtk::Widget> makeObjectListView(std::shared_ptr<ObjectListModelBase> model,

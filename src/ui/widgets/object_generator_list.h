@@ -21,6 +21,9 @@ ObjectListMessages guiObjectListMessages();
 std::unique_ptr<Gtk::Widget> makeObjectListView(std::shared_ptr<ObjectListModelBase> model,
                                                 std::shared_ptr<DataEnvironment> environment);
 
+// The model a list view draws, or none for another widget (tests drive the view through it).
+ObjectListModelBase* objectListModelOf(Gtk::Widget& view);
+
 // The searchable, sortable list of the school objects of kind T with add, edit and delete, as its
 // configuration describes them; the generator follows the tree selection on the window's bus.
 template <typename T>

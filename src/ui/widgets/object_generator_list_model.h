@@ -482,8 +482,8 @@ private:
     void _traceAddResult(const T& returned, const std::shared_ptr<MVObject>& generator) const {
         if (!DeveloperLog::enabled()) return;
         DeveloperLog::trace("=== ObjectGeneratorList._addObject() RESULT ===");
-        DeveloperLog::trace("  " + _config.entityName + ": " + returned.getName() + " (ID: " +
-                            std::to_string(returned.id) + ")");
+        DeveloperLog::trace("  " + _config.entityName + ": " + returned.getName() +
+                            " (ID: " + std::to_string(returned.id) + ")");
         DeveloperLog::trace("  Generator: " + generator->className() + " (hash " +
                             std::to_string(reinterpret_cast<std::uintptr_t>(generator.get())) + ")");
         if (const auto course = std::dynamic_pointer_cast<Course>(generator)) {

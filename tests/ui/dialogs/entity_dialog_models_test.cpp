@@ -24,9 +24,13 @@ namespace {
 class EntityDialogMessages : public MessagesHook {
 public:
     std::vector<std::string> lines;
-    void showSuccess(const std::string& t, const std::optional<std::string>&) override { lines.push_back("success " + t); }
+    void showSuccess(const std::string& t, const std::optional<std::string>&) override {
+        lines.push_back("success " + t);
+    }
     void showInfo(const std::string& t, const std::optional<std::string>&) override { lines.push_back("info " + t); }
-    void showWarning(const std::string& t, const std::optional<std::string>&) override { lines.push_back("warning " + t); }
+    void showWarning(const std::string& t, const std::optional<std::string>&) override {
+        lines.push_back("warning " + t);
+    }
     void showError(const std::string& t, const std::optional<std::string>& d) override {
         lines.push_back("error " + t + ": " + d.value_or(""));
     }

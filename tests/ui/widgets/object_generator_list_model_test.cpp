@@ -51,8 +51,7 @@ private:
 struct ObjectListModelTest : ::testing::Test {
     ManualExecutor executor;
     std::shared_ptr<School> school = testing::objectListSchool();
-    std::shared_ptr<DataEnvironment> environment =
-        std::make_shared<DataEnvironment>(executor, "untitled.mvx", school);
+    std::shared_ptr<DataEnvironment> environment = std::make_shared<DataEnvironment>(executor, "untitled.mvx", school);
     std::shared_ptr<MessageBus> bus = MessageBus::local();
     ObjectListRecordedMessages messages;
     std::shared_ptr<ScriptedEntityDialogs> dialogs = std::make_shared<ScriptedEntityDialogs>(executor);
@@ -89,8 +88,7 @@ struct ObjectListModelTest : ::testing::Test {
 TEST_F(ObjectListModelTest, ACourseBoundListFollowsTheTreeSelection) {
     const auto groups = list(studentGroupConfig());
     EXPECT_EQ(groups->body(), ObjectListBody::noGenerator);
-    EXPECT_EQ(groups->texts().noGenerator,
-              "Please select a student group from the tree to view and manage entities.");
+    EXPECT_EQ(groups->texts().noGenerator, "Please select a student group from the tree to view and manage entities.");
     select(school->courses()[0], TreeNodeType::groups);
     EXPECT_EQ(groups->body(), ObjectListBody::table);
     EXPECT_EQ(names(*groups), (std::vector<std::string>{"A", "B", "C", "D1", "D2"}));
@@ -188,7 +186,8 @@ TEST_F(ObjectListModelTest, AddingStoresNewObjectsAndReportsTakenNames) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "Add failed");
     EXPECT_EQ(messages.shown[0].description,
-              "A professor named \xE2\x80\x9C" "anna schmidt\xE2\x80\x9D already exists. Names must be unique.");
+              "A professor named \xE2\x80\x9C"
+              "anna schmidt\xE2\x80\x9D already exists. Names must be unique.");
     messages.shown.clear();
 
     // The course dialog answers an unstored course; the school refuses the taken name.
@@ -208,7 +207,8 @@ TEST_F(ObjectListModelTest, AddingStoresNewObjectsAndReportsTakenNames) {
     awaitTask(executor, groups->add(dialogs));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].description,
-              "A student group named \xE2\x80\x9C" "a\xE2\x80\x9D already exists. Names must be unique.");
+              "A student group named \xE2\x80\x9C"
+              "a\xE2\x80\x9D already exists. Names must be unique.");
     EXPECT_EQ(groups->rows().size(), 5u);
     messages.shown.clear();
 
@@ -218,7 +218,8 @@ TEST_F(ObjectListModelTest, AddingStoresNewObjectsAndReportsTakenNames) {
     awaitTask(executor, lectures->add(dialogs));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].description,
-              "A lecture named \xE2\x80\x9C" "algebra\xE2\x80\x9D already exists. Names must be unique.");
+              "A lecture named \xE2\x80\x9C"
+              "algebra\xE2\x80\x9D already exists. Names must be unique.");
     messages.shown.clear();
 
     // Cancelled: nothing happens and the list is not busy any more.
@@ -280,7 +281,8 @@ TEST_F(ObjectListModelTest, DeletingAsksAndReports) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "Delete failed");
     EXPECT_EQ(messages.shown[0].description,
-              "Could not delete professor \xE2\x80\x9C" "Bo\xE2\x80\x9D. It may have already been removed "
+              "Could not delete professor \xE2\x80\x9C"
+              "Bo\xE2\x80\x9D. It may have already been removed "
               "\xE2\x80\x94 try refreshing.");
     messages.shown.clear();
 
@@ -342,8 +344,8 @@ TEST_F(ObjectListModelTest, AReplacedSchoolIsFoundAgainSoAddsAreNotLost) {
     const std::string path = (folder / "lindenhof.mvx").string();
     const auto document = std::make_shared<DataEnvironment>(executor, path, testing::objectListSchool());
     awaitTask(executor, document->saveToFile());
-    const auto teachers = std::make_shared<ObjectListModel<Professor>>(
-        professorConfig(), document, bus, [this]() -> MessagesHook* { return &messages; });
+    const auto teachers = std::make_shared<ObjectListModel<Professor>>(professorConfig(), document, bus,
+                                                                       [this]() -> MessagesHook* { return &messages; });
     const auto first = document->school();
     awaitTask(executor, document->loadFromFile());
     ASSERT_NE(document->school(), first);
