@@ -3,7 +3,7 @@
 // A small school for the object lists and the add and edit dialogs, read through the school's
 // reader, and a scripted stand-in for the dialogs the lists open.
 //
-// Teachers Bo (1), "Anna Schmidt" (2, two assigned lectures), Cy (3); seminars Maths and Arts;
+// Teachers "Anna Schmidt" (2, two assigned lectures), Bo (1), Cy (3); seminars Maths and Arts;
 // profile "Part time" (1). Rooms R1 (1, in Lab) and R2 (2); room categories Lab (1) and Hall (2).
 // Meeting Staff (1). Cycles ESO and BAT. Courses Maths (1; topic Sci; groups A (11), B (12),
 // C (13) and the diversification groups D1 (14, fed by A) and D2 (15); lecture Algebra (5) and the
@@ -35,12 +35,13 @@ inline std::shared_ptr<School> objectListSchool() {
     return School::fromJson(nlohmann::ordered_json::parse(R"({
         "name": "Lindenhof",
         "generateBreakSessions": false, "generateLunchSessions": false,
-        "nextLectureId": 100, "nextGroupLectureId": 100, "nextSessionId": 100,
+        "nextLectureId": 100, "nextGroupLectureId": 100, "nextSessionId": 100, "nextProfessorId": 10,
+        "nextRoomId": 10, "nextMeetingId": 10, "nextCourseId": 10, "nextStudentGroupId": 100, "nextStandById": 10,
         "seminars": ["Maths", "Arts"],
         "cycles": ["ESO", "BAT"],
         "professorProfiles": [{"id": 1, "name": "Part time"}],
-        "professors": [{"id": 1, "name": "Bo"},
-                       {"id": 2, "name": "Anna Schmidt", "assignedLectureIDs": ["5", "6"]},
+        "professors": [{"id": 2, "name": "Anna Schmidt", "assignedLectureIDs": ["5", "6"]},
+                       {"id": 1, "name": "Bo"},
                        {"id": 3, "name": "Cy"}],
         "rooms": [{"id": 1, "name": "R1", "categoryID": "1", "numStudents": 24, "roomType": "lab", "active": false},
                   {"id": 2, "name": "R2"}],

@@ -104,7 +104,8 @@ TEST_F(EntityDialogModelsTest, RenamesToANameTheKindAlreadyHasAreRefused) {
     const auto duplicate = [](const std::string& entity, const std::string& name) {
         return appStrings().objectGeneratorListDuplicateName(entity, name);
     };
-    ProfessorDialogModel professor(environment, school->professors()[1]);
+    ASSERT_EQ(school->professors()[0]->getName(), "Anna Schmidt");
+    ProfessorDialogModel professor(environment, school->professors()[0]);
     professor.name = " bo ";
     EXPECT_EQ(professor.check().name, duplicate("professor", "bo"));
     professor.name = "Anna Schmidt";
@@ -114,8 +115,9 @@ TEST_F(EntityDialogModelsTest, RenamesToANameTheKindAlreadyHasAreRefused) {
     room.name = "r2";
     EXPECT_EQ(room.checkName(), duplicate("room", "r2"));
 
+    const auto staff = school->meetings()[0];
     school->addMeeting(std::make_shared<Meeting>("Board"));
-    MeetingDialogModel meeting(environment, school->meetings()[0]);
+    MeetingDialogModel meeting(environment, staff);
     meeting.name = "STAFF";
     EXPECT_EQ(meeting.checkName(), std::nullopt);
     meeting.name = "board";
@@ -198,8 +200,11 @@ TEST_F(EntityDialogModelsTest, RoomsJoinAndLeaveTheirCategories) {
     EXPECT_EQ(recordsOf("room"), 1u);
 
     // Moved: listed by the new category only; the room's other properties stay.
-    const auto r1 = school->rooms()[0];
-    ASSERT_EQ(r1->getName(), "R1");
+    std::shared_ptr<RoomInstance> r1;
+    for (const auto& r : school->rooms()) {
+        if (r->getName() == "R1") r1 = r;
+    }
+    ASSERT_NE(r1, nullptr);
     RoomDialogModel move(environment, r1);
     EXPECT_EQ(move.categoryId, 1);
     move.categoryId = 2;
@@ -313,12 +318,14 @@ TEST_F(EntityDialogModelsTest, MeetingsGetOneSessionAndTakenNamesNothing) {
     messages.lines.clear();
     const auto staff = school->meetings()[1];
     ASSERT_EQ(staff->getName(), "Staff");
+    const auto staffSessions = staff->getSessions().size();
     MeetingDialogModel taken(environment);
     taken.name = "staff";
     const auto refused = taken.save(&messages);
     EXPECT_NE(refused, staff);
     EXPECT_EQ(refused->id, 0);
-    EXPECT_TRUE(staff->getSessions().empty());
+    EXPECT_TRUE(refused->getSessions().empty());
+    EXPECT_EQ(staff->getSessions().size(), staffSessions);
     EXPECT_TRUE(messages.lines.empty());
 
     MeetingDialogModel rename(environment, council);

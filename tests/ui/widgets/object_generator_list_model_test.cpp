@@ -213,6 +213,7 @@ TEST_F(ObjectListModelTest, AddingStoresNewObjectsAndReportsTakenNames) {
     messages.shown.clear();
 
     // A course lecture of a taken name likewise.
+    select(school->courses()[0], TreeNodeType::lectures);
     const auto lectures = list(courseLectureConfig());
     dialogs->answer = [] { return std::make_shared<CourseLecture>("algebra"); };
     awaitTask(executor, lectures->add(dialogs));
@@ -220,6 +221,22 @@ TEST_F(ObjectListModelTest, AddingStoresNewObjectsAndReportsTakenNames) {
     EXPECT_EQ(messages.shown[0].description,
               "A lecture named \xE2\x80\x9C"
               "algebra\xE2\x80\x9D already exists. Names must be unique.");
+    messages.shown.clear();
+
+    // A meeting of a taken name: no message from the dialog, no session for the older meeting.
+    const auto meetings = list(meetingConfig());
+    const auto staff = school->meetings()[0];
+    const auto staffSessions = staff->getSessions().size();
+    dialogs->answer = [this] {
+        MeetingDialogModel dialog(*environment);
+        dialog.name = "STAFF";
+        return dialog.save(&messages);
+    };
+    awaitTask(executor, meetings->add(dialogs));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Add failed");
+    EXPECT_EQ(staff->getSessions().size(), staffSessions);
+    EXPECT_EQ(school->meetings().size(), 1u);
     messages.shown.clear();
 
     // Cancelled: nothing happens and the list is not busy any more.
@@ -330,8 +347,8 @@ TEST_F(ObjectListModelTest, EditingStoresThroughTheConfigurationAndReportsFailur
         social->setName("Maths");
         return social;
     };
-    const auto row = names(*courses) == std::vector<std::string>{"Maths", "Social Studies"} ? 1u : 0u;
-    awaitTask(executor, courses->edit(row, dialogs));
+    ASSERT_EQ(names(*courses), (std::vector<std::string>{"Maths", "Social Studies"}));
+    awaitTask(executor, courses->edit(1, dialogs));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "Edit failed");
     EXPECT_EQ(messages.shown[0].description, "Error editing course: A course named \"Maths\" already exists.");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "config/demo_school.h"
 #include "environment/data_environment.h"
@@ -22,6 +23,7 @@
 #include "objects/room.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_file.h"
 #include "services/localization/app_strings.h"
