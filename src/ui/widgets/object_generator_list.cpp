@@ -577,12 +577,6 @@ private:
             _search.set_icon_from_icon_name(themeIconName("clear"), Gtk::ENTRY_ICON_SECONDARY);
             _search.set_icon_tooltip_text(texts.clearSearch, Gtk::ENTRY_ICON_SECONDARY);
         }
-        const auto sorted = _model->sortColumnIndex();
-        for (std::size_t i = 0; i < _columns.size(); ++i) {
-            const bool on = sorted && *sorted == i;
-            _columns[i]->set_sort_indicator(on);
-            if (on) _columns[i]->set_sort_order(_model->ascending() ? Gtk::SORT_ASCENDING : Gtk::SORT_DESCENDING);
-        }
         switch (body) {
             case ObjectListBody::busy:
                 _spinner.start();
@@ -609,6 +603,13 @@ private:
                 _body.set_visible_child("empty");
                 break;
         }
+        // After the table's model is set again, which clears the headings' indicators.
+        const auto sorted = _model->sortColumnIndex();
+        for (std::size_t i = 0; i < _columns.size(); ++i) {
+            const bool on = sorted && *sorted == i;
+            _columns[i]->set_sort_indicator(on);
+            if (on) _columns[i]->set_sort_order(_model->ascending() ? Gtk::SORT_ASCENDING : Gtk::SORT_DESCENDING);
+        }
         _fillStatistics();
     }
 
@@ -621,8 +622,8 @@ private:
             _store->clear();
             for (std::size_t i = 0; i < count; ++i) (*_store->append())[_record.index] = static_cast<int>(i);
             _table.set_model(_store);
+            _table.columns_autosize();
         }
-        _table.columns_autosize();
         _table.queue_draw();
     }
 

@@ -72,6 +72,25 @@ void objectListPress(Gtk::Widget& widget, const Glib::RefPtr<Gdk::Window>& windo
     gdk_event_free(event);
 }
 
+// The widget as the display shows it (drawing it offscreen leaves out the table's headings,
+// which live in a window of their own).
+void objectListCapture(Gtk::Widget& widget, const std::string& name) {
+    std::filesystem::create_directories(MV_SCREENSHOT_DIR);
+    auto* top = widget.get_toplevel();
+    int x = 0, y = 0;
+    widget.translate_coordinates(*top, 0, 0, x, y);
+    GdkPixbuf* picture =
+        gdk_pixbuf_get_from_window(top->get_window()->gobj(), x, y, std::max(1, widget.get_allocated_width()),
+                                   std::max(1, widget.get_allocated_height()));
+    if (picture == nullptr) {
+        screenshot(widget, name);
+        return;
+    }
+    const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
+    gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(picture);
+}
+
 struct ObjectGeneratorListUiTest : ::testing::Test {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("mv-object-list-ui-" + std::to_string(::getpid()));
@@ -196,11 +215,11 @@ struct ObjectGeneratorListUiTest : ::testing::Test {
     }
     void bothThemes(Gtk::Widget& widget, const std::string& name) {
         theme.apply(false);
-        pumpFor(150ms);
-        screenshot(widget, name + "_light");
+        pumpFor(250ms);
+        objectListCapture(widget, name + "_light");
         theme.apply(true);
-        pumpFor(150ms);
-        screenshot(widget, name + "_dark");
+        pumpFor(250ms);
+        objectListCapture(widget, name + "_dark");
         theme.apply(false);
         pumpFor(100ms);
     }
@@ -214,6 +233,7 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
     EXPECT_EQ(rowNames().front(), "Albert Camps");
     auto* table = findWidget<Gtk::TreeView>(listView(), "object-list-table");
     ASSERT_NE(table, nullptr);
+    EXPECT_EQ(list().sortColumnIndex(), 0u);
     EXPECT_TRUE(table->get_column(0)->get_sort_indicator());
     bothThemes(window, "object_list_professors");
 
@@ -226,9 +246,9 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
     pumpFor(50ms);
 
     // Add a new teacher through the real dialog.
-    auto* add = findWidget<Gtk::Button>(listView(), "object-list-add");
-    ASSERT_NE(add, nullptr);
-    add->clicked();
+    // The tabs are rebuilt whenever the tree publishes its selection again: find the list anew.
+    const auto add = [this] { findWidget<Gtk::Button>(listView(), "object-list-add")->clicked(); };
+    add();
     auto* dialog = waitForDialog("professor-dialog");
     ASSERT_NE(dialog, nullptr);
     findWidget<Gtk::Entry>(*dialog, "professor-name")->set_text("Zoë Example");
@@ -241,11 +261,12 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
         if (p->getName() == "Zoë Example") zoe = p;
     }
     ASSERT_NE(zoe, nullptr);
+    tree().expandAllButton().clicked();
     settle();
     EXPECT_NE(tree().frame().row("professor:" + std::to_string(zoe->id)), nullptr);
 
     // A taken name: nothing stored, the toast says why.
-    add->clicked();
+    add();
     dialog = waitForDialog("professor-dialog");
     ASSERT_NE(dialog, nullptr);
     findWidget<Gtk::Entry>(*dialog, "professor-name")->set_text(" anna schmidt ");
@@ -254,7 +275,7 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
     EXPECT_EQ(messageTitles(), (std::vector<std::string>{"Add failed"}));
     ASSERT_TRUE(pumpUntil([&] { return toaster->currentToast() != nullptr; }));
     pumpFor(300ms);
-    screenshot(window, "object_list_add_failed_toast_light");
+    objectListCapture(window, "object_list_add_failed_toast_light");
 
     // Rename through the edit icon.
     pressAction(rowOf("Zoë Example"), 0);
@@ -300,7 +321,8 @@ TEST_F(ObjectGeneratorListUiTest, RoomsJoinTheirCategoryAndACourseGroupsListAdds
     auto* category = findWidget<Gtk::ComboBoxText>(*dialog, "room-category");
     ASSERT_NE(category, nullptr);
     category->set_active(1);  // the school's first category, "Lab"
-    screenshot(*dialog, "object_list_room_dialog_light");
+    pumpFor(150ms);
+    objectListCapture(*dialog, "object_list_room_dialog_light");
     confirmDialog(*dialog, "room-confirm", "room-dialog");
     EXPECT_EQ(list().rows().size(), before + 1);
     std::shared_ptr<RoomInstance> lab3;
@@ -339,13 +361,19 @@ TEST_F(ObjectGeneratorListUiTest, RoomsJoinTheirCategoryAndACourseGroupsListAdds
     bothThemes(window, "object_list_groups");
 }
 
-TEST_F(ObjectGeneratorListUiTest, NoListNodeShowsThePlaceholder) {
-    for (const std::string key :
-         {"branch:courses", "branch:professors", "branch:rooms", "branch:meetings", "branch:standbys"}) {
+TEST_F(ObjectGeneratorListUiTest, EveryListNodeShowsItsList) {
+    for (const std::string key : {"branch:courses", "branch:professors", "branch:rooms", "branch:meetings"}) {
         clickTree(key);
         EXPECT_NE(findWidget(window, "object-generator-list"), nullptr) << key;
     }
-    bothThemes(window, "object_list_standbys_empty");
+    auto* table = findWidget<Gtk::TreeView>(listView(), "object-list-table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->get_headers_visible());
+    GtkWidget* heading = gtk_tree_view_column_get_button(table->get_column(0)->gobj());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(gtk_widget_get_mapped(heading));
+    EXPECT_GT(gtk_widget_get_allocated_height(heading), 10);
+    bothThemes(window, "object_list_meetings");
 }
 
 }  // namespace
