@@ -19,8 +19,7 @@ std::optional<std::string> validateSchoolName(std::string_view value, const S& t
 }
 
 std::optional<std::string> validateCourseName(const DataEnvironment& environment, const S& texts,
-                                              const std::optional<std::string>& value,
-                                              const Course* existingCourse) {
+                                              const std::optional<std::string>& value, const Course* existingCourse) {
     const std::string trimmed = value ? text::trim(*value) : std::string();
     if (trimmed.empty()) return texts.courseDialogNameRequired();
     if (environment.school() && environment.school()->hasCourseNamed(trimmed, existingCourse)) {
