@@ -1,5 +1,5 @@
 // The teachers' object list of a school of 2,000 teachers with lectures: one keystroke in the
-// search field (filter, sort, the cells of every row), one tap on the "In School" heading, and
+// search field (filter, sort, the cells of one screenful of rows), one tap on the "In School" heading, and
 // the refresh after a change of the school. Each happens while the user waits for the next
 // frame, so each must stay inside one (16 ms). Prints the median of repeated runs in
 // milliseconds; the list's rules alone, without a display.
@@ -57,12 +57,24 @@ int main() {
     }
     const char* queries[] = {"e", "ex", "ext", "extr", "extra", "extr", "ext", "ex", "e", ""};
     int next = 0;
-    const double keystroke = objectListMedianMs(41, [&] { list->setQuery(queries[next++ % 10]); });
+    // A refill draws one screenful: the cells of its first 20 rows.
+    const auto screenful = [&] {
+        for (std::size_t row = 0; row < std::min<std::size_t>(20, list->rows().size()); ++row) list->cellsOf(row);
+    };
+    const double keystroke = objectListMedianMs(41, [&] {
+        list->setQuery(queries[next++ % 10]);
+        screenful();
+    });
     list->clearSearch();
-    const double tap = objectListMedianMs(21, [&] { list->sortBy(inSchool); });
+    const double tap = objectListMedianMs(21, [&] {
+        list->sortBy(inSchool);
+        screenful();
+    });
+    list->sortBy(0);
     const double refresh = objectListMedianMs(21, [&] {
         school->notifyListeners();
         executor.runUntilIdle();
+        screenful();
     });
     std::printf(
         "teachers list, %zu teachers (%zu with lectures): search keystroke %.2f ms, tap on \"In School\" %.2f ms, "

@@ -480,8 +480,8 @@ private:
             if (columns[i].numeric) column->set_alignment(1.0);
             column->set_cell_data_func(*renderer, [this, renderer, i](Gtk::CellRenderer*, const Gtk::TreeIter& it) {
                 const auto index = static_cast<std::size_t>((*it)[_record.index]);
-                const auto& rows = _model->rows();
-                renderer->cell = index < rows.size() && i < rows[index].cells.size() ? &rows[index].cells[i] : nullptr;
+                const auto& cells = _model->cellsOf(index);
+                renderer->cell = i < cells.size() ? &cells[i] : nullptr;
             });
             column->signal_clicked().connect([this, i] { _model->sortBy(i); });
             _table.append_column(*column);

@@ -37,9 +37,9 @@ struct ObjectListColumn {
     bool numeric = false;
 };
 
-// One object of the table: its cells in column order and the buttons it offers.
+// One object of the table: its name and the buttons it offers. Its cells are read when the row
+// is first drawn (cellsOf), so a refresh costs only the rows in view.
 struct ObjectListRow {
-    std::vector<Cell> cells;
     std::string name;
     bool editable = false;
     bool deletable = false;
@@ -79,6 +79,14 @@ public:
     const ObjectListTexts& texts() const noexcept { return _texts; }
     const std::vector<ObjectListColumn>& columns() const noexcept { return _columns; }
     const std::vector<ObjectListRow>& rows() const noexcept { return _rows; }
+    // The row's cells in column order, read once per refresh; empty for a row out of range.
+    const std::vector<Cell>& cellsOf(std::size_t row) {
+        static const std::vector<Cell> none;
+        if (row >= _rows.size()) return none;
+        if (_cells.size() != _rows.size()) _cells.assign(_rows.size(), std::nullopt);
+        if (!_cells[row]) _cells[row] = _readCells(row);
+        return *_cells[row];
+    }
     const std::shared_ptr<MVObject>& generator() const noexcept { return _generator; }
     bool busy() const noexcept { return _busy; }
     bool isShown() const noexcept { return _shown; }
@@ -136,6 +144,7 @@ public:
     void refresh() {
         _refreshDue = false;
         _reviewGenerator();
+        _cells.clear();
         _readRows();
         ++_refreshCount;
         notifyListeners();
@@ -168,10 +177,12 @@ protected:
 
     virtual void _reviewGenerator() = 0;
     virtual void _readRows() = 0;
+    virtual std::vector<Cell> _readCells(std::size_t row) const = 0;
 
     ObjectListTexts _texts;
     std::vector<ObjectListColumn> _columns;
     std::vector<ObjectListRow> _rows;
+    std::vector<std::optional<std::vector<Cell>>> _cells;
     std::vector<std::pair<std::string, std::string>> _statistics;
     std::shared_ptr<MVObject> _generator;
     std::string _query;
@@ -449,7 +460,19 @@ private:
                 }
                 // Stable both ways: equal rows keep the configuration's order.
                 const auto& compare = column->comparator;
-                if (_ascending) {
+                if (column->sortCount) {
+                    std::vector<std::pair<long long, std::size_t>> keys;
+                    keys.reserve(items.size());
+                    for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(column->sortCount(items[i]), i);
+                    const bool ascending = _ascending;
+                    std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& a, const auto& b) {
+                        return ascending ? a.first < b.first : b.first < a.first;
+                    });
+                    std::vector<Item> sorted;
+                    sorted.reserve(items.size());
+                    for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
+                    items = std::move(sorted);
+                } else if (_ascending) {
                     std::stable_sort(items.begin(), items.end(),
                                      [&compare](const Item& a, const Item& b) { return compare(a, b) < 0; });
                 } else {
@@ -461,8 +484,6 @@ private:
             rows.reserve(items.size());
             for (const auto& item : items) {
                 ObjectListRow row;
-                row.cells.reserve(_config.columns.size());
-                for (const auto& column : _config.columns) row.cells.push_back(column.cellBuilder(item));
                 row.name = item->getName();
                 row.editable = static_cast<bool>(_config.updateObject);
                 row.deletable = !_config.cannotDeleteReason(item).has_value();
@@ -477,6 +498,19 @@ private:
             _rows.clear();
             _statistics.clear();
         }
+    }
+
+    std::vector<Cell> _readCells(std::size_t row) const override {
+        std::vector<Cell> cells;
+        if (row >= _items.size()) return cells;
+        cells.reserve(_config.columns.size());
+        try {
+            for (const auto& column : _config.columns) cells.push_back(column.cellBuilder(_items[row]));
+        } catch (const std::exception& error) {
+            LogSink::write(std::string("Error getting objects: ") + error.what());
+            cells.resize(_config.columns.size());
+        }
+        return cells;
     }
 
     void _traceAddResult(const T& returned, const std::shared_ptr<MVObject>& generator) const {

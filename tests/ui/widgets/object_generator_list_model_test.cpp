@@ -137,6 +137,14 @@ TEST_F(ObjectListModelTest, SearchAndSortOrderTheRows) {
     EXPECT_EQ(names(*teachers), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
     teachers->sortBy(status);
     EXPECT_EQ(names(*teachers), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
+    // A column sorted by its counts read once per row: no teacher has lectures, so ties again.
+    const auto lectures = 2u;
+    ASSERT_EQ(teachers->columns()[lectures].key, "lectures");
+    teachers->sortBy(lectures);
+    EXPECT_EQ(names(*teachers), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
+    teachers->sortBy(lectures);
+    EXPECT_FALSE(teachers->ascending());
+    EXPECT_EQ(names(*teachers), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
 }
 
 TEST_F(ObjectListModelTest, AnEmptyKindOffersItsAddButtonAndNoStatistics) {
