@@ -46,7 +46,9 @@ int main() {
     std::size_t teaching = 0;
     for (const auto& professor : school->professors()) teaching += professor->groupLectures().empty() ? 0 : 1;
     for (std::size_t i = generated; i < 2000; ++i) {
-        school->addProfessor(std::make_shared<Professor>("Extra teacher " + std::to_string(i)));
+        auto extra = std::make_shared<Professor>("Extra teacher " + std::to_string(i));
+        extra->id = static_cast<std::int64_t>(100000 + i);
+        school->addProfessor(extra);
     }
     auto environment = std::make_shared<DataEnvironment>(executor, "bench.mvx", school);
     auto list = std::make_shared<ObjectListModel<Professor>>(professorConfig(), environment, MessageBus::local(),
