@@ -19,6 +19,7 @@
 #include "ui/dialogs/dialog_service.h"
 #include "ui/panels/fix_sessions_panel.h"
 #include "ui/panels/lecture_relationship_panel.h"
+#include "ui/panels/object_generator_list_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/planning/wishes_panel.h"
 #include "ui/panels/profiles/profile_management_panel.h"
@@ -181,6 +182,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     ProfileManagementPanel::registerPanel(_impl->options.assetsDirectory);
     SynchronisationPanel::registerPanel();
     LectureRelationshipPanel::registerPanel();
+    ObjectGeneratorListPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

@@ -12,6 +12,7 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/canvas/resize_handle.h"
+#include "ui/panels/professor_list_view.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/widgets/school_tree_view.h"
 #include "utils/developer_log.h"
@@ -218,6 +219,7 @@ void DocumentWindowContent::rebuild() {
     if (viewType == "professor_management") {
         if (get_child_by_name("professors") == nullptr) {
             auto* professors = place("professor-list-place");
+            ProfessorListView::fill(*professors, _window->dataEnvironment(), _messageBus);
             add(*professors, "professors");
             professors->show_all();
         }

@@ -19,6 +19,9 @@ struct ColumnConfig {
     bool numeric = false;
     std::function<Cell(const std::shared_ptr<T>&)> cellBuilder;
     std::function<int(const std::shared_ptr<T>&, const std::shared_ptr<T>&)> comparator;
+    // Optional: the count that comparator orders by, read once per row when the list sorts (for
+    // counts that are dear to compute, such as the minutes a teacher is in school).
+    std::function<long long(const std::shared_ptr<T>&)> sortCount = {};
 };
 
 }  // namespace morvalen

@@ -18,6 +18,16 @@ std::optional<std::string> validateSchoolName(std::string_view value, const S& t
     return std::nullopt;
 }
 
+std::optional<std::string> validateCourseName(const DataEnvironment& environment, const S& texts,
+                                              const std::optional<std::string>& value, const Course* existingCourse) {
+    const std::string trimmed = value ? text::trim(*value) : std::string();
+    if (trimmed.empty()) return texts.courseDialogNameRequired();
+    if (environment.school() && environment.school()->hasCourseNamed(trimmed, existingCourse)) {
+        return texts.courseDialogNameExists();
+    }
+    return std::nullopt;
+}
+
 bool saveSchoolName(School& school, std::string_view value) {
     const std::string name = text::trim(value);
     if (name.empty()) {

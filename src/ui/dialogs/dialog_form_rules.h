@@ -1,7 +1,7 @@
 #pragma once
 
-// The small dialogs' rules without any widget: the school name, the rooms switch, the course
-// wizard's button and the apply-scope choice.
+// The small dialogs' rules without any widget: the school name, the course name, the rooms
+// switch, the course wizard's button and the apply-scope choice.
 
 #include <optional>
 #include <set>
@@ -21,6 +21,12 @@ namespace dialog_rules {
 
 // "School name is required" for a name that is empty after trimming; none otherwise.
 std::optional<std::string> validateSchoolName(std::string_view value, const S& texts);
+// The course dialogs' name check: "Course name is required" when empty after trimming, "A course
+// with this name already exists" when another course has it (trimmed, runs of blanks as one,
+// ignoring case); the edited course is not compared with itself. None when acceptable.
+std::optional<std::string> validateCourseName(const DataEnvironment& environment, const S& texts,
+                                              const std::optional<std::string>& value,
+                                              const Course* existingCourse = nullptr);
 // Save of both name dialogs: the trimmed name goes into the school, which is marked modified.
 // Answers false (and changes nothing) when the name fails.
 bool saveSchoolName(School& school, std::string_view value);

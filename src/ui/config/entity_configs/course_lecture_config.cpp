@@ -51,13 +51,19 @@ EntityConfiguration<CourseLecture> courseLectureConfig() {
     };
     config.getList = [](const auto& generator) { return generatorAs<Course>(generator, "Course")->courseLectures(); };
     config.addObject = [](const auto& generator, const Item& item) {
-        if (generatorAs<Course>(generator, "Course")->addLecture(item)) {
+        const auto course = generatorAs<Course>(generator, "Course");
+        if (course->addLecture(item)) {
             LogSink::write("Course lecture added successfully: " + item->getName() +
                            " (ID: " + std::to_string(item->id) + ")");
-        } else {
-            LogSink::write("Failed to add course lecture: " + item->getName());
+            return item;
         }
-        return item;
+        LogSink::write("Failed to add course lecture: " + item->getName());
+        // A taken name gives back the course's lecture of that name, which the list reports.
+        const std::string wanted = text::toLower(text::trim(item->getName()));
+        for (const auto& lecture : course->courseLectures()) {
+            if (text::toLower(text::trim(lecture->getName())) == wanted) return lecture;
+        }
+        throw StateError("Add failed");
     };
     config.removeObject = [](const auto& generator, std::int64_t id) {
         const auto course = generatorAs<Course>(generator, "Course");

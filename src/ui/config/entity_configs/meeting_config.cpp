@@ -38,7 +38,8 @@ EntityConfiguration<Meeting> meetingConfig() {
     config.addObject = [](const auto& generator, const Item& item) {
         const auto school = generatorAs<School>(generator, "School");
         auto stored = school->addMeeting(item);
-        school->ensureSessionForMeeting(stored);
+        // An older meeting of that name given back keeps its sessions as they are.
+        if (stored == item) school->ensureSessionForMeeting(stored);
         return stored;
     };
     config.updateObject = [](const auto& generator, const Item& item) {

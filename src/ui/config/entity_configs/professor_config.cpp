@@ -74,6 +74,15 @@ EntityConfiguration<Professor> professorConfig() {
          },
          [](const Item& a, const Item& b) { return cells::compareFlagFirst(a->active, b->active); }},
     };
+    for (auto& column : config.columns) {
+        if (column.key == "lectures") {
+            column.sortCount = [](const Item& p) { return static_cast<long long>(p->groupLectures().size()); };
+        } else if (column.key == "sessions") {
+            column.sortCount = [](const Item& p) { return static_cast<long long>(p->getNumSessionSlots()); };
+        } else if (column.key == "inSchool") {
+            column.sortCount = [](const Item& p) { return static_cast<long long>(p->getInSchoolMinutes()); };
+        }
+    }
     config.emptyStateMessage = s.professorConfigEmptyState();
     config.addDialogBuilder = [](EntityDialogs& dialogs, DataEnvironment& environment, const auto&) {
         return dialogs.addProfessor(environment);

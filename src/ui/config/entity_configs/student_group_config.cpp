@@ -66,13 +66,17 @@ EntityConfiguration<StudentGroup> studentGroupConfig() {
     };
     config.addObject = [](const auto& generator, const Item& item) {
         const auto answer = generatorAs<Course>(generator, "Course")->addGroup(item);
-        const bool* stored = std::get_if<bool>(&answer);
-        if (stored != nullptr && *stored) {
-            LogSink::write("Student group added successfully: " + item->getName() +
-                           " (ID: " + std::to_string(item->id) + ")");
-        } else {
+        // A taken name gives back the course's group of that name, which the list reports.
+        if (const auto* existing = std::get_if<std::shared_ptr<StudentGroup>>(&answer)) {
             LogSink::write("Failed to add student group: " + item->getName());
+            return *existing;
         }
+        if (!std::get<bool>(answer)) {
+            LogSink::write("Failed to add student group: " + item->getName());
+            throw StateError("Add failed");
+        }
+        LogSink::write("Student group added successfully: " + item->getName() + " (ID: " + std::to_string(item->id) +
+                       ")");
         return item;
     };
     config.updateObject = [](const auto& generator, const Item&) {
