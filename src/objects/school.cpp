@@ -810,10 +810,19 @@ std::int64_t School::reconcileSessionReferences() {
 // operations on the two lists rewrite those references too. References are matched exactly; the
 // duplicate test ignores letter case and surrounding blanks.
 
-bool School::_namesListHolds(const std::vector<std::string>& list, std::string_view candidate) {
+bool School::_namesListHolds(const std::vector<std::string>& list, std::string_view candidate,
+                             std::optional<std::string_view> renamed) {
     const std::string wanted = text::toLower(candidate);
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& name) { return text::toLower(text::trim(name)) == wanted; });
+    bool skipped = false;
+    for (const auto& name : list) {
+        // Renaming "maths" to "Maths" must not be refused by the entry being renamed.
+        if (renamed && !skipped && name == *renamed) {
+            skipped = true;
+            continue;
+        }
+        if (text::toLower(text::trim(name)) == wanted) return true;
+    }
+    return false;
 }
 
 void School::_sortNamesList(std::vector<std::string>& list) {
@@ -852,7 +861,7 @@ bool School::addCycle(std::string_view name) {
 
 bool School::changeCycle(std::string_view oldName, std::string_view newName) {
     const std::string trimmed = text::trim(newName);
-    if (_namesListHolds(_cycles, trimmed)) return false;
+    if (_namesListHolds(_cycles, trimmed, oldName)) return false;
     for (const auto& course : courses()) {
         if (course->cycle == oldName) rewriteCycle(*course, trimmed);
     }
@@ -882,7 +891,7 @@ bool School::addSeminar(std::string_view name) {
 
 bool School::changeSeminar(std::string_view oldName, std::string_view newName) {
     const std::string trimmed = text::trim(newName);
-    if (_namesListHolds(_seminars, trimmed)) return false;
+    if (_namesListHolds(_seminars, trimmed, oldName)) return false;
     _rewriteSeminar(oldName, trimmed);
     eraseFirstName(_seminars, oldName);
     _seminars.push_back(trimmed);

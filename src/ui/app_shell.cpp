@@ -17,8 +17,12 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/group_lecture_options_form.h"
+#include "ui/panels/options_panels.h"
 #include "ui/panels/panel_factory.h"
+#include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -173,6 +177,13 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     FixSessionsPanel::registerPanel();
+    CourseOptionsPanel::registerPanel();
+    ProfessorOptionsPanel::registerPanel();
+    GroupLectureOptionsPanel::registerPanel();
+    EasyOptionsPanel::registerPanel();
+    GroupLectureOptionsForm::registerPanel();
+    SeminarsCyclesPanel::registerPanel();
+    CourseOptionalLecturesPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
