@@ -75,7 +75,8 @@ struct OptionsPanelFixture {
 
 // Course "Secondary 1" with the normal groups A, B and C and the simple lecture Maths (two
 // sessions a week), without lunch and break.
-inline std::shared_ptr<Course> addOptionsCourse(School& school, const std::vector<std::string>& groups = {"A", "B", "C"},
+inline std::shared_ptr<Course> addOptionsCourse(School& school,
+                                                const std::vector<std::string>& groups = {"A", "B", "C"},
                                                 const std::string& name = "Secondary 1") {
     school.generateBreakSessions = false;
     school.generateLunchSessions = false;

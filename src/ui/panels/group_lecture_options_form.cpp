@@ -50,11 +50,12 @@ Gtk::Widget* groupLectureFormPage(const std::shared_ptr<GroupLectureOptionsFormM
     if (model->showsPerformSwitch()) {
         auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         card->get_style_context()->add_class("mv-options-card");
-        card->pack_start(*OptionsPanelHelpers::buildSwitchOption(
-                             texts.groupSublecturePanelPerformOptional(),
-                             texts.groupLectureOptionsPanelPerformOptionalSubtitle(), model->performs(),
-                             "group-lecture-perform-optional", [model](bool performs) { model->setPerforms(performs); }),
-                         Gtk::PACK_SHRINK);
+        card->pack_start(
+            *OptionsPanelHelpers::buildSwitchOption(texts.groupSublecturePanelPerformOptional(),
+                                                    texts.groupLectureOptionsPanelPerformOptionalSubtitle(),
+                                                    model->performs(), "group-lecture-perform-optional",
+                                                    [model](bool performs) { model->setPerforms(performs); }),
+            Gtk::PACK_SHRINK);
         column->pack_start(*card, Gtk::PACK_SHRINK);
         column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     }

@@ -93,7 +93,7 @@ private:
     Gtk::Button _confirm;
 };
 
-Gtk::Window* windowOf(Gtk::Widget& widget) {
+Gtk::Window* panelDialogParent(Gtk::Widget& widget) {
     auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
     return window != nullptr && window->get_is_toplevel() ? window : nullptr;
 }
@@ -110,7 +110,7 @@ GtkPanelDialogs::Shown GtkPanelDialogs::current() {
 
 Task<std::optional<bool>> GtkPanelDialogs::confirm(std::string title, std::string message, std::string cancelLabel,
                                                    std::string confirmLabel) {
-    Gtk::Window* parent = windowOf(_anchor);
+    Gtk::Window* parent = panelDialogParent(_anchor);
     if (parent == nullptr) co_return std::nullopt;
     auto* dialog = new PanelQuestionDialog(*parent, _executor, title, message, std::nullopt, cancelLabel, confirmLabel);
     auto waiting = dialog->answered().wait();
@@ -121,11 +121,11 @@ Task<std::optional<bool>> GtkPanelDialogs::confirm(std::string title, std::strin
 Task<std::optional<std::string>> GtkPanelDialogs::askText(std::string title, std::string fieldLabel,
                                                           std::string initial, std::string cancelLabel,
                                                           std::string confirmLabel) {
-    Gtk::Window* parent = windowOf(_anchor);
+    Gtk::Window* parent = panelDialogParent(_anchor);
     if (parent == nullptr) co_return std::nullopt;
-    auto* dialog = new PanelQuestionDialog(*parent, _executor, title, "",
-                                           std::make_pair(std::move(fieldLabel), std::move(initial)), cancelLabel,
-                                           confirmLabel);
+    auto* dialog =
+        new PanelQuestionDialog(*parent, _executor, title, "",
+                                std::make_pair(std::move(fieldLabel), std::move(initial)), cancelLabel, confirmLabel);
     const auto typed = dialog->typed();
     auto waiting = dialog->answered().wait();
     dialog->dialog().show();

@@ -7,9 +7,9 @@
 
 #include "generated/s.h"
 #include "interfaces/task.h"
-#include "ui/panels/options/course_options_model.h"
 #include "ui/panels/flow_model_view.h"
 #include "ui/panels/flow_panel_state.h"
+#include "ui/panels/options/course_options_model.h"
 #include "ui/panels/options/options_panel_helpers.h"
 #include "ui/panels/options/professor_options_model.h"
 #include "ui/panels/panel_factory.h"
@@ -30,14 +30,15 @@ Gtk::Button* optionsIconButton(const char* icon, const std::string& tooltip, con
     return button;
 }
 
-Gtk::Widget* courseTopicTile(const std::shared_ptr<CourseOptionsModel>& model, const CourseOptionsModel::TopicTile& tile,
-                             const S& texts) {
+Gtk::Widget* courseTopicTile(const std::shared_ptr<CourseOptionsModel>& model,
+                             const CourseOptionsModel::TopicTile& tile, const S& texts) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->get_style_context()->add_class("mv-options-row");
     row->set_name("topic:" + tile.title);
     std::string subtitle;
     for (const auto& line : tile.subtitleLines) subtitle += (subtitle.empty() ? "" : "\n") + line;
-    row->pack_start(*OptionsPanelHelpers::buildRowTexts(tile.title, subtitle, tile.incomplete), Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*OptionsPanelHelpers::buildRowTexts(tile.title, subtitle, tile.incomplete),
+                    Gtk::PACK_EXPAND_WIDGET);
     auto* remove = optionsIconButton("user-trash-symbolic", texts.delete_(), "topic-delete:" + tile.title);
     const auto topicId = tile.topicId;
     remove->signal_clicked().connect([model, topicId] { startTask(model->deleteTopic(topicId)); });
@@ -72,10 +73,10 @@ Gtk::Widget* courseFeederBlock(const std::shared_ptr<CourseOptionsModel>& model,
     const auto diversificationId = block.groupId;
     for (const auto& chip : block.chips) {
         const auto normalId = chip.groupId;
-        auto* widget = OptionsPanelHelpers::buildChip(
-            chip.label, chip.selected, chip.enabled, chip.tooltip, [model, diversificationId, normalId](bool selected) {
-                model->toggleFeeder(diversificationId, normalId, selected);
-            });
+        auto* widget = OptionsPanelHelpers::buildChip(chip.label, chip.selected, chip.enabled, chip.tooltip,
+                                                      [model, diversificationId, normalId](bool selected) {
+                                                          model->toggleFeeder(diversificationId, normalId, selected);
+                                                      });
         chips->add(*widget);
     }
     column->pack_start(*chips, Gtk::PACK_SHRINK);
@@ -142,7 +143,8 @@ std::unique_ptr<Gtk::Widget> optionsOwnedPage(Gtk::Widget* managed) {
 }
 
 template <typename Panel, typename Model>
-PanelView optionsFlowView(const std::shared_ptr<BasePanel>& panel, Gtk::Widget* (*page)(const std::shared_ptr<Model>&)) {
+PanelView optionsFlowView(const std::shared_ptr<BasePanel>& panel,
+                          Gtk::Widget* (*page)(const std::shared_ptr<Model>&)) {
     auto model = std::static_pointer_cast<Panel>(panel)->createModel();
     PanelView view;
     view.state = std::make_unique<FlowPanelState<Model>>(panel, model);

@@ -71,10 +71,9 @@ Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& m
     chips->set_max_children_per_line(30);
     for (const auto& chip : card.chips) {
         const auto groupId = chip.groupId;
-        chips->add(*OptionsPanelHelpers::buildChip(chip.label, chip.selected, chip.enabled, "",
-                                                   [model, lectureId, groupId](bool performs) {
-                                                       model->setGroupPerforms(lectureId, groupId, performs);
-                                                   }));
+        chips->add(*OptionsPanelHelpers::buildChip(
+            chip.label, chip.selected, chip.enabled, "",
+            [model, lectureId, groupId](bool performs) { model->setGroupPerforms(lectureId, groupId, performs); }));
     }
     frame->pack_start(*chips, Gtk::PACK_SHRINK);
     return frame;
@@ -97,7 +96,8 @@ Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& 
     column->set_margin_bottom(16);
     column->set_margin_start(16);
     column->set_margin_end(16);
-    for (const auto& card : model->cards(texts)) column->pack_start(*optionalLectureCard(model, card), Gtk::PACK_SHRINK);
+    for (const auto& card : model->cards(texts))
+        column->pack_start(*optionalLectureCard(model, card), Gtk::PACK_SHRINK);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->add(*column);

@@ -113,9 +113,9 @@ void OptionalLecturesModel::setOptional(std::int64_t lectureId, bool optional) {
     });
     nlohmann::ordered_json value = {{"id", lecture->id}, {"isOptional", optional}};
     if (_environment) {
-        _environment->applyChange(DataChange(ChangeType::updated, "courseLecture", std::to_string(lecture->id), value,
-                                             "Lecture \"" + lecture->getName() + "\" set " +
-                                                 (optional ? "optional" : "mandatory")));
+        _environment->applyChange(
+            DataChange(ChangeType::updated, "courseLecture", std::to_string(lecture->id), value,
+                       "Lecture \"" + lecture->getName() + "\" set " + (optional ? "optional" : "mandatory")));
     }
 }
 
@@ -135,10 +135,9 @@ void OptionalLecturesModel::setGroupPerforms(std::int64_t lectureId, std::int64_
     _guarded("Setting whether the group takes the lecture", [&] { groupLecture->setDoOptional(performs); });
     if (groupLecture->isDoOptional() != before && _environment) {
         nlohmann::ordered_json value = {{"id", groupLecture->id}, {"doOptional", performs}};
-        _environment->applyChange(DataChange(ChangeType::updated, "groupLecture", std::to_string(groupLecture->id),
-                                             value,
-                                             group->getName() + (performs ? " performs" : " does not perform") +
-                                                 " \"" + lecture->getName() + "\""));
+        _environment->applyChange(DataChange(
+            ChangeType::updated, "groupLecture", std::to_string(groupLecture->id), value,
+            group->getName() + (performs ? " performs" : " does not perform") + " \"" + lecture->getName() + "\""));
     }
 }
 

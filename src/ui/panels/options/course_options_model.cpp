@@ -19,36 +19,36 @@
 namespace morvalen {
 namespace {
 
-std::string joinedLectureNames(const std::vector<std::shared_ptr<CourseLecture>>& lectures) {
+std::string courseOptionsLectureNames(const std::vector<std::shared_ptr<CourseLecture>>& lectures) {
     std::vector<std::string> names;
     for (const auto& lecture : lectures) names.push_back(lecture->getName());
     return text::join(names, ", ");
 }
 
-std::optional<DiversificationTopic> topicOf(const Course& course, std::int64_t topicId) {
+std::optional<DiversificationTopic> courseOptionsTopic(const Course& course, std::int64_t topicId) {
     for (const auto& topic : course.diversificationTopics()) {
         if (topic.id == topicId) return topic;
     }
     return std::nullopt;
 }
 
-std::shared_ptr<StudentGroup> groupOf(const Course& course, std::int64_t groupId) {
+std::shared_ptr<StudentGroup> courseOptionsGroup(const Course& course, std::int64_t groupId) {
     for (const auto& group : course.studentGroups()) {
         if (group->id == groupId) return group;
     }
     return nullptr;
 }
 
-bool feeds(const StudentGroup& diversification, std::int64_t normalGroupId) {
+bool courseOptionsFeeds(const StudentGroup& diversification, std::int64_t normalGroupId) {
     const auto& ids = diversification.feederGroupIds;
     return std::find(ids.begin(), ids.end(), normalGroupId) != ids.end();
 }
 
 // The first other diversification group of the course that the normal group already feeds.
-std::shared_ptr<StudentGroup> feederOwner(const Course& course, const StudentGroup& diversification,
-                                          std::int64_t normalGroupId) {
+std::shared_ptr<StudentGroup> courseOptionsFeederOwner(const Course& course, const StudentGroup& diversification,
+                                                       std::int64_t normalGroupId) {
     for (const auto& other : course.diversificationGroups()) {
-        if (other->id != diversification.id && feeds(*other, normalGroupId)) return other;
+        if (other->id != diversification.id && courseOptionsFeeds(*other, normalGroupId)) return other;
     }
     return nullptr;
 }
@@ -93,7 +93,8 @@ CourseOptionsModel::TimeCollectionRow CourseOptionsModel::timeCollectionRow() co
     if (course) _guarded("Reading the time collection", [&] { current = course->getTimeCollection(); });
     if (school) {
         for (const auto& collection : school->timeCollections()) {
-            if (current && collection->id == current->id) row.dropdown.selected = static_cast<int>(row.dropdown.entries.size());
+            if (current && collection->id == current->id)
+                row.dropdown.selected = static_cast<int>(row.dropdown.entries.size());
             row.dropdown.entries.push_back({collection->id, collection->getName(), false});
         }
     }
@@ -153,8 +154,8 @@ std::vector<CourseOptionsModel::TopicTile> CourseOptionsModel::topicTiles(const 
         if (tile.incomplete) {
             tile.subtitleLines = {texts.diverTopicInert()};
         } else {
-            tile.subtitleLines = {texts.diverMainsLabel() + ": " + joinedLectureNames(mains),
-                                  texts.diverSubstitutesLabel() + ": " + joinedLectureNames(substitutes)};
+            tile.subtitleLines = {texts.diverMainsLabel() + ": " + courseOptionsLectureNames(mains),
+                                  texts.diverSubstitutesLabel() + ": " + courseOptionsLectureNames(substitutes)};
         }
         tiles.push_back(std::move(tile));
     }
@@ -174,8 +175,8 @@ std::vector<CourseOptionsModel::FeederBlock> CourseOptionsModel::feederBlocks(co
             FeederChip chip;
             chip.groupId = normal->id;
             chip.label = normal->getName();
-            chip.selected = feeds(*diversification, normal->id);
-            if (const auto owner = feederOwner(*course, *diversification, normal->id)) {
+            chip.selected = courseOptionsFeeds(*diversification, normal->id);
+            if (const auto owner = courseOptionsFeederOwner(*course, *diversification, normal->id)) {
                 chip.enabled = false;
                 chip.tooltip = texts.diverFeederAlreadyFeeds(owner->getName());
             }
@@ -232,7 +233,7 @@ Task<void> CourseOptionsModel::addTopic() {
 Task<void> CourseOptionsModel::renameTopic(std::int64_t topicId) {
     const auto course = this->course();
     if (!course) co_return;
-    const auto topic = topicOf(*course, topicId);
+    const auto topic = courseOptionsTopic(*course, topicId);
     if (!topic) co_return;
     const auto alive = _alive;
     const auto environment = _environment;
@@ -247,7 +248,7 @@ Task<void> CourseOptionsModel::renameTopic(std::int64_t topicId) {
 Task<void> CourseOptionsModel::deleteTopic(std::int64_t topicId) {
     const auto course = this->course();
     if (!course) co_return;
-    const auto topic = topicOf(*course, topicId);
+    const auto topic = courseOptionsTopic(*course, topicId);
     const auto dialogs = _dialogs;
     if (!topic || !dialogs) co_return;
     const auto alive = _alive;
@@ -268,11 +269,11 @@ void CourseOptionsModel::toggleFeeder(std::int64_t diversificationGroupId, std::
     _requestRebuild();
     const auto course = this->course();
     if (!course) return;
-    const auto diversification = groupOf(*course, diversificationGroupId);
-    const auto normal = groupOf(*course, normalGroupId);
+    const auto diversification = courseOptionsGroup(*course, diversificationGroupId);
+    const auto normal = courseOptionsGroup(*course, normalGroupId);
     if (!diversification || !normal || !diversification->isDiversification() || normal->isDiversification()) return;
-    // A group that feeds another diversification group is not offered here.
-    if (feederOwner(*course, *diversification, normalGroupId)) return;
+    // A group that courseOptionsFeeds another diversification group is not offered here.
+    if (courseOptionsFeederOwner(*course, *diversification, normalGroupId)) return;
     auto& ids = diversification->feederGroupIds;
     const auto found = std::find(ids.begin(), ids.end(), normalGroupId);
     if (selected == (found != ids.end())) return;

@@ -1,5 +1,6 @@
 #include "ui/panels/options/group_lecture_options_form_model.h"
 
+#include <exception>
 #include <utility>
 
 #include "environment/data_environment.h"
@@ -12,7 +13,7 @@
 namespace morvalen {
 namespace {
 
-std::shared_ptr<CourseLecture> courseLectureOf(const GroupLecture& lecture) {
+std::shared_ptr<CourseLecture> formCourseLectureOf(const GroupLecture& lecture) {
     std::shared_ptr<CourseLecture> found;
     try {
         found = lecture.courseLecture();
@@ -38,7 +39,7 @@ void GroupLectureOptionsFormModel::dispose() {
 
 bool GroupLectureOptionsFormModel::showsPerformSwitch() const {
     if (!_lecture) return false;
-    const auto course = courseLectureOf(*_lecture);
+    const auto course = formCourseLectureOf(*_lecture);
     return course && course->optional;
 }
 
@@ -99,7 +100,7 @@ std::vector<GroupLectureOptionsFormModel::InfoRow> GroupLectureOptionsFormModel:
 
 std::vector<GroupLectureOptionsFormModel::InfoRow> GroupLectureOptionsFormModel::parentLecture(const S& texts) const {
     if (!_lecture) return {};
-    const auto course = courseLectureOf(*_lecture);
+    const auto course = formCourseLectureOf(*_lecture);
     if (!course) return {};
     return {{texts.groupLectureOptionsPanelCourseLecture(), course->getName()},
             {texts.courseLectureDialogOptional(),

@@ -95,7 +95,8 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {
     return bar;
 }
 
-Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections) {
+Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title,
+                                                   const std::vector<Gtk::Widget*>& sections) {
     installStyles();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->get_style_context()->add_class("mv-panel");
@@ -199,9 +200,9 @@ Gtk::Widget* OptionsPanelHelpers::buildNumberOption(const FixedNumberRow& row, c
     return frame;
 }
 
-Gtk::Widget* OptionsPanelHelpers::buildSwitchOption(const std::string& title, const std::optional<std::string>& subtitle,
-                                                    bool value, const std::string& name,
-                                                    std::function<void(bool)> onToggled) {
+Gtk::Widget* OptionsPanelHelpers::buildSwitchOption(const std::string& title,
+                                                    const std::optional<std::string>& subtitle, bool value,
+                                                    const std::string& name, std::function<void(bool)> onToggled) {
     auto* row = optionsRowFrame();
     row->pack_start(*buildRowTexts(title, subtitle), Gtk::PACK_EXPAND_WIDGET);
     auto* toggle = Gtk::make_managed<Gtk::Switch>();

@@ -59,9 +59,8 @@ public:
 
 private:
     static Gtk::Widget* _dropdownRow(const std::vector<std::pair<std::string, bool>>& entries, int selected,
-                                     bool enabled, const std::string& title,
-                                     const std::optional<std::string>& subtitle, const std::string& name,
-                                     std::function<void(int)> onChosen, bool boldTitle);
+                                     bool enabled, const std::string& title, const std::optional<std::string>& subtitle,
+                                     const std::string& name, std::function<void(int)> onChosen, bool boldTitle);
 };
 
 }  // namespace morvalen

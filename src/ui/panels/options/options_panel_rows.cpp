@@ -54,11 +54,12 @@ std::optional<std::string> numberOptionError(const std::optional<std::string>& t
 
 namespace {
 
-std::pair<std::optional<FixedNumberRow>, std::optional<FixedSwitchRow>> numberRow(std::string label, long long value) {
+std::pair<std::optional<FixedNumberRow>, std::optional<FixedSwitchRow>> fixedNumberRow(std::string label,
+                                                                                       long long value) {
     return {FixedNumberRow{std::move(label), value}, std::nullopt};
 }
 
-std::pair<std::optional<FixedNumberRow>, std::optional<FixedSwitchRow>> switchRow(std::string label, bool value) {
+std::pair<std::optional<FixedNumberRow>, std::optional<FixedSwitchRow>> fixedSwitchRow(std::string label, bool value) {
     return {std::nullopt, FixedSwitchRow{std::move(label), value}};
 }
 
@@ -67,21 +68,21 @@ std::pair<std::optional<FixedNumberRow>, std::optional<FixedSwitchRow>> switchRo
 FixedOptionsPage groupLectureOptionsPage(const S& texts) {
     return FixedOptionsPage{texts.optionsPanelsGroupLectureOptions(),
                             {{texts.optionsPanelsGroupSettings(),
-                              {switchRow(texts.optionsPanelsAllowGroupSplitting(), false),
-                               switchRow(texts.optionsPanelsSynchronizeWithOtherGroups(), false)}},
+                              {fixedSwitchRow(texts.optionsPanelsAllowGroupSplitting(), false),
+                               fixedSwitchRow(texts.optionsPanelsSynchronizeWithOtherGroups(), false)}},
                              {texts.optionsPanelsScheduling(),
-                              {numberRow(texts.optionsPanelsSessionsPerWeek(), 2),
-                               numberRow(texts.optionsPanelsDurationPerSession(), 2)}}}};
+                              {fixedNumberRow(texts.optionsPanelsSessionsPerWeek(), 2),
+                               fixedNumberRow(texts.optionsPanelsDurationPerSession(), 2)}}}};
 }
 
 FixedOptionsPage easyOptionsPage(const S& texts) {
     return FixedOptionsPage{texts.optionsPanelsMeetingOptions(),
                             {{texts.optionsPanelsMeetingSettings(),
-                              {switchRow(texts.optionsPanelsRecurringMeeting(), false),
-                               switchRow(texts.optionsPanelsSendNotifications(), true)}},
+                              {fixedSwitchRow(texts.optionsPanelsRecurringMeeting(), false),
+                               fixedSwitchRow(texts.optionsPanelsSendNotifications(), true)}},
                              {texts.optionsPanelsScheduling(),
-                              {numberRow(texts.optionsPanelsDurationHours(), 1),
-                               switchRow(texts.optionsPanelsFlexibleTiming(), true)}}}};
+                              {fixedNumberRow(texts.optionsPanelsDurationHours(), 1),
+                               fixedSwitchRow(texts.optionsPanelsFlexibleTiming(), true)}}}};
 }
 
 }  // namespace morvalen

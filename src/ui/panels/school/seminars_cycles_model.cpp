@@ -13,7 +13,7 @@
 namespace morvalen {
 namespace {
 
-std::string duplicateText(SeminarsCyclesModel::Kind kind, const S& texts) {
+std::string groupingDuplicateText(SeminarsCyclesModel::Kind kind, const S& texts) {
     return kind == SeminarsCyclesModel::Kind::seminar ? texts.schoolLevelPanelsSeminarNameExists()
                                                       : texts.schoolLevelPanelsCycleNameExists();
 }
@@ -39,9 +39,10 @@ Task<void> SeminarsCyclesModel::add(Kind kind) {
     const auto typed = co_await std::move(asking);
     if (!typed || text::trim(*typed).empty()) co_return;
     bool added = false;
-    _guarded("Adding a name", [&] { added = kind == Kind::seminar ? school->addSeminar(*typed) : school->addCycle(*typed); });
+    _guarded("Adding a name",
+             [&] { added = kind == Kind::seminar ? school->addSeminar(*typed) : school->addCycle(*typed); });
     if (!*alive) co_return;
-    if (!added && messages) messages->showWarning(duplicateText(kind, texts), std::nullopt);
+    if (!added && messages) messages->showWarning(groupingDuplicateText(kind, texts), std::nullopt);
     _requestRebuild();
 }
 
@@ -60,10 +61,11 @@ Task<void> SeminarsCyclesModel::rename(Kind kind, std::string oldName) {
     if (newName.empty() || newName == oldName) co_return;
     bool changed = false;
     _guarded("Renaming a name", [&] {
-        changed = kind == Kind::seminar ? school->changeSeminar(oldName, newName) : school->changeCycle(oldName, newName);
+        changed =
+            kind == Kind::seminar ? school->changeSeminar(oldName, newName) : school->changeCycle(oldName, newName);
     });
     if (!*alive) co_return;
-    if (!changed && messages) messages->showWarning(duplicateText(kind, texts), std::nullopt);
+    if (!changed && messages) messages->showWarning(groupingDuplicateText(kind, texts), std::nullopt);
     _requestRebuild();
 }
 

@@ -60,8 +60,8 @@ Gtk::Widget* groupingNamesCard(const std::shared_ptr<SeminarsCyclesModel>& model
                                           "mv-options-danger-icon");
         remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });
         row->pack_end(*remove, Gtk::PACK_SHRINK);
-        auto* rename = groupingIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(),
-                                          prefix + "-rename:" + name);
+        auto* rename =
+            groupingIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
         rename->signal_clicked().connect([model, kind, name] { startTask(model->rename(kind, name)); });
         row->pack_end(*rename, Gtk::PACK_SHRINK);
         card->pack_start(*row, Gtk::PACK_SHRINK);
@@ -78,7 +78,8 @@ Gtk::Widget* groupingSection(const std::shared_ptr<SeminarsCyclesModel>& model, 
                              Gtk::ICON_SIZE_LARGE_TOOLBAR);
     icon->get_style_context()->add_class(seminars ? "mv-options-primary-icon" : "mv-options-secondary-icon");
     heading->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = Gtk::make_managed<Gtk::Label>(seminars ? texts.schoolLevelPanelsSeminars() : texts.schoolLevelPanelsCycles());
+    auto* title =
+        Gtk::make_managed<Gtk::Label>(seminars ? texts.schoolLevelPanelsSeminars() : texts.schoolLevelPanelsCycles());
     title->set_xalign(0.0f);
     title->get_style_context()->add_class("mv-options-section-title");
     heading->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);

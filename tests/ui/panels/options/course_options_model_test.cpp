@@ -17,7 +17,7 @@ namespace {
 
 using testing::OptionsPanelFixture;
 
-std::shared_ptr<TimeCollection> addCollectionCopy(School& school, const std::string& name) {
+std::shared_ptr<TimeCollection> courseOptionsAddCollection(School& school, const std::string& name) {
     auto copy = TimeCollection::fromJson(school.getTimeCollection()->toJson());
     copy->id = 0;
     copy->setName(name);
@@ -41,7 +41,7 @@ struct CourseOptionsModelTest : ::testing::Test {
 
 TEST_F(CourseOptionsModelTest, TheTimeStructureShowsFromTwoCollectionsOn) {
     EXPECT_FALSE(model->showsTimeStructure());
-    const auto second = addCollectionCopy(*fixture.school, "Short week");
+    const auto second = courseOptionsAddCollection(*fixture.school, "Short week");
     EXPECT_TRUE(model->showsTimeStructure());
     const auto row = model->timeCollectionRow();
     ASSERT_EQ(row.dropdown.entries.size(), 2u);
@@ -52,7 +52,7 @@ TEST_F(CourseOptionsModelTest, TheTimeStructureShowsFromTwoCollectionsOn) {
 
 TEST_F(CourseOptionsModelTest, ARefusedOrSameChoiceLeavesTheCourseAndStartsTheRowAfresh) {
     const auto main = fixture.school->getTimeCollection();
-    const auto second = addCollectionCopy(*fixture.school, "Short week");
+    const auto second = courseOptionsAddCollection(*fixture.school, "Short week");
     const std::string prefix =
         "course_tc_" + std::to_string(course->id) + "_" + std::to_string(course->getTimeCollection()->id) + "_";
     EXPECT_EQ(model->timeCollectionRow().key, prefix + "0");
@@ -124,7 +124,7 @@ TEST_F(CourseOptionsModelTest, TheCycleRowStoresTheChoiceAndReadsAnEmptyCycleAsN
 TEST(CourseOptionsModelNoCourse, AnotherEntityStoresNoCycleAndHasNoTimeOrDiversificationRows) {
     OptionsPanelFixture fixture;
     const auto course = testing::addOptionsCourse(*fixture.school);
-    addCollectionCopy(*fixture.school, "Short week");
+    courseOptionsAddCollection(*fixture.school, "Short week");
     fixture.school->addCycle("ESO");
     auto model =
         fixture.wire(std::make_shared<CourseOptionsModel>(fixture.environment, course->studentGroups().front()));
@@ -198,7 +198,8 @@ TEST_F(CourseOptionsModelTest, TopicTilesRenamingAndDeleting) {
     EXPECT_EQ(fixture.dialogs->shown.front(), "Add topic | Topic name | Arts | Cancel | Add");
     EXPECT_EQ(course->diversificationTopics()[0].name, "Drama");
     const std::string id = std::to_string(course->id);
-    EXPECT_EQ(fixture.records(), std::vector<std::string>{"course | " + id + " | Renamed diversification topic to Drama"});
+    EXPECT_EQ(fixture.records(),
+              std::vector<std::string>{"course | " + id + " | Renamed diversification topic to Drama"});
 
     fixture.dialogs->shown.clear();
     fixture.dialogs->confirmAnswers = {false, true};
@@ -240,9 +241,9 @@ TEST_F(CourseOptionsModelTest, AFeederOfAnotherDiversificationGroupIsADisabledCh
     EXPECT_EQ(first->feederGroupIds, std::vector<std::int64_t>{group("B")->id});
     model->toggleFeeder(second->id, group("A")->id, false);
     EXPECT_TRUE(second->feederGroupIds.empty());
-    EXPECT_EQ(fixture.records(), (std::vector<std::string>{
-                                     "group | " + std::to_string(first->id) + " | Changed feeders of DIVER 1",
-                                     "group | " + std::to_string(second->id) + " | Changed feeders of DIVER 2"}));
+    EXPECT_EQ(fixture.records(),
+              (std::vector<std::string>{"group | " + std::to_string(first->id) + " | Changed feeders of DIVER 1",
+                                        "group | " + std::to_string(second->id) + " | Changed feeders of DIVER 2"}));
 }
 
 TEST_F(CourseOptionsModelTest, AFlowWhosePanelIsGoneStillChangesAndRecordsButShowsNothing) {

@@ -7,7 +7,7 @@
 namespace morvalen {
 namespace {
 
-std::vector<std::string> optionLabels(const TextDropdown& dropdown) {
+std::vector<std::string> optionsRowLabels(const TextDropdown& dropdown) {
     std::vector<std::string> labels;
     for (const auto& entry : dropdown.entries) labels.push_back(entry.label);
     return labels;
@@ -16,13 +16,13 @@ std::vector<std::string> optionLabels(const TextDropdown& dropdown) {
 TEST(OptionsPanelRows, TheDropdownOffersNoneFirstAndSelectsTheCurrentText) {
     const S texts = S::of();
     const auto empty = textDropdown({}, std::nullopt, texts);
-    EXPECT_EQ(optionLabels(empty), std::vector<std::string>{"(None)"});
+    EXPECT_EQ(optionsRowLabels(empty), std::vector<std::string>{"(None)"});
     EXPECT_EQ(empty.selected, 0);
     EXPECT_TRUE(empty.entries.front().italic);
     EXPECT_EQ(empty.valueAt(0), std::nullopt);
 
     const auto cycles = textDropdown({"ESO", "Bachillerato"}, std::string("Bachillerato"), texts);
-    EXPECT_EQ(optionLabels(cycles), (std::vector<std::string>{"(None)", "ESO", "Bachillerato"}));
+    EXPECT_EQ(optionsRowLabels(cycles), (std::vector<std::string>{"(None)", "ESO", "Bachillerato"}));
     EXPECT_EQ(cycles.selected, 2);
     EXPECT_EQ(cycles.valueAt(1), std::optional<std::string>("ESO"));
     EXPECT_EQ(cycles.valueAt(7), std::nullopt);
@@ -48,10 +48,16 @@ TEST(OptionsPanelRows, TheNumberRuleAcceptsWholeNumbersOnly) {
         std::optional<std::string> text;
         std::optional<std::string> error;
     } cases[] = {
-        {std::nullopt, "Required"},     {std::string(""), "Required"},         {std::string(" 12 "), std::nullopt},
-        {std::string("-3"), std::nullopt}, {std::string("+4"), std::nullopt},   {std::string("1.5"), "Must be a number"},
-        {std::string("x"), "Must be a number"}, {std::string("+"), "Must be a number"},
-        {std::string("   "), "Must be a number"}, {std::string("1 2"), "Must be a number"},
+        {std::nullopt, "Required"},
+        {std::string(""), "Required"},
+        {std::string(" 12 "), std::nullopt},
+        {std::string("-3"), std::nullopt},
+        {std::string("+4"), std::nullopt},
+        {std::string("1.5"), "Must be a number"},
+        {std::string("x"), "Must be a number"},
+        {std::string("+"), "Must be a number"},
+        {std::string("   "), "Must be a number"},
+        {std::string("1 2"), "Must be a number"},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(numberOptionError(item.text, texts), item.error) << item.text.value_or("<none>");

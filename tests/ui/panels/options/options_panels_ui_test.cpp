@@ -13,6 +13,7 @@
 #include "environment/data_environment.h"
 #include "environment/messages_panel.h"
 #include "messaging/message_bus.h"
+#include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
@@ -199,7 +200,8 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     auto* action = named<Gtk::Button>("lecture-action:Mathematics");
     ASSERT_NE(action, nullptr);
     action->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return named("lecture-status:Mathematics") != nullptr && named("chip:B") != nullptr; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return named("lecture-status:Mathematics") != nullptr && named("chip:B") != nullptr; }));
     EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
     named<Gtk::ToggleButton>("chip:B")->set_active(false);
     ASSERT_TRUE(pumpUntil([&] {
@@ -286,9 +288,11 @@ TEST_F(OptionsPanelsUiTest, TheGroupLectureFormAndTheFixedOptionsPages) {
     form.state->dispose();
     form.widget.reset();
 
-    for (const auto& [panel, name] : std::vector<std::pair<std::shared_ptr<BasePanel>, std::string>>{
-             {std::make_shared<GroupLectureOptionsPanel>(environment, lecture), "group_lecture_options_page"},
-             {std::make_shared<EasyOptionsPanel>(environment, nullptr), "easy_options_page"}}) {
+    std::vector<std::pair<std::shared_ptr<BasePanel>, std::string>> fixedPages;
+    fixedPages.emplace_back(std::make_shared<GroupLectureOptionsPanel>(environment, lecture),
+                            "group_lecture_options_page");
+    fixedPages.emplace_back(std::make_shared<EasyOptionsPanel>(environment, nullptr), "easy_options_page");
+    for (const auto& [panel, name] : fixedPages) {
         auto view = PanelViews::build(panel);
         ASSERT_NE(view.widget, nullptr);
         overlay.add(*view.widget);

@@ -66,8 +66,8 @@ TEST_F(SeminarsCyclesModelTest, RenamingReachesTheHoldersAndOtherCaseOfTheSameNa
     EXPECT_TRUE(fixture.messages.shown.empty());
 
     // To blanks, to itself or cancelled: nothing. To another entry's name: refused.
-    for (const auto& typed : {std::optional<std::string>("  "), std::optional<std::string>(" maths "),
-                              std::optional<std::string>()}) {
+    for (const auto& typed :
+         {std::optional<std::string>("  "), std::optional<std::string>(" maths "), std::optional<std::string>()}) {
         rename(Kind::seminar, "maths", typed);
     }
     EXPECT_TRUE(fixture.messages.shown.empty());
