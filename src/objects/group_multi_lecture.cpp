@@ -127,7 +127,8 @@ void GroupMultiLecture::setLoading(bool loading) {
 
 void GroupMultiLecture::setDoOptional(bool value) {
     // Whether the group takes the lecture is read from the branches, so the choice goes to each
-    // of them; the lecture's listeners hear of it only when that reading changed.
+    // of them (the own flag alone would change nothing shown or saved); the lecture's listeners
+    // hear of it only when that reading changed.
     const bool before = isDoOptional();
     _doOptional = value;
     for (const auto& subLecture : subLectures()) subLecture->setDoOptional(value);

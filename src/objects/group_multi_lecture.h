@@ -27,7 +27,7 @@ public:
     // Appends a branch read from a document, without events or sorting.
     void appendLoadedSubLecture(const std::shared_ptr<GroupSubLecture>& subLecture);
     void setLoading(bool loading) override;
-    // Stores doOptional and gives the choice to every branch; notifies when isDoOptional changed.
+    // Stores doOptional only.
     void setDoOptional(bool value) override;
     // True when at least one branch is performed.
     bool isDoOptional() const override;

@@ -272,9 +272,7 @@ private:
     // changes only through the school's own edits, which all clear it.
     bool _holdsSessionId(std::int64_t wanted) const;
     // Cycles and seminars: the duplicate test, the list order, the rewrite of seminar references.
-    // A rename passes its old name as renamed: that entry (the first exact match) is no duplicate.
-    static bool _namesListHolds(const std::vector<std::string>& list, std::string_view candidate,
-                                std::optional<std::string_view> renamed = std::nullopt);
+    static bool _namesListHolds(const std::vector<std::string>& list, std::string_view candidate);
     static void _sortNamesList(std::vector<std::string>& list);
     void _rewriteSeminar(std::string_view oldName, const std::optional<std::string>& value);
     static std::string _normalizeCourseName(std::string_view name);

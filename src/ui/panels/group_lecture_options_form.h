@@ -15,7 +15,8 @@ class GroupLectureOptionsFormModel;
 // them: whether the group performs an optional lecture, its lecture profile and facts about it.
 // Built by that view itself (the panel factory has no row for it):
 //
-//     auto form = std::make_shared<GroupLectureOptionsForm>(environment, groupLecture);
+//     auto form = GroupLectureOptionsForm::forPanel(tabbedPanel, tabbedPanel.entity().object);
+//     (or std::make_shared<GroupLectureOptionsForm>(environment, groupLecture))
 //     PanelView view = GroupLectureOptionsForm::buildView(form);   // or PanelViews::build(form)
 //     view.state->start();  ...  view.state->dispose();
 //
@@ -23,6 +24,9 @@ class GroupLectureOptionsFormModel;
 class GroupLectureOptionsForm : public BasePanel {
 public:
     GroupLectureOptionsForm(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<GroupLecture> lecture);
+    // The form of the panel's document for the entity; null when the entity is no group lecture.
+    static std::shared_ptr<GroupLectureOptionsForm> forPanel(const BasePanel& panel,
+                                                             const std::shared_ptr<MVObject>& entity);
 
     std::shared_ptr<GroupLecture> lecture() const;
 
