@@ -155,7 +155,7 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     const auto course = school->courses().front();
     ASSERT_EQ(course->getName(), "Secondary 1");
     select(course, TreeNodeType::course, "Options");
-    EXPECT_EQ(container->tabTitles(), (std::vector<std::string>{"Options", "Optional lectures"}));
+    EXPECT_EQ(container->tabTitles(), (std::vector<std::string>{"Options", "Optional Lectures"}));
     auto* state = dynamic_cast<FlowPanelState<CourseOptionsModel>*>(container->stateAt(container->currentTab()));
     ASSERT_NE(state, nullptr);
     state->model()->setMessages(&messages);
@@ -196,7 +196,7 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     shoot("course_options");
 
     // Optional lectures: Mathematics made optional, B no longer takes it.
-    select(course, TreeNodeType::course, "Optional lectures");
+    select(course, TreeNodeType::course, "Optional Lectures");
     auto* action = named<Gtk::Button>("lecture-action:Mathematics");
     ASSERT_NE(action, nullptr);
     action->clicked();
