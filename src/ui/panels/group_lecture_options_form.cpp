@@ -92,7 +92,7 @@ GroupLectureOptionsForm::GroupLectureOptionsForm(std::shared_ptr<DataEnvironment
     : BasePanel(std::move(environment), "GroupLectureOptionsForm", PanelEntity{std::move(lecture), nullptr}) {}
 
 std::shared_ptr<GroupLectureOptionsForm> GroupLectureOptionsForm::forPanel(const BasePanel& panel,
-                                                                          const std::shared_ptr<MVObject>& entity) {
+                                                                           const std::shared_ptr<MVObject>& entity) {
     auto lecture = std::dynamic_pointer_cast<GroupLecture>(entity);
     if (!lecture) return nullptr;
     return std::make_shared<GroupLectureOptionsForm>(panel.environment(), std::move(lecture));
