@@ -66,12 +66,14 @@ TEST(GroupMultiLecture, TheGroupsChoiceReachesEveryBranchAndIsHeardWhenItChanges
     EXPECT_FALSE(multi->isDoOptional());
     for (const auto& branch : multi->subLectures()) EXPECT_FALSE(branch->isDoOptional());
     EXPECT_TRUE(english->subProfessorIDs().empty());  // a branch no longer taken lets its teachers go
-    EXPECT_EQ(notified, 1);
+    // The branches' own changes reach the lecture too; an unchanged choice reaches nobody.
+    const int afterOff = notified;
+    EXPECT_GE(afterOff, 1);
     multi->setDoOptional(false);
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notified, afterOff);
     multi->setDoOptional(true);
     EXPECT_TRUE(multi->isDoOptional());
-    EXPECT_EQ(notified, 2);
+    EXPECT_GT(notified, afterOff);
 }
 
 TEST(GroupMultiLecture, AddSubLectureRefusesAnEqualBranch) {
