@@ -72,13 +72,22 @@ std::vector<OptionalLecturesModel::LectureCard> OptionalLecturesModel::cards(con
             continue;
         }
         card.action = texts.optionalLecturesMakeMandatory();
+        // Resolved once per lecture: each group's look-up then only walks this list.
+        std::vector<std::shared_ptr<GroupLecture>> groupLectures;
+        _guarded("Finding the group lectures", [&] { groupLectures = lecture->groupLectures(); });
         long long taking = 0;
         for (const auto& group : groups) {
             GroupChip chip;
             chip.groupId = group->id;
             chip.label = group->getName();
             std::shared_ptr<GroupLecture> groupLecture;
-            _guarded("Finding the group lecture", [&] { groupLecture = groupLectureFor(*lecture, *group); });
+            for (const auto& candidate : groupLectures) {
+                const auto owner = candidate->studentGroup();
+                if (owner && owner->id == group->id) {
+                    groupLecture = candidate;
+                    break;
+                }
+            }
             chip.enabled = groupLecture != nullptr;
             chip.selected = groupLecture && groupLecture->isDoOptional();
             if (chip.selected) ++taking;
