@@ -126,7 +126,13 @@ void GroupMultiLecture::setLoading(bool loading) {
 }
 
 void GroupMultiLecture::setDoOptional(bool value) {
+    // Whether the group takes the lecture is read from the branches, so the choice goes to each
+    // of them (the own flag alone would change nothing shown or saved); the lecture's listeners
+    // hear of it only when that reading changed.
+    const bool before = isDoOptional();
     _doOptional = value;
+    for (const auto& subLecture : subLectures()) subLecture->setDoOptional(value);
+    if (isDoOptional() != before) notifyListeners();
 }
 
 bool GroupMultiLecture::isDoOptional() const {

@@ -826,6 +826,22 @@ void School::_sortNamesList(std::vector<std::string>& list) {
 
 namespace {
 
+// The duplicate test of a rename: the renamed entry (its first exact match) is left out, so
+// renaming "maths" to "Maths" is not refused by the entry itself.
+bool schoolRenameFindsDuplicate(const std::vector<std::string>& list, std::string_view candidate,
+                                std::string_view renamed) {
+    const std::string wanted = text::toLower(candidate);
+    bool skipped = false;
+    for (const auto& name : list) {
+        if (!skipped && name == renamed) {
+            skipped = true;
+            continue;
+        }
+        if (text::toLower(text::trim(name)) == wanted) return true;
+    }
+    return false;
+}
+
 void eraseFirstName(std::vector<std::string>& list, std::string_view name) {
     const auto it = std::find(list.begin(), list.end(), name);
     if (it != list.end()) list.erase(it);
@@ -852,7 +868,7 @@ bool School::addCycle(std::string_view name) {
 
 bool School::changeCycle(std::string_view oldName, std::string_view newName) {
     const std::string trimmed = text::trim(newName);
-    if (_namesListHolds(_cycles, trimmed)) return false;
+    if (schoolRenameFindsDuplicate(_cycles, trimmed, oldName)) return false;
     for (const auto& course : courses()) {
         if (course->cycle == oldName) rewriteCycle(*course, trimmed);
     }
@@ -882,7 +898,7 @@ bool School::addSeminar(std::string_view name) {
 
 bool School::changeSeminar(std::string_view oldName, std::string_view newName) {
     const std::string trimmed = text::trim(newName);
-    if (_namesListHolds(_seminars, trimmed)) return false;
+    if (schoolRenameFindsDuplicate(_seminars, trimmed, oldName)) return false;
     _rewriteSeminar(oldName, trimmed);
     eraseFirstName(_seminars, oldName);
     _seminars.push_back(trimmed);

@@ -17,6 +17,7 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/fix_sessions_panel.h"
 #include "ui/panels/lecture_relationship_panel.h"
 #include "ui/panels/object_generator_list_panel.h"
@@ -24,6 +25,9 @@
 #include "ui/panels/planning/wishes_panel.h"
 #include "ui/panels/profiles/profile_management_panel.h"
 #include "ui/panels/synchronisation_panel.h"
+#include "ui/panels/group_lecture_options_form.h"
+#include "ui/panels/options_panels.h"
+#include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -183,6 +187,13 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     SynchronisationPanel::registerPanel();
     LectureRelationshipPanel::registerPanel();
     ObjectGeneratorListPanel::registerPanel();
+    CourseOptionsPanel::registerPanel();
+    ProfessorOptionsPanel::registerPanel();
+    GroupLectureOptionsPanel::registerPanel();
+    EasyOptionsPanel::registerPanel();
+    GroupLectureOptionsForm::registerPanel();
+    SeminarsCyclesPanel::registerPanel();
+    CourseOptionalLecturesPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

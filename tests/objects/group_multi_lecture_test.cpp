@@ -50,9 +50,30 @@ TEST(GroupMultiLecture, PerformedOnlyWhileABranchIs) {
     map["subLectures"][1]["doOptional"] = false;
     auto multi = GroupMultiLecture::fromJson(map);
     EXPECT_FALSE(multi->isDoOptional());
-    multi->setDoOptional(false);  // stores the flag only
     multi->subLectures()[1]->setDoOptional(true);
     EXPECT_TRUE(multi->isDoOptional());
+}
+
+TEST(GroupMultiLecture, TheGroupsChoiceReachesEveryBranchAndIsHeardWhenItChangesWhatIsRead) {
+    MultiLectureSchool fixture;
+    auto multi = fixture.multiOf(11);
+    auto english = fixture.branch(11, 0);
+    english->addProfessor(fixture.teacher(1));
+    int notified = 0;
+    auto connection = multi->addListener([&] { ++notified; });
+
+    multi->setDoOptional(false);
+    EXPECT_FALSE(multi->isDoOptional());
+    for (const auto& branch : multi->subLectures()) EXPECT_FALSE(branch->isDoOptional());
+    EXPECT_TRUE(english->subProfessorIDs().empty());  // a branch no longer taken lets its teachers go
+    // The branches' own changes reach the lecture too; an unchanged choice reaches nobody.
+    const int afterOff = notified;
+    EXPECT_GE(afterOff, 1);
+    multi->setDoOptional(false);
+    EXPECT_EQ(notified, afterOff);
+    multi->setDoOptional(true);
+    EXPECT_TRUE(multi->isDoOptional());
+    EXPECT_GT(notified, afterOff);
 }
 
 TEST(GroupMultiLecture, AddSubLectureRefusesAnEqualBranch) {

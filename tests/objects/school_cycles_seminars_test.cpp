@@ -36,16 +36,21 @@ TEST(SchoolCycles, AddsAreTrimmedSortedAndRefuseNamesThatExistInAnyCase) {
     EXPECT_EQ(notified, 3);
 }
 
-TEST(SchoolCycles, RenameRefusesANameThatExistsIncludingTheOneBeingReplaced) {
+TEST(SchoolCycles, RenameRefusesAnotherEntrysNameButNotTheRenamedOnesInOtherCase) {
     auto school = School::create();
     school->addCycle("Primary");
     school->addCycle("Secondary");
     auto course = courseInCycle(*school, "First year", "Primary");
-    EXPECT_FALSE(school->changeCycle("Primary", "primary"));
-    EXPECT_FALSE(school->changeCycle("Primary", "Primary"));
     EXPECT_FALSE(school->changeCycle("Primary", " secondary "));
     EXPECT_EQ(school->cycles(), (Names{"Primary", "Secondary"}));
     EXPECT_EQ(course->cycle, "Primary");
+
+    EXPECT_TRUE(school->changeCycle("Primary", "primary"));
+    EXPECT_EQ(school->cycles(), (Names{"primary", "Secondary"}));
+    EXPECT_EQ(course->cycle, "primary");
+    // Only the renamed entry itself is left out: a name twice in the list still refuses.
+    school->addCycle("Tertiary");
+    EXPECT_FALSE(school->changeCycle("Tertiary", "SECONDARY"));
 }
 
 TEST(SchoolCycles, RenameRewritesOnlyExactMatchesAndRaisesEventsOutsideLoading) {
@@ -111,6 +116,9 @@ TEST(SchoolSeminars, RenameAndDeleteReachTeachersAndCourseLectures) {
 
     EXPECT_FALSE(school->changeSeminar("Sciences", "arts"));
     EXPECT_EQ(lectureNotified, 0);
+    EXPECT_TRUE(school->changeSeminar("Arts", "ARTS"));
+    EXPECT_EQ(ben->seminar(), "ARTS");
+    EXPECT_TRUE(school->changeSeminar("ARTS", "Arts"));
     EXPECT_TRUE(school->changeSeminar("Sciences", "Natural sciences "));
     EXPECT_EQ(maths->seminar(), "Natural sciences");
     EXPECT_EQ(lunch->seminar(), "Natural sciences");

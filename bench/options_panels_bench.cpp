@@ -1,0 +1,132 @@
+// The course pages of a course with 40 lectures and 12 groups (the options page with two time
+// collections, a diversification topic and two diversification groups; the optional lectures
+// page with every lecture optional) and the groupings page with 500 seminar names: what one
+// rebuild reads from the school, and, given a display, one rebuild of the real page. Every change
+// on these pages rebuilds them, so this is what the user waits for after each click.
+// Prints the best of repeated runs in milliseconds; the budget is 16 ms each.
+
+#include <gtkmm.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/support/bench_figures.h"
+#include "environment/data_environment.h"
+#include "generated/s.h"
+#include "interfaces/manual_executor.h"
+#include "objects/course.h"
+#include "objects/course_simple_lecture.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
+#include "time/time_collection.h"
+#include "ui/panels/entities/course_optional_lectures_panel.h"
+#include "ui/panels/entities/optional_lectures_model.h"
+#include "ui/panels/options/course_options_model.h"
+#include "ui/panels/options_panels.h"
+#include "ui/panels/panel_views.h"
+#include "ui/panels/school/seminars_cycles_model.h"
+#include "ui/panels/school/seminars_cycles_panel.h"
+#include "utils/log_sink.h"
+
+namespace {
+
+using namespace morvalen;
+
+std::shared_ptr<Course> buildBenchCourse(School& school) {
+    school.generateBreakSessions = false;
+    school.generateLunchSessions = false;
+    auto copy = TimeCollection::fromJson(school.getTimeCollection()->toJson());
+    copy->id = 0;
+    copy->setName("Short week");
+    school.addTimeCollection(copy);
+    for (int cycle = 0; cycle < 6; ++cycle) school.addCycle("Cycle " + std::to_string(cycle));
+    auto course = school.addCourse(std::make_shared<Course>("Secondary 1"));
+    for (int i = 0; i < 40; ++i) {
+        auto lecture = std::make_shared<CourseSimpleLecture>("Lecture " + std::to_string(i));
+        course->addLecture(lecture);
+        lecture->setSessionsPerWeek(1);
+        lecture->optional = true;
+    }
+    for (int i = 0; i < 12; ++i) course->addGroup(std::make_shared<StudentGroup>("Group " + std::to_string(i)));
+    const auto topic = course->addDiversificationTopic("Arts");
+    for (int i = 0; i < 2; ++i) {
+        auto diversification = std::make_shared<StudentGroup>("DIVER " + std::to_string(i));
+        diversification->kind = GroupKind::diversification;
+        course->addGroup(diversification);
+    }
+    const auto normals = course->normalGroups();
+    const auto diversifications = course->diversificationGroups();
+    for (std::size_t i = 0; i < normals.size(); ++i) diversifications[i % 2]->feederGroupIds.push_back(normals[i]->id);
+    const auto lectures = course->courseLectures();
+    course->setLectureDiverRole(lectures.at(0), DiverRole::main, topic.id);
+    course->setLectureDiverRole(lectures.at(1), DiverRole::substitute, topic.id);
+    return course;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The model's information lines would dominate the figures.
+    LogSink::setWriter([](std::string_view) {});
+    ManualExecutor executor;
+    auto school = School::create("Bench school");
+    const auto course = buildBenchCourse(*school);
+    for (int i = 0; i < 500; ++i) school->addSeminar("Seminar " + std::to_string(i * 7919 % 1000));
+    auto environment = std::make_shared<DataEnvironment>(executor, "bench.mvx", school);
+    const S texts = S::of();
+
+    CourseOptionsModel options(environment, course);
+    OptionalLecturesModel optional(environment, course);
+    SeminarsCyclesModel groupings(environment);
+    std::size_t read = 0;
+    const double optionsRead = bench::bestMilliseconds(20, [&] {
+        read = options.cycleRow(texts).entries.size() + options.timeCollectionRow().dropdown.entries.size() +
+               options.topicTiles(texts).size() + options.feederBlocks(texts).size();
+    });
+    const double optionalRead = bench::bestMilliseconds(20, [&] { read += optional.cards(texts).size(); });
+    const double groupingsRead = bench::bestMilliseconds(20, [&] {
+        read += groupings.names(SeminarsCyclesModel::Kind::seminar).size() +
+                groupings.names(SeminarsCyclesModel::Kind::cycle).size();
+    });
+    std::printf(
+        "options pages, 40 lectures x 12 groups, 500 seminars, rules only: course options %.2f ms, optional "
+        "lectures %.2f ms, groupings %.2f ms (%zu items)\n",
+        optionsRead, optionalRead, groupingsRead, read);
+
+    if (!gtk_init_check(&argc, &argv)) {
+        std::printf("options pages: no display, widgets not measured\n");
+        environment->dispose();
+        return 0;
+    }
+    Gtk::Main::init_gtkmm_internals();
+    CourseOptionsPanel::registerPanel();
+    CourseOptionalLecturesPanel::registerPanel();
+    SeminarsCyclesPanel::registerPanel();
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    window.show();
+    const auto pump = [] {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    };
+    const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
+        return bench::bestMilliseconds(8, [&] {
+            PanelView view = PanelViews::build(panel);
+            window.add(*view.widget);
+            view.widget->show();
+            pump();
+            window.remove();
+        });
+    };
+    const double optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
+    const double optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
+    const double groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
+    std::printf(
+        "options pages with widgets (built, laid out and drawn): course options %.2f ms, optional lectures %.2f ms, "
+        "groupings %.2f ms\n",
+        optionsPage, optionalPage, groupingsPage);
+    environment->dispose();
+    return 0;
+}

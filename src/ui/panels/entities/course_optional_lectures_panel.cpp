@@ -1,0 +1,134 @@
+#include "ui/panels/entities/course_optional_lectures_panel.h"
+
+#include <gtkmm.h>
+
+#include <string>
+#include <utility>
+
+#include "generated/s.h"
+#include "ui/panels/entities/optional_lectures_model.h"
+#include "ui/panels/flow_model_view.h"
+#include "ui/panels/flow_panel_state.h"
+#include "ui/panels/options/options_panel_helpers.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/panel_views.h"
+
+namespace morvalen {
+namespace {
+
+Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& model,
+                                 const OptionalLecturesModel::LectureCard& card) {
+    auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    frame->get_style_context()->add_class("mv-options-card");
+    frame->set_name("lecture:" + card.name);
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    top->get_style_context()->add_class("mv-options-row");
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(card.optional ? "view-list-symbolic" : "changes-prevent-symbolic",
+                             Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->get_style_context()->add_class(card.optional ? "mv-options-primary-icon" : "mv-options-secondary-icon");
+    top->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* name = Gtk::make_managed<Gtk::Label>(card.name);
+    name->set_xalign(0.0f);
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    name->get_style_context()->add_class("mv-options-bold");
+    texts->pack_start(*name, Gtk::PACK_SHRINK);
+    auto* status = Gtk::make_managed<Gtk::Label>(card.status);
+    status->set_xalign(0.0f);
+    status->set_name("lecture-status:" + card.name);
+    status->get_style_context()->add_class("mv-options-muted");
+    texts->pack_start(*status, Gtk::PACK_SHRINK);
+    top->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    auto* action = Gtk::make_managed<Gtk::Button>(card.action);
+    action->set_relief(Gtk::RELIEF_NONE);
+    action->set_valign(Gtk::ALIGN_CENTER);
+    action->set_name("lecture-action:" + card.name);
+    const auto lectureId = card.lectureId;
+    const bool makeOptional = !card.optional;
+    action->signal_clicked().connect([model, lectureId, makeOptional] { model->setOptional(lectureId, makeOptional); });
+    top->pack_end(*action, Gtk::PACK_SHRINK);
+    frame->pack_start(*top, Gtk::PACK_SHRINK);
+    if (!card.optional) return frame;
+
+    auto* divider = Gtk::make_managed<Gtk::Box>();
+    divider->get_style_context()->add_class("mv-options-divider");
+    frame->pack_start(*divider, Gtk::PACK_SHRINK);
+    if (card.noGroups) {
+        auto* none = Gtk::make_managed<Gtk::Label>(*card.noGroups);
+        none->set_xalign(0.0f);
+        none->get_style_context()->add_class("mv-options-row");
+        none->get_style_context()->add_class("mv-options-muted");
+        frame->pack_start(*none, Gtk::PACK_SHRINK);
+        return frame;
+    }
+    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    chips->get_style_context()->add_class("mv-options-row");
+    chips->set_selection_mode(Gtk::SELECTION_NONE);
+    chips->set_column_spacing(8);
+    chips->set_row_spacing(8);
+    chips->set_max_children_per_line(30);
+    for (const auto& chip : card.chips) {
+        const auto groupId = chip.groupId;
+        chips->add(*OptionsPanelHelpers::buildChip(
+            chip.label, chip.selected, chip.enabled, "",
+            [model, lectureId, groupId](bool performs) { model->setGroupPerforms(lectureId, groupId, performs); }));
+    }
+    frame->pack_start(*chips, Gtk::PACK_SHRINK);
+    return frame;
+}
+
+Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& model) {
+    const S texts = S::of();
+    if (const auto empty = model->emptyText(texts)) {
+        auto* hint = Gtk::make_managed<Gtk::Label>(*empty);
+        hint->set_name("optional-lectures-empty");
+        hint->set_halign(Gtk::ALIGN_CENTER);
+        hint->set_valign(Gtk::ALIGN_CENTER);
+        hint->set_line_wrap(true);
+        hint->set_justify(Gtk::JUSTIFY_CENTER);
+        hint->get_style_context()->add_class("mv-options-muted");
+        return hint;
+    }
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    column->set_margin_top(16);
+    column->set_margin_bottom(16);
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    for (const auto& card : model->cards(texts))
+        column->pack_start(*optionalLectureCard(model, card), Gtk::PACK_SHRINK);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*column);
+    return scroller;
+}
+
+}  // namespace
+
+CourseOptionalLecturesPanel::CourseOptionalLecturesPanel(std::shared_ptr<DataEnvironment> environment,
+                                                         std::shared_ptr<MVObject> entity)
+    : BasePanel(std::move(environment), "CourseOptionalLecturesPanel", PanelEntity{std::move(entity), nullptr}) {}
+
+std::shared_ptr<OptionalLecturesModel> CourseOptionalLecturesPanel::createModel() const {
+    return std::make_shared<OptionalLecturesModel>(environment(), entity().object);
+}
+
+std::unique_ptr<BasePanelState> CourseOptionalLecturesPanel::createState() {
+    return std::make_unique<FlowPanelState<OptionalLecturesModel>>(shared_from_this(), createModel());
+}
+
+void CourseOptionalLecturesPanel::registerPanel() {
+    PanelFactory::registerBuilder("CourseOptionalLecturesPanel", [](const PanelBuildRequest& request) {
+        return std::make_shared<CourseOptionalLecturesPanel>(request.environment, request.entity);
+    });
+    PanelViews::registerView<CourseOptionalLecturesPanel>([](const std::shared_ptr<BasePanel>& panel) {
+        auto model = std::static_pointer_cast<CourseOptionalLecturesPanel>(panel)->createModel();
+        PanelView view;
+        view.state = std::make_unique<FlowPanelState<OptionalLecturesModel>>(panel, model);
+        view.widget = makeFlowModelView(model, [model] { return optionalLecturesPage(model); });
+        return view;
+    });
+}
+
+}  // namespace morvalen

@@ -1,0 +1,250 @@
+#include "ui/panels/options/options_panel_helpers.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/panels/panel_views.h"
+
+namespace morvalen {
+namespace {
+
+constexpr int optionsColumnMaxWidth = 800;
+
+constexpr const char* optionsCss = R"css(
+.mv-options-header { background-color: @mv_surface; border-bottom: 1px solid @mv_border; padding: 14px 20px; }
+.mv-options-header label { font-size: 16px; font-weight: 700; }
+.mv-options-section-title { font-size: 14px; font-weight: 700; }
+.mv-options-card { background-color: @mv_surface; border: 1px solid @mv_border; border-radius: 12px; }
+.mv-options-row { padding: 10px 16px; }
+.mv-options-divider { background-color: @mv_border; min-height: 1px; }
+.mv-options-row-title { font-size: 14px; }
+.mv-options-muted { color: alpha(@mv_text_primary, 0.6); font-size: 12px; }
+.mv-options-error { color: @mv_danger; font-size: 12px; }
+.mv-options-bold { font-weight: 700; }
+.mv-options-chip { border-radius: 16px; padding: 2px 12px; border: 1px solid @mv_border; background-image: none;
+  background-color: @mv_surface; color: @mv_text_primary; }
+.mv-options-chip:checked { background-color: @mv_accent_soft; border-color: @mv_accent; }
+.mv-options-chip:disabled { opacity: 0.55; }
+.mv-options-primary-icon { color: @mv_accent; }
+.mv-options-secondary-icon { color: @mv_info; }
+.mv-options-danger-icon { color: @mv_danger; }
+)css";
+
+// A column that takes the width it is given up to 800 pixels and stays centred beyond that.
+class OptionsCentredColumn : public Gtk::Box {
+public:
+    OptionsCentredColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+        natural = std::max(minimum, std::min(natural, optionsColumnMaxWidth));
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        if (allocation.get_width() > optionsColumnMaxWidth) {
+            allocation.set_x(allocation.get_x() + (allocation.get_width() - optionsColumnMaxWidth) / 2);
+            allocation.set_width(optionsColumnMaxWidth);
+        }
+        Gtk::Box::on_size_allocate(allocation);
+    }
+};
+
+Gtk::Label* optionsLabel(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0.0f);
+    label->set_line_wrap(true);
+    for (const char* name : classes) label->get_style_context()->add_class(name);
+    return label;
+}
+
+Gtk::Box* optionsRowFrame() {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+    row->get_style_context()->add_class("mv-options-row");
+    return row;
+}
+
+}  // namespace
+
+void OptionsPanelHelpers::installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    PanelViews::installStyles();
+    auto screen = Gdk::Screen::get_default();
+    if (!screen) return;
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_data(optionsCss);
+    } catch (const Glib::Error&) {
+        return;
+    }
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+    installed = true;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {
+    installStyles();
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    bar->set_name("options-header");
+    bar->get_style_context()->add_class("mv-options-header");
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(0.0f);
+    label->set_name("options-title");
+    bar->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    return bar;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title,
+                                                   const std::vector<Gtk::Widget*>& sections) {
+    installStyles();
+    auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    page->get_style_context()->add_class("mv-panel");
+    page->pack_start(*buildOptionsHeader(title), Gtk::PACK_SHRINK);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::make_managed<OptionsCentredColumn>();
+    column->set_margin_top(20);
+    column->set_margin_bottom(24);
+    column->set_margin_start(20);
+    column->set_margin_end(20);
+    for (auto* section : sections) column->pack_start(*section, Gtk::PACK_SHRINK);
+    scroller->add(*column);
+    page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    page->show_all();
+    return page;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildOptionSection(const std::string& title, const std::vector<Gtk::Widget*>& rows,
+                                                     const std::optional<std::string>& subtitle) {
+    installStyles();
+    auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    section->pack_start(*optionsLabel(title, {"mv-options-section-title"}), Gtk::PACK_SHRINK);
+    if (subtitle) section->pack_start(*optionsLabel(*subtitle, {"mv-options-muted"}), Gtk::PACK_SHRINK);
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    card->get_style_context()->add_class("mv-options-card");
+    bool first = true;
+    for (auto* row : rows) {
+        if (!first) {
+            auto* divider = Gtk::make_managed<Gtk::Box>();
+            divider->get_style_context()->add_class("mv-options-divider");
+            card->pack_start(*divider, Gtk::PACK_SHRINK);
+        }
+        first = false;
+        card->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    section->pack_start(*card, Gtk::PACK_SHRINK);
+    return section;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
+                                                bool subtitleIsError, bool boldTitle) {
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* heading = optionsLabel(title, {"mv-options-row-title"});
+    if (boldTitle) heading->get_style_context()->add_class("mv-options-bold");
+    texts->pack_start(*heading, Gtk::PACK_SHRINK);
+    if (subtitle) {
+        texts->pack_start(*optionsLabel(*subtitle, {subtitleIsError ? "mv-options-error" : "mv-options-muted"}),
+                          Gtk::PACK_SHRINK);
+    }
+    return texts;
+}
+
+Gtk::Widget* OptionsPanelHelpers::_dropdownRow(const std::vector<std::pair<std::string, bool>>& entries, int selected,
+                                               bool enabled, const std::string& title,
+                                               const std::optional<std::string>& subtitle, const std::string& name,
+                                               std::function<void(int)> onChosen, bool boldTitle) {
+    auto* row = optionsRowFrame();
+    row->pack_start(*buildRowTexts(title, subtitle, false, boldTitle), Gtk::PACK_EXPAND_WIDGET);
+
+    Gtk::TreeModelColumnRecord columns;
+    Gtk::TreeModelColumn<Glib::ustring> markup;
+    columns.add(markup);
+    auto store = Gtk::ListStore::create(columns);
+    for (const auto& [label, italic] : entries) {
+        const Glib::ustring escaped = Glib::Markup::escape_text(label);
+        (*store->append())[markup] = italic ? "<i>" + escaped + "</i>" : escaped;
+    }
+    auto* combo = Gtk::make_managed<Gtk::ComboBox>();
+    combo->set_model(store);
+    auto* renderer = Gtk::make_managed<Gtk::CellRendererText>();
+    renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
+    combo->pack_start(*renderer, true);
+    combo->add_attribute(renderer->property_markup(), markup);
+    combo->set_name(name);
+    combo->set_valign(Gtk::ALIGN_CENTER);
+    combo->set_size_request(240, -1);
+    combo->set_active(selected);
+    combo->set_sensitive(enabled);
+    combo->signal_changed().connect([combo, onChosen = std::move(onChosen)] {
+        if (combo->get_active_row_number() >= 0) onChosen(combo->get_active_row_number());
+    });
+    row->pack_end(*combo, Gtk::PACK_SHRINK);
+    return row;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildNumberOption(const FixedNumberRow& row, const std::string& name) {
+    auto* frame = optionsRowFrame();
+    frame->pack_start(*buildRowTexts(row.label, std::nullopt), Gtk::PACK_EXPAND_WIDGET);
+    auto* field = Gtk::make_managed<Gtk::Entry>();
+    field->set_name(name);
+    field->set_text(std::to_string(row.value));
+    field->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
+    field->set_width_chars(6);
+    field->set_alignment(1.0f);
+    field->set_valign(Gtk::ALIGN_CENTER);
+    // Nothing keeps the number: the row shows its value and takes no input.
+    field->set_sensitive(false);
+    frame->pack_end(*field, Gtk::PACK_SHRINK);
+    return frame;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildSwitchOption(const std::string& title,
+                                                    const std::optional<std::string>& subtitle, bool value,
+                                                    const std::string& name, std::function<void(bool)> onToggled) {
+    auto* row = optionsRowFrame();
+    row->pack_start(*buildRowTexts(title, subtitle), Gtk::PACK_EXPAND_WIDGET);
+    auto* toggle = Gtk::make_managed<Gtk::Switch>();
+    toggle->set_name(name);
+    toggle->set_active(value);
+    toggle->set_valign(Gtk::ALIGN_CENTER);
+    if (onToggled) {
+        toggle->property_active().signal_changed().connect(
+            [toggle, onToggled = std::move(onToggled)] { onToggled(toggle->get_active()); });
+    } else {
+        toggle->set_sensitive(false);
+    }
+    row->pack_end(*toggle, Gtk::PACK_SHRINK);
+    return row;
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildFixedPage(const FixedOptionsPage& page) {
+    std::vector<Gtk::Widget*> sections;
+    int index = 0;
+    for (const auto& section : page.sections) {
+        std::vector<Gtk::Widget*> rows;
+        for (const auto& [number, toggle] : section.rows) {
+            const std::string name = "options-row-" + std::to_string(index++);
+            if (number) rows.push_back(buildNumberOption(*number, name));
+            if (toggle) rows.push_back(buildSwitchOption(toggle->label, std::nullopt, toggle->value, name));
+        }
+        sections.push_back(buildOptionSection(section.title, rows));
+    }
+    return buildOptionsForm(page.title, sections);
+}
+
+Gtk::Widget* OptionsPanelHelpers::buildChip(const std::string& label, bool selected, bool enabled,
+                                            const std::string& tooltip, std::function<void(bool)> onToggled) {
+    installStyles();
+    auto* chip = Gtk::make_managed<Gtk::ToggleButton>(label);
+    chip->set_name("chip:" + label);
+    chip->get_style_context()->add_class("mv-options-chip");
+    chip->set_active(selected);
+    chip->set_sensitive(enabled);
+    if (!tooltip.empty()) chip->set_tooltip_text(tooltip);
+    chip->signal_toggled().connect([chip, onToggled = std::move(onToggled)] { onToggled(chip->get_active()); });
+    return chip;
+}
+
+}  // namespace morvalen

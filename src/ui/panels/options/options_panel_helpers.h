@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/panels/options/options_panel_rows.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace morvalen {
+
+// The widgets every options page is made of: a header bar with the page's title above a
+// scrolling body of titled sections, each a card of rows. Every builder returns a managed widget
+// that its container takes.
+class OptionsPanelHelpers {
+public:
+    OptionsPanelHelpers() = delete;
+
+    // The whole page: the header above a vertically scrolling column of at most 800 pixels,
+    // centred, holding the sections one below the other.
+    static Gtk::Widget* buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections);
+    static Gtk::Widget* buildOptionsHeader(const std::string& title);
+    // The title (and an optional muted line under it) above a card holding the rows.
+    static Gtk::Widget* buildOptionSection(const std::string& title, const std::vector<Gtk::Widget*>& rows,
+                                           const std::optional<std::string>& subtitle = std::nullopt);
+    // A list row: the title (and subtitle) with a drop-down at its end; onChosen gets the index.
+    template <typename Value>
+    static Gtk::Widget* buildDropdownOption(const OptionDropdown<Value>& dropdown, const std::string& title,
+                                            const std::optional<std::string>& subtitle, const std::string& name,
+                                            std::function<void(std::optional<Value>)> onChosen,
+                                            bool boldTitle = false) {
+        std::vector<std::pair<std::string, bool>> entries;
+        for (const auto& entry : dropdown.entries) entries.emplace_back(entry.label, entry.italic);
+        return _dropdownRow(
+            entries, dropdown.selected, dropdown.enabled, title, subtitle, name,
+            [dropdown, onChosen = std::move(onChosen)](int index) { onChosen(dropdown.valueAt(index)); }, boldTitle);
+    }
+    // A list row with a short numeric field at its end, showing the value; it stores nothing, so
+    // it is drawn insensitive.
+    static Gtk::Widget* buildNumberOption(const FixedNumberRow& row, const std::string& name);
+    // A switch list row; without onToggled it stores nothing and is drawn insensitive.
+    static Gtk::Widget* buildSwitchOption(const std::string& title, const std::optional<std::string>& subtitle,
+                                          bool value, const std::string& name,
+                                          std::function<void(bool)> onToggled = {});
+    // A page of fixed rows (the multi-lecture's and the meeting's options).
+    static Gtk::Widget* buildFixedPage(const FixedOptionsPage& page);
+    // A title and subtitle column, as the rows show them.
+    static Gtk::Widget* buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
+                                      bool subtitleIsError = false, bool boldTitle = false);
+    // A rounded toggle chip.
+    static Gtk::Widget* buildChip(const std::string& label, bool selected, bool enabled, const std::string& tooltip,
+                                  std::function<void(bool)> onToggled);
+    // Installs the options pages' style sheet on the default screen (once).
+    static void installStyles();
+
+private:
+    static Gtk::Widget* _dropdownRow(const std::vector<std::pair<std::string, bool>>& entries, int selected,
+                                     bool enabled, const std::string& title, const std::optional<std::string>& subtitle,
+                                     const std::string& name, std::function<void(int)> onChosen, bool boldTitle);
+};
+
+}  // namespace morvalen

@@ -1,0 +1,310 @@
+#include "ui/panels/options_panels.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "environment/data_environment.h"
+#include "environment/messages_panel.h"
+#include "messaging/message_bus.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/student_group.h"
+#include "support/demo_fixture.h"
+#include "ui/panels/entities/course_optional_lectures_panel.h"
+#include "ui/panels/entities/optional_lectures_model.h"
+#include "ui/panels/flow_panel_state.h"
+#include "ui/panels/group_lecture_options_form.h"
+#include "ui/panels/gtk_panel_dialogs.h"
+#include "ui/panels/options/course_options_model.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/school/seminars_cycles_panel.h"
+#include "ui/panels/tab_panel_container.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+#include "ui/widgets/message_toaster.h"
+
+namespace morvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_testing::findWidget;
+using ui_testing::pumpFor;
+using ui_testing::pumpUntil;
+using ui_testing::screenshot;
+
+// The first label under root whose text is the given one.
+Gtk::Label* optionsUiLabel(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text() == text) return label;
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (container == nullptr) return nullptr;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (auto* found = optionsUiLabel(*child, text)) return found;
+    }
+    return nullptr;
+}
+
+// The row of the combo whose label is the text (markup aside), or -1.
+int optionsUiComboRow(Gtk::ComboBox& combo, const std::string& text) {
+    int index = 0;
+    for (const auto& row : combo.get_model()->children()) {
+        Glib::ustring markup;
+        row.get_value(0, markup);
+        if (markup == Glib::Markup::escape_text(text)) return index;
+        ++index;
+    }
+    return -1;
+}
+
+struct OptionsPanelsUiTest : ::testing::Test {
+    GlibExecutor executor;
+    std::shared_ptr<School> school = testing::loadPlacedDemoSchool(
+        (std::filesystem::path(MV_SOURCE_DIR) / "tests" / "data" / "demo_school_placed.mvx").string());
+    std::shared_ptr<DataEnvironment> environment = std::make_shared<DataEnvironment>(executor, "demo.mvx", school);
+    std::shared_ptr<MessageBus> bus = MessageBus::local();
+    MessagesPanel messages{executor};
+    ThemeProvider theme;
+    Gtk::Window window;
+    Gtk::Overlay overlay;
+    std::unique_ptr<TabPanelContainer> container;
+    std::unique_ptr<MessageToaster> toaster;
+
+    OptionsPanelsUiTest() {
+        PanelFactory::clearCache();
+        CourseOptionsPanel::registerPanel();
+        ProfessorOptionsPanel::registerPanel();
+        GroupLectureOptionsPanel::registerPanel();
+        EasyOptionsPanel::registerPanel();
+        GroupLectureOptionsForm::registerPanel();
+        SeminarsCyclesPanel::registerPanel();
+        CourseOptionalLecturesPanel::registerPanel();
+        theme.apply(false);
+        window.set_default_size(1000, 860);
+        window.move(0, 0);
+        container = std::make_unique<TabPanelContainer>(environment, bus);
+        overlay.add(*container);
+        window.add(overlay);
+        window.show_all();
+        toaster = std::make_unique<MessageToaster>(messages, overlay);
+    }
+    ~OptionsPanelsUiTest() override {
+        toaster.reset();
+        container->dispose();
+        overlay.remove();
+        container.reset();
+        window.remove();
+        PanelFactory::clearCache();
+        messages.dispose();
+        environment->dispose();
+    }
+
+    void select(const std::shared_ptr<MVObject>& object, TreeNodeType type, const std::string& tab) {
+        bus->send(treeSelectionTopic, TreeSelectionMessage::single(object, type).toMap());
+        pumpFor(80ms);
+        const auto titles = container->tabTitles();
+        const auto found = std::find(titles.begin(), titles.end(), tab);
+        ASSERT_NE(found, titles.end()) << tab;
+        container->selectTab(static_cast<int>(found - titles.begin()));
+        pumpFor(80ms);
+    }
+    Gtk::Widget& page() { return *container->pageAt(container->currentTab()); }
+    template <typename W = Gtk::Widget>
+    W* named(const std::string& name) {
+        return findWidget<W>(page(), name);
+    }
+    bool recorded(const std::string& description) const {
+        const auto& history = environment->changeHistory();
+        return std::any_of(history.begin(), history.end(),
+                           [&](const auto& change) { return change.description().value_or("") == description; });
+    }
+    // Answers the open dialog: the field's text (when given), then the confirm button.
+    void answerDialog(const std::optional<std::string>& text = std::nullopt) {
+        ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().confirm != nullptr; }));
+        const auto shown = GtkPanelDialogs::current();
+        if (text) {
+            ASSERT_NE(shown.field, nullptr);
+            shown.field->set_text(*text);
+        }
+        shown.confirm->clicked();
+        pumpFor(80ms);
+    }
+    void shoot(const std::string& name) {
+        pumpFor(150ms);
+        screenshot(window, name + "_light");
+        theme.apply(true);
+        pumpFor(250ms);
+        screenshot(window, name + "_dark");
+        theme.apply(false);
+        pumpFor(100ms);
+    }
+};
+
+TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
+    const auto course = school->courses().front();
+    ASSERT_EQ(course->getName(), "Secondary 1");
+    select(course, TreeNodeType::course, "Options");
+    EXPECT_EQ(container->tabTitles(), (std::vector<std::string>{"Options", "Optional Lectures"}));
+    auto* state = dynamic_cast<FlowPanelState<CourseOptionsModel>*>(container->stateAt(container->currentTab()));
+    ASSERT_NE(state, nullptr);
+    state->model()->setMessages(&messages);
+    ASSERT_NE(optionsUiLabel(page(), "Course Options"), nullptr);
+    ASSERT_NE(optionsUiLabel(page(), "Time structure"), nullptr);
+
+    // "General" asks first; "Change" takes the course's sessions off the board.
+    auto* collections = named<Gtk::ComboBox>("course-time-collection");
+    ASSERT_NE(collections, nullptr);
+    const int general = optionsUiComboRow(*collections, "General");
+    ASSERT_GE(general, 0);
+    collections->set_active(general);
+    ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().confirm != nullptr; }));
+    EXPECT_EQ(GtkPanelDialogs::current().title, "Change time structure?");
+    pumpFor(150ms);
+    if (auto* dialogWindow = dynamic_cast<Gtk::Window*>(GtkPanelDialogs::current().confirm->get_toplevel())) {
+        screenshot(*dialogWindow, "course_options_time_dialog");
+    }
+    answerDialog();
+    ASSERT_TRUE(pumpUntil([&] { return recorded("Changed time collection of Secondary 1 to General"); }));
+    for (const auto& session : course->getSessions()) EXPECT_EQ(session->day, -1);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* shown = named<Gtk::ComboBox>("course-time-collection");
+        return shown != nullptr && shown->get_active_row_number() == general;
+    }));
+
+    // The first topic makes the diversification group: snack bar and feeder chips.
+    auto* add = named<Gtk::Button>("diver-add-topic");
+    ASSERT_NE(add, nullptr);
+    add->clicked();
+    answerDialog(std::string("Arts"));
+    ASSERT_TRUE(pumpUntil([&] { return named("topic:Arts") != nullptr && named("chip:A") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return toaster->currentToast() != nullptr; }));
+    EXPECT_NE(optionsUiLabel(*toaster->currentToast(),
+                             "Diversification group DIVER Secondary 1 created \u2014 select its feeder groups"),
+              nullptr);
+    EXPECT_TRUE(named<Gtk::ToggleButton>("chip:B")->get_active());
+    shoot("course_options");
+
+    // Optional lectures: Mathematics made optional, B no longer takes it.
+    select(course, TreeNodeType::course, "Optional Lectures");
+    auto* action = named<Gtk::Button>("lecture-action:Mathematics");
+    ASSERT_NE(action, nullptr);
+    action->clicked();
+    ASSERT_TRUE(
+        pumpUntil([&] { return named("lecture-status:Mathematics") != nullptr && named("chip:B") != nullptr; }));
+    EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
+    named<Gtk::ToggleButton>("chip:B")->set_active(false);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* status = named<Gtk::Label>("lecture-status:Mathematics");
+        return status != nullptr && status->get_text() == "2 of 3 groups take it";
+    }));
+    EXPECT_TRUE(recorded("B does not perform \"Mathematics\""));
+    shoot("optional_lectures");
+}
+
+TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfile) {
+    select(school, TreeNodeType::school, "Groupings");
+    ASSERT_NE(named("seminar-empty"), nullptr);
+    named<Gtk::Button>("seminar-add")->clicked();
+    answerDialog(std::string(" Maths "));
+    ASSERT_TRUE(pumpUntil([&] { return named("seminar-rename:Maths") != nullptr; }));
+    named<Gtk::Button>("seminar-add")->clicked();
+    answerDialog(std::string("Languages"));
+    named<Gtk::Button>("cycle-add")->clicked();
+    answerDialog(std::string("Lower secondary"));
+    ASSERT_TRUE(pumpUntil([&] { return named("cycle-rename:Lower secondary") != nullptr; }));
+    named<Gtk::Button>("seminar-rename:Maths")->clicked();
+    ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().field != nullptr; }));
+    EXPECT_EQ(GtkPanelDialogs::current().field->get_text(), "Maths");
+    answerDialog(std::string("Mathematics"));
+    ASSERT_TRUE(pumpUntil([&] { return named("seminar-rename:Mathematics") != nullptr; }));
+    EXPECT_EQ(school->seminars(), (std::vector<std::string>{"Languages", "Mathematics"}));
+    shoot("seminars_cycles");
+
+    const auto professor = school->professors().front();
+    select(professor, TreeNodeType::professor, "Options");
+    auto* seminar = named<Gtk::ComboBox>("professor-seminar");
+    auto* profile = named<Gtk::ComboBox>("professor-profile");
+    ASSERT_NE(seminar, nullptr);
+    ASSERT_NE(profile, nullptr);
+    seminar->set_active(optionsUiComboRow(*seminar, "Mathematics"));
+    pumpFor(80ms);
+    EXPECT_EQ(professor->seminar(), std::optional<std::string>("Mathematics"));
+    profile = named<Gtk::ComboBox>("professor-profile");
+    profile->set_active(optionsUiComboRow(*profile, "Compact"));
+    ASSERT_TRUE(pumpUntil([&] { return recorded("Assigned profile to " + professor->getName()); }));
+    ASSERT_NE(professor->getProfile(), nullptr);
+    EXPECT_EQ(professor->getProfile()->getName(), "Compact");
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+    shoot("professor_options");
+}
+
+TEST_F(OptionsPanelsUiTest, TheGroupLectureFormAndTheFixedOptionsPages) {
+    const auto course = school->courses().front();
+    std::shared_ptr<CourseLecture> maths;
+    for (const auto& lecture : course->courseLectures()) {
+        if (lecture->getName() == "Mathematics") maths = lecture;
+    }
+    ASSERT_NE(maths, nullptr);
+    maths->optional = true;
+    const auto lecture = OptionalLecturesModel::groupLectureFor(*maths, *course->studentGroups().front());
+    ASSERT_NE(lecture, nullptr);
+    ASSERT_FALSE(lecture->sessionIDs().empty());
+
+    container->dispose();
+    overlay.remove();
+    auto form = GroupLectureOptionsForm::buildView(std::make_shared<GroupLectureOptionsForm>(environment, lecture));
+    form.state->start();
+    overlay.add(*form.widget);
+    window.show_all();
+    pumpFor(80ms);
+    auto* perform = findWidget<Gtk::Switch>(*form.widget, "group-lecture-perform-optional");
+    ASSERT_NE(perform, nullptr);
+    EXPECT_TRUE(perform->get_active());
+    EXPECT_NE(optionsUiLabel(*form.widget, "Parent Lecture"), nullptr);
+    perform->set_active(false);
+    ASSERT_TRUE(pumpUntil([&] { return lecture->sessionIDs().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* shown = findWidget<Gtk::Switch>(*form.widget, "group-lecture-perform-optional");
+        return shown != nullptr && !shown->get_active();
+    }));
+    pumpFor(150ms);
+    screenshot(window, "group_lecture_form_light");
+    theme.apply(true);
+    pumpFor(250ms);
+    screenshot(window, "group_lecture_form_dark");
+    theme.apply(false);
+    overlay.remove();
+    form.state->dispose();
+    form.widget.reset();
+
+    std::vector<std::pair<std::shared_ptr<BasePanel>, std::string>> fixedPages;
+    fixedPages.emplace_back(std::make_shared<GroupLectureOptionsPanel>(environment, lecture),
+                            "group_lecture_options_page");
+    fixedPages.emplace_back(std::make_shared<EasyOptionsPanel>(environment, nullptr), "easy_options_page");
+    for (const auto& [panel, name] : fixedPages) {
+        auto view = PanelViews::build(panel);
+        ASSERT_NE(view.widget, nullptr);
+        overlay.add(*view.widget);
+        window.show_all();
+        pumpFor(150ms);
+        auto* number = findWidget<Gtk::Entry>(*view.widget, "options-row-2");
+        ASSERT_NE(number, nullptr);
+        EXPECT_FALSE(number->get_sensitive());
+        screenshot(window, name + "_light");
+        overlay.remove();
+    }
+}
+
+}  // namespace
+}  // namespace morvalen
