@@ -1,7 +1,10 @@
 #include "time/mv_interval.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
 #include "utils/json_read.h"
 #include "utils/saturating_math.h"
 
@@ -21,6 +24,13 @@ MVInterval MVInterval::fromJson(const nlohmann::ordered_json& map) {
     const std::int64_t day = readInt(map, "day", -1);
     const std::int64_t start = readInt(map, "startMinutes", 0);
     const std::int64_t duration = readInt(map, "durationMinutes", 0);
+    for (const auto& [key, value] : {std::pair{"startMinutes", start}, std::pair{"durationMinutes", duration}}) {
+        if (value > maxStoredMinutes || value < -maxStoredMinutes) {
+            throw TypeError("Field \"" + std::string(key) + "\": the number " + std::to_string(value) +
+                            " is outside the range -" + std::to_string(maxStoredMinutes) + " to " +
+                            std::to_string(maxStoredMinutes));
+        }
+    }
     return MVInterval(day, start, duration);
 }
 
