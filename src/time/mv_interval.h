@@ -25,10 +25,7 @@ public:
 
     // "day" (-1), "startMinutes" (0), "durationMinutes" (0); a present value of another type
     // throws TypeError. Nothing is validated.
-    // Throws TypeError for a start or a duration beyond ±maxStoredMinutes: no week needs them, and
-    // every sum of a start and a duration must stay countable.
     static MVInterval fromJson(const nlohmann::ordered_json& map);
-    static constexpr std::int64_t maxStoredMinutes = 1000000;
     nlohmann::ordered_json toJson() const;
 
     std::int64_t getDay() const noexcept { return _day; }
