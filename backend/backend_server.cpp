@@ -4,6 +4,7 @@
 #include "backend_store.h"
 #include "token_signer.h"
 #include "totp.h"
+#include "utils/json_structure.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +41,12 @@ constexpr std::size_t maxFieldLength = 500;
 constexpr std::size_t maxEventsPerBatch = 100;
 constexpr std::size_t maxZipEntries = 16;
 constexpr const char* resultEntryName = "solver_result.json";
+// Far beyond any body the program sends; a parser given deeper text runs out of stack.
+constexpr int maxRequestNesting = 64;
+constexpr std::size_t maxRequestElements = 200000;
+// An uploaded result is a whole school document.
+constexpr int maxResultNesting = 256;
+constexpr std::size_t maxResultElements = 4000000;
 
 const char* const invalidCredentials = "Invalid email or password.";
 const char* const invalidCode = "Invalid code.";
@@ -132,6 +140,14 @@ std::optional<std::string> passwordProblem(const std::string& password) {
 bool isDay(const std::string& text) {
     static const std::regex day(R"(\d{4}-\d{2}-\d{2})");
     return std::regex_match(text, day);
+}
+
+// Parses text from outside only once its structure is measured; too deep or too large parses as
+// discarded, like any other text that is not JSON.
+Json parseBounded(std::string_view text, int maxNesting = maxRequestNesting,
+                  std::size_t maxElements = maxRequestElements) {
+    if (jsonStructureProblem(text, maxNesting, maxElements)) return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false);
 }
 
 std::optional<std::string> optionalText(const std::string& text) {
@@ -307,6 +323,8 @@ struct BackendServer::Impl {
     struct Caller {
         Account account;
         Json claims;
+        // The client's address, for the sign-in limits and their log lines.
+        std::string client;
     };
     using Handler = void (Impl::*)(const httplib::Request&, httplib::Response&);
     using CallerHandler = void (Impl::*)(Caller&, const Json& body, httplib::Response&);
@@ -322,7 +340,7 @@ struct BackendServer::Impl {
         if (claims && claims->value("type", "") == type && (*claims)["jti"].is_string() &&
             (*claims)["sub"].is_string() && !store->isRevoked((*claims)["jti"].get<std::string>())) {
             if (auto account = store->accountById((*claims)["sub"].get<std::string>())) {
-                return Caller{std::move(*account), std::move(*claims)};
+                return Caller{std::move(*account), std::move(*claims), req.remote_addr};
             }
         }
         sendUnauthorized(res);
@@ -339,7 +357,7 @@ struct BackendServer::Impl {
             sendError(res, 413, "Request body too large.");
             return std::nullopt;
         }
-        Json body = Json::parse(req.body, nullptr, false);
+        Json body = parseBounded(req.body);
         if (body.is_discarded() || !body.is_object()) {
             sendError(res, 400, "Invalid JSON body.");
             return std::nullopt;
@@ -347,10 +365,26 @@ struct BackendServer::Impl {
         return body;
     }
 
-    bool tooManyFailures(const std::string& email) {
-        return store->failuresSince(lowerAscii(email), now() - failureWindowSeconds) >= failuresAllowed;
+    // The keys of the sign-in counters: an account's passwords, a client address's passwords over
+    // every account (one password sprayed over many), and an account's second-factor codes.
+    static std::string accountKey(const std::string& email) { return "account:" + lowerAscii(email); }
+    static std::string clientKey(const std::string& address) { return "client:" + address; }
+    static std::string secondFactorKey(const std::string& email) { return "2fa:" + lowerAscii(email); }
+
+    // Whether attempts under `key` wait: from the allowed count of failures in the window on, each
+    // failure makes the next attempt wait twice as long after it (30 s, 60 s, … at most the window),
+    // so a right password after the wait still gets in and nobody can lock a user out for good.
+    bool throttled(const std::string& key, std::int64_t allowed, const char* what, const std::string& client) {
+        const auto failures = store->failuresSince(key, now() - failureWindowSeconds);
+        if (failures.count < allowed) return false;
+        const std::int64_t shift = std::min<std::int64_t>(failures.count - allowed, 16);
+        const std::int64_t wait = std::min(firstThrottleSeconds << shift, failureWindowSeconds);
+        const std::int64_t until = failures.latest + wait;
+        if (now() >= until) return false;
+        std::cerr << "[Backend] Warning: sign-in refused from " << client << ": " << failures.count << " failed "
+                  << what << " attempts, next allowed in " << (until - now()) << " s\n";
+        return true;
     }
-    void recordFailure(const std::string& email) { store->addFailure(lowerAscii(email), now()); }
 
     // Text members of `body`; false (after a 400) when one is present with another type or too long.
     static bool textMembers(const Json& body, std::initializer_list<const char*> keys,
@@ -411,7 +445,10 @@ struct BackendServer::Impl {
         server->Post(p + "/auth/google", handle(&Impl::loginGoogle));
         server->Post(p + "/auth/token/renew", guarded([this](const auto& req, auto& res) {
                          auto caller = authenticate(req, res, "access");
-                         if (caller && jsonBodyOrEmpty(req, res)) sendAccessToken(res, caller->account);
+                         if (!caller || !jsonBodyOrEmpty(req, res)) return;
+                         sendAccessToken(res, caller->account);
+                         // The renewed token replaces this one, as a sign-out would end it.
+                         revoke(caller->claims);
                      }));
         server->Post(p + "/auth/forgot-password", handle(&Impl::emailOnly));
         server->Post(p + "/auth/resend-verification", handle(&Impl::emailOnly));
@@ -509,23 +546,35 @@ struct BackendServer::Impl {
         const std::string address = trimmed(email->get<std::string>());
         if (address.size() > 254) return sendError(res, 401, invalidCredentials);
         store->purge(now(), now() - failureWindowSeconds);
-        if (tooManyFailures(address)) return sendError(res, 429, tooManyAttempts);
+        const std::string& client = req.remote_addr;
+        if (throttled(accountKey(address), failuresAllowed, "password", client) ||
+            throttled(clientKey(client), clientFailuresAllowed, "password", client)) {
+            return sendError(res, 429, tooManyAttempts);
+        }
         const auto account = store->accountByEmail(address);
         const bool known = account && account->passwordHash;
         const bool matches =
             verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
         if (!known || !matches) {
-            recordFailure(address);
+            store->addFailure(accountKey(address), now());
+            store->addFailure(clientKey(client), now());
             return sendError(res, 401, invalidCredentials);
         }
-        store->clearFailures(lowerAscii(address));
-        if (account->totpSecret) {
-            return sendJson(res, 200, Json{{"requires2fa", true}, {"sessionToken", issue(*account, "2fa").first}});
+        store->clearFailures(accountKey(address));
+        answerFirstFactor(res, *account);
+    }
+
+    // After a first factor (password or Google): the second factor's token while the account has
+    // one, the enrolment's while enrolment is required, else the access token. Every way in takes
+    // this one door, so none skips the second factor.
+    void answerFirstFactor(httplib::Response& res, const Account& account) {
+        if (account.totpSecret) {
+            return sendJson(res, 200, Json{{"requires2fa", true}, {"sessionToken", issue(account, "2fa").first}});
         }
         if (options.enrolmentRequired) {
-            return sendJson(res, 200, Json{{"requires2faSetup", true}, {"setupToken", issue(*account, "setup").first}});
+            return sendJson(res, 200, Json{{"requires2faSetup", true}, {"setupToken", issue(account, "setup").first}});
         }
-        sendAccessToken(res, *account);
+        sendAccessToken(res, account);
     }
 
     // The six-digit code of a code call; answers 400 itself when it is missing or malformed.
@@ -574,11 +623,13 @@ struct BackendServer::Impl {
     // code works once, ends the token of this call and answers with an access token.
     void acceptCode(Caller& caller, const std::string& code, bool enrolling, httplib::Response& res) {
         Account& account = caller.account;
-        if (tooManyFailures(account.email)) return sendError(res, 429, tooManyAttempts);
+        if (throttled(secondFactorKey(account.email), failuresAllowed, "code", caller.client)) {
+            return sendError(res, 429, tooManyAttempts);
+        }
         const auto step = enrolling ? matchTotp(*account.totpPendingSecret, code, now(), std::nullopt)
                                     : matchTotp(*account.totpSecret, code, now(), account.totpLastStep);
         if (!step) {
-            recordFailure(account.email);
+            store->addFailure(secondFactorKey(account.email), now());
             return sendError(res, 401, invalidCode);
         }
         if (enrolling) {
@@ -587,7 +638,7 @@ struct BackendServer::Impl {
         }
         account.totpLastStep = *step;
         store->updateAccount(account);
-        store->clearFailures(lowerAscii(account.email));
+        store->clearFailures(secondFactorKey(account.email));
         revoke(caller.claims);
         sendAccessToken(res, account);
     }
@@ -600,7 +651,7 @@ struct BackendServer::Impl {
         if (!googleVerifier) return sendError(res, 401, "Google sign-in is not available.");
         const auto claims = googleVerifier->verify(idToken->get<std::string>(), now());
         if (!claims || claims->value("iss", "") != options.googleIssuer || !(*claims)["email"].is_string() ||
-            claims->value("email_verified", true) != true) {
+            claims->value("email_verified", false) != true) {
             return sendError(res, 401, "Invalid Google ID token.");
         }
         const std::string email = trimmed((*claims)["email"].get<std::string>());
@@ -621,7 +672,7 @@ struct BackendServer::Impl {
             if (!store->insertAccount(created)) throw std::runtime_error("account insert failed");
             account = created;
         }
-        sendAccessToken(res, *account);
+        answerFirstFactor(res, *account);
     }
 
     void emailOnly(const httplib::Request& req, httplib::Response& res) {
@@ -704,7 +755,7 @@ struct BackendServer::Impl {
         if (req.body.size() > jsonBodyLimit) return sendJson(res, 413, Json{{"detail", "envelope too large"}});
         const std::string& body = req.body;
         std::size_t at = body.find('\n');
-        const Json header = Json::parse(body.substr(0, at), nullptr, false);
+        const Json header = parseBounded(body.substr(0, at));
         if (header.is_discarded() || !header.is_object()) {
             return sendJson(res, 400, Json{{"detail", "invalid envelope header"}});
         }
@@ -712,9 +763,8 @@ struct BackendServer::Impl {
         while (at != std::string::npos && at + 1 < body.size()) {
             const std::size_t itemStart = at + 1;
             const std::size_t itemEnd = body.find('\n', itemStart);
-            const Json item = Json::parse(
-                body.substr(itemStart, itemEnd == std::string::npos ? std::string::npos : itemEnd - itemStart), nullptr,
-                false);
+            const Json item = parseBounded(
+                body.substr(itemStart, itemEnd == std::string::npos ? std::string::npos : itemEnd - itemStart));
             if (item.is_discarded() || !item.is_object() || !item.contains("type") || !item["type"].is_string()) {
                 return sendJson(res, 400, Json{{"detail", "invalid item header"}});
             }
@@ -733,7 +783,7 @@ struct BackendServer::Impl {
             }
             const std::string payload = body.substr(payloadStart, payloadEnd - payloadStart);
             if (item["type"] == "event") {
-                const Json event = Json::parse(payload, nullptr, false);
+                const Json event = parseBounded(payload);
                 if (event.is_discarded() || !event.is_object()) {
                     return sendJson(res, 400, Json{{"detail", "invalid event"}});
                 }
@@ -759,7 +809,7 @@ struct BackendServer::Impl {
         } catch (const std::invalid_argument& e) {
             return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
         }
-        const Json payload = Json::parse(content, nullptr, false);
+        const Json payload = parseBounded(content, maxResultNesting, maxResultElements);
         if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
         SolverResultSummary summary;
         summary.id = "sr_" + randomHex(12);

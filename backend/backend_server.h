@@ -37,7 +37,11 @@ public:
     static constexpr std::size_t zipBodyLimit = 16 * 1024 * 1024;
     static constexpr std::size_t zipUnpackedLimit = 64 * 1024 * 1024;
     static constexpr std::int64_t failureWindowSeconds = 15 * 60;
+    // Failed sign-ins allowed in the window before attempts wait: per account (and per account's
+    // second factor), and per client address over all accounts; the first wait and its doubling.
     static constexpr std::int64_t failuresAllowed = 5;
+    static constexpr std::int64_t clientFailuresAllowed = 20;
+    static constexpr std::int64_t firstThrottleSeconds = 30;
 
 private:
     struct Impl;

@@ -223,20 +223,22 @@ bool BackendStore::isRevoked(const std::string& tokenId) {
     return query.step();
 }
 
-std::int64_t BackendStore::failuresSince(const std::string& email, std::int64_t since) {
-    Statement query(_db, "SELECT COUNT(*) FROM sign_in_failures WHERE email = ?1 AND at > ?2");
-    query.bind(1, email).bind(2, since);
-    return query.step() ? query.integer(0).value_or(0) : 0;
+// The table's column keeps its first name: it holds the key of any kind of counter now.
+BackendStore::Failures BackendStore::failuresSince(const std::string& key, std::int64_t since) {
+    Statement query(_db, "SELECT COUNT(*), MAX(at) FROM sign_in_failures WHERE email = ?1 AND at > ?2");
+    query.bind(1, key).bind(2, since);
+    if (!query.step()) return {};
+    return {query.integer(0).value_or(0), query.integer(1).value_or(0)};
 }
 
-void BackendStore::addFailure(const std::string& email, std::int64_t at) {
+void BackendStore::addFailure(const std::string& key, std::int64_t at) {
     Statement query(_db, "INSERT INTO sign_in_failures (email, at) VALUES (?1, ?2)");
-    query.bind(1, email).bind(2, at).step();
+    query.bind(1, key).bind(2, at).step();
 }
 
-void BackendStore::clearFailures(const std::string& email) {
+void BackendStore::clearFailures(const std::string& key) {
     Statement query(_db, "DELETE FROM sign_in_failures WHERE email = ?1");
-    query.bind(1, email).step();
+    query.bind(1, key).step();
 }
 
 void BackendStore::addEvents(const std::string& customerId, const std::string& receivedAt,

@@ -60,9 +60,15 @@ public:
     void revokeToken(const std::string& tokenId, std::int64_t expiresAt);
     bool isRevoked(const std::string& tokenId);
 
-    std::int64_t failuresSince(const std::string& email, std::int64_t since);
-    void addFailure(const std::string& email, std::int64_t at);
-    void clearFailures(const std::string& email);
+    // Failed sign-in attempts under one key (an account, a client address, an account's second
+    // factor) after `since`: how many, and when the latest was.
+    struct Failures {
+        std::int64_t count = 0;
+        std::int64_t latest = 0;
+    };
+    Failures failuresSince(const std::string& key, std::int64_t since);
+    void addFailure(const std::string& key, std::int64_t at);
+    void clearFailures(const std::string& key);
 
     void addEvents(const std::string& customerId, const std::string& receivedAt,
                    const std::vector<std::string>& events);

@@ -144,6 +144,19 @@ protected:
         return reply.body.value("accessToken", "");
     }
 
+    // Signs in for the first time on a server that requires enrolment and enrols; returns the key.
+    std::string enrol(const std::string& email) {
+        const std::string setupToken =
+            post("/auth/login", {{"email", email}, {"password", userPassword}}).body.value("setupToken", "");
+        const std::string key = post("/auth/totp/setup", ServerJson::object(), setupToken).body["manualEntryKey"];
+        EXPECT_EQ(post("/auth/totp/verify", {{"totpCode", codeFor(key)}}, setupToken).status, 200);
+        return key;
+    }
+
+    Reply wrongPassword(const std::string& email) {
+        return post("/auth/login", {{"email", email}, {"password", "Wrong Password 1"}});
+    }
+
     std::string codeFor(const std::string& manualKey, std::int64_t stepOffset = 0) {
         return totpCode(*base32Decode(manualKey), totpStepAt(now.load()) + stepOffset);
     }
@@ -298,7 +311,7 @@ TEST_F(BackendServerTest, RenewalRereadsTheAccountSoASavedSchoolNameEntersTheTok
     EXPECT_EQ(claims["schoolName"], "Institut Mar");
     EXPECT_EQ(claims["exp"], startTime + 60 + 3600);
 
-    EXPECT_EQ(call("PUT", "/auth/profile", token, R"({"phone": 5})").status, 400);
+    EXPECT_EQ(call("PUT", "/auth/profile", renewed.body["accessToken"], R"({"phone": 5})").status, 400);
 }
 
 TEST_F(BackendServerTest, RefusesBadBodiesTakenEmailsAndOversizedRequests) {
@@ -490,6 +503,119 @@ TEST_F(BackendServerTest, TheDatabaseIsOwnerOnlyAndHoldsNoPasswordText) {
         EXPECT_EQ(bytes.find(base64Encode(userPassword)), std::string::npos) << entry.path();
         EXPECT_NE(bytes.find("ana@school.test"), std::string::npos) << entry.path();
     }
+}
+
+}  // namespace
+}  // namespace morvalen::backend
+
+namespace morvalen::backend {
+namespace {
+
+TEST_F(BackendServerTest, DeeplyNestedBodiesAreRefusedAndTheServerStaysUp) {
+    start();
+    registerAccount("ana@school.test");
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    for (const char* path : {"/auth/login", "/auth/register", "/auth/google", "/auth/forgot-password"}) {
+        const Reply reply = call("POST", path, "", "{\"email\":" + deep + ",\"password\":\"x\"}");
+        EXPECT_EQ(reply.status, 400) << path;
+        EXPECT_EQ(reply.body["error"], "Invalid JSON body.") << path;
+    }
+    // A body of a great many empty lists is refused too, before it is built.
+    std::string wide = "{\"email\":[";
+    for (int i = 0; i < 300000; ++i) wide += "[],";
+    wide += "[]]}";
+    EXPECT_EQ(call("POST", "/auth/login", "", wide).status, 400);
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+}
+
+TEST_F(BackendServerTest, GoogleSignInOfATwoFactorAccountAsksForTheCode) {
+    start(/*enrolmentRequired=*/true);
+    registerAccount("ana@school.test");
+    const std::string key = enrol("ana@school.test");
+    const TokenSigner issuer(googleKey);
+    const ServerJson idClaims{
+        {"iss", "https://accounts.test"}, {"email", "ANA@School.test"}, {"email_verified", true}, {"exp", startTime + 300}};
+    const Reply google = post("/auth/google", {{"idToken", issuer.sign(idClaims)}});
+    ASSERT_EQ(google.status, 200) << google.body.dump();
+    EXPECT_EQ(google.body["requires2fa"], true);
+    EXPECT_FALSE(google.body.contains("accessToken"));
+    now += totpStepSeconds;
+    const Reply coded = post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, google.body["sessionToken"]);
+    ASSERT_EQ(coded.status, 200) << coded.body.dump();
+    EXPECT_EQ(claimsOf(coded.body["accessToken"])["type"], "access");
+
+    // A new Google account on a server that requires enrolment enrols first.
+    ServerJson newcomer = idClaims;
+    newcomer["email"] = "marta@gmail.test";
+    const Reply enrolment = post("/auth/google", {{"idToken", issuer.sign(newcomer)}});
+    ASSERT_EQ(enrolment.status, 200);
+    EXPECT_EQ(enrolment.body["requires2faSetup"], true);
+    EXPECT_FALSE(enrolment.body.contains("accessToken"));
+
+    // A token that does not say the address is verified is not taken as verified.
+    ServerJson unverified = newcomer;
+    unverified.erase("email_verified");
+    EXPECT_EQ(post("/auth/google", {{"idToken", issuer.sign(unverified)}}).status, 401);
+}
+
+TEST_F(BackendServerTest, SignInLimitsDelayAttemptsWithoutLockingTheUserOut) {
+    start();
+    registerAccount("ana@school.test");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(wrongPassword("ana@school.test").status, 401);
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
+    // After the first wait the right password gets in and the account's count starts again.
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+
+    // Each failure past the allowed count doubles the wait after it.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(wrongPassword("ana@school.test").status, 401);
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_EQ(wrongPassword("ana@school.test").status, 401);
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+}
+
+TEST_F(BackendServerTest, OneClientSprayingAPasswordOverManyAccountsIsDelayed) {
+    start();
+    registerAccount("ana@school.test");
+    for (int i = 0; i < BackendServer::clientFailuresAllowed; ++i) {
+        EXPECT_EQ(wrongPassword("user" + std::to_string(i) + "@school.test").status, 401);
+    }
+    // No account has failed more than once, yet this client now waits.
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+}
+
+TEST_F(BackendServerTest, SecondFactorFailuresCountApartFromPasswords) {
+    start(/*enrolmentRequired=*/true);
+    registerAccount("ana@school.test");
+    const std::string key = enrol("ana@school.test");
+    now += totpStepSeconds;
+    const std::string sessionToken =
+        post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).body["sessionToken"];
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(post("/auth/login/2fa", {{"totpCode", codeFor(key, 7)}}, sessionToken).status, 401);
+    }
+    EXPECT_EQ(post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).status, 429);
+    // The password still passes: five wrong codes are not five wrong passwords.
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 200);
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_EQ(post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).status, 200);
+}
+
+TEST_F(BackendServerTest, RenewalRevokesTheTokenItReplaces) {
+    start();
+    registerAccount("ana@school.test");
+    const std::string token = signIn("ana@school.test");
+    now += 60;
+    const Reply renewed = post("/auth/token/renew", ServerJson::object(), token);
+    ASSERT_EQ(renewed.status, 200);
+    EXPECT_EQ(call("GET", "/auth/profile", token).status, 401);
+    EXPECT_EQ(post("/auth/token/renew", ServerJson::object(), token).status, 401);
+    EXPECT_EQ(call("GET", "/auth/profile", renewed.body["accessToken"]).status, 200);
 }
 
 }  // namespace

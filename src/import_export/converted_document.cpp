@@ -4,10 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
 #include "import_export/import_budget.h"
 #include "interfaces/executor.h"
 #include "interfaces/task.h"
 #include "objects/mv_color.h"
+#include "objects/school.h"
+#include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
 #include "persistence/document_validator.h"
 #include "utils/iso_time.h"
@@ -103,6 +106,14 @@ Json convertedEnvelope(Json metadata, Json school) {
 void writeConvertedDocument(const std::string& path, const Json& envelope) {
     DocumentValidator::validateSchoolJson(envelope.at("school"));
     writeFileAtomically(path, envelope.dump());
+}
+
+void refuseUnopenableDocument(const Json& envelope) {
+    try {
+        ApplicationFactory::createSchoolFromJson(envelope.at("school"));
+    } catch (const std::exception& error) {
+        throw FormatError(std::string("The converted document would not open: ") + error.what());
+    }
 }
 
 Json freshWishGrid(std::int64_t days, std::int64_t slots) {
@@ -342,6 +353,7 @@ Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::
     auto reading = runBlocking(executor, std::move(readWork));
     const std::string source = co_await reading;
     auto envelope = convert(source);
+    refuseUnopenableDocument(envelope);
     auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
     auto writing = runBlocking(executor, std::move(writeWork));
     co_await writing;

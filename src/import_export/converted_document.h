@@ -74,6 +74,11 @@ nlohmann::ordered_json convertedEnvelope(nlohmann::ordered_json metadata, nlohma
 // then writes the compact JSON atomically: on any failure an existing file stays untouched.
 void writeConvertedDocument(const std::string& path, const nlohmann::ordered_json& envelope);
 
+// Builds the envelope's school as opening the written document would, so a conversion never
+// reports success for a document the program then refuses to open. Throws FormatError
+// "The converted document would not open: " + the loader's reason.
+void refuseUnopenableDocument(const nlohmann::ordered_json& envelope);
+
 // A wish grid of `days` lists of `slots` zeros (good everywhere).
 nlohmann::ordered_json freshWishGrid(std::int64_t days, std::int64_t slots);
 

@@ -18,6 +18,14 @@ namespace morvalen {
 // the last copy, like any dropped wakeup.
 template <typename T>
 class Completion {
+    // Declared ahead of the members that name it: not every compiler looks it up later in the class.
+    struct State {
+        explicit State(Executor& e) : executor(e) {}
+        Executor& executor;
+        std::optional<T> value;
+        std::shared_ptr<detail::Resumption> waiter;
+    };
+
 public:
     explicit Completion(Executor& executor) : _state(std::make_shared<State>(executor)) {}
 
@@ -50,13 +58,6 @@ public:
     Awaiter wait() const { return Awaiter(_state); }
 
 private:
-    struct State {
-        explicit State(Executor& e) : executor(e) {}
-        Executor& executor;
-        std::optional<T> value;
-        std::shared_ptr<detail::Resumption> waiter;
-    };
-
     std::shared_ptr<State> _state;
 };
 

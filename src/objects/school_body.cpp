@@ -480,7 +480,7 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
         }
         if (largest >= _idGenerator.counter(IdKind::session)) {
             _idGenerator.registerId(IdKind::session, largest);
-            DeveloperLog::trace("  Adjusted nextSessionId to " + std::to_string(largest + 1) +
+            DeveloperLog::trace("  Adjusted nextSessionId to " + std::to_string(_idGenerator.counter(IdKind::session)) +
                                 " based on existing sessions");
         }
     }

@@ -22,6 +22,7 @@
 
 #include "exceptions/errors.h"
 #include "persistence/atomic_file.h"
+#include "utils/json_structure.h"
 #include "utils/utf8_sequence.h"
 
 namespace morvalen {
@@ -50,54 +51,6 @@ std::vector<std::string> componentsOf(std::string_view path) {
         start = end + 1;
     }
     return parts;
-}
-
-// Measures the document before the parser builds anything: nesting depth and the number of
-// values, members and separators (a document of empty lists is cheap to write and dear to
-// build). Strings are skipped with their escapes; whatever is not valid JSON is left for the
-// parser to report.
-void refuseOversizedStructure(std::string_view text) {
-    int depth = 0;
-    std::size_t elements = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end) {
-        const char c = *p++;
-        switch (c) {
-            case '"':
-                while (p != end) {
-                    const char s = *p++;
-                    if (s == '\\') {
-                        if (p != end) ++p;
-                    } else if (s == '"') {
-                        break;
-                    }
-                }
-                ++elements;
-                break;
-            case '[':
-            case '{':
-                if (depth >= maxDocumentNesting) {
-                    throw FormatError("Invalid JSON format: nesting deeper than " + std::to_string(maxDocumentNesting) +
-                                      " levels");
-                }
-                ++depth;
-                ++elements;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            case ',':
-                ++elements;
-                break;
-            default:
-                continue;
-        }
-        if (elements > maxDocumentElements) {
-            throw FormatError("Invalid JSON format: more than " + std::to_string(maxDocumentElements) + " elements");
-        }
-    }
 }
 
 // Builds the same tree as Json::parse from the parser's events, but makes each list and object
@@ -509,7 +462,9 @@ Json parseDocumentText(std::string_view text) {
 Json parseDocumentText(std::string_view text, TreeExtent& extent) {
     // The tree is built without recursion; the limits keep every later walk of the tree (the size
     // guard, the readers) within a safe depth and the tree within a sane size.
-    refuseOversizedStructure(text);
+    if (const auto problem = jsonStructureProblem(text, maxDocumentNesting, maxDocumentElements)) {
+        throw FormatError("Invalid JSON format: " + *problem);
+    }
     {
         TreeBuilder builder;
         if (PlainDocumentReader(text, builder).read()) {

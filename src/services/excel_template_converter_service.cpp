@@ -62,6 +62,7 @@ Task<ExcelTemplateConversionResult> ExcelTemplateConverterService::convertFile(E
     const std::string bytes = co_await reading;
     Json envelope;
     ExcelTemplateImportResult result = convertBytes(bytes, sourcePath, envelope);
+    refuseUnopenableDocument(envelope);
     auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
     auto writing = runBlocking(executor, std::move(writeWork));
     co_await writing;

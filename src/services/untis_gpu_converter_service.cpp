@@ -101,6 +101,7 @@ Task<UntisConversionResult> UntisGpuConverterService::convertFile(Executor& exec
     const UntisGpuFolder folder = co_await reading;
     Json envelope;
     UntisImportResult result = convertFolder(folder, envelope);
+    refuseUnopenableDocument(envelope);
     auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
     auto writing = runBlocking(executor, std::move(writeWork));
     co_await writing;

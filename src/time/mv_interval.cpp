@@ -1,7 +1,10 @@
 #include "time/mv_interval.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
+#include "exceptions/errors.h"
 #include "utils/json_read.h"
 #include "utils/saturating_math.h"
 
@@ -15,12 +18,23 @@ std::string twoDigits(std::int64_t value) {
     return s;
 }
 
+// No week needs a start or a duration beyond this, and every sum of a start and a duration must
+// stay countable.
+constexpr std::int64_t maxStoredIntervalMinutes = 1000000;
+
 }  // namespace
 
 MVInterval MVInterval::fromJson(const nlohmann::ordered_json& map) {
     const std::int64_t day = readInt(map, "day", -1);
     const std::int64_t start = readInt(map, "startMinutes", 0);
     const std::int64_t duration = readInt(map, "durationMinutes", 0);
+    for (const auto& [key, value] : {std::pair{"startMinutes", start}, std::pair{"durationMinutes", duration}}) {
+        if (value > maxStoredIntervalMinutes || value < -maxStoredIntervalMinutes) {
+            throw TypeError("Field \"" + std::string(key) + "\": the number " + std::to_string(value) +
+                            " is outside the range -" + std::to_string(maxStoredIntervalMinutes) + " to " +
+                            std::to_string(maxStoredIntervalMinutes));
+        }
+    }
     return MVInterval(day, start, duration);
 }
 

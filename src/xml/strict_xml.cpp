@@ -1,5 +1,6 @@
 #include "xml/strict_xml.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <libxml/parser.h>
@@ -37,12 +38,72 @@ void refuseEntity(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*
     xmlStopParser(context);
 }
 
+// Skips past the first `terminator` at or after `at`; the end of the text when there is none.
+std::size_t xmlSkipPast(std::string_view text, std::size_t at, std::string_view terminator) {
+    const std::size_t found = text.find(terminator, at);
+    return found == std::string_view::npos ? text.size() : found + terminator.size();
+}
+
+// One linear pass over the raw text that counts the attributes of every start tag, so an element
+// with an absurd number of them is refused before the parser spends quadratic time on it.
+// Comments, CDATA sections, processing instructions and declarations are passed over; what is
+// not well formed is left for the parser to report.
+void refuseAttributeFloods(std::string_view text) {
+    std::size_t line = 1;
+    std::size_t at = 0;
+    auto countLines = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) line += text[i] == '\n';
+    };
+    while (at < text.size()) {
+        const std::size_t open = text.find('<', at);
+        if (open == std::string_view::npos) return;
+        countLines(at, open);
+        std::size_t next;
+        const std::string_view rest = text.substr(open);
+        if (rest.starts_with("<!--")) {
+            next = xmlSkipPast(text, open + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            next = xmlSkipPast(text, open + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            next = xmlSkipPast(text, open + 2, "?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            next = xmlSkipPast(text, open + 2, ">");
+        } else {
+            // A start tag: "=" outside quoted values separates each attribute from its value.
+            std::size_t attributes = 0;
+            char quote = 0;
+            next = open + 1;
+            while (next < text.size()) {
+                const char c = text[next++];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++attributes > maxXmlAttributesPerElement) {
+                        const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", open + 1);
+                        const std::string name(text.substr(open + 1, std::min(nameEnd, text.size()) - open - 1));
+                        throw XmlFormatError("XML parse error at line " + std::to_string(line) + ": element <" +
+                                             name.substr(0, 64) + "> has more than " +
+                                             std::to_string(maxXmlAttributesPerElement) + " attributes");
+                    }
+                } else if (c == '>') {
+                    break;
+                }
+            }
+        }
+        countLines(open, std::min(next, text.size()));
+        at = next;
+    }
+}
+
 }  // namespace
 
 XmlDocument parseStrictXml(std::string_view textValue) {
     if (textValue.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw XmlFormatError("XML parse error: the document is too large");
     }
+    refuseAttributeFloods(textValue);
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context || !context->sax) throw XmlFormatError("XML parse error: out of memory");
     bool sawEntity = false;

@@ -42,8 +42,13 @@ private:
 // Parses UTF-8 text strictly: no network, no DTD loading, no entity substitution (the five
 // predefined entities and character references are resolved). Throws XmlRefusedError when the
 // text declares an entity (checked while parsing, before any reference could expand), and
-// XmlFormatError "XML parse error at line N: …" when it is not well formed.
+// XmlFormatError "XML parse error at line N: …" when it is not well formed, and
+// "XML parse error at line N: element <name> has more than 512 attributes" before parsing a text
+// with such an element (the parser's duplicate-attribute test grows with the square of their number).
 XmlDocument parseStrictXml(std::string_view text);
+
+// More attributes than any file of the formats we read puts on one element.
+inline constexpr std::size_t maxXmlAttributesPerElement = 512;
 
 namespace xml {
 

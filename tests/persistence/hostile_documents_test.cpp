@@ -26,6 +26,9 @@
 #include "solver_cpsat/cpsat_engine.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
+#include "time/mv_interval.h"
+#include "time/time_collection.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -181,6 +184,52 @@ TEST_F(HostileDocumentTest, EndlessSessionsSaturateTheCapacityAndWorkloadSums) {
         sessions[i]["length"] = std::numeric_limits<std::int64_t>::max();
     }
     ASSERT_TRUE(load(document).ok());
+    EXPECT_TRUE(runToEnd(executor, environment->validateTimetable()).ok());
+}
+
+// Every "sessionIDs" entry `from` of the tree named `to` instead.
+void renameSessionReferences(Json& value, const std::string& from, const std::string& to) {
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (key == "sessionIDs" && member.is_array()) {
+                for (auto& id : member) {
+                    if (id == from) id = to;
+                }
+            } else {
+                renameSessionReferences(member, from, to);
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& member : value) renameSessionReferences(member, from, to);
+    }
+}
+
+TEST_F(HostileDocumentTest, IdsAndMinutesAtTheEdgeNeitherOverflowNorWrap) {
+    // The largest id there is: the counter stops there (exhausted) instead of wrapping past it.
+    Json document = demoDocument();
+    auto& session = document["school"]["sessions"][0];
+    const std::string oldId = std::to_string(session["id"].get<std::int64_t>());
+    const std::int64_t edge = std::numeric_limits<std::int64_t>::max();
+    session["id"] = edge;
+    renameSessionReferences(document["school"]["courses"], oldId, std::to_string(edge));
+    ASSERT_TRUE(load(document).ok()) << lastProblem().description();
+    EXPECT_EQ(environment->school()->idGenerator().counter(IdKind::session), edge);
+    EXPECT_TRUE(runToEnd(executor, environment->validateTimetable()).ok());
+
+    // A slot of endless minutes is refused by name; the collection keeps a grid it can count.
+    document = demoDocument();
+    document["school"]["timeCollections"][0]["intervals"][0][0]["durationMinutes"] = edge;
+    LogCapture log;
+    ASSERT_TRUE(load(document).ok()) << lastProblem().description();
+    EXPECT_TRUE(log.containsSubstring("Field \"durationMinutes\": the number 9223372036854775807 is outside the "
+                                      "range -1000000 to 1000000"));
+    for (const auto& collection : environment->school()->getTimeCollections()) {
+        for (int day = 0; day < collection->getDays(); ++day) {
+            for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {
+                EXPECT_LE(collection->getInterval(day, slot)->getDurationMinutes(), 1000000);
+            }
+        }
+    }
     EXPECT_TRUE(runToEnd(executor, environment->validateTimetable()).ok());
 }
 

@@ -325,6 +325,8 @@ TEST_F(AscConversion, HostileFilesFailClearlyAndWriteNothing) {
         {"entities.xml", "<!DOCTYPE t [<!ENTITY x \"y\">]><timetable ascttversion=\"1\">&x;</timetable>",
          "XML documents that declare entities are not accepted"},
         {"laughs.xml", laughs, "XML documents that declare entities are not accepted"},
+        {"attributes.xml", ascExport(import_testing::attributeFlood("subject", 100000) + "</subject>"),
+         "element <subject> has more than 512 attributes"},
         {"days.xml", ascExport("<daysdef days=\"" + std::string(1'000'000, '0') + "\"/>"),
          "The file's week has 1000000 days; at most 1000 are imported."},
         {"ppw.xml", ascExport(oneClass + "<lesson id=\"L\" subjectid=\"S\" classids=\"C\" periodsperweek=\"1e9\"/>"),

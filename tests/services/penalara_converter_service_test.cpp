@@ -161,6 +161,8 @@ TEST_F(PenalaraConversion, HostileFilesFailClearlyAndWriteNothing) {
         {"truncated.xml", "<ghc><aulas><aula>", "Error parsing GHC file: XML parse error at line 1: "},
         {"entities.xml", "<!DOCTYPE ghc [<!ENTITY x \"y\">]><ghc>&x; & more</ghc>", refused},
         {"laughs.xml", import_testing::billionLaughs("ghc", "<ghc><otros>&lol9; & more</otros></ghc>"), refused},
+        {"attributes.xml", "<ghc>" + import_testing::attributeFlood("aulas", 100000) + "</aulas></ghc>",
+         "Error parsing GHC file: XML parse error at line 1: element <aulas> has more than 512 attributes"},
         {"days.xml",
          "<ghc><marcosDeHorario><marcoHorario><tramo><dia>1000000000</dia></tramo></marcoHorario></marcosDeHorario>"
          "</ghc>",

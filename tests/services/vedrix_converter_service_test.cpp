@@ -138,6 +138,38 @@ TEST_F(VedrixConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     import_solving::expectPlacedOnceWithoutDoubleBooking(*model, *schedule);
 }
 
+// Each of these once converted "successfully" into a document the program then refused to open.
+TEST_F(VedrixConversion, AConversionEitherOpensOrFailsClearly) {
+    const std::string original = document_testing::readAll(horFixture);
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = original;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"shared id.hor", changed("<professor id=\"1\">", "<professor id=\"2\">")},
+        {"no days.hor", changed("<days>5</days>", "<days>0</days>")},
+        {"meeting without id.hor", changed("<meeting id=\"50\">", "<meeting>")},
+    };
+    for (const auto& c : cases) {
+        document_testing::writeAll(output, "previous document");
+        const auto converted = convert(source(c.name, c.text));
+        if (converted.value) {
+            const auto opened = import_testing::openAndValidate(executor, output);
+            EXPECT_TRUE(opened->environment->school()) << c.name;
+        } else {
+            EXPECT_NE(converted.error.find("Error parsing file: The converted document would not open: "),
+                      std::string::npos)
+                << c.name << ": " << converted.error;
+            EXPECT_EQ(document_testing::readAll(output), "previous document") << c.name;
+        }
+    }
+}
+
 TEST_F(VedrixConversion, HostileFilesFailClearlyAndWriteNothing) {
     document_testing::writeAll(output, "previous document");
     const std::string refused = "Error parsing file: XML documents that declare entities are not accepted";
@@ -152,6 +184,8 @@ TEST_F(VedrixConversion, HostileFilesFailClearlyAndWriteNothing) {
         {"truncated.hor", "<school><name>", "Error parsing file: XML parse error at line 1: "},
         {"entities.hor", "<!DOCTYPE s [<!ENTITY x \"y\">]><s>&x;</s>", refused},
         {"laughs.hor", import_testing::billionLaughs("s", "<s><name>&lol9;</name></s>"), refused},
+        {"attributes.hor", "<s>\n" + import_testing::attributeFlood("name", 100000) + "</name></s>",
+         "Error parsing file: XML parse error at line 2: element <name> has more than 512 attributes"},
         {"zipped laughs.hor",
          import_testing::zipOf({{"horario.hor", import_testing::billionLaughs("s", "<s>&lol9;</s>")}}), refused},
         {"bomb.hor", import_testing::zipOf({{"horario.hor", bomb}}),

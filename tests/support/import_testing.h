@@ -88,6 +88,13 @@ inline std::string billionLaughs(const std::string& root, const std::string& bod
     return text + "]>" + body;
 }
 
+// An element with `count` distinct attributes, "<name a0=\"\" a1=\"\" …>" (opening tag only).
+inline std::string attributeFlood(const std::string& name, int count) {
+    std::string text = "<" + name;
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
+    return text + ">";
+}
+
 // The bytes of a ZIP archive with these entries, in this order, compressed by deflate.
 inline std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
     zip_error_t error;

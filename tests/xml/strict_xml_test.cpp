@@ -40,6 +40,22 @@ TEST(StrictXml, EntityDeclarationsAreRefusedBeforeAnyExpansion) {
     EXPECT_EQ(refusalOf("<a>&nbsp;</a>").rfind("malformed: ", 0), 0u) << "undeclared entities are errors";
 }
 
+TEST(StrictXml, AnElementWithTooManyAttributesIsRefusedBeforeParsing) {
+    const auto flood = [](int count) {
+        std::string tag = "<a";
+        for (int i = 0; i < count; ++i) tag += " k" + std::to_string(i) + "='v=>'";
+        return tag + "/>";
+    };
+    EXPECT_EQ(refusalOf("<r>\n\n" + flood(100000) + "</r>"),
+              "malformed: XML parse error at line 3: element <a> has more than 512 attributes");
+    EXPECT_EQ(refusalOf("<r>" + flood(512) + "</r>"), "read");
+    // "=" in text, comments, CDATA, processing instructions and end tags is no attribute.
+    const std::string equals(100000, '=');
+    EXPECT_EQ(refusalOf("<?p " + equals + "?><r><!-- " + equals + " -->" + equals + "<![CDATA[" + equals +
+                        "]]></r>"),
+              "read");
+}
+
 TEST(StrictXml, ReadsPredefinedEntitiesTextAndAttributes) {
     const XmlDocument doc = parseStrictXml("<r k=\"a &amp; b\"><x>1 &lt; 2</x><y><x><![CDATA[&]]></x></y>&#233;</r>");
     const xmlNode* root = doc.root();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "services/error/throw_trace.h"
 
@@ -29,8 +30,15 @@ struct ThreadThrows {
 thread_local ThreadThrows threadThrows;
 std::atomic<bool> enabled{false};
 
-// The compiler declares __cxa_throw itself, with the type information as a plain pointer.
-using CxaThrow = void (*)(void*, void*, void (*)(void*));
+// The runtime's own. GCC declares __cxa_throw itself with the type information as a plain
+// pointer; clang declares nothing but refuses any type other than <cxxabi.h>'s, which another
+// source of a batch may include.
+#if defined(__clang__)
+using ThrownType = std::type_info;
+#else
+using ThrownType = void;
+#endif
+using CxaThrow = void (*)(void*, ThrownType*, void (*)(void*));
 
 CxaThrow runtimeThrow() {
     static CxaThrow found = [] {
@@ -96,7 +104,9 @@ std::vector<std::uintptr_t> ThrowTraces::here(int skip) {
 
 }  // namespace morvalen
 
-extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*)) {
+// The GNU attribute: the standard one may only stand on a first declaration, and <cxxabi.h> may come first.
+extern "C" __attribute__((noreturn)) void __cxa_throw(void* object, morvalen::ThrownType* type,
+                                                      void (*destroy)(void*)) {
     using namespace morvalen;
     if (enabled.load(std::memory_order_relaxed)) {
         ThreadThrows& mine = threadThrows;
