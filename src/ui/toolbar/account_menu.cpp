@@ -74,6 +74,7 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _menuBox.pack_start(_firstDivider, false, false, 4);
     _menuBox.pack_start(_profile, false, false);
     _menuBox.pack_start(_updates, false, false);
+    _menuBox.pack_start(_sharing, false, false);
     _menuBox.pack_start(_secondDivider, false, false, 4);
     _menuBox.pack_start(_signOut, false, false);
     _signOut.get_style_context()->add_class("danger-text");
@@ -84,6 +85,14 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _menuBox.show_all();
     _updates.set_no_show_all(true);
     _updates.hide();
+    _sharing.set_name("account-share-results");
+    _sharing.get_style_context()->add_class("account-entry");
+    _sharing.set_margin_start(6);
+    _sharing.signal_toggled().connect([this] {
+        if (!_syncingSharing && _writeSharing) _writeSharing(_sharing.get_active());
+    });
+    _sharing.set_no_show_all(true);
+    _sharing.hide();
     signal_clicked().connect([this] { openMenu(); });
     _connection = _account.authChanges().addListener([this] { refresh(); });
     refresh();
@@ -126,6 +135,18 @@ void AccountMenuButton::refresh() {
            texts.canvasToolbarCheckForUpdates());
     _entry(_signOut, "account-sign-out", "system-log-out-symbolic", texts.canvasToolbarSignOut());
     _updates.set_visible(_manualCheckAvailable);
+    _sharing.set_label(texts.canvasToolbarShareSolverResults());
+    _sharing.set_tooltip_text(texts.canvasToolbarShareSolverResultsTooltip());
+    _syncingSharing = true;
+    _sharing.set_active(_readSharing ? _readSharing() : true);
+    _syncingSharing = false;
+    _sharing.set_visible(static_cast<bool>(_writeSharing));
+}
+
+void AccountMenuButton::setDataSharing(std::function<bool()> read, std::function<void(bool)> write) {
+    _readSharing = std::move(read);
+    _writeSharing = std::move(write);
+    refresh();
 }
 
 void AccountMenuButton::setManualCheckAvailable(bool available) {
@@ -134,6 +155,8 @@ void AccountMenuButton::setManualCheckAvailable(bool available) {
 }
 
 void AccountMenuButton::openMenu() {
+    // The choice may have changed elsewhere (another window's menu).
+    refresh();
     _menu->popup();
 }
 

@@ -19,6 +19,7 @@
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
+#include "services/update/update_service.h"
 #include "ui/dialogs/solver_progress_rules.h"
 #include "utils/log_sink.h"
 
@@ -375,8 +376,23 @@ Task<void> handleAccountSelection(ToolbarContext& context, std::string value) {
             // The menu does not wait for the back end.
             startTask(context.account.signOut());
         }
+    } else if (value == "check_updates") {
+        auto checking = checkForUpdates(context);
+        co_await checking;
     }
-    // "check_updates" stays hidden until manual update checks exist.
+}
+
+Task<void> checkForUpdates(ToolbarContext& context) {
+    auto checking = UpdateService::checkNow();
+    const UpdateCheckResult result = co_await checking;
+    if (!context.isMounted()) co_return;
+    const S texts = appStrings();
+    // A newer version needs no notice: the check brought the update strip back.
+    if (result == UpdateCheckResult::upToDate) {
+        context.gui.messagesPanel().showInfo(texts.updateNoticeUpToDate(), std::nullopt);
+    } else if (result == UpdateCheckResult::failed) {
+        context.gui.messagesPanel().showWarning(texts.updateNoticeCheckFailed(), std::nullopt);
+    }
 }
 
 }  // namespace toolbar_commands
