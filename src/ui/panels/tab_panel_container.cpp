@@ -105,12 +105,21 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
         }
     }
 
+    auto chosen = entities ? std::move(entities) : std::make_shared<SelectedEntities>();
+    if (_keepTabs(descriptors, chosen)) {
+        _panels = std::move(descriptors);
+        _selectedEntities = std::move(chosen);
+        _nodeType = nodeType;
+        _loading = false;
+        return;
+    }
+
     _switchPage.disconnect();
     _clearTabs();
     _previousTabIndex.reset();
 
     _panels = std::move(descriptors);
-    _selectedEntities = entities ? std::move(entities) : std::make_shared<SelectedEntities>();
+    _selectedEntities = std::move(chosen);
     _nodeType = nodeType;
     for (const auto& descriptor : _panels) _tabs.push_back(_buildTab(descriptor));
 
@@ -144,6 +153,58 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
     }
     _loading = false;
     if (!_tabs.empty()) _notifyPanelShowing(_tabs.size() == 1 ? 0 : initialTab);
+}
+
+bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptors,
+                                  const std::shared_ptr<SelectedEntities>& entities) {
+    // The same panels in the same order: a tab whose state can go on with the panel the factory
+    // hands now (the same cached one, or the new entity's) keeps it with its view state; the
+    // other tabs are built anew, in their places.
+    if (_tabs.empty() || descriptors.size() != _tabs.size()) return false;
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        if (_tabs[index].descriptor.panelType() != descriptors[index].panelType()) return false;
+    }
+    _selectedEntities = entities;
+    const int shown = currentTab();
+    bool rebuiltShown = false;
+    if (_switchPage) _switchPage.block();
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        Tab& tab = _tabs[index];
+        std::shared_ptr<BasePanel> panel;
+        try {
+            panel = PanelFactory::createPanel(descriptors[index], _environment, _getEntityForPanel(descriptors[index]),
+                                              _messageBus);
+        } catch (const std::exception&) {
+            panel = nullptr;
+        }
+        if (panel && tab.panel && tab.state && tab.state->canFollow(*panel)) {
+            if (panel != tab.panel) {
+                tab.state->follow(panel);
+                tab.panel = std::move(panel);
+            }
+            continue;
+        }
+        _replaceTab(static_cast<int>(index), _buildTab(descriptors[index]));
+        if (static_cast<int>(index) == shown) rebuiltShown = true;
+    }
+    if (_notebook != nullptr && shown >= 0) _notebook->set_current_page(shown);
+    if (_switchPage) _switchPage.unblock();
+    if (rebuiltShown) _notifyPanelShowing(shown);
+    return true;
+}
+
+void TabPanelContainer::_replaceTab(int index, Tab replacement) {
+    Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    if (tab.state) tab.state->dispose();
+    if (_notebook != nullptr) {
+        _notebook->remove_page(index);
+        auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), replacement.descriptor.titleKey()));
+        _notebook->insert_page(*replacement.page, *label, index);
+    } else if (auto* column = dynamic_cast<Gtk::Box*>(tab.page->get_parent())) {
+        column->remove(*tab.page);
+        column->pack_start(*replacement.page, Gtk::PACK_EXPAND_WIDGET);
+    }
+    tab = std::move(replacement);
 }
 
 TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descriptor) {
