@@ -21,11 +21,11 @@ NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftTe
         cellOptions.clip = true;
         return flexible(box(std::move(content), cellOptions));
     };
-    return box(row({cell(text(leftText, style), Align::start),
-                    cell(text(byline, style, {Align::center}), Align::center),
-                    cell(text(rightText, style, {Align::end}), Align::end)},
-                   Align::center),
-               options);
+    return box(
+        row({cell(text(leftText, style), Align::start), cell(text(byline, style, {Align::center}), Align::center),
+             cell(text(rightText, style, {Align::end}), Align::end)},
+            Align::center),
+        options);
 }
 
 std::string formatExportDate(std::chrono::system_clock::time_point when) {

@@ -105,9 +105,8 @@ std::unique_ptr<Gtk::Widget> PanelViews::placeholder(const std::string& panelTyp
 
 std::unique_ptr<Gtk::Widget> PanelViews::emptyState() {
     installStyles();
-    return centredColumn(
-        "dialog-information-symbolic", 64,
-        {styledLabel(S::of().panelSelectItemHint(), {"mv-title-medium", "mv-muted"})});
+    return centredColumn("dialog-information-symbolic", 64,
+                         {styledLabel(S::of().panelSelectItemHint(), {"mv-title-medium", "mv-muted"})});
 }
 
 void PanelViews::installStyles() {

@@ -96,8 +96,9 @@ void CanvasToolbar::_build() {
     });
     _account->setManualCheckAvailable(UpdateService::isManualCheckAvailable());
     // Read before every upload (the solver's upload asks the same preferences).
-    _account->setDataSharing([this] { return !_context->gui.preferencesService().solverResultUploadOptOut(); },
-                             [this](bool share) { _context->gui.preferencesService().setSolverResultUploadOptOut(!share); });
+    _account->setDataSharing(
+        [this] { return !_context->gui.preferencesService().solverResultUploadOptOut(); },
+        [this](bool share) { _context->gui.preferencesService().setSolverResultUploadOptOut(!share); });
     _divider.get_style_context()->add_class("toolbar-divider");
     _account->set_margin_start(4);
     _bar.pack_start(*_offline, false, false);

@@ -266,7 +266,8 @@ TEST(WorkbookPrintedByCalc, EachWeekFitsOnePageAcrossAndNoTwoLinesOverlap) {
                 const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
                 const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
                 const double lower = std::min(a.yMax - a.yMin, b.yMax - b.yMin);
-                EXPECT_FALSE(across > 0.5 && down > 0.3 * lower) << "\"" << a.text << "\" overlaps \"" << b.text << "\"";
+                EXPECT_FALSE(across > 0.5 && down > 0.3 * lower)
+                    << "\"" << a.text << "\" overlaps \"" << b.text << "\"";
             }
         }
     }

@@ -19,7 +19,6 @@
 #include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
 #include "solver_v2/core/schedule.h"
-#include "utils/log_sink.h"
 #include "support/shell_fakes.h"
 #include "support/validation_testing.h"
 #include "ui/platform/glib_executor.h"
@@ -29,6 +28,7 @@
 #include "ui/toolbar/toolbar_fakes.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/message_toaster.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -351,8 +351,9 @@ TEST_F(CanvasToolbarUiTest, DataSharingIsOnByDefaultAndSwitchedOffNoSolveIsSent)
     const solver::Schedule schedule;
     const auto upload = [&] {
         LogCapture log;
-        startSolverResultUpload(std::string("token"), executor.clock(), *school,
-                                [] { return nlohmann::ordered_json::object(); }, schedule, 1, 1);
+        startSolverResultUpload(
+            std::string("token"), executor.clock(), *school, [] { return nlohmann::ordered_json::object(); }, schedule,
+            1, 1);
         return log.contains("[SOLVER-UPLOAD] Skipped — this school opted out");
     };
     EXPECT_FALSE(upload()) << "sharing is on";
