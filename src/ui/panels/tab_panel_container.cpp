@@ -7,6 +7,7 @@
 #include "generated/s.h"
 #include "objects/mv_object.h"
 #include "ui/panels/panel_factory.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -70,7 +71,7 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     if (_disposed) return;
     const auto& entities = message.selectedEntities();
     const auto first = entities->empty() ? nullptr : entities->front();
-    LogSink::write("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
+    DeveloperLog::trace("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
                    std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
                    (first ? first->className() : std::string("null")) + ")");
     auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
@@ -78,7 +79,7 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     for (const auto& descriptor : descriptors) {
         listed.push_back(descriptor.panelType() + " (" + std::to_string(descriptor.priority()) + ")");
     }
-    LogSink::write("TabPanelContainer: Panels: " + text::join(listed, ", "));
+    DeveloperLog::trace("TabPanelContainer: Panels: " + text::join(listed, ", "));
     _loadPanels(std::move(descriptors), entities, message.nodeType());
 }
 
@@ -250,18 +251,18 @@ PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descrip
     const std::string& type = descriptor.panelType();
     PanelEntity entity;
     if (text::contains(type, "ObjectGeneratorList")) {
-        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
+        DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
         return entity;
     }
     if (_selectedEntities->size() > 1 &&
         (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
-        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
+        DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
                        std::to_string(_selectedEntities->size()) + " entities");
         entity.list = _selectedEntities;
         return entity;
     }
     if (!_selectedEntities->empty()) entity.object = _selectedEntities->front();
-    LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
+    DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
     return entity;
 }
 
@@ -279,7 +280,7 @@ void TabPanelContainer::_onTabChanged(int index) {
     if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
     _notifyPanelShowing(index);
     _previousTabIndex = index;
-    LogSink::write("Tab changed to index " + std::to_string(index));
+    DeveloperLog::trace("Tab changed to index " + std::to_string(index));
 }
 
 void TabPanelContainer::_notifyPanelHiding(int index) {
@@ -303,7 +304,7 @@ void TabPanelContainer::_restorePanelState(int index) {
     const auto entityId = _getEntityId();
     const auto found = _stateCache.getState(tab.descriptor.panelType(), entityId);
     if (!found) return;
-    LogSink::write("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    DeveloperLog::trace("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
     if (tab.state) tab.state->restoreState(*found);
 }
 
@@ -313,7 +314,7 @@ void TabPanelContainer::_saveCurrentPanelStates() {
     for (const auto& tab : _tabs) {
         if (!tab.state || !tab.state->mounted()) continue;
         _stateCache.saveState(tab.descriptor.panelType(), entityId, tab.state->captureState());
-        LogSink::write("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+        DeveloperLog::trace("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
     }
 }
 
