@@ -66,9 +66,14 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _email.set_name("account-email");
     _email.get_style_context()->add_class("account-header-email");
     _email.set_xalign(0);
+    // A long address is cut in its middle, never at its end; the tooltip holds it whole.
+    _email.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    _email.set_max_width_chars(34);
     _school.set_name("account-school");
     _school.get_style_context()->add_class("account-header-school");
     _school.set_xalign(0);
+    _school.set_ellipsize(Pango::ELLIPSIZE_END);
+    _school.set_max_width_chars(34);
     _menuBox.pack_start(_email, false, false);
     _menuBox.pack_start(_school, false, false, 2);
     _menuBox.pack_start(_firstDivider, false, false, 4);
@@ -129,7 +134,9 @@ void AccountMenuButton::refresh() {
     _initials.set_text(toolbar::initialsOf(email));
     set_tooltip_text(texts.canvasToolbarAccount());
     _email.set_text(email);
+    _email.set_tooltip_text(email);
     _school.set_text(_account.claim("schoolName").value_or(""));
+    _school.set_tooltip_text(_school.get_text());
     _entry(_profile, "account-profile", "avatar-default-symbolic", texts.canvasToolbarMyProfile());
     _entry(_updates, "account-check-updates", "software-update-available-symbolic",
            texts.canvasToolbarCheckForUpdates());
