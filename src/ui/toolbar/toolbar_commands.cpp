@@ -121,13 +121,16 @@ Task<void> openFile(ToolbarContext& context) {
 Task<void> runValidation(ToolbarContext& context, std::optional<std::string> via) {
     debug("_runValidation called");
     const auto document = context.gui.activeDataEnvironment();
-    // A check that gives way to the window lets Check be pressed again: the running one reports.
-    if (!document || document->isValidating()) {
+    if (!document) {
         co_return;
     }
     try {
-        auto checking = document->validateTimetable();
-        co_await checking;
+        // A check that gives way to the window lets Check be pressed again: that press answers
+        // at once with the problems as they are.
+        if (!document->isValidating()) {
+            auto checking = document->validateTimetable();
+            co_await checking;
+        }
         // Closed while the check gave way to the window: nothing is left to report.
         if (document->isDisposed()) co_return;
         const auto problems = document->problems();

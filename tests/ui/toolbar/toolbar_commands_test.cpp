@@ -168,6 +168,22 @@ TEST_F(ToolbarCommandsTest, CheckReportsTheCountLogsTheEventAndStartsTheRecheck)
     EXPECT_EQ(event->fields.demo, false);
     EXPECT_FALSE(event->fields.screen.has_value());
 
+    // Check pressed while a check runs answers at once, with the problems as they are.
+    registry->clear();
+    std::vector<std::string> answeredMeanwhile;
+    registry->registerCheck(EntityKind::school, std::make_shared<validation_testing::RecordingCheck>(
+                                                    "presses Check again", walk, [&](const std::shared_ptr<MVObject>&) {
+                                                        if (answeredMeanwhile.empty()) {
+                                                            startTask(toolbar_commands::runValidation(*context));
+                                                            answeredMeanwhile = titles();
+                                                        }
+                                                        return std::vector<TimetableProblem>{};
+                                                    }));
+    run(toolbar_commands::runValidation(*context));
+    ASSERT_FALSE(answeredMeanwhile.empty());
+    EXPECT_EQ(answeredMeanwhile.back(), "Found 2 problems.");
+    EXPECT_EQ(titles().back(), "No problems found.");
+
     registry->clear();
     run(toolbar_commands::runValidation(*context, std::string("guided_tour")));
     EXPECT_EQ(titles().back(), "No problems found.");
