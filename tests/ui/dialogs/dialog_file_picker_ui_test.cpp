@@ -22,7 +22,7 @@
 #include "ui/ui_test_support.h"
 
 // Last: it pulls in Xlib.
-#include "support/xtest_input.h"
+#include "ui/xtest_input.h"
 
 namespace morvalen {
 namespace {
