@@ -68,6 +68,8 @@ protected:
                                const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
+    void _tellRefusal(DropRefusal refusal);
+
     bool _queryTooltip(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void _relayoutBoxes();
     void _paintBackground(const Cairo::RefPtr<Cairo::Context>& cr);
