@@ -64,7 +64,7 @@ std::vector<TimetableProblem> ProblemsPanel::_getFilteredProblems() const {
     std::vector<std::string> severityNames;
     for (ProblemSeverity severity : _visibleSeverities) severityNames.push_back(toString(severity));
     DeveloperLog::trace("ProblemsPanel: _getFilteredProblems called. Total: " + std::to_string(_problems.size()) +
-                   ", Filters: {" + text::join(severityNames, ", ") + "}, Search: " + _searchText);
+                        ", Filters: {" + text::join(severityNames, ", ") + "}, Search: " + _searchText);
 
     const std::string search = text::toLower(_searchText);
     std::vector<TimetableProblem> result;

@@ -152,7 +152,9 @@ void canvasLabelTexts(GtkWidget* widget, std::vector<std::string>& texts) {
     if (GTK_IS_CONTAINER(widget)) {
         gtk_container_forall(
             GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer into) { canvasLabelTexts(child, *static_cast<std::vector<std::string>*>(into)); },
+            [](GtkWidget* child, gpointer into) {
+                canvasLabelTexts(child, *static_cast<std::vector<std::string>*>(into));
+            },
             &texts);
     }
 }

@@ -15,9 +15,9 @@
 #include "objects/combined_wisher.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "services/localization/app_strings.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
-#include "services/localization/app_strings.h"
 #include "ui/board/box_painter.h"
 #include "utils/log_sink.h"
 

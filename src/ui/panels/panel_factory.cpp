@@ -84,7 +84,7 @@ void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
         cache.push_back({key, std::move(panel), now()});
     }
     DeveloperLog::trace("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
-                   std::to_string(PanelFactory::capacity) + ")");
+                        std::to_string(PanelFactory::capacity) + ")");
 }
 
 std::string objectTypeName(const std::shared_ptr<MVObject>& object) {
@@ -201,7 +201,7 @@ std::shared_ptr<BasePanel> wishesPanel(PanelBuildRequest request) {
                            implements<CourseLecture>(entity) || implements<Meeting>(entity) ||
                            implements<GroupLecture>(entity);
     DeveloperLog::trace("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
-                   (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
+                        (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
     if (wishable || knownType) {
         if (!knownType)
             LogSink::write("PanelFactory: " + entity->className() +
@@ -217,7 +217,7 @@ std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::s
                                      const std::string& message, PanelBuildRequest request) {
     const auto& entity = request.entity;
     DeveloperLog::trace("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
-                   (entity ? std::to_string(entity->id) : "null"));
+                        (entity ? std::to_string(entity->id) : "null"));
     if (implements<Kind>(entity)) return build(panelClass, std::move(request));
     LogSink::write("PanelFactory: " + panelClass + " requires a " + expected + " entity");
     return errorPanel(request.environment, message,

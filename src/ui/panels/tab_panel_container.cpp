@@ -72,8 +72,8 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     const auto& entities = message.selectedEntities();
     const auto first = entities->empty() ? nullptr : entities->front();
     DeveloperLog::trace("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
-                   std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
-                   (first ? first->className() : std::string("null")) + ")");
+                        std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
+                        (first ? first->className() : std::string("null")) + ")");
     auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
     std::vector<std::string> listed;
     for (const auto& descriptor : descriptors) {
@@ -257,7 +257,7 @@ PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descrip
     if (_selectedEntities->size() > 1 &&
         (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
         DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
-                       std::to_string(_selectedEntities->size()) + " entities");
+                            std::to_string(_selectedEntities->size()) + " entities");
         entity.list = _selectedEntities;
         return entity;
     }
@@ -304,7 +304,8 @@ void TabPanelContainer::_restorePanelState(int index) {
     const auto entityId = _getEntityId();
     const auto found = _stateCache.getState(tab.descriptor.panelType(), entityId);
     if (!found) return;
-    DeveloperLog::trace("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    DeveloperLog::trace("Restored state for panel " + tab.descriptor.panelType() +
+                        " entity: " + entityId.value_or("null"));
     if (tab.state) tab.state->restoreState(*found);
 }
 
@@ -314,7 +315,8 @@ void TabPanelContainer::_saveCurrentPanelStates() {
     for (const auto& tab : _tabs) {
         if (!tab.state || !tab.state->mounted()) continue;
         _stateCache.saveState(tab.descriptor.panelType(), entityId, tab.state->captureState());
-        DeveloperLog::trace("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+        DeveloperLog::trace("Saved state for panel " + tab.descriptor.panelType() +
+                            " entity: " + entityId.value_or("null"));
     }
 }
 
