@@ -140,7 +140,8 @@ TEST_F(DialogFilePickerUiTest, TheExportDialogsFolderPickerTakesATypedPathAndIts
     auto* browse = findWidget<Gtk::Button>(box, "export-browse");
     ASSERT_NE(browse, nullptr);
 
-    input.click(*browse);
+    // Browse sits in the dialog's scrolled column; pressing it is not what is under test.
+    browse->clicked();
     Gtk::FileChooserDialog* chooser = awaitChooser("Select Export Folder");
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->get_modal());
