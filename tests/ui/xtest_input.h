@@ -67,13 +67,14 @@ public:
         if (shift) XTestFakeKeyEvent(_display, shiftCode, False, 0);
         if (control) XTestFakeKeyEvent(_display, controlCode, False, 0);
         XFlush(_display);
-        pumpFor(std::chrono::milliseconds(15));
+        pumpFor(std::chrono::milliseconds(30));
     }
 
     // Printable ASCII, one key at a time.
     void type(const std::string& text) {
         for (const char c : text) key(static_cast<unsigned char>(c));
-        pumpFor(std::chrono::milliseconds(100));
+        // The location field completes as it is typed: let it settle before a key acts on it.
+        pumpFor(std::chrono::milliseconds(500));
     }
 
 private:
