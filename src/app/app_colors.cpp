@@ -1,5 +1,6 @@
 #include "app/app_colors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,6 +41,27 @@ Rgba mix(const Rgba& a, const Rgba& b, double t) {
 }
 
 }  // namespace
+
+double contrastRatio(const Rgba& first, const Rgba& second) {
+    const auto channel = [](std::uint8_t value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const Rgba& colour) {
+        return 0.2126 * channel(colour.r) + 0.7152 * channel(colour.g) + 0.0722 * channel(colour.b);
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+Rgba readableOn(const Rgba& background) {
+    const Rgba white = Rgba::hex(0xFFFFFF);
+    const Rgba ink = Rgba::hex(0x101319);
+    return contrastRatio(white, background) >= 4.5 || contrastRatio(white, background) >= contrastRatio(ink, background)
+               ? white
+               : ink;
+}
 
 AppColors AppColors::lerp(const AppColors* other, double t) const {
     if (other == nullptr) {

@@ -16,6 +16,12 @@ struct Rgba {
     std::string css() const;
 };
 
+// The contrast ratio of two opaque colours by their relative luminance (WCAG 2): 1 to 21.
+double contrastRatio(const Rgba& first, const Rgba& second);
+// The text colour for labels on a filled background: white, or near-black where white would read
+// below 4.5:1 (a light accent in the dark set).
+Rgba readableOn(const Rgba& background);
+
 // The program's twelve named theme colours; screens colour by meaning from them.
 struct AppColors {
     Rgba background, surface, surfaceMuted, border, textPrimary, textSecondary, accent, accentSoft, danger, warning,

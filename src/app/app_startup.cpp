@@ -29,8 +29,6 @@ Task<void> AppStartup::run() {
     _online.installCrashReporter();
     auto crashClient = _online.initCrashReportClient();
     co_await crashClient;
-    auto usage = _online.installUsageEvents();
-    co_await usage;
     if (_wiring.registerNativeCpSat) {
         _wiring.registerNativeCpSat();
     }
@@ -99,11 +97,17 @@ Task<void> AppStartup::run() {
 
 Task<void> AppStartup::_startServices() {
     std::exception_ptr failure;
+    bool usageInstalled = false;
     try {
         LogSink::write("Initializing GUIEnvironment...");
         auto gui = _gui.initialize();
         co_await gui;
         LogSink::write("GUIEnvironment initialized");
+        // The usage events count the sessions in the preferences, which the GUI environment
+        // has just opened.
+        usageInstalled = true;
+        auto usage = _online.installUsageEvents();
+        co_await usage;
 
         LogSink::write("Initializing LocalizationService...");
         auto language = _services.initializeLanguage();
@@ -135,6 +139,10 @@ Task<void> AppStartup::_startServices() {
         LogSink::write("Stack trace: (not available)");
         _usedReducedSet = true;
         _services.installReducedSet();
+        if (!usageInstalled) {
+            auto usage = _online.installUsageEvents();
+            co_await usage;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "board/board_conflicts.h"
 #include "board/board_model.h"
 #include "environment/data_environment.h"
+#include "generated/s.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
@@ -194,6 +195,38 @@ bool DropVerdicts::isMisfit(int day, int slot) const {
 bool DropVerdicts::accepts(int day, int slot) const {
     if (!_candidate) return false;
     return !isReserved(day, slot) && !isMisfit(day, slot);
+}
+
+DropRefusal DropVerdicts::refusal(int day, int slot) const {
+    if (!_candidate) return DropRefusal::none;
+    if (isReserved(day, slot)) return DropRefusal::reserved;
+    if (!diverAllows(day, slot)) return DropRefusal::diversification;
+    const int length = static_cast<int>(std::max<std::int64_t>(1, _candidate->length()));
+    if (static_cast<int>(slotsToOccupy(day, slot, length).size()) < length) return DropRefusal::tooLong;
+    if (isMisfit(day, slot)) return DropRefusal::heldInTheWay;
+    return DropRefusal::none;
+}
+
+bool isMovableSession(const Session& session) {
+    return !isHeld(session);
+}
+
+std::string dropRefusalText(DropRefusal refusal, const S& texts) {
+    switch (refusal) {
+        case DropRefusal::none:
+            return "";
+        case DropRefusal::notMovable:
+            return texts.fixSessionsPanelSessionNotMovable();
+        case DropRefusal::reserved:
+            return texts.fixSessionsPanelDropReserved();
+        case DropRefusal::diversification:
+            return texts.fixSessionsPanelDropDiversification();
+        case DropRefusal::tooLong:
+            return texts.fixSessionsPanelDropTooLong();
+        case DropRefusal::heldInTheWay:
+            return texts.fixSessionsPanelDropHeldInTheWay();
+    }
+    return "";
 }
 
 }  // namespace morvalen

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,14 @@
 namespace morvalen {
 
 class BoardModel;
+class S;
+
+// Why a drop on the board changes nothing, or why a session cannot be picked up.
+enum class DropRefusal { none, notMovable, reserved, diversification, tooLong, heldInTheWay };
+// The sentence the status line shows for it ("" for none).
+std::string dropRefusalText(DropRefusal refusal, const S& texts);
+// Fixed, locked and autolocated sessions keep their place: they are not dragged.
+bool isMovableSession(const Session& session);
 
 // The id of the course lecture behind a session's lecture (-11 Break, -10 Lunch), or none.
 std::optional<std::int64_t> courseLectureIdOf(const Session& session);
@@ -49,6 +58,8 @@ public:
     bool isMisfit(int day, int slot) const;
     // A drop there is taken: not reserved and no cross.
     bool accepts(int day, int slot) const;
+    // The first rule that refuses a drop there, in the order accepts asks them; none when taken.
+    DropRefusal refusal(int day, int slot) const;
 
 private:
     const BoardModel& _board;

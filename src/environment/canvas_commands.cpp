@@ -42,7 +42,7 @@ Task<void> saveDocument(GUIEnvironment& gui, ScreenContext* context) {
     }
     std::exception_ptr failure;
     try {
-        if (DataEnvironment::isTemporaryFilePath(document->filePath())) {
+        if (gui.needsSaveAs(*document)) {
             // A file a reboot may clear is no place to keep the work: ask for one.
             auto savingAs = gui.saveDocumentAs(document);
             co_await savingAs;

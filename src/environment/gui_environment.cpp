@@ -507,7 +507,7 @@ Task<void> GUIEnvironment::closeDataEnvironment(std::shared_ptr<DataEnvironment>
             co_return;
         }
         if (answer == "save") {
-            if (DataEnvironment::isTemporaryFilePath(document->filePath())) {
+            if (needsSaveAs(*document)) {
                 const auto position = std::find(_documents.begin(), _documents.end(), document) - _documents.begin();
                 auto savingAs = saveDocumentAs(document);
                 if (!co_await savingAs) {
@@ -625,14 +625,26 @@ std::string GUIEnvironment::suggestedSaveName(const DataEnvironment& document) {
     return suggestion + ".mvx";
 }
 
+bool GUIEnvironment::needsSaveAs(const DataEnvironment& document) const {
+    return DataEnvironment::isTemporaryFilePath(document.filePath()) && _chosenFiles.count(document.filePath()) == 0;
+}
+
 Task<bool> GUIEnvironment::saveDocumentAs(std::shared_ptr<DataEnvironment> document) {
     const auto alive = _alive;
-    auto picking = _fileDialogService.saveDocumentAs(suggestedSaveName(*document), document->saveAsEnvelope());
+    // A document with a file of its own opens the dialog in that file's folder.
+    std::string proposal = suggestedSaveName(*document);
+    const std::string& current = document->filePath();
+    if (!needsSaveAs(*document) && !current.empty() && current.front() == '/') {
+        const auto slash = current.find_last_of('/');
+        proposal = current.substr(0, slash == 0 ? 1 : slash) + (slash == 0 ? "" : "/") + proposal;
+    }
+    auto picking = _fileDialogService.saveDocumentAs(proposal, document->saveAsEnvelope());
     const std::optional<SaveAsResult> result = co_await picking;
     if (!*alive || !result) {
         co_return false;
     }
     const std::string& newPath = result->path;
+    _chosenFiles.insert(newPath);
     DocumentMetadata metadata = document->metadata().copy();
     metadata.fileName = lastPathComponent(newPath);
     metadata.filePath = newPath;
@@ -729,7 +741,7 @@ Task<bool> GUIEnvironment::canQuitApplication(ScreenContext& context) {
             co_return false;
         }
         // A never-saved document has no file of its own to save to: Save As, as for unsaved work.
-        if (DataEnvironment::isTemporaryFilePath(document->filePath())) {
+        if (needsSaveAs(*document)) {
             auto savingAs = saveDocumentAs(document);
             if (!co_await savingAs) {
                 co_return false;
@@ -764,7 +776,7 @@ Task<bool> GUIEnvironment::canQuitApplication(ScreenContext& context) {
             LogSink::write("GUIEnvironment: User chose to discard changes in " + fileName);
             continue;
         }
-        if (DataEnvironment::isTemporaryFilePath(document->filePath())) {
+        if (needsSaveAs(*document)) {
             auto savingAs = saveDocumentAs(document);
             if (!co_await savingAs) {
                 co_return false;

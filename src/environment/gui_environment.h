@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,11 @@ public:
     Task<bool> canQuitApplication(ScreenContext& context);
     // The name Save As proposes for the document.
     static std::string suggestedSaveName(const DataEnvironment& document);
+    // A file the user named for a document (an import's new document): saving writes it, even
+    // where a file of that name or folder would otherwise count as temporary.
+    void rememberChosenFile(const std::string& path) { _chosenFiles.insert(path); }
+    // Whether saving the document must ask for a file first: a temporary file nobody chose.
+    bool needsSaveAs(const DataEnvironment& document) const;
 
     // ---- Window session and back-up restore ----
 
@@ -158,6 +164,7 @@ private:
     std::vector<std::shared_ptr<DataEnvironment>> _documents;
     std::shared_ptr<DataEnvironment> _activeDocument;
     std::map<std::string, std::shared_ptr<DataEnvironment>> _documentsByPath;
+    std::set<std::string> _chosenFiles;
     std::vector<std::shared_ptr<DocumentWindow>> _windows;
     std::shared_ptr<DocumentWindow> _activeWindow;
     std::map<std::string, std::vector<std::shared_ptr<DocumentWindow>>> _windowsByPath;

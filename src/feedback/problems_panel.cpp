@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "feedback/problem_entity_chips.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -62,8 +63,8 @@ std::size_t ProblemsPanel::_count(ProblemSeverity severity) const {
 std::vector<TimetableProblem> ProblemsPanel::_getFilteredProblems() const {
     std::vector<std::string> severityNames;
     for (ProblemSeverity severity : _visibleSeverities) severityNames.push_back(toString(severity));
-    LogSink::write("ProblemsPanel: _getFilteredProblems called. Total: " + std::to_string(_problems.size()) +
-                   ", Filters: {" + text::join(severityNames, ", ") + "}, Search: " + _searchText);
+    DeveloperLog::trace("ProblemsPanel: _getFilteredProblems called. Total: " + std::to_string(_problems.size()) +
+                        ", Filters: {" + text::join(severityNames, ", ") + "}, Search: " + _searchText);
 
     const std::string search = text::toLower(_searchText);
     std::vector<TimetableProblem> result;

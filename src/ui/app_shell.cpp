@@ -311,6 +311,7 @@ void AppShell::showRoot() {
     auto& gui = _impl->gui;
     auto widths = std::make_shared<PanelSizePersistence>([&gui] { return gui.preferencesService().store(); });
     _impl->mainScreen = std::make_unique<MultiWindowRoot>(gui, &_impl->screen, std::move(widths));
+    _impl->mainScreen->followLanguage(_impl->services->languageChanges());
     _impl->dialogs = std::make_unique<DialogService>(_impl->window, _impl->executor, gui, *_impl->services,
                                                      _impl->options.assetsDirectory);
     _impl->toolbar = std::make_unique<CanvasToolbar>(

@@ -22,5 +22,18 @@ TEST(AppColors, AThemeWithoutTheSetGivesTheLightOneAndDarkChangesDanger) {
     EXPECT_EQ(AppColors::dark().accent, AppColors::dark().info);
 }
 
+TEST(AppColors, LabelsOnFilledColoursReadAtFourAndAHalfToOne) {
+    EXPECT_NEAR(contrastRatio(Rgba::hex(0xFFFFFF), Rgba::hex(0x000000)), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Rgba::hex(0x777777), Rgba::hex(0x777777)), 1.0, 1e-9);
+    // The light accent keeps white labels; the dark set's lighter accent needs dark ones.
+    EXPECT_EQ(readableOn(AppColors::light().accent), Rgba::hex(0xFFFFFF));
+    EXPECT_NE(readableOn(AppColors::dark().accent), Rgba::hex(0xFFFFFF));
+    for (const AppColors* set : {&AppColors::light(), &AppColors::dark()}) {
+        for (const Rgba& fill : {set->accent, set->danger}) {
+            EXPECT_GE(contrastRatio(readableOn(fill), fill), 4.5) << fill.css();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvalen

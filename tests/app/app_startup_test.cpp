@@ -64,6 +64,39 @@ struct AppStartupTest : ::testing::Test {
 
 using Timeline = std::vector<std::pair<std::string, Executor::Duration>>;
 
+// Notes whether the preferences were open when the usage events were installed.
+class PreferencesWatchingOnline : public OnlineServices {
+public:
+    explicit PreferencesWatchingOnline(GUIEnvironment& gui) : _gui(gui) {}
+    Task<void> installUsageEvents() override {
+        installs.push_back(_gui.preferencesService().isInitialized());
+        co_return;
+    }
+    std::vector<bool> installs;
+
+private:
+    GUIEnvironment& _gui;
+};
+
+TEST(AppStartupOrder, UsageEventsAreInstalledOnceThePreferencesAreOpen) {
+    document_testing::ScratchDirectory directory;
+    ManualExecutor executor;
+    QueuedSavePicker picker;
+    GUIEnvironment gui{executor, [&] { return std::make_shared<JsonFileStore>(directory.file("p.json")); }, picker};
+    RecordingWindowManager window;
+    FixedScreen screen;
+    FakeStartupServices services{executor};
+    PreferencesWatchingOnline online(gui);
+    RecordingStartupView view{executor.clock()};
+    AppStartup startup{executor, window, screen, gui, services, online, view, StartupWiring{}};
+    bool done = false;
+    startTask(startup.run(), [&](TaskOutcome<void>) { done = true; });
+    for (auto waited = 0ms; !done && waited < 120s; waited += 10ms) executor.advance(10ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(online.installs, std::vector<bool>{true});
+    gui.dispose();
+}
+
 TEST_F(AppStartupTest, QuickServicesStillShowTheSplashForTwoSecondsThenTheBlankFrame) {
     services.languageTime = 400ms;
     services.authTime = 600ms;

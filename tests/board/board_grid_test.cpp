@@ -19,6 +19,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/lookup_s.h"
 #include "support/board_school.h"
 #include "support/multi_lecture_school.h"
 #include "time/time_collection.h"
@@ -292,6 +293,8 @@ TEST_F(BoardPlacementTest, ALunchSessionReservesItsSlotOnEveryBoardOfItsCollecti
         EXPECT_FALSE(verdicts.accepts(1, 4));
         EXPECT_FALSE(verdicts.isMisfit(1, 4)) << "a reserved cell shows no cross";
         EXPECT_TRUE(verdicts.accepts(1, 3));
+        EXPECT_EQ(verdicts.refusal(1, 4), DropRefusal::reserved);
+        EXPECT_EQ(verdicts.refusal(1, 3), DropRefusal::none);
         EXPECT_FALSE(board->dropOnGrid(s.session(57), 1, 4, verdicts));
     }
     EXPECT_TRUE(isReservedSlotInGrid(*s.school, s.school->getTimeCollection().get(), 1, 4));
@@ -320,6 +323,26 @@ TEST_F(BoardPlacementTest, TooFewSlotsBeforeTheDayEndIsRefusedForAnyStatus) {
     // A fixed session of the board is in the way of a fixed candidate, not of a free one.
     EXPECT_TRUE(fixedThree.isMisfit(0, 0));
     EXPECT_FALSE(freeThree.isMisfit(0, 0));
+
+    // A drop that changes nothing says which rule refused it.
+    EXPECT_EQ(fixedThree.refusal(0, 6), DropRefusal::tooLong);
+    EXPECT_EQ(fixedThree.refusal(0, 0), DropRefusal::heldInTheWay);
+    EXPECT_EQ(freeThree.refusal(0, 0), DropRefusal::none);
+    const S english = lookupS("en");
+    EXPECT_EQ(dropRefusalText(DropRefusal::tooLong, english),
+              "Not placed: fewer slots remain in that day than the session is long.");
+    EXPECT_EQ(dropRefusalText(DropRefusal::heldInTheWay, lookupS("de")),
+              "Nicht platziert: Eine feste oder gesperrte Sitzung ist im Weg.");
+    EXPECT_EQ(dropRefusalText(DropRefusal::none, english), "");
+    // Fixed, locked and autolocated sessions are not picked up on the grid.
+    for (const auto status : {SessionStatus::fixed, SessionStatus::locked, SessionStatus::autolocated}) {
+        s.session(59)->setStatus(status);
+        EXPECT_FALSE(isMovableSession(*s.session(59)));
+    }
+    s.session(59)->setStatus(SessionStatus::free);
+    EXPECT_TRUE(isMovableSession(*s.session(59)));
+    EXPECT_EQ(dropRefusalText(DropRefusal::notMovable, english),
+              "Fixed and locked sessions keep their place: unlock the session to move it.");
 }
 
 TEST_F(BoardPlacementTest, ABreakSessionOfTheBoardIsPassedOver) {

@@ -103,6 +103,30 @@ TEST_F(CanvasCommandsTest, TheShortcutWritesAnEditedSavedFileInPlace) {
     EXPECT_TRUE(picker.proposals.empty());
 }
 
+TEST_F(CanvasCommandsTest, AFileTheUserNamedSavesInPlaceAndSaveAsOpensInItsFolder) {
+    // An import's new document, written where the user said, here inside the temporary folder.
+    std::filesystem::create_directories(directory.file("tmp"));
+    const std::string named = directory.file("tmp") + "/imported.mvx";
+    {
+        DataEnvironment written(executor, named, ApplicationFactory::createDefaultSchool());
+        ASSERT_TRUE(runToEnd(executor, written.saveToFile()).ok());
+        written.dispose();
+    }
+    gui.rememberChosenFile(named);
+    ASSERT_NE(openInWindow(named), nullptr);
+    gui.activeDataEnvironment()->school()->setName("Imported School");
+    clearMessages();
+    EXPECT_TRUE(run(canvas_commands::handleSaveShortcut(gui, &screen)).ok());
+    EXPECT_TRUE(picker.proposals.empty()) << "no Save As for the file the import wrote";
+    EXPECT_EQ(titles(), std::vector<std::string>{"Saved: imported.mvx"});
+    EXPECT_FALSE(gui.activeDataEnvironment()->hasUnsavedChanges());
+
+    // Save As proposes the document's own folder, not the program's.
+    picker.answers.push_back(std::string());
+    EXPECT_TRUE(run(canvas_commands::saveDocumentAs(gui)).ok());
+    EXPECT_EQ(picker.proposals, std::vector<std::string>{directory.file("tmp") + "/imported"});
+}
+
 TEST_F(CanvasCommandsTest, SaveWithoutADocumentWarns) {
     EXPECT_TRUE(run(canvas_commands::saveDocument(gui, &screen)).ok());
     EXPECT_TRUE(run(canvas_commands::saveDocumentAs(gui)).ok());

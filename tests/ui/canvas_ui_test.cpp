@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "interfaces/update_notice_source.h"
 #include "objects/school.h"
 #include "persistence/application_factory.h"
+#include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
@@ -143,6 +145,42 @@ struct CanvasUiTest : ::testing::Test {
         return titles;
     }
 };
+
+// Every label's text under widget, internal children (tab labels) included.
+void canvasLabelTexts(GtkWidget* widget, std::vector<std::string>& texts) {
+    if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer into) {
+                canvasLabelTexts(child, *static_cast<std::vector<std::string>*>(into));
+            },
+            &texts);
+    }
+}
+
+TEST_F(CanvasUiTest, SwitchingTheLanguageRelabelsTheOpenWindowsAndTheRailAtOnce) {
+    const auto opened = openWindow(savedFile("north.mvx", "North Hill"));
+    ChangeNotifier language;
+    root->followLanguage(language);
+    const auto shows = [this](const std::string& text) {
+        std::vector<std::string> texts;
+        canvasLabelTexts(GTK_WIDGET(root->gobj()), texts);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    ASSERT_TRUE(shows("Problems"));
+    const CanvasSubWindow* before = canvas().subWindow(opened->id());
+
+    updateAppStrings(Locale("de"));
+    language.notifyListeners();
+    pumpFor(300ms);
+    ASSERT_NE(canvas().subWindow(opened->id()), nullptr) << "the window stays where it was";
+    EXPECT_NE(canvas().subWindow(opened->id()), before) << "its content is built anew in the new language";
+    EXPECT_TRUE(shows("Probleme"));
+    EXPECT_FALSE(shows("Problems"));
+    ui_testing::screenshot(window, "main_screen_german");
+    updateAppStrings(Locale("en"));
+}
 
 TEST_F(CanvasUiTest, TheWelcomeLayoutTurnsIntoTheCanvasAndBackWithTheWindows) {
     EXPECT_EQ(root->layout(), "welcome");

@@ -8,6 +8,7 @@
 
 #include "interfaces/manual_executor.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/lookup_s.h"
 #include "support/await_task.h"
 #include "support/document_testing.h"
 #include "support/import_wizard_fakes.h"
@@ -61,6 +62,11 @@ TEST_F(ImportWizardModelTest, OffersTheEightOriginsWithVedrixChosen) {
               "Pe\xC3\xB1"
               "alara GHC (.xml)");
     EXPECT_TRUE(origins[4].asksForFolder);
+    // The two labels that are words, not product names, speak the user's language.
+    const auto german = ImportWizardModel::origins(lookupS("de"));
+    EXPECT_EQ(german[4].label, "Untis (GPU-Ordner)");
+    EXPECT_EQ(german[7].label, "Tabellenvorlage (.xlsx)");
+    EXPECT_EQ(german[5].label, "FET (.fet)");
     auto model = make(table());
     EXPECT_EQ(model->origin(), "vedrix");
     EXPECT_FALSE(model->showsTemplateDownload());

@@ -61,9 +61,14 @@ XlsxWorkbook ExcelExportService::buildWorkbook(const School& school, const std::
         report(static_cast<int>(j) + 3);
     }
 
+    // Printed, a sheet's week stays on one page across, its heads repeat on every page, and an
+    // item's timetable fits one page; the two posters grow downwards as they need.
     for (std::size_t n = 0; n < workbook.sheetCount(); ++n) {
         XlsxSheet& sheet = workbook.sheet(n);
-        sheet.setCell(sheet.maxRow() + 2, 0, footerText, excel_styles::footerStyle);
+        sheet.setCell(sheet.maxRow() + 2, 0, strings.byline, excel_styles::footerStyle);
+        sheet.fitRowHeights();
+        const bool poster = n < 2;
+        sheet.setPageSetup(XlsxPageSetup{true, 1, poster ? 0 : 1, poster ? 2 : 1, 1});
     }
     return workbook;
 }

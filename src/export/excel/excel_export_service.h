@@ -24,9 +24,6 @@ class ExcelExportService {
 public:
     using Progress = std::function<void(int done, int total)>;
 
-    // The footer under every sheet's content.
-    static constexpr const char* footerText = "by Morvalen Timetable";
-
     // Builds the workbook, then writes it to outputPath (missing folders are made) so that the
     // path holds the earlier file or the whole new one, never a part: the write is the one wait,
     // done off the executor's thread. Answers the path.

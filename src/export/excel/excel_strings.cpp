@@ -21,6 +21,7 @@ ExcelStrings ExcelStrings::fromTable(const S& s) {
     strings.studentGroupsLabel = s.studentGroups();
     strings.professorsLabel = s.professors();
     strings.dayNumber = [s](int day) { return s.pdfDayNumber(day); };
+    strings.byline = s.exportByline();
     return strings;
 }
 

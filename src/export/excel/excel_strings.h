@@ -19,6 +19,7 @@ struct ExcelStrings {
     std::string studentGroupsLabel;
     std::string professorsLabel;
     std::function<std::string(int)> dayNumber;  // the name of a day without a name
+    std::string byline = "by Morvalen Timetable";  // below every sheet
 
     // dayNames[index], else dayNumber(index + 1).
     std::string dayName(int index) const;

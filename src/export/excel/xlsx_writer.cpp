@@ -2,10 +2,12 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <set>
 
 #include "exceptions/errors.h"
 
@@ -153,6 +155,90 @@ void XlsxSheet::setColWidth(int col, double width) {
     _colWidths[col] = width;
 }
 
+void XlsxSheet::setRowHeight(int row, double points) {
+    _rowHeights[row] = points;
+}
+
+namespace {
+
+// What the spreadsheet programs draw a row of one 11-point line in, and the room around a cell's
+// text, in points.
+constexpr double xlsxDefaultRowHeight = 15;
+constexpr double xlsxCellPadding = 4;
+// A column width counts characters of the 11-point default font.
+constexpr double xlsxDefaultWidth = 8.43;
+
+std::size_t xlsxCharacterCount(std::string_view line) {
+    std::size_t count = 0;
+    for (const char c : line) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+// The lines a cell's text takes in a column of that width: its explicit lines, each wrapped when
+// the style wraps. Words are not measured, so a wrapped line is counted generously.
+int xlsxLineCount(const std::string& text, const XlsxStyle& style, double width) {
+    const double perLine = std::max(1.0, std::floor((width - 1) * 11 / std::max(1.0, style.fontSize)));
+    int lines = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view line(text.data() + start, (end == std::string::npos ? text.size() : end) - start);
+        const double characters = static_cast<double>(xlsxCharacterCount(line));
+        lines += style.wrap && characters > perLine ? static_cast<int>(std::ceil(characters / perLine)) : 1;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+void XlsxSheet::fitRowHeights() {
+    const auto widthOf = [this](int col) {
+        const auto found = _colWidths.find(col);
+        return found == _colWidths.end() ? xlsxDefaultWidth : found->second;
+    };
+    const auto heightOf = [](const std::string& text, const XlsxStyle& style, double width) {
+        return xlsxLineCount(text, style, width) * style.fontSize * 1.3 + xlsxCellPadding;
+    };
+    const auto mergeAt = [this](int row, int col) -> const XlsxMerge* {
+        for (const auto& merge : _merges)
+            if (merge.firstRow == row && merge.firstCol == col) return &merge;
+        return nullptr;
+    };
+    std::map<int, double> heights;
+    std::vector<std::pair<const XlsxMerge*, double>> tall;
+    for (const auto& [row, cells] : _rows) {
+        for (const auto& [col, cell] : cells) {
+            if (cell.text.empty()) continue;
+            const XlsxStyle& style = styleOf(cell);
+            const XlsxMerge* merge = mergeAt(row, col);
+            double width = 0;
+            for (int c = col; c <= (merge ? merge->lastCol : col); ++c) width += widthOf(c);
+            const double need = std::max(xlsxDefaultRowHeight, heightOf(cell.text, style, width));
+            if (merge && merge->lastRow > merge->firstRow) {
+                tall.emplace_back(merge, need);
+            } else {
+                heights[row] = std::max(heights[row], need);
+            }
+        }
+    }
+    // A cell over several rows grows them alike by what they lack together.
+    for (const auto& [merge, need] : tall) {
+        double have = 0;
+        for (int r = merge->firstRow; r <= merge->lastRow; ++r) {
+            if (heights[r] == 0) heights[r] = xlsxDefaultRowHeight;
+            have += heights[r];
+        }
+        if (have >= need) continue;
+        const double extra = (need - have) / (merge->lastRow - merge->firstRow + 1);
+        for (int r = merge->firstRow; r <= merge->lastRow; ++r) heights[r] += extra;
+    }
+    for (const auto& [row, height] : heights) {
+        if (height > 0) _rowHeights[row] = std::ceil(height * 4) / 4;
+    }
+}
+
 const XlsxCell* XlsxSheet::cellAt(int row, int col) const {
     const auto r = _rows.find(row);
     if (r == _rows.end()) return nullptr;
@@ -273,7 +359,32 @@ std::string XlsxWorkbook::_workbookXml() const {
         appendInt(xml, static_cast<long long>(n));
         xml += "\"/>";
     }
-    xml += "</sheets></workbook>";
+    xml += "</sheets>";
+    // Rows and columns repeated on every printed page: the spreadsheet's print titles, one
+    // defined name per sheet that has them.
+    std::string titles;
+    for (std::size_t n = 0; n < _sheets.size(); ++n) {
+        const auto& setup = _sheets[n]->pageSetup();
+        if (!setup || (setup->titleRows <= 0 && setup->titleColumns <= 0)) continue;
+        std::string quoted = "'";
+        for (const char c : _sheets[n]->name()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        quoted += "'!";
+        std::string ranges;
+        if (setup->titleColumns > 0) {
+            ranges += quoted + "$A:$" + columnLetters(setup->titleColumns - 1);
+        }
+        if (setup->titleRows > 0) {
+            if (!ranges.empty()) ranges += ",";
+            ranges += quoted + "$1:$" + std::to_string(setup->titleRows);
+        }
+        titles += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"";
+        appendInt(titles, static_cast<long long>(n));
+        titles += "\">";
+        appendEscaped(titles, ranges, false);
+        titles += "</definedName>";
+    }
+    if (!titles.empty()) xml += "<definedNames>" + titles + "</definedNames>";
+    xml += "</workbook>";
     return xml;
 }
 
@@ -378,6 +489,8 @@ std::string XlsxWorkbook::_sheetXml(const XlsxSheet& sheet) const {
     std::string xml(xmlDeclaration);
     xml.reserve(256 + sheet.rows().size() * 64);
     xml.append("<worksheet xmlns=\"").append(mainNamespace).append("\">");
+    const auto& setup = sheet.pageSetup();
+    if (setup && setup->fitsToPages()) xml += R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)";
     if (sheet.maxRow() >= 0 && sheet.maxCol() >= 0) {
         xml += "<dimension ref=\"A1:";
         appendCellRef(xml, sheet.maxRow(), sheet.maxCol());
@@ -398,10 +511,22 @@ std::string XlsxWorkbook::_sheetXml(const XlsxSheet& sheet) const {
         xml += "</cols>";
     }
     xml += "<sheetData>";
-    for (const auto& [row, cells] : sheet.rows()) {
-        if (cells.empty()) continue;
+    // Rows with cells, and rows that only have a height (the lower rows of a tall merged cell).
+    std::set<int> rowIndexes;
+    for (const auto& [row, cells] : sheet.rows())
+        if (!cells.empty()) rowIndexes.insert(row);
+    for (const auto& [row, height] : sheet.rowHeights()) rowIndexes.insert(row);
+    static const std::map<int, XlsxCell> noCells;
+    for (const int row : rowIndexes) {
+        const auto found = sheet.rows().find(row);
+        const auto& cells = found == sheet.rows().end() ? noCells : found->second;
         xml += "<row r=\"";
         appendInt(xml, static_cast<long long>(row) + 1);
+        if (const auto height = sheet.rowHeights().find(row); height != sheet.rowHeights().end()) {
+            xml += "\" ht=\"";
+            appendNumber(xml, height->second);
+            xml += "\" customHeight=\"1";
+        }
         xml += "\">";
         for (const auto& [col, cell] : cells) {
             xml += "<c r=\"";
@@ -435,6 +560,20 @@ std::string XlsxWorkbook::_sheetXml(const XlsxSheet& sheet) const {
             xml += "\"/>";
         }
         xml += "</mergeCells>";
+    }
+    if (setup) {
+        xml += R"(<pageMargins left="0.4" right="0.4" top="0.5" bottom="0.5" header="0.3" footer="0.3"/>)";
+        xml += "<pageSetup orientation=\"";
+        xml += setup->landscape ? "landscape" : "portrait";
+        xml += "\"";
+        if (setup->fitsToPages()) {
+            xml += " fitToWidth=\"";
+            appendInt(xml, setup->fitToWidth);
+            xml += "\" fitToHeight=\"";
+            appendInt(xml, setup->fitToHeight);
+            xml += "\"";
+        }
+        xml += "/>";
     }
     xml += "</worksheet>";
     return xml;

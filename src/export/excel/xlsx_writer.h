@@ -67,6 +67,18 @@ struct XlsxMerge {
     int lastCol = 0;
 };
 
+// How a sheet prints: the orientation, how many pages across and down its used range is shrunk
+// to (0: as many as it takes), and how many of its first rows and columns repeat on every page.
+struct XlsxPageSetup {
+    bool landscape = false;
+    int fitToWidth = 0;
+    int fitToHeight = 0;
+    int titleRows = 0;
+    int titleColumns = 0;
+
+    bool fitsToPages() const noexcept { return fitToWidth > 0 || fitToHeight > 0; }
+};
+
 // One worksheet. Rows and columns are 0-based and must not be negative; nothing is checked.
 class XlsxSheet {
 public:
@@ -81,6 +93,14 @@ public:
     void merge(int firstRow, int firstCol, int lastRow, int lastCol);
     // In the spreadsheet's character-width units; does not move maxRow or maxCol.
     void setColWidth(int col, double width);
+    // In points; a row without a height keeps the program's default (one line).
+    void setRowHeight(int row, double points);
+    // Gives every row that holds text the height its tallest cell needs: its lines, explicit and
+    // wrapped at the column's width, at its font's size; a merged cell shares its need among the
+    // rows it covers. Spreadsheet programs never grow rows on opening, so a two-line cell in a
+    // row left at one line would print over the row below.
+    void fitRowHeights();
+    void setPageSetup(const XlsxPageSetup& setup) { _pageSetup = setup; }
 
     // The highest row and column used by a cell or a merge so far; -1 on a new sheet.
     int maxRow() const noexcept { return _maxRow; }
@@ -91,6 +111,8 @@ public:
     const std::map<int, std::map<int, XlsxCell>>& rows() const noexcept { return _rows; }
     const std::vector<XlsxMerge>& merges() const noexcept { return _merges; }
     const std::map<int, double>& colWidths() const noexcept { return _colWidths; }
+    const std::map<int, double>& rowHeights() const noexcept { return _rowHeights; }
+    const std::optional<XlsxPageSetup>& pageSetup() const noexcept { return _pageSetup; }
     // The style a cell's index stands for.
     const XlsxStyle& styleOf(const XlsxCell& cell) const;
 
@@ -100,6 +122,8 @@ private:
     std::map<int, std::map<int, XlsxCell>> _rows;
     std::vector<XlsxMerge> _merges;
     std::map<int, double> _colWidths;
+    std::map<int, double> _rowHeights;
+    std::optional<XlsxPageSetup> _pageSetup;
     int _maxRow = -1;
     int _maxCol = -1;
 };

@@ -292,7 +292,7 @@ NodePtr IndividualTimetableGenerator::_buildHeader(MVObject& item, const std::sh
 }
 
 NodePtr IndividualTimetableGenerator::_buildFooter(const PageContext& page) const {
-    return buildPageFooter(_styles, formatExportDate(std::chrono::system_clock::now()),
+    return buildPageFooter(_styles, formatExportDate(std::chrono::system_clock::now()), _strings.byline,
                            _strings.pageOf(page.pageNumber, page.pageCount));
 }
 

@@ -8,8 +8,8 @@
 
 namespace morvalen::pdf {
 
-NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftText, const std::string& rightText,
-                        std::optional<Insets> inset) {
+NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftText, const std::string& byline,
+                        const std::string& rightText, std::optional<Insets> inset) {
     const TextStyle style = styles.getFooterStyle();
     BoxOptions options;
     options.padding = inset.value_or(Insets::symmetric(10, 5));
@@ -21,11 +21,11 @@ NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftTe
         cellOptions.clip = true;
         return flexible(box(std::move(content), cellOptions));
     };
-    return box(row({cell(text(leftText, style), Align::start),
-                    cell(text("by Morvalen Timetable", style, {Align::center}), Align::center),
-                    cell(text(rightText, style, {Align::end}), Align::end)},
-                   Align::center),
-               options);
+    return box(
+        row({cell(text(leftText, style), Align::start), cell(text(byline, style, {Align::center}), Align::center),
+             cell(text(rightText, style, {Align::end}), Align::end)},
+            Align::center),
+        options);
 }
 
 std::string formatExportDate(std::chrono::system_clock::time_point when) {

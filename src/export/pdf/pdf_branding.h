@@ -11,9 +11,10 @@ namespace morvalen::pdf {
 
 class PDFStyleManager;
 
-// The footer of every page: a rule, then the left text, "by Morvalen Timetable" and the right text.
-NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftText, const std::string& rightText,
-                        std::optional<Insets> inset = std::nullopt);
+// The footer of every page: a rule, then the left text, the byline ("by Morvalen Timetable") and
+// the right text.
+NodePtr buildPageFooter(const PDFStyleManager& styles, const std::string& leftText, const std::string& byline,
+                        const std::string& rightText, std::optional<Insets> inset = std::nullopt);
 // The local date, as 2025-03-07.
 std::string formatExportDate(std::chrono::system_clock::time_point when);
 // The school's logo (28 pt high) and name; an empty block when both are missing.

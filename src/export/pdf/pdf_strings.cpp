@@ -27,6 +27,7 @@ PdfStrings PdfStrings::from(const S& table) {
     strings.tableOfContents = table.pdfTableOfContents();
     strings.timetables = table.timetables();
     strings.pageOf = [table](long long page, long long total) { return table.pdfPageOf(page, total); };
+    strings.byline = table.exportByline();
     return strings;
 }
 

@@ -31,6 +31,8 @@ struct PdfStrings {
     std::string tableOfContents;
     std::string timetables;
     std::function<std::string(long long, long long)> pageOf;
+    // The middle of every page's footer.
+    std::string byline = "by Morvalen Timetable";
 
     static PdfStrings from(const S& table);
     // From the English table, whatever the user's language.

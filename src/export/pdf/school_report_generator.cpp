@@ -179,7 +179,7 @@ NodePtr SchoolReportGenerator::_buildSchoolReportPage(const PageContext& page, c
     auto grid = builder([this, &layout, &items, colStart, &columns](double width, double height) {
         return _buildGrid(layout, items, colStart, columns, width, height);
     });
-    auto footer = buildPageFooter(_styles, formatExportDate(std::chrono::system_clock::now()),
+    auto footer = buildPageFooter(_styles, formatExportDate(std::chrono::system_clock::now()), _strings.byline,
                                   _strings.pageOf(page.pageNumber, page.pageCount), Insets::all(10));
     return column({_buildHeader(forProfessors), flexible(grid), footer}, Align::stretch);
 }

@@ -290,7 +290,8 @@ Task<void> UpdateService::init() {
 Task<UpdateCheckResult> UpdateService::checkNow() {
     auto* service = StoreUpdateService::instance();
     if (service == nullptr) {
-        co_return UpdateCheckResult::upToDate;
+        // Nothing to ask: never claim the version is the latest.
+        co_return UpdateCheckResult::failed;
     }
     auto checking = service->check(true);
     co_return co_await checking;

@@ -34,7 +34,7 @@ constexpr const char* boardCss = R"css(
 .mv-board-source-row { padding: 6px 10px; }
 .mv-board-source-row.mv-selected { background-color: alpha(@mv_accent_soft, 0.2); background-color: alpha(@mv_accent, 0.2); }
 .mv-board-source-row.mv-selected .mv-board-source-label { font-weight: bold; color: @mv_accent; }
-.mv-board-badge { background-color: @mv_accent; color: #FFFFFF; border-radius: 9px; padding: 0 6px; font-size: 11px; }
+.mv-board-badge { background-color: @mv_accent; color: @mv_on_accent; border-radius: 9px; padding: 0 6px; font-size: 11px; }
 .mv-board-unplaced { background-color: alpha(@mv_surface_muted, 0.6); }
 .mv-board-unplaced.mv-hover { background-color: alpha(@mv_accent, 0.1); }
 .mv-board-hint { color: @mv_text_secondary; }

@@ -10,9 +10,12 @@
 #include "board/board_model.h"
 #include "board/board_placement.h"
 #include "environment/data_environment.h"
+#include "environment/gui_environment.h"
+#include "environment/messages_panel.h"
 #include "objects/combined_wisher.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "services/localization/app_strings.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "ui/board/box_painter.h"
@@ -25,8 +28,7 @@ namespace {
 constexpr const char* sessionTarget = "application/x-morvalen-session";
 
 bool movable(const Session& session) {
-    const auto status = session.getStatus();
-    return status != SessionStatus::fixed && status != SessionStatus::locked && status != SessionStatus::autolocated;
+    return isMovableSession(session);
 }
 
 }  // namespace
@@ -250,6 +252,7 @@ bool GridBody::on_button_press_event(GdkEventButton* event) {
         if (box->verdict.overlap) _model->onOverlapPress(session, std::chrono::system_clock::now());
         _pressBox = session;
         _pressDraggable = movable(*session);
+        _pressRefusalTold = false;
         _pressX = event->x;
         _pressY = event->y;
         _grabX = event->x - box->rect.x;
@@ -278,9 +281,17 @@ bool GridBody::on_button_release_event(GdkEventButton* event) {
 }
 
 bool GridBody::on_motion_notify_event(GdkEventMotion* event) {
-    if (!_pressBox || !_pressDraggable || !(event->state & GDK_BUTTON1_MASK)) return false;
+    if (!_pressBox || !(event->state & GDK_BUTTON1_MASK)) return false;
     if (!gtk_drag_check_threshold(GTK_WIDGET(gobj()), static_cast<int>(_pressX), static_cast<int>(_pressY),
                                   static_cast<int>(event->x), static_cast<int>(event->y))) {
+        return true;
+    }
+    if (!_pressDraggable) {
+        // A fixed or locked session stays: say so once for this press.
+        if (!_pressRefusalTold) {
+            _pressRefusalTold = true;
+            _tellRefusal(DropRefusal::notMovable);
+        }
         return true;
     }
     _dragging = _pressBox;
@@ -377,9 +388,20 @@ void GridBody::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& conte
     } catch (const std::exception&) {
         placed = false;
     }
+    if (!placed && _verdicts) _tellRefusal(_verdicts->refusal(static_cast<int>(_dropDay), static_cast<int>(_dropSlot)));
     _hover.reset();
     context->drag_finish(placed, false, time);
     queue_draw();
+}
+
+void GridBody::_tellRefusal(DropRefusal refusal) {
+    const std::string text = dropRefusalText(refusal, appStrings());
+    if (text.empty()) return;
+    if (onRefusal) {
+        onRefusal(text);
+    } else if (auto* gui = GUIEnvironment::instance()) {
+        gui->messagesPanel().showInfo(text, std::nullopt);
+    }
 }
 
 }  // namespace morvalen

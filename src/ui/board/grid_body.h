@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace morvalen {
 class BoardModel;
 class CombinedWisher;
 class DropVerdicts;
+enum class DropRefusal;
 
 // The drag target of the board: the session id as text, within this program only.
 std::vector<Gtk::TargetEntry> sessionDragTargets();
@@ -46,6 +48,9 @@ public:
     // The view opens menus and dialogs; the body only says what was asked.
     std::function<void(const std::shared_ptr<Session>&, GdkEventButton*)> onContextMenu;
     std::function<void(bool)> onDragRunning;
+    // Says why a drop changed nothing or a session would not move; by default the messages
+    // panel's information toast.
+    std::function<void(const std::string&)> onRefusal;
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -63,6 +68,8 @@ protected:
                                const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
+    void _tellRefusal(DropRefusal refusal);
+
     bool _queryTooltip(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void _relayoutBoxes();
     void _paintBackground(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -82,6 +89,7 @@ private:
     std::optional<std::pair<int, int>> _hover;
     std::shared_ptr<Session> _pressBox;
     bool _pressDraggable = false;
+    bool _pressRefusalTold = false;
     double _pressX = 0, _pressY = 0;
     double _grabX = 0, _grabY = 0;
     std::shared_ptr<Session> _dragging;

@@ -105,6 +105,19 @@ void CanvasWorkArea::sync() {
     }
 }
 
+void CanvasWorkArea::rebuildWindows() {
+    for (auto& [id, child] : _subWindows) {
+        if (child) _retire(std::move(child));
+    }
+    _subWindows.clear();
+    _stack.clear();
+    sync();
+    if (get_realized()) {
+        _placeChildren(true);
+        _restack();
+    }
+}
+
 void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
     // Its own close button may be the one reporting: the widget goes once that signal is over.
     std::erase(_stack, child.get());

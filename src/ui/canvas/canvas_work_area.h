@@ -35,6 +35,8 @@ public:
     std::vector<std::string> stackingOrder() const;
     // Brings the sub-windows in line with the GUI environment and the manager now.
     void sync();
+    // Builds every sub-window anew (the language changed); geometry and stacking stay.
+    void rebuildWindows();
     bool isCollapsing() const;
 
 protected:

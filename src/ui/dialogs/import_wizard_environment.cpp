@@ -21,6 +21,8 @@ std::shared_ptr<DataEnvironment> GuiImportWizardEnvironment::_document(const std
 }
 
 Task<std::string> GuiImportWizardEnvironment::openDocument(std::string path) {
+    // The user named this file in the wizard's save dialog: saving writes it.
+    _gui.rememberChosenFile(path);
     auto opening = _gui.openFile(path);
     std::shared_ptr<DataEnvironment> document = co_await opening;
     const S texts = appStrings();

@@ -37,10 +37,10 @@ std::vector<ImportOrigin> ImportWizardModel::origins(const S& texts) {
          false, texts.importWizardDialogSelectPenalaraFile()},
         {"asc", "aSc TimeTables (.xml)", false, texts.importWizardDialogSelectXmlFile()},
         {"additio", "Additio (.csv)", false, texts.importWizardDialogSelectCsvFile()},
-        {"untis", "Untis (GPU folder)", true, texts.importWizardDialogSelectUntisFolder()},
+        {"untis", texts.importWizardDialogOriginUntis(), true, texts.importWizardDialogSelectUntisFolder()},
         {"fet", "FET (.fet)", false, texts.importWizardDialogSelectFetFile()},
         {"timetabler", "TimeTabler (.csv)", false, texts.importWizardDialogSelectTimetablerFile()},
-        {"template", "Spreadsheet template (.xlsx)", false, texts.importWizardDialogSelectTemplateFile()},
+        {"template", texts.importWizardDialogOriginTemplate(), false, texts.importWizardDialogSelectTemplateFile()},
     };
 }
 

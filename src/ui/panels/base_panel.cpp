@@ -47,4 +47,12 @@ void BasePanelState::restoreState(const PanelState&) {}
 
 void BasePanelState::onPanelShowing() {}
 
+bool BasePanelState::canFollow(const BasePanel&) const {
+    return false;
+}
+
+void BasePanelState::follow(std::shared_ptr<BasePanel> panel) {
+    if (panel) _panel = std::move(panel);
+}
+
 }  // namespace morvalen

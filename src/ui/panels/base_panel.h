@@ -75,6 +75,13 @@ public:
     virtual void restoreState(const PanelState& state);
     virtual void onPanelShowing();
 
+    // Whether this state can go on showing panel (the same controller after a "schedule"
+    // record, or the controller of another entity in the same place), keeping its view state;
+    // by default it cannot, and the place builds a new state.
+    virtual bool canFollow(const BasePanel& panel) const;
+    // Shows panel from now on; only after canFollow said yes.
+    virtual void follow(std::shared_ptr<BasePanel> panel);
+
 private:
     std::shared_ptr<BasePanel> _panel;
     std::shared_ptr<bool> _mounted = std::make_shared<bool>(false);

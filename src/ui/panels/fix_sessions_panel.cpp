@@ -58,6 +58,18 @@ void FixSessionsPanelState::dispose() {
     BasePanelState::dispose();
 }
 
+bool FixSessionsPanelState::canFollow(const BasePanel& panel) const {
+    return dynamic_cast<const FixSessionsPanel*>(&panel) != nullptr &&
+           panel.environment() == this->panel()->environment();
+}
+
+void FixSessionsPanelState::follow(std::shared_ptr<BasePanel> panel) {
+    auto board = std::dynamic_pointer_cast<FixSessionsPanel>(panel);
+    if (!board) return;
+    BasePanelState::follow(board);
+    board->updateModel(*_model);
+}
+
 void FixSessionsPanelState::onDataChanged(const DataChange& change) {
     if (_model->mounted()) _model->onDataChanged(change);
 }

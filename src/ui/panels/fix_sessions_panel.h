@@ -41,6 +41,10 @@ public:
     void start() override;
     void dispose() override;
     void onDataChanged(const DataChange& change) override;
+    // Another board (another entity) in the same place keeps this model: its zoom, density,
+    // selected source, stacking and detail mode stay, and it reloads for the new entity.
+    bool canFollow(const BasePanel& panel) const override;
+    void follow(std::shared_ptr<BasePanel> panel) override;
 
     const std::shared_ptr<BoardModel>& model() const noexcept { return _model; }
 

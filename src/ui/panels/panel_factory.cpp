@@ -25,6 +25,7 @@
 #include "ui/config/entity_configs/stand_by_config.h"
 #include "ui/config/entity_configs/student_group_config.h"
 #include "ui/panels/error_panel.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -70,7 +71,7 @@ void evictLeastRecentlyUsed() {
     }
     const std::string key = cache[pick].key;
     cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(pick));
-    LogSink::write("PanelFactory: Evicted panel " + key + " from cache");
+    DeveloperLog::trace("PanelFactory: Evicted panel " + key + " from cache");
 }
 
 void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
@@ -82,8 +83,8 @@ void addToCache(const std::string& key, std::shared_ptr<BasePanel> panel) {
         if (cache.size() >= PanelFactory::capacity) evictLeastRecentlyUsed();
         cache.push_back({key, std::move(panel), now()});
     }
-    LogSink::write("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
-                   std::to_string(PanelFactory::capacity) + ")");
+    DeveloperLog::trace("PanelFactory: Cached panel " + key + " (cache size: " + std::to_string(cache.size()) + "/" +
+                        std::to_string(PanelFactory::capacity) + ")");
 }
 
 std::string objectTypeName(const std::shared_ptr<MVObject>& object) {
@@ -199,8 +200,8 @@ std::shared_ptr<BasePanel> wishesPanel(PanelBuildRequest request) {
     const bool knownType = implements<Professor>(entity) || implements<RoomInstance>(entity) ||
                            implements<CourseLecture>(entity) || implements<Meeting>(entity) ||
                            implements<GroupLecture>(entity);
-    LogSink::write("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
-                   (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
+    DeveloperLog::trace("PanelFactory: WishesPanel probe for " + entity->className() + ": implements Wishable: " +
+                        (wishable ? "true" : "false") + ", known wishing type: " + (knownType ? "true" : "false"));
     if (wishable || knownType) {
         if (!knownType)
             LogSink::write("PanelFactory: " + entity->className() +
@@ -215,8 +216,8 @@ template <typename Kind>
 std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::string& expected,
                                      const std::string& message, PanelBuildRequest request) {
     const auto& entity = request.entity;
-    LogSink::write("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
-                   (entity ? std::to_string(entity->id) : "null"));
+    DeveloperLog::trace("PanelFactory: Creating " + panelClass + " (expects " + expected + ") for entity id " +
+                        (entity ? std::to_string(entity->id) : "null"));
     if (implements<Kind>(entity)) return build(panelClass, std::move(request));
     LogSink::write("PanelFactory: " + panelClass + " requires a " + expected + " entity");
     return errorPanel(request.environment, message,
@@ -226,7 +227,7 @@ std::shared_ptr<BasePanel> kindPanel(const std::string& panelClass, const std::s
 
 std::shared_ptr<BasePanel> objectGeneratorList(PanelBuildRequest request) {
     const std::string& type = request.panelType;
-    LogSink::write("PanelFactory: Creating ObjectGeneratorListPanel, panelTypeName=" + type);
+    DeveloperLog::trace("PanelFactory: Creating ObjectGeneratorListPanel, panelTypeName=" + type);
     request.entity = nullptr;
     if (text::contains(type, "<Professor>")) {
         request.listKind = "Professor";
@@ -307,7 +308,7 @@ std::shared_ptr<BasePanel> instantiatePanel(const std::string& type,
         if (auto refused = validateInterface(environment, object, "Professable", implements<Professable>(object))) {
             return refused;
         }
-        LogSink::write("PanelFactory: Creating LectureGeneralPanel for entity: " + object->className());
+        DeveloperLog::trace("PanelFactory: Creating LectureGeneralPanel for entity: " + object->className());
         return build("LectureGeneralPanel", request);
     }
     for (const char* configurationPanel : {"CourseLectureConfigurationPanel", "AllGroupsProfessorPanel"}) {
@@ -404,11 +405,11 @@ std::shared_ptr<BasePanel> PanelFactory::createPanel(const PanelDescriptor& desc
         const bool sameBus = keptBus == nullptr || keptBus == messageBus.get();
         if (sameDocument && sameBus) {
             cached->accessed = now();
-            LogSink::write("PanelFactory: Cache hit for " + key);
+            DeveloperLog::trace("PanelFactory: Cache hit for " + key);
             return cached->panel;
         }
     }
-    LogSink::write("PanelFactory: Creating new panel for " + key);
+    DeveloperLog::trace("PanelFactory: Creating new panel for " + key);
     auto panel = instantiatePanel(descriptor.panelType(), environment, entity, messageBus);
     addToCache(key, panel);
     return panel;
@@ -417,7 +418,7 @@ std::shared_ptr<BasePanel> PanelFactory::createPanel(const PanelDescriptor& desc
 void PanelFactory::clearCache() {
     const std::size_t count = state().cache.size();
     state().cache.clear();
-    LogSink::write("PanelFactory: Cleared entire cache (" + std::to_string(count) + " panels)");
+    DeveloperLog::trace("PanelFactory: Cleared entire cache (" + std::to_string(count) + " panels)");
 }
 
 void PanelFactory::registerBuilder(const std::string& panelClass, Builder builder) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "generated/s.h"
 #include "ui/panels/error_panel_view.h"
 
 namespace morvalen {
@@ -99,14 +100,13 @@ std::unique_ptr<Gtk::Widget> PanelViews::placeholder(const std::string& panelTyp
     installStyles();
     return centredColumn("applications-engineering-symbolic", 48,
                          {styledLabel("Panel: " + panelType, {"mv-body-large"}),
-                          styledLabel("Not yet implemented", {"mv-body-small", "mv-muted"})});
+                          styledLabel(S::of().panelNotYetImplemented(), {"mv-body-small", "mv-muted"})});
 }
 
 std::unique_ptr<Gtk::Widget> PanelViews::emptyState() {
     installStyles();
-    return centredColumn(
-        "dialog-information-symbolic", 64,
-        {styledLabel("Select an item from the tree to view details", {"mv-title-medium", "mv-muted"})});
+    return centredColumn("dialog-information-symbolic", 64,
+                         {styledLabel(S::of().panelSelectItemHint(), {"mv-title-medium", "mv-muted"})});
 }
 
 void PanelViews::installStyles() {

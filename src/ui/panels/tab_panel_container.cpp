@@ -7,6 +7,7 @@
 #include "generated/s.h"
 #include "objects/mv_object.h"
 #include "ui/panels/panel_factory.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -70,15 +71,15 @@ void TabPanelContainer::_handleTreeSelection(const TreeSelectionMessage& message
     if (_disposed) return;
     const auto& entities = message.selectedEntities();
     const auto first = entities->empty() ? nullptr : entities->front();
-    LogSink::write("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
-                   std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
-                   (first ? first->className() : std::string("null")) + ")");
+    DeveloperLog::trace("TabPanelContainer: Tree selection: nodeType " + toString(message.nodeType()) + ", " +
+                        std::to_string(entities->size()) + " entities, first " + describe(first) + " (" +
+                        (first ? first->className() : std::string("null")) + ")");
     auto descriptors = PanelConfiguration::getPanelsForNodeType(message.nodeType());
     std::vector<std::string> listed;
     for (const auto& descriptor : descriptors) {
         listed.push_back(descriptor.panelType() + " (" + std::to_string(descriptor.priority()) + ")");
     }
-    LogSink::write("TabPanelContainer: Panels: " + text::join(listed, ", "));
+    DeveloperLog::trace("TabPanelContainer: Panels: " + text::join(listed, ", "));
     _loadPanels(std::move(descriptors), entities, message.nodeType());
 }
 
@@ -105,12 +106,21 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
         }
     }
 
+    auto chosen = entities ? std::move(entities) : std::make_shared<SelectedEntities>();
+    if (_keepTabs(descriptors, chosen)) {
+        _panels = std::move(descriptors);
+        _selectedEntities = std::move(chosen);
+        _nodeType = nodeType;
+        _loading = false;
+        return;
+    }
+
     _switchPage.disconnect();
     _clearTabs();
     _previousTabIndex.reset();
 
     _panels = std::move(descriptors);
-    _selectedEntities = entities ? std::move(entities) : std::make_shared<SelectedEntities>();
+    _selectedEntities = std::move(chosen);
     _nodeType = nodeType;
     for (const auto& descriptor : _panels) _tabs.push_back(_buildTab(descriptor));
 
@@ -144,6 +154,58 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
     }
     _loading = false;
     if (!_tabs.empty()) _notifyPanelShowing(_tabs.size() == 1 ? 0 : initialTab);
+}
+
+bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptors,
+                                  const std::shared_ptr<SelectedEntities>& entities) {
+    // The same panels in the same order: a tab whose state can go on with the panel the factory
+    // hands now (the same cached one, or the new entity's) keeps it with its view state; the
+    // other tabs are built anew, in their places.
+    if (_tabs.empty() || descriptors.size() != _tabs.size()) return false;
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        if (_tabs[index].descriptor.panelType() != descriptors[index].panelType()) return false;
+    }
+    _selectedEntities = entities;
+    const int shown = currentTab();
+    bool rebuiltShown = false;
+    if (_switchPage) _switchPage.block();
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        Tab& tab = _tabs[index];
+        std::shared_ptr<BasePanel> panel;
+        try {
+            panel = PanelFactory::createPanel(descriptors[index], _environment, _getEntityForPanel(descriptors[index]),
+                                              _messageBus);
+        } catch (const std::exception&) {
+            panel = nullptr;
+        }
+        if (panel && tab.panel && tab.state && tab.state->canFollow(*panel)) {
+            if (panel != tab.panel) {
+                tab.state->follow(panel);
+                tab.panel = std::move(panel);
+            }
+            continue;
+        }
+        _replaceTab(static_cast<int>(index), _buildTab(descriptors[index]));
+        if (static_cast<int>(index) == shown) rebuiltShown = true;
+    }
+    if (_notebook != nullptr && shown >= 0) _notebook->set_current_page(shown);
+    if (_switchPage) _switchPage.unblock();
+    if (rebuiltShown) _notifyPanelShowing(shown);
+    return true;
+}
+
+void TabPanelContainer::_replaceTab(int index, Tab replacement) {
+    Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    if (tab.state) tab.state->dispose();
+    if (_notebook != nullptr) {
+        _notebook->remove_page(index);
+        auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), replacement.descriptor.titleKey()));
+        _notebook->insert_page(*replacement.page, *label, index);
+    } else if (auto* column = dynamic_cast<Gtk::Box*>(tab.page->get_parent())) {
+        column->remove(*tab.page);
+        column->pack_start(*replacement.page, Gtk::PACK_EXPAND_WIDGET);
+    }
+    tab = std::move(replacement);
 }
 
 TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descriptor) {
@@ -189,18 +251,18 @@ PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descrip
     const std::string& type = descriptor.panelType();
     PanelEntity entity;
     if (text::contains(type, "ObjectGeneratorList")) {
-        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
+        DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes no entity");
         return entity;
     }
     if (_selectedEntities->size() > 1 &&
         (text::contains(type, "SynchronisationPanel") || text::contains(type, "ItineraryPanel"))) {
-        LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
-                       std::to_string(_selectedEntities->size()) + " entities");
+        DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes all " +
+                            std::to_string(_selectedEntities->size()) + " entities");
         entity.list = _selectedEntities;
         return entity;
     }
     if (!_selectedEntities->empty()) entity.object = _selectedEntities->front();
-    LogSink::write("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
+    DeveloperLog::trace("TabPanelContainer._getEntityForPanel: " + type + " takes " + describe(entity.object));
     return entity;
 }
 
@@ -218,7 +280,7 @@ void TabPanelContainer::_onTabChanged(int index) {
     if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
     _notifyPanelShowing(index);
     _previousTabIndex = index;
-    LogSink::write("Tab changed to index " + std::to_string(index));
+    DeveloperLog::trace("Tab changed to index " + std::to_string(index));
 }
 
 void TabPanelContainer::_notifyPanelHiding(int index) {
@@ -242,7 +304,8 @@ void TabPanelContainer::_restorePanelState(int index) {
     const auto entityId = _getEntityId();
     const auto found = _stateCache.getState(tab.descriptor.panelType(), entityId);
     if (!found) return;
-    LogSink::write("Restored state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+    DeveloperLog::trace("Restored state for panel " + tab.descriptor.panelType() +
+                        " entity: " + entityId.value_or("null"));
     if (tab.state) tab.state->restoreState(*found);
 }
 
@@ -252,7 +315,8 @@ void TabPanelContainer::_saveCurrentPanelStates() {
     for (const auto& tab : _tabs) {
         if (!tab.state || !tab.state->mounted()) continue;
         _stateCache.saveState(tab.descriptor.panelType(), entityId, tab.state->captureState());
-        LogSink::write("Saved state for panel " + tab.descriptor.panelType() + " entity: " + entityId.value_or("null"));
+        DeveloperLog::trace("Saved state for panel " + tab.descriptor.panelType() +
+                            " entity: " + entityId.value_or("null"));
     }
 }
 

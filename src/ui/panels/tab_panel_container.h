@@ -60,6 +60,8 @@ private:
     void _onDataChange(const DataChange& change);
     void _loadPanels(std::vector<PanelDescriptor> descriptors, std::shared_ptr<SelectedEntities> entities,
                      TreeNodeType nodeType);
+    bool _keepTabs(const std::vector<PanelDescriptor>& descriptors, const std::shared_ptr<SelectedEntities>& entities);
+    void _replaceTab(int index, Tab replacement);
     void _clearTabs();
     Tab _buildTab(const PanelDescriptor& descriptor);
     PanelEntity _getEntityForPanel(const PanelDescriptor& descriptor) const;

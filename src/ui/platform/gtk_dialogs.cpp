@@ -70,10 +70,35 @@ Task<std::optional<std::string>> runChooser(Executor& executor, Glib::RefPtr<Gtk
     co_return result;
 }
 
+// The window a picker belongs over: the top-most shown modal dialog above window (a picker opened
+// from the import wizard or the export dialog), else window itself. GTK gives every input to the
+// latest modal window, so a picker that is not modal over that one takes no click or key.
+Gtk::Window& pickerParent(Gtk::Window& window) {
+    Gtk::Window* top = &window;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (Gtk::Window* candidate : Gtk::Window::list_toplevels()) {
+            if (candidate != top && candidate->get_visible() && candidate->get_modal() &&
+                candidate->get_transient_for() == top) {
+                top = candidate;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return *top;
+}
+
 Glib::RefPtr<Gtk::FileChooserNative> makeChooser(const std::string& title, Gtk::Window& window,
                                                  Gtk::FileChooserAction action) {
     try {
-        return Gtk::FileChooserNative::create(title, window, action);
+        Gtk::Window& parent = pickerParent(window);
+        auto chooser = Gtk::FileChooserNative::create(title, parent, action);
+        // Modal over its parent, so its own keys (Enter opens, Escape cancels) never reach the
+        // dialog below and that dialog's default button stays untouched.
+        chooser->set_modal(true);
+        chooser->set_transient_for(parent);
+        return chooser;
     } catch (const Glib::Error&) {
         return {};
     }
@@ -121,12 +146,7 @@ std::string GtkSaveFilePicker::filterName(const std::string& extension) {
 Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string title, std::string proposedName,
                                                                  std::string allowedExtension) {
     Completion<std::optional<std::string>> picked(_executor);
-    Glib::RefPtr<Gtk::FileChooserNative> chooser;
-    try {
-        chooser = Gtk::FileChooserNative::create(title, _window, Gtk::FILE_CHOOSER_ACTION_SAVE);
-    } catch (const Glib::Error&) {
-        co_return std::nullopt;
-    }
+    Glib::RefPtr<Gtk::FileChooserNative> chooser = makeChooser(title, _window, Gtk::FILE_CHOOSER_ACTION_SAVE);
     if (!chooser) {
         co_return std::nullopt;
     }

@@ -167,17 +167,21 @@ void ProblemsPanelWidget::_buildFilters() {
             _refresh();
         });
         _entityChips.push_back(chip);
-        _entityRow.pack_start(*chip, Gtk::PACK_SHRINK);
+        _entityRow.add(*chip);
     }
+    _entityRow.get_style_context()->add_class("problems-entity-chips");
+    _entityRow.set_selection_mode(Gtk::SELECTION_NONE);
+    _entityRow.set_homogeneous(false);
+    _entityRow.set_min_children_per_line(1);
+    _entityRow.set_max_children_per_line(static_cast<guint>(_entityChips.size()));
+    _entityRow.set_column_spacing(4);
+    _entityRow.set_row_spacing(4);
+    _entityRow.set_can_focus(false);
     _entityRow.set_margin_start(8);
     _entityRow.set_margin_end(8);
-    _entityScroll.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    _entityScroll.set_overlay_scrolling(true);
-    _entityScroll.add(_entityRow);
-    _entityScroll.set_margin_top(4);
-    _entityScroll.set_margin_bottom(4);
-    _entityScroll.set_propagate_natural_height(true);
-    pack_start(_entityScroll, Gtk::PACK_SHRINK);
+    _entityRow.set_margin_top(4);
+    _entityRow.set_margin_bottom(4);
+    pack_start(_entityRow, Gtk::PACK_SHRINK);
 }
 
 void ProblemsPanelWidget::_refresh() {

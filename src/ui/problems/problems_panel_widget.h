@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -69,8 +70,8 @@ private:
     Gtk::Box _filterRow{Gtk::ORIENTATION_HORIZONTAL, 4};
     std::array<Gtk::ToggleButton*, 3> _severityChips{};
     Gtk::Entry _search;
-    Gtk::ScrolledWindow _entityScroll;
-    Gtk::Box _entityRow{Gtk::ORIENTATION_HORIZONTAL, 4};
+    // The entity chips wrap onto a second line in a narrow rail rather than run out of sight.
+    Gtk::FlowBox _entityRow;
     std::vector<Gtk::ToggleButton*> _entityChips;
     Gtk::Stack _body;
     ProblemListView _list;

@@ -24,6 +24,7 @@ std::string problemsCss() {
 .problems-badge.info { color: @mv_info; background-color: alpha(@mv_info, 0.10); border-color: alpha(@mv_info, 0.30); }
 .problems-badge label, .problems-badge image { color: inherit; }
 .problems-chip { padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller; }
+.problems-entity-chips flowboxchild { padding: 0; }
 .problems-chip.severity image { color: @mv_text_secondary; }
 .problems-chip.severity:checked.error image { color: @error_color; }
 .problems-chip.severity:checked.warning image { color: @mv_warning; }

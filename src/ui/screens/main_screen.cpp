@@ -158,6 +158,7 @@ MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
 
 MultiWindowRoot::~MultiWindowRoot() {
     _connection.disconnect();
+    _languageConnection.disconnect();
     _welcomeScreen.reset();
     if (_acceleratedWindow != nullptr) {
         _acceleratedWindow->remove_accel_group(_accelerators);
@@ -202,6 +203,26 @@ void MultiWindowRoot::handleSave() {
 
 void MultiWindowRoot::setWelcomeFactory(WelcomeFactory factory) {
     _welcomeFactory = std::move(factory);
+    _rebuild();
+}
+
+void MultiWindowRoot::followLanguage(ChangeNotifier& languageChanges) {
+    _languageConnection.disconnect();
+    _languageConnection = languageChanges.addListener([this] { relabel(); });
+}
+
+void MultiWindowRoot::relabel() {
+    _canvas->rebuildWindows();
+    _rail.remove(*_problemsRail);
+    _problemsRail = std::make_unique<ProblemsRail>(_gui);
+    _rail.pack_start(*_problemsRail, true, true);
+    _problemsRail->show();
+    // The welcome screen, too, when it is the one shown.
+    if (_welcomeScreen && _welcomeFactory) {
+        _welcome.remove(*_welcomeScreen);
+        auto* leaving = _welcomeScreen.release();
+        Glib::signal_idle().connect_once([leaving] { delete leaving; });
+    }
     _rebuild();
 }
 

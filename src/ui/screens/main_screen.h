@@ -85,6 +85,11 @@ public:
     bool saveShortcutEnabled() const;
     // The save shortcut's action, as the key binding runs it.
     void handleSave();
+    // Relabels every view at once when the language changes: the document windows, their
+    // panels and the problems rail are built anew in the new language.
+    void followLanguage(ChangeNotifier& languageChanges);
+    void relabel();
+    ProblemsRail* problemsRail() noexcept { return _problemsRail.get(); }
 
 protected:
     void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
@@ -108,6 +113,7 @@ private:
     Glib::RefPtr<Gtk::AccelGroup> _accelerators;
     Gtk::Window* _acceleratedWindow = nullptr;
     Connection _connection;
+    Connection _languageConnection;
     WelcomeFactory _welcomeFactory;
     std::unique_ptr<Gtk::Widget> _welcomeScreen;
 };

@@ -21,6 +21,8 @@ std::string themeCss(const AppColors& c) {
     define("mv_warning", c.warning);
     define("mv_success", c.success);
     define("mv_info", c.info);
+    define("mv_on_accent", readableOn(c.accent));
+    define("mv_on_danger", readableOn(c.danger));
     css += R"css(
 #splash, #blank-frame, #spinner-page, #placeholder-page {
   background-color: @mv_surface; color: @mv_text_primary;
@@ -59,7 +61,7 @@ std::string themeCss(const AppColors& c) {
   border-radius: 8px 8px 0 0;
   transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
 }
-.sub-window-title-bar.active { background-color: @mv_accent; color: #FFFFFF; }
+.sub-window-title-bar.active { background-color: @mv_accent; color: @mv_on_accent; }
 .sub-window-title-bar label { font-size: 14px; font-weight: 500; color: inherit; }
 .sub-window-title-bar button { color: inherit; padding: 2px; min-width: 24px; min-height: 24px; }
 .sub-window-title-bar button image { color: inherit; }
@@ -75,6 +77,15 @@ std::string themeCss(const AppColors& c) {
   background-color: mix(@mv_danger, @mv_surface, 0.85); color: @mv_text_primary; padding: 6px 12px;
 }
 #session-ended-banner image { color: @mv_danger; }
+button.suggested-action {
+  background-image: none; background-color: @mv_accent; border-color: shade(@mv_accent, 0.8);
+  color: @mv_on_accent; text-shadow: none; -gtk-icon-shadow: none;
+}
+button.suggested-action:hover { background-color: shade(@mv_accent, 1.08); }
+button.suggested-action:active, button.suggested-action:checked { background-color: shade(@mv_accent, 0.9); }
+button.suggested-action label, button.suggested-action image { color: @mv_on_accent; }
+button.suggested-action:disabled { background-color: alpha(@mv_accent, 0.45); }
+button.suggested-action:disabled label, button.suggested-action:disabled image { color: alpha(@mv_on_accent, 0.7); }
 )css";
     return css;
 }
@@ -116,6 +127,11 @@ bool ThemeProvider::desktopPrefersDark() {
         return false;
     }
     if (gtk->property_gtk_application_prefer_dark_theme().get_value()) {
+        return true;
+    }
+    // GTK_THEME ("Adwaita:dark") overrides the theme without touching the settings.
+    const Glib::ustring forced = Glib::getenv("GTK_THEME");
+    if (forced.lowercase().find("dark") != Glib::ustring::npos) {
         return true;
     }
     const Glib::ustring theme = gtk->property_gtk_theme_name().get_value();

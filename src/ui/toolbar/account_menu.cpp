@@ -66,14 +66,20 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _email.set_name("account-email");
     _email.get_style_context()->add_class("account-header-email");
     _email.set_xalign(0);
+    // A long address is cut in its middle, never at its end; the tooltip holds it whole.
+    _email.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    _email.set_max_width_chars(34);
     _school.set_name("account-school");
     _school.get_style_context()->add_class("account-header-school");
     _school.set_xalign(0);
+    _school.set_ellipsize(Pango::ELLIPSIZE_END);
+    _school.set_max_width_chars(34);
     _menuBox.pack_start(_email, false, false);
     _menuBox.pack_start(_school, false, false, 2);
     _menuBox.pack_start(_firstDivider, false, false, 4);
     _menuBox.pack_start(_profile, false, false);
     _menuBox.pack_start(_updates, false, false);
+    _menuBox.pack_start(_sharing, false, false);
     _menuBox.pack_start(_secondDivider, false, false, 4);
     _menuBox.pack_start(_signOut, false, false);
     _signOut.get_style_context()->add_class("danger-text");
@@ -84,6 +90,14 @@ AccountMenuButton::AccountMenuButton(StartupServices& account, Selection onSelec
     _menuBox.show_all();
     _updates.set_no_show_all(true);
     _updates.hide();
+    _sharing.set_name("account-share-results");
+    _sharing.get_style_context()->add_class("account-entry");
+    _sharing.set_margin_start(6);
+    _sharing.signal_toggled().connect([this] {
+        if (!_syncingSharing && _writeSharing) _writeSharing(_sharing.get_active());
+    });
+    _sharing.set_no_show_all(true);
+    _sharing.hide();
     signal_clicked().connect([this] { openMenu(); });
     _connection = _account.authChanges().addListener([this] { refresh(); });
     refresh();
@@ -120,12 +134,26 @@ void AccountMenuButton::refresh() {
     _initials.set_text(toolbar::initialsOf(email));
     set_tooltip_text(texts.canvasToolbarAccount());
     _email.set_text(email);
+    _email.set_tooltip_text(email);
     _school.set_text(_account.claim("schoolName").value_or(""));
+    _school.set_tooltip_text(_school.get_text());
     _entry(_profile, "account-profile", "avatar-default-symbolic", texts.canvasToolbarMyProfile());
     _entry(_updates, "account-check-updates", "software-update-available-symbolic",
            texts.canvasToolbarCheckForUpdates());
     _entry(_signOut, "account-sign-out", "system-log-out-symbolic", texts.canvasToolbarSignOut());
     _updates.set_visible(_manualCheckAvailable);
+    _sharing.set_label(texts.canvasToolbarShareSolverResults());
+    _sharing.set_tooltip_text(texts.canvasToolbarShareSolverResultsTooltip());
+    _syncingSharing = true;
+    _sharing.set_active(_readSharing ? _readSharing() : true);
+    _syncingSharing = false;
+    _sharing.set_visible(static_cast<bool>(_writeSharing));
+}
+
+void AccountMenuButton::setDataSharing(std::function<bool()> read, std::function<void(bool)> write) {
+    _readSharing = std::move(read);
+    _writeSharing = std::move(write);
+    refresh();
 }
 
 void AccountMenuButton::setManualCheckAvailable(bool available) {
@@ -134,6 +162,8 @@ void AccountMenuButton::setManualCheckAvailable(bool available) {
 }
 
 void AccountMenuButton::openMenu() {
+    // The choice may have changed elsewhere (another window's menu).
+    refresh();
     _menu->popup();
 }
 

@@ -47,6 +47,13 @@ public:
     // Whether the update-check entry is offered (hidden until manual checks exist).
     bool updateEntryShown() const { return _updates.get_visible(); }
     void setManualCheckAvailable(bool available);
+    // The "share anonymised solver results" entry: read gives the stored choice (on unless the
+    // user switched it off), write stores a change. Hidden until given.
+    void setDataSharing(std::function<bool()> read, std::function<void(bool)> write);
+    bool dataSharingShown() const { return _sharing.get_visible(); }
+    bool dataSharingOn() const { return _sharing.get_active(); }
+    Gtk::CheckButton& dataSharingEntry() { return _sharing; }
+    Gtk::Popover& menu() { return *_menu; }
     void refresh();
 
 private:
@@ -63,6 +70,10 @@ private:
     Gtk::Separator _firstDivider;
     Gtk::Button _profile;
     Gtk::Button _updates;
+    Gtk::CheckButton _sharing;
+    std::function<bool()> _readSharing;
+    std::function<void(bool)> _writeSharing;
+    bool _syncingSharing = false;
     Gtk::Separator _secondDivider;
     Gtk::Button _signOut;
     bool _manualCheckAvailable = false;

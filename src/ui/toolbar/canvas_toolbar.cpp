@@ -5,6 +5,8 @@
 #include "environment/document_window.h"
 #include "environment/gui_environment.h"
 #include "services/localization/app_strings.h"
+#include "services/storage/app_preferences_service.h"
+#include "services/update/update_service.h"
 #include "ui/toolbar/account_menu.h"
 #include "ui/toolbar/message_bell.h"
 #include "ui/toolbar/toolbar_style.h"
@@ -92,6 +94,11 @@ void CanvasToolbar::_build() {
     _account = std::make_unique<AccountMenuButton>(_context->account, [this](const std::string& value) {
         _start([value](ToolbarContext& c) { return toolbar_commands::handleAccountSelection(c, value); });
     });
+    _account->setManualCheckAvailable(UpdateService::isManualCheckAvailable());
+    // Read before every upload (the solver's upload asks the same preferences).
+    _account->setDataSharing(
+        [this] { return !_context->gui.preferencesService().solverResultUploadOptOut(); },
+        [this](bool share) { _context->gui.preferencesService().setSolverResultUploadOptOut(!share); });
     _divider.get_style_context()->add_class("toolbar-divider");
     _account->set_margin_start(4);
     _bar.pack_start(*_offline, false, false);

@@ -37,7 +37,12 @@ MessageBell::MessageBell(MessagesPanel& panel) {
     _history->set_position(Gtk::POS_BOTTOM);
     _history->set_transitions_enabled(false);
     _historyList.set_size_request(historyWidth, -1);
-    _history->add(_historyList);
+    // Long messages make a tall list: it scrolls past the height of a small screen.
+    _historyScroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    _historyScroll.set_propagate_natural_height(true);
+    _historyScroll.set_max_content_height(480);
+    _historyScroll.add(_historyList);
+    _history->add(_historyScroll);
     signal_clicked().connect([this] { openHistory(); });
     attach(panel);
     setWide(false);
@@ -112,7 +117,9 @@ void MessageBell::openHistory() {
         title->get_style_context()->add_class("bell-history-title");
         title->set_name("bell-history-title");
         title->set_xalign(0);
-        title->set_ellipsize(Pango::ELLIPSIZE_END);
+        // Whole, however long: an import warning names every constraint it left out.
+        title->set_line_wrap(true);
+        title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         title->set_max_width_chars(36);
         column->pack_start(*title, false, false);
         if (message.description() && !message.description()->empty()) {
@@ -120,8 +127,7 @@ void MessageBell::openHistory() {
             description->get_style_context()->add_class("bell-history-description");
             description->set_xalign(0);
             description->set_line_wrap(true);
-            description->set_lines(2);
-            description->set_ellipsize(Pango::ELLIPSIZE_END);
+            description->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
             description->set_max_width_chars(40);
             column->pack_start(*description, false, false);
         }
@@ -129,12 +135,26 @@ void MessageBell::openHistory() {
         _historyList.pack_start(*row, false, false);
         _rows.emplace_back(row);
     }
-    _historyList.show_all();
+    _historyScroll.show_all();
     _history->popup();
 }
 
 bool MessageBell::historyOpen() const {
     return _history->get_visible();
+}
+
+std::vector<Gtk::Label*> MessageBell::historyTitles() {
+    std::vector<Gtk::Label*> titles;
+    for (auto* child : _historyList.get_children()) {
+        auto* row = dynamic_cast<Gtk::Box*>(child);
+        if (row == nullptr) continue;
+        for (auto* part : row->get_children()) {
+            if (auto* column = dynamic_cast<Gtk::Box*>(part)) {
+                if (auto* title = dynamic_cast<Gtk::Label*>(column->get_children().front())) titles.push_back(title);
+            }
+        }
+    }
+    return titles;
 }
 
 std::vector<std::string> MessageBell::historyLines() {

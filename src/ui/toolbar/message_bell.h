@@ -30,6 +30,9 @@ public:
     bool historyOpen() const;
     // The titles the open history lists, in order (the empty text's line when there are none).
     std::vector<std::string> historyLines();
+    // The history's title labels, in order (tests read how they are laid out).
+    std::vector<Gtk::Label*> historyTitles();
+    Gtk::Popover& historyPopover() { return *_history; }
 
 private:
     void _onMessages();
@@ -44,6 +47,7 @@ private:
     Gtk::Label _label;
     // Made managed: GTK releases a pop-over together with the widget it points at.
     Gtk::Popover* _history = nullptr;
+    Gtk::ScrolledWindow _historyScroll;
     Gtk::Box _historyList{Gtk::ORIENTATION_VERTICAL};
     std::vector<std::unique_ptr<Gtk::Widget>> _rows;
     Connection _connection;

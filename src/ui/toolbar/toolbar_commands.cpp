@@ -19,6 +19,7 @@
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
+#include "services/update/update_service.h"
 #include "ui/dialogs/solver_progress_rules.h"
 #include "utils/log_sink.h"
 
@@ -120,13 +121,16 @@ Task<void> openFile(ToolbarContext& context) {
 Task<void> runValidation(ToolbarContext& context, std::optional<std::string> via) {
     debug("_runValidation called");
     const auto document = context.gui.activeDataEnvironment();
-    // A check that gives way to the window lets Check be pressed again: the running one reports.
-    if (!document || document->isValidating()) {
+    if (!document) {
         co_return;
     }
     try {
-        auto checking = document->validateTimetable();
-        co_await checking;
+        // A check that gives way to the window lets Check be pressed again: that press answers
+        // at once with the problems as they are.
+        if (!document->isValidating()) {
+            auto checking = document->validateTimetable();
+            co_await checking;
+        }
         // Closed while the check gave way to the window: nothing is left to report.
         if (document->isDisposed()) co_return;
         const auto problems = document->problems();
@@ -375,8 +379,23 @@ Task<void> handleAccountSelection(ToolbarContext& context, std::string value) {
             // The menu does not wait for the back end.
             startTask(context.account.signOut());
         }
+    } else if (value == "check_updates") {
+        auto checking = checkForUpdates(context);
+        co_await checking;
     }
-    // "check_updates" stays hidden until manual update checks exist.
+}
+
+Task<void> checkForUpdates(ToolbarContext& context) {
+    auto checking = UpdateService::checkNow();
+    const UpdateCheckResult result = co_await checking;
+    if (!context.isMounted()) co_return;
+    const S texts = appStrings();
+    // A newer version needs no notice: the check brought the update strip back.
+    if (result == UpdateCheckResult::upToDate) {
+        context.gui.messagesPanel().showInfo(texts.updateNoticeUpToDate(), std::nullopt);
+    } else if (result == UpdateCheckResult::failed) {
+        context.gui.messagesPanel().showWarning(texts.updateNoticeCheckFailed(), std::nullopt);
+    }
 }
 
 }  // namespace toolbar_commands

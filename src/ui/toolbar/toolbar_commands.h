@@ -85,6 +85,9 @@ void openUserGuide(ToolbarContext& context);
 
 // The account menu's entries: "profile", "check_updates", "sign_out"; anything else does nothing.
 Task<void> handleAccountSelection(ToolbarContext& context, std::string value);
+// A check started by the user: "up to date" or "could not check" as a message; a newer version
+// shows the update strip again, also after "Later".
+Task<void> checkForUpdates(ToolbarContext& context);
 
 // "cancelled", "failed", "partial" or "solved".
 std::string solveOutcome(bool cancelRequested, const std::optional<int>& placed, const std::optional<int>& total);

@@ -14,13 +14,13 @@ const char* const toolbarCss = R"css(
 .toolbar-button { padding: 2px 5px; min-height: 34px; min-width: 34px; border-radius: 6px; }
 .toolbar-button.wide { min-height: 40px; }
 .toolbar-button .toolbar-label { font-size: 10pt; }
-.toolbar-button.primary { background-image: none; background-color: @mv_accent; color: #FFFFFF; }
+.toolbar-button.primary { background-image: none; background-color: @mv_accent; color: @mv_on_accent; }
 .toolbar-button.primary .toolbar-label { font-weight: 600; }
-.toolbar-button.primary:disabled { background-color: alpha(@mv_accent, 0.35); color: alpha(#FFFFFF, 0.8); }
+.toolbar-button.primary:disabled { background-color: alpha(@mv_accent, 0.35); color: alpha(@mv_on_accent, 0.8); }
 .toolbar-button.unsaved image, .toolbar-button.unsaved .toolbar-label { color: @mv_warning; }
 .toolbar-divider { background-color: @mv_border; min-width: 1px; margin: 10px 0; }
 .bell-badge {
-  background-color: @mv_danger; color: #FFFFFF; border-radius: 8px; font-size: 8pt; font-weight: 700;
+  background-color: @mv_danger; color: @mv_on_danger; border-radius: 8px; font-size: 8pt; font-weight: 700;
   padding: 0 4px; min-width: 8px;
 }
 .bell-history-row { padding: 6px 10px; }
@@ -35,14 +35,14 @@ const char* const toolbarCss = R"css(
   padding: 2px 8px; margin: 12px 4px; font-size: smaller; font-weight: 600;
 }
 .account-avatar {
-  background-color: @mv_accent; color: #FFFFFF; border-radius: 16px; min-width: 32px; min-height: 32px;
+  background-color: @mv_accent; color: @mv_on_accent; border-radius: 16px; min-width: 32px; min-height: 32px;
   font-size: 12pt; font-weight: 700; padding: 0;
 }
 .account-header-email { font-weight: 700; }
 .account-header-school { font-size: smaller; color: @mv_text_secondary; }
 .account-entry { min-height: 40px; padding: 0 12px; }
 .danger-text, .danger-text image, .danger-text label { color: @mv_danger; }
-.danger-button { background-image: none; background-color: @mv_danger; color: #FFFFFF; }
+.danger-button { background-image: none; background-color: @mv_danger; color: @mv_on_danger; }
 .dialog-muted { color: @mv_text_secondary; }
 .dialog-small { font-size: smaller; }
 .dialog-heading { font-weight: 700; }

@@ -296,6 +296,8 @@ void SchoolTreeView::_updateHeader() {
     const S texts = appStrings();
     const auto& header = _frame.header;
     _title.set_text(header.title.empty() ? texts.schoolTreeViewNewTimetable() : header.title);
+    // A long name is cut to the pane's width; the whole name shows on hovering.
+    _title.set_tooltip_text(_title.get_text());
     Pango::AttrList attributes;
     auto size = Pango::Attribute::create_attr_size_absolute(14 * PANGO_SCALE);
     attributes.insert(size);

@@ -13,6 +13,7 @@
 
 #include "export/excel/individual_sheet_builder.h"
 #include "export/excel/poster_sheet_builder.h"
+#include "export/pdf/pdf_strings.h"
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
 #include "objects/school.h"
@@ -87,6 +88,10 @@ TEST(ExcelWorkbook, SchoolWithoutGroupsGetsTheCornerAndTheFooter) {
     EXPECT_EQ(cells, expected);
     EXPECT_EQ(cellText(poster, 0, 0), "Student Groups");
     EXPECT_EQ(cellText(poster, 3, 0), "by Morvalen Timetable");
+    // The byline is the user's language, in the workbook and in the PDF footers.
+    const XlsxWorkbook german = ExcelExportService().buildWorkbook(*school, {}, ExcelStrings::fromTable(lookupS("de")));
+    EXPECT_EQ(cellText(german.sheet(0), 3, 0), "erstellt mit Morvalen Timetable");
+    EXPECT_EQ(pdf::PdfStrings::from(lookupS("fr")).byline, "réalisé avec Morvalen Timetable");
 }
 
 TEST(ExcelWorkbook, NothingPlacedPutsEverySlotOnTheAxis) {

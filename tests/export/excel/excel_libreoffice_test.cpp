@@ -2,6 +2,7 @@
 // profile, converts every sheet to CSV; what arrives there is what a school sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -179,6 +180,98 @@ TEST_F(WorkbookInCalc, EverySheetArrivesWithItsLessons) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// One word of a printed page and where it stands (points from the page's top left corner).
+struct CalcPdfWord {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+using CalcPdfPage = std::vector<CalcPdfWord>;
+
+double calcAttribute(const std::string& tag, const std::string& name) {
+    const auto at = tag.find(name + "=\"");
+    return at == std::string::npos ? 0 : std::stod(tag.substr(at + name.size() + 2));
+}
+
+// The words of every page, as pdftotext's bounding-box output lists them.
+std::vector<CalcPdfPage> calcPdfWords(const fs::path& html) {
+    const std::string text = calcFileText(html);
+    std::vector<CalcPdfPage> pages;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (text.compare(at, 6, "<page ") == 0) {
+            pages.emplace_back();
+        } else if (text.compare(at, 6, "<word ") == 0 && !pages.empty()) {
+            const auto close = text.find('>', at);
+            const auto end = text.find("</word>", close);
+            const std::string tag = text.substr(at, close - at);
+            pages.back().push_back(CalcPdfWord{text.substr(close + 1, end - close - 1), calcAttribute(tag, "xMin"),
+                                               calcAttribute(tag, "yMin"), calcAttribute(tag, "xMax"),
+                                               calcAttribute(tag, "yMax")});
+        }
+    }
+    return pages;
+}
+
+bool calcPageHas(const CalcPdfPage& page, const std::string& word) {
+    return std::any_of(page.begin(), page.end(), [&](const CalcPdfWord& w) { return w.text == word; });
+}
+
+TEST(WorkbookPrintedByCalc, EachWeekFitsOnePageAcrossAndNoTwoLinesOverlap) {
+    if (!fs::exists(sofficePath)) GTEST_SKIP() << "LibreOffice Calc is not installed (scripts/install-deps adds it)";
+    document_testing::ScratchDirectory scratch;
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
+    ASSERT_TRUE(school);
+    const ExcelExportService service;
+    const std::set<ExportType> kinds = {ExportType::studentGroups};
+    const auto groups = service.createItems(*school, kinds);
+    ASSERT_GT(groups.size(), 3u);
+    const fs::path workbook = scratch.path() / "timetable.xlsx";
+    ExcelExportService::writeWorkbook(
+        workbook.string(), service.buildWorkbook(*school, kinds, ExcelStrings::fromTable(lookupS("en"))).encode());
+
+    const fs::path out = scratch.path() / "pdf";
+    const std::string convert = "timeout 300 " + std::string(sofficePath) +
+                                " --headless --norestore -env:UserInstallation=file://" +
+                                (scratch.path() / "profile").string() + " --convert-to pdf --outdir " +
+                                calcShellQuoted(out.string()) + " " + calcShellQuoted(workbook.string());
+    ASSERT_EQ(runQuietly(convert), 0) << convert;
+    const fs::path pdf = out / "timetable.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const fs::path words = scratch.path() / "words.html";
+    ASSERT_EQ(runQuietly("pdftotext -bbox " + calcShellQuoted(pdf.string()) + " " + calcShellQuoted(words.string())),
+              0);
+    const auto pages = calcPdfWords(words);
+    ASSERT_FALSE(pages.empty());
+
+    const std::vector<std::string> week = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
+    int groupPages = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const CalcPdfPage& page = pages[p];
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        // The heads repeat on every page: a poster's title or a timetable's "Time" column.
+        const bool groupPage = calcPageHas(page, "Time");
+        EXPECT_TRUE(groupPage || calcPageHas(page, "Student") || calcPageHas(page, "Professors"));
+        // The whole week across: a page shows all its days or none.
+        for (const auto& day : week) EXPECT_TRUE(calcPageHas(page, day)) << day;
+        if (groupPage) {
+            ++groupPages;
+            EXPECT_TRUE(calcPageHas(page, "Timetable")) << "a group's week ends on its own page with the footer";
+        }
+        // No line of a cell is printed over another line.
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            for (std::size_t j = i + 1; j < page.size(); ++j) {
+                const CalcPdfWord& a = page[i];
+                const CalcPdfWord& b = page[j];
+                const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                const double lower = std::min(a.yMax - a.yMin, b.yMax - b.yMin);
+                EXPECT_FALSE(across > 0.5 && down > 0.3 * lower)
+                    << "\"" << a.text << "\" overlaps \"" << b.text << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(groupPages, static_cast<int>(groups.size())) << "one page per group";
 }
 
 }  // namespace

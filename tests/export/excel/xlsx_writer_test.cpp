@@ -56,7 +56,10 @@ std::vector<WriterCase> writerCases() {
           {"xl/_rels/workbook.xml.rels", "/pr:Relationships/pr:Relationship[2]/@Target", "styles.xml"},
           {"xl/_rels/workbook.xml.rels", "/pr:Relationships/pr:Relationship[2]/@Id", "rId2"},
           {"[Content_Types].xml", "/ct:Types/ct:Override[3]/@PartName", "/xl/worksheets/sheet1.xml"},
-          {"_rels/.rels", "/pr:Relationships/pr:Relationship/@Target", "xl/workbook.xml"}}},
+          {"_rels/.rels", "/pr:Relationships/pr:Relationship/@Target", "xl/workbook.xml"},
+          {sheet1Part, "count(/m:worksheet/m:sheetPr)", "0"},
+          {sheet1Part, "count(/m:worksheet/m:pageSetup)", "0"},
+          {"xl/workbook.xml", "count(/m:workbook/m:definedNames)", "0"}}},
         {"escaped text in an inline string",
          [](XlsxWorkbook& book) { book.addSheet("S").setCell(2, 1, "a<b & c>d"); },
          {{sheet1Part, "/m:worksheet/m:sheetData/m:row/@r", "3"},
@@ -127,6 +130,44 @@ std::vector<WriterCase> writerCases() {
           {sheet1Part, "/m:worksheet/m:cols/m:col[2]/@width", "12"},
           {sheet1Part, "/m:worksheet/m:cols/m:col[2]/@customWidth", "1"},
           {sheet1Part, "count(/m:worksheet/m:dimension)", "0"}}},
+        {"rows fit their tallest cell, wrapped at the column's width and shared by a merge",
+         [](XlsxWorkbook& book) {
+             auto& sheet = book.addSheet("S");
+             const XlsxStyle lines{std::nullopt, std::nullopt, false, 10, true};
+             const XlsxStyle small{std::nullopt, std::nullopt, false, 9, true};
+             sheet.setColWidth(1, 12);
+             sheet.setCell(0, 0, "08:00");
+             sheet.setCell(0, 1, "Maths\n5A\nAnna Berg", lines);
+             sheet.setCell(1, 0, "", lines);
+             sheet.setCell(2, 1, std::string(30, 'x'), small);
+             sheet.setCell(3, 0, "a\nb\nc\nd", lines);
+             sheet.merge(3, 0, 4, 0);
+             sheet.fitRowHeights();
+         },
+         {{sheet1Part, "/m:worksheet/m:sheetData/m:row[1]/@ht", "43"},
+          {sheet1Part, "/m:worksheet/m:sheetData/m:row[1]/@customHeight", "1"},
+          {sheet1Part, "count(/m:worksheet/m:sheetData/m:row[2]/@ht)", "0"},
+          {sheet1Part, "/m:worksheet/m:sheetData/m:row[3]/@ht", "39.25"},
+          {sheet1Part, "/m:worksheet/m:sheetData/m:row[4]/@ht", "28"},
+          {sheet1Part, "/m:worksheet/m:sheetData/m:row[5]/@ht", "28"},
+          {sheet1Part, "count(/m:worksheet/m:sheetData/m:row[5]/m:c)", "0"}}},
+        {"page set-up and print titles",
+         [](XlsxWorkbook& book) {
+             book.addSheet("Plain");
+             book.addSheet("O'Neil & Co").setPageSetup(XlsxPageSetup{true, 1, 0, 2, 1});
+         },
+         {{sheet2Part, "/m:worksheet/m:sheetPr/m:pageSetUpPr/@fitToPage", "1"},
+          {sheet2Part, "/m:worksheet/m:pageSetup/@orientation", "landscape"},
+          {sheet2Part, "/m:worksheet/m:pageSetup/@fitToWidth", "1"},
+          {sheet2Part, "/m:worksheet/m:pageSetup/@fitToHeight", "0"},
+          {sheet2Part, "name(/m:worksheet/*[1])", "sheetPr"},
+          {sheet2Part, "name(/m:worksheet/*[last()])", "pageSetup"},
+          {sheet1Part, "count(/m:worksheet/m:pageSetup)", "0"},
+          {"xl/workbook.xml", "count(/m:workbook/m:definedNames/m:definedName)", "1"},
+          {"xl/workbook.xml", "/m:workbook/m:definedNames/m:definedName/@name", "_xlnm.Print_Titles"},
+          {"xl/workbook.xml", "/m:workbook/m:definedNames/m:definedName/@localSheetId", "1"},
+          {"xl/workbook.xml", "/m:workbook/m:definedNames/m:definedName",
+           "'O''Neil & Co'!$A:$A,'O''Neil & Co'!$1:$2"}}},
         {"a merge raises the dimension",
          [](XlsxWorkbook& book) {
              auto& sheet = book.addSheet("S");

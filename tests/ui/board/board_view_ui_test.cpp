@@ -12,6 +12,7 @@
 
 #include "board/board_model.h"
 #include "board/board_placement.h"
+#include "environment/data_change.h"
 #include "environment/data_environment.h"
 #include "messaging/message_bus.h"
 #include "objects/school.h"
@@ -222,6 +223,59 @@ TEST_F(BoardViewUiTest, TheTimetableTabShowsTheBoardAndPlacesByRealDrags) {
     screenshot(window, "board_dark");
     theme.apply(false);
     container.dispose();
+}
+
+TEST_F(BoardViewUiTest, TheBoardKeepsItsZoomAndSelectedLectureAcrossSelectionsAndApply) {
+    const auto group = busiestGroup();
+    std::shared_ptr<StudentGroup> other;
+    for (const auto& candidate : school->studentGroups())
+        if (candidate != group && !candidate->getSessions().empty()) other = candidate;
+    ASSERT_TRUE(group && other);
+    TabPanelContainer container(environment, bus);
+    window.add(container);
+    window.show_all();
+    const auto select = [&](const std::shared_ptr<StudentGroup>& which) {
+        bus->send(treeSelectionTopic, TreeSelectionMessage::single(which, TreeNodeType::group).toMap());
+        pumpFor(100ms);
+    };
+    select(group);
+    container.selectTab(0);
+    auto* board = dynamic_cast<BoardWidget*>(container.pageAt(0));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return board->body() && board->body()->scale().columnWidth > 0; }));
+    board->grid()->zoomInButton()->clicked();
+    board->grid()->zoomInButton()->clicked();
+    pumpFor(50ms);
+    const double zoom = board->model().zoom;
+    const std::string zoomText = board->grid()->zoomLabel()->get_text();
+    EXPECT_EQ(zoomText, "150%");
+    ASSERT_GE(board->model().sources().size(), 2u);
+    const auto chosen = board->model().sources().back();
+    board->model().selectSource(chosen);
+    const auto keeps = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(container.pageAt(0), board) << "the same board, not a new one";
+        EXPECT_DOUBLE_EQ(board->model().zoom, zoom);
+        EXPECT_EQ(std::string(board->grid()->zoomLabel()->get_text()), zoomText);
+    };
+
+    select(group);
+    keeps("the same group chosen again");
+    EXPECT_EQ(board->model().selectedSource(), chosen);
+
+    // Apply and every solve end with a "schedule" record.
+    environment->broadcastChange(DataChange(ChangeType::updated, "schedule"));
+    pumpFor(200ms);
+    keeps("a schedule record");
+    ASSERT_NE(board->model().selectedSource(), nullptr);
+    EXPECT_EQ(board->model().selectedSource()->id, chosen->id);
+
+    select(other);
+    keeps("another group");
+    EXPECT_EQ(board->model().entity(), other) << "the board follows the new group";
+    pumpFor(200ms);
+    screenshot(window, "board_kept_zoom_after_selection");
+    window.remove();
 }
 
 TEST_F(BoardViewUiTest, ZoomDensityAndTheNarrowLayout) {

@@ -16,6 +16,7 @@
 #include "support/multi_lecture_school.h"
 #include "ui/panels/error_panel.h"
 #include "ui/panels/panel_test_support.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -54,10 +55,14 @@ TEST_F(PanelFactoryTest, ARepeatedRequestHandsBackTheCachedController) {
     const auto teacher = first.teacher(1);
     const auto panel = create("FixSessionsPanel", firstDocument, teacher);
     LogCapture log;
+    std::vector<std::string> traced;
+    const auto previous = DeveloperLog::setWriter([&traced](std::string_view line) { traced.emplace_back(line); });
     EXPECT_EQ(create("FixSessionsPanel", firstDocument, teacher), panel);
+    DeveloperLog::setWriter(previous);
     int hits = 0;
-    for (const auto& line : log.lines()) hits += line.rfind("PanelFactory: Cache hit for ", 0) == 0 ? 1 : 0;
+    for (const auto& line : traced) hits += line.rfind("PanelFactory: Cache hit for ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(log.lines().empty()) << "tracing stays off the debug console: " << log.lines().front();
     EXPECT_EQ(dynamic_cast<StandInPanel&>(*panel).entity().object, teacher);
     // Panels without an entity are cached under their type alone.
     const auto comments = create("FreeFormPanel", firstDocument, nullptr);
@@ -82,16 +87,21 @@ TEST_F(PanelFactoryTest, TheFiftyFirstPanelEvictsTheLeastRecentlyUsed) {
     for (int index = 0; index < 50; ++index)
         create("Panel" + std::to_string(index) + "FreeFormPanel", firstDocument, nullptr);
     EXPECT_EQ(PanelFactory::cacheSize(), 50u);
-    LogCapture log;
+    std::vector<std::string> traced;
+    const auto previous = DeveloperLog::setWriter([&traced](std::string_view line) { traced.emplace_back(line); });
+    const auto evicted = [&traced](const std::string& line) {
+        return std::find(traced.begin(), traced.end(), line) != traced.end();
+    };
     create("LastFreeFormPanel", firstDocument, nullptr);
     EXPECT_EQ(PanelFactory::cacheSize(), 50u);
-    EXPECT_TRUE(log.contains("PanelFactory: Evicted panel Panel0FreeFormPanel from cache"));
+    EXPECT_TRUE(evicted("PanelFactory: Evicted panel Panel0FreeFormPanel from cache"));
 
     // A renewed access keeps a panel in.
     PanelFactory::setClock([moment] { return moment + std::chrono::seconds(1); });
     create("Panel1FreeFormPanel", firstDocument, nullptr);
     create("OneMoreFreeFormPanel", firstDocument, nullptr);
-    EXPECT_TRUE(log.contains("PanelFactory: Evicted panel Panel2FreeFormPanel from cache"));
+    EXPECT_TRUE(evicted("PanelFactory: Evicted panel Panel2FreeFormPanel from cache"));
+    DeveloperLog::setWriter(previous);
 }
 
 TEST_F(PanelFactoryTest, ARoomCategoryGetsErrorPanelsThatSayWhy) {

@@ -7,13 +7,18 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
 #include "environment/gui_environment.h"
+#include "environment/solver_result_upload.h"
+#include "interfaces/solver_upload_service.h"
 #include "objects/school.h"
 #include "persistence/application_factory.h"
 #include "services/localization/app_strings.h"
+#include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
+#include "solver_v2/core/schedule.h"
 #include "support/shell_fakes.h"
 #include "support/validation_testing.h"
 #include "ui/platform/glib_executor.h"
@@ -23,6 +28,7 @@
 #include "ui/toolbar/toolbar_fakes.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/message_toaster.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -256,6 +262,23 @@ TEST_F(CanvasToolbarUiTest, TheBellCountsNewMessagesAndListsTheRecentOnes) {
     EXPECT_EQ(bell.badgeText(), "1");
 }
 
+TEST_F(CanvasToolbarUiTest, ALongImportWarningReadsWholeInTheBell) {
+    const std::string warning =
+        "186 FET constraint(s) of 15 type(s) were not imported: ConstraintActivitiesPreferredStartingTimes, "
+        "ConstraintStudentsSetMaxGapsPerWeek, ConstraintTeacherMaxHoursDaily";
+    gui->messagesPanel().showInfo(warning, std::nullopt);
+    auto& bell = bar->bell();
+    bell.clicked();
+    pumpFor(200ms);
+    const auto titles = bell.historyTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(std::string(titles[0]->get_text()), warning);
+    EXPECT_FALSE(titles[0]->get_layout()->is_ellipsized()) << "nothing of the warning is cut";
+    EXPECT_GT(titles[0]->get_layout()->get_line_count(), 2) << "it wraps inside the list";
+    EXPECT_LE(titles[0]->get_allocated_width(), bell.historyPopover().get_allocated_width());
+    ui_testing::screenshot(bell.historyPopover(), "toolbar_bell_long_warning");
+}
+
 TEST_F(CanvasToolbarUiTest, TwoMessagesOfOneMillisecondAreTwoToastsAndCountTwice) {
     Gtk::Window host;
     Gtk::Overlay overlay;
@@ -307,12 +330,53 @@ TEST_F(CanvasToolbarUiTest, TheOfflineChipShowsUntilACheckSucceeds) {
     EXPECT_TRUE(bar->offlineIndicator().chipShown());
 }
 
+TEST_F(CanvasToolbarUiTest, DataSharingIsOnByDefaultAndSwitchedOffNoSolveIsSent) {
+    auto& menu = bar->accountMenu();
+    menu.clicked();
+    pumpFor(200ms);
+    ASSERT_TRUE(menu.dataSharingShown());
+    EXPECT_TRUE(menu.dataSharingOn());
+    EXPECT_EQ(std::string(menu.dataSharingEntry().get_label()), "Share anonymised solver results");
+    EXPECT_NE(std::string(menu.dataSharingEntry().get_tooltip_text()).find("teachers' names replaced by codes"),
+              std::string::npos);
+    ui_testing::screenshot(menu.menu(), "toolbar_account_menu_entries");
+
+    // The upload asks the program's preferences, as the program's own hook does.
+    SolverUploadService::setOptOutHook([store = gui->preferencesService().store()] {
+        AppPreferencesService preferences;
+        preferences.initialize(store);
+        return preferences.solverResultUploadOptOut();
+    });
+    const auto school = ApplicationFactory::createDefaultSchool();
+    const solver::Schedule schedule;
+    const auto upload = [&] {
+        LogCapture log;
+        startSolverResultUpload(
+            std::string("token"), executor.clock(), *school, [] { return nlohmann::ordered_json::object(); }, schedule,
+            1, 1);
+        return log.contains("[SOLVER-UPLOAD] Skipped — this school opted out");
+    };
+    EXPECT_FALSE(upload()) << "sharing is on";
+    menu.dataSharingEntry().clicked();
+    pumpFor(20ms);
+    EXPECT_FALSE(menu.dataSharingOn());
+    EXPECT_TRUE(gui->preferencesService().solverResultUploadOptOut()) << "stored in the preferences";
+    EXPECT_TRUE(upload());
+    menu.select("profile");
+    menu.clicked();
+    pumpFor(20ms);
+    EXPECT_FALSE(menu.dataSharingOn()) << "the menu shows the stored choice";
+    menu.dataSharingEntry().clicked();
+    EXPECT_FALSE(upload());
+    SolverUploadService::setOptOutHook({});
+}
+
 TEST_F(CanvasToolbarUiTest, TheAccountButtonShowsInitialsAndTheHeader) {
     auto& menu = bar->accountMenu();
     EXPECT_EQ(menu.initials(), "NW");
     EXPECT_EQ(menu.headerEmail(), "north.west@hill.school");
     EXPECT_EQ(menu.headerSchool(), "Hill School");
-    EXPECT_FALSE(menu.updateEntryShown());
+    EXPECT_TRUE(menu.updateEntryShown()) << "manual update checks are offered";
     menu.clicked();
     pumpFor(50ms);
     EXPECT_TRUE(menu.menuOpen());

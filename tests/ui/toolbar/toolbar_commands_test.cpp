@@ -13,6 +13,8 @@
 #include "objects/school.h"
 #include "persistence/application_factory.h"
 #include "services/storage/json_file_store.h"
+#include "services/update/update_service.h"
+#include "support/fake_http_client.h"
 #include "support/shell_fakes.h"
 #include "support/validation_testing.h"
 #include "ui/dialogs/solver_progress_rules.h"
@@ -166,6 +168,22 @@ TEST_F(ToolbarCommandsTest, CheckReportsTheCountLogsTheEventAndStartsTheRecheck)
     EXPECT_EQ(event->fields.demo, false);
     EXPECT_FALSE(event->fields.screen.has_value());
 
+    // Check pressed while a check runs answers at once, with the problems as they are.
+    registry->clear();
+    std::vector<std::string> answeredMeanwhile;
+    registry->registerCheck(EntityKind::school, std::make_shared<validation_testing::RecordingCheck>(
+                                                    "presses Check again", walk, [&](const std::shared_ptr<MVObject>&) {
+                                                        if (answeredMeanwhile.empty()) {
+                                                            startTask(toolbar_commands::runValidation(*context));
+                                                            answeredMeanwhile = titles();
+                                                        }
+                                                        return std::vector<TimetableProblem>{};
+                                                    }));
+    run(toolbar_commands::runValidation(*context));
+    ASSERT_FALSE(answeredMeanwhile.empty());
+    EXPECT_EQ(answeredMeanwhile.back(), "Found 2 problems.");
+    EXPECT_EQ(titles().back(), "No problems found.");
+
     registry->clear();
     run(toolbar_commands::runValidation(*context, std::string("guided_tour")));
     EXPECT_EQ(titles().back(), "No problems found.");
@@ -302,6 +320,40 @@ TEST_F(ToolbarCommandsTest, TheAccountMenuSignsOutOnlyWhenConfirmed) {
     run(toolbar_commands::handleAccountSelection(*context, "profile"));
     run(toolbar_commands::handleAccountSelection(*context, "something"));
     EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"sign out?", "sign out?", "profile"}));
+}
+
+TEST_F(ToolbarCommandsTest, CheckForUpdatesAnswersWithAMessageOrTheStrip) {
+    setDownloadHostForTesting("https://downloads.example.test");
+    testing::FakeHttpClient http;
+    StoreUpdateService updates(executor, http, nullptr, [] { return std::string("1.4.0"); });
+    StoreUpdateService::setInstance(&updates);
+    const auto lastTitle = [this] {
+        const auto shown = gui->messagesPanel().messages();
+        return shown.empty() ? std::string() : shown.back().title();
+    };
+
+    http.answer(200, R"({"version":"1.4.0"})");
+    run(toolbar_commands::handleAccountSelection(*context, "check_updates"));
+    EXPECT_EQ(lastTitle(), "You have the latest version of Morvalen Timetable.");
+
+    http.answer(503, "");
+    run(toolbar_commands::handleAccountSelection(*context, "check_updates"));
+    EXPECT_EQ(lastTitle(), "Could not check for updates. Please try again later.");
+
+    // A strip dismissed with "Later" comes back with a check by hand, without a message.
+    http.answer(200, R"({"version":"1.5.0"})");
+    run(updates.check());
+    updates.dismiss();
+    const std::size_t before = gui->messagesPanel().messages().size();
+    run(toolbar_commands::handleAccountSelection(*context, "check_updates"));
+    EXPECT_FALSE(updates.isDismissed());
+    EXPECT_EQ(updates.availableVersion(), "1.5.0");
+    EXPECT_EQ(gui->messagesPanel().messages().size(), before);
+
+    StoreUpdateService::setInstance(nullptr);
+    run(toolbar_commands::handleAccountSelection(*context, "check_updates"));
+    EXPECT_EQ(lastTitle(), "Could not check for updates. Please try again later.") << "no service is no answer";
+    setDownloadHostForTesting("");
 }
 
 TEST_F(ToolbarCommandsTest, TheStoredResultsImportGetsTheTokenOrNothing) {

@@ -84,8 +84,8 @@ void installShellExtrasCss() {
 #tour-card button.tour-secondary { background: transparent; background-image: none; border: none;
   box-shadow: none; color: @mv_surface; }
 #tour-card button.tour-secondary label { color: @mv_surface; }
-#tour-card button.tour-primary { background-image: none; background-color: @mv_accent; color: #FFFFFF; border: none; }
-#tour-card button.tour-primary label { color: #FFFFFF; }
+#tour-card button.tour-primary { background-image: none; background-color: @mv_accent; color: @mv_on_accent; border: none; }
+#tour-card button.tour-primary label { color: @mv_on_accent; }
 .guide-quote { background-color: @mv_accent_soft; border-left: 3px solid @mv_accent; padding: 8px 12px; }
 .guide-table { border: 1px solid @mv_border; }
 .guide-table .guide-cell { border-right: 1px solid @mv_border; border-bottom: 1px solid @mv_border; padding: 4px 8px; }
