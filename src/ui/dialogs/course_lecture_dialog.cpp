@@ -141,13 +141,13 @@ void CourseLectureDialog::refreshPickers() {
                                                                    _postPickers();
                                                                }),
                         false, false);
-    _pickers.pack_start(*Gtk::make_managed<DistributionDropdown>(_model->sessionsPerWeek(),
-                                                                 _model->selectedDistribution(),
-                                                                 [this](const std::string& text) {
-                                                                     _model->chooseDistribution(text);
-                                                                     _postPickers();
-                                                                 }),
-                        false, false);
+    _pickers.pack_start(
+        *Gtk::make_managed<DistributionDropdown>(_model->sessionsPerWeek(), _model->selectedDistribution(),
+                                                 [this](const std::string& text) {
+                                                     _model->chooseDistribution(text);
+                                                     _postPickers();
+                                                 }),
+        false, false);
     _pickers.show_all();
 }
 

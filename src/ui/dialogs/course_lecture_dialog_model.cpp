@@ -152,8 +152,9 @@ Task<CourseLectureDialogModel::SaveOutcome> CourseLectureDialogModel::_save() {
             if (!confirmed) co_return SaveOutcome{};
         }
         if (_course) {
-            _course->setLectureDiverRole(_lecture, decoded.role,
-                                         decoded.role == DiverRole::common ? std::nullopt : decoded.topicId);
+            _course->setLectureDiverRole(
+                _lecture, decoded.role,
+                decoded.role == DiverRole::common ? std::optional<std::int64_t>() : decoded.topicId);
         }
         if (moves) {
             _environment.broadcastChange(DataChange(ChangeType::updated, "schedule", std::to_string(_lecture->id), {},
@@ -167,7 +168,7 @@ Task<CourseLectureDialogModel::SaveOutcome> CourseLectureDialogModel::_save() {
         if (lecture->getName() != name) lecture->setName(name);
         if (!editing()) {
             lecture->diverRole = decoded.role;
-            lecture->diverTopicId = decoded.role == DiverRole::common ? std::nullopt : decoded.topicId;
+            lecture->diverTopicId = decoded.role == DiverRole::common ? std::optional<std::int64_t>() : decoded.topicId;
             lecture->setColor(MVColor::forName(name));
         }
         std::vector<std::int64_t> lengths;

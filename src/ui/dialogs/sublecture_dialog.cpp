@@ -29,7 +29,9 @@ SubLectureDialog* SubLectureDialog::current() {
 SubLectureDialog::SubLectureDialog(Gtk::Window& parent, Executor& executor,
                                    std::shared_ptr<CourseMultiLecture> multiLecture,
                                    std::shared_ptr<CourseSubLecture> subLecture)
-    : ModalDialog(parent, executor, "", true), _answered(executor), _model(std::move(multiLecture), std::move(subLecture)) {
+    : ModalDialog(parent, executor, "", true),
+      _answered(executor),
+      _model(std::move(multiLecture), std::move(subLecture)) {
     installLectureDialogStyle();
     openSubLectureDialog = this;
     const S texts = S::of();

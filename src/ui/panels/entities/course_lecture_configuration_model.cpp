@@ -20,6 +20,7 @@
 #include "ui/widgets/small_pickers_model.h"
 #include "utils/distribution_generator.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 
 namespace morvalen {
 
@@ -338,8 +339,8 @@ Task<void> CourseLectureConfigurationModel::_onDiverRoleChanged(std::string valu
     if (moves) {
         const S texts = S::of();
         const bool toMain = decoded.role == DiverRole::main;
-        LectureQuestion question{texts.diverMoveTitle(),
-                                 rules::diverMoveMessage(texts, toMain, _lecture->getName()), texts.ok()};
+        LectureQuestion question{texts.diverMoveTitle(), rules::diverMoveMessage(texts, toMain, _lecture->getName()),
+                                 texts.ok()};
         auto asking = _host->confirm(std::move(question));
         const bool confirmed = co_await asking;
         if (!mounted()) co_return;
@@ -349,7 +350,8 @@ Task<void> CourseLectureConfigurationModel::_onDiverRoleChanged(std::string valu
         }
     }
     const auto lecture = _lecture;
-    course->setLectureDiverRole(lecture, decoded.role, decoded.role == DiverRole::common ? std::nullopt : decoded.topicId);
+    course->setLectureDiverRole(lecture, decoded.role,
+                                decoded.role == DiverRole::common ? std::optional<std::int64_t>() : decoded.topicId);
     _broadcast(moves ? "schedule" : "course_lecture", "Changed diversification role of " + lecture->getName());
     _rebuild();
 }

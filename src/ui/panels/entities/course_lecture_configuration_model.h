@@ -28,8 +28,8 @@ public:
         std::string label;
     };
 
-    CourseLectureConfigurationModel(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<CourseLecture> lecture,
-                                    std::shared_ptr<LecturePanelHost> host);
+    CourseLectureConfigurationModel(std::shared_ptr<DataEnvironment> environment,
+                                    std::shared_ptr<CourseLecture> lecture, std::shared_ptr<LecturePanelHost> host);
     ~CourseLectureConfigurationModel() override;
 
     // Reads every value afresh from the lecture (after a conversion, of the new lecture).

@@ -51,8 +51,8 @@ public:
 private:
     void _buildFrame() {
         const S texts = S::of();
-        auto* header = lecture_widgets::headerBar("preferences-system-symbolic", texts.courseLecturePanelConfiguration(),
-                                                  _subtitle);
+        auto* header = lecture_widgets::headerBar("preferences-system-symbolic",
+                                                  texts.courseLecturePanelConfiguration(), _subtitle);
         pack_start(*header, Gtk::PACK_SHRINK);
 
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -67,7 +67,8 @@ private:
         scroller->add(*centre);
         pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
-        column->pack_start(*lecture_widgets::sectionTitle(texts.courseLecturePanelBasicInformation()), Gtk::PACK_SHRINK);
+        column->pack_start(*lecture_widgets::sectionTitle(texts.courseLecturePanelBasicInformation()),
+                           Gtk::PACK_SHRINK);
         column->pack_start(*lecture_widgets::fieldLabel(texts.courseLecturePanelLectureName()), Gtk::PACK_SHRINK);
         _name.set_name("lecture-name");
         _name.set_text(_model->nameText());
@@ -154,8 +155,9 @@ private:
         // Sessions.
         _sessions.pack_start(*lecture_widgets::sectionTitle(texts.courseLecturePanelSessionConfiguration()),
                              Gtk::PACK_SHRINK);
-        auto* picker = Gtk::make_managed<SessionCountPicker>(
-            _model->sessionsPerWeek(), _model->maxSessions(), [this](int count) { _model->onSessionsPerWeekChanged(count); });
+        auto* picker =
+            Gtk::make_managed<SessionCountPicker>(_model->sessionsPerWeek(), _model->maxSessions(),
+                                                  [this](int count) { _model->onSessionsPerWeekChanged(count); });
         _sessions.pack_start(*picker, Gtk::PACK_SHRINK);
         auto* distribution = Gtk::make_managed<DistributionDropdown>(
             _model->sessionsPerWeek(), _model->selectedDistribution(),
@@ -176,9 +178,9 @@ private:
         info->pack_start(*icon, Gtk::PACK_SHRINK);
         auto* hours = Gtk::make_managed<Gtk::Label>();
         hours->set_name("lecture-hours-per-week");
-        hours->set_markup("<i>" +
-                          Glib::Markup::escape_text(texts.courseLecturePanelHoursPerWeek(_model->storedSessionsPerWeek())) +
-                          "</i>");
+        hours->set_markup(
+            "<i>" + Glib::Markup::escape_text(texts.courseLecturePanelHoursPerWeek(_model->storedSessionsPerWeek())) +
+            "</i>");
         info->pack_start(*hours, Gtk::PACK_SHRINK);
         auto* computed = Gtk::make_managed<Gtk::Label>(texts.courseLecturePanelComputedAutomatically());
         computed->get_style_context()->add_class("mv-subtitle");
@@ -213,7 +215,8 @@ private:
                 role->append(roles[index].value, roles[index].label);
                 if (roles[index].value == current) role->set_active(static_cast<int>(index));
             }
-            role->signal_changed().connect([this, role] { startTask(_model->_onDiverRoleChanged(role->get_active_id())); });
+            role->signal_changed().connect(
+                [this, role] { startTask(_model->_onDiverRoleChanged(role->get_active_id())); });
             roleRow->pack_start(*role, Gtk::PACK_SHRINK);
             _flags.pack_start(*roleRow, Gtk::PACK_SHRINK);
         }
@@ -248,8 +251,8 @@ std::shared_ptr<CourseLecture> CourseLectureConfigurationPanel::lecture() const 
 
 void CourseLectureConfigurationPanel::registerPanel() {
     PanelFactory::registerBuilder("CourseLectureConfigurationPanel", [](const PanelBuildRequest& request) {
-        return std::make_shared<CourseLectureConfigurationPanel>(request.environment,
-                                                                 std::dynamic_pointer_cast<CourseLecture>(request.entity));
+        return std::make_shared<CourseLectureConfigurationPanel>(
+            request.environment, std::dynamic_pointer_cast<CourseLecture>(request.entity));
     });
     PanelViews::registerView<CourseLectureConfigurationPanel>([](const std::shared_ptr<BasePanel>& panel) {
         auto configuration = std::static_pointer_cast<CourseLectureConfigurationPanel>(panel);

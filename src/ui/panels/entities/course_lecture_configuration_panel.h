@@ -14,7 +14,8 @@ class CourseLectureConfigurationModel;
 // the diversification role. Each place that shows it has its own model and widget.
 class CourseLectureConfigurationPanel : public BasePanel {
 public:
-    CourseLectureConfigurationPanel(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<CourseLecture> lecture);
+    CourseLectureConfigurationPanel(std::shared_ptr<DataEnvironment> environment,
+                                    std::shared_ptr<CourseLecture> lecture);
 
     std::shared_ptr<CourseLecture> lecture() const;
 

@@ -91,8 +91,8 @@ private:
             tab.page = std::move(view.widget);
             if (tab.state) tab.state->start();
         } catch (const std::exception& error) {
-            LogSink::write("GroupLectureTabbedView: panel " + descriptor.panelType() + " could not be built: " +
-                           error.what());
+            LogSink::write("GroupLectureTabbedView: panel " + descriptor.panelType() +
+                           " could not be built: " + error.what());
         }
         if (!tab.page) tab.page = PanelViews::placeholder(descriptor.panelType());
         return tab;
@@ -160,9 +160,9 @@ void GroupSubLectureTabbedView::registerPanel() {
         auto subLecture = tabbed->subLecture();
         PanelView view;
         view.state = panel->createState();
-        view.widget = std::make_unique<EmbeddedLectureTabs>(
-            panel->environment(), subLecture,
-            [subLecture] { return group_lecture_tabs::forGroupSubLecture(*subLecture); });
+        view.widget = std::make_unique<EmbeddedLectureTabs>(panel->environment(), subLecture, [subLecture] {
+            return group_lecture_tabs::forGroupSubLecture(*subLecture);
+        });
         return view;
     });
 }

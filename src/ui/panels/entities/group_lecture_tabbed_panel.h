@@ -22,7 +22,8 @@ public:
 // the group takes it.
 class GroupSubLectureTabbedView : public BasePanel {
 public:
-    GroupSubLectureTabbedView(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<GroupSubLecture> subLecture);
+    GroupSubLectureTabbedView(std::shared_ptr<DataEnvironment> environment,
+                              std::shared_ptr<GroupSubLecture> subLecture);
     std::shared_ptr<GroupSubLecture> subLecture() const;
 
     static void registerPanel();

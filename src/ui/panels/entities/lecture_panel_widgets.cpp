@@ -59,10 +59,8 @@ Gtk::Label* fieldLabel(const std::string& text) {
 }
 
 void clear(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) {
-        box.remove(*child);
-        if (child->is_managed_()) delete child;
-    }
+    // Every child here is managed: destroying it frees the wrapper too.
+    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(child->gobj());
 }
 
 Gtk::Button* colourSwatch(const MVColor& colour, bool editMark) {

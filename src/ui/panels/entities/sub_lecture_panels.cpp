@@ -120,10 +120,10 @@ private:
         }
         const auto shown = _model->_getFilteredSubLectures();
         if (shown.empty()) {
-            _body.pack_start(*lecture_widgets::emptyState("accessories-dictionary-symbolic",
-                                                          texts.sublecturesTabEmptyTitle(),
-                                                          texts.sublecturesTabEmptyDescription()),
-                             Gtk::PACK_SHRINK);
+            _body.pack_start(
+                *lecture_widgets::emptyState("accessories-dictionary-symbolic", texts.sublecturesTabEmptyTitle(),
+                                             texts.sublecturesTabEmptyDescription()),
+                Gtk::PACK_SHRINK);
             _body.show_all();
             return;
         }
@@ -176,8 +176,8 @@ private:
 
 class GroupSwitchesView : public RebuildingLectureBox {
 public:
-    GroupSwitchesView(const std::shared_ptr<DataEnvironment>& environment, std::shared_ptr<GroupSubLectureSwitches> switches,
-                      bool single)
+    GroupSwitchesView(const std::shared_ptr<DataEnvironment>& environment,
+                      std::shared_ptr<GroupSubLectureSwitches> switches, bool single)
         : RebuildingLectureBox(environment->executor()), _switches(std::move(switches)), _single(single) {
         set_name(single ? "group-sublecture-panel" : "group-sublectures");
         _body.set_margin_top(16);
@@ -197,7 +197,8 @@ private:
         if (_single) {
             _buildSingle(texts, rows);
         } else if (rows.empty()) {
-            _body.pack_start(*lecture_widgets::emptyState("", "", texts.groupLectureSubLecturesEmpty()), Gtk::PACK_SHRINK);
+            _body.pack_start(*lecture_widgets::emptyState("", "", texts.groupLectureSubLecturesEmpty()),
+                             Gtk::PACK_SHRINK);
         } else {
             auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
             card->get_style_context()->add_class("mv-lecture-card");
@@ -235,7 +236,8 @@ private:
                          Gtk::PACK_SHRINK);
         _body.pack_start(*_infoRow(texts.name(), row.name, "sublecture-info-name"), Gtk::PACK_SHRINK);
         _body.pack_start(*lecture_widgets::sectionTitle(texts.groupSublecturePanelParentLecture()), Gtk::PACK_SHRINK);
-        _body.pack_start(*_infoRow("MultiLecture", _switches->parentName(), "sublecture-info-parent"), Gtk::PACK_SHRINK);
+        _body.pack_start(*_infoRow("MultiLecture", _switches->parentName(), "sublecture-info-parent"),
+                         Gtk::PACK_SHRINK);
     }
 
     Gtk::Widget* _infoRow(const std::string& label, const std::string& value, const std::string& name) {
@@ -261,7 +263,8 @@ private:
 
 CourseLectureSubLecturesPanel::CourseLectureSubLecturesPanel(std::shared_ptr<DataEnvironment> environment,
                                                              std::shared_ptr<CourseMultiLecture> multiLecture)
-    : BasePanel(std::move(environment), "CourseLectureSubLecturesPanel", PanelEntity{std::move(multiLecture), nullptr}) {}
+    : BasePanel(std::move(environment), "CourseLectureSubLecturesPanel",
+                PanelEntity{std::move(multiLecture), nullptr}) {}
 
 std::shared_ptr<CourseMultiLecture> CourseLectureSubLecturesPanel::multiLecture() const {
     return std::dynamic_pointer_cast<CourseMultiLecture>(entity().object);
@@ -275,14 +278,16 @@ void CourseLectureSubLecturesPanel::registerPanel() {
     PanelViews::registerView<CourseLectureSubLecturesPanel>([](const std::shared_ptr<BasePanel>& panel) {
         PanelView view;
         view.state = panel->createState();
-        view.widget = std::make_unique<CourseSubLecturesView>(std::static_pointer_cast<CourseLectureSubLecturesPanel>(panel));
+        view.widget =
+            std::make_unique<CourseSubLecturesView>(std::static_pointer_cast<CourseLectureSubLecturesPanel>(panel));
         return view;
     });
 }
 
 GroupLectureSubLecturesPanel::GroupLectureSubLecturesPanel(std::shared_ptr<DataEnvironment> environment,
                                                            std::shared_ptr<GroupMultiLecture> multiLecture)
-    : BasePanel(std::move(environment), "GroupLectureSubLecturesPanel", PanelEntity{std::move(multiLecture), nullptr}) {}
+    : BasePanel(std::move(environment), "GroupLectureSubLecturesPanel", PanelEntity{std::move(multiLecture), nullptr}) {
+}
 
 std::shared_ptr<GroupMultiLecture> GroupLectureSubLecturesPanel::multiLecture() const {
     return std::dynamic_pointer_cast<GroupMultiLecture>(entity().object);
@@ -298,8 +303,8 @@ void GroupLectureSubLecturesPanel::registerPanel() {
         PanelView view;
         view.state = panel->createState();
         view.widget = std::make_unique<GroupSwitchesView>(
-            panel->environment(), std::make_shared<GroupSubLectureSwitches>(panel->environment(), group->multiLecture()),
-            false);
+            panel->environment(),
+            std::make_shared<GroupSubLectureSwitches>(panel->environment(), group->multiLecture()), false);
         return view;
     });
 }

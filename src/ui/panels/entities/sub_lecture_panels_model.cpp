@@ -200,8 +200,9 @@ std::vector<GroupSubLectureSwitches::Row> GroupSubLectureSwitches::rows() const 
     for (const auto& branch : branches) {
         if (!branch) continue;
         const bool performed = branch->isDoOptional();
-        rows.push_back({branch, branch->MVObject::getName(), performed,
-                        performed ? texts.groupLectureSubLecturesPerformed() : texts.groupLectureSubLecturesNotPerformed()});
+        rows.push_back(
+            {branch, branch->MVObject::getName(), performed,
+             performed ? texts.groupLectureSubLecturesPerformed() : texts.groupLectureSubLecturesNotPerformed()});
     }
     return rows;
 }

@@ -20,7 +20,8 @@ class CourseLectureSubLecturesModel : public ChangeNotifier,
                                       public std::enable_shared_from_this<CourseLectureSubLecturesModel> {
 public:
     CourseLectureSubLecturesModel(std::shared_ptr<DataEnvironment> environment,
-                                  std::shared_ptr<CourseMultiLecture> multiLecture, std::shared_ptr<LecturePanelHost> host);
+                                  std::shared_ptr<CourseMultiLecture> multiLecture,
+                                  std::shared_ptr<LecturePanelHost> host);
     ~CourseLectureSubLecturesModel() override;
 
     void dispose();
@@ -63,7 +64,8 @@ public:
         std::string subtitle;
     };
 
-    GroupSubLectureSwitches(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<GroupMultiLecture> multiLecture);
+    GroupSubLectureSwitches(std::shared_ptr<DataEnvironment> environment,
+                            std::shared_ptr<GroupMultiLecture> multiLecture);
     GroupSubLectureSwitches(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<GroupSubLecture> subLecture);
 
     // The multi-lecture's branches in stored order (the one sub-lecture for a single panel).
