@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "config/demo_school.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"

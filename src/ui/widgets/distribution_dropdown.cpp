@@ -71,7 +71,15 @@ DistributionDropdown::DistributionDropdown(int count, const std::string& distrib
 }
 
 std::string DistributionDropdown::errorText() const {
-    return _fixed ? std::string() : _error.get_text();
+    return _fixed ? std::string() : std::string(_error.get_text());
+}
+
+std::string DistributionDropdown::fixedText() const {
+    return _fixed ? std::string(_fixedText.get_text()) : std::string();
+}
+
+std::string DistributionDropdown::noteText() const {
+    return _fixed ? std::string(_note.get_text()) : std::string();
 }
 
 void DistributionDropdown::choose(const std::string& distribution) {

@@ -22,8 +22,8 @@ public:
     std::vector<std::string> choices() const { return _choices; }
     // The error line, the fixed box's text or the enforced note ("" when not shown).
     std::string errorText() const;
-    std::string fixedText() const { return _fixed ? _fixedText.get_text() : std::string(); }
-    std::string noteText() const { return _fixed ? _note.get_text() : std::string(); }
+    std::string fixedText() const;
+    std::string noteText() const;
     // As a choice in the drop-down would.
     void choose(const std::string& distribution);
 

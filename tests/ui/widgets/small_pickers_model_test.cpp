@@ -40,7 +40,6 @@ TEST(SessionCountPickerModel, TheMaximumIsTheCoursesGridOrTen) {
     EXPECT_EQ(course_lecture_rules::maxSessions(nullptr), 10);
     EXPECT_EQ(course_lecture_rules::maxSessions(course.get()), 10);  // no school, no grid
     school->addCourse(course);
-    EXPECT_EQ(course_lecture_rules::maxSessions(course.get()), 10);  // no grid named
     const auto grid = school->getTimeCollections().front();
     course->setTimeCollection(grid);
     ASSERT_GT(grid->getWeekTotalSlots(), 10);

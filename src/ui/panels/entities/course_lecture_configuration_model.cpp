@@ -26,6 +26,20 @@ namespace morvalen {
 
 namespace rules = course_lecture_rules;
 
+namespace {
+
+// What a conversion drops, asked before it runs.
+LectureQuestion courseLectureConversionQuestion(const S& texts, bool toMulti, const std::string& name) {
+    if (toMulti) {
+        return {texts.courseLecturePanelConvertToMultiLectureTitle(),
+                texts.courseLecturePanelConvertToMultiLectureMessage(name), texts.ok()};
+    }
+    return {texts.courseLecturePanelConvertToSimpleLectureTitle(),
+            texts.courseLecturePanelConvertToSimpleLectureMessage(name), texts.ok()};
+}
+
+}  // namespace
+
 CourseLectureConfigurationModel::CourseLectureConfigurationModel(std::shared_ptr<DataEnvironment> environment,
                                                                  std::shared_ptr<CourseLecture> lecture,
                                                                  std::shared_ptr<LecturePanelHost> host)
@@ -263,8 +277,7 @@ Task<void> CourseLectureConfigurationModel::_convertToMultiLecture() {
         _rebuild();
         co_return;
     }
-    LectureQuestion question{texts.courseLecturePanelConvertToMultiLectureTitle(),
-                             texts.courseLecturePanelConvertToMultiLectureMessage(_lecture->getName()), texts.ok()};
+    LectureQuestion question = courseLectureConversionQuestion(texts, true, _lecture->getName());
     auto asking = _host->confirm(std::move(question));
     const bool confirmed = co_await asking;
     if (!mounted()) co_return;
@@ -304,8 +317,7 @@ Task<void> CourseLectureConfigurationModel::_convertFromMultiLecture() {
         _rebuild();
         co_return;
     }
-    LectureQuestion question{texts.courseLecturePanelConvertToSimpleLectureTitle(),
-                             texts.courseLecturePanelConvertToSimpleLectureMessage(_lecture->getName()), texts.ok()};
+    LectureQuestion question = courseLectureConversionQuestion(texts, false, _lecture->getName());
     auto asking = _host->confirm(std::move(question));
     const bool confirmed = co_await asking;
     if (!mounted()) co_return;

@@ -62,8 +62,7 @@ private:
         column->set_margin_bottom(16);
         column->set_margin_start(16);
         column->set_margin_end(16);
-        column->set_size_request(560, -1);
-        auto* centre = lecture_widgets::centredColumn(*column, 800);
+        auto* centre = lecture_widgets::centredColumn(*column, 680);
         scroller->add(*centre);
         pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 

@@ -50,10 +50,11 @@ Task<std::optional<MVColor>> GtkLecturePanelHost::pickColour(MVColor initial) {
     auto* dialog = ColorPickerDialog::open(*window, std::move(initial),
                                            [chosen](const MVColor& colour) mutable { chosen.complete(colour); });
     openPicker = dialog;
-    // OK reports the colour before the dialog hides; any other way out answers none.
+    // The dialog hides before OK's own handler reports the colour: the answer of none waits for
+    // the idle loop, so a colour reported meanwhile comes first.
     dialog->signal_hide().connect([chosen, dialog]() mutable {
         if (openPicker == dialog) openPicker = nullptr;
-        chosen.complete(std::nullopt);
+        Glib::signal_idle().connect_once([chosen]() mutable { chosen.complete(std::nullopt); });
     });
     auto waiting = chosen.wait();
     co_return co_await waiting;

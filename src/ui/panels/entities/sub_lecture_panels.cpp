@@ -63,7 +63,6 @@ public:
         _search.set_placeholder_text(texts.sublecturesTabSearchHint());
         _search.get_accessible()->set_name(texts.sublecturesTabSearchSemantics());
         _search.set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-        _search.set_icon_tooltip_text(texts.objectGeneratorListClearSearch(), Gtk::ENTRY_ICON_SECONDARY);
         _search.signal_changed().connect([this] {
             _model->setSearchText(_search.get_text());
             _showClear();
@@ -100,8 +99,12 @@ public:
 
 private:
     void _showClear() {
-        _search.set_icon_from_icon_name(_search.get_text().empty() ? "" : "edit-clear-symbolic",
-                                        Gtk::ENTRY_ICON_SECONDARY);
+        if (_search.get_text().empty()) {
+            _search.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
+        } else {
+            _search.set_icon_from_icon_name("edit-clear-symbolic", Gtk::ENTRY_ICON_SECONDARY);
+            _search.set_icon_tooltip_text(S::of().objectGeneratorListClearSearch(), Gtk::ENTRY_ICON_SECONDARY);
+        }
     }
 
     void _rebuild() override {

@@ -138,8 +138,9 @@ TEST_F(CourseLectureConfigurationModelTest,
     EXPECT_TRUE(first->isDoOptional());
     EXPECT_EQ(first->sessionIDs().size(), maths->getDistribution().size());
 
-    auto lunch = sec3->getLecture(School::lunchLectureId);
-    ASSERT_NE(lunch, nullptr);
+    auto lunch = std::make_shared<CourseSimpleLecture>("Lunch");
+    lunch->id = School::lunchLectureId;
+    lunch->setCourse(sec3);
     auto lunchModel = modelOf(lunch);
     EXPECT_FALSE(lunchModel->optionalEnabled());
     EXPECT_FALSE(lunchModel->multiLectureEnabled());

@@ -29,6 +29,7 @@
 #include "ui/canvas/document_window_content.h"
 #include "ui/dialogs/colour_picker_dialog.h"
 #include "ui/dialogs/course_lecture_dialog.h"
+#include "ui/dialogs/course_lecture_dialog_model.h"
 #include "ui/dialogs/sublecture_dialog.h"
 #include "ui/panels/entities/course_lecture_configuration_panel.h"
 #include "ui/panels/entities/group_lecture_tabbed_panel.h"
@@ -155,9 +156,9 @@ TEST_F(LecturePanelsOnScreen, ALectureIsShapedConvertedAndSplitAndAGroupLeavesOn
     ASSERT_TRUE(pumpUntil([&] { return showsPanel(0, "CourseLectureConfigurationPanel"); }));
     EXPECT_EQ(tabs()->tabTitles().front(), "General");
 
-    auto* picker = findWidget<SessionCountPicker>(page(0), "session-count-picker");
-    ASSERT_NE(picker, nullptr);
-    picker->choose(4);
+    auto* counts = findWidget<SessionCountPicker>(page(0), "session-count-picker");
+    ASSERT_NE(counts, nullptr);
+    counts->choose(4);
     ASSERT_TRUE(pumpUntil([&] { return physics()->sessionsPerWeek() == 4; }));
     pumpFor(100ms);
     auto* distribution = findWidget<DistributionDropdown>(page(0), "distribution-dropdown");

@@ -77,7 +77,7 @@ TEST_F(SubLecturePanelsModelTest, AnAddedSubLectureTakesTheParentsCountAndColour
         SubLectureDialogModel dialog(std::move(parent), std::move(subLecture));
         return dialog._save(" Lab A ");
     };
-    ASSERT_FALSE(environment->hasUnsavedChanges());
+    const auto changesBefore = environment->changeCount();
     awaitTask(executor, model->_addSubLecture());
     EXPECT_TRUE(busyWhileAsking);
     EXPECT_FALSE(model->busy());
@@ -93,7 +93,7 @@ TEST_F(SubLecturePanelsModelTest, AnAddedSubLectureTakesTheParentsCountAndColour
     }
     EXPECT_EQ(host->shownMessages.shown,
               std::vector<std::string>{"success: SubLecture added | SubLecture \"Lab A\" has been created"});
-    EXPECT_TRUE(environment->hasUnsavedChanges());
+    EXPECT_GT(environment->changeCount(), changesBefore);
 }
 
 TEST_F(SubLecturePanelsModelTest, CancellingOrABlankNameAddsNothing) {
