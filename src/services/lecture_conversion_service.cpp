@@ -16,6 +16,7 @@
 #include "objects/group_simple_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/student_group.h"
+#include "objects/wisher.h"
 #include "utils/logging_system.h"
 
 namespace morvalen {
@@ -52,6 +53,13 @@ void takeOverCourseFields(NewCourse& fresh, const CourseLecture& old, const std:
     fresh.optional = old.optional;
     fresh.active = old.active;
     fresh.setCourse(course);
+    // What the user set on the lecture itself survives the change of form; set before the course
+    // takes the new lecture, so a main lecture gets its group lectures in the diversification groups.
+    fresh.setSeminar(old.seminar());
+    fresh.diverRole = old.diverRole;
+    fresh.diverTopicId = old.diverTopicId;
+    for (const auto& roomId : old.roomIDs()) fresh.addRoomID(roomId);
+    if (const auto wisher = old.getWisher()) fresh.setWisher(std::make_shared<Wisher>(*wisher));
 }
 
 // Prepares the group lecture of the new form for one old group lecture; none when skipped.

@@ -18,6 +18,9 @@
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/panels/entities/course_optional_lectures_panel.h"
+#include "ui/panels/entities/course_lecture_configuration_panel.h"
+#include "ui/panels/entities/group_lecture_tabbed_panel.h"
+#include "ui/panels/entities/sub_lecture_panels.h"
 #include "ui/panels/fix_sessions_panel.h"
 #include "ui/panels/lecture_relationship_panel.h"
 #include "ui/panels/object_generator_list_panel.h"
@@ -194,6 +197,12 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     GroupLectureOptionsForm::registerPanel();
     SeminarsCyclesPanel::registerPanel();
     CourseOptionalLecturesPanel::registerPanel();
+    CourseLectureConfigurationPanel::registerPanel();
+    CourseLectureSubLecturesPanel::registerPanel();
+    GroupLectureSubLecturesPanel::registerPanel();
+    GroupSubLecturePanel::registerPanel();
+    GroupLectureTabbedPanel::registerPanel();
+    GroupSubLectureTabbedView::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

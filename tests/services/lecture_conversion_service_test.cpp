@@ -78,9 +78,9 @@ TEST(LectureConversionService, SimpleToMultiKeepsTheLectureAndRebuildsGroupLectu
     EXPECT_EQ(multi->lectureType, "practice");
     EXPECT_TRUE(multi->optional);
     EXPECT_FALSE(multi->active);
-    // Not carried over: rooms and wishes.
-    EXPECT_TRUE(multi->roomIDs().empty());
-    EXPECT_EQ(multi->getWisher()->getWish(0, 0), 0);
+    // Carried over: the lecture's own rooms and wishes.
+    EXPECT_EQ(multi->roomIDs(), std::vector<std::string>{std::to_string(room->id)});
+    EXPECT_EQ(multi->getWisher()->getWish(0, 0), 2);
 
     for (const auto& group : built.course->studentGroups()) {
         const auto lectures = group->getLectures();

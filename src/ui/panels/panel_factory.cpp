@@ -421,6 +421,15 @@ void PanelFactory::clearCache() {
     DeveloperLog::trace("PanelFactory: Cleared entire cache (" + std::to_string(count) + " panels)");
 }
 
+void PanelFactory::dropPanelsOf(const MVObject& entity) {
+    auto& cache = state().cache;
+    std::erase_if(cache, [&entity](const CacheEntry& entry) {
+        if (entry.panel->entity().object.get() != &entity) return false;
+        LogSink::write("PanelFactory: Dropped panel " + entry.key + " of a replaced entity");
+        return true;
+    });
+}
+
 void PanelFactory::registerBuilder(const std::string& panelClass, Builder builder) {
     if (builder) {
         state().builders[panelClass] = std::move(builder);

@@ -60,6 +60,8 @@ public:
                                                   const std::shared_ptr<MessageBus>& messageBus);
     // Drops every cached panel of every document.
     static void clearCache();
+    // Drops the cached panels built for that very object (a lecture replaced under its id).
+    static void dropPanelsOf(const MVObject& entity);
 
     // Installs the builder of one panel class ("WishesPanel", "FixSessionsPanel", "ObjectGeneratorListPanel",
     // "ProfileManagementPanel", …); replaces an earlier one. An empty builder removes it.

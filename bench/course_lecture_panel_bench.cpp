@@ -1,0 +1,123 @@
+// The course-lecture panel's edits on a lecture that 40 groups take: one keystroke in the name
+// field with the school tree's refresh that its notification brings (the tree is refreshed on
+// every document notification, so a keystroke must stay inside a frame), a distribution change
+// (every group's sessions rebuilt) and a conversion to a multi-lecture and back. Prints the
+// median of repeated runs in milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/data_environment.h"
+#include "interfaces/manual_executor.h"
+#include "interfaces/messages_hook.h"
+#include "objects/course.h"
+#include "objects/course_simple_lecture.h"
+#include "objects/school.h"
+#include "objects/student_group.h"
+#include "ui/panels/entities/course_lecture_configuration_model.h"
+#include "ui/panels/entities/lecture_panel_host.h"
+#include "ui/widgets/school_tree_model.h"
+#include "utils/log_sink.h"
+
+namespace {
+
+using namespace morvalen;
+
+double lectureBenchMedianMs(int runs, const std::function<void()>& body) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+class SilentMessages : public MessagesHook {
+public:
+    void showSuccess(const std::string&, const std::optional<std::string>&) override {}
+    void showInfo(const std::string&, const std::optional<std::string>&) override {}
+    void showWarning(const std::string&, const std::optional<std::string>&) override {}
+    void showError(const std::string&, const std::optional<std::string>&) override {}
+};
+
+// Says yes to every question and asks the screen for nothing else.
+class AgreeingHost : public LecturePanelHost {
+public:
+    Task<bool> confirm(LectureQuestion) override { co_return true; }
+    Task<std::optional<MVColor>> pickColour(MVColor) override { co_return std::nullopt; }
+    Task<std::shared_ptr<CourseSubLecture>> subLectureDialog(std::shared_ptr<CourseMultiLecture>,
+                                                             std::shared_ptr<CourseSubLecture>) override {
+        co_return nullptr;
+    }
+    MessagesHook* messages() override { return &_messages; }
+    void select(const DataEnvironment&, const std::string&, const std::shared_ptr<MVObject>&) override {}
+
+private:
+    SilentMessages _messages;
+};
+
+void runToEnd(ManualExecutor& executor, Task<void> task) {
+    bool done = false;
+    startTask(std::move(task), [&done](TaskOutcome<void>) { done = true; });
+    executor.runUntil([&done] { return done; });
+}
+
+}  // namespace
+
+int main() {
+    LogSink::setWriter([](std::string_view) {});
+    ManualExecutor executor;
+    auto school = School::create();
+    auto course = school->addCourse(std::make_shared<Course>("Year 1"));
+    course->setTimeCollection(school->getTimeCollections().front());
+    for (int index = 0; index < 40; ++index) {
+        course->addGroup(std::make_shared<StudentGroup>("Group " + std::to_string(index + 1)));
+    }
+    auto lecture = std::make_shared<CourseSimpleLecture>("Mathematics");
+    course->addLecture(lecture);
+    lecture->setSessionsPerWeek(4);
+    auto environment = std::make_shared<DataEnvironment>(executor, "bench.mvx", school);
+    const std::size_t groups = lecture->groupLectures().size();
+
+    SchoolTreeModel tree(executor);
+    SchoolTreeInputs inputs;
+    inputs.school = school;
+    inputs.selectedEntityType = "course_lecture";
+    inputs.selectedEntities = {lecture};
+    tree.setInputs(inputs);
+    tree.expandAll();
+    // The document window refreshes its tree whenever the document notifies.
+    auto refreshing = environment->addListener([&] {
+        tree.setInputs(inputs);
+        tree.redraw();
+    });
+
+    auto host = std::make_shared<AgreeingHost>();
+    auto model = std::make_shared<CourseLectureConfigurationModel>(environment, lecture, host);
+    int keystroke = 0;
+    const double name = lectureBenchMedianMs(41, [&] {
+        model->onNameChanged("Mathematics " + std::to_string(++keystroke));
+        executor.runUntilIdle();
+    });
+    bool alternate = false;
+    const double distribution = lectureBenchMedianMs(21, [&] {
+        alternate = !alternate;
+        model->onDistributionChanged(alternate ? "2+2" : "1+1+1+1");
+        executor.runUntilIdle();
+    });
+    const double conversion = lectureBenchMedianMs(11, [&] {
+        runToEnd(executor, model->_handleMultiLectureToggle(true));
+        runToEnd(executor, model->_handleMultiLectureToggle(false));
+    });
+    std::printf(
+        "course lecture panel, one lecture of %zu groups: name keystroke with tree refresh %.2f ms, "
+        "distribution change %.2f ms, conversion to a multi-lecture and back %.2f ms (%.2f ms each way)\n",
+        groups, name, distribution, conversion, conversion / 2);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "objects/model_fwd.h"
+#include "ui/panels/base_panel.h"
+
+namespace morvalen {
+
+// The only panel of a selected group lecture: a row of tabs, each an embedded panel, chosen by
+// whether the group takes the lecture, whether it is a multi-lecture and whether it is
+// synchronised. It follows the lecture's own notifications.
+class GroupLectureTabbedPanel : public BasePanel {
+public:
+    GroupLectureTabbedPanel(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<GroupLecture> lecture);
+    std::shared_ptr<GroupLecture> lecture() const;
+
+    static void registerPanel();
+};
+
+// The only panel of a selected group sub-lecture: "Options", and "Professors" and "Rooms" while
+// the group takes it.
+class GroupSubLectureTabbedView : public BasePanel {
+public:
+    GroupSubLectureTabbedView(std::shared_ptr<DataEnvironment> environment,
+                              std::shared_ptr<GroupSubLecture> subLecture);
+    std::shared_ptr<GroupSubLecture> subLecture() const;
+
+    static void registerPanel();
+};
+
+}  // namespace morvalen
