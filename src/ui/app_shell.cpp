@@ -17,8 +17,13 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/panels/all_groups_professor_panel.h"
 #include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/group_general_panel.h"
+#include "ui/panels/lecture_general_panel.h"
 #include "ui/panels/panel_factory.h"
+#include "ui/panels/room_selector.h"
+#include "ui/panels/room_session_selector.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -173,6 +178,11 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     FixSessionsPanel::registerPanel();
+    LectureGeneralPanel::registerPanel();
+    GroupGeneralPanel::registerPanel();
+    AllGroupsProfessorPanel::registerPanel();
+    RoomSelector::registerPanel();
+    RoomSessionSelector::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
