@@ -20,6 +20,7 @@ public:
     explicit ProfessorSelectorWidget(ProfessorSelectorModel& model);
     ~ProfessorSelectorWidget() override;
 
+    ProfessorSelectorModel& model() { return _model; }
     CompactRowList& list(ProfessorSelectorModel::Side side) {
         return side == ProfessorSelectorModel::Side::available ? _availableList : _assignedList;
     }
