@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
         (void)available.size();
         (void)assigned.size();
     });
-    std::printf("teaching panels, rules only: one move among 2000 teachers %.2f ms, room selector rebuild with "
-                "500 rooms %.2f ms\n",
-                move, rebuild);
+    std::printf(
+        "teaching panels, rules only: one move among 2000 teachers %.2f ms, room selector rebuild with "
+        "500 rooms %.2f ms\n",
+        move, rebuild);
 
     if (!gtk_init_check(&argc, &argv)) {
         std::printf("teaching panels widgets: no display, not measured\n");
@@ -151,9 +152,10 @@ int main(int argc, char** argv) {
             executor.virtualClock().advance(std::chrono::seconds(1));
             pump();
         });
-        std::printf("teaching panels widgets: one move among 2000 teachers %.2f ms, room selector rebuild with 500 "
-                    "rooms %.2f ms\n",
-                    widgetMove, widgetRebuild);
+        std::printf(
+            "teaching panels widgets: one move among 2000 teachers %.2f ms, room selector rebuild with 500 "
+            "rooms %.2f ms\n",
+            widgetMove, widgetRebuild);
         window.remove();
     }
     environment->dispose();

@@ -148,8 +148,8 @@ private:
             auto* group = Gtk::make_managed<Gtk::Label>(entry.groupName);
             group->set_xalign(0);
             row->pack_start(*group, Gtk::PACK_EXPAND_WIDGET);
-            auto* teachers = Gtk::make_managed<Gtk::Label>(entry.professors.empty() ? texts.optionsPanelsNone()
-                                                                                    : entry.professors);
+            auto* teachers =
+                Gtk::make_managed<Gtk::Label>(entry.professors.empty() ? texts.optionsPanelsNone() : entry.professors);
             teachers->set_xalign(1);
             teachers->set_ellipsize(Pango::ELLIPSIZE_END);
             if (entry.professors.empty()) teachers->get_style_context()->add_class("mv-entity-none");
@@ -260,10 +260,9 @@ std::int64_t AllGroupsProfessorPanelState::assignToAll() {
     if (!professor || !lecture || !environment->school()) return 0;
     const std::int64_t count = assignProfessorToAllGroups(*environment->school(), *lecture, professor);
     if (count > 0) {
-        environment->broadcastChange(DataChange(ChangeType::updated, "course_lecture", std::to_string(lecture->id), {},
-                                                "Assigned " + professor->getName() + " to all groups of " +
-                                                    lecture->getName(),
-                                                environment->clock()));
+        environment->broadcastChange(DataChange(
+            ChangeType::updated, "course_lecture", std::to_string(lecture->id), {},
+            "Assigned " + professor->getName() + " to all groups of " + lecture->getName(), environment->clock()));
         environment->markAsChanged();
     }
     if (_messages) {

@@ -70,8 +70,8 @@ LectureGeneralPanel::LectureGeneralPanel(std::shared_ptr<DataEnvironment> enviro
     : BasePanel(std::move(environment), "LectureGeneralPanel", PanelEntity{std::move(entity), nullptr}) {}
 
 std::unique_ptr<BasePanelState> LectureGeneralPanel::createState() {
-    return std::make_unique<LectureGeneralPanelState>(
-        std::static_pointer_cast<LectureGeneralPanel>(shared_from_this()), panelMessages());
+    return std::make_unique<LectureGeneralPanelState>(std::static_pointer_cast<LectureGeneralPanel>(shared_from_this()),
+                                                      panelMessages());
 }
 
 void LectureGeneralPanel::registerPanel() {

@@ -156,8 +156,8 @@ private:
         button.get_style_context()->add_class(kind);
     }
 
-    Gtk::Box& _column(const std::string& heading, const std::string& emptyText, Gtk::Stack& stack,
-                      CompactRowList& list, Gtk::Label& empty, const char* name) {
+    Gtk::Box& _column(const std::string& heading, const std::string& emptyText, Gtk::Stack& stack, CompactRowList& list,
+                      Gtk::Label& empty, const char* name) {
         auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         frame->set_name(name);
         frame->get_style_context()->add_class("mv-room-frame");
@@ -282,9 +282,8 @@ std::vector<std::shared_ptr<RoomInstance>> RoomSelectorState::availableRooms() c
     for (const auto& room : school->rooms()) {
         if (room && room->id != School::anyRoomId && assigned.count(room->id) == 0) rooms.push_back(room);
     }
-    std::stable_sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) {
-        return roomSelectorRoomName(*a) < roomSelectorRoomName(*b);
-    });
+    std::stable_sort(rooms.begin(), rooms.end(),
+                     [](const auto& a, const auto& b) { return roomSelectorRoomName(*a) < roomSelectorRoomName(*b); });
     // The placeholder comes first even when assigned: the entity decides what it takes.
     if (school->isUseRooms && _takesAnyRoom()) rooms.insert(rooms.begin(), Room::any());
     return rooms;
@@ -359,12 +358,13 @@ void RoomSelectorState::tapAvailable(const std::shared_ptr<RoomInstance>& room) 
             assignSelected();
         };
     }
-    _handleTap("avail:" + std::to_string(room->id),
-               [this, room] {
-                   _selectedRoom = _selectedRoom && _selectedRoom->id == room->id ? nullptr : room;
-                   _changed();
-               },
-               doubleTap);
+    _handleTap(
+        "avail:" + std::to_string(room->id),
+        [this, room] {
+            _selectedRoom = _selectedRoom && _selectedRoom->id == room->id ? nullptr : room;
+            _changed();
+        },
+        doubleTap);
 }
 
 void RoomSelectorState::tapAssigned(const RoomAssignment& assignment) {
@@ -376,16 +376,17 @@ void RoomSelectorState::tapAssigned(const RoomAssignment& assignment) {
         };
     }
     const std::string key = "assigned:" + std::to_string(assignment.room() ? assignment.room()->id : 0);
-    _handleTap(key,
-               [this, assignment] {
-                   if (_selectedAssignment && *_selectedAssignment == assignment) {
-                       _selectedAssignment.reset();
-                   } else {
-                       _selectedAssignment = assignment;
-                   }
-                   _changed();
-               },
-               doubleTap);
+    _handleTap(
+        key,
+        [this, assignment] {
+            if (_selectedAssignment && *_selectedAssignment == assignment) {
+                _selectedAssignment.reset();
+            } else {
+                _selectedAssignment = assignment;
+            }
+            _changed();
+        },
+        doubleTap);
 }
 
 void RoomSelectorState::assignSelected() {

@@ -201,10 +201,9 @@ void RoomSessionSelectorState::selectRoom(const std::string& key) {
     try {
         session->assignRoom(room);
         _selectedRoomId = key;
-        environment->broadcastChange(DataChange(ChangeType::updated, "session", std::to_string(session->id), {},
-                                                "Session " + std::to_string(session->id) + " room set to " +
-                                                    room->getName(),
-                                                environment->clock()));
+        environment->broadcastChange(DataChange(
+            ChangeType::updated, "session", std::to_string(session->id), {},
+            "Session " + std::to_string(session->id) + " room set to " + room->getName(), environment->clock()));
     } catch (const std::exception& error) {
         LogSink::write(std::string("Failed to set the session's room: ") + error.what());
     }

@@ -65,7 +65,8 @@ void ProfessorSelectorModel::tap(Side side, std::size_t index) {
     if (index >= shown.size()) return;
     const std::shared_ptr<Professor> professor = shown[index];
     const auto now = _clock.monotonicNow();
-    const std::string key = std::string(side == Side::available ? "avail:" : "assigned:") + std::to_string(professor->id);
+    const std::string key =
+        std::string(side == Side::available ? "avail:" : "assigned:") + std::to_string(professor->id);
     if (_lastTapKey && *_lastTapKey == key && now - _lastTapTime < doubleTapLimit) {
         _lastTapKey.reset();
         if (_editable) {

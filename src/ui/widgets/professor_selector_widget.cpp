@@ -50,9 +50,9 @@ ProfessorSelectorWidget::ProfessorSelectorWidget(ProfessorSelectorModel& model)
       _assignedList(rowHeight, [this](std::size_t index) { _model.tap(Side::assigned, index); }) {
     installStyles();
     get_style_context()->add_class("mv-professor-selector");
-    pack_start(_buildList(Side::available, _availableFrame, _availableTitle, _availableStack, _availableList,
-                          _availableEmpty),
-               Gtk::PACK_EXPAND_WIDGET);
+    pack_start(
+        _buildList(Side::available, _availableFrame, _availableTitle, _availableStack, _availableList, _availableEmpty),
+        Gtk::PACK_EXPAND_WIDGET);
     _buildControlButtons();
     _buttons.set_margin_start(8);
     _buttons.set_margin_end(8);

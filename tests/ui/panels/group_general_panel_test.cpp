@@ -39,7 +39,8 @@ struct GroupGeneralPanelTest : ::testing::Test {
     TeachingDocument document{groupGeneralBody};
 
     GroupGeneralPanelState stateFor(std::int64_t groupId) {
-        return GroupGeneralPanelState(std::make_shared<GroupGeneralPanel>(document.environment, document.group(groupId)));
+        return GroupGeneralPanelState(
+            std::make_shared<GroupGeneralPanel>(document.environment, document.group(groupId)));
     }
     static Names tutorGroups(const Professor& professor) { return professor.tutorGroupIDs(); }
 };

@@ -249,8 +249,8 @@ TEST_F(TeachingPanelsOnScreen, TeachersTutorsAndRoomsByRealPointerEvents) {
     }));
     auto* rows = findWidget<Gtk::Box>(allGroupsPage, "all-groups-rows");
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(labelsUnder(*rows), (std::vector<std::string>{"A", "Giulia Bianchi", "B", "Giulia Bianchi", "C",
-                                                            "Giulia Bianchi"}));
+    EXPECT_EQ(labelsUnder(*rows),
+              (std::vector<std::string>{"A", "Giulia Bianchi", "B", "Giulia Bianchi", "C", "Giulia Bianchi"}));
     for (const auto& target : tutorial->groupLectures()) {
         EXPECT_EQ(target->professorIDs(), std::vector<std::string>{std::to_string(giulia->id)});
     }
