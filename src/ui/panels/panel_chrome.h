@@ -35,7 +35,7 @@ private:
 // Holds one child centred and at most maxWidth pixels wide, filling the height.
 class CentredColumn : public Gtk::Bin {
 public:
-    explicit CentredColumn(int maxWidth) : _maxWidth(maxWidth) {}
+    explicit CentredColumn(int maxWidth) : _maxWidth(maxWidth) { set_has_window(false); }
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;

@@ -147,10 +147,15 @@ RoomSessionSelectorState::RoomSessionSelectorState(std::shared_ptr<RoomSessionSe
     : BasePanelState(std::move(panel)) {
     const auto session = _session();
     const auto& school = this->panel()->environment()->school();
-    if (!session || !session->roomID || !school) return;
+    if (!session || !school) return;
+    std::optional<std::string> roomId = session->roomID;
+    if (!roomId) {
+        if (const auto room = session->getAssignedRoom()) roomId = std::to_string(room->id);
+    }
+    if (!roomId) return;
     // A room the school no longer has marks no card.
     for (const auto& room : school->rooms()) {
-        if (std::to_string(room->id) == *session->roomID) _selectedRoomId = *session->roomID;
+        if (std::to_string(room->id) == *roomId) _selectedRoomId = roomId;
     }
 }
 
@@ -200,6 +205,10 @@ void RoomSessionSelectorState::selectRoom(const std::string& key) {
     if (!session || !room) return;
     try {
         session->assignRoom(room);
+        // A lecture session keeps its room object apart from the stored id: both change, and the
+        // session works its resources out again.
+        session->setRoomId(room->id);
+        session->notifyListeners();
         _selectedRoomId = key;
         environment->broadcastChange(DataChange(
             ChangeType::updated, "session", std::to_string(session->id), {},

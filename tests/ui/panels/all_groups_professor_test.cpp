@@ -102,9 +102,12 @@ TEST_F(AllGroupsProfessorTest, TheChosenTeacherBecomesTheOnlyTeacherOfEveryGroup
 TEST_F(AllGroupsProfessorTest, OneCoursesLunchLeavesTheOtherCoursesLunch) {
     const auto lunch = document.courseLecture(1, -10);
     ASSERT_NE(lunch, nullptr);
-    EXPECT_EQ(courseLectureGroupTargets(*document.school, *lunch).size(), 1u);
-    EXPECT_EQ(assignProfessorToAllGroups(*document.school, *lunch, teacher(1)), 1);
-    EXPECT_EQ(teachersOf(13), Names{"X"});
+    // The course gave every group of its own a Lunch: those three are the targets.
+    const auto targets = courseLectureGroupTargets(*document.school, *lunch);
+    ASSERT_EQ(targets.size(), 3u);
+    for (const auto& target : targets) EXPECT_EQ(target->studentGroup()->getCourse()->id, 1);
+    EXPECT_EQ(assignProfessorToAllGroups(*document.school, *lunch, teacher(1)), 3);
+    for (const auto& target : targets) EXPECT_EQ(TeachingDocument::names(target->professors()), Names{"X"});
     EXPECT_EQ(teachersOf(52), Names{"Q"});
 }
 

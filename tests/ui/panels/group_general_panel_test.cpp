@@ -19,7 +19,7 @@ using Names = std::vector<std::string>;
 // whose tutor id names no teacher, and a group without a name (43). Maths 12 (G, session 101)
 // and 22 (H, session 102).
 constexpr const char* groupGeneralBody = R"({
-    "nextLectureId": 20, "nextGroupLectureId": 100, "nextSessionId": 300,
+    "nextLectureId": 20, "nextGroupLectureId": 100, "nextSessionId": 300, "nextProfessorId": 10,
     "professors": [{"id": 1, "name": "Ann", "tutorGroupIDs": ["41"]}, {"id": 2, "name": "Ben"},
                    {"id": 3, "name": "Cid"}],
     "courses": [{"id": 1, "name": "Year 1",
@@ -78,7 +78,7 @@ TEST_F(GroupGeneralPanelTest, TheTeacherListIsACopyThatRefreshReads) {
     EXPECT_EQ(state.currentTutor(), nullptr);
     EXPECT_TRUE(state.assignedTutors().empty());
 
-    document.school->addProfessor(std::make_shared<Professor>("Dora"));
+    ASSERT_EQ(document.school->addProfessor(std::make_shared<Professor>("Dora"))->id, 10);
     EXPECT_EQ(TeachingDocument::names(state.availableTutors()), (Names{"Ann", "Ben", "Cid"}));
     // A teacher gone from the school since the copy is not offered.
     ASSERT_TRUE(document.school->removeProfessor(3));

@@ -153,12 +153,15 @@ TEST_F(RoomSelectorTest, TwoTapsOnARoomAssignItOnlyWithinTheLimit) {
 }
 
 TEST_F(RoomSelectorTest, ACallTheEntityIgnoresRecordsNothing) {
-    // Art's room id names no room: it shows none, and the lecture ignores another.
+    // Art's room id names no room: it shows its group's room, inherited, and ignores another.
     auto art = stateFor(document.lecture(13));
-    EXPECT_TRUE(art->assignments().empty());
+    EXPECT_EQ(assigned(*art), Names{"alpha (Student Group) locked"});
+    EXPECT_FALSE(art->canAssign());
     art->tapAvailable(availableNamed(*art, "R3"));
+    EXPECT_TRUE(art->canAssign());
     art->assignSelected();
-    EXPECT_TRUE(art->assignments().empty());
+    EXPECT_EQ(assigned(*art), Names{"alpha (Student Group) locked"});
+    EXPECT_EQ(art->selectedRoom(), nullptr);
     EXPECT_TRUE(document.records().empty());
 
     // The group takes a room and records it.
