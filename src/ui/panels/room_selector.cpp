@@ -170,7 +170,8 @@ private:
         frame->pack_start(*title, Gtk::PACK_SHRINK);
         frame->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
         empty.set_text(emptyText);
-        empty.set_line_wrap(true);
+        // Ellipsized, not wrapped: then both columns ask for the same natural width.
+        empty.set_ellipsize(Pango::ELLIPSIZE_END);
         empty.set_max_width_chars(1);
         empty.set_justify(Gtk::JUSTIFY_CENTER);
         empty.set_valign(Gtk::ALIGN_CENTER);

@@ -73,6 +73,11 @@ private:
             box->get_style_context()->add_class("mv-entity-card");
             if (card.selected) box->get_style_context()->add_class("selected");
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            // An event box takes no padding from the style sheet: the line keeps the card's.
+            line->set_margin_top(8);
+            line->set_margin_bottom(8);
+            line->set_margin_start(12);
+            line->set_margin_end(12);
             auto* icon = Gtk::make_managed<Gtk::Image>();
             icon->set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
             icon->get_style_context()->add_class("mv-entity-primary");

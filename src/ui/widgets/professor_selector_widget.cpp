@@ -81,7 +81,8 @@ Gtk::Box& ProfessorSelectorWidget::_buildList(Side side, Gtk::Box& frame, Gtk::L
     title.get_style_context()->add_class("mv-selector-title");
     frame.pack_start(title, Gtk::PACK_SHRINK);
     frame.pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
-    empty.set_line_wrap(true);
+    // Ellipsized, not wrapped: then both halves ask for the same natural width.
+    empty.set_ellipsize(Pango::ELLIPSIZE_END);
     empty.set_max_width_chars(1);
     empty.set_justify(Gtk::JUSTIFY_CENTER);
     empty.set_halign(Gtk::ALIGN_FILL);
