@@ -17,6 +17,7 @@
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
+#include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
