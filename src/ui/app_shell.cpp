@@ -31,6 +31,11 @@
 #include "ui/panels/group_lecture_options_form.h"
 #include "ui/panels/options_panels.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
+#include "ui/panels/all_groups_professor_panel.h"
+#include "ui/panels/group_general_panel.h"
+#include "ui/panels/lecture_general_panel.h"
+#include "ui/panels/room_selector.h"
+#include "ui/panels/room_session_selector.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -203,6 +208,11 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     GroupSubLecturePanel::registerPanel();
     GroupLectureTabbedPanel::registerPanel();
     GroupSubLectureTabbedView::registerPanel();
+    LectureGeneralPanel::registerPanel();
+    GroupGeneralPanel::registerPanel();
+    AllGroupsProfessorPanel::registerPanel();
+    RoomSelector::registerPanel();
+    RoomSessionSelector::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtkmm/bin.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+
+namespace morvalen {
+
+// The header bar of the entity panels: a bold title on the theme's surface with a divider along
+// its bottom edge, an optional smaller line under the title in the secondary text colour, and an
+// optional refresh button at the right end.
+class PanelHeaderBar : public Gtk::Box {
+public:
+    explicit PanelHeaderBar(const std::string& title);
+
+    Gtk::Label& title() { return _title; }
+    // Shows the line under the title.
+    void setSubtitle(const std::string& text);
+    Gtk::Label& subtitle() { return _subtitle; }
+    // Shows the refresh button with its tooltip; a press runs onRefresh.
+    void addRefresh(const std::string& tooltip, std::function<void()> onRefresh);
+    Gtk::Button& refreshButton() { return _refresh; }
+
+private:
+    Gtk::Box _texts{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Label _title;
+    Gtk::Label _subtitle;
+    Gtk::Button _refresh;
+};
+
+// Holds one child centred and at most maxWidth pixels wide, filling the height.
+class CentredColumn : public Gtk::Bin {
+public:
+    explicit CentredColumn(int maxWidth) : _maxWidth(maxWidth) { set_has_window(false); }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    int _maxWidth;
+};
+
+// Installs the entity panels' style sheet on the default screen (once).
+void installEntityPanelStyles();
+
+class MessagesHook;
+// Where the panels' snack bars go: the GUI environment's messages, which the application toasts;
+// null while there is no GUI environment.
+MessagesHook* panelMessages();
+
+}  // namespace morvalen
