@@ -18,6 +18,7 @@
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
 #include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/time_collection_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
@@ -173,6 +174,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     FixSessionsPanel::registerPanel();
+    TimeCollectionPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {
