@@ -87,6 +87,10 @@ TimeCollectionEditor::TimeCollectionEditor(std::shared_ptr<School> school, Execu
     _body.add(_noneSelected, "none");
     pack_start(_body, true, true);
     show_all();
+    // Shown only when offered, also when a container shows the whole page again.
+    for (Gtk::Widget* item : std::initializer_list<Gtk::Widget*>{&_delete, &_combine}) {
+        if (Gtk::Widget* cell = item->get_parent()) cell->set_no_show_all(true);
+    }
 
     if (school) _schoolConnection = school->addListener([this] { _onSchoolChanged(); });
     _updateControllers();
