@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
 #include <memory>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
 #include "board/board_model.h"
