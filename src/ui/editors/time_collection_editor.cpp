@@ -15,13 +15,13 @@ namespace morvalen {
 namespace {
 
 // A control of the wrapping toolbar is shown or hidden with the cell that holds it.
-void setToolbarItemShown(Gtk::Widget& item, bool shown) {
+void showEditorToolbarItem(Gtk::Widget& item, bool shown) {
     Gtk::Widget* cell = item.get_parent();
     if (cell == nullptr) cell = &item;
     if (cell->get_visible() != shown) cell->set_visible(shown);
 }
 
-Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& text = {}) {
+Gtk::Button& editorIconButton(Gtk::Button& button, const char* icon, const std::string& text = {}) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -51,10 +51,10 @@ TimeCollectionEditor::TimeCollectionEditor(std::shared_ptr<School> school, Execu
 
     _choice.set_name("time-collection-choice");
     _choice.signal_changed().connect([this] { _onCollectionSelected(); });
-    iconButton(_add, "list-add-symbolic").set_name("time-collection-add");
+    editorIconButton(_add, "list-add-symbolic").set_name("time-collection-add");
     _add.set_tooltip_text(t.timeCollectionEditorAddTooltip());
     _add.signal_clicked().connect([this] { _onAddCollection(); });
-    iconButton(_delete, "user-trash-symbolic").set_name("time-collection-delete");
+    editorIconButton(_delete, "user-trash-symbolic").set_name("time-collection-delete");
     _delete.set_tooltip_text(t.timeCollectionEditorDeleteTooltip());
     _delete.signal_clicked().connect([this] { _onDeleteCollection(); });
     _nameLabel.set_text(t.name());
@@ -67,10 +67,10 @@ TimeCollectionEditor::TimeCollectionEditor(std::shared_ptr<School> school, Execu
     _allEqual.set_label(t.timeCollectionEditorAllDaysEqual());
     _allEqual.set_name("time-collection-all-equal");
     _allEqual.signal_toggled().connect([this] { _onAllEqualChanged(); });
-    iconButton(_combine, "format-justify-fill-symbolic", t.timeCollectionEditorRebuildFromOthers())
+    editorIconButton(_combine, "format-justify-fill-symbolic", t.timeCollectionEditorRebuildFromOthers())
         .set_name("time-collection-combine");
     _combine.signal_clicked().connect([this] { _rebuildFromOthers(); });
-    iconButton(_settings, "emblem-system-symbolic", t.timeCollectionEditorSettings())
+    editorIconButton(_settings, "emblem-system-symbolic", t.timeCollectionEditorSettings())
         .set_name("time-collection-settings");
     _settings.signal_clicked().connect([this] { _openSettings(); });
     for (Gtk::Widget* item :
@@ -150,8 +150,8 @@ void TimeCollectionEditor::_updateControllers() {
     if (_allEqual.get_active() != _model.allEqualTicked()) _allEqual.set_active(_model.allEqualTicked());
     _allEqual.set_sensitive(_model.selected() != nullptr);
     _settings.set_sensitive(_model.selected() != nullptr);
-    setToolbarItemShown(_delete, _model.deleteOffered());
-    setToolbarItemShown(_combine, _model.combineOffered());
+    showEditorToolbarItem(_delete, _model.deleteOffered());
+    showEditorToolbarItem(_combine, _model.combineOffered());
     _updating = false;
 
     const auto& selected = _model.selected();
