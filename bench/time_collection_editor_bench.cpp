@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
         const double drawnStep = bench::bestMilliseconds(9, [&] {
             dragStep(drag, step);
             pumpPending();
+            // The new layout, as the next frame would allocate it.
+            editorWindow.check_resize();
+            boardWindow.check_resize();
             drawOnce(editor.grid()->body());
             drawOnce(board);
         });

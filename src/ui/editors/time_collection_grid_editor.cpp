@@ -113,8 +113,12 @@ TimeGridGeometry TimeCollectionGridBody::geometry() const {
 void TimeCollectionGridBody::_onCollectionChanged() {
     const TimeGridGeometry layout(*_collection, 0);
     const int days = std::max(1, layout.days());
-    set_size_request(static_cast<int>(TimeGridGeometry::minColumnWidth * days),
-                     static_cast<int>(TimeGridGeometry::headerHeight + layout.spanMinutes()));
+    const int width = static_cast<int>(TimeGridGeometry::minColumnWidth * days);
+    const int height = static_cast<int>(TimeGridGeometry::headerHeight + layout.spanMinutes());
+    // Most edits keep the grid's size: only a new size asks for a new layout.
+    int requestedWidth = -1, requestedHeight = -1;
+    get_size_request(requestedWidth, requestedHeight);
+    if (width != requestedWidth || height != requestedHeight) set_size_request(width, height);
     queue_draw();
 }
 
