@@ -36,6 +36,7 @@
 #include "ui/panels/lecture_general_panel.h"
 #include "ui/panels/room_selector.h"
 #include "ui/panels/room_session_selector.h"
+#include "ui/panels/time_collection_panel.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -213,6 +214,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     AllGroupsProfessorPanel::registerPanel();
     RoomSelector::registerPanel();
     RoomSessionSelector::registerPanel();
+    TimeCollectionPanel::registerPanel();
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

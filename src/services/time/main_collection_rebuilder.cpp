@@ -104,8 +104,32 @@ RebuildOutcome MainCollectionRebuilder::preview() const {
     RebuildOutcome outcome;
     outcome.addedBoundaries = difference(combined, own);
     outcome.removedBoundaries = difference(own, combined);
-    for (const auto& wisher : _wishers()) outcome.keptPreferenceCount += _snapshot(wisher).nonDefaultCount();
+    const bool reshapes = combined.size() >= 2;
+    for (const auto& wisher : _wishers()) {
+        const _WishSnapshot snapshot = _snapshot(wisher);
+        if (!reshapes) {
+            // Nothing is rebuilt, so every wish stays where it is.
+            outcome.keptPreferenceCount += snapshot.nonDefaultCount();
+            continue;
+        }
+        // The new slots run without a gap from the lowest to the highest boundary: a wish is kept
+        // when its cell overlaps that run, and lost with the times the rebuild drops.
+        const std::int64_t runStart = *combined.begin();
+        const std::int64_t runEnd = *combined.rbegin();
+        for (const auto& [day, records] : snapshot.days) {
+            for (const _WishRecord& record : records) {
+                if (record.value != 0 && record.start < runEnd && runStart < record.end) ++outcome.keptPreferenceCount;
+            }
+        }
+    }
     return outcome;
+}
+
+bool MainCollectionRebuilder::_isDayOff(int day) const {
+    for (const auto& collection : _school.timeCollections()) {
+        if (collection && collection->getNumSlots(day) > 0) return false;
+    }
+    return true;
 }
 
 RebuildOutcome MainCollectionRebuilder::rebuild() {
@@ -121,6 +145,8 @@ RebuildOutcome MainCollectionRebuilder::rebuild() {
 
     main->batchEdit([&] {
         for (int day = 0; day < main->getDays(); ++day) {
+            // A day that no collection teaches on stays a day off.
+            if (_isDayOff(day)) continue;
             main->setNumSlots(day, 0);
             for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
                 main->addSlot(day, boundaries[k], boundaries[k + 1] - boundaries[k], slotTypeLective);

@@ -20,7 +20,8 @@ struct RebuildOutcome {
     std::vector<std::int64_t> addedBoundaries;
     // Boundaries of the main collection that no other collection has, ascending.
     std::vector<std::int64_t> removedBoundaries;
-    // Non-default wish cells of all teachers and rooms on the main collection.
+    // Non-default wish cells of all teachers and rooms on the main collection that keep a place:
+    // those overlapping the rebuilt slots (all of them when nothing would be rebuilt).
     std::int64_t keptPreferenceCount = 0;
 
     bool changesAnything() const { return !addedBoundaries.empty() || !removedBoundaries.empty(); }
@@ -37,7 +38,8 @@ public:
     std::set<std::int64_t> combinedBoundaries() const;
     // What a rebuild would change; changes nothing. StateError without a main collection.
     RebuildOutcome preview() const;
-    // Rebuilds the main collection and restores the wishes; answers the preview taken first.
+    // Rebuilds the main collection and restores the wishes; answers the preview taken first. A day
+    // without slots in every collection stays empty.
     RebuildOutcome rebuild();
 
 private:
@@ -55,6 +57,8 @@ private:
     std::shared_ptr<TimeCollection> _main() const;
     static std::set<std::int64_t> _boundariesOf(const TimeCollection& collection);
     std::vector<std::shared_ptr<Wisher>> _wishers() const;
+    // True when no collection of the school has a slot on that day.
+    bool _isDayOff(int day) const;
     _WishSnapshot _snapshot(const std::shared_ptr<Wisher>& wisher) const;
     static void _restore(const _WishSnapshot& snapshot, const TimeCollection& collection);
 

@@ -121,6 +121,34 @@ TEST(MainCollectionRebuilder, TouchingRecordDoesNotReachTheNextSlot) {
     EXPECT_EQ(teacher->getWisher()->getWishes()[2], (std::vector<std::int64_t>{1, 1, 0}));
 }
 
+TEST(MainCollectionRebuilder, WishesOnTimesTheRebuildDropsAreNotCountedKept) {
+    auto school = School::create("S");
+    // Main 08:00-14:00 hourly; the other ends at 13:00, so 13:00-14:00 goes.
+    reshapeMain(*school, {{480, 60}, {540, 60}, {600, 60}, {660, 60}, {720, 60}, {780, 60}});
+    school->addTimeCollection(collectionOf("Other", {{480, 120}, {600, 180}}));
+    auto teacher = school->addProfessor(std::make_shared<Professor>("Ada"));
+    teacher->getWisher()->setWish(0, 1, 2);  // 09:00-10:00, inside the new run
+    teacher->getWisher()->setWish(0, 5, 2);  // 13:00-14:00, dropped
+    MainCollectionRebuilder rebuilder(*school);
+    EXPECT_EQ(rebuilder.preview().keptPreferenceCount, 1);
+    const RebuildOutcome outcome = rebuilder.rebuild();
+    EXPECT_EQ(outcome.keptPreferenceCount, 1);
+    EXPECT_EQ(teacher->getWisher()->getWishes()[0], (std::vector<std::int64_t>{2, 0}));
+}
+
+TEST(MainCollectionRebuilder, ADayOffInEveryCollectionStaysEmpty) {
+    auto school = School::create("S");
+    auto main = school->getTimeCollection();
+    auto other = collectionOf("Other", {{480, 60}, {540, 60}});
+    other->setNumSlots(4, 0);
+    school->addTimeCollection(other);
+    main->setNumSlots(4, 0);
+    main->setNumSlots(3, 0);  // Thursday is taught in the other collection only
+    MainCollectionRebuilder(*school).rebuild();
+    EXPECT_EQ(slotsOfDay(*main, 3), (Slots{{480, 60}, {540, 60}}));
+    EXPECT_TRUE(slotsOfDay(*main, 4).empty());
+}
+
 TEST(MainCollectionRebuilder, SchoolWithoutCollectionsIsAStateError) {
     auto school = School::create("S", true);
     ASSERT_TRUE(school->timeCollections().empty());
