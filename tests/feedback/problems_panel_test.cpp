@@ -1,5 +1,6 @@
 #include "feedback/problems_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/problem_titles.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -85,15 +87,21 @@ TEST_F(ProblemsPanelModel, OtherEntityFilterIsACaseSensitivePrefix) {
 
 TEST_F(ProblemsPanelModel, SearchIgnoresCaseInTitleAndDescriptionButNotHiddenSeverities) {
     LogCapture capture;
+    std::vector<std::string> traced;
+    const auto previousWriter = DeveloperLog::setWriter([&](std::string_view line) { traced.emplace_back(line); });
     panel.updateProblems({problem("room overbooked", ProblemSeverity::error),
                           problem("Other", ProblemSeverity::warning, {}, "the Room is full"),
                           problem("room hidden", ProblemSeverity::info), problem("unrelated", ProblemSeverity::error)});
     panel.setSeverityFilter({ProblemSeverity::error, ProblemSeverity::warning});
     panel.setSearchFilter("ROOM");
     EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"room overbooked", "Other"}));
-    EXPECT_TRUE(
-        capture.contains("ProblemsPanel: _getFilteredProblems called. Total: 4, Filters: "
-                         "{ProblemSeverity.error, ProblemSeverity.warning}, Search: ROOM"));
+    DeveloperLog::setWriter(previousWriter);
+    // The trace of every filtering goes to the developer log, not the console.
+    const std::string trace =
+        "ProblemsPanel: _getFilteredProblems called. Total: 4, Filters: "
+        "{ProblemSeverity.error, ProblemSeverity.warning}, Search: ROOM";
+    EXPECT_NE(std::find(traced.begin(), traced.end(), trace), traced.end());
+    EXPECT_FALSE(capture.contains(trace));
     EXPECT_TRUE(capture.contains("ProblemsPanel: Returning 2 filtered problems"));
 }
 

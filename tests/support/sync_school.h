@@ -28,8 +28,9 @@
 
 namespace morvalen::testing {
 
+using Json = nlohmann::ordered_json;
+
 inline nlohmann::ordered_json syncSchoolBody() {
-    using Json = nlohmann::ordered_json;
     Json body = Json::parse(R"({
         "generateBreakSessions": false, "generateLunchSessions": false,
         "nextLectureId": 20, "nextGroupLectureId": 100, "nextSessionId": 700,

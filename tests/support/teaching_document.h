@@ -25,8 +25,9 @@
 
 namespace morvalen::testing {
 
+using Json = nlohmann::ordered_json;
+
 struct TeachingDocument {
-    using Json = nlohmann::ordered_json;
 
     ManualExecutor executor;
     std::shared_ptr<School> school;

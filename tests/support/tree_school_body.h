@@ -25,8 +25,9 @@
 
 namespace morvalen::testing {
 
+using Json = nlohmann::ordered_json;
+
 inline nlohmann::ordered_json treeSchoolBody() {
-    using Json = nlohmann::ordered_json;
     Json body = Json::parse(R"({
         "name": "North Hill",
         "generateBreakSessions": false, "generateLunchSessions": false,

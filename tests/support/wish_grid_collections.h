@@ -14,6 +14,8 @@
 
 namespace morvalen::testing {
 
+using Json = nlohmann::ordered_json;
+
 // One slot: start minute, duration in minutes and slot type (0 teaching, 1 break, 2 lunch).
 struct WishGridSlot {
     std::int64_t start;
@@ -23,7 +25,6 @@ struct WishGridSlot {
 
 inline std::shared_ptr<TimeCollection> makeWishGridCollection(const std::vector<std::vector<WishGridSlot>>& days,
                                                               std::int64_t id = 1) {
-    using Json = nlohmann::ordered_json;
     Json intervals = Json::array();
     Json types = Json::array();
     for (std::size_t day = 0; day < days.size(); ++day) {

@@ -4,6 +4,7 @@
 
 #include "exceptions/errors.h"
 #include "ui/dialogs/course_dialog.h"
+#include "ui/dialogs/course_lecture_dialog.h"
 #include "ui/dialogs/meeting_dialog.h"
 #include "ui/dialogs/professor_dialog.h"
 #include "ui/dialogs/room_dialog.h"
@@ -53,9 +54,10 @@ Task<std::shared_ptr<Course>> GtkEntityDialogs::editCourse(DataEnvironment& envi
     return EditCourseDialog::show(_window(), _executor, environment, std::move(course));
 }
 
-Task<std::shared_ptr<CourseLecture>> GtkEntityDialogs::courseLecture(DataEnvironment&, std::shared_ptr<Course>,
-                                                                     std::shared_ptr<CourseLecture>) {
-    co_return nullptr;
+Task<std::shared_ptr<CourseLecture>> GtkEntityDialogs::courseLecture(DataEnvironment& environment,
+                                                                     std::shared_ptr<Course> course,
+                                                                     std::shared_ptr<CourseLecture> lecture) {
+    return openCourseLectureDialog(_window(), environment, std::move(course), std::move(lecture));
 }
 
 Task<std::shared_ptr<StudentGroup>> GtkEntityDialogs::studentGroup(DataEnvironment& environment,

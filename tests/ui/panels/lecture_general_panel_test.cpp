@@ -16,6 +16,8 @@
 namespace morvalen {
 namespace {
 
+using Names = std::vector<std::string>;
+
 using testing::TeachingDocument;
 using Side = ProfessorSelectorModel::Side;
 
@@ -60,7 +62,6 @@ struct LectureGeneralPanelTest : ::testing::Test {
 TEST_F(LectureGeneralPanelTest, AMeetingsTeachersMoveAcrossAndAreLinkedBothWays) {
     const auto meeting = document.meeting(1);
     auto state = stateFor(meeting);
-    using Names = std::vector<std::string>;
     // Capitals sort before small letters.
     EXPECT_EQ(shown(*state, Side::available), (Names{"Bob", "Carl", "anna"}));
     EXPECT_EQ(shown(*state, Side::assigned), Names{});

@@ -42,7 +42,13 @@ TEST(SecretServiceTokenStoreTest, TheDesktopChoosesTheKeyringWhenOneAnswers) {
     ManualExecutor executor;
     const auto store = finish(executor, openProtectedTokenStore(executor));
     ASSERT_NE(store, nullptr);
-    EXPECT_NE(dynamic_cast<SecretServiceTokenStore*>(store.get()), nullptr);
+    // What the desktop's store writes lands in the keyring (the encrypted file only takes a write
+    // the keyring refuses).
+    finish(executor, store->write("access_token_desktop", "kept"));
+    SecretServiceTokenStore keyring(executor);
+    EXPECT_EQ(finish(executor, keyring.read("access_token_desktop")), std::optional<std::string>("kept"));
+    finish(executor, store->remove("access_token_desktop"));
+    EXPECT_EQ(finish(executor, keyring.read("access_token_desktop")), std::nullopt);
 }
 
 }  // namespace
