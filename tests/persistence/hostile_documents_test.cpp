@@ -221,8 +221,9 @@ TEST_F(HostileDocumentTest, IdsAndMinutesAtTheEdgeNeitherOverflowNorWrap) {
     document["school"]["timeCollections"][0]["intervals"][0][0]["durationMinutes"] = edge;
     LogCapture log;
     ASSERT_TRUE(load(document).ok()) << lastProblem().description();
-    EXPECT_TRUE(log.containsSubstring("Field \"durationMinutes\": the number 9223372036854775807 is outside the "
-                                      "range -1000000 to 1000000"));
+    EXPECT_TRUE(
+        log.containsSubstring("Field \"durationMinutes\": the number 9223372036854775807 is outside the "
+                              "range -1000000 to 1000000"));
     for (const auto& collection : environment->school()->getTimeCollections()) {
         for (int day = 0; day < collection->getDays(); ++day) {
             for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {

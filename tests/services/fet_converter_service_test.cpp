@@ -28,7 +28,6 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
-#include "support/import_testing.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
 #include "solver_cpsat/cpsat_engine.h"
@@ -40,6 +39,7 @@
 #include "solver_v2/solvers/backtracking_solver.h"
 #include "support/document_testing.h"
 #include "support/import_solving.h"
+#include "support/import_testing.h"
 #include "support/validation_testing.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
@@ -529,8 +529,8 @@ TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
         {source("broken.fet", "<fet><Days_List>\n</fet>"), "XML parse error at line 2: "},
         {source("entities.fet", "<?xml version=\"1.0\"?><!DOCTYPE fet [<!ENTITY x \"y\">]><fet><Days_List/>&x;</fet>"),
          "XML documents that declare entities are not accepted"},
-        {source("attributes.fet", "<fet><Days_List/>" + import_testing::attributeFlood("Comments", 100000) +
-                                      "</Comments></fet>"),
+        {source("attributes.fet",
+                "<fet><Days_List/>" + import_testing::attributeFlood("Comments", 100000) + "</Comments></fet>"),
          "element <Comments> has more than 512 attributes"},
         {source("grid.fet", hugeGrid(300, 300)),
          "This FET file declares 300 days and 300 hours a day; FET allows at most 35 days and 60 hours a day."},

@@ -28,7 +28,6 @@ namespace morvalen::testing {
 using Json = nlohmann::ordered_json;
 
 struct TeachingDocument {
-
     ManualExecutor executor;
     std::shared_ptr<School> school;
     std::shared_ptr<DataEnvironment> environment;

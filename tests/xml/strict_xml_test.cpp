@@ -51,8 +51,7 @@ TEST(StrictXml, AnElementWithTooManyAttributesIsRefusedBeforeParsing) {
     EXPECT_EQ(refusalOf("<r>" + flood(512) + "</r>"), "read");
     // "=" in text, comments, CDATA, processing instructions and end tags is no attribute.
     const std::string equals(100000, '=');
-    EXPECT_EQ(refusalOf("<?p " + equals + "?><r><!-- " + equals + " -->" + equals + "<![CDATA[" + equals +
-                        "]]></r>"),
+    EXPECT_EQ(refusalOf("<?p " + equals + "?><r><!-- " + equals + " -->" + equals + "<![CDATA[" + equals + "]]></r>"),
               "read");
 }
 
