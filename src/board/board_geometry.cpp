@@ -136,35 +136,29 @@ std::vector<GridMark> rulerMarks(const TimeCollection& collection, double pixels
     return marks;
 }
 
+std::string weekdayName(const S& texts, int day) {
+    switch (((day % 7) + 7) % 7) {
+        case 0:
+            return texts.monday();
+        case 1:
+            return texts.tuesday();
+        case 2:
+            return texts.wednesday();
+        case 3:
+            return texts.thursday();
+        case 4:
+            return texts.friday();
+        case 5:
+            return texts.saturday();
+        default:
+            return texts.sunday();
+    }
+}
+
 std::vector<std::string> dayNames(int days, const S& texts) {
     std::vector<std::string> names;
     for (int day = 0; day < days; ++day) {
-        switch (day) {
-            case 0:
-                names.push_back(texts.monday());
-                break;
-            case 1:
-                names.push_back(texts.tuesday());
-                break;
-            case 2:
-                names.push_back(texts.wednesday());
-                break;
-            case 3:
-                names.push_back(texts.thursday());
-                break;
-            case 4:
-                names.push_back(texts.friday());
-                break;
-            case 5:
-                names.push_back(texts.saturday());
-                break;
-            case 6:
-                names.push_back(texts.sunday());
-                break;
-            default:
-                names.push_back(texts.fixSessionsPanelDayNumber(day + 1));
-                break;
-        }
+        names.push_back(day < 7 ? weekdayName(texts, day) : texts.fixSessionsPanelDayNumber(day + 1));
     }
     return names;
 }

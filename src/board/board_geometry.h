@@ -85,6 +85,8 @@ std::vector<GridMark> rulerMarks(const TimeCollection& collection, double pixels
 
 // Localized weekday names for the first seven days, "Day N" beyond.
 std::vector<std::string> dayNames(int days, const S& texts);
+// The localized weekday of a day index, the week repeating every seven days (day 7 is Monday again).
+std::string weekdayName(const S& texts, int day);
 
 // ---- The generic week grid behind the boxes ----
 

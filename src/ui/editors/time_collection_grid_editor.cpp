@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/board_geometry.h"
 #include "environment/gui_environment.h"
 #include "services/localization/app_strings.h"
 #include "time/mv_interval.h"
@@ -25,25 +26,6 @@ Rgba gridMix(const Rgba& a, const Rgba& b, double t) {
 std::uint32_t gridArgb(const Rgba& colour) {
     return (std::uint32_t(colour.a) << 24) | (std::uint32_t(colour.r) << 16) | (std::uint32_t(colour.g) << 8) |
            std::uint32_t(colour.b);
-}
-
-std::string gridWeekday(const S& texts, int day) {
-    switch (day % 7) {
-        case 0:
-            return texts.monday();
-        case 1:
-            return texts.tuesday();
-        case 2:
-            return texts.wednesday();
-        case 3:
-            return texts.thursday();
-        case 4:
-            return texts.friday();
-        case 5:
-            return texts.saturday();
-        default:
-            return texts.sunday();
-    }
 }
 
 }  // namespace
@@ -146,7 +128,7 @@ bool TimeCollectionGridBody::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         setRgba(cr, headerFill);
         cr->rectangle(x, header.y, header.width, header.height);
         cr->fill();
-        paintCentredLine(cr, *this, gridWeekday(texts, day), x, header.y, header.width, header.height, 13,
+        paintCentredLine(cr, *this, weekdayName(texts, day), x, header.y, header.width, header.height, 13,
                          PANGO_WEIGHT_BOLD, gridArgb(theme.textPrimary));
         for (int slot = 0; slot < layout.slotCount(day); ++slot) {
             const GridRect box = *layout.slotRect(day, slot);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "board/board_geometry.h"
 #include "generated/s.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
@@ -143,22 +144,7 @@ std::optional<int> WishGridGeometry::minuteAt(double y) const {
 }
 
 std::string WishGridGeometry::dayName(const S& texts, int day) {
-    switch (((day % 7) + 7) % 7) {
-        case 0:
-            return texts.monday();
-        case 1:
-            return texts.tuesday();
-        case 2:
-            return texts.wednesday();
-        case 3:
-            return texts.thursday();
-        case 4:
-            return texts.friday();
-        case 5:
-            return texts.saturday();
-        default:
-            return texts.sunday();
-    }
+    return weekdayName(texts, day);
 }
 
 }  // namespace morvalen
