@@ -42,8 +42,13 @@ MeetingSummary::MeetingSummary(std::shared_ptr<MVObject> entity, const S& texts)
                 if (const auto interval = first->getInterval()) {
                     _time = MVTime::fromMinutes(interval->getStartMinutes()).toString();
                 }
-                const auto rooms = first->getRooms();
-                if (!rooms.empty() && rooms.front()) _room = rooms.front()->getName();
+                // Its own room, else the first one it is given (the meeting's rooms included).
+                auto room = first->getAssignedRoom();
+                if (!room) {
+                    const auto rooms = first->getAssignedRooms();
+                    if (!rooms.empty()) room = rooms.front();
+                }
+                if (room) _room = room->getName();
             }
         } catch (const std::exception& error) {
             LogSink::write(std::string("MeetingPanel: reading the meeting failed: ") + error.what());
