@@ -238,7 +238,7 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     // Statistics of the demo school.
     Gtk::Widget& statistics = openTab("Statistics");
     const std::vector<std::pair<std::string, std::string>> counts = {
-        {"courses", "6"}, {"groups", "20"}, {"lectures", "65"}, {"professors", "41"},
+        {"courses", "6"}, {"groups", "20"},  {"lectures", "65"}, {"professors", "41"},
         {"rooms", "28"},  {"meetings", "8"}, {"unplaced", "552"}};
     for (const auto& [key, count] : counts) {
         EXPECT_EQ(schoolPanelsLabel(statistics, "school-statistics-count:" + key), count) << key;
@@ -282,9 +282,11 @@ TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByD
     Gtk::Widget& candidates = openTab("Candidates");
     EXPECT_EQ(schoolPanelsLabel(candidates, "standby-candidates-subtitle"), "0 selected");
     findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + second)->set_active(true);
-    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "1 selected"; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "1 selected"; }));
     findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + first)->set_active(true);
-    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "2 selected"; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "2 selected"; }));
     EXPECT_TRUE(findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + first)->get_active());
     shoot("standby_candidates");
 
@@ -307,7 +309,8 @@ TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByD
     }));
     auto* marked = findWidget<Gtk::Button>(professors, "standby-professor:" + second);
     EXPECT_TRUE(marked->get_style_context()->has_class("marked"));
-    EXPECT_FALSE(findWidget<Gtk::Button>(professors, "standby-professor:" + first)->get_style_context()->has_class("marked"));
+    EXPECT_FALSE(
+        findWidget<Gtk::Button>(professors, "standby-professor:" + first)->get_style_context()->has_class("marked"));
     shoot("standby_professor");
 
     Gtk::Widget& timetable = openTab("Timetable");

@@ -111,12 +111,11 @@ std::unique_ptr<Gtk::Widget> meetingView(const std::shared_ptr<BasePanel>& panel
     auto* properties = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     properties->pack_start(*sw::heading(texts.fixSessionsPanelProperties()), Gtk::PACK_SHRINK);
     properties->pack_start(
-        *meetingRowsCard({meetingPropertyRow(texts.name(), summary.name(), "meeting-name"),
-                          meetingPropertyRow(texts.standByDialogTypeLabel(), summary.type(), "meeting-type"),
-                          meetingPropertyRow(texts.specializedPanelsDuration(), summary.durationText(),
-                                             "meeting-duration"),
-                          meetingPropertyRow(texts.specializedPanelsLocation(), summary.location(),
-                                             "meeting-location")}),
+        *meetingRowsCard(
+            {meetingPropertyRow(texts.name(), summary.name(), "meeting-name"),
+             meetingPropertyRow(texts.standByDialogTypeLabel(), summary.type(), "meeting-type"),
+             meetingPropertyRow(texts.specializedPanelsDuration(), summary.durationText(), "meeting-duration"),
+             meetingPropertyRow(texts.specializedPanelsLocation(), summary.location(), "meeting-location")}),
         Gtk::PACK_SHRINK);
     column->pack_start(*properties, Gtk::PACK_SHRINK);
 

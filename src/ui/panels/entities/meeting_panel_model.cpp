@@ -30,8 +30,8 @@ MeetingSummary::MeetingSummary(std::shared_ptr<MVObject> entity, const S& texts)
             for (const auto& professor : meeting->getProfessors()) {
                 if (!professor) continue;
                 const std::string attendee = professor->getName();
-                _attendees.push_back({attendee.empty() ? texts.specializedPanelsUnknown() : attendee,
-                                      professor->department()});
+                _attendees.push_back(
+                    {attendee.empty() ? texts.specializedPanelsUnknown() : attendee, professor->department()});
             }
             const auto sessions = meeting->getSessions();
             if (!sessions.empty() && sessions.front() && sessions.front()->isScheduled()) {

@@ -148,11 +148,11 @@ Gtk::Widget* standByTimeSlotsView(const std::shared_ptr<StandByTimeSlotsModel>& 
         icon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
         icon->get_style_context()->add_class("mv-summary-primary");
         row->pack_start(*icon, Gtk::PACK_SHRINK);
-        auto* texts_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        texts_->pack_start(*sw::text(StandByTimeSlotsModel::cardTitle(index, texts), true), Gtk::PACK_SHRINK);
-        texts_->pack_start(*sw::text(StandByTimeSlotsModel::cardSubtitle(records[index], texts), false, true),
-                           Gtk::PACK_SHRINK);
-        row->pack_start(*texts_, Gtk::PACK_EXPAND_WIDGET);
+        auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        textColumn->pack_start(*sw::text(StandByTimeSlotsModel::cardTitle(index, texts), true), Gtk::PACK_SHRINK);
+        textColumn->pack_start(*sw::text(StandByTimeSlotsModel::cardSubtitle(records[index], texts), false, true),
+                               Gtk::PACK_SHRINK);
+        row->pack_start(*textColumn, Gtk::PACK_EXPAND_WIDGET);
         auto* remove = Gtk::make_managed<Gtk::Button>();
         remove->set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
         remove->set_relief(Gtk::RELIEF_NONE);
@@ -230,11 +230,11 @@ Gtk::Widget* standByTimetableView(const std::shared_ptr<StandByTimetableModel>& 
         icon->set_from_icon_name("appointment-soon-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
         icon->get_style_context()->add_class("mv-summary-primary");
         row->pack_start(*icon, Gtk::PACK_SHRINK);
-        auto* texts_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        texts_->pack_start(*sw::text(StandByTimetableModel::cardTitle(session, texts), true), Gtk::PACK_SHRINK);
-        texts_->pack_start(*sw::text(StandByTimetableModel::cardSubtitle(session, texts), false, true),
-                           Gtk::PACK_SHRINK);
-        row->pack_start(*texts_, Gtk::PACK_EXPAND_WIDGET);
+        auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        textColumn->pack_start(*sw::text(StandByTimetableModel::cardTitle(session, texts), true), Gtk::PACK_SHRINK);
+        textColumn->pack_start(*sw::text(StandByTimetableModel::cardSubtitle(session, texts), false, true),
+                               Gtk::PACK_SHRINK);
+        row->pack_start(*textColumn, Gtk::PACK_EXPAND_WIDGET);
         auto* chevron = Gtk::make_managed<Gtk::Image>();
         chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
         row->pack_end(*chevron, Gtk::PACK_SHRINK);
@@ -247,9 +247,8 @@ Gtk::Widget* standByTimetableView(const std::shared_ptr<StandByTimetableModel>& 
 // Registers one stand-by panel class: its builder (the document only) and its view.
 template <typename Panel, typename Model>
 void registerStandByPanel(const char* panelClass, Gtk::Widget* (*page)(const std::shared_ptr<Model>&)) {
-    PanelFactory::registerBuilder(panelClass, [](const PanelBuildRequest& request) {
-        return std::make_shared<Panel>(request.environment);
-    });
+    PanelFactory::registerBuilder(
+        panelClass, [](const PanelBuildRequest& request) { return std::make_shared<Panel>(request.environment); });
     PanelViews::registerView<Panel>([page](const std::shared_ptr<BasePanel>& panel) {
         auto model = std::make_shared<Model>(panel->environment());
         PanelView view;
@@ -309,8 +308,7 @@ std::unique_ptr<BasePanelState> StandByTimeTablePanel::createState() {
 }
 
 void StandByTimeTablePanel::registerPanel() {
-    registerStandByPanel<StandByTimeTablePanel, StandByTimetableModel>("StandByTimeTablePanel",
-                                                                       standByTimetableView);
+    registerStandByPanel<StandByTimeTablePanel, StandByTimetableModel>("StandByTimeTablePanel", standByTimetableView);
 }
 
 }  // namespace morvalen

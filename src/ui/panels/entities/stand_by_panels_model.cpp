@@ -11,8 +11,7 @@
 namespace morvalen {
 namespace {
 
-std::vector<StandByTeacherCard> standByTeacherCards(const std::shared_ptr<School>& school,
-                                                    const std::string& unnamed) {
+std::vector<StandByTeacherCard> standByTeacherCards(const std::shared_ptr<School>& school, const std::string& unnamed) {
     std::vector<StandByTeacherCard> cards;
     if (!school) return cards;
     try {

@@ -49,7 +49,7 @@ std::optional<ItineraryTime> ItineraryModel::scheduledTime(const Entry& entry) {
 
 std::string ItineraryModel::timeLabel(const ItineraryTime& time, const S& texts) {
     static const std::vector<std::string (S::*)() const> shortDays = {
-        &S::mondayShort, &S::tuesdayShort, &S::wednesdayShort, &S::thursdayShort,
+        &S::mondayShort, &S::tuesdayShort,  &S::wednesdayShort, &S::thursdayShort,
         &S::fridayShort, &S::saturdayShort, &S::sundayShort};
     const std::string day = time.day < 7 ? (texts.*shortDays[static_cast<std::size_t>(time.day)])()
                                          : texts.fixSessionsPanelDayNumber(time.day + 1);

@@ -22,9 +22,7 @@ struct ItineraryTime {
     std::optional<std::int64_t> startMinutes;
 
     // Earlier in the week: by day, then by slot.
-    bool before(const ItineraryTime& other) const {
-        return day != other.day ? day < other.day : slot < other.slot;
-    }
+    bool before(const ItineraryTime& other) const { return day != other.day ? day < other.day : slot < other.slot; }
 };
 
 // A set of lectures as numbered cards, ordered by the time of each one's first session or by

@@ -138,16 +138,16 @@ Gtk::Widget* itineraryCard(const std::shared_ptr<ItineraryModel>& model, const I
     badge->set_valign(Gtk::ALIGN_CENTER);
     badge->get_style_context()->add_class("mv-summary-badge");
     row->pack_start(*badge, Gtk::PACK_SHRINK);
-    auto* texts_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts_->set_valign(Gtk::ALIGN_CENTER);
+    auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    textColumn->set_valign(Gtk::ALIGN_CENTER);
     const std::string name = ItineraryModel::lectureName(entry, texts);
     auto* title = sw::text(name, true);
     title->set_name("itinerary-name:" + std::to_string(position + 1));
-    texts_->pack_start(*title, Gtk::PACK_SHRINK);
+    textColumn->pack_start(*title, Gtk::PACK_SHRINK);
     auto* details = sw::text(texts.itineraryPanelLectureDetails(), false, true);
     details->get_style_context()->add_class("mv-summary-small");
-    texts_->pack_start(*details, Gtk::PACK_SHRINK);
-    row->pack_start(*texts_, Gtk::PACK_EXPAND_WIDGET);
+    textColumn->pack_start(*details, Gtk::PACK_SHRINK);
+    row->pack_start(*textColumn, Gtk::PACK_EXPAND_WIDGET);
     std::optional<std::string> scheduled;
     if (const auto time = ItineraryModel::scheduledTime(entry)) {
         scheduled = ItineraryModel::timeLabel(*time, texts);

@@ -112,7 +112,8 @@ Gtk::Widget* schoolStatisticsView(const std::shared_ptr<SchoolStatisticsModel>& 
         {"meetings", {texts.meetings(), counts.meetings}},
         {"unplaced", {texts.statisticsPanelUnplacedSessions(), counts.unplacedSessions}},
     };
-    StatisticsTable table({texts.statisticsPanelEntity(), texts.statisticsPanelSchoolCount()}, "school-statistics-table");
+    StatisticsTable table({texts.statisticsPanelEntity(), texts.statisticsPanelSchoolCount()},
+                          "school-statistics-table");
     for (const auto& [key, row] : rows) {
         auto* label = sw::text(row.first);
         auto* count = sw::text(std::to_string(row.second), true);
@@ -216,7 +217,8 @@ Gtk::Widget* summarizableStatisticsView(const std::shared_ptr<SummarizableStatis
     sideways->add(grid.grid());
     card->pack_start(*sideways, Gtk::PACK_SHRINK);
     body->pack_start(*card, Gtk::PACK_SHRINK);
-    if (table.summary && !table.summary->empty()) body->pack_start(*summaryFiguresCard(*table.summary), Gtk::PACK_SHRINK);
+    if (table.summary && !table.summary->empty())
+        body->pack_start(*summaryFiguresCard(*table.summary), Gtk::PACK_SHRINK);
     page->pack_start(*sw::scroller(*body), Gtk::PACK_EXPAND_WIDGET);
     return page;
 }

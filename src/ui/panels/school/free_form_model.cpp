@@ -141,8 +141,8 @@ Task<void> FreeFormModel::uploadLogo() {
     const auto directories = _directories;
     MessagesHook* const messages = _messages;
     const S texts = S::of();
-    auto picking = picker->pickOpenPath(texts.schoolLevelPanelsSelectSchoolLogo(),
-                                        texts.schoolLevelPanelsSchoolLogo(), logoExtensions());
+    auto picking = picker->pickOpenPath(texts.schoolLevelPanelsSelectSchoolLogo(), texts.schoolLevelPanelsSchoolLogo(),
+                                        logoExtensions());
     const auto chosen = co_await std::move(picking);
     if (!chosen || chosen->empty()) co_return;
 

@@ -84,8 +84,8 @@ public:
     static std::string logoFileName(std::int64_t schoolId, std::string_view bytes, const std::string& extension);
     // Reads, checks and writes the picture into folder (made when missing); answers the bare name.
     // Throws with the reason on any failure; the folder is left without a partial file.
-    static std::string copyLogo(const std::string& source, const std::filesystem::path& folder,
-                                std::int64_t schoolId, const PictureProbe& probe);
+    static std::string copyLogo(const std::string& source, const std::filesystem::path& folder, std::int64_t schoolId,
+                                const PictureProbe& probe);
 
 private:
     void _saveNotes();

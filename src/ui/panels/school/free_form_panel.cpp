@@ -267,8 +267,8 @@ private:
         environment->executor().runInBackground(
             [loaded, path] {
                 GError* error = nullptr;
-                loaded->pixbuf =
-                    gdk_pixbuf_new_from_file_at_scale(path.c_str(), freeFormLogoWidth, freeFormLogoHeight, TRUE, &error);
+                loaded->pixbuf = gdk_pixbuf_new_from_file_at_scale(path.c_str(), freeFormLogoWidth, freeFormLogoHeight,
+                                                                   TRUE, &error);
                 if (error != nullptr) {
                     loaded->error = error->message != nullptr ? error->message : "unreadable";
                     g_error_free(error);

@@ -36,7 +36,7 @@ TEST(ItineraryModel, OrdersByFirstSessionAndLabelsTheSlotsStart) {
     s.session(103)->setLocation(0, 5);  // Art 1A
     const auto maths = s.lecture(12);
     const auto art = s.lecture(13);
-    const auto history = s.lecture(31);  // first session unplaced
+    const auto history = s.lecture(31);   // first session unplaced
     const auto inactive = s.lecture(22);  // no sessions
     ItineraryModel model(s.environment, {inactive, history, maths, art});
     EXPECT_EQ(itineraryNames(model), (std::vector<std::string>{"Art", "Maths", "Art", "History"}));

@@ -89,7 +89,12 @@ TEST(UnplacedSessions, OnlyFreeUnplacedSessionsOfLectiveLecturesCount) {
     };
     const std::vector<Case> cases = {
         {"free at -1/-1 of a lective lecture", [](auto& t) { t.unplace(101); }, 1},
-        {"day unplaced only", [](auto& t) { t.unplace(101); t.s.session(101)->hour = 3; }, 1},
+        {"day unplaced only",
+         [](auto& t) {
+             t.unplace(101);
+             t.s.session(101)->hour = 3;
+         },
+         1},
         {"unscheduled", [](auto& t) { t.unplace(101, SessionStatus::unscheduled); }, 0},
         {"locked", [](auto& t) { t.unplace(201, SessionStatus::locked); }, 0},
         {"free, placed at 2/3",
@@ -153,11 +158,8 @@ TEST(StatisticsCells, EachValueKindHasItsCell) {
     EXPECT_EQ(swatch.kind, StatisticsCell::Kind::swatch);
     EXPECT_EQ(swatch.color, teal);
     const std::vector<std::pair<SummaryValue, std::string>> texts = {
-        {SummaryValue(), ""},
-        {SummaryValue(std::int64_t{12}), "12"},
-        {SummaryValue(1.5), "1.5"},
-        {SummaryValue(2.0), "2.0"},
-        {SummaryValue(std::string("Simple")), "Simple"},
+        {SummaryValue(), ""},       {SummaryValue(std::int64_t{12}), "12"},          {SummaryValue(1.5), "1.5"},
+        {SummaryValue(2.0), "2.0"}, {SummaryValue(std::string("Simple")), "Simple"},
     };
     for (const auto& [value, text] : texts) {
         const auto cell = statisticsCell(value);

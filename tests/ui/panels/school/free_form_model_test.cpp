@@ -117,9 +117,10 @@ TEST_F(FreeFormModelTest, NotesAreStoredWhenLeftOrWhenThePanelGoesButNeverWritte
 
 TEST(FreeFormLogoRules, TheEndingIsTheFilesOwnAndOneOfThePictureEndings) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"/home/u/Pictures/crest.png", "png"}, {"/home/a/Logo.PNG", "PNG"},   {"/home/u/crest.JPEG", "JPEG"},
-        {"C:crest.webp", "webp"},              {"/home/u/a.b/crest", std::nullopt}, {"/home/u/.png", std::nullopt},
-        {"/home/u/crest.", std::nullopt},      {"/home/u/crest.tiff", std::nullopt},
+        {"/home/u/Pictures/crest.png", "png"},  {"/home/a/Logo.PNG", "PNG"},
+        {"/home/u/crest.JPEG", "JPEG"},         {"C:crest.webp", "webp"},
+        {"/home/u/a.b/crest", std::nullopt},    {"/home/u/.png", std::nullopt},
+        {"/home/u/crest.", std::nullopt},       {"/home/u/crest.tiff", std::nullopt},
         {"/home/u/crest.png.txt", std::nullopt}};
     for (const auto& [path, expected] : cases) EXPECT_EQ(FreeFormModel::logoExtension(path), expected) << path;
 
