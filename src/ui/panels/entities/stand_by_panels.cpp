@@ -45,16 +45,17 @@ Gtk::Box* standByList(Gtk::Box& page) {
     return list;
 }
 
-// The person icon, the bold title and the muted subtitle of a teacher's card.
-Gtk::Box* standByTeacherRow(const StandByTeacherCard& teacher, bool marked, const std::string& name) {
+// The person icon (in the primary colour, or in the text colour on a marked card), the title and
+// the muted subtitle of a teacher's card.
+Gtk::Box* standByTeacherRow(const StandByTeacherCard& teacher, bool bold, bool primaryIcon, const std::string& name) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    if (!marked) icon->get_style_context()->add_class("mv-summary-primary");
+    if (primaryIcon) icon->get_style_context()->add_class("mv-summary-primary");
     row->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = sw::text(teacher.title, marked);
+    auto* title = sw::text(teacher.title, bold);
     title->set_name(name);
     texts->pack_start(*title, Gtk::PACK_SHRINK);
     if (!teacher.subtitle.empty()) {
@@ -88,7 +89,7 @@ Gtk::Widget* standByCandidatesView(const std::shared_ptr<StandByCandidatesModel>
         check->set_margin_end(12);
         check->set_margin_top(8);
         check->set_margin_bottom(8);
-        auto* row = standByTeacherRow(candidate, true, "standby-candidate-name:" + candidate.key);
+        auto* row = standByTeacherRow(candidate, true, true, "standby-candidate-name:" + candidate.key);
         row->set_margin_start(4);
         check->add(*row);
         const std::string key = candidate.key;
@@ -186,7 +187,7 @@ Gtk::Widget* standByProfessorView(const std::shared_ptr<StandByProfessorModel>& 
         card->set_name("standby-professor:" + professor.key);
         card->get_style_context()->add_class("mv-summary-card");
         if (marked) card->get_style_context()->add_class("marked");
-        auto* row = standByTeacherRow(professor, marked, "standby-professor-name:" + professor.key);
+        auto* row = standByTeacherRow(professor, marked, !marked, "standby-professor-name:" + professor.key);
         row->set_margin_start(6);
         row->set_margin_end(6);
         row->set_margin_top(6);

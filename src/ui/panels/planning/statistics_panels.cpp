@@ -21,12 +21,18 @@ namespace {
 
 namespace sw = summary_widgets;
 
-// Recounts on every change record and whenever the tab comes back.
+// Recounts on every change record and whenever the tab comes back (change records keep it
+// current meanwhile, so its first showing needs no recount of its own).
 class SchoolStatisticsState : public FlowPanelState<SchoolStatisticsModel> {
 public:
     using FlowPanelState<SchoolStatisticsModel>::FlowPanelState;
     void onDataChanged(const DataChange&) override { model()->recount(); }
-    void onPanelShowing() override { model()->recount(); }
+    void onPanelShowing() override {
+        if (std::exchange(_shown, true)) model()->recount();
+    }
+
+private:
+    bool _shown = false;
 };
 
 // Loads the table again whenever the tab comes back; change records leave it as it is.
