@@ -5,7 +5,7 @@
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
 //              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
-//              [--part TEXT] [--file-placement] [--fet-check]
+//              [--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -38,8 +38,9 @@
 // constraints those the import carried (pass "carried"), or every one of 100 % (pass "all hard"),
 // drops the space constraints (rooms are not planned), and goes to FET's command-line generator
 // (fet-cl, Debian package fet, installed by setup.sh; a benchmark tool only). A timetable FET accepts
-// ends at once with "Simulation successful". For a refused one, one pass per constraint kind names
-// the kinds that refuse it. "complete" counts every active activity placed, for both solvers.
+// ends at once with "Simulation successful". With --fet-kinds, one pass per constraint kind names
+// the kinds that refuse a refused timetable. "complete" counts every active activity placed, for
+// both solvers.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -141,6 +142,7 @@ struct Options {
     std::string part;  // --part: only the parts whose name holds this text
     bool filePlacement = false;
     bool fetCheck = false;
+    bool fetKinds = false;  // --fet-kinds: a pass per constraint kind for each refused timetable
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -987,17 +989,26 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
     xmlNode* timeList = listOf("Time_Constraints_List");
     if (!timeList) timeList = xmlNewChild(root, nullptr, BAD_CAST "Time_Constraints_List", nullptr);
     std::int64_t ordinal = -1;
+    bool basicTime = false;
     for (xmlNode* child = timeList->children; child;) {
         xmlNode* next = child->next;
         if (child->type == XML_ELEMENT_NODE) {
             ++ordinal;
             const std::string_view name(reinterpret_cast<const char*>(child->name));
-            if (name != "ConstraintBasicCompulsoryTime" && !keep(child, ordinal)) {
+            if (name == "ConstraintBasicCompulsoryTime") {
+                basicTime = true;
+            } else if (!keep(child, ordinal)) {
                 xmlUnlinkNode(child);
                 xmlFreeNode(child);
             }
         }
         child = next;
+    }
+    if (!basicTime) {
+        xmlNode* basic = xmlNewChild(timeList, nullptr, BAD_CAST "ConstraintBasicCompulsoryTime", nullptr);
+        xmlNewChild(basic, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
+        xmlNewChild(basic, nullptr, BAD_CAST "Active", BAD_CAST "true");
+        xmlNewChild(basic, nullptr, BAD_CAST "Comments", BAD_CAST "");
     }
     for (const auto& [activity, at] : places) {
         xmlNode* lock = xmlNewChild(timeList, nullptr, BAD_CAST "ConstraintActivityPreferredStartingTime", nullptr);
@@ -1011,26 +1022,32 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
         xmlNewChild(lock, nullptr, BAD_CAST "Active", BAD_CAST "true");
         xmlNewChild(lock, nullptr, BAD_CAST "Comments", BAD_CAST "");
     }
-    // Rooms are not planned: of the space constraints only FET's basic one stays.
-    if (xmlNode* spaceList = listOf("Space_Constraints_List")) {
-        for (xmlNode* child = spaceList->children; child;) {
-            xmlNode* next = child->next;
-            if (child->type == XML_ELEMENT_NODE &&
-                std::string_view(reinterpret_cast<const char*>(child->name)) != "ConstraintBasicCompulsorySpace") {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
-            child = next;
+    // Rooms are not planned: of the space constraints only FET's basic one stays (FET generates
+    // nothing without it).
+    xmlNode* spaceList = listOf("Space_Constraints_List");
+    if (!spaceList) spaceList = xmlNewChild(root, nullptr, BAD_CAST "Space_Constraints_List", nullptr);
+    for (xmlNode* child = spaceList->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
         }
+        child = next;
     }
+    xmlNode* basic = xmlNewChild(spaceList, nullptr, BAD_CAST "ConstraintBasicCompulsorySpace", nullptr);
+    xmlNewChild(basic, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
+    xmlNewChild(basic, nullptr, BAD_CAST "Active", BAD_CAST "true");
+    xmlNewChild(basic, nullptr, BAD_CAST "Comments", BAD_CAST "");
     const bool written = xmlSaveFormatFileEnc(out.c_str(), doc, "UTF-8", 1) >= 0;
     xmlFreeDoc(doc);
     return written;
 }
 
 // Runs fet-cl on the file: "accepted", or "refused: " and FET's first message (or that it ran to
-// its limit).
-std::string runFetCl(const fs::path& file, const fs::path& outputDir) {
+// its limit). A timetable FET accepts needs no search, so it ends within seconds; FET does not
+// always keep its own time limit when the locks contradict a rule, so it is stopped after
+// `wallLimit`.
+std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chrono::seconds wallLimit) {
     fs::create_directories(outputDir);
     const fs::path console = outputDir / "console.txt";
     const pid_t pid = ::fork();
@@ -1050,8 +1067,13 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir) {
     if (pid < 0) return "refused: fet-cl could not start";
     const auto started = WallClock::now();
     int status = 0;
+    bool stopped = false;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (WallClock::now() - started > std::chrono::seconds(90)) {
+        const auto running = WallClock::now() - started;
+        if (!stopped && running > wallLimit) {
+            ::kill(pid, SIGTERM);
+            stopped = true;
+        } else if (running > wallLimit + std::chrono::seconds(10)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             break;
@@ -1067,14 +1089,14 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir) {
         if (line.find("Simulation successful") != std::string::npos) successful = true;
         // FET's notes on converting an older file are no verdict.
         if (first.empty() && line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
-            line.find("older version") == std::string::npos)
+            line.find("newer version") == std::string::npos)
             first = line.substr(8);
         if (first.empty() && (line.find("Cannot precompute") != std::string::npos ||
                               line.find("has no allowed slot") != std::string::npos))
             first = line;
     }
     if (successful) return "accepted";
-    if (first.empty()) first = "no timetable within the limit";
+    if (first.empty()) first = stopped ? "no timetable within the limit" : "no verdict";
     const auto start = first.find_first_not_of(' ');
     first = start == std::string::npos ? first : first.substr(start);
     if (first.size() > 160) first = first.substr(0, 160) + "…";
@@ -1083,20 +1105,23 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir) {
 
 // FET's verdicts on one timetable that places every lesson.
 void fetCheck(const std::string& text, const FetData& data, const FetImportResult& result,
-              const ActivityPlaces& places, const fs::path& scratch, SolveFigures& figures) {
+              const ActivityPlaces& places, const fs::path& scratch, bool byKind, SolveFigures& figures) {
     const std::set<std::int64_t> carried(result.carriedConstraints.begin(), result.carriedConstraints.end());
+    // FET's own reading and precomputation grow with the file.
+    const std::chrono::seconds wallLimit(std::min<std::int64_t>(30, 8 + static_cast<std::int64_t>(places.size()) / 250));
     const auto judge = [&](const std::string& pass, const std::function<bool(const xmlNode*, std::int64_t)>& keep) {
         const fs::path dir = scratch / pass;
+        fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path file = dir / "check.fet";
         if (!writeFetCheckFile(text, data, places, keep, file)) return std::string("refused: the copy was not written");
-        return runFetCl(file, dir / "out");
+        return runFetCl(file, dir / "out", wallLimit);
     };
     figures.fetCarried = judge("carried", [&](const xmlNode*, std::int64_t ordinal) { return carried.contains(ordinal); });
     figures.fetHard = judge("hard", [](const xmlNode* constraint, std::int64_t) {
         return fetHardConstraint(constraint);
     });
-    if (figures.fetCarried == "accepted" && figures.fetHard == "accepted") return;
+    if (!byKind || (figures.fetCarried == "accepted" && figures.fetHard == "accepted")) return;
     // One kind at a time among the hard constraints: the kinds that refuse the timetable.
     std::set<std::string> kinds;
     xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
@@ -1186,7 +1211,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         figures.heuristic.placed = static_cast<int>(places.size());
         figures.heuristic.collisions = counter.count(places);
         if (options.fetCheck && figures.heuristic.placed == figures.heuristic.total && figures.heuristic.total > 0)
-            fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "heuristic", figures.heuristic);
+            fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "heuristic", options.fetKinds,
+                     figures.heuristic);
         figures.heuristic.longestPauseMs = answer.longestPause.count();
         figures.heuristic.pausePhase = answer.pausePhase.empty() ? "-" : answer.pausePhase;
         hint = answer.schedule.copy();
@@ -1219,7 +1245,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                 figures.cpsat.status = (*solved)->status;
                 figures.cpsat.collisions = counter.count(places);
                 if (options.fetCheck && figures.cpsat.placed == figures.cpsat.total && figures.cpsat.total > 0)
-                    fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "cpsat", figures.cpsat);
+                    fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "cpsat", options.fetKinds,
+                             figures.cpsat);
             }
         }
     }
@@ -1347,10 +1374,12 @@ int main(int argc, char** argv) {
             options.filePlacement = true;
         else if (arg == "--fet-check")
             options.fetCheck = true;
+        else if (arg == "--fet-kinds")
+            options.fetCheck = options.fetKinds = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
                          "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores] "
-                         "[--part TEXT] [--file-placement] [--fet-check]\n";
+                         "[--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]\n";
             return 2;
         }
     }
