@@ -943,7 +943,6 @@ void checkFilePlacement(const std::string& file, const std::shared_ptr<School>& 
                  file.c_str(), adapters.size(), unplaced, refused);
 }
 
-
 // ---- FET's own check of a timetable (--fet-check) ----
 
 using ActivityPlaces = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;  // activity → day, hour
@@ -975,8 +974,8 @@ bool fetHardConstraint(const xmlNode* constraint) {
 // only the time constraints `keep` answers true for stay.
 bool writeFetCheckFile(const std::string& text, const FetData& data, const ActivityPlaces& places,
                        const std::function<bool(const xmlNode*, std::int64_t)>& keep, const fs::path& out) {
-    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_HUGE);
+    xmlDoc* doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
     if (!doc) return false;
     xmlNode* root = xmlDocGetRootElement(doc);
     const auto listOf = [&](const char* name) -> xmlNode* {
@@ -1059,8 +1058,8 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
         }
         const std::string input = "--inputfile=" + file.string();
         const std::string output = "--outputdir=" + outputDir.string();
-        const char* argv[] = {"fet-cl", input.c_str(), output.c_str(), "--timelimitseconds=30", "--htmllevel=0",
-                              nullptr};
+        const char* argv[] = {"fet-cl",        input.c_str(), output.c_str(), "--timelimitseconds=30",
+                              "--htmllevel=0", nullptr};
         ::execvp("fet-cl", const_cast<char* const*>(argv));
         std::_Exit(127);
     }
@@ -1104,11 +1103,12 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
 }
 
 // FET's verdicts on one timetable that places every lesson.
-void fetCheck(const std::string& text, const FetData& data, const FetImportResult& result,
-              const ActivityPlaces& places, const fs::path& scratch, bool byKind, SolveFigures& figures) {
+void fetCheck(const std::string& text, const FetData& data, const FetImportResult& result, const ActivityPlaces& places,
+              const fs::path& scratch, bool byKind, SolveFigures& figures) {
     const std::set<std::int64_t> carried(result.carriedConstraints.begin(), result.carriedConstraints.end());
     // FET's own reading and precomputation grow with the file.
-    const std::chrono::seconds wallLimit(std::min<std::int64_t>(30, 8 + static_cast<std::int64_t>(places.size()) / 250));
+    const std::chrono::seconds wallLimit(
+        std::min<std::int64_t>(30, 8 + static_cast<std::int64_t>(places.size()) / 250));
     const auto judge = [&](const std::string& pass, const std::function<bool(const xmlNode*, std::int64_t)>& keep) {
         const fs::path dir = scratch / pass;
         fs::remove_all(dir);
@@ -1117,15 +1117,15 @@ void fetCheck(const std::string& text, const FetData& data, const FetImportResul
         if (!writeFetCheckFile(text, data, places, keep, file)) return std::string("refused: the copy was not written");
         return runFetCl(file, dir / "out", wallLimit);
     };
-    figures.fetCarried = judge("carried", [&](const xmlNode*, std::int64_t ordinal) { return carried.contains(ordinal); });
-    figures.fetHard = judge("hard", [](const xmlNode* constraint, std::int64_t) {
-        return fetHardConstraint(constraint);
-    });
+    figures.fetCarried =
+        judge("carried", [&](const xmlNode*, std::int64_t ordinal) { return carried.contains(ordinal); });
+    figures.fetHard =
+        judge("hard", [](const xmlNode* constraint, std::int64_t) { return fetHardConstraint(constraint); });
     if (!byKind || (figures.fetCarried == "accepted" && figures.fetHard == "accepted")) return;
     // One kind at a time among the hard constraints: the kinds that refuse the timetable.
     std::set<std::string> kinds;
-    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_HUGE);
+    xmlDoc* doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
     if (doc) {
         for (xmlNode* list = xmlDocGetRootElement(doc)->children; list; list = list->next) {
             if (list->type != XML_ELEMENT_NODE ||
@@ -1245,8 +1245,8 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                 figures.cpsat.status = (*solved)->status;
                 figures.cpsat.collisions = counter.count(places);
                 if (options.fetCheck && figures.cpsat.placed == figures.cpsat.total && figures.cpsat.total > 0)
-                    fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "cpsat", options.fetKinds,
-                             figures.cpsat);
+                    fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "cpsat",
+                             options.fetKinds, figures.cpsat);
             }
         }
     }
@@ -1512,7 +1512,8 @@ int main(int argc, char** argv) {
         for (const auto& [title, n] : figures.errors) totals.errors[title] += n;
         for (auto* pair : {&totals.heuristic, &totals.cpsat}) pair->ran = true;
         if (figures.heuristic.ran && figures.heuristic.placed == figures.heuristic.total) ++heuristicComplete;
-        if (figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total) ++cpsatComplete;
+        if (figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total)
+            ++cpsatComplete;
         if (figures.cpsat.status == "OPTIMAL" && figures.cpsat.placed < figures.cpsat.total) ++provenShort;
         totals.heuristic.placed += figures.heuristic.placed;
         totals.heuristic.total += figures.heuristic.total;
@@ -1526,8 +1527,8 @@ int main(int argc, char** argv) {
                     figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(),
                     seconds, peakMb, figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
                     figures.cores.empty() ? errorsText(figures.errors).c_str() : figures.cores.c_str());
-        for (const auto& [label, solve, tally] :
-             {std::tuple{"heuristic", &figures.heuristic, &fetHeuristic}, std::tuple{"cp-sat", &figures.cpsat, &fetCpsat}}) {
+        for (const auto& [label, solve, tally] : {std::tuple{"heuristic", &figures.heuristic, &fetHeuristic},
+                                                  std::tuple{"cp-sat", &figures.cpsat, &fetCpsat}}) {
             if (solve->fetCarried.empty()) continue;
             ++tally->checked;
             tally->carried += solve->fetCarried == "accepted" ? 1 : 0;
@@ -1547,13 +1548,16 @@ int main(int argc, char** argv) {
     }
     if (options.fetCheck) {
         std::printf(
-            "\nfet-check: heuristic %d timetables placing every lesson, FET accepts %d with the carried constraints, %d "
+            "\nfet-check: heuristic %d timetables placing every lesson, FET accepts %d with the carried constraints, "
+            "%d "
             "with all hard ones; cp-sat %d, %d, %d\n",
             fetHeuristic.checked, fetHeuristic.carried, fetHeuristic.hard, fetCpsat.checked, fetCpsat.carried,
             fetCpsat.hard);
         std::string kinds;
-        for (const auto& [kind, n] : refusingKinds) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
-        std::printf("fet-check: kinds refusing a timetable alone (timetables): %s\n", kinds.empty() ? "-" : kinds.c_str());
+        for (const auto& [kind, n] : refusingKinds)
+            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
+        std::printf("fet-check: kinds refusing a timetable alone (timetables): %s\n",
+                    kinds.empty() ? "-" : kinds.c_str());
     }
     std::printf(
         "\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "

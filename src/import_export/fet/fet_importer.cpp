@@ -128,10 +128,10 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, const OrderedMap<
             if (const auto at = name.find("Constraint"); at != std::string::npos) name.erase(at, 10);
             named.push_back(name + " (" + std::to_string(n) + ")");
         }
-        _warnings.warnOnce("unmapped", std::to_string(total) + " FET constraint(s) of " +
-                                           std::to_string(static_cast<std::int64_t>(notImported.size())) +
-                                           " type(s) were not imported and need review in Morvalen: " +
-                                           text::join(named, ", ") + ".");
+        _warnings.warnOnce(
+            "unmapped", std::to_string(total) + " FET constraint(s) of " +
+                            std::to_string(static_cast<std::int64_t>(notImported.size())) +
+                            " type(s) were not imported and need review in Morvalen: " + text::join(named, ", ") + ".");
     }
 }
 
@@ -513,8 +513,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         for (const auto index : selected) {
             if (!exact) break;
             auto cells = allowedCells(allowed, data.activities[index]);
-            if (!cells) exact = false;
-            else cellsOf.push_back(std::move(*cells));
+            if (!cells)
+                exact = false;
+            else
+                cellsOf.push_back(std::move(*cells));
         }
         if (!exact) {
             ++notImported[allowed.kind];
@@ -654,7 +656,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             // days as those are kept from each other: the lecture's one distance.
             const auto joins = [&](const std::vector<std::size_t>& present) {
                 if (present.empty()) return true;
-                const std::int64_t apart = daysApart(activity.id, data.activities[lessons[present.front()].activity].id);
+                const std::int64_t apart =
+                    daysApart(activity.id, data.activities[lessons[present.front()].activity].id);
                 if (apart < 1) return false;
                 // No more sessions than days on which they fit, that many days apart.
                 const std::int64_t fitting = std::min(perLecture, (days - 1) / apart + 1);
@@ -819,10 +822,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
 
             const std::int64_t courseLectureId = _id();
-            Json lectureWishes =
-                forbiddenOf[lecture.activity].empty()
-                    ? Json::array()
-                    : gridJson(forbiddenGrid(freshWishes(days, slots), lecture.activity));
+            Json lectureWishes = forbiddenOf[lecture.activity].empty()
+                                     ? Json::array()
+                                     : gridJson(forbiddenGrid(freshWishes(days, slots), lecture.activity));
             Json courseLecture =
                 importedCourseLecture(courseLectureId, lectureName, optional, perWeek, std::move(lectureWishes));
             // Lectures of one subject with different teachers keep the subject's colour.
@@ -937,11 +939,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
 
     _emitConstraintWarnings(data, notImported, optionalSubjects);
     if (carriedApart + carriedTimes > 0) {
-        _warnings.warnOnce("rules", std::to_string(carriedApart + carriedTimes) +
-                                        " FET constraint(s) of weight 100% were carried as rules: " +
-                                        std::to_string(carriedApart) + " min-days (" + std::to_string(carriedFar) +
-                                        " of them two or more days apart), " + std::to_string(carriedTimes) +
-                                        " preferred times as forbidden slots of their lessons.");
+        _warnings.warnOnce(
+            "rules", std::to_string(carriedApart + carriedTimes) +
+                         " FET constraint(s) of weight 100% were carried as rules: " + std::to_string(carriedApart) +
+                         " min-days (" + std::to_string(carriedFar) + " of them two or more days apart), " +
+                         std::to_string(carriedTimes) + " preferred times as forbidden slots of their lessons.");
     }
     if (!emptyActivities.empty()) {
         const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);

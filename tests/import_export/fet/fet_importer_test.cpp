@@ -137,13 +137,34 @@ TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintOf100Keeps
         {"zero days", 2, minDays({1, 2}, "100", "0"), {1, 1}, {0, 0}, "", {}},
         {"all three apart", 3, minDays({1, 2, 3}), {3}, {0}, "", {0}},
         {"three, two days apart, fit a week of five", 3, minDays({1, 2, 3}, "100", "2"), {3}, {2}, "", {0}},
-        {"three, three days apart, do not", 3, minDays({1, 2, 3}, "100", "3"), {2, 1}, {3, 0},
-         "MinDaysBetweenActivities (1)", {}},
+        {"three, three days apart, do not",
+         3,
+         minDays({1, 2, 3}, "100", "3"),
+         {2, 1},
+         {3, 0},
+         "MinDaysBetweenActivities (1)",
+         {}},
         {"pairs in two constraints", 3, minDays({1, 2}) + minDays({1, 3}) + minDays({2, 3}), {3}, {0}, "", {0, 1, 2}},
-        {"the larger distance of a pair counts", 2, minDays({1, 2}) + minDays({1, 2}, "100", "2"), {2}, {2}, "", {0, 1}},
-        {"3 apart from 2 only", 3, minDays({1, 2}) + minDays({2, 3}), {2, 1}, {0, 0}, "MinDaysBetweenActivities (1)",
+        {"the larger distance of a pair counts",
+         2,
+         minDays({1, 2}) + minDays({1, 2}, "100", "2"),
+         {2},
+         {2},
+         "",
+         {0, 1}},
+        {"3 apart from 2 only",
+         3,
+         minDays({1, 2}) + minDays({2, 3}),
+         {2, 1},
+         {0, 0},
+         "MinDaysBetweenActivities (1)",
          {0}},
-        {"3 apart from 1 only", 3, minDays({1, 2}) + minDays({1, 3}), {2, 1}, {0, 0}, "MinDaysBetweenActivities (1)",
+        {"3 apart from 1 only",
+         3,
+         minDays({1, 2}) + minDays({1, 3}),
+         {2, 1},
+         {0, 0},
+         "MinDaysBetweenActivities (1)",
          {0}},
         {"1 free, 2 and 3 apart", 3, minDays({2, 3}), {1, 2}, {0, 0}, "", {0}},
         {"another distance is another lecture",
@@ -227,8 +248,8 @@ std::string timesOf(const char* kind, const std::string& selection, const char* 
         text += starts ? "<Preferred_Starting_Time><Preferred_Starting_Day>" + std::string(day) +
                              "</Preferred_Starting_Day><Preferred_Starting_Hour>" + hour +
                              "</Preferred_Starting_Hour></Preferred_Starting_Time>"
-                       : "<Preferred_Time_Slot><Preferred_Day>" + std::string(day) + "</Preferred_Day><Preferred_Hour>" +
-                             hour + "</Preferred_Hour></Preferred_Time_Slot>";
+                       : "<Preferred_Time_Slot><Preferred_Day>" + std::string(day) +
+                             "</Preferred_Day><Preferred_Hour>" + hour + "</Preferred_Hour></Preferred_Time_Slot>";
     }
     return text + "<Active>true</Active></" + kind + ">";
 }
@@ -248,38 +269,65 @@ TEST(FetImporterBuild, PreferredTimesOf100BecomeForbiddenSlotsWhereTheGridHoldsT
         {"a teacher's slots",
          timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Ana</Teacher_Name>", "100",
                  {{"Mon", "h3"}, {"Tue", "h3"}}),
-         lastHour, {}, "", {0, 1}},
+         lastHour,
+         {},
+         "",
+         {0, 1}},
         {"a teacher's slots at 80 %",
          timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Ana</Teacher_Name>", "80",
                  {{"Mon", "h3"}, {"Tue", "h3"}}),
-         {}, {}, "ActivitiesPreferredTimeSlots below 100% (1)", {0}},
+         {},
+         {},
+         "ActivitiesPreferredTimeSlots below 100% (1)",
+         {0}},
         {"one activity's slots: the double lesson must lie wholly inside",
          timesOf("ConstraintActivityPreferredTimeSlots", "<Activity_Id>3</Activity_Id>", "100",
                  {{"Mon", "h2"}, {"Mon", "h3"}, {"Tue", "h1"}}),
-         {}, {{2, 0, 0}, {0, 2, 2}}, "", {0, 1}},
+         {},
+         {{2, 0, 0}, {0, 2, 2}},
+         "",
+         {0, 1}},
         {"starts of one-hour lessons by subject",
          timesOf("ConstraintActivitiesPreferredStartingTimes", "<Subject_Name>Maths</Subject_Name>", "100",
                  {{"Mon", "h3"}, {"Tue", "h3"}}),
-         lastHour, {}, "", {0, 1}},
+         lastHour,
+         {},
+         "",
+         {0, 1}},
         {"the one start of a double lesson, by tag",
          timesOf("ConstraintActivitiesPreferredStartingTimes", "<Activity_Tag_Name>Lab</Activity_Tag_Name>", "100",
                  {{"Tue", "h1"}}),
-         {}, {{2, 2, 2}, {0, 0, 2}}, "", {0, 1}},
+         {},
+         {{2, 2, 2}, {0, 0, 2}},
+         "",
+         {0, 1}},
         {"starts of a double lesson that leave it another start",
          timesOf("ConstraintActivityPreferredStartingTimes", "<Activity_Id>3</Activity_Id>", "100",
                  {{"Mon", "h1"}, {"Mon", "h2"}, {"Tue", "h1"}, {"Tue", "h2"}}),
-         {}, {{0, 0, 0}, {0, 0, 0}}, "", {0, 1}},
+         {},
+         {{0, 0, 0}, {0, 0, 0}},
+         "",
+         {0, 1}},
         {"starts that leave a lesson a start not listed",
          timesOf("ConstraintActivitiesPreferredStartingTimes", "<Duration>2</Duration>", "100",
                  {{"Mon", "h1"}, {"Tue", "h1"}, {"Tue", "h2"}}),
-         {}, {}, "ActivitiesPreferredStartingTimes (1)", {0}},
+         {},
+         {},
+         "ActivitiesPreferredStartingTimes (1)",
+         {0}},
         {"a time the file does not have",
          timesOf("ConstraintActivitiesPreferredTimeSlots", "<Students_Name>1A</Students_Name>", "100",
                  {{"Sun", "h1"}, {"Mon", "h1"}}),
-         {}, {}, "ActivitiesPreferredTimeSlots (1)", {0}},
+         {},
+         {},
+         "ActivitiesPreferredTimeSlots (1)",
+         {0}},
         {"a filter that selects nothing",
          timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Cy</Teacher_Name>", "100", {{"Mon", "h1"}}),
-         {}, {}, "", {0, 1}},
+         {},
+         {},
+         "",
+         {0, 1}},
     };
     for (const auto& c : cases) {
         const FetImportResult result = FetImporter().build(FetXmlParser::parse(keptToTimes(c.constraint)), "School");
@@ -288,7 +336,8 @@ TEST(FetImporterBuild, PreferredTimesOf100BecomeForbiddenSlotsWhereTheGridHoldsT
             Cells cells;
             for (const auto& lecture : school["courses"][0]["courseLectures"]) {
                 if (!lecture["name"].get<std::string>().starts_with(prefix)) continue;
-                for (const auto& row : lecture["wisher"]["wishes"]) cells.push_back(row.get<std::vector<std::int64_t>>());
+                for (const auto& row : lecture["wisher"]["wishes"])
+                    cells.push_back(row.get<std::vector<std::int64_t>>());
             }
             return cells == free ? Cells{} : cells;
         };
@@ -309,7 +358,8 @@ TEST(FetImporterBuild, AnOptionYearDrawnFromClassYearsLeavesNoEmptyCourse) {
     data.days = {"Mon", "Tue"};
     data.hours = {FetHour{"08:00", 480}, FetHour{"09:00", 540}};
     data.teachers = {"Ana", "Cy"};
-    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-es", "1A-fr"}}}}, FetYear{"2", {FetGroup{"2A", {"2A-es", "2A-fr"}}}},
+    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-es", "1A-fr"}}}},
+                  FetYear{"2", {FetGroup{"2A", {"2A-es", "2A-fr"}}}},
                   FetYear{"Spanish", {FetGroup{"Es", {"1A-es", "2A-es"}}}}};
     data.activities.push_back(activity(1, "Maths", {"1A"}));
     data.activities.push_back(activity(2, "Maths", {"2A"}));
