@@ -1086,9 +1086,9 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
     bool successful = false;
     while (std::getline(in, line)) {
         if (line.find("Simulation successful") != std::string::npos) successful = true;
-        // FET's notes on converting an older file are no verdict.
+        // Notes on converting the file's version and optimisation tips are no verdict.
         if (first.empty() && line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
-            line.find("newer version") == std::string::npos)
+            line.find("newer version") == std::string::npos && line.find("Optimization tip") == std::string::npos)
             first = line.substr(8);
         if (first.empty() && (line.find("Cannot precompute") != std::string::npos ||
                               line.find("has no allowed slot") != std::string::npos))
