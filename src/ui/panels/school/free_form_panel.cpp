@@ -297,6 +297,17 @@ private:
     Connection _connection;
 };
 
+// Goes on showing the school's notes when the same node is chosen again, so a reload of the
+// detail area (after the school changed) keeps the field's text, cursor and logo section.
+class FreeFormPanelState : public FlowPanelState<FreeFormModel> {
+public:
+    using FlowPanelState<FreeFormModel>::FlowPanelState;
+    bool canFollow(const BasePanel& panel) const override {
+        return dynamic_cast<const FreeFormPanel*>(&panel) != nullptr &&
+               panel.environment() == this->panel()->environment();
+    }
+};
+
 }  // namespace
 
 bool logoLoadsAsPicture(std::string_view bytes) {
@@ -323,7 +334,7 @@ std::shared_ptr<FreeFormModel> FreeFormPanel::createModel() const {
 }
 
 std::unique_ptr<BasePanelState> FreeFormPanel::createState() {
-    return std::make_unique<FlowPanelState<FreeFormModel>>(shared_from_this(), createModel());
+    return std::make_unique<FreeFormPanelState>(shared_from_this(), createModel());
 }
 
 void FreeFormPanel::registerPanel(std::shared_ptr<const Directories> directories) {
@@ -333,7 +344,7 @@ void FreeFormPanel::registerPanel(std::shared_ptr<const Directories> directories
     PanelViews::registerView<FreeFormPanel>([](const std::shared_ptr<BasePanel>& panel) {
         auto model = std::static_pointer_cast<FreeFormPanel>(panel)->createModel();
         PanelView view;
-        view.state = std::make_unique<FlowPanelState<FreeFormModel>>(panel, model);
+        view.state = std::make_unique<FreeFormPanelState>(panel, model);
         auto widget = std::make_unique<FreeFormView>(model);
         widget->show();
         view.widget = std::move(widget);
