@@ -57,12 +57,15 @@ public:
 private:
     void _choice(Gtk::Button& button, const char* icon, const std::string& label, const std::string& name,
                  std::function<void()> action) {
-        button.set_label(label);
-        button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        button.set_always_show_image(true);
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        row->set_halign(Gtk::ALIGN_START);
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        row->pack_start(*image, Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+        button.add(*row);
         button.set_relief(Gtk::RELIEF_NONE);
         button.set_name(name);
-        if (auto* child = dynamic_cast<Gtk::Label*>(button.get_child())) child->set_xalign(0.0f);
         button.signal_clicked().connect([this, action = std::move(action)] {
             if (_closed) return;
             _close();

@@ -69,8 +69,6 @@ class FreeFormLogoPicture : public Gtk::DrawingArea {
 public:
     explicit FreeFormLogoPicture(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : _pixbuf(std::move(pixbuf)) {
         set_name("logo-preview");
-        set_hexpand(true);
-        set_vexpand(true);
     }
 
 protected:
@@ -232,7 +230,6 @@ private:
         auto* placeholder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         placeholder->set_name("logo-placeholder");
         placeholder->set_valign(Gtk::ALIGN_CENTER);
-        placeholder->set_vexpand(true);
         auto* icon = Gtk::make_managed<Gtk::Image>();
         icon->set_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_DIALOG);
         icon->set_pixel_size(48);
@@ -257,7 +254,6 @@ private:
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_name("logo-loading");
         spinner->set_valign(Gtk::ALIGN_CENTER);
-        spinner->set_vexpand(true);
         spinner->start();
         frame.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         const auto loaded = std::make_shared<FreeFormLoadedLogo>();
