@@ -436,6 +436,20 @@ TEST_F(ListedNowherePanels, TheItineraryOfTheSelectedLecturesAndAMeetingsSummary
     findWidget<Gtk::Button>(*ItineraryPanel::openDialog(), "itinerary-details-close")->clicked();
     ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() == nullptr; }));
 
+    // A long itinerary builds its cards as they are scrolled to.
+    auto many = std::make_shared<SelectedEntities>();
+    for (const auto& lecture : school->getGroupLectures()) many->push_back(lecture);
+    ASSERT_GT(many->size(), 80u);
+    show("ItineraryPanel", PanelEntity{nullptr, many});
+    EXPECT_NE(findWidget(*page, "itinerary-card:20"), nullptr);
+    EXPECT_EQ(findWidget(*page, "itinerary-card:21"), nullptr);
+    auto* scrolled =
+        dynamic_cast<Gtk::ScrolledWindow*>(findWidget(*page, "itinerary-cards")->get_parent()->get_parent());
+    ASSERT_NE(scrolled, nullptr);
+    auto adjustment = scrolled->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(*page, "itinerary-card:21") != nullptr; }));
+
     // Nothing selected.
     show("ItineraryPanel", PanelEntity{nullptr, std::make_shared<SelectedEntities>()});
     EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-count"), "0 lectures in sequence");
