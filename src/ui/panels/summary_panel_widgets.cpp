@@ -14,11 +14,17 @@ constexpr const char* summaryPanelCss = R"css(
 .mv-summary-panel { background-color: @mv_background; color: @mv_text_primary; }
 .mv-summary-card { border: 1px solid @mv_border; border-radius: 8px; background-color: @mv_surface; }
 .mv-summary-card.marked { background-color: @mv_accent_soft; border-color: alpha(@mv_accent, 0.6); }
+button.mv-summary-card { background-image: none; background-color: @mv_surface; box-shadow: none;
+  color: @mv_text_primary; text-shadow: none; }
+button.mv-summary-card:hover { background-color: alpha(@mv_accent, 0.10); }
+button.mv-summary-card.marked { background-color: @mv_accent_soft; }
 .mv-summary-heading { font-weight: bold; font-size: 15px; }
 .mv-summary-bold { font-weight: bold; }
 .mv-summary-muted { color: @mv_text_secondary; }
 .mv-summary-small { font-size: 12px; }
-.mv-summary-table-head { background-color: @mv_surface_muted; border-radius: 8px 8px 0 0; }
+.mv-summary-table-head { background-color: @mv_surface_muted; }
+.mv-summary-table-head.first { border-top-left-radius: 7px; }
+.mv-summary-table-head.last { border-top-right-radius: 7px; }
 .mv-summary-divider { background-color: @mv_border; min-height: 1px; }
 .mv-summary-check { color: @mv_success; }
 .mv-summary-cancel { color: @mv_text_secondary; }

@@ -45,6 +45,8 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/widgets/school_tree_model.h"
+#include "ui/widgets/school_tree_view.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -119,6 +121,7 @@ struct SchoolPanelsOnScreen : ::testing::Test {
         EXPECT_TRUE(pumpUntil([&] { return content->tabs() != nullptr && content->tabs()->get_mapped(); }));
         EXPECT_TRUE(pumpUntil([&] { return documentWindow->selectedEntityType() == "school"; }));
         pumpFor(150ms);
+        if (tabs().tabTitles().empty()) select(school, TreeNodeType::school);
     }
     ~SchoolPanelsOnScreen() override {
         window.remove();
@@ -132,9 +135,23 @@ struct SchoolPanelsOnScreen : ::testing::Test {
     }
 
     TabPanelContainer& tabs() { return *content->tabs(); }
+    // The page of the tab on show (a reload of the detail area may replace it).
+    Gtk::Widget& current() { return *tabs().pageAt(tabs().currentTab()); }
     void select(std::shared_ptr<MVObject> entity, TreeNodeType type) {
         content->messageBus()->send(treeSelectionTopic, TreeSelectionMessage::single(std::move(entity), type).toMap());
         pumpFor(120ms);
+    }
+    // Selects the row of that key ("professor:41") in the window's school tree, as a click would.
+    void selectInTree(const std::string& key) {
+        auto& tree = *content->schoolTree();
+        tree.expandAllButton().clicked();
+        pumpUntil([&] { return !tree.model().redrawDue(); });
+        pumpFor(50ms);
+        const auto& rows = tree.frame().rows;
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& shown) { return shown.key == key; });
+        ASSERT_NE(row, rows.end()) << key;
+        tree.model().tapRow(*row, false);
+        pumpFor(150ms);
     }
     Gtk::Widget& openTab(const std::string& title) {
         const auto titles = tabs().tabTitles();
@@ -177,13 +194,13 @@ struct SchoolPanelsOnScreen : ::testing::Test {
 TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     EXPECT_EQ(tabs().tabTitles(),
               (std::vector<std::string>{"Comments", "Statistics", "Groupings", "Time Collections"}));
-    Gtk::Widget& comments = openTab("Comments");
+    openTab("Comments");
     auto& model = notesModel();
     model.setPicker(picker);
     model.setMessages(&messages);
 
     // Notes typed and left: stored, recorded, the file not written.
-    auto* field = findWidget<Gtk::TextView>(comments, "school-notes");
+    auto* field = findWidget<Gtk::TextView>(current(), "school-notes");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(std::string(field->get_buffer()->get_text()), school->comments().value_or(""));
     field->grab_focus();
@@ -199,28 +216,28 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     // A logo: copied, previewed, then removed.
     const auto crest = testing::writeCrestPicture(root / "home" / "u" / "Pictures" / "crest.png");
     picker->answers.push_back(crest.string());
-    auto* upload = findWidget<Gtk::Button>(comments, "logo-upload");
+    auto* upload = findWidget<Gtk::Button>(current(), "logo-upload");
     ASSERT_NE(upload, nullptr);
     EXPECT_EQ(std::string(upload->get_label()), "Upload Logo");
     upload->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return findWidget(comments, "logo-preview") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(current(), "logo-preview") != nullptr; }));
     ASSERT_TRUE(school->logoPath().has_value());
     EXPECT_TRUE(fs::exists(root / "support" / "logos" / *school->logoPath()));
-    EXPECT_EQ(std::string(findWidget<Gtk::Button>(comments, "logo-upload")->get_label()), "Replace Logo");
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(current(), "logo-upload")->get_label()), "Replace Logo");
     EXPECT_TRUE(recorded("School logo updated"));
     EXPECT_TRUE(messages.shown.empty());
     // The field kept its text while the logo section was built again.
-    EXPECT_EQ(std::string(findWidget<Gtk::TextView>(comments, "school-notes")->get_buffer()->get_text()), "Open day");
+    EXPECT_EQ(std::string(findWidget<Gtk::TextView>(current(), "school-notes")->get_buffer()->get_text()), "Open day");
     shoot("school_comments");
 
-    auto* remove = findWidget<Gtk::Button>(comments, "logo-remove");
+    auto* remove = findWidget<Gtk::Button>(current(), "logo-remove");
     ASSERT_NE(remove, nullptr);
     const std::string stored = *school->logoPath();
     remove->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return findWidget(comments, "logo-placeholder") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(current(), "logo-placeholder") != nullptr; }));
     EXPECT_EQ(school->logoPath(), std::nullopt);
-    EXPECT_EQ(findWidget(comments, "logo-remove"), nullptr);
-    EXPECT_EQ(std::string(findWidget<Gtk::Button>(comments, "logo-upload")->get_label()), "Upload Logo");
+    EXPECT_EQ(findWidget(current(), "logo-remove"), nullptr);
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(current(), "logo-upload")->get_label()), "Upload Logo");
     EXPECT_TRUE(fs::exists(root / "support" / "logos" / stored));
 
     // An unreadable picture under the stored name shows the placeholder with "Replace Logo".
@@ -229,21 +246,23 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
         broken << "not a picture";
     }
     school->setLogoPath("school_0_broken.png");
+    select(school->professors().front(), TreeNodeType::professor);
     select(school, TreeNodeType::school);
-    Gtk::Widget& again = openTab("Comments");
-    ASSERT_TRUE(pumpUntil([&] { return findWidget(again, "logo-placeholder") != nullptr; }));
-    EXPECT_EQ(std::string(findWidget<Gtk::Button>(again, "logo-upload")->get_label()), "Replace Logo");
-    EXPECT_NE(findWidget(again, "logo-remove"), nullptr);
+    openTab("Comments");
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(current(), "logo-placeholder") != nullptr; }));
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(current(), "logo-upload")->get_label()), "Replace Logo");
+    EXPECT_NE(findWidget(current(), "logo-remove"), nullptr);
+    EXPECT_EQ(std::string(findWidget<Gtk::TextView>(current(), "school-notes")->get_buffer()->get_text()), "Open day");
 
     // Statistics of the demo school.
-    Gtk::Widget& statistics = openTab("Statistics");
+    openTab("Statistics");
     const std::vector<std::pair<std::string, std::string>> counts = {
         {"courses", "6"}, {"groups", "20"},  {"lectures", "65"}, {"professors", "41"},
         {"rooms", "28"},  {"meetings", "8"}, {"unplaced", "552"}};
     for (const auto& [key, count] : counts) {
-        EXPECT_EQ(schoolPanelsLabel(statistics, "school-statistics-count:" + key), count) << key;
+        EXPECT_EQ(schoolPanelsLabel(current(), "school-statistics-count:" + key), count) << key;
     }
-    EXPECT_EQ(schoolPanelsLabel(statistics, "school-statistics-subtitle"), "Overall system metrics");
+    EXPECT_EQ(schoolPanelsLabel(current(), "school-statistics-subtitle"), "Overall system metrics");
     shoot("school_statistics");
     // A placed session is no longer counted once the document reports a change.
     for (const auto& session : school->sessions()) {
@@ -255,7 +274,7 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
         }
     }
     environment->broadcastChange(DataChange(ChangeType::updated, "session", std::nullopt, {}, "placed"));
-    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(statistics, "school-statistics-count:unplaced") == "551"; }));
+    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(current(), "school-statistics-count:unplaced") == "551"; }));
 }
 
 TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByDutyShowsItsFourTabs) {
@@ -266,13 +285,19 @@ TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByD
     field->get_buffer()->set_text("Staff training on Friday");
     pumpFor(30ms);
 
-    auto duty = school->addStandBy(std::make_shared<StandBy>("Break duty"));
-    const std::string before = school->toJson().dump();
-    select(duty, TreeNodeType::standby);
+    // Another node chosen in the tree while the field still has the focus.
+    const auto teacher = school->professors().front();
+    selectInTree("professor:" + std::to_string(teacher->id));
     EXPECT_EQ(school->comments(), std::optional<std::string>("Staff training on Friday"));
     EXPECT_TRUE(recorded("School comments updated"));
-    const auto changes = environment->changeHistory().size();
+    EXPECT_EQ(tabs().tabTitles().front(), "Timetable");
 
+    // The tree lists no stand-by duties: the duty is shown as a list would show it.
+    auto duty = school->addStandBy(std::make_shared<StandBy>("Break duty"));
+    pumpFor(100ms);
+    const std::string before = school->toJson().dump();
+    const auto changes = environment->changeHistory().size();
+    select(duty, TreeNodeType::standby);
     EXPECT_EQ(tabs().tabTitles(), (std::vector<std::string>{"Candidates", "Time Slots", "Professors", "Timetable"}));
     const auto teachers = school->professors();
     ASSERT_GE(teachers.size(), 2u);
@@ -320,7 +345,7 @@ TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByD
     EXPECT_EQ(schoolPanelsLabel(*tabs().pageAt(tabs().currentTab()), "standby-no-sessions"),
               "No standby sessions scheduled");
 
-    EXPECT_EQ(school->toJson().dump(), before);
+    EXPECT_TRUE(school->toJson().dump() == before) << "the stand-by tabs changed the school";
     EXPECT_EQ(environment->changeHistory().size(), changes);
 }
 
@@ -410,6 +435,20 @@ TEST_F(ListedNowherePanels, TheItineraryOfTheSelectedLecturesAndAMeetingsSummary
     EXPECT_EQ(schoolPanelsLabel(*ItineraryPanel::openDialog(), "itinerary-details-title"), names.front());
     findWidget<Gtk::Button>(*ItineraryPanel::openDialog(), "itinerary-details-close")->clicked();
     ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() == nullptr; }));
+
+    // A long itinerary builds its cards as they are scrolled to.
+    auto many = std::make_shared<SelectedEntities>();
+    for (const auto& lecture : school->getGroupLectures()) many->push_back(lecture);
+    ASSERT_GT(many->size(), 80u);
+    show("ItineraryPanel", PanelEntity{nullptr, many});
+    EXPECT_NE(findWidget(*page, "itinerary-card:20"), nullptr);
+    EXPECT_EQ(findWidget(*page, "itinerary-card:21"), nullptr);
+    auto* scrolled =
+        dynamic_cast<Gtk::ScrolledWindow*>(findWidget(*page, "itinerary-cards")->get_parent()->get_parent());
+    ASSERT_NE(scrolled, nullptr);
+    auto adjustment = scrolled->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(*page, "itinerary-card:21") != nullptr; }));
 
     // Nothing selected.
     show("ItineraryPanel", PanelEntity{nullptr, std::make_shared<SelectedEntities>()});

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -57,12 +58,15 @@ public:
 private:
     void _choice(Gtk::Button& button, const char* icon, const std::string& label, const std::string& name,
                  std::function<void()> action) {
-        button.set_label(label);
-        button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        button.set_always_show_image(true);
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        row->set_halign(Gtk::ALIGN_START);
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        row->pack_start(*image, Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+        button.add(*row);
         button.set_relief(Gtk::RELIEF_NONE);
         button.set_name(name);
-        if (auto* child = dynamic_cast<Gtk::Label*>(button.get_child())) child->set_xalign(0.0f);
         button.signal_clicked().connect([this, action = std::move(action)] {
             if (_closed) return;
             _close();
@@ -174,6 +178,47 @@ Gtk::Widget* itineraryCard(const std::shared_ptr<ItineraryModel>& model, const I
     return button;
 }
 
+// The cards, built lazily: a first batch that more than fills a window, then the next batch
+// whenever the list is scrolled near its end, so a long itinerary opens at once.
+class ItineraryCardList : public Gtk::Box {
+public:
+    static constexpr std::size_t batch = 20;
+
+    ItineraryCardList(std::shared_ptr<ItineraryModel> model, Glib::RefPtr<Gtk::Adjustment> scrolling)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+          _model(std::move(model)),
+          _entries(_model->displayed()),
+          _scrolling(std::move(scrolling)) {
+        set_name("itinerary-cards");
+        set_margin_top(16);
+        set_margin_bottom(16);
+        set_margin_start(16);
+        set_margin_end(16);
+        _appendBatch();
+        _scrolled = _scrolling->signal_value_changed().connect([this] {
+            if (_scrolling->get_value() + _scrolling->get_page_size() >= _scrolling->get_upper() - 400) _appendBatch();
+        });
+    }
+    ~ItineraryCardList() override { _scrolled.disconnect(); }
+
+private:
+    void _appendBatch() {
+        const S texts = S::of();
+        const std::size_t end = std::min(_entries.size(), _built + batch);
+        for (; _built < end; ++_built) {
+            auto* card = itineraryCard(_model, _entries[_built], _built, texts);
+            pack_start(*card, Gtk::PACK_SHRINK);
+            card->show_all();
+        }
+    }
+
+    std::shared_ptr<ItineraryModel> _model;
+    std::vector<ItineraryModel::Entry> _entries;
+    std::size_t _built = 0;
+    Glib::RefPtr<Gtk::Adjustment> _scrolling;
+    sigc::connection _scrolled;
+};
+
 Gtk::Widget* itineraryView(const std::shared_ptr<ItineraryModel>& model) {
     sw::installStyles();
     const S texts = S::of();
@@ -208,15 +253,10 @@ Gtk::Widget* itineraryView(const std::shared_ptr<ItineraryModel>& model) {
                          Gtk::PACK_EXPAND_WIDGET);
         return page;
     }
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    list->set_margin_top(16);
-    list->set_margin_bottom(16);
-    list->set_margin_start(16);
-    list->set_margin_end(16);
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        list->pack_start(*itineraryCard(model, entries[index], index, texts), Gtk::PACK_SHRINK);
-    }
-    page->pack_start(*sw::scroller(*list), Gtk::PACK_EXPAND_WIDGET);
+    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scrolled->add(*Gtk::make_managed<ItineraryCardList>(model, scrolled->get_vadjustment()));
+    page->pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
     return page;
 }
 

@@ -42,28 +42,33 @@ public:
     void onPanelShowing() override { model()->load(); }
 };
 
-Gtk::Widget* statisticsHeadCell(const std::string& title) {
+// A heading cell on the shaded heading row; the outer cells round the card's top corners.
+Gtk::Widget* statisticsHeadCell(const std::string& title, bool first, bool last) {
+    auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    cell->get_style_context()->add_class("mv-summary-table-head");
+    if (first) cell->get_style_context()->add_class("first");
+    if (last) cell->get_style_context()->add_class("last");
+    cell->set_hexpand(true);
     auto* label = sw::text(title, true);
     label->set_margin_start(16);
     label->set_margin_end(16);
     label->set_margin_top(10);
     label->set_margin_bottom(10);
     label->set_ellipsize(Pango::ELLIPSIZE_NONE);
-    return label;
+    cell->pack_start(*label, Gtk::PACK_SHRINK);
+    return cell;
 }
 
-// A table whose first row is the shaded heading row; cells are added row by row below it.
+// A table under its shaded heading row; cells are added row by row below it.
 class StatisticsTable {
 public:
     explicit StatisticsTable(const std::vector<std::string>& headers, const std::string& name) {
         _grid->set_name(name);
         _grid->set_column_spacing(0);
         _grid->set_row_spacing(0);
-        auto* shade = Gtk::make_managed<Gtk::Box>();
-        shade->get_style_context()->add_class("mv-summary-table-head");
-        _grid->attach(*shade, 0, 0, static_cast<int>(std::max<std::size_t>(1, headers.size())), 1);
         for (std::size_t column = 0; column < headers.size(); ++column) {
-            _grid->attach(*statisticsHeadCell(headers[column]), static_cast<int>(column), 0, 1, 1);
+            _grid->attach(*statisticsHeadCell(headers[column], column == 0, column + 1 == headers.size()),
+                          static_cast<int>(column), 0, 1, 1);
         }
     }
     void addRow(const std::vector<Gtk::Widget*>& cells) {

@@ -69,8 +69,6 @@ class FreeFormLogoPicture : public Gtk::DrawingArea {
 public:
     explicit FreeFormLogoPicture(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : _pixbuf(std::move(pixbuf)) {
         set_name("logo-preview");
-        set_hexpand(true);
-        set_vexpand(true);
     }
 
 protected:
@@ -232,7 +230,6 @@ private:
         auto* placeholder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         placeholder->set_name("logo-placeholder");
         placeholder->set_valign(Gtk::ALIGN_CENTER);
-        placeholder->set_vexpand(true);
         auto* icon = Gtk::make_managed<Gtk::Image>();
         icon->set_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_DIALOG);
         icon->set_pixel_size(48);
@@ -257,7 +254,6 @@ private:
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_name("logo-loading");
         spinner->set_valign(Gtk::ALIGN_CENTER);
-        spinner->set_vexpand(true);
         spinner->start();
         frame.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         const auto loaded = std::make_shared<FreeFormLoadedLogo>();
@@ -297,6 +293,17 @@ private:
     Connection _connection;
 };
 
+// Goes on showing the school's notes when the same node is chosen again, so a reload of the
+// detail area (after the school changed) keeps the field's text, cursor and logo section.
+class FreeFormPanelState : public FlowPanelState<FreeFormModel> {
+public:
+    using FlowPanelState<FreeFormModel>::FlowPanelState;
+    bool canFollow(const BasePanel& panel) const override {
+        return dynamic_cast<const FreeFormPanel*>(&panel) != nullptr &&
+               panel.environment() == this->panel()->environment();
+    }
+};
+
 }  // namespace
 
 bool logoLoadsAsPicture(std::string_view bytes) {
@@ -323,7 +330,7 @@ std::shared_ptr<FreeFormModel> FreeFormPanel::createModel() const {
 }
 
 std::unique_ptr<BasePanelState> FreeFormPanel::createState() {
-    return std::make_unique<FlowPanelState<FreeFormModel>>(shared_from_this(), createModel());
+    return std::make_unique<FreeFormPanelState>(shared_from_this(), createModel());
 }
 
 void FreeFormPanel::registerPanel(std::shared_ptr<const Directories> directories) {
@@ -333,7 +340,7 @@ void FreeFormPanel::registerPanel(std::shared_ptr<const Directories> directories
     PanelViews::registerView<FreeFormPanel>([](const std::shared_ptr<BasePanel>& panel) {
         auto model = std::static_pointer_cast<FreeFormPanel>(panel)->createModel();
         PanelView view;
-        view.state = std::make_unique<FlowPanelState<FreeFormModel>>(panel, model);
+        view.state = std::make_unique<FreeFormPanelState>(panel, model);
         auto widget = std::make_unique<FreeFormView>(model);
         widget->show();
         view.widget = std::move(widget);

@@ -179,8 +179,10 @@ TEST(SummarizableStatistics, TheObjectsOwnTableLoadedOnlyWhenAsked) {
     EXPECT_EQ(SummarizableStatisticsModel(s.environment, nullptr).title(), "Unknown");
 
     // A group without tutor or teachers.
-    auto course = testing::addOptionsCourse(*s.school, {"Lonely"}, "Year 9");
-    SummarizableStatisticsModel group(s.environment, course->studentGroups().front());
+    testing::OptionsPanelFixture fresh;
+    auto course = testing::addOptionsCourse(*fresh.school, {"Lonely"}, "Year 9");
+    ASSERT_EQ(course->studentGroups().size(), 1u);
+    SummarizableStatisticsModel group(fresh.environment, course->studentGroups().front());
     ASSERT_TRUE(group.showsTable());
     EXPECT_EQ(group.entityClass(), "StudentGroup");
     EXPECT_EQ(group.table()->headers, (std::vector<std::string>{"Tutor", "Main Room", "Sessions", "Slots"}));
