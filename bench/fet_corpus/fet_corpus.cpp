@@ -1173,6 +1173,11 @@ void fetCheck(const std::string& text, const FetData& data, const FetImportResul
         xmlFreeDoc(doc);
     }
     kinds.erase("ConstraintBasicCompulsoryTime");
+    // A timetable FET refuses with its basic rules alone breaks none of the kinds in particular.
+    if (judge("locks", [](const xmlNode*, std::int64_t) { return false; }) != "accepted") {
+        figures.fetKinds = "the locks alone";
+        return;
+    }
     // Our own locks replace the file's starting times; the file's stay in the passes above.
     std::string refusing;
     for (const auto& kind : kinds) {
