@@ -985,6 +985,32 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
         }
         return nullptr;
     };
+    // The day and hour names as FET reads them, untrimmed, in the reader's order.
+    const auto namesOf = [&](const char* list, const char* item) {
+        std::vector<std::string> names;
+        const xmlNode* parent = listOf(list);
+        for (const xmlNode* child = parent ? parent->children : nullptr; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE || std::string_view(reinterpret_cast<const char*>(child->name)) != item)
+                continue;
+            for (const xmlNode* name = child->children; name; name = name->next) {
+                if (name->type != XML_ELEMENT_NODE ||
+                    std::string_view(reinterpret_cast<const char*>(name->name)) != "Name")
+                    continue;
+                xmlChar* content = xmlNodeGetContent(name);
+                std::string raw = content ? reinterpret_cast<const char*>(content) : "";
+                xmlFree(content);
+                if (!fetChildText(child, "Name").empty()) names.push_back(raw);
+                break;
+            }
+        }
+        return names;
+    };
+    const auto dayNames = namesOf("Days_List", "Day");
+    const auto hourNames = namesOf("Hours_List", "Hour");
+    if (dayNames.size() != data.days.size() || hourNames.size() != data.hours.size()) {
+        xmlFreeDoc(doc);
+        return false;
+    }
     xmlNode* timeList = listOf("Time_Constraints_List");
     if (!timeList) timeList = xmlNewChild(root, nullptr, BAD_CAST "Time_Constraints_List", nullptr);
     std::int64_t ordinal = -1;
@@ -1014,9 +1040,9 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
         xmlNewChild(lock, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
         xmlNewChild(lock, nullptr, BAD_CAST "Activity_Id", BAD_CAST std::to_string(activity).c_str());
         xmlNewTextChild(lock, nullptr, BAD_CAST "Preferred_Day",
-                        BAD_CAST data.days[static_cast<std::size_t>(at.first)].c_str());
+                        BAD_CAST dayNames[static_cast<std::size_t>(at.first)].c_str());
         xmlNewTextChild(lock, nullptr, BAD_CAST "Preferred_Hour",
-                        BAD_CAST data.hours[static_cast<std::size_t>(at.second)].name.c_str());
+                        BAD_CAST hourNames[static_cast<std::size_t>(at.second)].c_str());
         xmlNewChild(lock, nullptr, BAD_CAST "Permanently_Locked", BAD_CAST "true");
         xmlNewChild(lock, nullptr, BAD_CAST "Active", BAD_CAST "true");
         xmlNewChild(lock, nullptr, BAD_CAST "Comments", BAD_CAST "");
@@ -1081,24 +1107,32 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "refused: fet-cl is not installed (setup.sh)";
     std::ifstream in(console);
-    std::string line;
-    std::string first;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     bool successful = false;
-    while (std::getline(in, line)) {
+    std::string first;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.find("Simulation successful") != std::string::npos) successful = true;
+        if (!first.empty()) continue;
         // Notes on converting the file's version and optimisation tips are no verdict.
-        if (first.empty() && line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
-            line.find("newer version") == std::string::npos && line.find("Optimization tip") == std::string::npos)
+        if (line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
+            line.find("newer version") == std::string::npos && line.find("Optimization tip") == std::string::npos &&
+            line.find("was detected as") == std::string::npos) {
+            // A message goes on over the lines up to the next blank one.
             first = line.substr(8);
-        if (first.empty() && (line.find("Cannot precompute") != std::string::npos ||
-                              line.find("has no allowed slot") != std::string::npos))
+            for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty() && first.size() < 200; ++j)
+                first += " " + lines[j];
+        } else if (line.find("Cannot precompute") != std::string::npos ||
+                   line.find("has no allowed slot") != std::string::npos) {
             first = line;
+        }
     }
     if (successful) return "accepted";
     if (first.empty()) first = stopped ? "no timetable within the limit" : "no verdict";
     const auto start = first.find_first_not_of(' ');
     first = start == std::string::npos ? first : first.substr(start);
-    if (first.size() > 160) first = first.substr(0, 160) + "…";
+    if (first.size() > 200) first = first.substr(0, 200) + "…";
     return "refused: " + first;
 }
 
@@ -1139,6 +1173,11 @@ void fetCheck(const std::string& text, const FetData& data, const FetImportResul
         xmlFreeDoc(doc);
     }
     kinds.erase("ConstraintBasicCompulsoryTime");
+    // A timetable FET refuses with its basic rules alone breaks none of the kinds in particular.
+    if (judge("locks", [](const xmlNode*, std::int64_t) { return false; }) != "accepted") {
+        figures.fetKinds = "the locks alone";
+        return;
+    }
     // Our own locks replace the file's starting times; the file's stay in the passes above.
     std::string refusing;
     for (const auto& kind : kinds) {

@@ -101,9 +101,9 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     EXPECT_EQ(result.roomCount, 6);
     EXPECT_EQ(result.yearCount, 2);
     EXPECT_EQ(result.classCount, 4) << "1A's Art is for 1A-x alone: 1A comes in as its two subgroups";
-    EXPECT_EQ(result.lectureCount, 24) << "lessons share a lecture only where FET keeps them on different days: "
-                                          "1A's Maths 1 to 3";
-    EXPECT_EQ(result.optionalCount, 5) << "1A-x's Art, and the lectures of 1B's further lessons";
+    EXPECT_EQ(result.lectureCount, 24) << "lessons share a lecture only where FET must keep them on different "
+                                          "days: 1A's Maths 1 to 3 are apart at 95 % only";
+    EXPECT_EQ(result.optionalCount, 3) << "1A-x's Art, and the lectures of 1B's further lessons";
     EXPECT_EQ(result.lessonCount, 31) << "the 31 active activities that reach a class";
     EXPECT_EQ(result.placedCount, 2) << "the locked Music lesson and the weight-100 start of English";
     EXPECT_EQ(result.unplacedCount, 29);
@@ -114,12 +114,12 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
             "Mapped constraints: 1 teacher + 1 student availability blocks, 7 preferred rooms, 1 locked placements.",
             "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
             "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
-            "TeacherMaxGapsPerWeek (2), MinDaysBetweenActivities (1), RoomNotAvailableTimes (1).",
+            "TeacherMaxGapsPerWeek (2), RoomNotAvailableTimes (1), MinDaysBetweenActivities below 100% (1).",
             "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
             "free to move."}));
     EXPECT_TRUE(
         log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 24 lectures "
-                     "(5 optional, 2 placed, 29 unplaced) -> " +
+                     "(3 optional, 2 placed, 29 unplaced) -> " +
                      output));
 
     const Json written = Json::parse(readAll(output));
