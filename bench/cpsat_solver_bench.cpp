@@ -220,8 +220,8 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         lastTurn = Clock::now();
         lastBusy = threadSeconds();
         phase = "read the answer";
-        const int placed = solved ? static_cast<int>(model->decode(answer.values).size()) : 0;
-        if (solved) (void)model->toSchedule(answer.values);
+        // As the engine reads it: one schedule, whose entries are the sessions placed.
+        const int placed = solved ? static_cast<int>(model->toSchedule(answer.values).assignments().size()) : 0;
         turn();
         std::printf(
             "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  bytes %5.2f s  solve %6.2f s  %s  objective %.0f  "

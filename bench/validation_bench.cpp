@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,21 +61,35 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
     // Once more as the window runs it: giving way once a frame has passed. The longest stretch
     // between two give-ways is what the window cannot paint for.
     double longest = 0;
+    std::string longestAfter;
     auto last = std::chrono::steady_clock::now();
+    // The walk's last debug line (the check that last found something) tells where a stretch was.
+    std::string lastLine = "the start";
+    const auto previous = LogSink::setWriter([&lastLine](std::string_view line) {
+        if (!line.starts_with("  ")) lastLine.assign(line.substr(0, std::min<std::size_t>(line.size(), 60)));
+    });
+    std::string stretchFrom = lastLine;
     const auto stretchEnds = [&] {
         const auto now = std::chrono::steady_clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        const double stretch = std::chrono::duration<double, std::milli>(now - last).count();
+        if (stretch > longest) {
+            longest = stretch;
+            longestAfter = stretchFrom;
+        }
         last = now;
+        stretchFrom = lastLine;
     };
     engine.setYieldHook(YieldHook(stretchEnds));
     const auto runStart = std::chrono::steady_clock::now();
     startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
     stretchEnds();
+    LogSink::setWriter(previous);
     const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
     std::printf(
         "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  giving way %7.1f ms, longest "
-        "stretch %6.1f ms  peak %7.1f MiB\n",
-        name.c_str(), school->sessions().size(), problems, ms, cpuMs, givingWayMs, longest, bench::peakResidentMiB());
+        "stretch %6.1f ms (after: %s)  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, cpuMs, givingWayMs, longest, longestAfter.c_str(),
+        bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

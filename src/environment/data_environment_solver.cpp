@@ -1,7 +1,9 @@
 // Solver runs of a document: collect the movable sessions, place them with the heuristic solver
 // over clusters (up to five attempts), then, when an engine is registered, let CP-SAT start from
 // that placement and keep its answer unless it places fewer sessions; the result becomes the
-// pending solution and is summarised.
+// pending solution and is summarised. With an engine, quick heuristic attempts come first: when
+// one places every lecture session, CP-SAT starts from it at once instead of after the heuristic's
+// long improvement phases.
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,11 @@ namespace morvalen {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The quick heuristic attempts a run with an engine makes first: each its greedy attempts,
+// search, top-up and repair walk, under a small node budget, with its own seed.
+constexpr int quickPlacementAttempts = 2;
+constexpr std::int64_t quickPlacementNodes = 20000;
 
 std::string num(std::size_t value) {
     return std::to_string(value);
@@ -201,9 +208,50 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // The callbacks handed to the engines may be called after the environment is gone.
     const auto cancelQuery = [control, this] { return control->cancelRequested || !control->alive || _disposed; };
 
-    // ---- Heuristic path: always first, so CP-SAT starts from its placement and is never worse ----
+    std::optional<CpSatEngine> engine = SolverEngineSelector::instance().engine();
+    // Applies a CP-SAT answer as the run's result.
+    const auto applyCpSat = [&](const CpSatOutcome& outcome) {
+        _updateSolverProgress("Applying solver results…", 0.95);
+        _applyScheduleToV1Sessions(outcome.schedule, school, solvable);
+        _composeSummary(outcome.placed, outcome.total, school, solvable,
+                        CpSatSummaryInfo{outcome.relaxed, outcome.status});
+        if (!isAdmin) {
+            _uploadSolverResult(accessToken, outcome.schedule, school, outcome.placed, outcome.total);
+        }
+    };
+
+    // ---- Quick heuristic attempts, when CP-SAT will finish the placement ----
+    // CP-SAT's search is quick from a whole placement of the lectures and slow from one that
+    // leaves sessions out; the heuristic's first attempts often place everything in their repair
+    // walk, long before their swap and chain phases end. When one of them does, it is the
+    // heuristic's answer and the hinted solve starts from it at once.
     std::optional<SolverRun::HeuristicOutcome> heuristic;
-    if (!adapters.empty()) {
+    if (engine && !adapters.empty() && !control->cancelRequested) {
+        SolverRun quick = run;
+        SolverRun::Settings settings = run.settings();
+        settings.maxAttempts = quickPlacementAttempts;
+        settings.clusterNodeBudget = quickPlacementNodes;
+        settings.improvementPhases = false;
+        quick.setSettings(settings);
+        SolverRun::Hooks hooks;
+        hooks.yield = YieldHook([control, hook = _solverYieldHook] {
+            if (control->alive) hook();
+        });
+        hooks.cancelled = cancelQuery;
+        hooks.mayContinue = mayContinue;
+        auto placing = quick.solveHeuristic(executor, std::move(hooks));
+        std::optional<SolverRun::HeuristicOutcome> placed = co_await std::move(placing);
+        if (!placed || !mayContinue()) {
+            abandoned();
+            co_return;
+        }
+        LogSink::write("[SOLVER] Quick placement: " + std::to_string(placed->placed) + "/" +
+                       std::to_string(placed->total));
+        if (placed->complete() && !control->cancelRequested) heuristic = std::move(placed);
+    }
+
+    // ---- Heuristic path: first, so the hinted CP-SAT starts from its placement and is never worse ----
+    if (!heuristic && !adapters.empty()) {
         _updateSolverProgress("Decomposing into independent clusters…", 0.2);
         co_await sleepFor(executor, 10ms);
         if (!mayContinue()) {
@@ -236,7 +284,6 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     }
 
     // ---- CP-SAT path, started from the heuristic's placement ----
-    std::optional<CpSatEngine> engine = SolverEngineSelector::instance().engine();
     if (engine && !control->cancelRequested) {
         try {
             _updateSolverProgress("Solving timetable…", std::max(_solverProgress, 0.25));
@@ -268,13 +315,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
                                std::to_string(outcome->total) + (outcome->relaxed ? " (relaxed)" : ""));
                 const int cpSatLectures = placedLectureSessions(outcome->schedule, lectureSessions);
                 if (SolverRun::preferCpSat(cpSatLectures, heuristic)) {
-                    _updateSolverProgress("Applying solver results…", 0.95);
-                    _applyScheduleToV1Sessions(outcome->schedule, school, solvable);
-                    _composeSummary(outcome->placed, outcome->total, school, solvable,
-                                    CpSatSummaryInfo{outcome->relaxed, outcome->status});
-                    if (!isAdmin) {
-                        _uploadSolverResult(accessToken, outcome->schedule, school, outcome->placed, outcome->total);
-                    }
+                    applyCpSat(*outcome);
                     co_return;
                 }
                 LogSink::write("[CPSAT] placed " + std::to_string(cpSatLectures) +

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/resources.h"
 #include "objects/sessions/session.h"
 #include "services/localization/app_strings.h"
@@ -237,6 +240,8 @@ int countBoardCollisionPairs(const School& school) {
         std::vector<std::int64_t> rooms;
     };
     try {
+        // Nothing changes the school while it is counted: its look-ups answer from maps.
+        const SchoolLookupScope lookups(school);
         std::vector<Kept> kept;
         std::unordered_set<std::int64_t> seen;
         for (const auto& lecture : school.getGroupLectures()) {
@@ -268,7 +273,12 @@ int countBoardCollisionPairs(const School& school) {
         }
         // Only sessions of one day that share a teacher or a room can collide: each session meets
         // just the others in its teachers' and rooms' lists of its day, not every other session.
-        using Bucket = std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>>;
+        struct DayKeyHash {
+            std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& key) const noexcept {
+                return std::hash<std::int64_t>()(key.first * 31 + key.second);
+            }
+        };
+        using Bucket = std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>, DayKeyHash>;
         Bucket byProfessor;
         Bucket byRoom;
         for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -379,6 +379,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             made->seedRun(seed);
             made->setRunNodeBudget(nodeBudget);
             if (swapBudget > 0) made->setSwapNodeBudget(swapBudget);
+            if (!_settings.improvementPhases) made->setImprovementPhases(false);
             return made;
         };
         auto solverOwned = makeSolver();

@@ -48,6 +48,10 @@ public:
         // time limit reaches past it, and no attempt starts once it is spent; the node budgets
         // end a run well before it on any ordinary machine.
         std::chrono::seconds timeCap{300};
+        // Off: each cluster ends after its greedy attempts, search, top-up and repair walk (a quick
+        // placement for CP-SAT to start from), without the swap rounds, ejection moves and chain
+        // trades.
+        bool improvementPhases = true;
     };
 
     // What the heuristic path reached.
@@ -80,6 +84,8 @@ public:
 
     const std::shared_ptr<School>& school() const noexcept { return _school; }
     const Settings& settings() const noexcept { return _settings; }
+    // The same collected sessions under other budgets.
+    void setSettings(const Settings& settings) { _settings = settings; }
 
     // Group-lecture sessions, each once, under the first lecture that lists it, and the movable
     // meeting sessions (placed by CP-SAT only). Logs what it found.

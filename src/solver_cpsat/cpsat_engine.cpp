@@ -168,8 +168,9 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     }
 
     CpSatOutcome outcome;
+    // One reading of the answer: every session it places has one entry in the schedule.
     outcome.schedule = model->toSchedule(answer.values);
-    outcome.placed = static_cast<int>(model->decode(answer.values).size());
+    outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
     outcome.total = static_cast<int>(model->sessions().size());
     outcome.status = answer.status;
     outcome.relaxed = relaxed;

@@ -38,6 +38,14 @@ public:
     const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
                                                      const std::function<std::optional<WishMatrix>()>& make) override;
 
+    // Where a long check may give way inside itself, between two steps that hold nothing of the
+    // school's look-up maps: the walk's own pause (once a frame has passed). Does nothing until the
+    // walk sets it; it may throw OperationCancelled, which a check lets through.
+    void setPause(std::function<void()> pause) { _pause = std::move(pause); }
+    void pause() const {
+        if (_pause) _pause();
+    }
+
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
     template <typename Index>
@@ -97,6 +105,7 @@ private:
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
+    std::function<void()> _pause;
 };
 
 }  // namespace morvalen

@@ -77,6 +77,9 @@ private:
         std::vector<TimetableProblem> found;
         try {
             found = check.check(entity, context);
+        } catch (const OperationCancelled&) {
+            // The document went away while the check gave way: the walk ends.
+            throw;
         } catch (const std::exception& error) {
             _recordFailure(check, kind, entity, error.what());
             return;
@@ -173,6 +176,8 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     ValidationContext context(school);
     _yielded = false;
     Run run{context, _registry, _yield, _yielded, {}, {}};
+    // A school-wide check may give way inside itself as the walk does between checks.
+    context.setPause([&run] { run.maybeYield(); });
     run.result.reserve(_lastProblemCount);
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 

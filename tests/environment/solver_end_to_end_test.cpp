@@ -26,15 +26,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a flow on virtual time until it ends.
+// Runs a flow on virtual time until it ends: its timers fall due at once, and the loop waits in
+// real time only for what its workers post.
 void drive(ManualExecutor& executor, Task<void> task) {
     bool done = false;
     startTask(std::move(task), [&](TaskOutcome<void> outcome) {
         EXPECT_TRUE(outcome.ok()) << outcome.errorMessage();
         done = true;
     });
-    for (int step = 0; step < 200000 && !done; ++step) {
-        if (!executor.runUntil([&] { return done; }, 50ms)) executor.advance(10ms);
+    for (int step = 0; step < 2000000 && !done; ++step) {
+        if (!executor.runUntil([&] { return done; }, 1ms)) executor.advance(executor.nextDueIn().value_or(1ms));
     }
     ASSERT_TRUE(done);
 }
@@ -109,11 +110,12 @@ TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
 }
 
 #ifdef MV_SOLVER_LIBRARY
-TEST(SolverEndToEndTest, DemoSchoolsStrictCpSatRunPlacesTheLecturesAndTheMeetings) {
-    // The heuristic places the lectures only; its placement leaves the staff meeting's six
-    // teachers no common free hour, so the hint it makes breaks the strict model. The native
-    // search repairs it and the strict model is solved whole, meetings included; the two groups
-    // whose lecture lists the science lab alone never share it at one time.
+TEST(SolverEndToEndTest, DemoSchoolsQuickPlacementIsSolvedWholeByStrictCpSat) {
+    // The heuristic's quick attempts place the demo's lectures in their repair walk, long before
+    // the first full attempt would end; its placement leaves the staff meeting's six teachers no
+    // common free hour, so the hint it makes breaks the strict model. The native search repairs
+    // it and the strict model is solved whole, meetings included; the two groups whose lecture
+    // lists the science lab alone never share it at one time.
     SolverEngineSelector::ScopedExecutor native(SolverEngineSelector::instance(),
                                                 FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
     document_testing::ScratchDirectory directory;
@@ -125,6 +127,7 @@ TEST(SolverEndToEndTest, DemoSchoolsStrictCpSatRunPlacesTheLecturesAndTheMeeting
     drive(executor, environment.runSolver(true, std::nullopt));
     ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
     EXPECT_EQ(environment.lastSolveStats()->placed, environment.lastSolveStats()->total) << environment.solverStatus();
+    EXPECT_TRUE(log.contains("[SOLVER] Quick placement: 552/552"));
     const bool strict =
         log.contains("[CPSAT] OPTIMAL: placed 560 of 560") || log.contains("[CPSAT] FEASIBLE: placed 560 of 560");
     EXPECT_TRUE(strict) << environment.solverStatus();

@@ -37,8 +37,10 @@ std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
               [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
                   outcome = done.ok() ? done.value() : std::nullopt;
               });
+    // No worker takes part: the run's pauses pass on virtual time alone, without waiting.
     for (int step = 0; step < 1000000 && !outcome; ++step) {
-        if (!executor.runUntil([&] { return outcome.has_value(); }, 50ms)) executor.advance(50ms);
+        executor.runUntilIdle();
+        if (!outcome) executor.advance(executor.nextDueIn().value_or(50ms));
     }
     EXPECT_TRUE(outcome);
     return outcome ? *outcome : std::nullopt;

@@ -293,8 +293,10 @@ std::optional<solver::Schedule> heuristicPlacement(const std::shared_ptr<School>
               [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
                   outcome = done.ok() ? done.value() : std::nullopt;
               });
+    // No worker takes part: the run's pauses pass on virtual time alone, without waiting.
     for (int step = 0; step < 100000 && !outcome; ++step) {
-        if (!executor.runUntil([&] { return outcome.has_value(); }, 50ms)) executor.advance(50ms);
+        executor.runUntilIdle();
+        if (!outcome) executor.advance(executor.nextDueIn().value_or(50ms));
     }
     if (!outcome || !*outcome || !(*outcome)->schedule) return std::nullopt;
     return (*outcome)->schedule->copy();

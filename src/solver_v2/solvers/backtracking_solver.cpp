@@ -694,6 +694,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             topped = copy.copy();
             toppedPlaced = _placedOf(copy);
         }
+        if (!_improvementPhases) return std::nullopt;
         // A round that still placed more goes on from where it got: its deepest chains ran into
         // their node limit, not into a dead end, so another round is likely to place more.
         for (int round = 0; round < maxSwapRounds && !_stopped; ++round) {

@@ -132,6 +132,9 @@ public:
     // Moves the repair walk may make since its last gain (0: the default, defaultRepairNodes of
     // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
+    // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
+    // chain trades (a quick first placement for another engine to finish).
+    void setImprovementPhases(bool on) { _improvementPhases = on; }
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -299,6 +302,7 @@ protected:
     std::optional<std::mt19937_64> _restartRandom;
     int _swapNodes = 0;
     int _swapNodeBudget = maxSwapNodes;
+    bool _improvementPhases = true;
     std::mt19937_64 _swapRandom;
     std::optional<Schedule> _bestPartial;
     int _bestPartialPlaced = 0;

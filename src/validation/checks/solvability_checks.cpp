@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "interfaces/yield_hook.h"
 #include "objects/combined_wisher.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -77,11 +78,16 @@ private:
 }  // namespace
 
 std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                   ValidationContext& /*context*/) {
+                                                                   ValidationContext& context) {
     std::vector<UnplaceableSession> unplaceable;
     try {
         ModelCompiler compiler(false);
+        // The whole school's candidate slots take more than a frame on a large school: the search
+        // gives way between sessions.
+        compiler.setYieldHook(YieldHook([&context] { context.pause(); }));
         unplaceable = compiler.findUnplaceableSessions(*school);
+    } catch (const OperationCancelled&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
