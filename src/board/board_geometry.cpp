@@ -136,6 +136,10 @@ std::vector<GridMark> rulerMarks(const TimeCollection& collection, double pixels
     return marks;
 }
 
+double rulerLabelTop(double markY, double labelHeight, double rulerHeight) {
+    return std::clamp(markY - labelHeight / 2.0, 0.0, std::max(0.0, rulerHeight - labelHeight));
+}
+
 std::string weekdayName(const S& texts, int day) {
     switch (((day % 7) + 7) % 7) {
         case 0:

@@ -82,6 +82,9 @@ struct GridMark {
 };
 // The ruler: one line and label at the end of every slot of day 0.
 std::vector<GridMark> rulerMarks(const TimeCollection& collection, double pixelsPerMinute, double gridStart);
+// The top of a ruler label of the given height: centred on its line, but kept inside the ruler
+// where the edge would cut it (the last slot's end lies on the bottom edge).
+double rulerLabelTop(double markY, double labelHeight, double rulerHeight);
 
 // Localized weekday names for the first seven days, "Day N" beyond.
 std::vector<std::string> dayNames(int days, const S& texts);

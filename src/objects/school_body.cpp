@@ -344,8 +344,8 @@ std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlo
     // A document without a kind's counter (hand-made or from another program) must not hand out
     // the ids its objects already hold: that counter starts above the highest one in use.
     const auto raiseMissingCounter = [&](IdKind kind, const auto& objects) {
-        const auto counter = map.find(std::string(IDGenerator::keyOf(kind)));
-        if (counter != map.end() && !counter->is_null()) return;
+        const auto storedCounter = map.find(std::string(IDGenerator::keyOf(kind)));
+        if (storedCounter != map.end() && !storedCounter->is_null()) return;
         for (const auto& object : objects) {
             if (object) school->_idGenerator.registerId(kind, object->id);
         }

@@ -136,6 +136,14 @@ TEST(BoardGeometry, RulerLabelsAndLayout) {
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].label, "8:45");
     EXPECT_DOUBLE_EQ(marks[0].y, 90);
+    // A 14-pixel label is centred on its line, except where the ruler's edge would cut it: the
+    // last slot ends on the bottom edge (180), a line at the very top on the top edge.
+    EXPECT_DOUBLE_EQ(marks[1].y, 180);
+    for (const auto& [y, top] :
+         {std::pair{90.0, 83.0}, std::pair{180.0, 166.0}, std::pair{0.0, 0.0}, std::pair{3.0, 0.0}}) {
+        EXPECT_DOUBLE_EQ(rulerLabelTop(y, 14, 180), top) << y;
+    }
+    EXPECT_DOUBLE_EQ(rulerLabelTop(5, 14, 10), 0) << "a ruler lower than its label";
 
     struct Case {
         double height, top;

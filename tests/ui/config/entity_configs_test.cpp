@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include "ui/config/entity_configs/stand_by_config.h"
 #include "ui/config/entity_configs/student_group_config.h"
 #include "ui/config/phrase_warning.h"
+#include "utils/developer_log.h"
+#include "utils/log_sink.h"
 
 namespace morvalen {
 namespace {
@@ -234,7 +238,20 @@ TEST(EntityConfigurations, CourseLevelListsTakeTheirCourseFromTheSelection) {
                  TypeError);
     // School-level lists always have the school.
     EXPECT_EQ(professorConfig().getGeneratorFromTreeSelection(environment, std::nullopt), school.school);
-    EXPECT_EQ(groups.getList(school.course).size(), 3u);
+    {
+        // Both are asked on every build of the list: their lines trace work, for the developer log only.
+        LogCapture console;
+        std::vector<std::string> traced;
+        const auto previous = DeveloperLog::setWriter([&](std::string_view line) { traced.emplace_back(line); });
+        EXPECT_EQ(groups.getList(school.course).size(), 3u);
+        groups.getGeneratorFromTreeSelection(environment, branch);
+        DeveloperLog::setWriter(previous);
+        for (const std::string line : {"StudentGroupConfig.getList() called", "  Groups: A, B, C",
+                                       "StudentGroupConfig.getGeneratorFromTreeSelection called:"}) {
+            EXPECT_NE(std::find(traced.begin(), traced.end(), line), traced.end()) << line;
+            EXPECT_FALSE(console.containsSubstring(line)) << line;
+        }
+    }
     EXPECT_THROW(groups.getList(school.school), TypeError);
     EXPECT_THROW(groups.removeObject(school.course, 999), StateError);
     EXPECT_EQ(groups.relationshipWarning(school.course->studentGroups().front()),

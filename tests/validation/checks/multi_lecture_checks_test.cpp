@@ -92,9 +92,10 @@ struct RequiredBranchChecks : ::testing::Test {
 };
 
 TEST_F(RequiredBranchChecks, ARequiredBranchSkippedOrMissingIsReportedPerBranch) {
-    // Group C's French branch belongs to no course sub-lecture: French is missing there.
-    body["courses"][0]["studentGroups"][2]["groupLectures"][0]["subLectures"][1]["courseSubLectureID"] = "99";
     load();
+    // Group C's second branch belongs to no course sub-lecture (the loader would relink it by
+    // name, so it is unlinked afterwards): French is missing there.
+    m->branch(13, 1)->courseSubLectureID = "99";
     m->branch(12, 0)->setDoOptional(false);  // B skips English
     NonOptionalSublectureCheck check;
     EXPECT_TRUE(run(check, 11).empty()) << "A performs both";
