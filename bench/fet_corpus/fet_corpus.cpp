@@ -1132,7 +1132,12 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
     if (first.empty()) first = stopped ? "no timetable within the limit" : "no verdict";
     const auto start = first.find_first_not_of(' ');
     first = start == std::string::npos ? first : first.substr(start);
-    if (first.size() > 200) first = first.substr(0, 200) + "…";
+    if (first.size() > 200) {
+        // Cut between characters, not inside one.
+        std::size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+        first = first.substr(0, cut) + "…";
+    }
     return "refused: " + first;
 }
 

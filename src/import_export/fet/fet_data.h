@@ -79,11 +79,12 @@ struct FetAllowedTimes {
     bool startingTimes = false;
     // The one activity of the singular forms.
     std::optional<std::int64_t> activityId;
-    // The filters of the plural forms, each "" when it selects every activity.
-    std::string teacher;
-    std::string students;
-    std::string subject;
-    std::string tag;
+    // The filters of the plural forms, each none when it selects every activity. A name of blanks
+    // is a name (FET compares names as written): it selects the activities whose name is blank.
+    std::optional<std::string> teacher;
+    std::optional<std::string> students;
+    std::optional<std::string> subject;
+    std::optional<std::string> tag;
     std::optional<std::int64_t> duration;
     // Slot keys of the listed times that name a day and an hour of the file.
     OrderedSet slots;

@@ -497,13 +497,15 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                 selected.push_back(it->second);
         } else {
             std::set<std::size_t> wanted;
-            if (const auto* set = standsFor.find(allowed.students)) wanted.insert(set->begin(), set->end());
+            if (allowed.students) {
+                if (const auto* set = standsFor.find(*allowed.students)) wanted.insert(set->begin(), set->end());
+            }
             for (const auto& [id, index] : activityAt) {
                 const FetActivity& activity = data.activities[index];
-                if (!allowed.teacher.empty() && !has(activity.teachers, allowed.teacher)) continue;
-                if (!allowed.students.empty() && !sharesStudents(activity.students, wanted)) continue;
-                if (!allowed.subject.empty() && activity.subject != allowed.subject) continue;
-                if (!allowed.tag.empty() && !has(activity.tags, allowed.tag)) continue;
+                if (allowed.teacher && !has(activity.teachers, *allowed.teacher)) continue;
+                if (allowed.students && !sharesStudents(activity.students, wanted)) continue;
+                if (allowed.subject && activity.subject != *allowed.subject) continue;
+                if (allowed.tag && !has(activity.tags, *allowed.tag)) continue;
                 if (allowed.duration && activity.duration != *allowed.duration) continue;
                 selected.push_back(index);
             }

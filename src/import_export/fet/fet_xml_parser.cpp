@@ -59,6 +59,16 @@ std::string childText(const xmlNode* element, std::string_view name) {
     return textOf(firstChild(element, name));
 }
 
+// A filter of a constraint: none when its text is empty as written, else the trimmed text.
+std::optional<std::string> filterText(const xmlNode* element, std::string_view name) {
+    const xmlNode* child = firstChild(element, name);
+    if (!child) return std::nullopt;
+    std::string raw;
+    appendText(child, raw);
+    if (raw.empty()) return std::nullopt;
+    return trimmed(raw);
+}
+
 std::optional<std::int64_t> integerOf(const std::string& textValue) {
     return text::parseDecimal(textValue);
 }
@@ -279,10 +289,10 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 if (name.starts_with("ConstraintActivityPreferred")) {
                     allowed.activityId = integerOf(childText(constraint, "Activity_Id")).value_or(0);
                 } else {
-                    allowed.teacher = childText(constraint, "Teacher_Name");
-                    allowed.students = childText(constraint, "Students_Name");
-                    allowed.subject = childText(constraint, "Subject_Name");
-                    allowed.tag = childText(constraint, "Activity_Tag_Name");
+                    allowed.teacher = filterText(constraint, "Teacher_Name");
+                    allowed.students = filterText(constraint, "Students_Name");
+                    allowed.subject = filterText(constraint, "Subject_Name");
+                    allowed.tag = filterText(constraint, "Activity_Tag_Name");
                     allowed.duration = integerOf(childText(constraint, "Duration"));
                 }
                 const char* timeName = allowed.startingTimes ? "Preferred_Starting_Time" : "Preferred_Time_Slot";

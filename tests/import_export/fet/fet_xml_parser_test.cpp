@@ -161,7 +161,7 @@ TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeC
         <ConstraintMinDaysBetweenActivities><Activity_Id>1</Activity_Id><Activity_Id>2</Activity_Id><MinDays>1</MinDays>
           <Active>false</Active></ConstraintMinDaysBetweenActivities>
         <ConstraintActivitiesPreferredTimeSlots><Weight_Percentage>100</Weight_Percentage><Teacher_Name>Ana</Teacher_Name>
-          <Students_Name>1A</Students_Name><Subject_Name>Maths</Subject_Name><Activity_Tag_Name>Lab</Activity_Tag_Name>
+          <Students_Name>1A</Students_Name><Subject_Name>   </Subject_Name><Activity_Tag_Name></Activity_Tag_Name>
           <Duration>2</Duration><Preferred_Time_Slot><Preferred_Day>Mon</Preferred_Day><Preferred_Hour>h2</Preferred_Hour>
           </Preferred_Time_Slot><Preferred_Time_Slot><Preferred_Day>Sun</Preferred_Day><Preferred_Hour>h1</Preferred_Hour>
           </Preferred_Time_Slot></ConstraintActivitiesPreferredTimeSlots>
@@ -184,7 +184,10 @@ TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeC
     EXPECT_EQ(slots.ordinal, 3);
     EXPECT_FALSE(slots.startingTimes);
     EXPECT_EQ(slots.activityId, std::nullopt);
-    EXPECT_EQ(slots.teacher + "|" + slots.students + "|" + slots.subject + "|" + slots.tag, "Ana|1A|Maths|Lab");
+    EXPECT_EQ(slots.teacher, "Ana");
+    EXPECT_EQ(slots.students, "1A");
+    EXPECT_EQ(slots.subject, "") << "a name of blanks is a name";
+    EXPECT_EQ(slots.tag, std::nullopt) << "an empty filter selects every activity";
     EXPECT_EQ(slots.duration, 2);
     EXPECT_EQ(slots.slots.items(), std::vector<std::string>{"0:1"});
     EXPECT_TRUE(slots.unknownTimes) << "Sunday is no day of the file";
