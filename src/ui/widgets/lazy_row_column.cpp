@@ -83,8 +83,18 @@ void LazyRowColumn::_relayout(std::size_t from) {
     const int total = _heights.empty() ? _marginTop + _marginBottom : top - _spacing + _marginBottom;
     _layout.set_size(static_cast<guint>(std::max(1, _width)), static_cast<guint>(std::max(1, total)));
     for (auto& [row, widget] : _built) {
-        if (row >= from) _layout.move(*widget, _marginSides, _tops[row]);
+        if (row < from) continue;
+        _layout.move(*widget, _marginSides, _tops[row]);
+        _place(*widget, row);
     }
+}
+
+void LazyRowColumn::_place(Gtk::Widget& widget, std::size_t row) {
+    // Rows are built while the column is allocated: they get their places at once, as the layout
+    // gives its children theirs, rather than a frame later.
+    int minimum = 0, natural = 0;
+    widget.get_preferred_width(minimum, natural);
+    widget.size_allocate(Gtk::Allocation(_marginSides, _tops[row], _rowWidth(), _heights[row]));
 }
 
 void LazyRowColumn::_release(std::map<std::size_t, Gtk::Widget*>::iterator it) {
@@ -125,11 +135,14 @@ void LazyRowColumn::_sync() {
             widget->show_all();
             _built.emplace(row, widget);
             int minimum = 0, natural = 0;
+            widget->get_preferred_width(minimum, natural);
             widget->get_preferred_height_for_width(width, minimum, natural);
-            if (std::max(1, natural) != _heights[row]) {
-                _heights[row] = std::max(1, natural);
+            const int height = std::max(1, natural);
+            if (height != _heights[row]) {
+                _heights[row] = height;
                 moved = std::min(moved, row);
             }
+            _place(*widget, row);
         }
         if (moved == _heights.size()) break;
         _relayout(moved);

@@ -38,6 +38,7 @@ private:
     void _relayout(std::size_t from);
     void _sync();
     void _release(std::map<std::size_t, Gtk::Widget*>::iterator it);
+    void _place(Gtk::Widget& widget, std::size_t row);
     int _rowWidth() const;
 
     int _spacing;

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,21 @@ using ui_testing::findWidget;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
 using ui_testing::screenshot;
+
+// The window as the display shows it: drawn offscreen, the table would lose its headings, which
+// live in a window of their own.
+void professorListViewCapture(Gtk::Window& window, const std::string& name) {
+    std::filesystem::create_directories(MV_SCREENSHOT_DIR);
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(window.get_window()->gobj(), 0, 0, window.get_allocated_width(),
+                                                    window.get_allocated_height());
+    if (picture == nullptr) {
+        screenshot(window, name);
+        return;
+    }
+    const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
+    gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(picture);
+}
 
 struct ProfessorListViewUiTest : ::testing::Test {
     GlibExecutor executor;
@@ -79,7 +95,11 @@ TEST_F(ProfessorListViewUiTest, FillsItsPlaceWithTheTeachersListThatFollowsTheDo
     ASSERT_NE(list, nullptr);
     // Without any tree selection: the school's teachers, by name.
     EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
-    screenshot(view, "professor_list_view_light");
+    professorListViewCapture(window, "professor_list_view_light");
+    theme.apply(true);
+    pumpFor(250ms);
+    professorListViewCapture(window, "professor_list_view_dark");
+    theme.apply(false);
 
     // A teacher the document gains elsewhere appears after the next idle refresh.
     auto added = std::make_shared<Professor>("Ada");

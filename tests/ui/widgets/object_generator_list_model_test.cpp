@@ -149,8 +149,9 @@ TEST_F(ObjectListModelTest, SearchAndSortOrderTheRows) {
 }
 
 TEST_F(ObjectListModelTest, KeyedNameAndSeminarSortsAgreeWithTheirComparators) {
-    // Case-blind, by UTF-16 code unit ("É" after "b"), ties in the school's order both ways.
-    for (const std::string name : {"bo", "\u00c9mile", "anna"}) school->addProfessor(std::make_shared<Professor>(name));
+    // Case-blind, by UTF-16 code unit ("É" after "C"), ties (equal seminars) in the school's order
+    // both ways.
+    for (const std::string name : {"ada", "\u00c9mile", "anna"}) school->addProfessor(std::make_shared<Professor>(name));
     for (const auto& teacher : school->professors()) {
         if (teacher->getName() == "Bo" || teacher->getName() == "anna") teacher->setSeminar("maths");
         if (teacher->getName() == "Cy") teacher->setSeminar("Arts");
@@ -175,7 +176,7 @@ TEST_F(ObjectListModelTest, KeyedNameAndSeminarSortsAgreeWithTheirComparators) {
     }
     teachers->sortBy(0);
     ASSERT_EQ(teachers->rows().size(), 6u);
-    EXPECT_EQ(names(*teachers).front(), "anna");
+    EXPECT_EQ(names(*teachers).front(), "ada");
     EXPECT_EQ(names(*teachers).back(), "\u00c9mile");
 }
 
