@@ -20,20 +20,27 @@ LazyRowColumn::LazyRowColumn(int spacing, int marginTop, int marginBottom, int m
     add(_layout);
     _layout.show();
     get_vadjustment()->signal_value_changed().connect([this] { _sync(); });
-    _layout.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-        if (allocation.get_width() != _width) {
-            _width = allocation.get_width();
-            // Another width: every row is estimated again, and built again when in view.
-            const int width = _rowWidth();
-            for (std::size_t row = 0; row < _heights.size() && _estimate; ++row) {
-                _heights[row] = std::max(1, _estimate(row, width));
-            }
-            // Rows may lay themselves out for their width: they are built again.
-            while (!_built.empty()) _release(_built.begin());
-            _relayout(0);
+    _layout.allocating = [this](const Gtk::Allocation& allocation) { _allocating(allocation); };
+}
+
+void LazyRowColumn::RowLayout::on_size_allocate(Gtk::Allocation& allocation) {
+    if (allocating) allocating(allocation);
+    Gtk::Layout::on_size_allocate(allocation);
+}
+
+void LazyRowColumn::_allocating(const Gtk::Allocation& allocation) {
+    if (allocation.get_width() != _width) {
+        _width = allocation.get_width();
+        // Another width: every row is estimated again, and built again when in view.
+        const int width = _rowWidth();
+        for (std::size_t row = 0; row < _heights.size() && _estimate; ++row) {
+            _heights[row] = std::max(1, _estimate(row, width));
         }
-        _sync();
-    });
+        // Rows may lay themselves out for their width: they are built again.
+        while (!_built.empty()) _release(_built.begin());
+        _relayout(0);
+    }
+    _sync(allocation.get_height());
 }
 
 LazyRowColumn::~LazyRowColumn() {
@@ -83,18 +90,8 @@ void LazyRowColumn::_relayout(std::size_t from) {
     const int total = _heights.empty() ? _marginTop + _marginBottom : top - _spacing + _marginBottom;
     _layout.set_size(static_cast<guint>(std::max(1, _width)), static_cast<guint>(std::max(1, total)));
     for (auto& [row, widget] : _built) {
-        if (row < from) continue;
-        _layout.move(*widget, _marginSides, _tops[row]);
-        _place(*widget, row);
+        if (row >= from) _layout.move(*widget, _marginSides, _tops[row]);
     }
-}
-
-void LazyRowColumn::_place(Gtk::Widget& widget, std::size_t row) {
-    // Rows are built while the column is allocated: they get their places at once, as the layout
-    // gives its children theirs, rather than a frame later.
-    int minimum = 0, natural = 0;
-    widget.get_preferred_width(minimum, natural);
-    widget.size_allocate(Gtk::Allocation(_marginSides, _tops[row], _rowWidth(), _heights[row]));
 }
 
 void LazyRowColumn::_release(std::map<std::size_t, Gtk::Widget*>::iterator it) {
@@ -103,14 +100,16 @@ void LazyRowColumn::_release(std::map<std::size_t, Gtk::Widget*>::iterator it) {
     _built.erase(it);
 }
 
-void LazyRowColumn::_sync() {
+void LazyRowColumn::_sync(int viewHeight) {
     // Rows are sized only once the column knows its width.
     if (_syncing || _width <= 0 || !_build) return;
     _syncing = true;
     const int width = _rowWidth();
     for (int pass = 0; pass < lazyRowPasses; ++pass) {
         const auto adjustment = get_vadjustment();
-        const double page = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : get_allocated_height();
+        // While the column is being allocated its adjustment still has the old page size.
+        double page = viewHeight;
+        if (page <= 0) page = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : get_allocated_height();
         const double top = std::max(0.0, adjustment->get_value() - lazyRowOverscan);
         const double bottom = adjustment->get_value() + page + lazyRowOverscan;
         const auto after = std::upper_bound(_tops.begin(), _tops.end(), static_cast<int>(top));
@@ -135,14 +134,12 @@ void LazyRowColumn::_sync() {
             widget->show_all();
             _built.emplace(row, widget);
             int minimum = 0, natural = 0;
-            widget->get_preferred_width(minimum, natural);
             widget->get_preferred_height_for_width(width, minimum, natural);
             const int height = std::max(1, natural);
             if (height != _heights[row]) {
                 _heights[row] = height;
                 moved = std::min(moved, row);
             }
-            _place(*widget, row);
         }
         if (moved == _heights.size()) break;
         _relayout(moved);

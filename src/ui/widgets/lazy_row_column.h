@@ -35,17 +35,28 @@ public:
     void scrollTo(std::size_t row);
 
 private:
+    // The layout that tells the column its new size before it places its children, so the rows
+    // the column builds for that size are placed in the same pass.
+    class RowLayout : public Gtk::Layout {
+    public:
+        std::function<void(const Gtk::Allocation&)> allocating;
+
+    protected:
+        void on_size_allocate(Gtk::Allocation& allocation) override;
+    };
+
+    void _allocating(const Gtk::Allocation& allocation);
     void _relayout(std::size_t from);
-    void _sync();
+    // Builds the rows in view; viewHeight, when known, is the height being allocated.
+    void _sync(int viewHeight = 0);
     void _release(std::map<std::size_t, Gtk::Widget*>::iterator it);
-    void _place(Gtk::Widget& widget, std::size_t row);
     int _rowWidth() const;
 
     int _spacing;
     int _marginTop;
     int _marginBottom;
     int _marginSides;
-    Gtk::Layout _layout;
+    RowLayout _layout;
     Estimate _estimate;
     Build _build;
     std::vector<int> _heights;
