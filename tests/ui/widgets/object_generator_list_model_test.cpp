@@ -151,7 +151,8 @@ TEST_F(ObjectListModelTest, SearchAndSortOrderTheRows) {
 TEST_F(ObjectListModelTest, KeyedNameAndSeminarSortsAgreeWithTheirComparators) {
     // Case-blind, by UTF-16 code unit ("É" after "C"), ties (equal seminars) in the school's order
     // both ways.
-    for (const std::string name : {"ada", "\u00c9mile", "anna"}) school->addProfessor(std::make_shared<Professor>(name));
+    for (const std::string name : {"ada", "\u00c9mile", "anna"})
+        school->addProfessor(std::make_shared<Professor>(name));
     for (const auto& teacher : school->professors()) {
         if (teacher->getName() == "Bo" || teacher->getName() == "anna") teacher->setSeminar("maths");
         if (teacher->getName() == "Cy") teacher->setSeminar("Arts");

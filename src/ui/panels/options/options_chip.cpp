@@ -47,8 +47,8 @@ bool OptionsChip::on_button_release_event(GdkEventButton* event) {
     if (event->button != 1 || !_pressed) return false;
     _pressed = false;
     // A release outside the chip takes the press back.
-    const bool inside = event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() &&
-                        event->y < get_allocated_height();
+    const bool inside =
+        event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height();
     if (inside) set_active(!_active);
     return true;
 }
