@@ -5,7 +5,7 @@
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
 //              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
-//              [--part TEXT] [--file-placement]
+//              [--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -32,7 +32,17 @@
 // against the solver's placement test, each lesson where the file has it with every other lesson
 // standing where the file has it, and prints on standard error each lesson refused, the reason and
 // the lessons in its way: a file whose own timetable is refused is read more strictly than FET reads it.
+//
+// --fet-check lets FET itself judge each solver's timetable that places every lesson: a copy of the
+// file holds every activity at its place with a locked starting time of 100 %, keeps of the time
+// constraints those the import carried (pass "carried"), or every one of 100 % (pass "all hard"),
+// drops the space constraints (rooms are not planned), and goes to FET's command-line generator
+// (fet-cl, Debian package fet, installed by setup.sh; a benchmark tool only). A timetable FET accepts
+// ends at once with "Simulation successful". With --fet-kinds, one pass per constraint kind names
+// the kinds that refuse a refused timetable. "complete" counts every active activity placed, for
+// both solvers.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +64,8 @@
 #include <string>
 #include <vector>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
@@ -129,6 +141,8 @@ struct Options {
     bool cores = false;
     std::string part;  // --part: only the parts whose name holds this text
     bool filePlacement = false;
+    bool fetCheck = false;
+    bool fetKinds = false;  // --fet-kinds: a pass per constraint kind for each refused timetable
 };
 
 // Collisions as FET counts them, from the file alone: in every cell of the week, each teacher and
@@ -199,6 +213,12 @@ struct SolveFigures {
     std::string pausePhase;
     // CP-SAT's answer: "OPTIMAL" proves that no placement holds more sessions.
     std::string status;
+    // --fet-check: FET's verdict on the timetable with the carried constraints and with all hard
+    // ones ("accepted", "refused: <FET's first message>", "" when not checked), and the kinds that
+    // refuse it one at a time.
+    std::string fetCarried;
+    std::string fetHard;
+    std::string fetKinds;
 };
 
 struct FileFigures {
@@ -923,6 +943,217 @@ void checkFilePlacement(const std::string& file, const std::shared_ptr<School>& 
                  file.c_str(), adapters.size(), unplaced, refused);
 }
 
+// ---- FET's own check of a timetable (--fet-check) ----
+
+using ActivityPlaces = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;  // activity → day, hour
+
+std::string fetChildText(const xmlNode* node, const char* name) {
+    for (const xmlNode* child = node->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || std::string_view(reinterpret_cast<const char*>(child->name)) != name)
+            continue;
+        xmlChar* content = xmlNodeGetContent(child);
+        std::string text = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        const auto first = text.find_first_not_of(" \t\r\n");
+        const auto last = text.find_last_not_of(" \t\r\n");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+    return {};
+}
+
+// A time constraint in force at 100 % (a missing weight is FET's 100).
+bool fetHardConstraint(const xmlNode* constraint) {
+    std::string active = fetChildText(constraint, "Active");
+    std::transform(active.begin(), active.end(), active.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (active == "false") return false;
+    const std::string weight = fetChildText(constraint, "Weight_Percentage");
+    return weight.empty() || std::strtod(weight.c_str(), nullptr) >= 100.0;
+}
+
+// Writes the file's copy in which every placed activity is locked where the timetable has it and
+// only the time constraints `keep` answers true for stay.
+bool writeFetCheckFile(const std::string& text, const FetData& data, const ActivityPlaces& places,
+                       const std::function<bool(const xmlNode*, std::int64_t)>& keep, const fs::path& out) {
+    xmlDoc* doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) return false;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    const auto listOf = [&](const char* name) -> xmlNode* {
+        for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && std::string_view(reinterpret_cast<const char*>(child->name)) == name)
+                return child;
+        }
+        return nullptr;
+    };
+    xmlNode* timeList = listOf("Time_Constraints_List");
+    if (!timeList) timeList = xmlNewChild(root, nullptr, BAD_CAST "Time_Constraints_List", nullptr);
+    std::int64_t ordinal = -1;
+    bool basicTime = false;
+    for (xmlNode* child = timeList->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            ++ordinal;
+            const std::string_view name(reinterpret_cast<const char*>(child->name));
+            if (name == "ConstraintBasicCompulsoryTime") {
+                basicTime = true;
+            } else if (!keep(child, ordinal)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+        }
+        child = next;
+    }
+    if (!basicTime) {
+        xmlNode* basic = xmlNewChild(timeList, nullptr, BAD_CAST "ConstraintBasicCompulsoryTime", nullptr);
+        xmlNewChild(basic, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
+        xmlNewChild(basic, nullptr, BAD_CAST "Active", BAD_CAST "true");
+        xmlNewChild(basic, nullptr, BAD_CAST "Comments", BAD_CAST "");
+    }
+    for (const auto& [activity, at] : places) {
+        xmlNode* lock = xmlNewChild(timeList, nullptr, BAD_CAST "ConstraintActivityPreferredStartingTime", nullptr);
+        xmlNewChild(lock, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
+        xmlNewChild(lock, nullptr, BAD_CAST "Activity_Id", BAD_CAST std::to_string(activity).c_str());
+        xmlNewTextChild(lock, nullptr, BAD_CAST "Preferred_Day",
+                        BAD_CAST data.days[static_cast<std::size_t>(at.first)].c_str());
+        xmlNewTextChild(lock, nullptr, BAD_CAST "Preferred_Hour",
+                        BAD_CAST data.hours[static_cast<std::size_t>(at.second)].name.c_str());
+        xmlNewChild(lock, nullptr, BAD_CAST "Permanently_Locked", BAD_CAST "true");
+        xmlNewChild(lock, nullptr, BAD_CAST "Active", BAD_CAST "true");
+        xmlNewChild(lock, nullptr, BAD_CAST "Comments", BAD_CAST "");
+    }
+    // Rooms are not planned: of the space constraints only FET's basic one stays (FET generates
+    // nothing without it).
+    xmlNode* spaceList = listOf("Space_Constraints_List");
+    if (!spaceList) spaceList = xmlNewChild(root, nullptr, BAD_CAST "Space_Constraints_List", nullptr);
+    for (xmlNode* child = spaceList->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+    xmlNode* basic = xmlNewChild(spaceList, nullptr, BAD_CAST "ConstraintBasicCompulsorySpace", nullptr);
+    xmlNewChild(basic, nullptr, BAD_CAST "Weight_Percentage", BAD_CAST "100");
+    xmlNewChild(basic, nullptr, BAD_CAST "Active", BAD_CAST "true");
+    xmlNewChild(basic, nullptr, BAD_CAST "Comments", BAD_CAST "");
+    const bool written = xmlSaveFormatFileEnc(out.c_str(), doc, "UTF-8", 1) >= 0;
+    xmlFreeDoc(doc);
+    return written;
+}
+
+// Runs fet-cl on the file: "accepted", or "refused: " and FET's first message (or that it ran to
+// its limit). A timetable FET accepts needs no search, so it ends within seconds; FET does not
+// always keep its own time limit when the locks contradict a rule, so it is stopped after
+// `wallLimit`.
+std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chrono::seconds wallLimit) {
+    fs::create_directories(outputDir);
+    const fs::path console = outputDir / "console.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        const std::string input = "--inputfile=" + file.string();
+        const std::string output = "--outputdir=" + outputDir.string();
+        const char* argv[] = {"fet-cl",        input.c_str(), output.c_str(), "--timelimitseconds=30",
+                              "--htmllevel=0", nullptr};
+        ::execvp("fet-cl", const_cast<char* const*>(argv));
+        std::_Exit(127);
+    }
+    if (pid < 0) return "refused: fet-cl could not start";
+    const auto started = WallClock::now();
+    int status = 0;
+    bool stopped = false;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        const auto running = WallClock::now() - started;
+        if (!stopped && running > wallLimit) {
+            ::kill(pid, SIGTERM);
+            stopped = true;
+        } else if (running > wallLimit + std::chrono::seconds(10)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(20000);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "refused: fet-cl is not installed (setup.sh)";
+    std::ifstream in(console);
+    std::string line;
+    std::string first;
+    bool successful = false;
+    while (std::getline(in, line)) {
+        if (line.find("Simulation successful") != std::string::npos) successful = true;
+        // Notes on converting the file's version and optimisation tips are no verdict.
+        if (first.empty() && line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
+            line.find("newer version") == std::string::npos && line.find("Optimization tip") == std::string::npos)
+            first = line.substr(8);
+        if (first.empty() && (line.find("Cannot precompute") != std::string::npos ||
+                              line.find("has no allowed slot") != std::string::npos))
+            first = line;
+    }
+    if (successful) return "accepted";
+    if (first.empty()) first = stopped ? "no timetable within the limit" : "no verdict";
+    const auto start = first.find_first_not_of(' ');
+    first = start == std::string::npos ? first : first.substr(start);
+    if (first.size() > 160) first = first.substr(0, 160) + "…";
+    return "refused: " + first;
+}
+
+// FET's verdicts on one timetable that places every lesson.
+void fetCheck(const std::string& text, const FetData& data, const FetImportResult& result, const ActivityPlaces& places,
+              const fs::path& scratch, bool byKind, SolveFigures& figures) {
+    const std::set<std::int64_t> carried(result.carriedConstraints.begin(), result.carriedConstraints.end());
+    // FET's own reading and precomputation grow with the file.
+    const std::chrono::seconds wallLimit(
+        std::min<std::int64_t>(30, 8 + static_cast<std::int64_t>(places.size()) / 250));
+    const auto judge = [&](const std::string& pass, const std::function<bool(const xmlNode*, std::int64_t)>& keep) {
+        const fs::path dir = scratch / pass;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path file = dir / "check.fet";
+        if (!writeFetCheckFile(text, data, places, keep, file)) return std::string("refused: the copy was not written");
+        return runFetCl(file, dir / "out", wallLimit);
+    };
+    figures.fetCarried =
+        judge("carried", [&](const xmlNode*, std::int64_t ordinal) { return carried.contains(ordinal); });
+    figures.fetHard =
+        judge("hard", [](const xmlNode* constraint, std::int64_t) { return fetHardConstraint(constraint); });
+    if (!byKind || (figures.fetCarried == "accepted" && figures.fetHard == "accepted")) return;
+    // One kind at a time among the hard constraints: the kinds that refuse the timetable.
+    std::set<std::string> kinds;
+    xmlDoc* doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (doc) {
+        for (xmlNode* list = xmlDocGetRootElement(doc)->children; list; list = list->next) {
+            if (list->type != XML_ELEMENT_NODE ||
+                std::string_view(reinterpret_cast<const char*>(list->name)) != "Time_Constraints_List")
+                continue;
+            for (xmlNode* child = list->children; child; child = child->next) {
+                if (child->type == XML_ELEMENT_NODE && fetHardConstraint(child))
+                    kinds.insert(reinterpret_cast<const char*>(child->name));
+            }
+        }
+        xmlFreeDoc(doc);
+    }
+    kinds.erase("ConstraintBasicCompulsoryTime");
+    // Our own locks replace the file's starting times; the file's stay in the passes above.
+    std::string refusing;
+    for (const auto& kind : kinds) {
+        const auto verdict = judge("kind", [&](const xmlNode* constraint, std::int64_t) {
+            return std::string_view(reinterpret_cast<const char*>(constraint->name)) == kind &&
+                   fetHardConstraint(constraint);
+        });
+        if (verdict == "accepted") continue;
+        std::string name = kind;
+        if (name.rfind("Constraint", 0) == 0) name.erase(0, 10);
+        refusing += (refusing.empty() ? "" : ", ") + name;
+    }
+    figures.fetKinds = refusing;
+}
+
 FileFigures runFile(const fs::path& path, const Options& options, const fs::path& scratch) {
     FileFigures figures;
     const auto started = WallClock::now();
@@ -972,10 +1203,16 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         const auto heuristicStarted = WallClock::now();
         const auto answer = solveHeuristically(school, WallClock::now() + cap);
         figures.heuristic.ran = true;
-        figures.heuristic.total = answer.total;
-        figures.heuristic.placed = answer.placed;
-        figures.heuristic.collisions = counter.count(placementsOf(*school, result, &answer.schedule));
         figures.heuristic.seconds = since(heuristicStarted);
+        // Every active activity counts, as in FET: also the teachers' duties the heuristic leaves
+        // to CP-SAT.
+        const auto places = placementsOf(*school, result, &answer.schedule);
+        figures.heuristic.total = static_cast<int>(result.lessonActivities.size());
+        figures.heuristic.placed = static_cast<int>(places.size());
+        figures.heuristic.collisions = counter.count(places);
+        if (options.fetCheck && figures.heuristic.placed == figures.heuristic.total && figures.heuristic.total > 0)
+            fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "heuristic", options.fetKinds,
+                     figures.heuristic);
         figures.heuristic.longestPauseMs = answer.longestPause.count();
         figures.heuristic.pausePhase = answer.pausePhase.empty() ? "-" : answer.pausePhase;
         hint = answer.schedule.copy();
@@ -1001,11 +1238,15 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         if (const auto solved = solveWithCpSat(executor, school, cap, std::move(hint))) {
             figures.cpsat.ran = true;
             figures.cpsat.seconds = since(cpsatStarted);
+            figures.cpsat.total = static_cast<int>(result.lessonActivities.size());
             if (*solved) {
-                figures.cpsat.placed = (*solved)->placed;
-                figures.cpsat.total = (*solved)->total;
+                const auto places = placementsOf(*school, result, &(*solved)->schedule);
+                figures.cpsat.placed = static_cast<int>(places.size());
                 figures.cpsat.status = (*solved)->status;
-                figures.cpsat.collisions = counter.count(placementsOf(*school, result, &(*solved)->schedule));
+                figures.cpsat.collisions = counter.count(places);
+                if (options.fetCheck && figures.cpsat.placed == figures.cpsat.total && figures.cpsat.total > 0)
+                    fetCheck(text, data, result, places, fs::path(scratch.string() + ".fet") / "cpsat",
+                             options.fetKinds, figures.cpsat);
             }
         }
     }
@@ -1044,7 +1285,10 @@ Json toJson(const FileFigures& f) {
                     {"seconds", s.seconds},
                     {"longestPauseMs", s.longestPauseMs},
                     {"pausePhase", s.pausePhase},
-                    {"status", s.status}};
+                    {"status", s.status},
+                    {"fetCarried", s.fetCarried},
+                    {"fetHard", s.fetHard},
+                    {"fetKinds", s.fetKinds}};
     };
     return Json{{"status", f.status},
                 {"activities", f.activities},
@@ -1075,7 +1319,10 @@ FileFigures fromJson(const Json& j) {
                             s.value("seconds", 0.0),
                             s.value("longestPauseMs", std::int64_t{0}),
                             s.value("pausePhase", std::string()),
-                            s.value("status", std::string())};
+                            s.value("status", std::string()),
+                            s.value("fetCarried", std::string()),
+                            s.value("fetHard", std::string()),
+                            s.value("fetKinds", std::string())};
     };
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);
@@ -1125,10 +1372,14 @@ int main(int argc, char** argv) {
             options.part = next();
         else if (arg == "--file-placement")
             options.filePlacement = true;
+        else if (arg == "--fet-check")
+            options.fetCheck = true;
+        else if (arg == "--fet-kinds")
+            options.fetCheck = options.fetKinds = true;
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
                          "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores] "
-                         "[--part TEXT] [--file-placement]\n";
+                         "[--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]\n";
             return 2;
         }
     }
@@ -1162,9 +1413,19 @@ int main(int argc, char** argv) {
     totals.cpsat.collisions = 0;
     int failures = 0;
     int heuristicComplete = 0;
+    int cpsatComplete = 0;
     int provenShort = 0;
     int lessonMismatch = 0;
     int withoutErrors = 0;
+    // --fet-check, per solver: timetables checked, accepted with the carried constraints, accepted
+    // with every hard one.
+    struct FetTally {
+        int checked = 0;
+        int carried = 0;
+        int hard = 0;
+    };
+    FetTally fetHeuristic, fetCpsat;
+    std::map<std::string, int> refusingKinds;
     double secondsTotal = 0;
     long peakTotal = 0;
     std::vector<Child> running;
@@ -1210,6 +1471,7 @@ int main(int argc, char** argv) {
                                   ignored);
                 }
                 fs::remove(document, ignored);
+                fs::remove_all(document.string() + ".fet", ignored);
                 std::_Exit(0);
             }
             running.push_back(child);
@@ -1250,6 +1512,8 @@ int main(int argc, char** argv) {
         for (const auto& [title, n] : figures.errors) totals.errors[title] += n;
         for (auto* pair : {&totals.heuristic, &totals.cpsat}) pair->ran = true;
         if (figures.heuristic.ran && figures.heuristic.placed == figures.heuristic.total) ++heuristicComplete;
+        if (figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total)
+            ++cpsatComplete;
         if (figures.cpsat.status == "OPTIMAL" && figures.cpsat.placed < figures.cpsat.total) ++provenShort;
         totals.heuristic.placed += figures.heuristic.placed;
         totals.heuristic.total += figures.heuristic.total;
@@ -1263,7 +1527,37 @@ int main(int argc, char** argv) {
                     figures.checkSeconds, solveText(figures.heuristic).c_str(), solveText(figures.cpsat).c_str(),
                     seconds, peakMb, figures.status == "ok" ? "" : ("[" + figures.status + "] ").c_str(),
                     figures.cores.empty() ? errorsText(figures.errors).c_str() : figures.cores.c_str());
+        for (const auto& [label, solve, tally] : {std::tuple{"heuristic", &figures.heuristic, &fetHeuristic},
+                                                  std::tuple{"cp-sat", &figures.cpsat, &fetCpsat}}) {
+            if (solve->fetCarried.empty()) continue;
+            ++tally->checked;
+            tally->carried += solve->fetCarried == "accepted" ? 1 : 0;
+            tally->hard += solve->fetHard == "accepted" ? 1 : 0;
+            std::string kinds = solve->fetKinds;
+            for (std::size_t at = 0; !kinds.empty();) {
+                const auto comma = kinds.find(", ", at);
+                ++refusingKinds[kinds.substr(at, comma == std::string::npos ? std::string::npos : comma - at)];
+                if (comma == std::string::npos) break;
+                at = comma + 2;
+            }
+            std::printf("    fet-check %s: carried %s; all hard %s%s%s\n", label, solve->fetCarried.c_str(),
+                        solve->fetHard.c_str(), solve->fetKinds.empty() ? "" : "; refused by ",
+                        solve->fetKinds.c_str());
+        }
         std::fflush(stdout);
+    }
+    if (options.fetCheck) {
+        std::printf(
+            "\nfet-check: heuristic %d timetables placing every lesson, FET accepts %d with the carried constraints, "
+            "%d "
+            "with all hard ones; cp-sat %d, %d, %d\n",
+            fetHeuristic.checked, fetHeuristic.carried, fetHeuristic.hard, fetCpsat.checked, fetCpsat.carried,
+            fetCpsat.hard);
+        std::string kinds;
+        for (const auto& [kind, n] : refusingKinds)
+            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
+        std::printf("fet-check: kinds refusing a timetable alone (timetables): %s\n",
+                    kinds.empty() ? "-" : kinds.c_str());
     }
     std::printf(
         "\nTOTAL %zu files (%zu held out): activities %lld, lessons %lld (%d files differ), warnings %lld, "
@@ -1271,10 +1565,10 @@ int main(int argc, char** argv) {
         files.size(), skipped.size(), static_cast<long long>(totals.activities), static_cast<long long>(totals.lessons),
         lessonMismatch, static_cast<long long>(totals.warnings), static_cast<long long>(totals.fileCollisions));
     std::printf(
-        "heuristic %d/%d placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed, FET collisions %lld, "
-        "%d files proven short (optimal below the total)\n",
+        "heuristic %d/%d activities placed (%d files complete), FET collisions %lld; cp-sat %d/%d placed (%d files "
+        "complete), FET collisions %lld, %d files proven short (optimal below the total)\n",
         totals.heuristic.placed, totals.heuristic.total, heuristicComplete,
-        static_cast<long long>(totals.heuristic.collisions), totals.cpsat.placed, totals.cpsat.total,
+        static_cast<long long>(totals.heuristic.collisions), totals.cpsat.placed, totals.cpsat.total, cpsatComplete,
         static_cast<long long>(totals.cpsat.collisions), provenShort);
     std::printf("seconds %.1f (sum over files), largest peak memory %ld MB, failures %d\n", secondsTotal, peakTotal,
                 failures);

@@ -99,6 +99,9 @@ public:
     // Session lengths in slots; empty when neither the source nor its course lecture has a usable one.
     static std::vector<std::int64_t> distributionOf(const MVObject& source);
     static std::shared_ptr<CourseLecture> courseLectureOf(const MVObject& source);
+    // A group's Lunch or Break lecture: the school lays its sessions with the grid, so the board
+    // never offers them for placing.
+    static bool isLunchOrBreakSource(const MVObject& source);
 
     // ---- Labels and colours (session_labels.cpp) ----
 

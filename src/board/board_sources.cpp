@@ -241,6 +241,12 @@ std::vector<std::shared_ptr<Session>> BoardModel::getSessionsForSource(const std
         }
     }
     if (!isGroupLecture(source.get())) return list;
+    if (isLunchOrBreakSource(*source)) {
+        // Only where the grid put them; one the school could not lay (no lunch or break slot
+        // for it) is nothing the user can place.
+        std::erase_if(list, [](const auto& session) { return session->day < 0 || session->hour < 0; });
+        return list;
+    }
     auto virtualSessions = generateVirtualSessions(source, list);
     list.insert(list.end(), virtualSessions.begin(), virtualSessions.end());
     return list;
@@ -323,6 +329,17 @@ std::vector<std::int64_t> BoardModel::distributionOf(const MVObject& source) {
     } catch (const std::exception&) {
     }
     return {};
+}
+
+bool BoardModel::isLunchOrBreakSource(const MVObject& source) {
+    const auto* lecture = dynamic_cast<const GroupLecture*>(&source);
+    if (!lecture) return false;
+    const auto pseudo = [](std::int64_t id) { return id == School::lunchLectureId || id == School::breakLectureId; };
+    if (const auto& stored = lecture->courseLectureID()) {
+        return *stored == std::to_string(School::lunchLectureId) || *stored == std::to_string(School::breakLectureId);
+    }
+    const auto courseLecture = courseLectureOf(source);
+    return courseLecture && pseudo(courseLecture->id);
 }
 
 std::shared_ptr<CourseLecture> BoardModel::courseLectureOf(const MVObject& source) {

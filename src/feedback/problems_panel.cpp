@@ -82,7 +82,8 @@ std::vector<TimetableProblem> ProblemsPanel::_getFilteredProblems() const {
         }
         result.push_back(problem);
     }
-    LogSink::write("ProblemsPanel: Returning " + std::to_string(result.size()) + " filtered problems");
+    // Asked on every redraw of the list: a trace, not a console line.
+    DeveloperLog::trace("ProblemsPanel: Returning " + std::to_string(result.size()) + " filtered problems");
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -47,9 +48,34 @@ Room::Room(std::string name) : MVObject(std::move(name)), _wisher(std::make_shar
 
 Room::~Room() = default;
 
+namespace {
+
+std::mutex& roomAnyNameMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& roomAnyName() {
+    static std::string name = "Any Room";
+    return name;
+}
+
+}  // namespace
+
+void Room::setAnyName(std::string name) {
+    std::lock_guard<std::mutex> lock(roomAnyNameMutex());
+    roomAnyName() = std::move(name);
+}
+
+std::string Room::anyName() {
+    std::lock_guard<std::mutex> lock(roomAnyNameMutex());
+    return roomAnyName();
+}
+
 std::shared_ptr<RoomInstance> Room::any() {
-    auto sentinel = std::make_shared<RoomInstance>("Any Room");
+    auto sentinel = std::make_shared<RoomInstance>(anyName());
     sentinel->id = anyId;
+    sentinel->_madeAsAny = true;
     return sentinel;
 }
 

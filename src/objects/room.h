@@ -43,6 +43,11 @@ public:
 
     // A new "Any Room" with id -10 on every call; it belongs to no school.
     static std::shared_ptr<RoomInstance> any();
+    // The sentinel's name: "Any Room" until the localized texts give the user's language. A
+    // sentinel answers the current one, so one a session holds follows a language switch too.
+    static void setAnyName(std::string name);
+    static std::string anyName();
+    std::string getName() const override { return _madeAsAny ? anyName() : MVObject::getName(); }
     // A negative id.
     bool isSentinel() const { return id < 0; }
     std::string getDescription() const override { return description; }
@@ -124,6 +129,7 @@ protected:
     std::optional<std::vector<std::shared_ptr<Session>>> _sessionCache;
     std::optional<std::vector<std::shared_ptr<MVObject>>> _assignmentCache;
     std::shared_ptr<Wisher> _wisher;
+    bool _madeAsAny = false;
 };
 
 // The one concrete room class; the any-room sentinel is one too. Its value equality and hash

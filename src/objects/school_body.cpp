@@ -341,6 +341,26 @@ std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlo
         }
     });
 
+    // A document without a kind's counter (hand-made or from another program) must not hand out
+    // the ids its objects already hold: that counter starts above the highest one in use.
+    const auto raiseMissingCounter = [&](IdKind kind, const auto& objects) {
+        const auto counter = map.find(std::string(IDGenerator::keyOf(kind)));
+        if (counter != map.end() && !counter->is_null()) return;
+        for (const auto& object : objects) {
+            if (object) school->_idGenerator.registerId(kind, object->id);
+        }
+    };
+    raiseMissingCounter(IdKind::professor, school->_professors);
+    raiseMissingCounter(IdKind::room, school->_rooms);
+    raiseMissingCounter(IdKind::course, school->_courses);
+    raiseMissingCounter(IdKind::studentGroup, school->studentGroups());
+    raiseMissingCounter(IdKind::meeting, school->_meetings);
+    raiseMissingCounter(IdKind::timeCollection, school->_timeCollections);
+    raiseMissingCounter(IdKind::roomCategory, school->_roomCategories);
+    raiseMissingCounter(IdKind::standBy, school->_standBys);
+    raiseMissingCounter(IdKind::profile, school->_professorProfiles);
+    raiseMissingCounter(IdKind::profile, school->_lectureProfiles);
+
     school->_repairAfterLoading(map);
 
     school->setLoading(false);

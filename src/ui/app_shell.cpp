@@ -21,6 +21,8 @@
 #include "ui/panels/entities/course_lecture_configuration_panel.h"
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/group_lecture_tabbed_panel.h"
+#include "ui/panels/entities/meeting_panel.h"
+#include "ui/panels/entities/stand_by_panels.h"
 #include "ui/panels/entities/sub_lecture_panels.h"
 #include "ui/panels/fix_sessions_panel.h"
 #include "ui/panels/group_general_panel.h"
@@ -30,10 +32,13 @@
 #include "ui/panels/object_generator_list_panel.h"
 #include "ui/panels/options_panels.h"
 #include "ui/panels/panel_factory.h"
+#include "ui/panels/planning/itinerary_panel.h"
+#include "ui/panels/planning/statistics_panels.h"
 #include "ui/panels/planning/wishes_panel.h"
 #include "ui/panels/profiles/profile_management_panel.h"
 #include "ui/panels/room_selector.h"
 #include "ui/panels/room_session_selector.h"
+#include "ui/panels/school/free_form_panel.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/panels/synchronisation_panel.h"
 #include "ui/panels/time_collection_panel.h"
@@ -191,6 +196,15 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     FixSessionsPanel::registerPanel();
+    FreeFormPanel::registerPanel();
+    SchoolStatisticsPanel::registerPanel();
+    SummarizableStatisticsPanel::registerPanel();
+    ItineraryPanel::registerPanel();
+    MeetingPanel::registerPanel();
+    StandByCandidateSelectPanel::registerPanel();
+    StandByTimeSlotAssignPanel::registerPanel();
+    StandByProfessorAssignPanel::registerPanel();
+    StandByTimeTablePanel::registerPanel();
     WishesPanel::registerPanel();
     ProfileManagementPanel::registerPanel(_impl->options.assetsDirectory);
     SynchronisationPanel::registerPanel();

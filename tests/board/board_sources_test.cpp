@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_model.h"
+#include "board/board_placement.h"
 #include "environment/data_environment.h"
 #include "objects/meeting.h"
 #include "objects/sessions/session.h"
@@ -90,6 +92,46 @@ TEST(BoardSources, SourcesSortByNameIgnoringCase) {
     // The first source is selected; its unplaced sessions are its virtual ones.
     EXPECT_EQ(board->selectedSource()->id, 23);
     EXPECT_EQ(sessionIdsOf(board->unplacedSessions()), (std::vector<std::int64_t>{-23100}));
+}
+
+TEST(BoardSources, LunchAndBreakAreLaidWithTheGridAndNeverWaitForPlacing) {
+    // Three break slots in two runs (Monday 11:00, Tuesday 11:00-13:00) and no lunch slot: the
+    // Break lecture asks for three sessions a week and the Lunch one for five, but the school
+    // lays two Break sessions and no Lunch one, and nothing is left for the user to place.
+    Json body = testing::boardSchoolBody();
+    body["generateBreakSessions"] = true;
+    body["generateLunchSessions"] = true;
+    body["timeCollections"][0]["slotTypes"][0][3] = 1;
+    body["timeCollections"][0]["slotTypes"][1][3] = 1;
+    body["timeCollections"][0]["slotTypes"][1][4] = 1;
+    BoardSchool s(body);
+    const auto board = startedBoard(s, s.group(41));
+    std::shared_ptr<MVObject> breaks;
+    std::shared_ptr<MVObject> lunch;
+    for (const auto& source : board->sources()) {
+        const auto name = BoardModel::sourceSortName(*source);
+        if (name == "Break") breaks = source;
+        if (name == "Lunch") lunch = source;
+    }
+    ASSERT_TRUE(breaks && lunch);
+    EXPECT_TRUE(BoardModel::isLunchOrBreakSource(*breaks));
+    EXPECT_FALSE(BoardModel::isLunchOrBreakSource(*s.lecture(12)));
+
+    EXPECT_EQ(board->getSessionsForSource(breaks).size(), 2u);
+    EXPECT_TRUE(board->getSessionsForSource(lunch).empty());
+    EXPECT_EQ(board->unplacedCountFor(breaks), 0);
+    EXPECT_EQ(board->unplacedCountFor(lunch), 0);
+    for (const auto& source : {breaks, lunch}) {
+        board->selectSource(source);
+        EXPECT_TRUE(board->unplacedSessions().empty()) << BoardModel::sourceSortName(*source);
+    }
+    // The two Break sessions stand on the grid; Maths still offers its missing session.
+    const auto& placed = board->placedSessions();
+    EXPECT_EQ(std::count_if(placed.begin(), placed.end(),
+                            [](const auto& session) { return isBreakOrLunchSession(*session); }),
+              2);
+    EXPECT_EQ(board->unplacedCountFor(s.lecture(12)), 3);
+    board->dispose();
 }
 
 TEST(BoardSources, ATeacherOfOneSubLectureSeesEveryMultiLectureSession) {

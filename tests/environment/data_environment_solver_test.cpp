@@ -2,6 +2,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,6 +86,74 @@ TEST_F(SolverRunTest, HeuristicRunLeavesAPendingSolutionThatAcceptFixes) {
     EXPECT_TRUE(environment->pendingSolutionIds().empty());
     EXPECT_EQ(descriptions(),
               (std::vector<std::string>{"Solver placed 2 session(s)", "Accepted solver solution — sessions fixed"}));
+}
+
+TEST_F(SolverRunTest, AScopedAcceptFixesTheChosenGroupsAndTeachersAndFreesTheRest) {
+    // Session 10: group 1 with T1; 20: group 2 with T2; 30: group 2 with T1.
+    struct Case {
+        std::set<std::string> groups, professors;
+        std::set<int> fixed;
+    };
+    for (const Case& c :
+         {Case{{"1"}, {}, {10}}, Case{{}, {"1"}, {10, 30}}, Case{{"2"}, {"1"}, {10, 20, 30}}, Case{{}, {}, {}}}) {
+        open(SchoolPlan()
+                 .teacher(1)
+                 .teacher(2)
+                 .room(1)
+                 .room(2)
+                 .group(1)
+                 .group(2)
+                 .lecture(1, 1, {1}, {1})
+                 .session(10, 1)
+                 .lecture(2, 2, {2}, {2})
+                 .session(20, 2)
+                 .lecture(3, 2, {1}, {2})
+                 .session(30, 3)
+                 .build());
+        solve();
+        ASSERT_EQ(environment->pendingSolutionIds().size(), 3u);
+        environment->applyPendingSolution(c.groups, c.professors);
+        for (const int id : {10, 20, 30}) {
+            if (c.fixed.count(id) != 0) {
+                EXPECT_EQ(session(id)->status, SessionStatus::fixed) << id;
+                EXPECT_TRUE(session(id)->isScheduled()) << id;
+            } else {
+                EXPECT_EQ(session(id)->status, SessionStatus::free) << id;
+                EXPECT_EQ(session(id)->day, -1) << id;
+                EXPECT_EQ(session(id)->hour, -1) << id;
+            }
+        }
+        EXPECT_TRUE(environment->pendingSolutionIds().empty());
+        EXPECT_EQ(descriptions().back(), "Accepted solver solution — sessions fixed");
+        // With nothing pending, another accept changes nothing and records nothing.
+        const auto recorded = descriptions().size();
+        environment->applyPendingSolution(c.groups, c.professors);
+        EXPECT_EQ(descriptions().size(), recorded);
+    }
+}
+
+TEST_F(SolverRunTest, AnAcceptLeavesAPendingSessionNoLongerAutolocatedAsItIs) {
+    open(SchoolPlan()
+             .teacher(1)
+             .teacher(2)
+             .room(1)
+             .room(2)
+             .group(1)
+             .group(2)
+             .lecture(1, 1, {1}, {1})
+             .session(10, 1)
+             .lecture(2, 2, {2}, {2})
+             .session(20, 2)
+             .build());
+    solve();
+    ASSERT_EQ(environment->pendingSolutionIds().size(), 2u);
+    session(20)->status = SessionStatus::busy;
+    const auto day = session(20)->day;
+    // Group 2 is not chosen, yet its busy session is neither freed nor fixed.
+    environment->applyPendingSolution(std::set<std::string>{"1"}, std::set<std::string>{});
+    EXPECT_EQ(session(10)->status, SessionStatus::fixed);
+    EXPECT_EQ(session(20)->status, SessionStatus::busy);
+    EXPECT_EQ(session(20)->day, day);
 }
 
 TEST_F(SolverRunTest, StopBeforeTheSolveChangesNothing) {

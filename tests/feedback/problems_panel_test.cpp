@@ -96,13 +96,14 @@ TEST_F(ProblemsPanelModel, SearchIgnoresCaseInTitleAndDescriptionButNotHiddenSev
     panel.setSearchFilter("ROOM");
     EXPECT_EQ(titlesOf(panel._getFilteredProblems()), (std::vector<std::string>{"room overbooked", "Other"}));
     DeveloperLog::setWriter(previousWriter);
-    // The trace of every filtering goes to the developer log, not the console.
-    const std::string trace =
-        "ProblemsPanel: _getFilteredProblems called. Total: 4, Filters: "
-        "{ProblemSeverity.error, ProblemSeverity.warning}, Search: ROOM";
-    EXPECT_NE(std::find(traced.begin(), traced.end(), trace), traced.end());
-    EXPECT_FALSE(capture.contains(trace));
-    EXPECT_TRUE(capture.contains("ProblemsPanel: Returning 2 filtered problems"));
+    // Both trace lines of every filtering (every redraw of the list) go to the developer log,
+    // not the console.
+    for (const std::string trace : {"ProblemsPanel: _getFilteredProblems called. Total: 4, Filters: "
+                                    "{ProblemSeverity.error, ProblemSeverity.warning}, Search: ROOM",
+                                    "ProblemsPanel: Returning 2 filtered problems"}) {
+        EXPECT_NE(std::find(traced.begin(), traced.end(), trace), traced.end()) << trace;
+        EXPECT_FALSE(capture.contains(trace)) << trace;
+    }
 }
 
 TEST_F(ProblemsPanelModel, HeightIsBroughtIntoRange) {

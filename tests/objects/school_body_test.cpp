@@ -13,6 +13,7 @@
 #include "objects/course_tree_fixture.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
+#include "objects/professor.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
 #include "objects/sessions/meeting_session.h"
@@ -173,6 +174,28 @@ TEST(SchoolBodyRepairs, FixedSessionWithoutPlaceLoadsFree) {
     EXPECT_EQ(school->sessions()[0]->status, SessionStatus::free);
     EXPECT_EQ(school->sessions()[1]->status, SessionStatus::fixed);
     EXPECT_EQ(school->idGenerator().counter(IdKind::session), 5);
+}
+
+TEST(SchoolBodyRepairs, AMissingCounterStartsAboveTheHighestIdInUse) {
+    struct Case {
+        Json counter;  // the stored nextProfessorId, or null for none
+        std::int64_t nextProfessor;
+    };
+    // Without the key (or with null) the teachers 3 and 7 make the next id 8; a stored counter is kept.
+    for (const Case& c : {Case{nullptr, 8}, Case{Json(20), 20}}) {
+        Json body = quietBody();
+        body["professors"] = Json::parse(R"([{"id": 7, "name": "Ada"}, {"id": 3, "name": "Ben"}])");
+        body["rooms"] = Json::parse(R"([{"id": 4, "name": "Lab"}])");
+        if (!c.counter.is_null()) body["nextProfessorId"] = c.counter;
+        auto school = School::fromJson(body);
+        EXPECT_EQ(school->idGenerator().counter(IdKind::professor), c.nextProfessor);
+        EXPECT_EQ(school->idGenerator().counter(IdKind::room), 5);
+        const auto added = school->addProfessor(std::make_shared<Professor>("Cleo"));
+        EXPECT_EQ(added->id, c.nextProfessor);
+        std::set<std::int64_t> ids;
+        for (const auto& professor : school->professors()) ids.insert(professor->id);
+        EXPECT_EQ(ids.size(), 3u) << "no id handed out twice";
+    }
 }
 
 TEST(SchoolBodyRepairs, MeetingWithoutSessionGetsOne) {

@@ -19,6 +19,7 @@
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
+#include "objects/course.h"
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
@@ -316,6 +317,35 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
          {{"Ben", 2}},
          {"2 activity(ies) without students were imported as meetings of their teachers."},
          {}},
+        // An option year drawn from two class years' subgroups: its lessons are in their classes,
+        // and no course is left without a group.
+        {"option_year.fet", 4, {{"Ana", 1}, {"Ben", 1}, {"Cy", 2}}, {}, {}},
+        // FET placed a 95 % two-days-apart pair on neighbouring days: a preference it broke, not an error.
+        {"min_days_soft_placed.fet",
+         2,
+         {{"Ana", 2}},
+         {"1 FET constraint(s) of 1 type(s) were not imported and need review in Morvalen: "
+          "MinDaysBetweenActivities below 100% (1)."},
+         {}},
+        {"min_days_two.fet",
+         2,
+         {{"Ana", 2}},
+         {"1 FET constraint(s) of weight 100% were carried as rules: 1 min-days (1 of them two or more days apart), 0 "
+          "preferred times as forbidden slots of their lessons."},
+         {}},
+        {"teacher_slots_soft.fet",
+         6,
+         {{"Ana", 3}, {"Ben", 3}},
+         {"1 FET constraint(s) of 1 type(s) were not imported and need review in Morvalen: "
+          "ActivitiesPreferredTimeSlots below 100% (1)."},
+         {}},
+        // Starting times of a double lesson that forbidden slots cannot keep to exactly.
+        {"double_starts.fet",
+         2,
+         {{"Ana", 2}},
+         {"1 FET constraint(s) of 1 type(s) were not imported and need review in Morvalen: "
+          "ActivitiesPreferredStartingTimes (1)."},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -336,6 +366,8 @@ TEST_F(FetFaults, EveryActivityIsOneLessonChargedOnceWithNoErrorsOfOurOwn) {
             for (const auto& warning : opened.result.warnings) found = found || warning.find(line) != std::string::npos;
             EXPECT_TRUE(found) << line;
         }
+        for (const auto& course : school->courses())
+            EXPECT_FALSE(course->studentGroups().empty()) << course->getName() << " has no group";
         std::vector<std::string> errors;
         for (const auto& problem : opened.environment->problems())
             if (problem.severity() == ProblemSeverity::error) errors.push_back(problem.title() + "");
@@ -424,6 +456,87 @@ TEST_F(FetFaults, LessonsOfOverlappingGroupsNeverShareASlotInEitherSolver) {
     keptApart(solved->schedule);
 #endif
     opened.environment->dispose();
+}
+
+// Where each solver puts the lessons of one teacher: day and slot on the day, in session order.
+std::vector<std::pair<int, std::int64_t>> fetPlacesOf(School& school, const solver::Schedule& schedule,
+                                                      const std::string& teacherName) {
+    std::vector<std::pair<int, std::int64_t>> places;
+    const auto collection = school.getTimeCollection();
+    for (const auto& teacher : school.professors()) {
+        if (teacher->getName() != teacherName) continue;
+        for (const auto& session : teacher->getSessions()) {
+            const auto slot = schedule.slotOf(std::to_string(session->id));
+            if (!slot) continue;
+            std::int64_t index = -1;
+            for (int s = 0; s < collection->getNumSlots(slot->dayOfWeek()); ++s) {
+                if (collection->getInterval(slot->dayOfWeek(), s)->getStartMinutes() == slot->startMinute()) index = s;
+            }
+            places.emplace_back(slot->dayOfWeek(), index);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+TEST_F(FetFaults, BothSolversKeepTheMinDaysAndTimeSlotsCarriedFromFet) {
+    using Places = std::vector<std::pair<int, std::int64_t>>;
+    const struct {
+        const char* fixture;
+        std::size_t lessons;
+        // Where Ana's lessons must be, or, with `slotOfAll`, the one slot of every one of them.
+        Places places;
+        std::int64_t slotOfAll = -1;
+    } cases[] = {
+        // Two days apart with Thursday and Friday away: only Monday and Wednesday.
+        {"min_days_two.fet", 2, {{0, 0}, {2, 0}}},
+        // At 95 % with the class there on Monday and Tuesday only, both lessons are placed, a day apart.
+        {"min_days_soft.fet", 2, {{0, 0}, {1, 0}}},
+        // Ana teaches in the last hour of a day only; her Maths on two days.
+        {"teacher_slots.fet", 6, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto opened = open(c.fixture);
+        ASSERT_TRUE(opened.environment);
+        const auto& school = opened.environment->school();
+        const auto expectKept = [&](const solver::Schedule& schedule, const char* solverName) {
+            const auto places = fetPlacesOf(*school, schedule, "Ana");
+            if (c.slotOfAll < 0) {
+                EXPECT_EQ(places, c.places) << solverName;
+                return;
+            }
+            EXPECT_EQ(places.size(), 3u) << solverName;
+            std::set<int> days;
+            for (const auto& [day, slot] : places) {
+                EXPECT_EQ(slot, c.slotOfAll) << solverName << " day " << day;
+                days.insert(day);
+            }
+            EXPECT_GE(days.size(), 2u) << solverName << ": Maths on two days";
+        };
+        std::size_t total = 0;
+        const auto schedule = solveHeuristically(school, total);
+        ASSERT_TRUE(schedule);
+        EXPECT_EQ(total, c.lessons);
+        EXPECT_EQ(schedule->assignedCount(), c.lessons) << "every lesson placed";
+        expectKept(*schedule, "heuristic");
+#ifdef MV_SOLVER_LIBRARY
+        CpSatEngine engine(FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
+        std::optional<CpSatOutcome> solved;
+        auto solving =
+            startTask(engine.solve(
+                          executor, school, [](const std::string&) {}, [] { return false; }, [] { return false; }),
+                      [&](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                          if (outcome.ok()) solved = std::move(outcome.value());
+                      });
+        ASSERT_TRUE(executor.runUntil([&] { return solving.isDone(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(solved);
+        EXPECT_FALSE(solved->relaxed);
+        EXPECT_EQ(solved->placed, static_cast<int>(c.lessons));
+        expectKept(solved->schedule, "cp-sat");
+#endif
+        opened.environment->dispose();
+    }
 }
 
 TEST_F(FetFaults, JointLessonsLeaveTheOnlyStartOfADoubleBeforeTheBreakFree) {

@@ -62,6 +62,7 @@ struct ImportWizardDialogUiTest : ::testing::Test {
             theme.apply(dark);
             pumpFor(150ms);
             screenshot(widget, name + (dark ? "-dark" : "-light"));
+            ui_testing::expectReadableEmphasisedButtons(widget, name + (dark ? "-dark" : "-light"));
         }
         theme.apply(false);
     }

@@ -123,17 +123,50 @@ struct SignInPagesUiTest : ::testing::Test {
         }
         return 0;
     }
-    // Both themes of what is on screen.
+    // Both themes of what is on screen; under a theme forced through GTK_THEME, the one the
+    // program derives from it.
     void shoot(Gtk::Widget& widget, const std::string& name) {
+        if (!Glib::getenv("GTK_THEME").empty()) {
+            theme.apply(ThemeProvider::desktopPrefersDark());
+            pumpFor(150ms);
+            screenshot(widget, name + "-gtk-theme");
+            ui_testing::expectReadableEmphasisedButtons(widget, name + "-gtk-theme");
+            return;
+        }
         for (const bool dark : {false, true}) {
             theme.apply(dark);
             pumpFor(150ms);
-            screenshot(widget, name + (dark ? "-dark" : "-light"));
+            const std::string shot = name + (dark ? "-dark" : "-light");
+            screenshot(widget, shot);
+            ui_testing::expectReadableEmphasisedButtons(widget, shot);
         }
         theme.apply(false);
         pumpFor(50ms);
     }
 };
+
+// The same pages in a child process whose GTK theme is forced dark (GTK_THEME=Adwaita:dark), as
+// a user starts the program that way: the theme is read once, when GTK starts.
+TEST(SignInPagesForcedThemeUiTest, TheLoginAndRegistrationPagesReadUnderAdwaitaDark) {
+    const std::vector<std::string> shots = {"sign-in-login-gtk-theme", "sign-in-registration-gtk-theme",
+                                            "sign-in-enrolment-gtk-theme"};
+    const auto pictureOf = [](const std::string& shot) {
+        return std::filesystem::path(MV_SCREENSHOT_DIR) / (shot + ".png");
+    };
+    for (const auto& shot : shots) std::filesystem::remove(pictureOf(shot));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "GTK_THEME=Adwaita:dark '" + self + "' --gtest_filter=SignInPagesUiTest.RegistrationEnrolsWithTheQrCode* 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    for (const auto& shot : shots) EXPECT_TRUE(std::filesystem::exists(pictureOf(shot))) << shot;
+}
 
 TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksForTheCode) {
     auto pages = std::make_unique<SignInPages>(context(), SignInRoot::login);

@@ -5,12 +5,20 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_colors.h"
 
 namespace morvalen::ui_testing {
 
@@ -78,6 +86,90 @@ inline std::string screenshot(Gtk::Widget& widget, const std::string& name) {
     const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
     surface->write_to_png(path);
     return path;
+}
+
+// One shown, enabled button with the suggested-action or destructive-action style: its label (or
+// icon) colour as the style gives it, against the fill it is painted on (the most frequent opaque
+// colour of its rendered picture, away from its rounded edge).
+struct EmphasisedButtonReading {
+    std::string label;
+    double contrast = 0;
+};
+
+inline void forEachWidget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {
+    visit(widget);
+    if (!GTK_IS_CONTAINER(widget)) return;
+    std::vector<GtkWidget*> children;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer list) { static_cast<std::vector<GtkWidget*>*>(list)->push_back(child); },
+        &children);
+    for (GtkWidget* child : children) forEachWidget(child, visit);
+}
+
+inline std::vector<EmphasisedButtonReading> emphasisedButtonContrasts(Gtk::Widget& root) {
+    std::vector<EmphasisedButtonReading> readings;
+    forEachWidget(root.gobj(), [&](GtkWidget* raw) {
+        if (!GTK_IS_BUTTON(raw) || !gtk_widget_get_mapped(raw) || !gtk_widget_is_sensitive(raw)) return;
+        GtkStyleContext* style = gtk_widget_get_style_context(raw);
+        if (!gtk_style_context_has_class(style, "suggested-action") &&
+            !gtk_style_context_has_class(style, "destructive-action")) {
+            return;
+        }
+        const int width = gtk_widget_get_allocated_width(raw);
+        const int height = gtk_widget_get_allocated_height(raw);
+        if (width < 8 || height < 8) return;
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        {
+            auto context = Cairo::Context::create(surface);
+            gtk_widget_draw(raw, context->cobj());
+        }
+        surface->flush();
+        std::map<std::uint32_t, int> counts;
+        const unsigned char* data = surface->get_data();
+        const int stride = surface->get_stride();
+        for (int y = 4; y < height - 4; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 4; x < width - 4; ++x) {
+                if ((row[x] >> 24) == 0xFF) ++counts[row[x] & 0xFFFFFF];
+            }
+        }
+        EmphasisedButtonReading reading;
+        // The label's own colour, or the button's where it shows only an icon.
+        GtkWidget* text = nullptr;
+        forEachWidget(raw, [&](GtkWidget* inner) {
+            if (text == nullptr && GTK_IS_LABEL(inner) && gtk_widget_get_mapped(inner)) text = inner;
+        });
+        GtkWidget* painted = text != nullptr ? text : raw;
+        if (text != nullptr) reading.label = gtk_label_get_text(GTK_LABEL(text));
+        GdkRGBA colour{};
+        gtk_style_context_get_color(gtk_widget_get_style_context(painted), gtk_widget_get_state_flags(painted),
+                                    &colour);
+        if (counts.empty()) {
+            readings.push_back(reading);  // not filled at all: contrast 0
+            return;
+        }
+        const auto fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        const morvalen::Rgba background = morvalen::Rgba::hex(fill);
+        const auto over = [&](double channel, std::uint8_t under) {
+            return static_cast<std::uint8_t>(std::lround(255 * channel * colour.alpha + under * (1 - colour.alpha)));
+        };
+        const morvalen::Rgba foreground{255, over(colour.red, background.r), over(colour.green, background.g),
+                                        over(colour.blue, background.b)};
+        reading.contrast = morvalen::contrastRatio(foreground, background);
+        readings.push_back(reading);
+    });
+    return readings;
+}
+
+// The check each screen's test makes where it takes its pictures: every filled button reads at
+// 4.5:1 or better against its fill.
+inline void expectReadableEmphasisedButtons(Gtk::Widget& root, const std::string& shot) {
+    for (const auto& reading : emphasisedButtonContrasts(root)) {
+        EXPECT_GE(reading.contrast, 4.5) << shot << ": \"" << reading.label << "\"";
+    }
 }
 
 // Pointer input made by hand and delivered as the display would: to the top-most window

@@ -56,14 +56,39 @@ struct FetPreferredTime {
     double weight = 100.0;
     // False only when the constraint's "Active" text is "false".
     bool active = true;
+    // Position of the constraint among the file's time constraints, counted from 0.
+    std::int64_t ordinal = -1;
 };
 
 // An active "ConstraintMinDaysBetweenActivities" of some weight and at least one day: FET places
-// no two of its activities on one day (where it can, below 100 %).
+// its activities at least `minDays` days apart (where it can, below 100 %).
 struct FetMinDaysBetween {
     std::vector<std::int64_t> activityIds;
     std::int64_t minDays = 1;
     double weight = 100.0;
+    std::int64_t ordinal = -1;
+};
+
+// An active constraint that keeps activities to some times of the week: "…PreferredTimeSlots"
+// (every hour of an activity lies in the listed slots) or "…PreferredStartingTimes" (an activity
+// starts at one of the listed slots), for one activity or for the activities a filter selects.
+struct FetAllowedTimes {
+    std::string kind;  // the element name
+    std::int64_t ordinal = -1;
+    double weight = 100.0;
+    bool startingTimes = false;
+    // The one activity of the singular forms.
+    std::optional<std::int64_t> activityId;
+    // The filters of the plural forms, each "" when it selects every activity.
+    std::string teacher;
+    std::string students;
+    std::string subject;
+    std::string tag;
+    std::optional<std::int64_t> duration;
+    // Slot keys of the listed times that name a day and an hour of the file.
+    OrderedSet slots;
+    // Some listed time names a day or an hour that the file does not have.
+    bool unknownTimes = false;
 };
 
 // What the FET conversion uses of a ".fet" project file, in file order. Slot keys are
@@ -89,6 +114,13 @@ struct FetData {
     OrderedMap<std::string, std::string> preferredTagRooms;
     // The lessons FET keeps on different days; every other pair of lessons may share a day.
     std::vector<FetMinDaysBetween> minDaysBetween;
+    std::vector<FetAllowedTimes> allowedTimes;
+    // Positions among the time constraints of the active unavailable and break times, which the
+    // conversion always carries.
+    std::vector<std::int64_t> availabilityOrdinals;
+    // Active constraints of a kind the conversion carries, but with a weight below 100 %: FET
+    // may break them, so they are not carried as rules. Element name → how often.
+    OrderedMap<std::string, std::int64_t> softConstraints;
     // Element name of every other constraint kind → how often it occurs.
     OrderedMap<std::string, std::int64_t> unmappedConstraints;
 };

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/import_markers.h"
+#include "objects/profiles/lecture_profile.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -97,7 +98,8 @@ void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
     }
 }
 
-void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t optionalSubjects) {
+void FetImporter::_emitConstraintWarnings(const FetData& data, const OrderedMap<std::string, std::int64_t>& notImported,
+                                          std::int64_t optionalSubjects) {
     const auto t = static_cast<std::int64_t>(data.teacherNotAvailable.size());
     const auto s = static_cast<std::int64_t>(data.studentsNotAvailable.size());
     const auto r = static_cast<std::int64_t>(data.preferredRooms.size() + data.preferredTagRooms.size());
@@ -115,12 +117,12 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
                                            " subject(s) are taught to only some classes of their year; imported as "
                                            "optional lectures.");
     }
-    if (!data.unmappedConstraints.empty()) {
+    if (!notImported.empty()) {
         std::int64_t total = 0;
-        for (const auto& [name, n] : data.unmappedConstraints.entries()) total += n;
-        auto kinds = data.unmappedConstraints.entries();
+        for (const auto& [name, n] : notImported.entries()) total += n;
+        auto kinds = notImported.entries();
         std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        if (kinds.size() > 6) kinds.resize(6);
+        // Every kind is named: a rule left behind unnamed would look carried.
         std::vector<std::string> named;
         for (auto [name, n] : kinds) {
             if (const auto at = name.find("Constraint"); at != std::string::npos) name.erase(at, 10);
@@ -128,7 +130,7 @@ void FetImporter::_emitConstraintWarnings(const FetData& data, std::int64_t opti
         }
         _warnings.warnOnce(
             "unmapped", std::to_string(total) + " FET constraint(s) of " +
-                            std::to_string(static_cast<std::int64_t>(data.unmappedConstraints.size())) +
+                            std::to_string(static_cast<std::int64_t>(notImported.size())) +
                             " type(s) were not imported and need review in Morvalen: " + text::join(named, ", ") + ".");
     }
 }
@@ -160,6 +162,8 @@ struct CourseLectureAgg {
     // The activity tag whose room these lessons take ("" when none), and the room's id text.
     std::string tag;
     std::string roomId;
+    // An activity of these lessons: all share its forbidden times.
+    std::size_t activity = 0;
 };
 
 struct YearAgg {
@@ -176,6 +180,8 @@ struct LessonAgg {
     std::int64_t length = 1;
     bool locked = false;
     std::vector<std::size_t> classes;
+    // The lecture of each class, by its key.
+    std::vector<std::pair<std::size_t, std::string>> lectureKeys;
     // Filled while writing: the sessions of the lesson's groups, and their lectures.
     std::vector<std::string> sessionIds;
     std::vector<std::string> lectureIds;
@@ -378,27 +384,182 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         _warnings.warnOnce("bad_id:" + idTextValue,
                            "An activity with the id \"" + idTextValue + "\" could not be read and was not imported.");
     }
+    // What is not carried, by kind: the reader's unmapped kinds, the soft constraints of the kinds
+    // carried, and the hard ones that the model cannot hold.
+    OrderedMap<std::string, std::int64_t> notImported = data.unmappedConstraints;
+    const auto soft = [&](const std::string& kind) { ++notImported[kind + " below 100%"]; };
+    std::vector<std::int64_t> carried = data.availabilityOrdinals;
+    std::unordered_map<std::int64_t, std::size_t> activityAt;  // active activity id → index
+    for (std::size_t a = 0; a < data.activities.size(); ++a) {
+        if (data.activities[a].active) activityAt.emplace(data.activities[a].id, a);
+    }
+    for (const auto& [id, time] : data.preferredTimes.entries()) {
+        if (time.active && time.weight < 100.0 && time.weight > 0.0) soft("ConstraintActivityPreferredStartingTime");
+    }
+
     // FET keeps two activities off one day only where a min-days constraint names them both; a
-    // lecture's sessions always lie on different days, so only such lessons share a lecture.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> apartIn;  // activity id → constraints
+    // lecture's sessions always lie on different days, so only such lessons share a lecture. A
+    // constraint below 100 % binds nothing: FET breaks those where it must.
+    std::vector<std::size_t> hardApart;
     for (std::size_t k = 0; k < data.minDaysBetween.size(); ++k) {
+        if (data.minDaysBetween[k].weight >= 100.0)
+            hardApart.push_back(k);
+        else
+            soft("ConstraintMinDaysBetweenActivities");
+    }
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> apartIn;  // activity id → constraints
+    for (const auto k : hardApart) {
         for (const auto id : data.minDaysBetween[k].activityIds) {
             auto& list = apartIn[id];
             if (list.empty() || list.back() != k) list.push_back(k);
         }
     }
-    const auto keptApart = [&](std::int64_t a, std::int64_t b) {
+    // The days FET keeps two activities apart: the most of the constraints naming both, 0 for none.
+    const auto daysApart = [&](std::int64_t a, std::int64_t b) {
         const auto first = apartIn.find(a);
         const auto second = apartIn.find(b);
-        if (first == apartIn.end() || second == apartIn.end()) return false;
+        std::int64_t most = 0;
+        if (first == apartIn.end() || second == apartIn.end()) return most;
         // Both lists ascend.
         auto i = first->second.begin();
         auto j = second->second.begin();
         while (i != first->second.end() && j != second->second.end()) {
-            if (*i == *j) return true;
-            *i < *j ? ++i : ++j;
+            if (*i == *j) {
+                most = std::max(most, data.minDaysBetween[*i].minDays);
+                ++i;
+                ++j;
+            } else {
+                *i < *j ? ++i : ++j;
+            }
+        }
+        return most;
+    };
+
+    // Preferred time slots and starting times: the cells of the week each activity may not use.
+    // A starting-time form is carried only where the slots it leaves a lesson allow no other
+    // start; its lesson then keeps to exactly those starts.
+    std::vector<std::set<std::int64_t>> forbiddenOf(data.activities.size());
+    const auto cell = [&](std::int64_t day, std::int64_t hour) { return day * slots + hour; };
+    const auto keyCell = [&](const std::string& key) -> std::optional<std::int64_t> {
+        const auto parts = text::split(key, ':');
+        if (parts.size() != 2) return std::nullopt;
+        const auto day = text::parseDecimal(parts[0]);
+        const auto hour = text::parseDecimal(parts[1]);
+        if (!day || !hour || *day < 0 || *day >= days || *hour < 0 || *hour >= slots) return std::nullopt;
+        return cell(*day, *hour);
+    };
+    const auto lengthOf = [&](const FetActivity& activity) { return std::max<std::int64_t>(1, activity.duration); };
+    // The cells a lesson may use, or none when the form cannot be held by cells alone.
+    const auto allowedCells = [&](const FetAllowedTimes& allowed,
+                                  const FetActivity& activity) -> std::optional<std::set<std::int64_t>> {
+        std::set<std::int64_t> listed;
+        for (const auto& key : allowed.slots.items())
+            if (const auto c = keyCell(key)) listed.insert(*c);
+        if (!allowed.startingTimes) return listed;
+        const std::int64_t length = lengthOf(activity);
+        std::set<std::int64_t> usable;
+        for (const auto start : listed) {
+            if (start % slots + length > slots) continue;
+            for (std::int64_t h = 0; h < length; ++h) usable.insert(start + h);
+        }
+        for (std::int64_t day = 0; day < days; ++day) {
+            for (std::int64_t hour = 0; hour + length <= slots; ++hour) {
+                bool inside = true;
+                for (std::int64_t h = 0; h < length && inside; ++h) inside = usable.contains(cell(day, hour + h));
+                if (inside && !listed.contains(cell(day, hour))) return std::nullopt;
+            }
+        }
+        return usable;
+    };
+    // FET selects an activity whose students share some students with the set named.
+    const auto sharesStudents = [&](const std::vector<std::string>& names, const std::set<std::size_t>& wanted) {
+        for (const auto& name : names) {
+            if (const auto* set = standsFor.find(name)) {
+                for (const auto atom : *set)
+                    if (wanted.contains(atom)) return true;
+            }
         }
         return false;
+    };
+    std::int64_t carriedTimes = 0;
+    for (const auto& allowed : data.allowedTimes) {
+        if (!(allowed.weight > 0.0)) continue;
+        if (allowed.weight < 100.0) {
+            soft(allowed.kind);
+            continue;
+        }
+        std::vector<std::size_t> selected;
+        const auto has = [](const std::vector<std::string>& list, const std::string& value) {
+            return std::find(list.begin(), list.end(), value) != list.end();
+        };
+        if (allowed.activityId) {
+            if (const auto it = activityAt.find(*allowed.activityId); it != activityAt.end())
+                selected.push_back(it->second);
+        } else {
+            std::set<std::size_t> wanted;
+            if (const auto* set = standsFor.find(allowed.students)) wanted.insert(set->begin(), set->end());
+            for (const auto& [id, index] : activityAt) {
+                const FetActivity& activity = data.activities[index];
+                if (!allowed.teacher.empty() && !has(activity.teachers, allowed.teacher)) continue;
+                if (!allowed.students.empty() && !sharesStudents(activity.students, wanted)) continue;
+                if (!allowed.subject.empty() && activity.subject != allowed.subject) continue;
+                if (!allowed.tag.empty() && !has(activity.tags, allowed.tag)) continue;
+                if (allowed.duration && activity.duration != *allowed.duration) continue;
+                selected.push_back(index);
+            }
+        }
+        std::vector<std::set<std::int64_t>> cellsOf;
+        bool exact = !allowed.unknownTimes;
+        for (const auto index : selected) {
+            if (!exact) break;
+            auto cells = allowedCells(allowed, data.activities[index]);
+            if (!cells)
+                exact = false;
+            else
+                cellsOf.push_back(std::move(*cells));
+        }
+        if (!exact) {
+            ++notImported[allowed.kind];
+            continue;
+        }
+        for (std::size_t i = 0; i < selected.size(); ++i) {
+            auto& forbidden = forbiddenOf[selected[i]];
+            for (std::int64_t c = 0; c < days * slots; ++c)
+                if (!cellsOf[i].contains(c)) forbidden.insert(c);
+        }
+        carried.push_back(allowed.ordinal);
+        ++carriedTimes;
+    }
+    // A starting time of 100 % that FET does not lock is still a rule: the lesson starts there.
+    for (const auto& [id, time] : data.preferredTimes.entries()) {
+        if (!time.active || time.weight < 100.0) continue;
+        const auto it = activityAt.find(id);
+        const auto day = indexOf(data.days, time.day);
+        const auto hour = hourIndexOf(data.hours, time.hour);
+        if (it == activityAt.end() || day < 0 || hour < 0 || hour + lengthOf(data.activities[it->second]) > slots) {
+            ++notImported["ConstraintActivityPreferredStartingTime"];
+            continue;
+        }
+        carried.push_back(time.ordinal);
+        if (time.locked) continue;
+        auto& forbidden = forbiddenOf[it->second];
+        for (std::int64_t c = 0; c < days * slots; ++c) {
+            if (c / slots != day || c % slots < hour || c % slots >= hour + lengthOf(data.activities[it->second]))
+                forbidden.insert(c);
+        }
+    }
+    // Lessons with other forbidden cells are other lectures; each set gets a short name in the key.
+    std::map<std::set<std::int64_t>, std::size_t> forbiddenSetIds;
+    const auto forbiddenKey = [&](std::size_t activity) -> std::string {
+        const auto& forbidden = forbiddenOf[activity];
+        if (forbidden.empty()) return "";
+        const auto [it, isNew] = forbiddenSetIds.try_emplace(forbidden, forbiddenSetIds.size());
+        return "\x1f!" + std::to_string(static_cast<std::int64_t>(it->second));
+    };
+    const auto forbiddenGrid = [&](Grid grid, std::size_t activity) {
+        for (const auto c : forbiddenOf[activity])
+            grid[static_cast<std::size_t>(c / slots)][static_cast<std::size_t>(c % slots)] = 2;
+        return grid;
     };
     for (std::size_t a = 0; a < data.activities.size(); ++a) {
         const FetActivity& activity = data.activities[a];
@@ -464,6 +625,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         // Lessons of a subject that need another room are another lecture.
         const auto [roomTag, roomId] = preferredRoomOf(activity);
         if (!roomTag.empty()) base += '\x1f' + roomTag;
+        // Lessons kept to other times are another lecture, whose wishes forbid the other times.
+        base += forbiddenKey(a);
+        const auto& forbidden = forbiddenOf[a];
         for (const auto c : reached) {
             ClassAgg& group = classes[c];
             // The days on which the class and every teacher are free for the whole lesson, outside breaks.
@@ -476,7 +640,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                         const auto at = [&](const Grid& grid) {
                             return grid[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)];
                         };
-                        if (at(group.wishes) == 2) fits = false;
+                        if (at(group.wishes) == 2 || forbidden.contains(cell(d, h))) fits = false;
                         // Nobody has a lesson in a break.
                         if (data.breakTimes.contains(std::to_string(d) + ":" + std::to_string(h))) fits = false;
                         for (const auto& id : teachers)
@@ -488,10 +652,21 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             const std::int64_t perLecture = std::max<std::int64_t>(1, freeDays);
             std::size_t chunk = 0;
             std::string key = base + "#0";
+            // A lesson joins where FET keeps it apart from every lesson there by the same number of
+            // days as those are kept from each other: the lecture's one distance.
             const auto joins = [&](const std::vector<std::size_t>& present) {
-                if (static_cast<std::int64_t>(present.size()) >= perLecture) return false;
+                if (present.empty()) return true;
+                const std::int64_t apart =
+                    daysApart(activity.id, data.activities[lessons[present.front()].activity].id);
+                if (apart < 1) return false;
+                // No more sessions than days on which they fit, that many days apart.
+                const std::int64_t fitting = std::min(perLecture, (days - 1) / apart + 1);
+                if (static_cast<std::int64_t>(present.size()) >= fitting) return false;
+                if (present.size() > 1 && daysApart(data.activities[lessons[present[0]].activity].id,
+                                                    data.activities[lessons[present[1]].activity].id) != apart)
+                    return false;
                 return std::all_of(present.begin(), present.end(), [&](std::size_t other) {
-                    return keptApart(activity.id, data.activities[lessons[other].activity].id);
+                    return daysApart(activity.id, data.activities[lessons[other].activity].id) == apart;
                 });
             };
             while (const auto* present = group.lectures.find(key)) {
@@ -499,12 +674,64 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                 key = base + "#" + std::to_string(static_cast<std::int64_t>(++chunk));
             }
             group.lectures[key].push_back(index);
+            lesson.lectureKeys.emplace_back(c, key);
             auto& courseLecture = years[group.year].lectures[key];
             if (courseLecture.subject.empty())
-                courseLecture = CourseLectureAgg{subject, teachers, withoutTeachers, roomTag, roomId};
+                courseLecture = CourseLectureAgg{subject, teachers, withoutTeachers, roomTag, roomId, a};
         }
         lessons.push_back(std::move(lesson));
     }
+
+    // A min-days constraint of 100 % is carried where each pair of its lessons shares a lecture
+    // (whose distance is then at least its own); one that ties a teacher's duty, or lessons of
+    // different lectures, is named instead.
+    std::unordered_map<std::int64_t, std::size_t> lessonOf;  // activity id → lesson
+    for (std::size_t i = 0; i < lessons.size(); ++i) lessonOf.emplace(data.activities[lessons[i].activity].id, i);
+    std::set<std::int64_t> dutyActivities;
+    for (const auto& duty : duties) dutyActivities.insert(data.activities[duty.activity].id);
+    std::int64_t carriedApart = 0;
+    std::int64_t carriedFar = 0;
+    for (const auto k : hardApart) {
+        const FetMinDaysBetween& apart = data.minDaysBetween[k];
+        std::vector<std::size_t> members;
+        bool held = true;
+        for (const auto id : apart.activityIds) {
+            if (dutyActivities.contains(id)) held = false;
+            if (const auto it = lessonOf.find(id); it != lessonOf.end()) members.push_back(it->second);
+        }
+        for (std::size_t i = 0; i < members.size() && held; ++i) {
+            for (std::size_t j = i + 1; j < members.size() && held; ++j) {
+                if (members[i] == members[j]) continue;
+                const auto& mine = lessons[members[i]].lectureKeys;
+                const auto& theirs = lessons[members[j]].lectureKeys;
+                held = std::any_of(mine.begin(), mine.end(), [&](const auto& place) {
+                    return std::find(theirs.begin(), theirs.end(), place) != theirs.end();
+                });
+            }
+        }
+        if (!held) {
+            ++notImported["ConstraintMinDaysBetweenActivities"];
+            continue;
+        }
+        carried.push_back(apart.ordinal);
+        ++carriedApart;
+        if (apart.minDays > 1) ++carriedFar;
+    }
+
+    // One lecture profile per distance of two days or more, shared by the lectures that keep it.
+    std::map<std::int64_t, std::int64_t> profileOfDistance;
+    const auto profileFor = [&](std::int64_t distance) {
+        if (const auto it = profileOfDistance.find(distance); it != profileOfDistance.end()) return it->second;
+        const std::int64_t id = _id();
+        profileOfDistance.emplace(distance, id);
+        return id;
+    };
+    // The distance between the sessions of a class's lecture: that of its first two lessons.
+    const auto lectureDistance = [&](const std::vector<std::size_t>& taken) -> std::int64_t {
+        if (taken.size() < 2) return 0;
+        return daysApart(data.activities[lessons[taken[0]].activity].id,
+                         data.activities[lessons[taken[1]].activity].id);
+    };
 
     // Courses.
     Json sessions = Json::array();
@@ -539,6 +766,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         for (const auto& [key, lecture] : year.lectures.entries())
             teacherSetsOf[lecture.subject + '\x1f' + lecture.tag].insert(lecture.teachers);
     for (auto& year : years) {
+        // A year whose students all belong to the classes of other years (an option year drawn
+        // from them) has no class of its own: its lessons are in those classes' courses.
+        if (year.classes.empty()) continue;
         _budget.takeEntries("courses", 1);
         // Every class of the year gets a group lecture of each of the year's lectures: counted
         // before any is built, since the product can be far larger than the file.
@@ -592,7 +822,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             }
 
             const std::int64_t courseLectureId = _id();
-            Json courseLecture = importedCourseLecture(courseLectureId, lectureName, optional, perWeek, Json::array());
+            Json lectureWishes = forbiddenOf[lecture.activity].empty()
+                                     ? Json::array()
+                                     : gridJson(forbiddenGrid(freshWishes(days, slots), lecture.activity));
+            Json courseLecture =
+                importedCourseLecture(courseLectureId, lectureName, optional, perWeek, std::move(lectureWishes));
             // Lectures of one subject with different teachers keep the subject's colour.
             courseLecture["color"] = colorTextForName(lecture.subject);
 
@@ -629,6 +863,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                                          studentGroups[g]["id"].get<std::int64_t>(), taken != nullptr,
                                                          taken ? Json(lecture.teachers) : Json::array(),
                                                          taken ? roomList : Json::array(), std::move(sessionIds));
+                // Sessions FET keeps two or more days apart keep that distance through a lecture profile.
+                if (taken) {
+                    if (const auto distance = lectureDistance(*taken); distance > 1)
+                        groupLecture["lectureProfileID"] = idText(profileFor(distance));
+                }
                 // A lesson the file gives no teacher is one the school planned that way.
                 if (taken && lecture.withoutTeachers) {
                     groupLecture["importParameters"] =
@@ -691,14 +930,21 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         meeting["roomRequirements"] = Json::array();
         meeting["sessionIDs"] = Json::array({idText(sessionId)});
         meeting["duration"] = duty.length * 60;
-        meeting["wisher"] = wisherOf(freshWishGrid(days, slots));
+        meeting["wisher"] = wisherOf(gridJson(forbiddenGrid(freshWishes(days, slots), duty.activity)));
         // A place holder has no teacher by design, not by loss on the way in.
         if (activity.teachers.empty())
             meeting["importParameters"] = Json::object({{importParameterProfessors, importedWithoutProfessors}});
         meetings.push_back(std::move(meeting));
     }
 
-    _emitConstraintWarnings(data, optionalSubjects);
+    _emitConstraintWarnings(data, notImported, optionalSubjects);
+    if (carriedApart + carriedTimes > 0) {
+        _warnings.warnOnce(
+            "rules", std::to_string(carriedApart + carriedTimes) +
+                         " FET constraint(s) of weight 100% were carried as rules: " + std::to_string(carriedApart) +
+                         " min-days (" + std::to_string(carriedFar) + " of them two or more days apart), " +
+                         std::to_string(carriedTimes) + " preferred times as forbidden slots of their lessons.");
+    }
     if (!emptyActivities.empty()) {
         const std::size_t shown = std::min<std::size_t>(emptyActivities.size(), 20);
         std::string ids =
@@ -733,6 +979,19 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                             "groups never run at the same time.");
     }
 
+    Json lectureProfiles = Json::array();
+    for (const auto& [distance, id] : profileOfDistance) {
+        LectureProfile profile("FET: " + std::to_string(distance) + " days apart");
+        profile.id = id;
+        const auto& item = profile.minDaysBetweenSessionsItem();
+        // The solvers and the check read the value as the least distance in days between two sessions.
+        item->setValue(ProfileValue(distance));
+        item->isMust = true;
+        item->setEnabled(true);
+        lectureProfiles.push_back(profile.toJson());
+    }
+
+    const auto courseCount = static_cast<std::int64_t>(courses.size());
     Json school = importedSchool({.name = schoolName,
                                   .workingDays = days,
                                   .useRooms = roomsUsed ? std::nullopt : std::optional<bool>(false),
@@ -743,10 +1002,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                   .meetings = std::move(meetings),
                                   .sessions = std::move(sessions)});
 
+    if (!lectureProfiles.empty()) school["lectureProfiles"] = std::move(lectureProfiles);
+
     FetImportResult result;
     result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
     result.roomCount = static_cast<std::int64_t>(roomIds.size());
-    result.yearCount = static_cast<std::int64_t>(years.size());
+    result.yearCount = courseCount;
     result.classCount = classCount;
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
@@ -757,6 +1018,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     result.warnings = _warnings.texts();
     std::sort(lessonActivities.begin(), lessonActivities.end());
     result.lessonActivities = std::move(lessonActivities);
+    std::sort(carried.begin(), carried.end());
+    carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
+    result.carriedConstraints = std::move(carried);
     result.school = std::move(school);
     return result;
 }

@@ -34,6 +34,9 @@ struct FetImportResult {
     std::vector<std::string> warnings;
     // The id of every lesson's schedulable session and the id of the FET activity it came from.
     std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
+    // Positions among the file's time constraints (counted from 0) of the constraints carried in
+    // full as rules the solvers keep, ascending.
+    std::vector<std::int64_t> carriedConstraints;
 };
 
 struct FetConversionResult {
@@ -53,8 +56,12 @@ struct FetConversionResult {
 // teachers are charged once. An activity without students is a meeting of its teachers.
 //
 // Lessons of one subject with different teachers are different lectures. A lecture's sessions lie on
-// different days, so lessons share one only where a FET min-days constraint keeps each pair of
-// them apart; the others, which FET may place on one day, are lectures of their own.
+// different days, so lessons share one only where a FET min-days constraint of 100 % keeps each pair
+// of them apart, by the same number of days (a lecture profile carries two or more); the others,
+// which FET may place on one day, are lectures of their own. FET's preferred time slots and
+// starting times of 100 % that the week grid can hold exactly become forbidden slots of the
+// lectures (or meetings) of the lessons they select. A constraint below 100 % is one FET may break:
+// it is never made a rule, and it is named among those not imported.
 class FetImporter {
 public:
     FetImportResult build(const FetData& data, const std::string& schoolName);
@@ -64,7 +71,10 @@ private:
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
     static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const OrderedSet* keys);
-    void _emitConstraintWarnings(const FetData& data, std::int64_t optionalSubjects);
+    // `notImported`: constraint kind (element name, with " below 100%" for the soft ones of a
+    // carried kind) → how many of the file's constraints were not carried.
+    void _emitConstraintWarnings(const FetData& data, const OrderedMap<std::string, std::int64_t>& notImported,
+                                 std::int64_t optionalSubjects);
 
     std::int64_t _nextId = 1;
     ImportWarnings _warnings;

@@ -202,16 +202,24 @@ FetData FetXmlParser::parse(std::string_view textValue) {
     for (const char* listName : {"Time_Constraints_List", "Space_Constraints_List"}) {
         const xmlNode* list = firstChild(root, listName);
         if (!list) continue;
+        const bool timeList = std::string_view(listName) == "Time_Constraints_List";
+        std::int64_t position = -1;
         for (const xmlNode* constraint = list->children; constraint; constraint = constraint->next) {
             if (constraint->type != XML_ELEMENT_NODE) continue;
+            ++position;
+            const std::int64_t ordinal = timeList ? position : -1;
             const std::string name(nameOf(constraint));
+            const bool active = text::toLower(childText(constraint, "Active")) != "false";
             if (name == "ConstraintTeacherNotAvailableTimes") {
                 readNotAvailable(constraint, data.teacherNotAvailable, "Teacher", data);
+                if (timeList) data.availabilityOrdinals.push_back(ordinal);
             } else if (name == "ConstraintStudentsSetNotAvailableTimes") {
                 readNotAvailable(constraint, data.studentsNotAvailable, "Students", data);
+                if (timeList) data.availabilityOrdinals.push_back(ordinal);
             } else if (name == "ConstraintBreakTimes") {
                 // FET requires breaks at 100 %; an inactive list is not used.
-                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                if (!active) continue;
+                if (timeList) data.availabilityOrdinals.push_back(ordinal);
                 for (const xmlNode* time : children(constraint, "Break_Time")) {
                     const auto day = idx(data.days, childText(time, "Day"));
                     const auto hour = hIdx(data.hours, childText(time, "Hour"));
@@ -225,14 +233,15 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                     const bool locked = text::toLower(childText(constraint, "Permanently_Locked")) == "true";
                     FetPreferredTime time{std::move(day), std::move(hour), locked};
                     time.weight = weightOf(childText(constraint, "Weight_Percentage"));
-                    time.active = text::toLower(childText(constraint, "Active")) != "false";
+                    time.active = active;
+                    time.ordinal = ordinal;
                     data.preferredTimes.set(activityId, std::move(time));
                 }
             } else if (name == "ConstraintSubjectActivityTagPreferredRoom" ||
                        name == "ConstraintSubjectPreferredRoom") {
                 auto subject = childText(constraint, "Subject");
                 auto room = childText(constraint, "Room");
-                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                if (!active) continue;
                 // A room preferred below 100 % is a wish the solvers have no means to weigh.
                 if (weightOf(childText(constraint, "Weight_Percentage")) < 100.0) {
                     ++data.unmappedConstraints[name];
@@ -245,23 +254,51 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 auto& rooms = tagged ? data.preferredTagRooms : data.preferredRooms;
                 if (!rooms.contains(key)) rooms.set(key, std::move(room));
             } else if (name == "ConstraintMinDaysBetweenActivities") {
-                // Only which activities it keeps apart is carried, not how many days apart nor how
-                // firmly: still reported among the kinds that need review.
-                ++data.unmappedConstraints[name];
-                if (text::toLower(childText(constraint, "Active")) == "false") continue;
+                // FET leaves an inactive constraint, one of weight 0 and one of no days out of account.
+                if (!active) continue;
                 FetMinDaysBetween apart;
                 apart.weight = weightOf(childText(constraint, "Weight_Percentage"));
                 apart.minDays = integerOf(childText(constraint, "MinDays")).value_or(0);
+                apart.ordinal = ordinal;
                 if (!(apart.weight > 0.0) || apart.minDays < 1) continue;
                 for (const xmlNode* id : children(constraint, "Activity_Id")) {
                     if (const auto value = integerOf(textOf(id)); value && *value != 0)
                         apart.activityIds.push_back(*value);
                 }
                 if (apart.activityIds.size() > 1) data.minDaysBetween.push_back(std::move(apart));
-            } else if (name == "ConstraintActivitiesPreferredStartingTimes" ||
-                       name == "ConstraintActivityPreferredRoom" || name == "ConstraintBasicCompulsoryTime" ||
-                       name == "ConstraintBasicCompulsorySpace") {
-                // Handled by FET itself or without an equivalent worth reporting.
+            } else if (name == "ConstraintActivitiesPreferredTimeSlots" ||
+                       name == "ConstraintActivityPreferredTimeSlots" ||
+                       name == "ConstraintActivitiesPreferredStartingTimes" ||
+                       name == "ConstraintActivityPreferredStartingTimes") {
+                if (!active) continue;
+                FetAllowedTimes allowed;
+                allowed.kind = name;
+                allowed.ordinal = ordinal;
+                allowed.weight = weightOf(childText(constraint, "Weight_Percentage"));
+                allowed.startingTimes = text::endsWith(name, "StartingTimes");
+                if (name.starts_with("ConstraintActivityPreferred")) {
+                    allowed.activityId = integerOf(childText(constraint, "Activity_Id")).value_or(0);
+                } else {
+                    allowed.teacher = childText(constraint, "Teacher_Name");
+                    allowed.students = childText(constraint, "Students_Name");
+                    allowed.subject = childText(constraint, "Subject_Name");
+                    allowed.tag = childText(constraint, "Activity_Tag_Name");
+                    allowed.duration = integerOf(childText(constraint, "Duration"));
+                }
+                const char* timeName = allowed.startingTimes ? "Preferred_Starting_Time" : "Preferred_Time_Slot";
+                const char* dayName = allowed.startingTimes ? "Preferred_Starting_Day" : "Preferred_Day";
+                const char* hourName = allowed.startingTimes ? "Preferred_Starting_Hour" : "Preferred_Hour";
+                for (const xmlNode* time : children(constraint, timeName)) {
+                    const auto day = idx(data.days, childText(time, dayName));
+                    const auto hour = hIdx(data.hours, childText(time, hourName));
+                    if (day >= 0 && hour >= 0)
+                        allowed.slots.insert(std::to_string(day) + ":" + std::to_string(hour));
+                    else
+                        allowed.unknownTimes = true;
+                }
+                data.allowedTimes.push_back(std::move(allowed));
+            } else if (name == "ConstraintBasicCompulsoryTime" || name == "ConstraintBasicCompulsorySpace") {
+                // FET's own rules of every timetable (no double booking), which the solvers keep anyway.
             } else {
                 ++data.unmappedConstraints[name];
             }

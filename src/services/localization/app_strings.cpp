@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "objects/room.h"
 #include "services/localization/lookup_s.h"
 
 namespace morvalen {
@@ -27,8 +28,13 @@ S appStrings() {
 
 void updateAppStrings(const Locale& locale) {
     S table = lookupS(locale);
-    std::lock_guard<std::mutex> lock(currentMutex());
-    current() = table;
+    {
+        std::lock_guard<std::mutex> lock(currentMutex());
+        current() = table;
+    }
+    // The model names the sentinel it makes afresh on each lookup; views relabelled after the
+    // switch look it up again and show the new language.
+    Room::setAnyName(table.anyRoom());
 }
 
 // Screens do not exist yet; until they do, every caller reads the process-wide table.

@@ -189,8 +189,18 @@ void StoredResultsImport::_hideResults() {
     _error.reset();
 }
 
+std::chrono::year_month_day StoredResultsImport::latestDate() const {
+    return localDate(_clock.wallNow() + std::chrono::seconds(86400));
+}
+
+std::chrono::year_month_day StoredResultsImport::pickable(std::chrono::year_month_day date) const {
+    if (!date.ok() || std::chrono::sys_days(date) < std::chrono::sys_days(earliestDate)) return earliestDate;
+    const auto latest = latestDate();
+    return std::chrono::sys_days(date) > std::chrono::sys_days(latest) ? latest : date;
+}
+
 void StoredResultsImport::setFrom(std::chrono::year_month_day date) {
-    _from = date;
+    _from = pickable(date);
     if (std::chrono::sys_days(_from) > std::chrono::sys_days(_to)) {
         _to = _from;
     }
@@ -199,7 +209,7 @@ void StoredResultsImport::setFrom(std::chrono::year_month_day date) {
 }
 
 void StoredResultsImport::setTo(std::chrono::year_month_day date) {
-    _to = date;
+    _to = pickable(date);
     if (std::chrono::sys_days(_to) < std::chrono::sys_days(_from)) {
         _from = _to;
     }

@@ -34,9 +34,14 @@ public:
     std::chrono::year_month_day from() const { return _from; }
     std::chrono::year_month_day to() const { return _to; }
     // A from date after the to date moves the to date along, and the other way round; both
-    // hide the results.
+    // hide the results. A date outside the pickable range is taken as its nearer end.
     void setFrom(std::chrono::year_month_day date);
     void setTo(std::chrono::year_month_day date);
+    // The dates the picker offers: 1 January 2020 up to the local date one day after now.
+    static constexpr std::chrono::year_month_day earliestDate{std::chrono::year(2020), std::chrono::January,
+                                                              std::chrono::day(1)};
+    std::chrono::year_month_day latestDate() const;
+    std::chrono::year_month_day pickable(std::chrono::year_month_day date) const;
 
     Task<void> search();
     // Writes the chosen result into a new file of the private temporary-documents directory

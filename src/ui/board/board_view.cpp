@@ -310,7 +310,9 @@ GridFrame::GridFrame(std::shared_ptr<BoardModel> model) : _model(std::move(model
             int w = 0, h = 0;
             layout->get_pixel_size(w, h);
             setArgb(cr, muted);
-            cr->move_to(64 - w, mark.y - h / 2.0);
+            // Centred on its line, but never cut by the ruler's top or bottom edge.
+            const double top = std::clamp(mark.y - h / 2.0, 0.0, std::max(0.0, height - h));
+            cr->move_to(64 - w, top);
             layout->show_in_cairo_context(cr);
         }
         return true;

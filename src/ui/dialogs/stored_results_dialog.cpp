@@ -153,14 +153,20 @@ struct StoredResultsDialog::Impl {
         searchButton.signal_clicked().connect([this] { owner.search(); });
         fromCalendar.signal_day_selected().connect([this] {
             if (!syncing) {
-                model->setFrom(readCalendar(fromCalendar));
-                fromPopover.popdown();
+                // A day outside the pickable range snaps back to its nearer end; the picker
+                // stays open so another day can be chosen.
+                const auto picked = readCalendar(fromCalendar);
+                model->setFrom(picked);
+                if (model->pickable(picked) == picked) fromPopover.popdown();
             }
         });
         toCalendar.signal_day_selected().connect([this] {
             if (!syncing) {
-                model->setTo(readCalendar(toCalendar));
-                toPopover.popdown();
+                // A day outside the pickable range snaps back to its nearer end; the picker
+                // stays open so another day can be chosen.
+                const auto picked = readCalendar(toCalendar);
+                model->setTo(picked);
+                if (model->pickable(picked) == picked) toPopover.popdown();
             }
         });
         schools.signal_changed().connect([this] {

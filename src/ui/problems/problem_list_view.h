@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/scrolledwindow.h>
 

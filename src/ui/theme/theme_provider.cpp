@@ -86,6 +86,15 @@ button.suggested-action:active, button.suggested-action:checked { background-col
 button.suggested-action label, button.suggested-action image { color: @mv_on_accent; }
 button.suggested-action:disabled { background-color: alpha(@mv_accent, 0.45); }
 button.suggested-action:disabled label, button.suggested-action:disabled image { color: alpha(@mv_on_accent, 0.7); }
+button.destructive-action {
+  background-image: none; background-color: @mv_danger; border-color: shade(@mv_danger, 0.8);
+  color: @mv_on_danger; text-shadow: none; -gtk-icon-shadow: none;
+}
+button.destructive-action:hover { background-color: shade(@mv_danger, 1.08); }
+button.destructive-action:active, button.destructive-action:checked { background-color: shade(@mv_danger, 0.9); }
+button.destructive-action label, button.destructive-action image { color: @mv_on_danger; }
+button.destructive-action:disabled { background-color: alpha(@mv_danger, 0.45); }
+button.destructive-action:disabled label, button.destructive-action:disabled image { color: alpha(@mv_on_danger, 0.7); }
 )css";
     return css;
 }

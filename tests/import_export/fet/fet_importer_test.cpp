@@ -40,13 +40,17 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
                                                           {"ConstraintG", 4}};
     for (const auto& [name, n] : kinds) data.unmappedConstraints.set(name, n);
     // FET keeps each class's Maths lessons on different days.
-    data.minDaysBetween = {FetMinDaysBetween{{1, 2, 3, 4}}, FetMinDaysBetween{{5, 6}}};
+    data.minDaysBetween = {FetMinDaysBetween{{1, 2, 3, 4}, 1, 100.0, 0}, FetMinDaysBetween{{5, 6}, 1, 100.0, 1}};
 
     const FetImportResult result = FetImporter().build(data, "School");
+    // Every kind is named, the largest first; 1A's four lessons cannot all be a day apart in a
+    // week of two days, so their constraint is named too.
     EXPECT_EQ(result.warnings,
               (std::vector<std::string>{
-                  "33 FET constraint(s) of 7 type(s) were not imported and need review in Morvalen: B (9), D (9), "
-                  "A (5), G (4), F (3), E (2)."}));
+                  "34 FET constraint(s) of 8 type(s) were not imported and need review in Morvalen: B (9), D (9), "
+                  "A (5), G (4), F (3), E (2), C (1), MinDaysBetweenActivities (1).",
+                  "1 FET constraint(s) of weight 100% were carried as rules: 1 min-days (0 of them two or more days "
+                  "apart), 0 preferred times as forbidden slots of their lessons."}));
     EXPECT_EQ(result.lessonCount, 6);
 
     // Four lessons of 1A in a week of two days: two lectures of two sessions each.
@@ -87,7 +91,7 @@ std::string mathsOf1A(int activities, const std::string& constraints) {
     return text + "</Activities_List><Time_Constraints_List>" + constraints + "</Time_Constraints_List></fet>";
 }
 
-std::string minDays(const std::vector<int>& ids, const char* weight = "95", const char* days = "1",
+std::string minDays(const std::vector<int>& ids, const char* weight = "100", const char* days = "1",
                     const char* active = "true") {
     std::string text = "<ConstraintMinDaysBetweenActivities><Weight_Percentage>" + std::string(weight) +
                        "</Weight_Percentage><Consecutive_If_Same_Day>true</Consecutive_If_Same_Day>";
@@ -95,50 +99,281 @@ std::string minDays(const std::vector<int>& ids, const char* weight = "95", cons
     return text + "<MinDays>" + days + "</MinDays><Active>" + active + "</Active></ConstraintMinDaysBetweenActivities>";
 }
 
-TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintKeepsEachPairApart) {
-    // A lecture's sessions lie on different days; FET lets lessons share a day unless a
-    // constraint of at least one day, active and of some weight, names both.
+// The warning line that names the constraints not imported, "" when there is none.
+std::string notImportedLine(const FetImportResult& result) {
+    for (const auto& line : result.warnings)
+        if (line.find("were not imported") != std::string::npos) return line;
+    return "";
+}
+
+TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintOf100KeepsEachPairApart) {
+    // A lecture's sessions lie on different days, at its profile's distance when that is two days
+    // or more; FET lets lessons share a day unless an active constraint of 100 % and at least one
+    // day names both. Below 100 % FET may break it: it binds nothing and is named.
     const struct {
         const char* what;
         int activities;
         std::string constraints;
         std::vector<std::size_t> sessionsPerLecture;
+        // The profile distance of each group lecture (0: none).
+        std::vector<std::int64_t> distances;
+        // In the warning of constraints not imported ("" when none is).
+        std::string notImported;
+        std::vector<std::int64_t> carried;
     } cases[] = {
-        {"no constraint", 2, "", {1, 1}},
-        {"kept apart at 95 %", 2, minDays({1, 2}), {2}},
-        {"kept apart at 100 %, weight missing",
+        {"no constraint", 2, "", {1, 1}, {0, 0}, "", {}},
+        {"kept apart at 100 %", 2, minDays({1, 2}), {2}, {0}, "", {0}},
+        {"kept apart at 95 %", 2, minDays({1, 2}, "95"), {1, 1}, {0, 0}, "MinDaysBetweenActivities below 100% (1)", {}},
+        {"two days apart, weight missing",
          2,
          "<ConstraintMinDaysBetweenActivities><Activity_Id>1</Activity_Id><Activity_Id>2</Activity_Id><MinDays>2"
          "</MinDays></ConstraintMinDaysBetweenActivities>",
-         {2}},
-        {"weight 0", 2, minDays({1, 2}, "0"), {1, 1}},
-        {"inactive", 2, minDays({1, 2}, "100", "1", "false"), {1, 1}},
-        {"zero days", 2, minDays({1, 2}, "100", "0"), {1, 1}},
-        {"all three apart", 3, minDays({1, 2, 3}), {3}},
-        {"pairs in two constraints", 3, minDays({1, 2}) + minDays({1, 3}) + minDays({2, 3}), {3}},
-        {"3 apart from 2 only", 3, minDays({1, 2}) + minDays({2, 3}), {2, 1}},
-        {"3 apart from 1 only", 3, minDays({1, 2}) + minDays({1, 3}), {2, 1}},
-        {"1 free, 2 and 3 apart", 3, minDays({2, 3}), {1, 2}},
+         {2},
+         {2},
+         "",
+         {0}},
+        {"weight 0", 2, minDays({1, 2}, "0"), {1, 1}, {0, 0}, "", {}},
+        {"inactive", 2, minDays({1, 2}, "100", "1", "false"), {1, 1}, {0, 0}, "", {}},
+        {"zero days", 2, minDays({1, 2}, "100", "0"), {1, 1}, {0, 0}, "", {}},
+        {"all three apart", 3, minDays({1, 2, 3}), {3}, {0}, "", {0}},
+        {"three, two days apart, fit a week of five", 3, minDays({1, 2, 3}, "100", "2"), {3}, {2}, "", {0}},
+        {"three, three days apart, do not",
+         3,
+         minDays({1, 2, 3}, "100", "3"),
+         {2, 1},
+         {3, 0},
+         "MinDaysBetweenActivities (1)",
+         {}},
+        {"pairs in two constraints", 3, minDays({1, 2}) + minDays({1, 3}) + minDays({2, 3}), {3}, {0}, "", {0, 1, 2}},
+        {"the larger distance of a pair counts",
+         2,
+         minDays({1, 2}) + minDays({1, 2}, "100", "2"),
+         {2},
+         {2},
+         "",
+         {0, 1}},
+        {"3 apart from 2 only",
+         3,
+         minDays({1, 2}) + minDays({2, 3}),
+         {2, 1},
+         {0, 0},
+         "MinDaysBetweenActivities (1)",
+         {0}},
+        {"3 apart from 1 only",
+         3,
+         minDays({1, 2}) + minDays({1, 3}),
+         {2, 1},
+         {0, 0},
+         "MinDaysBetweenActivities (1)",
+         {0}},
+        {"1 free, 2 and 3 apart", 3, minDays({2, 3}), {1, 2}, {0, 0}, "", {0}},
+        {"another distance is another lecture",
+         3,
+         minDays({1, 2}, "100", "2") + minDays({1, 3}) + minDays({2, 3}),
+         {2, 1},
+         {2, 0},
+         "MinDaysBetweenActivities (2)",
+         {0}},
     };
     for (const auto& c : cases) {
         const FetData data = FetXmlParser::parse(mathsOf1A(c.activities, c.constraints));
         const FetImportResult result = FetImporter().build(data, "School");
-        const Json& course = result.school.get()["courses"][0];
+        const Json& school = result.school.get();
+        const Json& course = school["courses"][0];
         std::vector<std::size_t> sizes;
-        for (const auto& lecture : course["studentGroups"][0]["groupLectures"])
+        std::vector<std::int64_t> distances;
+        for (const auto& lecture : course["studentGroups"][0]["groupLectures"]) {
             sizes.push_back(lecture["sessionIDs"].size());
+            std::int64_t distance = 0;
+            if (lecture.contains("lectureProfileID")) {
+                for (const auto& profile : school["lectureProfiles"]) {
+                    if (profile["id"].dump() != lecture["lectureProfileID"]) continue;
+                    EXPECT_EQ(profile["minDaysBetweenSessions_must"], true) << c.what;
+                    EXPECT_EQ(profile["minDaysBetweenSessions_enabled"], true) << c.what;
+                    distance = profile["minDaysBetweenSessions_value"].get<std::int64_t>();
+                }
+                EXPECT_GT(distance, 1) << c.what << ": a profile only for two days or more";
+            }
+            distances.push_back(distance);
+        }
         EXPECT_EQ(sizes, c.sessionsPerLecture) << c.what;
+        EXPECT_EQ(distances, c.distances) << c.what;
         EXPECT_EQ(result.lectureCount, static_cast<std::int64_t>(c.sessionsPerLecture.size())) << c.what;
         for (const auto& lecture : course["courseLectures"]) {
             EXPECT_EQ(lecture["name"], "Maths") << c.what << ": the lectures of a subject keep its name";
             EXPECT_EQ(lecture["optional"], false) << c.what;
         }
-        // How many days apart and how firmly is not carried over: the constraints stay listed.
-        if (!c.constraints.empty()) {
-            EXPECT_THAT(result.warnings, ::testing::Contains(::testing::HasSubstr("MinDaysBetweenActivities")))
-                << c.what;
-        }
+        const std::string line = notImportedLine(result);
+        if (c.notImported.empty())
+            EXPECT_EQ(line, "") << c.what;
+        else
+            EXPECT_THAT(line, ::testing::HasSubstr(c.notImported)) << c.what;
+        EXPECT_EQ(result.carriedConstraints, c.carried) << c.what;
     }
+}
+
+TEST(FetImporterBuild, MinDaysBetweenTeachersDutiesAreNamed) {
+    // Activities without students are meetings, which keep no distance between days.
+    std::string text = mathsOf1A(0, minDays({7, 8}));
+    const std::string duties =
+        "<Activity><Teacher>Ana</Teacher><Subject>Duty</Subject><Id>7</Id></Activity>"
+        "<Activity><Teacher>Ana</Teacher><Subject>Duty</Subject><Id>8</Id></Activity>";
+    text.insert(text.find("</Activities_List>"), duties);
+    const FetImportResult result = FetImporter().build(FetXmlParser::parse(text), "School");
+    EXPECT_EQ(result.meetingCount, 2);
+    EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("MinDaysBetweenActivities (1)"));
+    EXPECT_TRUE(result.carriedConstraints.empty());
+}
+
+// Ana's Maths for 1A (activities 1 and 2, kept apart) and Ben's Art for 1A (3, a double lesson),
+// on two days of three hours, with the given constraints.
+std::string keptToTimes(const std::string& constraints) {
+    return R"(<fet version="6.9.0"><Days_List><Day><Name>Mon</Name></Day><Day><Name>Tue</Name></Day></Days_List>
+      <Hours_List><Hour><Name>h1</Name></Hour><Hour><Name>h2</Name></Hour><Hour><Name>h3</Name></Hour></Hours_List>
+      <Teachers_List><Teacher><Name>Ana</Name></Teacher><Teacher><Name>Ben</Name></Teacher></Teachers_List>
+      <Students_List><Year><Name>1</Name><Group><Name>1A</Name></Group></Year></Students_List><Activities_List>
+      <Activity><Teacher>Ana</Teacher><Subject>Maths</Subject><Students>1A</Students><Id>1</Id></Activity>
+      <Activity><Teacher>Ana</Teacher><Subject>Maths</Subject><Students>1A</Students><Id>2</Id></Activity>
+      <Activity><Teacher>Ben</Teacher><Subject>Art</Subject><Activity_Tag>Lab</Activity_Tag><Students>1A</Students>
+        <Duration>2</Duration><Id>3</Id></Activity>
+      </Activities_List><Time_Constraints_List>)" +
+           minDays({1, 2}) + constraints + "</Time_Constraints_List></fet>";
+}
+
+std::string timesOf(const char* kind, const std::string& selection, const char* weight,
+                    const std::vector<std::pair<const char*, const char*>>& times) {
+    const bool starts = std::string(kind).ends_with("StartingTimes");
+    std::string text = "<" + std::string(kind) + "><Weight_Percentage>" + weight + "</Weight_Percentage>" + selection;
+    for (const auto& [day, hour] : times) {
+        text += starts ? "<Preferred_Starting_Time><Preferred_Starting_Day>" + std::string(day) +
+                             "</Preferred_Starting_Day><Preferred_Starting_Hour>" + hour +
+                             "</Preferred_Starting_Hour></Preferred_Starting_Time>"
+                       : "<Preferred_Time_Slot><Preferred_Day>" + std::string(day) +
+                             "</Preferred_Day><Preferred_Hour>" + hour + "</Preferred_Hour></Preferred_Time_Slot>";
+    }
+    return text + "<Active>true</Active></" + kind + ">";
+}
+
+TEST(FetImporterBuild, PreferredTimesOf100BecomeForbiddenSlotsWhereTheGridHoldsThemExactly) {
+    using Cells = std::vector<std::vector<std::int64_t>>;
+    const Cells free = {{0, 0, 0}, {0, 0, 0}};
+    const Cells lastHour = {{2, 2, 0}, {2, 2, 0}};
+    const struct {
+        const char* what;
+        std::string constraint;
+        // The wishes of Maths's and of Art's lecture ({} for none).
+        Cells maths, art;
+        std::string notImported;
+        std::vector<std::int64_t> carried;
+    } cases[] = {
+        {"a teacher's slots",
+         timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Ana</Teacher_Name>", "100",
+                 {{"Mon", "h3"}, {"Tue", "h3"}}),
+         lastHour,
+         {},
+         "",
+         {0, 1}},
+        {"a teacher's slots at 80 %",
+         timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Ana</Teacher_Name>", "80",
+                 {{"Mon", "h3"}, {"Tue", "h3"}}),
+         {},
+         {},
+         "ActivitiesPreferredTimeSlots below 100% (1)",
+         {0}},
+        {"one activity's slots: the double lesson must lie wholly inside",
+         timesOf("ConstraintActivityPreferredTimeSlots", "<Activity_Id>3</Activity_Id>", "100",
+                 {{"Mon", "h2"}, {"Mon", "h3"}, {"Tue", "h1"}}),
+         {},
+         {{2, 0, 0}, {0, 2, 2}},
+         "",
+         {0, 1}},
+        {"starts of one-hour lessons by subject",
+         timesOf("ConstraintActivitiesPreferredStartingTimes", "<Subject_Name>Maths</Subject_Name>", "100",
+                 {{"Mon", "h3"}, {"Tue", "h3"}}),
+         lastHour,
+         {},
+         "",
+         {0, 1}},
+        {"the one start of a double lesson, by tag",
+         timesOf("ConstraintActivitiesPreferredStartingTimes", "<Activity_Tag_Name>Lab</Activity_Tag_Name>", "100",
+                 {{"Tue", "h1"}}),
+         {},
+         {{2, 2, 2}, {0, 0, 2}},
+         "",
+         {0, 1}},
+        {"starts of a double lesson that leave it another start",
+         timesOf("ConstraintActivityPreferredStartingTimes", "<Activity_Id>3</Activity_Id>", "100",
+                 {{"Mon", "h1"}, {"Mon", "h2"}, {"Tue", "h1"}, {"Tue", "h2"}}),
+         {},
+         {{0, 0, 0}, {0, 0, 0}},
+         "",
+         {0, 1}},
+        {"starts that leave a lesson a start not listed",
+         timesOf("ConstraintActivitiesPreferredStartingTimes", "<Duration>2</Duration>", "100",
+                 {{"Mon", "h1"}, {"Tue", "h1"}, {"Tue", "h2"}}),
+         {},
+         {},
+         "ActivitiesPreferredStartingTimes (1)",
+         {0}},
+        {"a time the file does not have",
+         timesOf("ConstraintActivitiesPreferredTimeSlots", "<Students_Name>1A</Students_Name>", "100",
+                 {{"Sun", "h1"}, {"Mon", "h1"}}),
+         {},
+         {},
+         "ActivitiesPreferredTimeSlots (1)",
+         {0}},
+        {"a filter that selects nothing",
+         timesOf("ConstraintActivitiesPreferredTimeSlots", "<Teacher_Name>Cy</Teacher_Name>", "100", {{"Mon", "h1"}}),
+         {},
+         {},
+         "",
+         {0, 1}},
+    };
+    for (const auto& c : cases) {
+        const FetImportResult result = FetImporter().build(FetXmlParser::parse(keptToTimes(c.constraint)), "School");
+        const Json& school = result.school.get();
+        const auto wishesOf = [&](const std::string& prefix) {
+            Cells cells;
+            for (const auto& lecture : school["courses"][0]["courseLectures"]) {
+                if (!lecture["name"].get<std::string>().starts_with(prefix)) continue;
+                for (const auto& row : lecture["wisher"]["wishes"])
+                    cells.push_back(row.get<std::vector<std::int64_t>>());
+            }
+            return cells == free ? Cells{} : cells;
+        };
+        EXPECT_EQ(wishesOf("Maths"), c.maths) << c.what;
+        EXPECT_EQ(wishesOf("Art"), c.art) << c.what;
+        const std::string line = notImportedLine(result);
+        if (c.notImported.empty())
+            EXPECT_EQ(line, "") << c.what;
+        else
+            EXPECT_THAT(line, ::testing::HasSubstr(c.notImported)) << c.what;
+        EXPECT_EQ(result.carriedConstraints, c.carried) << c.what;
+        EXPECT_EQ(result.lessonCount, 3) << c.what;
+    }
+}
+
+TEST(FetImporterBuild, AnOptionYearDrawnFromClassYearsLeavesNoEmptyCourse) {
+    FetData data;
+    data.days = {"Mon", "Tue"};
+    data.hours = {FetHour{"08:00", 480}, FetHour{"09:00", 540}};
+    data.teachers = {"Ana", "Cy"};
+    data.years = {FetYear{"1", {FetGroup{"1A", {"1A-es", "1A-fr"}}}},
+                  FetYear{"2", {FetGroup{"2A", {"2A-es", "2A-fr"}}}},
+                  FetYear{"Spanish", {FetGroup{"Es", {"1A-es", "2A-es"}}}}};
+    data.activities.push_back(activity(1, "Maths", {"1A"}));
+    data.activities.push_back(activity(2, "Maths", {"2A"}));
+    data.activities.push_back(activity(3, "Spanish", {"Es"}));
+    const FetImportResult result = FetImporter().build(data, "School");
+    const Json& courses = result.school.get()["courses"];
+    std::vector<std::string> names;
+    for (const auto& course : courses) {
+        names.push_back(course["name"]);
+        EXPECT_FALSE(course["studentGroups"].empty()) << course["name"];
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(result.yearCount, 2);
+    EXPECT_EQ(result.lessonCount, 3);
 }
 
 TEST(FetImporterBuild, StudentGroupsAreTheSetsThatLessonsTellApart) {

@@ -151,6 +151,59 @@ TEST(FetXmlParserParse, ReadsTheFourMappedConstraintKindsAndCountsTheRest) {
     EXPECT_EQ(data.unmappedConstraints.entries()[0].second, 4);
 }
 
+TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeConstraints) {
+    const FetData data = FetXmlParser::parse(R"(<fet><Days_List><Day><Name>Mon</Name></Day></Days_List>
+      <Hours_List><Hour><Name>h1</Name></Hour><Hour><Name>h2</Name></Hour></Hours_List>
+      <Time_Constraints_List>
+        <ConstraintBasicCompulsoryTime/>
+        <ConstraintMinDaysBetweenActivities><Weight_Percentage>95</Weight_Percentage><Activity_Id>1</Activity_Id>
+          <Activity_Id>2</Activity_Id><MinDays>2</MinDays></ConstraintMinDaysBetweenActivities>
+        <ConstraintMinDaysBetweenActivities><Activity_Id>1</Activity_Id><Activity_Id>2</Activity_Id><MinDays>1</MinDays>
+          <Active>false</Active></ConstraintMinDaysBetweenActivities>
+        <ConstraintActivitiesPreferredTimeSlots><Weight_Percentage>100</Weight_Percentage><Teacher_Name>Ana</Teacher_Name>
+          <Students_Name>1A</Students_Name><Subject_Name>Maths</Subject_Name><Activity_Tag_Name>Lab</Activity_Tag_Name>
+          <Duration>2</Duration><Preferred_Time_Slot><Preferred_Day>Mon</Preferred_Day><Preferred_Hour>h2</Preferred_Hour>
+          </Preferred_Time_Slot><Preferred_Time_Slot><Preferred_Day>Sun</Preferred_Day><Preferred_Hour>h1</Preferred_Hour>
+          </Preferred_Time_Slot></ConstraintActivitiesPreferredTimeSlots>
+        <ConstraintTeacherNotAvailableTimes><Teacher>Ana</Teacher></ConstraintTeacherNotAvailableTimes>
+        <ConstraintActivityPreferredStartingTimes><Weight_Percentage>80</Weight_Percentage><Activity_Id>7</Activity_Id>
+          <Preferred_Starting_Time><Preferred_Starting_Day>Mon</Preferred_Starting_Day>
+          <Preferred_Starting_Hour>h1</Preferred_Starting_Hour></Preferred_Starting_Time></ConstraintActivityPreferredStartingTimes>
+        <ConstraintActivityPreferredStartingTime><Activity_Id>7</Activity_Id><Preferred_Day>Mon</Preferred_Day>
+          <Preferred_Hour>h1</Preferred_Hour></ConstraintActivityPreferredStartingTime>
+        <ConstraintActivityPreferredTimeSlots><Active>false</Active></ConstraintActivityPreferredTimeSlots>
+      </Time_Constraints_List>
+      <Space_Constraints_List><ConstraintActivityPreferredRoom/></Space_Constraints_List></fet>)");
+    ASSERT_EQ(data.minDaysBetween.size(), 1u) << "an inactive one is not in force";
+    EXPECT_EQ(data.minDaysBetween[0].minDays, 2);
+    EXPECT_EQ(data.minDaysBetween[0].weight, 95.0);
+    EXPECT_EQ(data.minDaysBetween[0].ordinal, 1);
+
+    ASSERT_EQ(data.allowedTimes.size(), 2u);
+    const FetAllowedTimes& slots = data.allowedTimes[0];
+    EXPECT_EQ(slots.ordinal, 3);
+    EXPECT_FALSE(slots.startingTimes);
+    EXPECT_EQ(slots.activityId, std::nullopt);
+    EXPECT_EQ(slots.teacher + "|" + slots.students + "|" + slots.subject + "|" + slots.tag, "Ana|1A|Maths|Lab");
+    EXPECT_EQ(slots.duration, 2);
+    EXPECT_EQ(slots.slots.items(), std::vector<std::string>{"0:1"});
+    EXPECT_TRUE(slots.unknownTimes) << "Sunday is no day of the file";
+    const FetAllowedTimes& starts = data.allowedTimes[1];
+    EXPECT_EQ(starts.kind, "ConstraintActivityPreferredStartingTimes");
+    EXPECT_TRUE(starts.startingTimes);
+    EXPECT_EQ(starts.activityId, 7);
+    EXPECT_EQ(starts.weight, 80.0);
+    EXPECT_EQ(starts.slots.items(), std::vector<std::string>{"0:0"});
+    EXPECT_FALSE(starts.unknownTimes);
+
+    EXPECT_EQ(data.availabilityOrdinals, std::vector<std::int64_t>{4});
+    ASSERT_NE(data.preferredTimes.find(7), nullptr);
+    EXPECT_EQ(data.preferredTimes.find(7)->ordinal, 6);
+    // A room of one activity is not passed over in silence either.
+    ASSERT_EQ(data.unmappedConstraints.size(), 1u);
+    EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintActivityPreferredRoom");
+}
+
 TEST(FetXmlParserParse, RefusesMalformedXmlAndEntityDeclarations) {
     EXPECT_THAT([] { FetXmlParser::parse("<fet>\n<Days_List>\n</fet>"); },
                 ::testing::ThrowsMessage<XmlFormatError>(::testing::StartsWith("XML parse error at line 3: ")));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,38 @@ TEST_F(StoredResultsImportTest, TheLastSevenDaysAreSentAsYearMonthDayAndOneSchoo
     EXPECT_EQ(model.to(), model.from());
     EXPECT_FALSE(model.resultsShown());
     EXPECT_EQ(model.itemCount(), 0u);
+}
+
+TEST_F(StoredResultsImportTest, DatesArePickedFromTheFirstOf2020UpToTomorrow) {
+    const auto now = sc::sys_days(sc::year_month_day{sc::year(2025), sc::March, sc::day(5)}) + sc::hours(12);
+    executor.virtualClock().setWallTime(now);
+    StoredResultsImport model(http, executor.clock(), "admin-token");
+    // The local calendar date one day on (6 March in most zones).
+    const std::time_t later = sc::system_clock::to_time_t(now + sc::hours(24));
+    std::tm local{};
+    localtime_r(&later, &local);
+    const sc::year_month_day tomorrow{sc::year(local.tm_year + 1900), sc::month(unsigned(local.tm_mon + 1)),
+                                      sc::day(unsigned(local.tm_mday))};
+    const sc::year_month_day first2020{sc::year(2020), sc::January, sc::day(1)};
+    EXPECT_EQ(StoredResultsImport::earliestDate, first2020);
+    EXPECT_EQ(model.latestDate(), tomorrow);
+
+    struct Case {
+        sc::year_month_day picked;
+        sc::year_month_day taken;
+    };
+    for (const Case& c :
+         {Case{{sc::year(2019), sc::December, sc::day(31)}, first2020}, Case{first2020, first2020},
+          Case{tomorrow, tomorrow}, Case{sc::year_month_day{sc::sys_days(tomorrow) + sc::days(1)}, tomorrow},
+          Case{{sc::year(2031), sc::January, sc::day(1)}, tomorrow}}) {
+        EXPECT_EQ(model.pickable(c.picked), c.taken) << StoredResultsImport::apiDate(c.picked);
+    }
+    // A to date past tomorrow stops at tomorrow; a from date before 2020 at its first day.
+    model.setTo({sc::year(2025), sc::April, sc::day(1)});
+    EXPECT_EQ(model.to(), tomorrow);
+    model.setFrom({sc::year(2018), sc::June, sc::day(1)});
+    EXPECT_EQ(model.from(), first2020);
+    EXPECT_EQ(model.to(), tomorrow);
 }
 
 TEST_F(StoredResultsImportTest, RefusalsShowTheServersMessageOrTheStatus) {

@@ -111,6 +111,7 @@ struct ExportDialogUiTest : ::testing::Test {
             theme.apply(dark);
             pumpFor(120ms);
             screenshot(widget, name + (dark ? "-dark" : "-light"));
+            ui_testing::expectReadableEmphasisedButtons(widget, name + (dark ? "-dark" : "-light"));
         }
         theme.apply(false);
     }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "objects/group_sub_lecture.h"
+#include "services/localization/app_strings.h"
+#include "services/localization/locale.h"
 #include "support/document_testing.h"
 #include "support/multi_lecture_school.h"
 #include "support/teaching_document.h"
@@ -84,6 +86,19 @@ TEST_F(RoomSelectorTest, TheAvailableRoomsStartWithAnyRoomWhereTheSchoolUsesRoom
 
     document.school->isUseRooms = false;
     EXPECT_EQ(available(*meeting), (Names{"R1", "R2", "R3", "Room 10", "Room 2", "Zeta", "alpha"}));
+}
+
+TEST_F(RoomSelectorTest, AnyRoomSpeaksTheLanguageTheUserSwitchedTo) {
+    const auto session = document.session(101);
+    session->assignRoom(Room::any());
+    updateAppStrings(Locale("de"));
+    // Made afresh for the list, and the one the session held before the switch alike.
+    EXPECT_EQ(available(*stateFor(document.meeting(1))).front(), "Beliebiger Raum");
+    EXPECT_EQ(session->getAssignedRoom()->getName(), "Beliebiger Raum");
+    updateAppStrings(Locale("fr"));
+    EXPECT_EQ(document.school->findRoomById(Room::anyId)->getName(), "N'importe quelle salle");
+    updateAppStrings(Locale("en"));
+    EXPECT_EQ(session->getAssignedRoom()->getName(), "Any Room");
 }
 
 TEST_F(RoomSelectorTest, ALecturesInheritedRoomsAreLockedUntilItGetsARoomOfItsOwn) {

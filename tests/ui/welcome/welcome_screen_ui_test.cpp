@@ -154,6 +154,8 @@ TEST_F(WelcomeScreenUiTest, TheLogoKeepsToTheLeftOfTheCardAtEveryWidth) {
             theme.apply(dark);
             pumpFor(200ms);
             screenshot(window, "welcome-" + std::to_string(width) + (dark ? "-dark" : "-light"));
+            ui_testing::expectReadableEmphasisedButtons(
+                window, "welcome-" + std::to_string(width) + (dark ? "-dark" : "-light"));
         }
         theme.apply(false);
     }

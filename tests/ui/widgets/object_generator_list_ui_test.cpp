@@ -75,6 +75,7 @@ void objectListPress(Gtk::Widget& widget, const Glib::RefPtr<Gdk::Window>& windo
 // The widget as the display shows it (drawing it offscreen leaves out the table's headings,
 // which live in a window of their own).
 void objectListCapture(Gtk::Widget& widget, const std::string& name) {
+    ui_testing::expectReadableEmphasisedButtons(widget, name);
     std::filesystem::create_directories(MV_SCREENSHOT_DIR);
     auto* top = widget.get_toplevel();
     int x = 0, y = 0;

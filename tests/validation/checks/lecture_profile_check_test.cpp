@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "objects/profiles/lecture_profile.h"
+#include "objects/profiles/max_afternoons_item.h"
 #include "objects/profiles/max_consecutive_days_item.h"
+#include "objects/profiles/max_mornings_item.h"
 #include "objects/profiles/min_days_between_sessions_item.h"
 #include "objects/profiles/session_distance_item.h"
+#include "time/mv_time.h"
 #include "validation/checks/check_test_support.h"
 
 namespace morvalen {
@@ -30,6 +33,45 @@ struct LectureProfileRules : CheckTest {
         item->setEnabled(true);
     }
 };
+
+TEST_F(LectureProfileRules, MorningsAndAfternoonsAreCountedByDayAgainstTheBoundaries) {
+    // The default week: one-hour slots from 08:00. Morning ends at 12:00, afternoon starts at 13:00.
+    profile->setMorningEnd(MVTime::fromHoursMinutes(12, 0));
+    profile->setAfternoonStart(MVTime::fromHoursMinutes(13, 0));
+    placed(s.artA, 0, 0);     // 08:00-09:00: a morning
+    placed(s.artA, 1, 3);     // 11:00-12:00: a morning
+    placed(s.artA, 2, 4);     // 12:00-13:00: starts at the morning's end, ends at the afternoon's start
+    placed(s.artA, 3, 5);     // 13:00-14:00: an afternoon
+    placed(s.artA, 4, 3, 3);  // 11:00-14:00: both
+    placed(s.artA, 2, 6, 1, SessionStatus::free);  // does not count
+
+    struct Case {
+        std::int64_t mornings, afternoons;
+        std::vector<std::string> descriptions;
+    };
+    for (const Case& c :
+         {Case{2, 1, {"Has sessions in 3 mornings, max is 2", "Has sessions in 2 afternoons, max is 1"}},
+          Case{3, 2, {}}, Case{0, 0, {}}}) {
+        limit(profile->maxMorningsItem(), c.mornings);
+        limit(profile->maxAfternoonsItem(), c.afternoons);
+        const auto problems = run(check, s.artA);
+        EXPECT_EQ(descriptionsOf(problems), c.descriptions) << c.mornings << "/" << c.afternoons;
+        if (problems.size() == 2) {
+            EXPECT_EQ(titlesOf(problems),
+                      (std::vector<std::string>{"Too many morning sessions", "Too many afternoon sessions"}));
+            EXPECT_EQ(problems[0].problemType(), ProblemType::profileMorningsUsed);
+            EXPECT_EQ(problems[1].problemType(), ProblemType::profileAfternoonsUsed);
+            EXPECT_EQ(problems[1].entityId(), std::to_string(s.artA->id));
+        }
+    }
+    // A disabled item says nothing; so does a profile whose grid has no lunch to split the day.
+    limit(profile->maxMorningsItem(), 1);
+    profile->maxMorningsItem()->setEnabled(false);
+    EXPECT_TRUE(run(check, s.artA).empty());
+    profile->maxMorningsItem()->setEnabled(true);
+    profile->setMorningEnd(std::nullopt);
+    EXPECT_TRUE(run(check, s.artA).empty());
+}
 
 TEST_F(LectureProfileRules, ConsecutiveDaysAndDaysBetween) {
     for (int day : {0, 1, 2, 4}) placed(s.artA, day, 0);

@@ -144,3 +144,37 @@ TEST(DiverMatrixViolationCheckTest, ACommonLectureMeetingATopicIsAnErrorOfTheDiv
 
 }  // namespace
 }  // namespace morvalen
+
+namespace morvalen {
+namespace {
+
+TEST(DiverConfigurationCheckTest, ADiversificationGroupWithoutFeedersIsReportedAndAnOrdinaryGroupNever) {
+    for (const bool fed : {false, true}) {
+        // Group 11 is ordinary (never fed); group 13 is a diversification group.
+        auto plan = testing::SchoolPlan().teacher(1).group(11).group(13);
+        plan.groupJson(13)["kind"] = "diversification";
+        plan.groupJson(13)["feederGroupIds"] = fed ? testing::Json::array({11}) : testing::Json::array();
+        plan.lecture(21, 11, {1}).lecture(24, 13, {1});
+        const auto school = plan.build();
+        ValidationContext context(school);
+        DiverConfigurationCheck check;
+        const auto problems = check.check(school, context);
+        if (fed) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        const auto& problem = problems[0];
+        EXPECT_EQ(problem.title(), "Diversification group without feeder groups");
+        EXPECT_EQ(problem.description(), "G13 has no feeder groups selected — no students would attend its lectures");
+        EXPECT_EQ(problem.severity(), ProblemSeverity::info);
+        EXPECT_EQ(problem.problemType(), ProblemType::none);
+        EXPECT_EQ(problem.source(), school->findStudentGroupById(13));
+        EXPECT_EQ(problem.entityId(), "13");
+        EXPECT_EQ(problem.entityType(), "group");
+        EXPECT_FALSE(problem.metadata());
+    }
+}
+
+}  // namespace
+}  // namespace morvalen

@@ -8,6 +8,7 @@
 #include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "time/time_collection.h"
+#include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -20,22 +21,23 @@ long long neededSlots(const StudentGroup& group) {
 }
 
 std::shared_ptr<MVObject> courseOfSelection(const std::optional<TreeSelectionMessage>& message) {
-    LogSink::write("StudentGroupConfig.getGeneratorFromTreeSelection called:");
-    LogSink::write("  treeSelection: " + (message ? message->toString() : std::string("null")));
-    LogSink::write("  nodeType: " + (message ? toString(message->nodeType()) : std::string("null")));
-    LogSink::write("  selectedEntities count: " +
-                   (message ? std::to_string(message->selectedEntities()->size()) : std::string("null")));
+    // Asked on every build of the list: trace lines for the developer log.
+    DeveloperLog::trace("StudentGroupConfig.getGeneratorFromTreeSelection called:");
+    DeveloperLog::trace("  treeSelection: " + (message ? message->toString() : std::string("null")));
+    DeveloperLog::trace("  nodeType: " + (message ? toString(message->nodeType()) : std::string("null")));
+    DeveloperLog::trace("  selectedEntities count: " +
+                        (message ? std::to_string(message->selectedEntities()->size()) : std::string("null")));
     if (message && message->nodeType() == TreeNodeType::course && !message->selectedEntities()->empty()) {
-        LogSink::write("  -> Returning course from TreeNodeType.course");
+        DeveloperLog::trace("  -> Returning course from TreeNodeType.course");
         return generatorAs<Course>(message->selectedEntities()->front(), "Course");
     }
     if (message && message->nodeType() == TreeNodeType::groups && !message->selectedEntities()->empty()) {
         const auto& first = message->selectedEntities()->front();
-        LogSink::write("  -> Returning course from TreeNodeType.groups");
-        LogSink::write("  -> First entity type: " + (first ? first->className() : std::string("null")));
+        DeveloperLog::trace("  -> Returning course from TreeNodeType.groups");
+        DeveloperLog::trace("  -> First entity type: " + (first ? first->className() : std::string("null")));
         return generatorAs<Course>(first, "Course");
     }
-    LogSink::write("  -> Returning null (no valid course selected)");
+    DeveloperLog::trace("  -> Returning null (no valid course selected)");
     return nullptr;
 }
 
@@ -54,13 +56,13 @@ EntityConfiguration<StudentGroup> studentGroupConfig() {
     config.getList = [](const auto& generator) {
         const auto course = generatorAs<Course>(generator, "Course");
         auto groups = course->studentGroups();
-        LogSink::write("StudentGroupConfig.getList() called");
-        LogSink::write("  Course: " + course->getName() + " (ID: " + std::to_string(course->id) + ")");
-        LogSink::write("  Number of groups: " + std::to_string(groups.size()));
+        DeveloperLog::trace("StudentGroupConfig.getList() called");
+        DeveloperLog::trace("  Course: " + course->getName() + " (ID: " + std::to_string(course->id) + ")");
+        DeveloperLog::trace("  Number of groups: " + std::to_string(groups.size()));
         if (!groups.empty()) {
             std::vector<std::string> names;
             for (const auto& group : groups) names.push_back(group->getName());
-            LogSink::write("  Groups: " + text::join(names, ", "));
+            DeveloperLog::trace("  Groups: " + text::join(names, ", "));
         }
         return groups;
     };

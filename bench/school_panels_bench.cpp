@@ -1,0 +1,181 @@
+// The school's statistics tab and the itinerary on large inputs: one recount of a school of 20,000
+// sessions with its page built again, and loading and sorting an itinerary of 500 lectures. The
+// rules are timed without a display; with one, the real pages are timed as well. Prints the median
+// of repeated runs in milliseconds against the frame budget of 16 ms.
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "environment/data_change.h"
+#include "environment/data_environment.h"
+#include "interfaces/manual_executor.h"
+#include "objects/group_lecture.h"
+#include "objects/school.h"
+#include "ui/panels/panel_descriptor.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/panel_views.h"
+#include "ui/panels/planning/itinerary_model.h"
+#include "ui/panels/planning/itinerary_panel.h"
+#include "ui/panels/planning/statistics_model.h"
+#include "ui/panels/planning/statistics_panels.h"
+#include "utils/log_sink.h"
+
+namespace {
+
+using namespace morvalen;
+using Json = nlohmann::ordered_json;
+
+constexpr double frameBudgetMs = 16.0;
+
+// One course of 200 groups, each with 10 lectures of 10 sessions (20,000 sessions), a third of
+// them placed; lecture names are shuffled so sorting by name has work to do.
+std::shared_ptr<School> makeStatisticsSchool() {
+    Json body = Json::object();
+    body["generateBreakSessions"] = false;
+    body["generateLunchSessions"] = false;
+    body["nextSessionId"] = 30000;
+    body["timeCollections"] = School::create()->toJson()["timeCollections"];
+    Json course{{"id", 1}, {"name", "Year"}, {"courseLectures", Json::array()}, {"studentGroups", Json::array()}};
+    course["timeCollectionID"] = std::to_string(body["timeCollections"][0]["id"].get<std::int64_t>());
+    for (int lecture = 1; lecture <= 10; ++lecture) {
+        course["courseLectures"].push_back(
+            Json{{"id", lecture}, {"name", "Subject " + std::to_string(lecture)}, {"sessionsPerWeek", 10}});
+    }
+    Json sessions = Json::array();
+    int sessionId = 1;
+    for (int group = 0; group < 200; ++group) {
+        Json groupJson{{"id", 1000 + group}, {"name", "G" + std::to_string(group)}, {"groupLectures", Json::array()}};
+        for (int lecture = 1; lecture <= 10; ++lecture) {
+            const int groupLectureId = 10000 + group * 10 + lecture;
+            Json ids = Json::array();
+            for (int session = 0; session < 10; ++session, ++sessionId) {
+                ids.push_back(std::to_string(sessionId));
+                const bool placed = sessionId % 3 == 0;
+                sessions.push_back(Json{{"id", sessionId},
+                                        {"day", placed ? sessionId % 5 : -1},
+                                        {"hour", placed ? sessionId % 8 : -1},
+                                        {"length", 1},
+                                        {"status", 4},
+                                        {"lectureID", std::to_string(groupLectureId)},
+                                        {"type", "SimpleLectureSession"}});
+            }
+            groupJson["groupLectures"].push_back(
+                Json{{"id", groupLectureId},
+                     {"name", "Lecture " + std::to_string((groupLectureId * 7919) % 2003)},
+                     {"courseLectureID", std::to_string(lecture)},
+                     {"sessionIDs", ids}});
+        }
+        course["studentGroups"].push_back(groupJson);
+    }
+    body["courses"] = Json::array({course});
+    body["sessions"] = sessions;
+    return School::fromJson(body);
+}
+
+double medianMs(int runs, const std::function<void()>& body) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+const char* verdict(double ms) {
+    return ms < frameBudgetMs ? "within" : "OVER";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LogSink::setWriter([](std::string_view) {});
+    ManualExecutor executor;
+    const auto school = makeStatisticsSchool();
+    auto environment = std::make_shared<DataEnvironment>(executor, "bench.mvx", school);
+    std::printf("school of %zu sessions, %zu group lectures\n", school->sessions().size(),
+                school->getGroupLectures().size());
+
+    std::int64_t unplaced = 0;
+    const double recount = medianMs(30, [&] { unplaced = countSchoolStatistics(*school).unplacedSessions; });
+
+    std::vector<ItineraryModel::Entry> lectures;
+    for (const auto& lecture : school->getGroupLectures()) {
+        lectures.push_back(lecture);
+        if (lectures.size() == 500) break;
+    }
+    ItineraryModel itinerary(environment, lectures);
+    const double itineraryLoad = medianMs(30, [&] { itinerary.load(); });
+    const double itinerarySort = medianMs(30, [&] {
+        itinerary.load();
+        itinerary.sortByName();
+    });
+    executor.runUntilIdle();
+    std::printf(
+        "rules only: school statistics recount %.2f ms (%lld unplaced, %s budget); itinerary of 500 "
+        "lectures: load %.2f ms (%s), load and sort by name %.2f ms (%s)\n",
+        recount, static_cast<long long>(unplaced), verdict(recount), itineraryLoad, verdict(itineraryLoad),
+        itinerarySort, verdict(itinerarySort));
+
+    if (!gtk_init_check(&argc, &argv)) {
+        std::printf("school panels widgets: no display, not measured\n");
+        environment->dispose();
+        return 0;
+    }
+    Gtk::Main::init_gtkmm_internals();
+    SchoolStatisticsPanel::registerPanel();
+    ItineraryPanel::registerPanel();
+    const auto pump = [&] {
+        executor.runUntilIdle();
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    };
+    {
+        Gtk::Window window;
+        window.set_default_size(900, 700);
+        auto statisticsPanel = PanelFactory::createPanel(PanelDescriptor("SchoolStatisticsPanel", "statistics", 4),
+                                                         environment, {}, nullptr);
+        PanelView statistics = PanelViews::build(statisticsPanel);
+        statistics.state->start();
+        window.add(*statistics.widget);
+        window.show_all();
+        pump();
+        const double rebuild = medianMs(30, [&] {
+            statistics.state->onDataChanged(DataChange(ChangeType::updated, "session"));
+            pump();
+        });
+        statistics.state->dispose();
+        window.remove();
+
+        auto selected = std::make_shared<SelectedEntities>(lectures.begin(), lectures.end());
+        auto itineraryPanel = PanelFactory::createPanel(PanelDescriptor("ItineraryPanel", "", 1), environment,
+                                                        PanelEntity{nullptr, selected}, nullptr);
+        PanelView shown = PanelViews::build(itineraryPanel);
+        shown.state->start();
+        window.add(*shown.widget);
+        window.show_all();
+        pump();
+        const double cards = medianMs(10, [&] {
+            shown.state->onPanelShowing();
+            pump();
+        });
+        shown.state->dispose();
+        window.remove();
+        std::printf(
+            "widgets: school statistics recount and rebuild %.2f ms (%s); itinerary of 500 cards "
+            "loaded and built %.2f ms (%s)\n",
+            rebuild, verdict(rebuild), cards, verdict(cards));
+    }
+    PanelFactory::clearCache();
+    environment->dispose();
+    return 0;
+}

@@ -1,0 +1,435 @@
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "config/demo_school.h"
+#include "environment/data_change.h"
+#include "environment/data_environment.h"
+#include "environment/document_window.h"
+#include "messaging/message_bus.h"
+#include "objects/group_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
+#include "objects/stand_by.h"
+#include "persistence/application_factory.h"
+#include "persistence/document_file.h"
+#include "services/localization/app_strings.h"
+#include "support/document_testing.h"
+#include "support/fake_directories.h"
+#include "support/school_logo_fakes.h"
+#include "ui/canvas/document_window_content.h"
+#include "ui/panels/entities/meeting_panel.h"
+#include "ui/panels/entities/stand_by_panels.h"
+#include "ui/panels/flow_panel_state.h"
+#include "ui/panels/panel_descriptor.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/panel_views.h"
+#include "ui/panels/planning/itinerary_panel.h"
+#include "ui/panels/planning/statistics_panels.h"
+#include "ui/panels/school/free_form_model.h"
+#include "ui/panels/school/free_form_panel.h"
+#include "ui/panels/school/seminars_cycles_panel.h"
+#include "ui/panels/tab_panel_container.h"
+#include "ui/panels/time_collection_panel.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+#include "utils/log_sink.h"
+
+namespace morvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ui_testing::findWidget;
+using ui_testing::pumpFor;
+using ui_testing::pumpUntil;
+using ui_testing::screenshot;
+
+std::shared_ptr<School> schoolPanelsDemo() {
+    std::ifstream in(std::string(MV_SOURCE_DIR) + "/assets/data/demo_school.mvx", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto document = parseDocumentText(DemoSchool::localise(text.str(), appStrings()));
+    return ApplicationFactory::createSchoolFromJson(document.at("school"));
+}
+
+std::string schoolPanelsLabel(Gtk::Widget& root, const std::string& name) {
+    auto* label = findWidget<Gtk::Label>(root, name);
+    return label ? std::string(label->get_text()) : "<no " + name + ">";
+}
+
+void registerSchoolPanels(std::shared_ptr<const Directories> directories) {
+    FreeFormPanel::registerPanel(std::move(directories));
+    SchoolStatisticsPanel::registerPanel();
+    SummarizableStatisticsPanel::registerPanel();
+    ItineraryPanel::registerPanel();
+    MeetingPanel::registerPanel();
+    StandByCandidateSelectPanel::registerPanel();
+    StandByTimeSlotAssignPanel::registerPanel();
+    StandByProfessorAssignPanel::registerPanel();
+    StandByTimeTablePanel::registerPanel();
+    SeminarsCyclesPanel::registerPanel();
+    TimeCollectionPanel::registerPanel();
+}
+
+// The demo school in a document window (tree and detail area), its program folders in a fresh
+// test folder.
+struct SchoolPanelsOnScreen : ::testing::Test {
+    fs::path root = fs::temp_directory_path() /
+                    ("school_panels_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    GlibExecutor executor;
+    ThemeProvider theme;
+    Gtk::Window window;
+    std::shared_ptr<testing::FakeDirectories> directories = std::make_shared<testing::FakeDirectories>(root);
+    std::shared_ptr<School> school = schoolPanelsDemo();
+    std::shared_ptr<DataEnvironment> environment;
+    std::shared_ptr<DocumentWindow> documentWindow;
+    std::unique_ptr<DocumentWindowContent> content;
+    std::shared_ptr<testing::QueuedLogoPicker> picker = std::make_shared<testing::QueuedLogoPicker>();
+    document_testing::FakeMessages messages;
+    LogSink::Writer previousLog;
+
+    SchoolPanelsOnScreen() {
+        fs::remove_all(root);
+        previousLog = LogSink::setWriter([](std::string_view) {});
+        PanelFactory::clearCache();
+        registerSchoolPanels(directories);
+        theme.apply(false);
+        environment = std::make_shared<DataEnvironment>(executor, (root / "documents" / "demo.mvx").string(), school);
+        documentWindow =
+            std::make_shared<DocumentWindow>(environment, WindowType::document, nlohmann::ordered_json::object());
+        content = std::make_unique<DocumentWindowContent>(documentWindow, executor, nullptr);
+        window.set_default_size(1280, 820);
+        window.move(0, 0);
+        window.add(*content);
+        window.show_all();
+        EXPECT_TRUE(pumpUntil([&] { return content->tabs() != nullptr && content->tabs()->get_mapped(); }));
+        EXPECT_TRUE(pumpUntil([&] { return documentWindow->selectedEntityType() == "school"; }));
+        pumpFor(150ms);
+    }
+    ~SchoolPanelsOnScreen() override {
+        window.remove();
+        content.reset();
+        documentWindow->dispose();
+        PanelFactory::clearCache();
+        environment->dispose();
+        registerSchoolPanels(nullptr);
+        LogSink::setWriter(previousLog);
+        fs::remove_all(root);
+    }
+
+    TabPanelContainer& tabs() { return *content->tabs(); }
+    void select(std::shared_ptr<MVObject> entity, TreeNodeType type) {
+        content->messageBus()->send(treeSelectionTopic, TreeSelectionMessage::single(std::move(entity), type).toMap());
+        pumpFor(120ms);
+    }
+    Gtk::Widget& openTab(const std::string& title) {
+        const auto titles = tabs().tabTitles();
+        const auto found = std::find(titles.begin(), titles.end(), title);
+        EXPECT_NE(found, titles.end()) << title;
+        const int index = static_cast<int>(found - titles.begin());
+        tabs().selectTab(index);
+        pumpFor(150ms);
+        return *tabs().pageAt(index);
+    }
+    FreeFormModel& notesModel() {
+        auto* state = dynamic_cast<FlowPanelState<FreeFormModel>*>(tabs().stateAt(tabs().currentTab()));
+        EXPECT_NE(state, nullptr);
+        return *state->model();
+    }
+    bool recorded(const std::string& description) const {
+        const auto& history = environment->changeHistory();
+        return std::any_of(history.begin(), history.end(),
+                           [&](const auto& change) { return change.description().value_or("") == description; });
+    }
+    static void leaveField(Gtk::Widget& field) {
+        GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+        event->focus_change.type = GDK_FOCUS_CHANGE;
+        event->focus_change.in = FALSE;
+        event->focus_change.window = GDK_WINDOW(g_object_ref(field.get_window()->gobj()));
+        gtk_widget_send_focus_change(GTK_WIDGET(field.gobj()), event);
+        gdk_event_free(event);
+    }
+    void shoot(const std::string& name) {
+        pumpFor(200ms);
+        screenshot(window, name + "_light");
+        theme.apply(true);
+        pumpFor(300ms);
+        screenshot(window, name + "_dark");
+        theme.apply(false);
+        pumpFor(100ms);
+    }
+};
+
+TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
+    EXPECT_EQ(tabs().tabTitles(),
+              (std::vector<std::string>{"Comments", "Statistics", "Groupings", "Time Collections"}));
+    Gtk::Widget& comments = openTab("Comments");
+    auto& model = notesModel();
+    model.setPicker(picker);
+    model.setMessages(&messages);
+
+    // Notes typed and left: stored, recorded, the file not written.
+    auto* field = findWidget<Gtk::TextView>(comments, "school-notes");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::string(field->get_buffer()->get_text()), school->comments().value_or(""));
+    field->grab_focus();
+    field->get_buffer()->set_text("Open day");
+    pumpFor(50ms);
+    EXPECT_NE(school->comments(), std::optional<std::string>("Open day"));
+    leaveField(*field);
+    pumpFor(50ms);
+    EXPECT_EQ(school->comments(), std::optional<std::string>("Open day"));
+    EXPECT_TRUE(recorded("School comments updated"));
+    EXPECT_FALSE(fs::exists(environment->filePath()));
+
+    // A logo: copied, previewed, then removed.
+    const auto crest = testing::writeCrestPicture(root / "home" / "u" / "Pictures" / "crest.png");
+    picker->answers.push_back(crest.string());
+    auto* upload = findWidget<Gtk::Button>(comments, "logo-upload");
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(std::string(upload->get_label()), "Upload Logo");
+    upload->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(comments, "logo-preview") != nullptr; }));
+    ASSERT_TRUE(school->logoPath().has_value());
+    EXPECT_TRUE(fs::exists(root / "support" / "logos" / *school->logoPath()));
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(comments, "logo-upload")->get_label()), "Replace Logo");
+    EXPECT_TRUE(recorded("School logo updated"));
+    EXPECT_TRUE(messages.shown.empty());
+    // The field kept its text while the logo section was built again.
+    EXPECT_EQ(std::string(findWidget<Gtk::TextView>(comments, "school-notes")->get_buffer()->get_text()), "Open day");
+    shoot("school_comments");
+
+    auto* remove = findWidget<Gtk::Button>(comments, "logo-remove");
+    ASSERT_NE(remove, nullptr);
+    const std::string stored = *school->logoPath();
+    remove->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(comments, "logo-placeholder") != nullptr; }));
+    EXPECT_EQ(school->logoPath(), std::nullopt);
+    EXPECT_EQ(findWidget(comments, "logo-remove"), nullptr);
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(comments, "logo-upload")->get_label()), "Upload Logo");
+    EXPECT_TRUE(fs::exists(root / "support" / "logos" / stored));
+
+    // An unreadable picture under the stored name shows the placeholder with "Replace Logo".
+    {
+        std::ofstream broken(root / "support" / "logos" / "school_0_broken.png");
+        broken << "not a picture";
+    }
+    school->setLogoPath("school_0_broken.png");
+    select(school, TreeNodeType::school);
+    Gtk::Widget& again = openTab("Comments");
+    ASSERT_TRUE(pumpUntil([&] { return findWidget(again, "logo-placeholder") != nullptr; }));
+    EXPECT_EQ(std::string(findWidget<Gtk::Button>(again, "logo-upload")->get_label()), "Replace Logo");
+    EXPECT_NE(findWidget(again, "logo-remove"), nullptr);
+
+    // Statistics of the demo school.
+    Gtk::Widget& statistics = openTab("Statistics");
+    const std::vector<std::pair<std::string, std::string>> counts = {
+        {"courses", "6"}, {"groups", "20"},  {"lectures", "65"}, {"professors", "41"},
+        {"rooms", "28"},  {"meetings", "8"}, {"unplaced", "552"}};
+    for (const auto& [key, count] : counts) {
+        EXPECT_EQ(schoolPanelsLabel(statistics, "school-statistics-count:" + key), count) << key;
+    }
+    EXPECT_EQ(schoolPanelsLabel(statistics, "school-statistics-subtitle"), "Overall system metrics");
+    shoot("school_statistics");
+    // A placed session is no longer counted once the document reports a change.
+    for (const auto& session : school->sessions()) {
+        if (session->status == SessionStatus::free && session->day < 0 && !session->getMultiSession()) {
+            const auto lecture = std::dynamic_pointer_cast<GroupLecture>(session->getLecture());
+            if (!lecture || !lecture->isLective()) continue;
+            session->setLocation(0, 0);
+            break;
+        }
+    }
+    environment->broadcastChange(DataChange(ChangeType::updated, "session", std::nullopt, {}, "placed"));
+    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(statistics, "school-statistics-count:unplaced") == "551"; }));
+}
+
+TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByDutyShowsItsFourTabs) {
+    Gtk::Widget& comments = openTab("Comments");
+    auto* field = findWidget<Gtk::TextView>(comments, "school-notes");
+    ASSERT_NE(field, nullptr);
+    field->grab_focus();
+    field->get_buffer()->set_text("Staff training on Friday");
+    pumpFor(30ms);
+
+    auto duty = school->addStandBy(std::make_shared<StandBy>("Break duty"));
+    const std::string before = school->toJson().dump();
+    select(duty, TreeNodeType::standby);
+    EXPECT_EQ(school->comments(), std::optional<std::string>("Staff training on Friday"));
+    EXPECT_TRUE(recorded("School comments updated"));
+    const auto changes = environment->changeHistory().size();
+
+    EXPECT_EQ(tabs().tabTitles(), (std::vector<std::string>{"Candidates", "Time Slots", "Professors", "Timetable"}));
+    const auto teachers = school->professors();
+    ASSERT_GE(teachers.size(), 2u);
+    const std::string first = std::to_string(teachers[0]->id);
+    const std::string second = std::to_string(teachers[1]->id);
+
+    Gtk::Widget& candidates = openTab("Candidates");
+    EXPECT_EQ(schoolPanelsLabel(candidates, "standby-candidates-subtitle"), "0 selected");
+    findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + second)->set_active(true);
+    ASSERT_TRUE(
+        pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "1 selected"; }));
+    findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + first)->set_active(true);
+    ASSERT_TRUE(
+        pumpUntil([&] { return schoolPanelsLabel(candidates, "standby-candidates-subtitle") == "2 selected"; }));
+    EXPECT_TRUE(findWidget<Gtk::CheckButton>(candidates, "standby-candidate:" + first)->get_active());
+    shoot("standby_candidates");
+
+    Gtk::Widget& slots = openTab("Time Slots");
+    EXPECT_EQ(schoolPanelsLabel(slots, "standby-time-slots-subtitle"), "0 time slots assigned");
+    EXPECT_EQ(schoolPanelsLabel(slots, "standby-no-time-slots"), "No time slots assigned");
+    EXPECT_FALSE(findWidget(slots, "standby-add-time-slot")->get_sensitive());
+    EXPECT_FALSE(findWidget(slots, "standby-add-time-slot-empty")->get_sensitive());
+    shoot("standby_time_slots");
+
+    Gtk::Widget& professors = openTab("Professors");
+    EXPECT_EQ(schoolPanelsLabel(professors, "standby-professor-subtitle"), "No professor assigned");
+    findWidget<Gtk::Button>(professors, "standby-professor:" + first)->clicked();
+    ASSERT_TRUE(pumpUntil([&] {
+        return schoolPanelsLabel(professors, "standby-professor-subtitle") == "Assigned: " + teachers[0]->getName();
+    }));
+    findWidget<Gtk::Button>(professors, "standby-professor:" + second)->clicked();
+    ASSERT_TRUE(pumpUntil([&] {
+        return schoolPanelsLabel(professors, "standby-professor-subtitle") == "Assigned: " + teachers[1]->getName();
+    }));
+    auto* marked = findWidget<Gtk::Button>(professors, "standby-professor:" + second);
+    EXPECT_TRUE(marked->get_style_context()->has_class("marked"));
+    EXPECT_FALSE(
+        findWidget<Gtk::Button>(professors, "standby-professor:" + first)->get_style_context()->has_class("marked"));
+    shoot("standby_professor");
+
+    Gtk::Widget& timetable = openTab("Timetable");
+    EXPECT_EQ(schoolPanelsLabel(timetable, "standby-no-sessions"), "No standby sessions scheduled");
+    findWidget<Gtk::Button>(timetable, "panel-refresh")->clicked();
+    pumpFor(60ms);
+    EXPECT_EQ(schoolPanelsLabel(*tabs().pageAt(tabs().currentTab()), "standby-no-sessions"),
+              "No standby sessions scheduled");
+
+    EXPECT_EQ(school->toJson().dump(), before);
+    EXPECT_EQ(environment->changeHistory().size(), changes);
+}
+
+TEST_F(SchoolPanelsOnScreen, ATeachersStatisticsTabShowsItsTable) {
+    const auto teacher = school->professors().front();
+    select(teacher, TreeNodeType::professor);
+    Gtk::Widget& statistics = openTab("Statistics");
+    EXPECT_EQ(schoolPanelsLabel(statistics, "entity-statistics-title"), teacher->getName());
+    EXPECT_EQ(schoolPanelsLabel(statistics, "entity-statistics-subtitle"), "Professor");
+    EXPECT_NE(findWidget(statistics, "entity-statistics-table"), nullptr);
+    shoot("professor_statistics");
+}
+
+// The panels that no node lists, shown as a configuration would show them.
+struct ListedNowherePanels : SchoolPanelsOnScreen {
+    Gtk::Window shown;
+    std::unique_ptr<Gtk::Widget> page;
+    std::unique_ptr<BasePanelState> state;
+
+    void show(const std::string& type, const PanelEntity& entity) {
+        auto panel = PanelFactory::createPanel(PanelDescriptor(type, "", 1), environment, entity, nullptr);
+        ASSERT_NE(panel, nullptr);
+        auto view = PanelViews::build(panel);
+        ASSERT_NE(view.widget, nullptr) << type;
+        if (state) state->dispose();
+        if (page) shown.remove();
+        state = std::move(view.state);
+        page = std::move(view.widget);
+        state->start();
+        state->onPanelShowing();
+        shown.set_default_size(720, 640);
+        shown.move(0, 0);
+        shown.add(*page);
+        shown.show_all();
+        pumpFor(200ms);
+    }
+    void shootShown(const std::string& name) {
+        pumpFor(200ms);
+        screenshot(shown, name + "_light");
+        theme.apply(true);
+        pumpFor(300ms);
+        screenshot(shown, name + "_dark");
+        theme.apply(false);
+        pumpFor(100ms);
+    }
+    ~ListedNowherePanels() override {
+        if (state) state->dispose();
+        if (page) shown.remove();
+    }
+};
+
+TEST_F(ListedNowherePanels, TheItineraryOfTheSelectedLecturesAndAMeetingsSummary) {
+    // Three lectures of the demo school, the first of them placed on Tuesday.
+    std::vector<std::shared_ptr<GroupLecture>> chosen;
+    for (const auto& lecture : school->getGroupLectures()) {
+        if (lecture->isLective() && !lecture->getSessions().empty()) chosen.push_back(lecture);
+        if (chosen.size() == 3) break;
+    }
+    ASSERT_EQ(chosen.size(), 3u);
+    chosen[0]->getSessions().front()->setLocation(-1, -1);
+    chosen[1]->getSessions().front()->setLocation(-1, -1);
+    chosen[2]->getSessions().front()->setLocation(1, 2);
+    auto lectures = std::make_shared<SelectedEntities>(chosen.begin(), chosen.end());
+    show("ItineraryPanel", PanelEntity{nullptr, lectures});
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-count"), "3 lectures in sequence");
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-name:1"), lectures->at(2)->getName());
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-chip:1").rfind("Tue ", 0), 0u);
+    EXPECT_EQ(findWidget(*page, "itinerary-chip:2"), nullptr);
+    shootShown("itinerary");
+
+    // Sorting by name through the dialog.
+    findWidget<Gtk::Button>(*page, "itinerary-sort")->clicked();
+    ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() != nullptr; }));
+    pumpFor(100ms);
+    screenshot(*ItineraryPanel::openDialog(), "itinerary_sort_dialog");
+    findWidget<Gtk::Button>(*ItineraryPanel::openDialog(), "itinerary-sort-by-name")->clicked();
+    ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() == nullptr; }));
+    std::vector<std::string> names;
+    for (const auto& lecture : *lectures) names.push_back(lecture->getName());
+    std::sort(names.begin(), names.end());
+    ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(*page, "itinerary-name:1") == names.front(); }));
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-name:3"), names.back());
+
+    // The details of a card.
+    findWidget<Gtk::Button>(*page, "itinerary-card:1")->clicked();
+    ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() != nullptr; }));
+    EXPECT_EQ(schoolPanelsLabel(*ItineraryPanel::openDialog(), "itinerary-details-title"), names.front());
+    findWidget<Gtk::Button>(*ItineraryPanel::openDialog(), "itinerary-details-close")->clicked();
+    ASSERT_TRUE(pumpUntil([] { return ItineraryPanel::openDialog() == nullptr; }));
+
+    // Nothing selected.
+    show("ItineraryPanel", PanelEntity{nullptr, std::make_shared<SelectedEntities>()});
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-count"), "0 lectures in sequence");
+    EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-empty"), "No lectures available");
+
+    // A meeting of the demo school with its teachers.
+    std::shared_ptr<Meeting> meeting;
+    for (const auto& candidate : school->meetings()) {
+        if (!candidate->getProfessors().empty()) meeting = candidate;
+        if (meeting) break;
+    }
+    ASSERT_NE(meeting, nullptr);
+    show("MeetingPanel", PanelEntity{meeting, nullptr});
+    EXPECT_EQ(schoolPanelsLabel(*page, "meeting-title"), meeting->getName());
+    EXPECT_EQ(schoolPanelsLabel(*page, "meeting-attendees-heading"),
+              "Attendees (" + std::to_string(meeting->getProfessors().size()) + ")");
+    EXPECT_FALSE(findWidget(*page, "meeting-edit")->get_sensitive());
+    shootShown("meeting_panel");
+}
+
+}  // namespace
+}  // namespace morvalen
