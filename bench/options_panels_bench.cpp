@@ -7,7 +7,10 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -111,22 +114,57 @@ int main(int argc, char** argv) {
     const auto pump = [] {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     };
+    // The widgets a page holds once it is on the screen (what one rebuild made).
+    std::size_t widgets = 0;
+    std::function<std::size_t(Gtk::Widget&)> countWidgets = [&](Gtk::Widget& widget) {
+        std::size_t count = 1;
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (Gtk::Widget* child : container->get_children()) count += countWidgets(*child);
+        }
+        return count;
+    };
+    // The thread's processor time of the fastest rebuild as well: on a machine busy with other
+    // work the wall-clock figure also counts the time the rebuild waited for a processor.
+    double processorMs = 0;
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+    };
     const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
-        return bench::bestMilliseconds(8, [&] {
+        processorMs = 1.0e9;
+        return bench::bestMilliseconds(16, [&] {
+            const double started = threadMs();
             PanelView view = PanelViews::build(panel);
             window.add(*view.widget);
             view.widget->show();
             pump();
+            // Laid out now rather than at the next frame; the second pass places what the first
+            // one built (a lazy column builds its rows once it knows its size), then it is drawn once.
+            window.check_resize();
+            window.check_resize();
+            pump();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
+            auto context = Cairo::Context::create(surface);
+            gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+            processorMs = std::min(processorMs, threadMs() - started);
+            widgets = countWidgets(*view.widget);
             window.remove();
         });
     };
     const double optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
+    const std::size_t optionsWidgets = widgets;
+    const double optionsProcessor = processorMs;
     const double optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
+    const std::size_t optionalWidgets = widgets;
+    const double optionalProcessor = processorMs;
     const double groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
     std::printf(
-        "options pages with widgets (built, laid out and drawn): course options %.2f ms, optional lectures %.2f ms, "
-        "groupings %.2f ms\n",
-        optionsPage, optionalPage, groupingsPage);
+        "options pages with widgets (built, laid out and drawn): course options %.2f ms (processor %.2f ms, %zu "
+        "widgets), optional lectures %.2f ms (processor %.2f ms, %zu widgets), groupings %.2f ms (processor %.2f ms, "
+        "%zu widgets)\n",
+        optionsPage, optionsProcessor, optionsWidgets, optionalPage, optionalProcessor, optionalWidgets, groupingsPage,
+        processorMs, widgets);
     environment->dispose();
     return 0;
 }

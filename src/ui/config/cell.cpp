@@ -73,6 +73,10 @@ int compareNames(std::string_view a, std::string_view b) {
     return text::compareUtf16(text::toLower(a), text::toLower(b));
 }
 
+std::u16string nameSortKey(std::string_view name) {
+    return text::toUtf16(text::toLower(name));
+}
+
 int compareCounts(long long a, long long b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }

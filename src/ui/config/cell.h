@@ -65,6 +65,8 @@ std::string initialOf(std::string_view name);
 
 // Both lower-cased, then by UTF-16 code unit; a prefix comes first.
 int compareNames(std::string_view a, std::string_view b);
+// The key that orders names as compareNames does, made once per name.
+std::u16string nameSortKey(std::string_view name);
 int compareCounts(long long a, long long b);
 // True before false.
 int compareFlagFirst(bool a, bool b);

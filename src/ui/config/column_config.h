@@ -22,6 +22,10 @@ struct ColumnConfig {
     // Optional: the count that comparator orders by, read once per row when the list sorts (for
     // counts that are dear to compute, such as the minutes a teacher is in school).
     std::function<long long(const std::shared_ptr<T>&)> sortCount = {};
+    // Optional: the text that comparator orders by, compared in UTF-16 code units and read once
+    // per row when the list sorts (a case-blind name comparison would convert both names at
+    // every one of the sort's comparisons).
+    std::function<std::u16string(const std::shared_ptr<T>&)> sortText = {};
 };
 
 }  // namespace morvalen

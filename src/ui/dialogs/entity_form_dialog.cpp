@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <set>
 
 #include "services/localization/app_strings.h"
@@ -23,6 +24,25 @@ Gtk::Label& entityFormStyled(Gtk::Label& label, std::initializer_list<const char
     return label;
 }
 
+// The tallest the fields may stand: within the screen and the window the dialog opens over,
+// less the heading and the buttons; taller fields scroll.
+int entityFormFieldsHeight(Gtk::Window& parent) {
+    constexpr int headingAndButtons = 150;
+    constexpr int smallest = 200;
+    int room = 0;
+    if (const auto window = parent.get_window()) {
+        if (const auto monitor = parent.get_display()->get_monitor_at_window(window)) {
+            Gdk::Rectangle workarea;
+            monitor->get_workarea(workarea);
+            room = workarea.get_height();
+        }
+        if (parent.get_mapped())
+            room = room > 0 ? std::min(room, parent.get_allocated_height()) : parent.get_allocated_height();
+    }
+    if (room <= 0) return -1;
+    return std::max(smallest, room - headingAndButtons);
+}
+
 }  // namespace
 
 EntityFormFrame::EntityFormFrame(Gtk::Window& parent, Executor& executor, const std::string& title,
@@ -42,7 +62,14 @@ EntityFormFrame::EntityFormFrame(Gtk::Window& parent, Executor& executor, const 
     heading->pack_start(*label, true, true);
     area.pack_start(*heading, false, false, 4);
     _column.set_size_request(420, -1);
-    area.pack_start(_column, true, true);
+    _fields.set_name(name + "-fields");
+    _fields.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    _fields.set_shadow_type(Gtk::SHADOW_NONE);
+    _fields.set_propagate_natural_height(true);
+    _fields.set_max_content_height(entityFormFieldsHeight(parent));
+    _fields.add(_column);
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(_fields.get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    area.pack_start(_fields, true, true);
     area.show_all();
 }
 

@@ -49,6 +49,8 @@ protected:
                              std::function<void()> confirm);
     static std::string _text(const Field& field);
 
+    // The fields, scrolling when they are taller than the screen or the window below allows.
+    Gtk::ScrolledWindow _fields;
     Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Button _cancel;
     Gtk::Button _confirm;

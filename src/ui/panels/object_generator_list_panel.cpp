@@ -45,6 +45,20 @@ const std::map<std::string, ObjectListWidgetBuilder>& objectListKinds() {
     return kinds;
 }
 
+// The list follows the tree selection itself: another list of its kind for the same window and
+// document needs no new widget.
+class ObjectGeneratorListPanelState : public BasePanelState {
+public:
+    using BasePanelState::BasePanelState;
+
+    bool canFollow(const BasePanel& panel) const override {
+        const auto* next = dynamic_cast<const ObjectGeneratorListPanel*>(&panel);
+        const auto* shown = dynamic_cast<const ObjectGeneratorListPanel*>(this->panel().get());
+        return next != nullptr && shown != nullptr && next->listKind() == shown->listKind() &&
+               next->environment() == shown->environment() && next->messageBus() == shown->messageBus();
+    }
+};
+
 }  // namespace
 
 ObjectGeneratorListPanel::ObjectGeneratorListPanel(std::shared_ptr<DataEnvironment> environment, std::string listKind,
@@ -53,6 +67,10 @@ ObjectGeneratorListPanel::ObjectGeneratorListPanel(std::shared_ptr<DataEnvironme
       _listKind(std::move(listKind)),
       _configuration(std::move(configuration)),
       _messageBus(std::move(messageBus)) {}
+
+std::unique_ptr<BasePanelState> ObjectGeneratorListPanel::createState() {
+    return std::make_unique<ObjectGeneratorListPanelState>(shared_from_this());
+}
 
 void ObjectGeneratorListPanel::registerPanel() {
     PanelFactory::registerBuilder("ObjectGeneratorListPanel", [](const PanelBuildRequest& request) {

@@ -24,6 +24,9 @@ public:
     const std::any& configuration() const noexcept { return _configuration; }
     const std::shared_ptr<MessageBus>& messageBus() const noexcept { return _messageBus; }
     const MessageBus* keptMessageBus() const override { return _messageBus.get(); }
+    // A state that goes on with the list of the same kind, window and document, so the list
+    // keeps its search, sort and scroll when the tree sends its selection again.
+    std::unique_ptr<BasePanelState> createState() override;
 
     // Installs the panel's builder in the panel factory and its view in the panel views.
     static void registerPanel();

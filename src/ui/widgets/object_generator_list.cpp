@@ -513,15 +513,24 @@ private:
         _table.signal_query_tooltip().connect(
             [this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
                 if (keyboard) return false;
-                int bx = 0, by = 0;
-                _table.convert_widget_to_bin_window_coords(x, y, bx, by);
-                const auto [row, action] = _actionAt(bx, by);
-                if (action == 0) return false;
-                tooltip->set_text(action == 1 ? _model->texts().editTooltip : _model->texts().deleteTooltip);
+                const auto text = tooltipAt(x, y);
+                if (!text) return false;
+                tooltip->set_text(*text);
                 return true;
             });
     }
 
+public:
+    // The tooltip at a point of the table (its widget's coordinates): the edit or delete icon's.
+    std::optional<std::string> tooltipAt(int x, int y) {
+        int bx = 0, by = 0;
+        _table.convert_widget_to_bin_window_coords(x, y, bx, by);
+        const auto [row, action] = _actionAt(bx, by);
+        if (action == 0) return std::nullopt;
+        return action == 1 ? _model->texts().editTooltip : _model->texts().deleteTooltip;
+    }
+
+private:
     // The row and the action (1 edit, 2 delete, 0 none) at a point of the table's rows.
     std::pair<std::size_t, int> _actionAt(double x, double y) {
         Gtk::TreeModel::Path path;
@@ -687,6 +696,11 @@ ObjectListMessages guiObjectListMessages() {
 ObjectListModelBase* objectListModelOf(Gtk::Widget& view) {
     auto* list = dynamic_cast<ObjectListView*>(&view);
     return list != nullptr ? &list->model() : nullptr;
+}
+
+std::optional<std::string> objectListTooltipAt(Gtk::Widget& view, int x, int y) {
+    auto* list = dynamic_cast<ObjectListView*>(&view);
+    return list != nullptr ? list->tooltipAt(x, y) : std::nullopt;
 }
 
 std::unique_ptr<Gtk::Widget> makeObjectListView(std::shared_ptr<ObjectListModelBase> model,

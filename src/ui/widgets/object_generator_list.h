@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ui/widgets/object_generator_list_model.h"
@@ -23,6 +25,8 @@ std::unique_ptr<Gtk::Widget> makeObjectListView(std::shared_ptr<ObjectListModelB
 
 // The model a list view draws, or none for another widget (tests drive the view through it).
 ObjectListModelBase* objectListModelOf(Gtk::Widget& view);
+// The tooltip the table shows at a point of its own widget ("object-list-table"), if any.
+std::optional<std::string> objectListTooltipAt(Gtk::Widget& view, int x, int y);
 
 // The searchable, sortable list of the school objects of kind T with add, edit and delete, as its
 // configuration describes them; the generator follows the tree selection on the window's bus.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "messaging/message_bus.h"
 #include "objects/course.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "services/localization/app_strings.h"
 #include "ui/config/entity_configuration.h"
 #include "utils/change_notifier.h"
@@ -84,7 +86,7 @@ public:
         static const std::vector<Cell> none;
         if (row >= _rows.size()) return none;
         if (_cells.size() != _rows.size()) _cells.assign(_rows.size(), std::nullopt);
-        if (!_cells[row]) _cells[row] = _readCells(row);
+        if (!_cells[row]) _readCellBlock(row);
         return *_cells[row];
     }
     const std::shared_ptr<MVObject>& generator() const noexcept { return _generator; }
@@ -178,6 +180,9 @@ protected:
     virtual void _reviewGenerator() = 0;
     virtual void _readRows() = 0;
     virtual std::vector<Cell> _readCells(std::size_t row) const = 0;
+    // The cells of the row and of the rows after it that a view draws next, read together so
+    // one look-up scope serves them all.
+    virtual void _readCellBlock(std::size_t row) = 0;
 
     ObjectListTexts _texts;
     std::vector<ObjectListColumn> _columns;
@@ -449,6 +454,10 @@ private:
         _statistics.clear();
         if (!_generator) return;
         try {
+            // Filters and sort keys ask the school for every row: its id look-ups answer from maps
+            // while nothing changes it.
+            std::optional<SchoolLookupScope> lookups;
+            _openLookups(lookups);
             std::vector<Item> items = _config.getList(_generator);
             if (!_query.empty()) {
                 std::erase_if(items, [this](const Item& item) { return !_config.searchMatcher(item, _query); });
@@ -461,17 +470,9 @@ private:
                 // Stable both ways: equal rows keep the configuration's order.
                 const auto& compare = column->comparator;
                 if (column->sortCount) {
-                    std::vector<std::pair<long long, std::size_t>> keys;
-                    keys.reserve(items.size());
-                    for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(column->sortCount(items[i]), i);
-                    const bool ascending = _ascending;
-                    std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& a, const auto& b) {
-                        return ascending ? a.first < b.first : b.first < a.first;
-                    });
-                    std::vector<Item> sorted;
-                    sorted.reserve(items.size());
-                    for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
-                    items = std::move(sorted);
+                    items = _sortedByKey(std::move(items), column->sortCount);
+                } else if (column->sortText) {
+                    items = _sortedByKey(std::move(items), column->sortText);
                 } else if (_ascending) {
                     std::stable_sort(items.begin(), items.end(),
                                      [&compare](const Item& a, const Item& b) { return compare(a, b) < 0; });
@@ -498,6 +499,37 @@ private:
             _rows.clear();
             _statistics.clear();
         }
+    }
+
+    void _openLookups(std::optional<SchoolLookupScope>& scope) const {
+        if (_environment && _environment->school()) scope.emplace(*_environment->school());
+    }
+
+    void _readCellBlock(std::size_t row) override {
+        constexpr std::size_t blockRows = 32;
+        std::optional<SchoolLookupScope> lookups;
+        _openLookups(lookups);
+        const std::size_t end = std::min(_rows.size(), row + blockRows);
+        for (std::size_t next = row; next < end; ++next) {
+            if (!_cells[next]) _cells[next] = _readCells(next);
+        }
+    }
+
+    // Each item's key read once, then a stable sort of the keys: ties keep the list's order both ways.
+    template <typename KeyOf>
+    std::vector<Item> _sortedByKey(std::vector<Item> items, const KeyOf& keyOf) const {
+        using Key = std::decay_t<decltype(keyOf(items.front()))>;
+        std::vector<std::pair<Key, std::size_t>> keys;
+        keys.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(keyOf(items[i]), i);
+        const bool ascending = _ascending;
+        std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        std::vector<Item> sorted;
+        sorted.reserve(items.size());
+        for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
+        return sorted;
     }
 
     std::vector<Cell> _readCells(std::size_t row) const override {

@@ -1,5 +1,6 @@
 #include "ui/widgets/object_generator_list_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -145,6 +146,39 @@ TEST_F(ObjectListModelTest, SearchAndSortOrderTheRows) {
     teachers->sortBy(lectures);
     EXPECT_FALSE(teachers->ascending());
     EXPECT_EQ(names(*teachers), (std::vector<std::string>{"Anna Schmidt", "Bo", "Cy"}));
+}
+
+TEST_F(ObjectListModelTest, KeyedNameAndSeminarSortsAgreeWithTheirComparators) {
+    // Case-blind, by UTF-16 code unit ("É" after "C"), ties (equal seminars) in the school's order
+    // both ways.
+    for (const std::string name : {"ada", "\u00c9mile", "anna"})
+        school->addProfessor(std::make_shared<Professor>(name));
+    for (const auto& teacher : school->professors()) {
+        if (teacher->getName() == "Bo" || teacher->getName() == "anna") teacher->setSeminar("maths");
+        if (teacher->getName() == "Cy") teacher->setSeminar("Arts");
+    }
+    const auto teachers = list(professorConfig());
+    const auto& config = teachers->configuration();
+    for (const std::size_t column : {std::size_t{0}, std::size_t{1}}) {
+        ASSERT_TRUE(static_cast<bool>(config.columns[column].sortText)) << column;
+        std::vector<std::shared_ptr<Professor>> expected = school->professors();
+        const auto& compare = config.columns[column].comparator;
+        for (const bool ascending : {true, false}) {
+            std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
+            });
+            if (column != 0 || !ascending) teachers->sortBy(column);
+            ASSERT_EQ(teachers->ascending(), ascending);
+            std::vector<std::string> want;
+            for (const auto& teacher : expected) want.push_back(teacher->getName());
+            EXPECT_EQ(names(*teachers), want) << column << ascending;
+            expected = school->professors();
+        }
+    }
+    teachers->sortBy(0);
+    ASSERT_EQ(teachers->rows().size(), 6u);
+    EXPECT_EQ(names(*teachers).front(), "ada");
+    EXPECT_EQ(names(*teachers).back(), "\u00c9mile");
 }
 
 TEST_F(ObjectListModelTest, AnEmptyKindOffersItsAddButtonAndNoStatistics) {

@@ -247,7 +247,6 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
     pumpFor(50ms);
 
     // Add a new teacher through the real dialog.
-    // The tabs are rebuilt whenever the tree publishes its selection again: find the list anew.
     const auto add = [this] { findWidget<Gtk::Button>(listView(), "object-list-add")->clicked(); };
     add();
     auto* dialog = waitForDialog("professor-dialog");
@@ -360,6 +359,46 @@ TEST_F(ObjectGeneratorListUiTest, RoomsJoinTheirCategoryAndACourseGroupsListAdds
     EXPECT_EQ(list().rows().size(), groups + 1);
     EXPECT_EQ(course->studentGroups().back()->getName(), "Z");
     bothThemes(window, "object_list_groups");
+}
+
+TEST_F(ObjectGeneratorListUiTest, AnEditKeepsTheListWithItsSearchAndScroll) {
+    clickTree("branch:professors");
+    Gtk::Widget* shown = findWidget(window, "object-generator-list");
+    ASSERT_NE(shown, nullptr);
+    auto* table = findWidget<Gtk::TreeView>(*shown, "object-list-table");
+    ASSERT_NE(table, nullptr);
+
+    // An edit of the last row through the list: the tree sends its selection again, yet the same
+    // list stays, scrolled where it was.
+    const std::size_t last = list().rows().size() - 1;
+    const std::string lastName = rowNames().back();
+    pressAction(last, 0);
+    const double scrolled = table->get_vadjustment()->get_value();
+    ASSERT_GT(scrolled, 0.0);
+    auto* dialog = waitForDialog("professor-dialog");
+    ASSERT_NE(dialog, nullptr);
+    findWidget<Gtk::Entry>(*dialog, "professor-name")->set_text(lastName + " Z");
+    confirmDialog(*dialog, "professor-confirm", "professor-dialog");
+    settle();
+    EXPECT_EQ(findWidget(window, "object-generator-list"), shown);
+    EXPECT_EQ(rowOf(lastName + " Z"), last);
+    EXPECT_DOUBLE_EQ(table->get_vadjustment()->get_value(), scrolled);
+
+    // A typed search outlives a change made elsewhere and the tree's next selection message.
+    auto* search = findWidget<Gtk::Entry>(*shown, "object-list-search");
+    ASSERT_NE(search, nullptr);
+    search->set_text("schmidt");
+    pumpFor(50ms);
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"Anna Schmidt"}));
+    auto extra = std::make_shared<Professor>("Tom Schmidt");
+    school->addProfessor(extra);
+    environment->markAsChanged();
+    school->notifyListeners();
+    settle();
+    clickTree("branch:professors");
+    EXPECT_EQ(findWidget(window, "object-generator-list"), shown);
+    EXPECT_EQ(search->get_text(), "schmidt");
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Anna Schmidt", "Tom Schmidt"}));
 }
 
 TEST_F(ObjectGeneratorListUiTest, EveryListNodeShowsItsList) {

@@ -75,7 +75,11 @@ EntityConfiguration<Professor> professorConfig() {
          [](const Item& a, const Item& b) { return cells::compareFlagFirst(a->active, b->active); }},
     };
     for (auto& column : config.columns) {
-        if (column.key == "lectures") {
+        if (column.key == "name") {
+            column.sortText = [](const Item& p) { return cells::nameSortKey(p->getName()); };
+        } else if (column.key == "seminar") {
+            column.sortText = [seminarText](const Item& p) { return text::toUtf16(seminarText(p)); };
+        } else if (column.key == "lectures") {
             column.sortCount = [](const Item& p) { return static_cast<long long>(p->groupLectures().size()); };
         } else if (column.key == "sessions") {
             column.sortCount = [](const Item& p) { return static_cast<long long>(p->getNumSessionSlots()); };

@@ -2,8 +2,11 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "generated/s.h"
 #include "ui/panels/entities/optional_lectures_model.h"
@@ -12,12 +15,16 @@
 #include "ui/panels/options/options_panel_helpers.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/widgets/lazy_row_column.h"
 
 namespace morvalen {
 namespace {
 
+// The card's border and the chip row's padding on both sides.
+constexpr int optionalLectureChipInset = 2 + 32;
+
 Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& model,
-                                 const OptionalLecturesModel::LectureCard& card) {
+                                 const OptionalLecturesModel::LectureCard& card, int width) {
     auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     frame->get_style_context()->add_class("mv-options-card");
     frame->set_name("lecture:" + card.name);
@@ -63,20 +70,51 @@ Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& m
         frame->pack_start(*none, Gtk::PACK_SHRINK);
         return frame;
     }
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    // The chips wrap into lines of the card's width, laid out here: a flow box would wrap each
+    // chip in a child widget of its own.
+    auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     chips->get_style_context()->add_class("mv-options-row");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_column_spacing(8);
-    chips->set_row_spacing(8);
-    chips->set_max_children_per_line(30);
+    const int room = std::max(1, width - optionalLectureChipInset);
+    Gtk::Box* line = nullptr;
+    int used = 0;
     for (const auto& chip : card.chips) {
         const auto groupId = chip.groupId;
-        chips->add(*OptionsPanelHelpers::buildChip(
+        Gtk::Widget* shown = OptionsPanelHelpers::buildChip(
             chip.label, chip.selected, chip.enabled, "",
-            [model, lectureId, groupId](bool performs) { model->setGroupPerforms(lectureId, groupId, performs); }));
+            [model, lectureId, groupId](bool performs) { model->setGroupPerforms(lectureId, groupId, performs); });
+        int minimum = 0, natural = 0;
+        shown->get_preferred_width(minimum, natural);
+        if (line == nullptr || (used > 0 && used + natural > room)) {
+            line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+            chips->pack_start(*line, Gtk::PACK_SHRINK);
+            used = 0;
+        }
+        line->pack_start(*shown, Gtk::PACK_SHRINK);
+        used += natural + 8;
     }
     frame->pack_start(*chips, Gtk::PACK_SHRINK);
     return frame;
+}
+
+// A card's likely height before it is built: its heading row, and for an optional lecture the
+// divider and the lines its chips wrap into.
+int optionalLectureCardHeight(const OptionalLecturesModel::LectureCard& card, int width) {
+    constexpr int headingRow = 62;
+    constexpr int chipLine = 40;
+    if (!card.optional) return headingRow;
+    if (card.noGroups || card.chips.empty()) return headingRow + 1 + 38;
+    const int room = std::max(120, width - 32);
+    int lines = 1;
+    int used = 0;
+    for (const auto& chip : card.chips) {
+        const int chipWidth = 34 + 8 * static_cast<int>(chip.label.size());
+        if (used > 0 && used + chipWidth > room) {
+            ++lines;
+            used = 0;
+        }
+        used += chipWidth + 8;
+    }
+    return headingRow + 1 + 20 + lines * chipLine - 8;
 }
 
 Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& model) {
@@ -91,17 +129,15 @@ Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& 
         hint->get_style_context()->add_class("mv-options-muted");
         return hint;
     }
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    column->set_margin_top(16);
-    column->set_margin_bottom(16);
-    column->set_margin_start(16);
-    column->set_margin_end(16);
-    for (const auto& card : model->cards(texts))
-        column->pack_start(*optionalLectureCard(model, card), Gtk::PACK_SHRINK);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->add(*column);
-    return scroller;
+    // The cards on a column that builds only the cards in view: forty lectures of a dozen chips
+    // each rebuild within a frame.
+    auto cards = std::make_shared<std::vector<OptionalLecturesModel::LectureCard>>(model->cards(texts));
+    auto* column = Gtk::make_managed<LazyRowColumn>(8, 16, 16, 16);
+    column->set_name("optional-lectures-cards");
+    column->setRows(
+        cards->size(), [cards](std::size_t row, int width) { return optionalLectureCardHeight((*cards)[row], width); },
+        [model, cards](std::size_t row, int width) { return optionalLectureCard(model, (*cards)[row], width); });
+    return column;
 }
 
 }  // namespace

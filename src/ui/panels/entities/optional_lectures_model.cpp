@@ -1,5 +1,6 @@
 #include "ui/panels/entities/optional_lectures_model.h"
 
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/student_group.h"
 
 namespace morvalen {
@@ -59,6 +62,10 @@ std::optional<std::string> OptionalLecturesModel::emptyText(const S& texts) cons
 
 std::vector<OptionalLecturesModel::LectureCard> OptionalLecturesModel::cards(const S& texts) const {
     std::vector<LectureCard> cards;
+    // Every card asks the school for its lecture's group lectures: the look-ups answer from maps
+    // while the cards are read.
+    std::optional<SchoolLookupScope> lookups;
+    if (const auto school = this->school()) lookups.emplace(*school);
     const auto groups = selectableGroups();
     for (const auto& lecture : lectures()) {
         LectureCard card;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/panels/options/options_chip.h"
 #include "ui/panels/panel_views.h"
 
 namespace morvalen {
@@ -19,6 +20,11 @@ constexpr const char* optionsCss = R"css(
 .mv-options-card { background-color: @mv_surface; border: 1px solid @mv_border; border-radius: 12px; }
 .mv-options-row { padding: 10px 16px; }
 .mv-options-divider { background-color: @mv_border; min-height: 1px; }
+.mv-options-card-slice { background-color: @mv_surface; border: 1px solid @mv_border; border-top-width: 0;
+  border-radius: 0; }
+.mv-options-card-slice.mv-options-card-first { border-top-width: 1px; border-radius: 12px 12px 0 0; }
+.mv-options-card-slice.mv-options-card-last { border-radius: 0 0 12px 12px; }
+.mv-options-card-slice.mv-options-card-first.mv-options-card-last { border-radius: 12px; }
 .mv-options-row-title { font-size: 14px; }
 .mv-options-muted { color: alpha(@mv_text_primary, 0.6); font-size: 12px; }
 .mv-options-error { color: @mv_danger; font-size: 12px; }
@@ -237,7 +243,7 @@ Gtk::Widget* OptionsPanelHelpers::buildFixedPage(const FixedOptionsPage& page) {
 Gtk::Widget* OptionsPanelHelpers::buildChip(const std::string& label, bool selected, bool enabled,
                                             const std::string& tooltip, std::function<void(bool)> onToggled) {
     installStyles();
-    auto* chip = Gtk::make_managed<Gtk::ToggleButton>(label);
+    auto* chip = Gtk::make_managed<OptionsChip>(label);
     chip->set_name("chip:" + label);
     chip->get_style_context()->add_class("mv-options-chip");
     chip->set_active(selected);

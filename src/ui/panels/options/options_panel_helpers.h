@@ -51,7 +51,7 @@ public:
     // A title and subtitle column, as the rows show them.
     static Gtk::Widget* buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
                                       bool subtitleIsError = false, bool boldTitle = false);
-    // A rounded toggle chip.
+    // A rounded toggle chip (an OptionsChip).
     static Gtk::Widget* buildChip(const std::string& label, bool selected, bool enabled, const std::string& tooltip,
                                   std::function<void(bool)> onToggled);
     // Installs the options pages' style sheet on the default screen (once).

@@ -14,6 +14,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/school/seminars_cycles_model.h"
+#include "ui/widgets/lazy_row_column.h"
 
 namespace morvalen {
 namespace {
@@ -36,43 +37,38 @@ Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, co
     return button;
 }
 
-Gtk::Widget* groupingNamesCard(const std::shared_ptr<SeminarsCyclesModel>& model, GroupingKind kind,
-                               const std::vector<std::string>& names, const S& texts) {
-    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    card->get_style_context()->add_class("mv-options-card");
-    card->set_name(std::string(groupingKindName(kind)) + "-names");
-    bool first = true;
-    for (const auto& name : names) {
-        if (!first) {
-            auto* divider = Gtk::make_managed<Gtk::Box>();
-            divider->get_style_context()->add_class("mv-options-divider");
-            card->pack_start(*divider, Gtk::PACK_SHRINK);
-        }
-        first = false;
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        row->get_style_context()->add_class("mv-options-row");
-        auto* label = Gtk::make_managed<Gtk::Label>(name);
-        label->set_xalign(0.0f);
-        label->set_ellipsize(Pango::ELLIPSIZE_END);
-        row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
-        const std::string prefix = groupingKindName(kind);
-        auto* remove = groupingIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name,
-                                          "mv-options-danger-icon");
-        remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });
-        row->pack_end(*remove, Gtk::PACK_SHRINK);
-        auto* rename =
-            groupingIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
-        rename->signal_clicked().connect([model, kind, name] { startTask(model->rename(kind, name)); });
-        row->pack_end(*rename, Gtk::PACK_SHRINK);
-        card->pack_start(*row, Gtk::PACK_SHRINK);
-    }
-    return card;
+// One name of a section, drawn as a slice of the section's card: the first slice carries the
+// card's top edge, each slice its bottom edge (the divider to the next name).
+Gtk::Widget* groupingNameRow(const std::shared_ptr<SeminarsCyclesModel>& model, GroupingKind kind,
+                             const std::string& name, bool first, bool last, const S& texts) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    const auto style = row->get_style_context();
+    style->add_class("mv-options-row");
+    style->add_class("mv-options-card-slice");
+    if (first) style->add_class("mv-options-card-first");
+    if (last) style->add_class("mv-options-card-last");
+    auto* label = Gtk::make_managed<Gtk::Label>(name);
+    label->set_xalign(0.0f);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    const std::string prefix = groupingKindName(kind);
+    auto* remove = groupingIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name,
+                                      "mv-options-danger-icon");
+    remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });
+    row->pack_end(*remove, Gtk::PACK_SHRINK);
+    auto* rename =
+        groupingIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
+    rename->signal_clicked().connect([model, kind, name] { startTask(model->rename(kind, name)); });
+    row->pack_end(*rename, Gtk::PACK_SHRINK);
+    return row;
 }
 
-Gtk::Widget* groupingSection(const std::shared_ptr<SeminarsCyclesModel>& model, GroupingKind kind, const S& texts) {
+Gtk::Widget* groupingHeading(const std::shared_ptr<SeminarsCyclesModel>& model, GroupingKind kind, const S& texts) {
     const bool seminars = kind == GroupingKind::seminar;
-    auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    // The cycles' section stands apart from the seminars' names above it.
+    heading->set_margin_top(seminars ? 0 : 32);
+    heading->set_margin_bottom(12);
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(seminars ? "accessories-dictionary-symbolic" : "view-refresh-symbolic",
                              Gtk::ICON_SIZE_LARGE_TOOLBAR);
@@ -91,35 +87,65 @@ Gtk::Widget* groupingSection(const std::shared_ptr<SeminarsCyclesModel>& model, 
     add->set_name(std::string(groupingKindName(kind)) + "-add");
     add->signal_clicked().connect([model, kind] { startTask(model->add(kind)); });
     heading->pack_end(*add, Gtk::PACK_SHRINK);
-    section->pack_start(*heading, Gtk::PACK_SHRINK);
-
-    const auto names = model->names(kind);
-    if (names.empty()) {
-        auto* hint = Gtk::make_managed<Gtk::Label>(seminars ? texts.schoolLevelPanelsNoSeminarsDefined()
-                                                            : texts.schoolLevelPanelsNoCyclesDefined());
-        hint->set_xalign(0.0f);
-        hint->set_name(std::string(groupingKindName(kind)) + "-empty");
-        hint->get_style_context()->add_class("mv-options-muted");
-        section->pack_start(*hint, Gtk::PACK_SHRINK);
-    } else {
-        section->pack_start(*groupingNamesCard(model, kind, names, texts), Gtk::PACK_SHRINK);
-    }
-    return section;
+    return heading;
 }
 
+Gtk::Widget* groupingEmptyHint(GroupingKind kind, const S& texts) {
+    const bool seminars = kind == GroupingKind::seminar;
+    auto* hint = Gtk::make_managed<Gtk::Label>(seminars ? texts.schoolLevelPanelsNoSeminarsDefined()
+                                                        : texts.schoolLevelPanelsNoCyclesDefined());
+    hint->set_xalign(0.0f);
+    hint->set_name(std::string(groupingKindName(kind)) + "-empty");
+    hint->get_style_context()->add_class("mv-options-muted");
+    return hint;
+}
+
+// What one line of the page shows: a section's heading, its empty hint, or one of its names.
+struct GroupingLine {
+    enum class Part { heading, empty, name } part;
+    GroupingKind kind;
+    std::size_t index = 0;
+    bool last = false;
+};
+
+// Both sections on one column that builds only the lines in view: hundreds of names rebuild
+// within a frame.
 Gtk::Widget* seminarsCyclesPage(const std::shared_ptr<SeminarsCyclesModel>& model) {
-    const S texts = S::of();
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 32);
-    column->set_margin_top(20);
-    column->set_margin_bottom(24);
-    column->set_margin_start(24);
-    column->set_margin_end(24);
-    column->pack_start(*groupingSection(model, GroupingKind::seminar, texts), Gtk::PACK_SHRINK);
-    column->pack_start(*groupingSection(model, GroupingKind::cycle, texts), Gtk::PACK_SHRINK);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->add(*column);
-    return scroller;
+    auto names = std::make_shared<std::vector<std::vector<std::string>>>();
+    auto lines = std::make_shared<std::vector<GroupingLine>>();
+    for (const GroupingKind kind : {GroupingKind::seminar, GroupingKind::cycle}) {
+        names->push_back(model->names(kind));
+        const auto& shown = names->back();
+        lines->push_back({GroupingLine::Part::heading, kind});
+        if (shown.empty()) lines->push_back({GroupingLine::Part::empty, kind});
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            lines->push_back({GroupingLine::Part::name, kind, i, i + 1 == shown.size()});
+        }
+    }
+    auto* column = Gtk::make_managed<LazyRowColumn>(0, 20, 24, 24);
+    column->set_name("groupings-lines");
+    column->setRows(
+        lines->size(),
+        [lines](std::size_t line, int) {
+            const auto& shown = (*lines)[line];
+            if (shown.part == GroupingLine::Part::heading) return shown.kind == GroupingKind::seminar ? 44 : 76;
+            return shown.part == GroupingLine::Part::empty ? 20 : 51;
+        },
+        [model, names, lines](std::size_t line, int) -> Gtk::Widget* {
+            const S texts = S::of();
+            const auto& shown = (*lines)[line];
+            const auto& sectionNames = (*names)[shown.kind == GroupingKind::seminar ? 0 : 1];
+            switch (shown.part) {
+                case GroupingLine::Part::heading:
+                    return groupingHeading(model, shown.kind, texts);
+                case GroupingLine::Part::empty:
+                    return groupingEmptyHint(shown.kind, texts);
+                case GroupingLine::Part::name:
+                    break;
+            }
+            return groupingNameRow(model, shown.kind, sectionNames[shown.index], shown.index == 0, shown.last, texts);
+        });
+    return column;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "ui/panels/group_lecture_options_form.h"
 #include "ui/panels/gtk_panel_dialogs.h"
 #include "ui/panels/options/course_options_model.h"
+#include "ui/panels/options/options_chip.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/panels/tab_panel_container.h"
@@ -192,7 +193,7 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     EXPECT_NE(optionsUiLabel(*toaster->currentToast(),
                              "Diversification group DIVER Secondary 1 created \u2014 select its feeder groups"),
               nullptr);
-    EXPECT_TRUE(named<Gtk::ToggleButton>("chip:B")->get_active());
+    EXPECT_TRUE(named<OptionsChip>("chip:B")->get_active());
     shoot("course_options");
 
     // Optional lectures: Mathematics made optional, B no longer takes it.
@@ -203,7 +204,7 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     ASSERT_TRUE(
         pumpUntil([&] { return named("lecture-status:Mathematics") != nullptr && named("chip:B") != nullptr; }));
     EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
-    named<Gtk::ToggleButton>("chip:B")->set_active(false);
+    named<OptionsChip>("chip:B")->set_active(false);
     ASSERT_TRUE(pumpUntil([&] {
         auto* status = named<Gtk::Label>("lecture-status:Mathematics");
         return status != nullptr && status->get_text() == "2 of 3 groups take it";

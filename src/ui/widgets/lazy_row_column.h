@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtkmm/layout.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace morvalen {
+
+// A scrolled column of rows of differing heights that builds the widgets of the rows in view
+// only (and a few beyond), so a page of hundreds of rows is built again within a frame. A row's
+// height is estimated until its widget is built, then measured; rows leaving the view are
+// destroyed. Rows span the column's width less its margins.
+class LazyRowColumn : public Gtk::ScrolledWindow {
+public:
+    // A new managed widget for the row, which will be the given width.
+    using Build = std::function<Gtk::Widget*(std::size_t row, int width)>;
+    // The height the row will likely take at the given width.
+    using Estimate = std::function<int(std::size_t row, int width)>;
+
+    LazyRowColumn(int spacing, int marginTop, int marginBottom, int marginSides);
+    ~LazyRowColumn() override;
+
+    // The column now has count rows; the old rows' widgets are destroyed.
+    void setRows(std::size_t count, Estimate estimate, Build build);
+    std::size_t rowCount() const noexcept { return _heights.size(); }
+    // Rows with a widget now.
+    std::size_t builtRowCount() const noexcept { return _built.size(); }
+    // The widget of a row in view, or null.
+    Gtk::Widget* rowWidget(std::size_t row) const;
+    // Scrolls so the row is in view and builds it.
+    void scrollTo(std::size_t row);
+
+private:
+    // The layout that tells the column its new size before it places its children, so the rows
+    // the column builds for that size are placed in the same pass.
+    class RowLayout : public Gtk::Layout {
+    public:
+        std::function<void(const Gtk::Allocation&)> allocating;
+
+    protected:
+        void on_size_allocate(Gtk::Allocation& allocation) override;
+    };
+
+    void _allocating(const Gtk::Allocation& allocation);
+    void _relayout(std::size_t from);
+    // Builds the rows in view; viewHeight, when known, is the height being allocated.
+    void _sync(int viewHeight = 0);
+    void _release(std::map<std::size_t, Gtk::Widget*>::iterator it);
+    int _rowWidth() const;
+
+    int _spacing;
+    int _marginTop;
+    int _marginBottom;
+    int _marginSides;
+    RowLayout _layout;
+    Estimate _estimate;
+    Build _build;
+    std::vector<int> _heights;
+    std::vector<int> _tops;
+    std::map<std::size_t, Gtk::Widget*> _built;
+    int _width = 0;
+    bool _syncing = false;
+};
+
+}  // namespace morvalen
