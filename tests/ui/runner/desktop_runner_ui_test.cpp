@@ -15,10 +15,16 @@
 
 #include <gtest/gtest.h>
 
-// After gtkmm: Xlib defines None, Bool and Status as macros.
+// After gtkmm: Xlib defines None, Bool, Status and Success as macros, taken back below so the
+// files compiled after this one in a batch keep their own names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+#undef Always
 
 namespace morvalen {
 namespace {
