@@ -155,8 +155,11 @@ TEST(SignInPagesForcedThemeUiTest, TheLoginAndRegistrationPagesReadUnderAdwaitaD
     };
     for (const auto& shot : shots) std::filesystem::remove(pictureOf(shot));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The child runs its one test whole: a sharded run's shard settings would leave it none.
     const std::string command =
-        "GTK_THEME=Adwaita:dark '" + self + "' --gtest_filter=SignInPagesUiTest.RegistrationEnrolsWithTheQrCode* 2>&1";
+        "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE "
+        "GTK_THEME=Adwaita:dark '" +
+        self + "' --gtest_filter=SignInPagesUiTest.RegistrationEnrolsWithTheQrCode* 2>&1";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
