@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_figures.h"
 #include "feedback/problems_panel.h"
 #include "interfaces/manual_executor.h"
 #include "services/localization/app_strings.h"
@@ -37,17 +38,6 @@ std::vector<TimetableProblem> makeProblems(int count) {
             ProblemDetails{.entityId = std::to_string(i), .entityType = types[i % 6], .severity = severities[i % 3]});
     }
     return problems;
-}
-
-double medianMs(int runs, const std::function<void(int)>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body(run);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // What the list does on every model change, less the widgets: filter, row contents, heights,
@@ -77,12 +67,12 @@ int main(int argc, char** argv) {
 
     ProblemsPanel model;
     model.updateProblems(problems);
-    const double keystroke = medianMs(64, [&](int run) {
+    const double keystroke = bench::medianMilliseconds(64, [&](int run) {
         model.setSearchFilter(keys[run % 8]);
         headlessRefresh(model, texts);
     });
     model.setSearchFilter("");
-    const double refill = medianMs(32, [&](int) {
+    const double refill = bench::medianMilliseconds(32, [&](int) {
         model.updateProblems(problems);
         headlessRefresh(model, texts);
     });
@@ -107,16 +97,17 @@ int main(int argc, char** argv) {
     pump();
     shown.updateProblems(problems);
     pump();
-    const double widgetKeystroke = medianMs(32, [&](int run) {
+    const double widgetKeystroke = bench::medianMilliseconds(32, [&](int run) {
         panel.searchField().set_text(keys[run % 8]);
         pump();
     });
     // The same keystroke without the frame that draws it.
-    const double widgetRebuild = medianMs(32, [&](int run) { panel.searchField().set_text(keys[run % 8]); });
+    const double widgetRebuild =
+        bench::medianMilliseconds(32, [&](int run) { panel.searchField().set_text(keys[run % 8]); });
     pump();
     panel.searchField().set_text("");
     pump();
-    const double widgetRefill = medianMs(16, [&](int) {
+    const double widgetRefill = bench::medianMilliseconds(16, [&](int) {
         shown.updateProblems(problems);
         pump();
     });

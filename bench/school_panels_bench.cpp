@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/bench_figures.h"
 #include "environment/data_change.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -81,17 +82,6 @@ std::shared_ptr<School> makeStatisticsSchool() {
     return School::fromJson(body);
 }
 
-double medianMs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 const char* verdict(double ms) {
     return ms < frameBudgetMs ? "within" : "OVER";
 }
@@ -107,7 +97,8 @@ int main(int argc, char** argv) {
                 school->getGroupLectures().size());
 
     std::int64_t unplaced = 0;
-    const double recount = medianMs(30, [&] { unplaced = countSchoolStatistics(*school).unplacedSessions; });
+    const double recount =
+        bench::medianMilliseconds(30, [&] { unplaced = countSchoolStatistics(*school).unplacedSessions; });
 
     std::vector<ItineraryModel::Entry> lectures;
     for (const auto& lecture : school->getGroupLectures()) {
@@ -115,8 +106,8 @@ int main(int argc, char** argv) {
         if (lectures.size() == 500) break;
     }
     ItineraryModel itinerary(environment, lectures);
-    const double itineraryLoad = medianMs(30, [&] { itinerary.load(); });
-    const double itinerarySort = medianMs(30, [&] {
+    const double itineraryLoad = bench::medianMilliseconds(30, [&] { itinerary.load(); });
+    const double itinerarySort = bench::medianMilliseconds(30, [&] {
         itinerary.load();
         itinerary.sortByName();
     });
@@ -149,7 +140,7 @@ int main(int argc, char** argv) {
         window.add(*statistics.widget);
         window.show_all();
         pump();
-        const double rebuild = medianMs(30, [&] {
+        const double rebuild = bench::medianMilliseconds(30, [&] {
             statistics.state->onDataChanged(DataChange(ChangeType::updated, "session"));
             pump();
         });
@@ -164,7 +155,7 @@ int main(int argc, char** argv) {
         window.add(*shown.widget);
         window.show_all();
         pump();
-        const double cards = medianMs(10, [&] {
+        const double cards = bench::medianMilliseconds(10, [&] {
             shown.state->onPanelShowing();
             pump();
         });

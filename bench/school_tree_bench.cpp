@@ -35,17 +35,6 @@ namespace {
 
 using namespace morvalen;
 
-double medianMs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // 1,000 errors on the school's own objects, kinds taken in turn.
 std::vector<TimetableProblem> errorsOn(const School& school) {
     std::vector<std::pair<std::string, std::string>> targets[5];
@@ -84,18 +73,18 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
         if (row.tapToggles) tree.toggleRow(row);
     }
     std::size_t rows = 0;
-    const double redraw = medianMs(21, [&] { rows = tree.redraw().rows.size(); });
-    const double rebuild = medianMs(21, [&] {
+    const double redraw = bench::medianMilliseconds(21, [&] { rows = tree.redraw().rows.size(); });
+    const double rebuild = bench::medianMilliseconds(21, [&] {
         tree.setInputs(inputs);
         rows = tree.redraw().rows.size();
     });
     // The pills of one screenful (30 rows from the middle) and of every row, counted as they are drawn.
-    const double screenful = medianMs(21, [&] {
+    const double screenful = bench::medianMilliseconds(21, [&] {
         const auto frame = tree.redraw();
         const std::size_t first = frame.rows.size() / 2;
         for (std::size_t i = first; i < std::min(frame.rows.size(), first + 30); ++i) tree.pendingFor(frame.rows[i]);
     });
-    const double everyRow = medianMs(5, [&] {
+    const double everyRow = bench::medianMilliseconds(5, [&] {
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
     std::printf(

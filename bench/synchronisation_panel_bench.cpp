@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/bench_figures.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/course_lecture.h"
@@ -27,17 +28,6 @@ namespace {
 
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
-
-double medianMs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // One course of `groups` groups, each with one lecture of `sessions` sessions, and `extra` further
 // course lectures without groups.
@@ -96,13 +86,13 @@ int main() {
         auto given = std::make_shared<SelectedEntities>();
         for (const auto& lecture : school->getGroupLectures()) given->push_back(lecture);
         SynchronisationModel model(environment, given);
-        const double load = medianMs(31, [&] {
+        const double load = bench::medianMilliseconds(31, [&] {
             model.loadLectures();
             auto rows = model.rows();
         });
         const auto lecture = school->getGroupLectures().back();
         const auto session = lecture->getSessions().back();
-        const double pick = medianMs(31, [&] {
+        const double pick = bench::medianMilliseconds(31, [&] {
             model.onSessionTap(*lecture, *session);
             auto rows = model.rows();
         });
@@ -136,7 +126,7 @@ int main() {
             school->addLectureRelation(mirror);
         }
         LectureRelationsModel model(environment, real.front());
-        const double rebuild = medianMs(31, [&] {
+        const double rebuild = bench::medianMilliseconds(31, [&] {
             auto sections = model.sections();
             auto targets = model.availableTargets();
             for (const auto& target : targets) LectureRelationsModel::targetLabel(*target);

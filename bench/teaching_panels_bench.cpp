@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/bench_figures.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
@@ -53,17 +54,6 @@ std::shared_ptr<School> makeSchool() {
     return School::fromJson(body);
 }
 
-double medianMs(int runs, const std::function<void(int)>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body(run);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // What the selector's lists fill for the rows a window shows.
 std::size_t rowsInView(ProfessorSelectorModel& selector) {
     std::size_t filled = 0;
@@ -87,7 +77,7 @@ int main(int argc, char** argv) {
 
     auto lecturePanel = std::make_shared<LectureGeneralPanel>(environment, meeting);
     LectureGeneralPanelState lectureState(lecturePanel, nullptr);
-    const double move = medianMs(40, [&](int run) {
+    const double move = bench::medianMilliseconds(40, [&](int run) {
         const auto& professor = professors[static_cast<std::size_t>(run / 2)];
         if (run % 2 == 0) {
             lectureState.assignProfessor(professor);
@@ -99,7 +89,7 @@ int main(int argc, char** argv) {
 
     auto roomPanel = std::make_shared<RoomSelector>(environment, school->findGroupLectureById(12));
     RoomSelectorState roomState(roomPanel, nullptr);
-    const double rebuild = medianMs(40, [&](int) {
+    const double rebuild = bench::medianMilliseconds(40, [&](int) {
         const auto available = roomState.availableRooms();
         const auto assigned = roomState.assignedRows();
         (void)roomState.canAssign();
@@ -130,7 +120,7 @@ int main(int argc, char** argv) {
         window.add(*lectureView.widget);
         window.show_all();
         pump();
-        const double widgetMove = medianMs(40, [&](int run) {
+        const double widgetMove = bench::medianMilliseconds(40, [&](int run) {
             const auto& professor = professors[static_cast<std::size_t>(100 + run / 2)];
             if (run % 2 == 0) {
                 state->assignProfessor(professor);
@@ -147,7 +137,7 @@ int main(int argc, char** argv) {
         window.show_all();
         pump();
         const auto available = rooms->availableRooms();
-        const double widgetRebuild = medianMs(40, [&](int run) {
+        const double widgetRebuild = bench::medianMilliseconds(40, [&](int run) {
             // Each tap selects or deselects a room: the view rebuilds both columns.
             rooms->tapAvailable(available[static_cast<std::size_t>(run % 3)]);
             executor.virtualClock().advance(std::chrono::seconds(1));

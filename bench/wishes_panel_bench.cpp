@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/bench_figures.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
@@ -31,17 +32,6 @@ namespace {
 
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
-
-double medianMs(int runs, const std::function<void(int)>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body(run);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 Json benchWeek() {
     Json intervals = Json::array();
@@ -82,7 +72,7 @@ int main(int argc, char** argv) {
     int rebuilds = 0;
     model->setRebuild([&] { ++rebuilds; });
     model->start();
-    const double paint = medianMs(64, [&](int run) {
+    const double paint = bench::medianMilliseconds(64, [&](int run) {
         model->onDragStart(0, 0);
         model->onDragUpdate(6, 13);
         model->onDragEnd();
@@ -102,7 +92,7 @@ int main(int argc, char** argv) {
     for (const std::size_t top : wizard.topSteps()) {
         if (wizard.steps()[top].id == 22) sessions = *wizard.contentStep(top);
     }
-    const double keystroke = medianMs(64, [&](int run) {
+    const double keystroke = bench::medianMilliseconds(64, [&](int run) {
         wizard.setInputValue({sessions, 0}, std::to_string(1 + run % 9));
         executor.runUntilIdle();
     });
@@ -136,7 +126,7 @@ int main(int argc, char** argv) {
         const int width = std::max(1, area.get_allocated_width());
         const int height = std::max(1, area.get_allocated_height());
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
-        const double repaint = medianMs(32, [&](int) {
+        const double repaint = bench::medianMilliseconds(32, [&](int) {
             auto context = Cairo::Context::create(surface);
             gtk_widget_draw(GTK_WIDGET(area.gobj()), context->cobj());
         });

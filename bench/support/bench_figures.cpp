@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace morvalen::bench {
 
@@ -18,6 +19,21 @@ double bestMilliseconds(int runs, const std::function<void()>& work) {
         best = std::min(best, took.count());
     }
     return best;
+}
+
+double medianMilliseconds(int runs, const std::function<void(int)>& work) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work(run);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double medianMilliseconds(int runs, const std::function<void()>& work) {
+    return medianMilliseconds(runs, [&](int) { work(); });
 }
 
 double peakResidentMiB() {

@@ -92,6 +92,19 @@ Gtk::Box* card(int spacing) {
     return box;
 }
 
+Gtk::Box* iconRow(const char* iconName, int marginEnd) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    row->set_margin_start(12);
+    row->set_margin_end(marginEnd);
+    row->set_margin_top(8);
+    row->set_margin_bottom(8);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->get_style_context()->add_class("mv-summary-primary");
+    row->pack_start(*icon, Gtk::PACK_SHRINK);
+    return row;
+}
+
 Gtk::Label* heading(const std::string& content) {
     auto* label = Gtk::make_managed<Gtk::Label>(content);
     label->set_xalign(0.0f);

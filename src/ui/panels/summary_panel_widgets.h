@@ -25,6 +25,8 @@ Gtk::Widget* emptyState(const char* icon, const std::string& text, const std::st
                         const std::string& hint = "");
 // A bordered, rounded card on the theme's surface holding a vertical column.
 Gtk::Box* card(int spacing = 0);
+// A card's padded horizontal row that starts with the large primary-coloured icon of that name.
+Gtk::Box* iconRow(const char* iconName, int marginEnd = 8);
 // A bold section heading.
 Gtk::Label* heading(const std::string& text);
 // A left-aligned label, optionally bold or muted.

@@ -65,15 +65,7 @@ Gtk::Button* meetingIdleButton(const char* icon, const std::string& label, const
 
 Gtk::Widget* meetingAttendeeCard(const MeetingAttendee& attendee, std::size_t index) {
     auto* card = sw::card();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    row->set_margin_start(12);
-    row->set_margin_end(8);
-    row->set_margin_top(8);
-    row->set_margin_bottom(8);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    icon->get_style_context()->add_class("mv-summary-primary");
-    row->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* row = sw::iconRow("avatar-default-symbolic");
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* name = sw::text(attendee.name, true);

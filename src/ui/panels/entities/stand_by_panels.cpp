@@ -140,15 +140,7 @@ Gtk::Widget* standByTimeSlotsView(const std::shared_ptr<StandByTimeSlotsModel>& 
     auto* list = standByList(*page);
     for (std::size_t index = 0; index < records.size(); ++index) {
         auto* card = sw::card();
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        row->set_margin_start(12);
-        row->set_margin_end(8);
-        row->set_margin_top(8);
-        row->set_margin_bottom(8);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-        icon->get_style_context()->add_class("mv-summary-primary");
-        row->pack_start(*icon, Gtk::PACK_SHRINK);
+        auto* row = sw::iconRow("document-open-recent-symbolic");
         auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         textColumn->pack_start(*sw::text(StandByTimeSlotsModel::cardTitle(index, texts), true), Gtk::PACK_SHRINK);
         textColumn->pack_start(*sw::text(StandByTimeSlotsModel::cardSubtitle(records[index], texts), false, true),
@@ -222,15 +214,7 @@ Gtk::Widget* standByTimetableView(const std::shared_ptr<StandByTimetableModel>& 
     auto* list = standByList(*page);
     for (const auto& session : sessions) {
         auto* card = sw::card();
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        row->set_margin_start(12);
-        row->set_margin_end(12);
-        row->set_margin_top(8);
-        row->set_margin_bottom(8);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("appointment-soon-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-        icon->get_style_context()->add_class("mv-summary-primary");
-        row->pack_start(*icon, Gtk::PACK_SHRINK);
+        auto* row = sw::iconRow("appointment-soon-symbolic", 12);
         auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         textColumn->pack_start(*sw::text(StandByTimetableModel::cardTitle(session, texts), true), Gtk::PACK_SHRINK);
         textColumn->pack_start(*sw::text(StandByTimetableModel::cardSubtitle(session, texts), false, true),
