@@ -1,5 +1,6 @@
 #include "ui/widgets/distribution_dropdown.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/frame.h>
 
 #include <algorithm>

@@ -1,0 +1,494 @@
+// A school built by hand in the real window: from registration and an empty document to its
+// printed timetables, only with the pointer and the keyboard (XTest), then checked in the saved
+// file and the exports.
+
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/account_startup_services.h"
+#include "config/api_config.h"
+#include "objects/shell_services.h"
+#include "services/auth/certificate_pinning.h"
+#include "services/auth/system_host_resolver.h"
+#include "services/storage/json_file_store.h"
+#include "solver_cpsat/native_bootstrap.h"
+#include "solver_cpsat/oss_licenses.h"
+#include "runner/runner_plugins.h"
+#include "support/local_backend.h"
+#include "support/memory_token_store.h"
+#include "ui/app_shell.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+#include "ui/widgets/school_tree_view.h"
+#include "environment/gui_environment.h"
+
+// Last: it pulls in Xlib.
+#include "ui/xtest_input.h"
+
+namespace morvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ui_testing::pumpFor;
+using ui_testing::pumpUntil;
+using ui_testing::XTestInput;
+
+// The runner's window manager, except that closing for good only hides the test's window.
+class WalkWindowManager : public runner::GtkWindowManager {
+public:
+    explicit WalkWindowManager(Gtk::Window& window) : GtkWindowManager(window.gobj(), nullptr), _window(window) {}
+    void destroy() override { _window.hide(); }
+
+private:
+    Gtk::Window& _window;
+};
+
+// The visible text of a widget: a label's, a button's label, an entry's.
+std::string walkTextOf(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
+        if (!button->get_label().empty()) return button->get_label();
+    }
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) return entry->get_text();
+    return "";
+}
+
+bool walkShown(Gtk::Widget& widget) { return widget.get_mapped() && widget.get_allocated_width() > 1; }
+
+// Every shown widget under root, depth first.
+void walkEach(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+    if (!root.get_mapped()) return;
+    visit(root);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) walkEach(*child, visit);
+    }
+}
+
+std::vector<Gtk::Window*> walkShownWindows() {
+    std::vector<Gtk::Window*> shown;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_mapped()) shown.push_back(window);
+    }
+    return shown;
+}
+
+// For finding one's way in a screen while writing the walk.
+void walkDump(Gtk::Widget& root, int depth = 0) {
+    if (!root.get_mapped()) return;
+    const auto allocation = root.get_allocation();
+    std::fprintf(stderr, "%*s%s name=%s text=\"%s\" %dx%d+%d+%d%s\n", depth * 2, "", G_OBJECT_TYPE_NAME(root.gobj()),
+                 root.get_name().c_str(), walkTextOf(root).c_str(), allocation.get_width(), allocation.get_height(),
+                 allocation.get_x(), allocation.get_y(), root.get_sensitive() ? "" : " insensitive");
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) walkDump(*child, depth + 1);
+    }
+}
+
+struct HandBuiltSchoolWalkTest : ::testing::Test {
+    fs::path home = fs::temp_directory_path() / ("mv-walk-" + std::to_string(::getpid()));
+    testing::LocalBackend backend;
+    Gtk::Window window;
+    Gtk::EventBox container;
+    std::unique_ptr<WalkWindowManager> windowManager;
+    std::unique_ptr<runner::GdkScreenRetriever> screens;
+    std::unique_ptr<AppShell> shell;
+    XTestInput input;
+    std::string shotPrefix = "walk/";
+    int shotNumber = 0;
+
+    void SetUp() override {
+        fs::remove_all(home);
+        fs::create_directories(home);
+        ASSERT_TRUE(backend.start(home));
+        setApiBaseUrlForTesting(backend.baseUrl);
+        window.set_title("morvalen_timetable");
+        window.set_default_size(1280, 720);
+        window.move(0, 0);
+        container.show();
+        window.add(container);
+        gtk_widget_realize(GTK_WIDGET(window.gobj()));
+        windowManager = std::make_unique<WalkWindowManager>(window);
+        screens = std::make_unique<runner::GdkScreenRetriever>(window.gobj());
+        AppShellOptions options;
+        options.assetsDirectory = std::string(MV_BUILD_DIR) + "/assets";
+        auto preferences = std::make_shared<std::shared_ptr<KeyValueStore>>();
+        const fs::path preferencesFile = home / "preferences.json";
+        options.openStore = [preferences, preferencesFile] {
+            *preferences = std::make_shared<JsonFileStore>(preferencesFile.string());
+            return *preferences;
+        };
+        options.makeServices = [preferences](GlibExecutor& executor) {
+            AccountPlatform platform;
+            platform.preferences = [preferences] { return *preferences; };
+            platform.openTokenStore = []() -> Task<std::unique_ptr<TokenStore>> {
+                co_return std::make_unique<testing::MemoryTokenStore>();
+            };
+            platform.transport = CertificatePinning::createClient(executor);
+            platform.resolver = std::make_unique<SystemHostResolver>(executor);
+            platform.backendHost = "127.0.0.1";
+            return std::make_unique<AccountStartupServices>(executor, std::move(platform));
+        };
+        options.wiring = StartupWiring{[] { registerNativeCpSat(); }, [] { registerNativeSolverLicenses(); },
+                                       [] { shell::installLectureSessionFactory(); }};
+        shell = std::make_unique<AppShell>(window, container, *windowManager, *screens, std::move(options));
+    }
+    void TearDown() override {
+        shell.reset();
+        setApiBaseUrlForTesting("");
+        backend.stop();
+        fs::remove_all(home);
+    }
+
+    // The first shown widget of type W in any shown window whose text is text.
+    template <typename W = Gtk::Widget>
+    W* find(const std::string& text, Gtk::Widget* under = nullptr) {
+        W* found = nullptr;
+        const auto look = [&](Gtk::Widget& root) {
+            walkEach(root, [&](Gtk::Widget& widget) {
+                if (found != nullptr) return;
+                if (auto* typed = dynamic_cast<W*>(&widget); typed && walkShown(widget) && walkTextOf(widget) == text)
+                    found = typed;
+            });
+        };
+        if (under != nullptr) {
+            look(*under);
+        } else {
+            for (Gtk::Window* shown : walkShownWindows()) look(*shown);
+        }
+        return found;
+    }
+    template <typename W = Gtk::Widget>
+    W* findNamed(const std::string& name) {
+        for (Gtk::Window* shown : walkShownWindows()) {
+            if (auto* found = ui_testing::findWidget<W>(*shown, name); found && walkShown(*found)) return found;
+        }
+        return nullptr;
+    }
+    template <typename W = Gtk::Widget>
+    W* await(const std::function<W*()>& look, const std::string& what, std::chrono::milliseconds limit = 20s) {
+        W* found = nullptr;
+        pumpUntil([&] { return (found = look()) != nullptr; }, limit);
+        EXPECT_NE(found, nullptr) << "not shown: " << what;
+        if (found == nullptr) {
+            for (Gtk::Window* shown : walkShownWindows()) walkDump(*shown);
+        }
+        return found;
+    }
+    template <typename W = Gtk::Widget>
+    W* awaitText(const std::string& text, std::chrono::milliseconds limit = 20s) {
+        return await<W>([&] { return find<W>(text); }, text, limit);
+    }
+    template <typename W = Gtk::Widget>
+    W* awaitNamed(const std::string& name, std::chrono::milliseconds limit = 20s) {
+        return await<W>([&] { return findNamed<W>(name); }, name, limit);
+    }
+    // Clicks the shown button (or any widget) that reads text; false when none shows.
+    bool clickText(const std::string& text) {
+        auto* widget = awaitText(text);
+        if (widget == nullptr) return false;
+        input.click(*widget);
+        pumpFor(100ms);
+        return true;
+    }
+    bool clickNamed(const std::string& name) {
+        auto* widget = awaitNamed(name);
+        if (widget == nullptr) return false;
+        input.click(*widget);
+        pumpFor(100ms);
+        return true;
+    }
+    // Clicks into the entry and replaces what it holds with text, typed.
+    void typeInto(Gtk::Widget& entry, const std::string& text) {
+        auto* toplevel = dynamic_cast<Gtk::Window*>(entry.get_toplevel());
+        if (toplevel != nullptr) input.focus(*toplevel);
+        input.click(entry);
+        input.key(XK_a, true);
+        input.type(text);
+    }
+    // The top-most shown window other than the main one (a dialog), if any.
+    Gtk::Window* shownDialog() {
+        Gtk::Window* dialog = nullptr;
+        for (Gtk::Window* shown : walkShownWindows()) {
+            if (shown != &window && shown->get_window()) dialog = shown;
+        }
+        return dialog;
+    }
+    // No screen may say that it is missing.
+    void expectNothingMissing(const std::string& where) {
+        for (Gtk::Window* shown : walkShownWindows()) {
+            walkEach(*shown, [&](Gtk::Widget& widget) {
+                EXPECT_EQ(walkTextOf(widget).find("Not yet implemented"), std::string::npos)
+                    << where << ": " << G_OBJECT_TYPE_NAME(widget.gobj());
+            });
+        }
+    }
+    // The main window (or the dialog on top) into screenshots/walk/NN-name.png.
+    void shoot(const std::string& name, Gtk::Widget* what = nullptr) {
+        pumpFor(150ms);
+        expectNothingMissing(name);
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", ++shotNumber);
+        fs::create_directories(fs::path(MV_SCREENSHOT_DIR) / "walk");
+        ui_testing::screenshot(what != nullptr ? *what : window, shotPrefix + number + name);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(gdk_x11_display_get_xdisplay(gdk_display_get_default()), 1, down ? 1 : 0, 0);
+        XFlush(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        pumpFor(60ms);
+    }
+    void clickAt(Gtk::Widget& widget, double x, double y) {
+        input.moveTo(widget, x, y);
+        button(true);
+        button(false);
+        pumpFor(100ms);
+    }
+    SchoolTreeView* tree() {
+        SchoolTreeView* found = nullptr;
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (found == nullptr) found = dynamic_cast<SchoolTreeView*>(&widget);
+        });
+        return found;
+    }
+    // The key of the tree's row that reads label (under a row whose key starts with within).
+    std::string treeKey(const std::string& label, const std::string& prefix = "") {
+        auto* view = tree();
+        if (view == nullptr) return "";
+        view->refreshNow();
+        for (const auto& row : view->frame().rows) {
+            if (row.label == label && row.key.rfind(prefix, 0) == 0) return row.key;
+        }
+        return "";
+    }
+    // A click on the tree's row of that key, off its chevron.
+    bool clickTreeRow(const std::string& key) {
+        auto* view = tree();
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr) return false;
+        view->refreshNow();
+        const auto where = view->rowRectangle(key);
+        EXPECT_GT(where.get_height(), 0) << key;
+        if (where.get_height() <= 0) return false;
+        clickAt(view->rowsArea(), where.get_x() + where.get_width() * 0.6, where.get_y() + where.get_height() / 2.0);
+        pumpFor(300ms);
+        return true;
+    }
+    bool openTreeRow(const std::string& key) {
+        auto* view = tree();
+        if (view == nullptr) return false;
+        view->refreshNow();
+        if (view->model().isExpanded(key.substr(key.find(':') + 1)) || view->model().isExpanded(key)) return true;
+        const auto where = view->chevronRectangle(key);
+        EXPECT_GT(where.get_width(), 0) << key;
+        if (where.get_width() <= 0) return false;
+        clickAt(view->rowsArea(), where.get_x() + where.get_width() / 2.0, where.get_y() + where.get_height() / 2.0);
+        pumpFor(200ms);
+        return true;
+    }
+    // The entries of a combo box, as shown.
+    static std::vector<std::string> comboEntries(Gtk::ComboBox& combo) {
+        std::vector<std::string> entries;
+        auto model = combo.get_model();
+        if (!model) return entries;
+        for (const auto& row : model->children()) {
+            Glib::ustring text;
+            row.get_value(0, text);
+            entries.push_back(text);
+        }
+        return entries;
+    }
+    // Chooses the combo's first entry that fits, in its pop-up menu with the arrow keys.
+    bool chooseInCombo(const std::string& name, const std::function<bool(const std::string&)>& fits) {
+        auto* combo = awaitNamed<Gtk::ComboBox>(name);
+        if (combo == nullptr) return false;
+        const auto entries = comboEntries(*combo);
+        int target = -1;
+        for (std::size_t i = 0; i < entries.size() && target < 0; ++i) {
+            if (fits(entries[i])) target = static_cast<int>(i);
+        }
+        EXPECT_GE(target, 0) << name << ": no fitting entry among " << ::testing::PrintToString(entries);
+        if (target < 0) return false;
+        const int active = combo->get_active_row_number();
+        if (active == target) return true;
+        input.click(*combo);
+        pumpFor(300ms);
+        for (int i = active; i < target; ++i) input.key(XK_Down);
+        for (int i = active; i > target; --i) input.key(XK_Up);
+        input.key(XK_Return);
+        pumpFor(300ms);
+        auto* after = findNamed<Gtk::ComboBox>(name);
+        const bool done = after != nullptr && after->get_active_row_number() == target;
+        EXPECT_TRUE(done) << name << " wanted " << entries[static_cast<std::size_t>(target)];
+        return done;
+    }
+    // Types into the named entry of the dialog on top and confirms it with its named button.
+    void fillAndConfirm(const std::string& dialogName, const std::vector<std::pair<std::string, std::string>>& fields,
+                        const std::string& confirm, const std::string& shotName = "") {
+        Gtk::Window* dialog = await<Gtk::Window>(
+            [&]() -> Gtk::Window* {
+                for (Gtk::Window* shown : walkShownWindows()) {
+                    if (shown->get_name() == dialogName) return shown;
+                }
+                return nullptr;
+            },
+            dialogName);
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(200ms);
+        for (const auto& [field, text] : fields) {
+            auto* entry = ui_testing::findWidget<Gtk::Entry>(*dialog, field);
+            ASSERT_NE(entry, nullptr) << field;
+            typeInto(*entry, text);
+        }
+        if (!shotName.empty()) shoot(shotName, dialog);
+        auto* button = ui_testing::findWidget<Gtk::Widget>(*dialog, confirm);
+        ASSERT_NE(button, nullptr) << confirm;
+        input.click(*button);
+        ASSERT_TRUE(pumpUntil([&] {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                if (shown->get_name() == dialogName) return false;
+            }
+            return true;
+        })) << dialogName << " stays open";
+        pumpFor(300ms);
+    }
+    std::vector<std::string> messageTitles() {
+        std::vector<std::string> titles;
+        for (const auto& message : shell->gui().messagesPanel().messages()) titles.push_back(message.title());
+        return titles;
+    }
+    void dumpAll() {
+        for (Gtk::Window* shown : walkShownWindows()) walkDump(*shown);
+    }
+};
+
+TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolvedExportedSavedAndReopened) {
+    const auto started = std::chrono::steady_clock::now();
+    shell->theme().apply(false);
+    shell->start();
+    ASSERT_TRUE(pumpUntil([&] { return shell->stage() == "root"; }, 40s));
+    pumpFor(500ms);
+    input.focus(window);
+
+    // 1. Registered at the stand-in back end, the welcome screen, a new document named by hand.
+    ASSERT_TRUE(clickNamed("login-sign-up"));
+    ASSERT_NE(awaitNamed("register-name"), nullptr);
+    for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
+             {"register-name", "Ada"},
+             {"register-surname", "Lovelace"},
+             {"register-email", "head@riverside.test"},
+             {"register-password", "Sturdy-Pass1"},
+             {"register-confirmation", "Sturdy-Pass1"},
+             {"register-schoolName", "Riverside School"}}) {
+        auto* entry = awaitNamed<Gtk::Entry>(field);
+        ASSERT_NE(entry, nullptr);
+        typeInto(*entry, text);
+        EXPECT_EQ(entry->get_text(), text) << field;
+    }
+    shoot("registration");
+    ASSERT_TRUE(clickNamed("register-submit"));
+    ASSERT_NE(awaitNamed("welcome-new-document", 60s), nullptr);
+    pumpFor(300ms);
+    shoot("welcome");
+    ASSERT_TRUE(clickNamed("welcome-new-document"));
+    if (auto* name = findNamed<Gtk::Entry>("school-name-entry")) {
+        typeInto(*name, "Riverside School");
+        shoot("school-name", shownDialog());
+        input.key(XK_Return);
+    }
+    ASSERT_NE(await<SchoolTreeView>([&] { return tree(); }, "the school tree", 30s), nullptr);
+    pumpFor(500ms);
+    shoot("new-document");
+
+    // 3. Teachers through the Professors list; a taken name is refused.
+    ASSERT_TRUE(clickTreeRow("branch:professors"));
+    ASSERT_NE(awaitNamed("object-list-add"), nullptr);
+    shoot("professors-empty");
+    for (const std::string name : {"Ada Lovelace", "Alan Turing", "Grace Hopper"}) {
+        ASSERT_TRUE(clickNamed("object-list-add"));
+        fillAndConfirm("professor-dialog", {{"professor-name", name}}, "professor-confirm",
+                       name == "Ada Lovelace" ? "professor-dialog" : "");
+    }
+    const auto before = messageTitles().size();
+    ASSERT_TRUE(clickNamed("object-list-add"));
+    fillAndConfirm("professor-dialog", {{"professor-name", " ada lovelace "}}, "professor-confirm");
+    ASSERT_TRUE(pumpUntil([&] { return messageTitles().size() > before; }));
+    EXPECT_EQ(messageTitles().back(), "Add failed");
+    shoot("professors-duplicate-refused");
+
+    // 4. Rooms through the Rooms list.
+    ASSERT_TRUE(clickTreeRow("branch:rooms"));
+    for (const std::string name : {"Lab", "Room 1", "Room 2"}) {
+        ASSERT_TRUE(clickNamed("object-list-add"));
+        fillAndConfirm("room-dialog", {{"room-name", name}}, "room-confirm", name == "Lab" ? "room-dialog" : "");
+    }
+    shoot("rooms");
+
+    // 5. The course, its groups and its lectures.
+    ASSERT_TRUE(clickTreeRow("branch:courses"));
+    ASSERT_TRUE(clickNamed("object-list-add"));
+    fillAndConfirm("course-dialog", {{"course-name", "Year 7"}}, "course-confirm", "course-dialog");
+    ASSERT_TRUE(openTreeRow("branch:courses"));
+    const std::string course = treeKey("Year 7", "course:");
+    ASSERT_FALSE(course.empty());
+    ASSERT_TRUE(openTreeRow(course));
+    const std::string courseId = course.substr(course.find(':') + 1);
+    ASSERT_TRUE(clickTreeRow("branch:groups:" + courseId));
+    for (const std::string name : {"7A", "7B"}) {
+        ASSERT_TRUE(clickNamed("object-list-add"));
+        fillAndConfirm("student-group-dialog", {{"student-group-name", name}}, "student-group-confirm",
+                       name == "7A" ? "group-dialog" : "");
+    }
+    shoot("groups");
+    ASSERT_TRUE(clickTreeRow("branch:lectures:" + courseId));
+    struct WalkLecture {
+        std::string name;
+        int count;
+        std::string distribution;
+    };
+    for (const WalkLecture& lecture : std::vector<WalkLecture>{
+             {"Maths", 4, "1+1+2"}, {"Science", 3, "1+2"}, {"English", 3, "1+1+1"}}) {
+        ASSERT_TRUE(clickNamed("object-list-add"));
+        auto* name = awaitNamed<Gtk::Entry>("course-lecture-name");
+        ASSERT_NE(name, nullptr);
+        typeInto(*name, lecture.name);
+        ASSERT_TRUE(chooseInCombo("session-count-dropdown", [&](const std::string& text) {
+            return text.rfind(std::to_string(lecture.count) + " ", 0) == 0 || text == std::to_string(lecture.count);
+        }));
+        ASSERT_TRUE(chooseInCombo("distribution-choice", [&](const std::string& text) {
+            std::string compact;
+            for (const char c : text) {
+                if (c != ' ') compact += c;
+            }
+            return compact == lecture.distribution;
+        }));
+        if (lecture.name == "Maths") shoot("course-lecture-dialog", shownDialog());
+        ASSERT_TRUE(clickNamed("course-lecture-confirm"));
+        ASSERT_TRUE(pumpUntil([&] { return findNamed("course-lecture-dialog") == nullptr; })) << lecture.name;
+        pumpFor(300ms);
+    }
+    shoot("lectures");
+    dumpAll();
+
+    std::fprintf(stderr, "walk: %lld s\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                         .count()));
+}
+
+}  // namespace
+}  // namespace morvalen
