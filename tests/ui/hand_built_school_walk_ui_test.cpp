@@ -35,6 +35,8 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/school_tree_view.h"
+#include "ui/panels/planning/wish_grid_widget.h"
+#include "ui/panels/planning/wishes_panel_view.h"
 #include "environment/gui_environment.h"
 
 // Last: it pulls in Xlib.
@@ -371,6 +373,28 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         for (const auto& message : shell->gui().messagesPanel().messages()) titles.push_back(message.title());
         return titles;
     }
+    // A click on the tab of the shown notebook whose label reads title.
+    bool clickTab(const std::string& title) {
+        Gtk::Widget* label = await<Gtk::Widget>(
+            [&]() -> Gtk::Widget* {
+                Gtk::Widget* found = nullptr;
+                walkEach(window, [&](Gtk::Widget& widget) {
+                    auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
+                    if (found != nullptr || notebook == nullptr) return;
+                    for (int page = 0; page < notebook->get_n_pages(); ++page) {
+                        Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
+                        if (tab == nullptr || !tab->get_mapped()) continue;
+                        if (auto* text = find<Gtk::Label>(title, tab)) found = text;
+                    }
+                });
+                return found;
+            },
+            "tab " + title);
+        if (label == nullptr) return false;
+        input.click(*label);
+        pumpFor(400ms);
+        return true;
+    }
     void dumpAll() {
         for (Gtk::Window* shown : walkShownWindows()) walkDump(*shown);
     }
@@ -482,7 +506,93 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         pumpFor(300ms);
     }
     shoot("lectures");
+
+    // 6. Each lecture's teacher for all its groups at once; the lab for Science.
+    ASSERT_TRUE(openTreeRow("branch:lectures:" + courseId));
+    for (const auto& [lecture, teacher] : std::vector<std::pair<std::string, std::string>>{
+             {"Maths", "Ada Lovelace"}, {"Science", "Grace Hopper"}, {"English", "Alan Turing"}}) {
+        const std::string key = treeKey(lecture, "courselecture:");
+        ASSERT_FALSE(key.empty()) << lecture;
+        ASSERT_TRUE(clickTreeRow(key));
+        ASSERT_TRUE(clickTab("Professors"));
+        ASSERT_TRUE(chooseInCombo("all-groups-professor", [&](const std::string& text) { return text == teacher; }));
+        if (lecture == "Maths") shoot("all-groups-professor");
+        ASSERT_TRUE(clickNamed("all-groups-assign"));
+        pumpFor(300ms);
+        if (lecture == "Science") {
+            ASSERT_TRUE(clickTab("Rooms"));
+            auto* lab = awaitText<Gtk::Label>("Lab");
+            ASSERT_NE(lab, nullptr);
+            input.click(*lab);
+            pumpFor(200ms);
+            ASSERT_TRUE(clickNamed("assign-room"));
+            shoot("science-room");
+        }
+    }
+
+    // 7. Ada cannot teach on Friday: the day painted Impossible in her wishes.
+    ASSERT_TRUE(openTreeRow("branch:professors"));
+    ASSERT_TRUE(clickTreeRow(treeKey("Ada Lovelace", "professor:")));
+    ASSERT_TRUE(clickTab("Wishes"));
+    WishesPanelView* wishes = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* view = dynamic_cast<WishesPanelView*>(&widget)) wishes = view;
+        });
+        return wishes != nullptr && wishes->grid() != nullptr && wishes->grid()->dayArea().get_allocated_height() > 100;
+    }));
+    pumpFor(300ms);
+    {
+        auto* grid = wishes->grid();
+        int lastSlot = 0;
+        while (grid->geometry().cellRect(4, lastSlot + 1)) ++lastSlot;
+        const auto top = *grid->geometry().cellRect(4, 0);
+        const auto bottom = *grid->geometry().cellRect(4, lastSlot);
+        input.moveTo(grid->dayArea(), top.x + top.width / 2, top.y + top.height / 2);
+        button(true);
+        for (int step = 1; step <= 8; ++step) {
+            input.moveTo(grid->dayArea(), top.x + top.width / 2,
+                         top.y + top.height / 2 + (bottom.y - top.y) * step / 8.0);
+        }
+        button(false);
+        clickAt(grid->dayArea(), top.x + top.width / 2, top.y + top.height / 2);
+        ASSERT_TRUE(pumpUntil([&] { return wishes->valueMenu() && wishes->valueMenu()->get_visible(); }));
+        pumpFor(200ms);
+        auto* impossible = ui_testing::findWidget(*wishes->valueMenu(), "wishes-value-2");
+        ASSERT_NE(impossible, nullptr);
+        input.click(*impossible);
+        pumpFor(300ms);
+        shoot("ada-wishes");
+    }
     dumpAll();
+
+    // 10. Saved with Control+S under a name chosen in the desktop's save dialog.
+    const fs::path saved = home / "riverside.mvx";
+    input.focus(window);
+    input.key(XK_s, true);
+    auto* chooser = await<Gtk::FileChooserDialog>(
+        [&]() -> Gtk::FileChooserDialog* {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                if (auto* dialog = dynamic_cast<Gtk::FileChooserDialog*>(shown)) return dialog;
+            }
+            return nullptr;
+        },
+        "the save dialog");
+    ASSERT_NE(chooser, nullptr);
+    pumpFor(300ms);
+    input.focus(*chooser);
+    input.key(XK_l, true);
+    input.key(XK_a, true);
+    input.type(saved.string());
+    input.key(XK_Return);
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(saved); }, 30s));
+    pumpFor(500ms);
+    shoot("saved");
+    {
+        std::ifstream file(saved);
+        const auto document = nlohmann::ordered_json::parse(file);
+        for (const auto& [key, value] : document.items()) std::fprintf(stderr, "document key %s\n", key.c_str());
+    }
 
     std::fprintf(stderr, "walk: %lld s\n",
                  static_cast<long long>(
