@@ -564,7 +564,60 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         pumpFor(300ms);
         shoot("ada-wishes");
     }
+
+    // 9. Check, Solve, Apply.
+    ASSERT_TRUE(clickNamed("toolbar-check"));
+    auto* solve = awaitNamed<Gtk::Button>("toolbar-solve");
+    ASSERT_NE(solve, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return solve->get_sensitive(); }, 30s)) << "no solve after the check";
+    pumpFor(300ms);
+    shoot("checked");
+    input.click(*solve);
+    ASSERT_NE(awaitNamed("solver-progress-dialog"), nullptr);
+    auto* close = awaitNamed<Gtk::Button>("solver-close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return close->get_sensitive() && close->get_visible(); }, 180s));
+    pumpFor(300ms);
+    shoot("solved", shownDialog());
     dumpAll();
+    input.click(*close);
+    pumpFor(500ms);
+    ASSERT_TRUE(clickNamed("toolbar-apply"));
+    pumpFor(500ms);
+    if (findNamed("apply-scope-dialog") != nullptr) {
+        shoot("apply-scope", shownDialog());
+        dumpAll();
+    }
+    shoot("applied");
+
+    // 10. The exports into the folder the dialog proposes: PDF of teachers and groups, XLSX, web.
+    std::string exportFolder;
+    for (const std::string format : {"pdf", "excel", "html"}) {
+        ASSERT_TRUE(clickNamed("toolbar-reports"));
+        ASSERT_NE(awaitNamed("export-dialog"), nullptr);
+        pumpFor(300ms);
+        ASSERT_TRUE(clickNamed("export-format-" + format));
+        if (format == "pdf") {
+            for (const std::string item : {"rooms", "meetings"}) {
+                auto* box = findNamed<Gtk::CheckButton>("export-item-" + item);
+                if (box != nullptr && box->get_active()) input.click(*box);
+            }
+        }
+        if (auto* folder = findNamed<Gtk::Label>("export-folder")) exportFolder = folder->get_text();
+        shoot("export-" + format, shownDialog());
+        ASSERT_TRUE(clickNamed("export-start"));
+        auto* ok = awaitNamed("export-message-ok", 120s);
+        ASSERT_NE(ok, nullptr);
+        pumpFor(200ms);
+        if (format == "html") shoot("exported", shownDialog());
+        input.click(*ok);
+        ASSERT_TRUE(pumpUntil([&] { return findNamed("export-dialog") == nullptr; }));
+        pumpFor(300ms);
+    }
+    std::fprintf(stderr, "walk: exported into %s\n", exportFolder.c_str());
+    for (const auto& entry : fs::recursive_directory_iterator(exportFolder)) {
+        std::fprintf(stderr, "walk export: %s\n", entry.path().c_str());
+    }
 
     // 10. Saved with Control+S under a name chosen in the desktop's save dialog.
     const fs::path saved = home / "riverside.mvx";
