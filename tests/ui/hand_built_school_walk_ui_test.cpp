@@ -268,6 +268,26 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         return found;
     }
     // The key of the tree's row that reads label (under a row whose key starts with within).
+    std::vector<std::string> treeKeys(const std::string& label, const std::string& prefix) {
+        std::vector<std::string> keys;
+        if (auto* view = tree()) {
+            view->refreshNow();
+            for (const auto& row : view->frame().rows) {
+                if (row.label == label && row.key.rfind(prefix, 0) == 0) keys.push_back(row.key);
+            }
+        }
+        return keys;
+    }
+    // The first shown widget whose name starts with prefix.
+    Gtk::Widget* findNamePrefix(const std::string& prefix) {
+        Gtk::Widget* found = nullptr;
+        for (Gtk::Window* shown : walkShownWindows()) {
+            walkEach(*shown, [&](Gtk::Widget& widget) {
+                if (found == nullptr && walkShown(widget) && widget.get_name().rfind(prefix, 0) == 0) found = &widget;
+            });
+        }
+        return found;
+    }
     std::string treeKey(const std::string& label, const std::string& prefix = "") {
         auto* view = tree();
         if (view == nullptr) return "";
@@ -278,7 +298,7 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         return "";
     }
     // A click on the tree's row of that key, off its chevron.
-    bool clickTreeRow(const std::string& key) {
+    bool clickTreeRow(const std::string& key, bool control = false) {
         auto* view = tree();
         EXPECT_NE(view, nullptr);
         if (view == nullptr) return false;
@@ -286,7 +306,12 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         const auto where = view->rowRectangle(key);
         EXPECT_GT(where.get_height(), 0) << key;
         if (where.get_height() <= 0) return false;
+        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        const KeyCode controlKey = XKeysymToKeycode(display, XK_Control_L);
+        if (control) XTestFakeKeyEvent(display, controlKey, True, 0);
         clickAt(view->rowsArea(), where.get_x() + where.get_width() * 0.6, where.get_y() + where.get_height() / 2.0);
+        if (control) XTestFakeKeyEvent(display, controlKey, False, 0);
+        XFlush(display);
         pumpFor(300ms);
         return true;
     }
@@ -564,6 +589,38 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         pumpFor(300ms);
         shoot("ada-wishes");
     }
+
+    // 8. English of both groups taught together: one session of each joined into a multi-session.
+    ASSERT_TRUE(openTreeRow("branch:groups:" + courseId));
+    for (const std::string group : {"7A", "7B"}) ASSERT_TRUE(openTreeRow(treeKey(group, "group:")));
+    const auto english = treeKeys("English", "grouplecture:");
+    ASSERT_EQ(english.size(), 2u);
+    ASSERT_TRUE(clickTreeRow(english[0], true));
+    ASSERT_TRUE(clickTreeRow(english[1], true));
+    ASSERT_NE(awaitNamed("synchronisation-panel"), nullptr);
+    pumpFor(300ms);
+    for (const auto& key : english) {
+        const std::string lectureId = key.substr(key.find(':') + 1);
+        auto* box = await<Gtk::Widget>([&] { return findNamePrefix("sync-box-" + lectureId + "-"); }, key);
+        ASSERT_NE(box, nullptr);
+        input.click(*box);
+        pumpFor(150ms);
+    }
+    shoot("synchronisation-picked");
+    ASSERT_TRUE(clickNamed("sync-synchronize"));
+    ASSERT_NE(await<Gtk::Widget>([&] { return findNamePrefix("sync-chip-"); }, "the joined sessions"), nullptr);
+    shoot("synchronised");
+
+    // 8. Maths and Science never on the same day.
+    ASSERT_TRUE(clickTreeRow(treeKey("Maths", "courselecture:")));
+    ASSERT_TRUE(clickTab("Relationships"));
+    ASSERT_TRUE(chooseInCombo("relations-kind", [](const std::string& text) { return text == "Never Same Day"; }));
+    ASSERT_TRUE(chooseInCombo("relations-target",
+                              [](const std::string& text) { return text.rfind("Science", 0) == 0; }));
+    shoot("relation-choosing");
+    ASSERT_TRUE(clickNamed("relations-add"));
+    ASSERT_NE(awaitNamed("relations-section-NeverSameDay"), nullptr);
+    shoot("relation-added");
 
     // 9. Check, Solve, Apply.
     ASSERT_TRUE(clickNamed("toolbar-check"));
