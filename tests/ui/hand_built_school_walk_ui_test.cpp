@@ -37,6 +37,8 @@
 #include "ui/widgets/school_tree_view.h"
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_view.h"
+#include "ui/panels/profiles/profile_wizard_model.h"
+#include "ui/panels/profiles/profile_wizard_view.h"
 #include "environment/gui_environment.h"
 
 // Last: it pulls in Xlib.
@@ -589,6 +591,34 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         pumpFor(300ms);
         shoot("ada-wishes");
     }
+
+    // 7. Alan's profile made in the profile wizard: at most four sessions a day.
+    ASSERT_TRUE(clickTreeRow("branch:professors"));
+    ASSERT_TRUE(clickTab("Profiles"));
+    ASSERT_TRUE(clickNamed("profile-new"));
+    ProfileWizardView* wizard = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* view = dynamic_cast<ProfileWizardView*>(&widget)) wizard = view;
+        });
+        return wizard != nullptr && !wizard->model()->isLoading() && wizard->sectionSwitch(22) != nullptr &&
+               walkShown(*wizard->sectionSwitch(22));
+    }));
+    typeInto(*wizard->nameField(), "Short days");
+    input.click(*wizard->sectionSwitch(22));
+    Gtk::Entry* daily = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        daily = wizard->inputField("Max. number of sessions (daily)");
+        return daily != nullptr && walkShown(*daily);
+    }));
+    typeInto(*daily, "4");
+    shoot("profile-wizard");
+    ASSERT_TRUE(clickNamed("profile-back"));
+    pumpFor(300ms);
+    ASSERT_TRUE(clickTreeRow(treeKey("Alan Turing", "professor:")));
+    ASSERT_TRUE(clickTab("Wishes"));
+    ASSERT_TRUE(chooseInCombo("profile-selection-drop-down", [](const std::string& text) { return text == "Short days"; }));
+    shoot("alan-profile");
 
     // 8. English of both groups taught together: one session of each joined into a multi-session.
     ASSERT_TRUE(openTreeRow("branch:groups:" + courseId));
