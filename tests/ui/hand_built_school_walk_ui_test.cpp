@@ -35,6 +35,9 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/school_tree_view.h"
+#include "ui/editors/time_collection_editor.h"
+#include "ui/editors/time_collection_grid_editor.h"
+#include "ui/editors/time_grid_geometry.h"
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_view.h"
 #include "ui/panels/profiles/profile_wizard_model.h"
@@ -464,6 +467,53 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     ASSERT_NE(await<SchoolTreeView>([&] { return tree(); }, "the school tree", 30s), nullptr);
     pumpFor(500ms);
     shoot("new-document");
+
+    // 2. The week: from 08:30, five days, lunch after the fourth period, in the time-collection editor.
+    {
+        auto* view = tree();
+        input.click(view->header());
+        pumpFor(300ms);
+        ASSERT_TRUE(clickTab("Time Collections"));
+        ASSERT_TRUE(clickNamed("time-collection-warning-dialog-confirm"));
+        pumpFor(300ms);
+        ASSERT_TRUE(clickNamed("time-collection-settings"));
+        ASSERT_NE(awaitNamed("time-collection-settings-dialog"), nullptr);
+        ASSERT_TRUE(chooseInCombo("time-collection-settings-hour", [](const std::string& t) { return t == "08"; }));
+        ASSERT_TRUE(chooseInCombo("time-collection-settings-minute", [](const std::string& t) { return t == "30"; }));
+        ASSERT_TRUE(chooseInCombo("time-collection-settings-days", [](const std::string& t) { return t[0] == '5'; }));
+        shoot("week-settings", shownDialog());
+        ASSERT_TRUE(clickNamed("time-collection-settings-apply"));
+        pumpFor(500ms);
+        if (findNamed("time-collection-settings-dialog") != nullptr) dumpAll();
+        TimeCollectionEditor* editor = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            walkEach(window, [&](Gtk::Widget& widget) {
+                if (auto* found = dynamic_cast<TimeCollectionEditor*>(&widget)) editor = found;
+            });
+            return editor != nullptr && editor->grid() != nullptr;
+        }));
+        auto& body = editor->grid()->body();
+        for (int day = 0; day < 5; ++day) {
+            const auto box = body.geometry().slotRect(day, 4);
+            ASSERT_TRUE(box.has_value()) << day;
+            input.moveTo(body, box->x - TimeGridGeometry::labelWidth + box->width / 2, box->y + box->height / 2);
+            Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+            XTestFakeButtonEvent(display, 3, True, 0);
+            XTestFakeButtonEvent(display, 3, False, 0);
+            XFlush(display);
+            ASSERT_TRUE(pumpUntil([&] { return body.slotMenu() && body.slotMenu()->get_mapped(); }));
+            pumpFor(150ms);
+            Gtk::MenuItem* lunch = nullptr;
+            for (Gtk::Widget* child : body.slotMenu()->get_children()) {
+                auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+                if (item != nullptr && item->get_label() == "Lunch") lunch = item;
+            }
+            ASSERT_NE(lunch, nullptr);
+            input.click(*lunch);
+            pumpFor(200ms);
+        }
+        shoot("week");
+    }
 
     // 3. Teachers through the Professors list; a taken name is refused.
     ASSERT_TRUE(clickTreeRow("branch:professors"));
