@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +23,19 @@
 
 #include "app/account_startup_services.h"
 #include "config/api_config.h"
+#include "feedback/timetable_problem.h"
+#include "objects/course.h"
+#include "objects/course_lecture.h"
+#include "objects/group_lecture.h"
+#include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
+#include "objects/relations/lecture_relation.h"
+#include "objects/room.h"
+#include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "objects/shell_services.h"
+#include "objects/student_group.h"
+#include "objects/wisher.h"
 #include "services/auth/certificate_pinning.h"
 #include "services/auth/system_host_resolver.h"
 #include "services/storage/json_file_store.h"
@@ -42,6 +56,7 @@
 #include "ui/panels/planning/wishes_panel_view.h"
 #include "ui/panels/profiles/profile_wizard_model.h"
 #include "ui/panels/profiles/profile_wizard_view.h"
+#include "environment/data_environment.h"
 #include "environment/gui_environment.h"
 
 // Last: it pulls in Xlib.
@@ -105,6 +120,184 @@ void walkDump(Gtk::Widget& root, int depth = 0) {
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (Gtk::Widget* child : container->get_children()) walkDump(*child, depth + 1);
     }
+}
+
+std::string walkCommandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+    return output;
+}
+
+std::set<std::string> walkNames(const auto& objects) {
+    std::set<std::string> names;
+    for (const auto& object : objects) names.insert(object->getName());
+    return names;
+}
+
+// The reopened document holds what the walk made, read through the program's own model.
+void walkExpectTheSchool(School& school) {
+    EXPECT_EQ(school.getName(), "Riverside School");
+    EXPECT_EQ(walkNames(school.professors()), (std::set<std::string>{"Ada Lovelace", "Alan Turing", "Grace Hopper"}));
+    EXPECT_EQ(walkNames(school.rooms()), (std::set<std::string>{"Lab", "Room 1", "Room 2"}));
+    ASSERT_EQ(school.courses().size(), 1u);
+    const auto course = school.courses().front();
+    EXPECT_EQ(course->getName(), "Year 7");
+    EXPECT_EQ(walkNames(course->studentGroups()), (std::set<std::string>{"7A", "7B"}));
+    const std::map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>> lectures{
+        {"Maths", {4, {1, 1, 2}}}, {"Science", {3, {1, 2}}}, {"English", {3, {1, 1, 1}}}};
+    ASSERT_EQ(course->courseLectures().size(), lectures.size());
+    for (const auto& lecture : course->courseLectures()) {
+        const auto wanted = lectures.find(lecture->getName());
+        ASSERT_NE(wanted, lectures.end()) << lecture->getName();
+        EXPECT_EQ(lecture->getSessionsPerWeek(), wanted->second.first) << lecture->getName();
+        auto distribution = lecture->getDistribution();
+        std::sort(distribution.begin(), distribution.end());
+        EXPECT_EQ(distribution, wanted->second.second) << lecture->getName();
+    }
+    const std::map<std::string, std::string> teachers{
+        {"Maths", "Ada Lovelace"}, {"Science", "Grace Hopper"}, {"English", "Alan Turing"}};
+    int groupLectures = 0;
+    for (const auto& lecture : school.getGroupLectures()) {
+        const auto owner = lecture->courseLecture();
+        if (owner == nullptr || !teachers.count(owner->getName())) continue;
+        ++groupLectures;
+        EXPECT_EQ(walkNames(lecture->getProfessors()), (std::set<std::string>{teachers.at(owner->getName())}))
+            << owner->getName() << " of " << lecture->studentGroup()->getName();
+        if (owner->getName() == "Science") {
+            EXPECT_EQ(walkNames(lecture->getAssignedRooms()), (std::set<std::string>{"Lab"}));
+        }
+        if (owner->getName() == "English") {
+            EXPECT_EQ(lecture->numSynchronisations, 1);
+        }
+        for (const auto& session : lecture->getSessions()) {
+            EXPECT_TRUE(session->isScheduled()) << owner->getName() << " " << session->id;
+        }
+    }
+    EXPECT_EQ(groupLectures, 6);
+    for (const auto& teacher : school.professors()) {
+        if (teacher->getName() == "Ada Lovelace") {
+            const auto collection = school.getTimeCollection();
+            for (int slot = 0; slot < collection->getNumSlots(4); ++slot) {
+                if (collection->getSlotType(4, slot) == 0) {
+                    EXPECT_EQ(teacher->getWisher()->getWish(4, slot), 2) << slot;
+                }
+            }
+        }
+        if (teacher->getName() == "Alan Turing") {
+            ASSERT_NE(teacher->getProfile(), nullptr);
+            EXPECT_EQ(teacher->getProfile()->getName(), "Short days");
+            EXPECT_EQ(teacher->getProfile()->maxDailySessions(), 4);
+        }
+    }
+    ASSERT_EQ(school.lectureRelations().size(), 1u);
+    EXPECT_EQ(school.lectureRelations().front()->className(), "NeverSameDayRelation");
+}
+
+// An independent reading of the saved file: every session placed, none of Ada's on Friday, at
+// most four of Alan's a day, Maths and Science of one group never on one day.
+void walkExpectThePlacement(const fs::path& file) {
+    std::ifstream in(file);
+    const auto document = nlohmann::ordered_json::parse(in);
+    const auto& school = document.at("school");
+    std::map<std::string, std::string> teacherNames;
+    for (const auto& teacher : school.at("professors")) teacherNames[teacher.at("id").dump()] = teacher.at("name");
+    std::map<std::string, std::int64_t> dayOf;
+    for (const auto& session : school.at("sessions")) {
+        dayOf[session.at("id").dump()] = session.value("day", std::int64_t{-1});
+    }
+    std::map<std::string, std::string> lectureNames;
+    std::map<std::string, std::map<std::string, std::set<std::int64_t>>> daysByGroup;
+    std::map<std::int64_t, int> alanPerDay;
+    for (const auto& course : school.at("courses")) {
+        for (const auto& lecture : course.value("courseLectures", nlohmann::ordered_json::array())) {
+            lectureNames[lecture.at("id").dump()] = lecture.value("name", "");
+        }
+    }
+    ASSERT_EQ(lectureNames.size(), 3u) << school.at("courses").dump().substr(0, 2000);
+    int sessions = 0;
+    for (const auto& course : school.at("courses")) {
+        for (const auto& group : course.at("studentGroups")) {
+            for (const auto& lecture : group.at("groupLectures")) {
+                const std::string name = lectureNames[lecture.value("courseLectureID", nlohmann::ordered_json()).dump()];
+                std::set<std::string> teachers;
+                for (const auto& id : lecture.value("professorIDs", nlohmann::ordered_json::array())) {
+                    teachers.insert(teacherNames[id.is_string() ? id.get<std::string>() : id.dump()]);
+                }
+                for (const auto& id : lecture.value("sessionIDs", nlohmann::ordered_json::array())) {
+                    const std::string key = id.dump();
+                    ASSERT_TRUE(dayOf.count(key)) << key;
+                    const auto day = dayOf[key];
+                    ++sessions;
+                    EXPECT_GE(day, 0) << name << " session " << key << " unplaced";
+                    if (teachers.count("Ada Lovelace")) {
+                        EXPECT_NE(day, 4) << "Ada on Friday";
+                    }
+                    if (teachers.count("Alan Turing")) ++alanPerDay[day];
+                    daysByGroup[group.value("name", "")][name].insert(day);
+                }
+            }
+        }
+    }
+    EXPECT_GE(sessions, 16);
+    for (const auto& [day, count] : alanPerDay) EXPECT_LE(count, 4) << "Alan on day " << day;
+    for (auto& [group, days] : daysByGroup) {
+        for (const auto day : days["Maths"]) EXPECT_EQ(days["Science"].count(day), 0u) << group << " day " << day;
+    }
+}
+
+// The exports read back with the tools a reader has: the PDF as text, the workbook through
+// LibreOffice, the web pages in a headless browser.
+void walkExpectTheExports(const fs::path& folder) {
+    std::vector<fs::path> pdfs, workbooks, pages;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto extension = entry.path().extension();
+        if (extension == ".pdf") pdfs.push_back(entry.path());
+        if (extension == ".xlsx") workbooks.push_back(entry.path());
+        if (entry.path().filename() == "index.html") pages.push_back(entry.path());
+    }
+    ASSERT_FALSE(pdfs.empty());
+    std::string pdfText;
+    for (const auto& pdf : pdfs) pdfText += walkCommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+    for (const std::string name : {"Ada Lovelace", "Alan Turing", "Grace Hopper", "7A", "7B"}) {
+        EXPECT_NE(pdfText.find(name), std::string::npos) << name;
+    }
+    bool mathsOnAdasPage = false;
+    for (const auto& pdf : pdfs) {
+        const std::string text = walkCommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+        std::size_t page = 0;
+        while (page < text.size()) {
+            const std::size_t end = std::min(text.find('\f', page), text.size());
+            const std::string one = text.substr(page, end - page);
+            if (one.find("Ada Lovelace") != std::string::npos && one.find("Maths") != std::string::npos)
+                mathsOnAdasPage = true;
+            page = end + 1;
+        }
+    }
+    EXPECT_TRUE(mathsOnAdasPage) << pdfText.substr(0, 3000);
+    ASSERT_FALSE(workbooks.empty());
+    const fs::path csvFolder = folder / "csv";
+    fs::create_directories(csvFolder);
+    (void)walkCommandOutput("cd '" + csvFolder.string() + "' && HOME='" + csvFolder.string() +
+                            "' timeout 300 soffice --headless --convert-to csv --outdir '" + csvFolder.string() +
+                            "' '" + workbooks.front().string() + "' 2>&1");
+    std::string poster;
+    for (const auto& entry : fs::directory_iterator(csvFolder)) {
+        if (entry.path().extension() == ".csv") {
+            std::ifstream csv(entry.path());
+            poster.assign(std::istreambuf_iterator<char>(csv), {});
+        }
+    }
+    EXPECT_NE(poster.find("Ada Lovelace"), std::string::npos) << poster.substr(0, 2000);
+    EXPECT_NE(poster.find("Maths"), std::string::npos) << poster.substr(0, 2000);
+    ASSERT_FALSE(pages.empty());
+    const std::string page = walkCommandOutput(
+        "timeout 120 chromium --headless --no-sandbox --disable-gpu --virtual-time-budget=5000 --dump-dom 'file://" +
+        pages.front().string() + "' 2>/dev/null");
+    EXPECT_NE(page.find("Ada Lovelace"), std::string::npos) << page.substr(0, 2000);
 }
 
 struct HandBuiltSchoolWalkTest : ::testing::Test {
@@ -778,11 +971,39 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(saved); }, 30s));
     pumpFor(500ms);
     shoot("saved");
-    {
-        std::ifstream file(saved);
-        const auto document = nlohmann::ordered_json::parse(file);
-        for (const auto& [key, value] : document.items()) std::fprintf(stderr, "document key %s\n", key.c_str());
+
+    // Closed, and opened again from the welcome screen.
+    ASSERT_TRUE(clickNamed("sub-window-close"));
+    pumpFor(500ms);
+    if (shownDialog() != nullptr) dumpAll();
+    ASSERT_TRUE(clickNamed("welcome-open-file"));
+    auto* opener = await<Gtk::FileChooserDialog>(
+        [&]() -> Gtk::FileChooserDialog* {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                if (auto* dialog = dynamic_cast<Gtk::FileChooserDialog*>(shown)) return dialog;
+            }
+            return nullptr;
+        },
+        "the open dialog");
+    ASSERT_NE(opener, nullptr);
+    pumpFor(300ms);
+    input.focus(*opener);
+    input.key(XK_l, true);
+    input.key(XK_a, true);
+    input.type(saved.string());
+    input.key(XK_Return);
+    ASSERT_TRUE(pumpUntil([&] { return shell->gui().activeDataEnvironment() != nullptr && tree() != nullptr; }, 30s));
+    pumpFor(500ms);
+    ASSERT_TRUE(clickNamed("toolbar-check"));
+    pumpFor(1s);
+    shoot("reopened-checked");
+    const auto reopened = shell->gui().activeDataEnvironment();
+    for (const auto& problem : reopened->problems()) {
+        EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title();
     }
+    walkExpectTheSchool(*reopened->school());
+    walkExpectThePlacement(saved);
+    walkExpectTheExports(exportFolder);
 
     std::fprintf(stderr, "walk: %lld s\n",
                  static_cast<long long>(
