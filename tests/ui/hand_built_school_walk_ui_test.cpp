@@ -49,6 +49,10 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/school_tree_view.h"
+#include "board/board_model.h"
+#include "board/board_placement.h"
+#include "ui/board/board_view.h"
+#include "ui/board/grid_body.h"
 #include "ui/editors/time_collection_editor.h"
 #include "ui/editors/time_collection_grid_editor.h"
 #include "ui/editors/time_grid_geometry.h"
@@ -444,8 +448,17 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         expectNothingMissing(name);
         char number[8];
         std::snprintf(number, sizeof number, "%02d-", ++shotNumber);
-        fs::create_directories(fs::path(MV_SCREENSHOT_DIR) / "walk");
+        fs::create_directories(fs::path(MV_SCREENSHOT_DIR) / "walk" / "dark");
         ui_testing::screenshot(what != nullptr ? *what : window, shotPrefix + number + name);
+    }
+    // A key screen: light, then once more in dark.
+    void shootBoth(const std::string& name, Gtk::Widget* what = nullptr) {
+        shoot(name, what);
+        shell->theme().apply(true);
+        pumpFor(300ms);
+        ui_testing::screenshot(what != nullptr ? *what : window, shotPrefix + "dark/" + name);
+        shell->theme().apply(false);
+        pumpFor(200ms);
     }
     void button(bool down) {
         XTestFakeButtonEvent(gdk_x11_display_get_xdisplay(gdk_display_get_default()), 1, down ? 1 : 0, 0);
@@ -650,7 +663,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     ASSERT_TRUE(clickNamed("register-submit"));
     ASSERT_NE(awaitNamed("welcome-new-document", 60s), nullptr);
     pumpFor(300ms);
-    shoot("welcome");
+    shootBoth("welcome");
     ASSERT_TRUE(clickNamed("welcome-new-document"));
     if (auto* name = findNamed<Gtk::Entry>("school-name-entry")) {
         typeInto(*name, "Riverside School");
@@ -705,7 +718,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
             input.click(*lunch);
             pumpFor(200ms);
         }
-        shoot("week");
+        shootBoth("week");
     }
 
     // 3. Teachers through the Professors list; a taken name is refused.
@@ -722,7 +735,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     fillAndConfirm("professor-dialog", {{"professor-name", " ada lovelace "}}, "professor-confirm");
     ASSERT_TRUE(pumpUntil([&] { return messageTitles().size() > before; }));
     EXPECT_EQ(messageTitles().back(), "Add failed");
-    shoot("professors-duplicate-refused");
+    shootBoth("professors-duplicate-refused");
 
     // 4. Rooms through the Rooms list.
     ASSERT_TRUE(clickTreeRow("branch:rooms"));
@@ -770,12 +783,12 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
             }
             return compact == lecture.distribution;
         }));
-        if (lecture.name == "Maths") shoot("course-lecture-dialog", shownDialog());
+        if (lecture.name == "Maths") shootBoth("course-lecture-dialog", shownDialog());
         ASSERT_TRUE(clickNamed("course-lecture-confirm"));
         ASSERT_TRUE(pumpUntil([&] { return findNamed("course-lecture-dialog") == nullptr; })) << lecture.name;
         pumpFor(300ms);
     }
-    shoot("lectures");
+    shootBoth("lectures");
 
     // 6. Each lecture's teacher for all its groups at once; the lab for Science.
     ASSERT_TRUE(openTreeRow("branch:lectures:" + courseId));
@@ -832,7 +845,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         ASSERT_NE(impossible, nullptr);
         input.click(*impossible);
         pumpFor(300ms);
-        shoot("ada-wishes");
+        shootBoth("ada-wishes");
     }
 
     // 7. Alan's profile made in the profile wizard: at most four sessions a day.
@@ -882,7 +895,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     shoot("synchronisation-picked");
     ASSERT_TRUE(clickNamed("sync-synchronize"));
     ASSERT_NE(await<Gtk::Widget>([&] { return findNamePrefix("sync-chip-"); }, "the joined sessions"), nullptr);
-    shoot("synchronised");
+    shootBoth("synchronised");
 
     // 8. Maths and Science never on the same day.
     ASSERT_TRUE(clickTreeRow(treeKey("Maths", "courselecture:")));
@@ -908,7 +921,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     ASSERT_NE(close, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return close->get_sensitive() && close->get_visible(); }, 180s));
     pumpFor(300ms);
-    shoot("solved", shownDialog());
+    shootBoth("solved", shownDialog());
     dumpAll();
     input.click(*close);
     pumpFor(500ms);
@@ -918,7 +931,61 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         shoot("apply-scope", shownDialog());
         dumpAll();
     }
-    shoot("applied");
+    shootBoth("applied");
+
+    // 9. On Ada's board one of her unfixed sessions is dragged to a free slot and lands there.
+    ASSERT_TRUE(clickTreeRow(treeKey("Ada Lovelace", "professor:")));
+    ASSERT_TRUE(clickTab("Timetable"));
+    BoardWidget* board = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* found = dynamic_cast<BoardWidget*>(&widget)) board = found;
+        });
+        return board != nullptr && board->body() != nullptr && !board->body()->boxes().empty();
+    }, 20s));
+    pumpFor(300ms);
+    shoot("ada-board");
+    {
+        auto& model = board->model();
+        std::shared_ptr<Session> moved;
+        std::optional<std::pair<int, int>> target;
+        for (const auto& box : board->body()->boxes()) {
+            if (moved || !box.session || box.session->getStatus() == SessionStatus::fixed ||
+                box.session->getStatus() == SessionStatus::locked || box.session->getMultiSession())
+                continue;
+            const DropVerdicts verdicts(model, box.session);
+            for (int day = 0; day < 4 && !target; ++day) {
+                for (int slot = 0; slot < 8 && !target; ++slot) {
+                    bool empty = true;
+                    for (const auto& placed : model.placedSessions()) {
+                        if (placed->day == day && placed->hour <= slot && slot < placed->hour + placed->length())
+                            empty = false;
+                    }
+                    const auto rect = board->body()->cellRect(day, slot);
+                    const bool visible =
+                        rect && rect->y + rect->height <= board->body()->get_parent()->get_allocated_height();
+                    if (empty && visible && verdicts.accepts(day, slot)) target = std::make_pair(day, slot);
+                }
+            }
+            if (target) moved = box.session;
+        }
+        ASSERT_NE(moved, nullptr) << "no unfixed session of Ada with a free slot";
+        const auto from = std::find_if(board->body()->boxes().begin(), board->body()->boxes().end(),
+                                       [&](const auto& box) { return box.session == moved; });
+        const auto cell = *board->body()->cellRect(target->first, target->second);
+        input.moveTo(*board->body(), from->rect.x + from->rect.width / 2, from->rect.y + from->rect.height / 2);
+        button(true);
+        const double fromX = from->rect.x + from->rect.width / 2, fromY = from->rect.y + from->rect.height / 2;
+        for (int step = 1; step <= 12; ++step) {
+            input.moveTo(*board->body(), fromX + (cell.x + cell.width / 2 - fromX) * step / 12.0,
+                         fromY + (cell.y + cell.height / 2 - fromY) * step / 12.0);
+        }
+        button(false);
+        ASSERT_TRUE(pumpUntil([&] { return moved->day == target->first && moved->hour == target->second; }))
+            << "the session did not land on " << target->first << ", " << target->second;
+        pumpFor(300ms);
+        shootBoth("ada-board-moved");
+    }
 
     // 10. The exports into the folder the dialog proposes: PDF of teachers and groups, XLSX, web.
     std::string exportFolder;
@@ -934,7 +1001,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
             }
         }
         if (auto* folder = findNamed<Gtk::Label>("export-folder")) exportFolder = folder->get_text();
-        shoot("export-" + format, shownDialog());
+        shootBoth("export-" + format, shownDialog());
         ASSERT_TRUE(clickNamed("export-start"));
         auto* ok = awaitNamed("export-message-ok", 120s);
         ASSERT_NE(ok, nullptr);
