@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "environment/data_environment.h"
 #include "environment/solver_result_upload.h"
 #include "environment/solver_run.h"
