@@ -153,15 +153,18 @@ void walkExpectTheSchool(School& school) {
     EXPECT_EQ(walkNames(course->studentGroups()), (std::set<std::string>{"7A", "7B"}));
     const std::map<std::string, std::pair<std::int64_t, std::vector<std::int64_t>>> lectures{
         {"Maths", {4, {1, 1, 2}}}, {"Science", {3, {1, 2}}}, {"English", {3, {1, 1, 1}}}};
-    ASSERT_EQ(course->courseLectures().size(), lectures.size());
+    // Besides the school's Lunch and Break pseudo-lectures.
+    std::set<std::string> made;
     for (const auto& lecture : course->courseLectures()) {
         const auto wanted = lectures.find(lecture->getName());
-        ASSERT_NE(wanted, lectures.end()) << lecture->getName();
+        if (wanted == lectures.end()) continue;
+        made.insert(lecture->getName());
         EXPECT_EQ(lecture->getSessionsPerWeek(), wanted->second.first) << lecture->getName();
         auto distribution = lecture->getDistribution();
         std::sort(distribution.begin(), distribution.end());
         EXPECT_EQ(distribution, wanted->second.second) << lecture->getName();
     }
+    EXPECT_EQ(made, (std::set<std::string>{"Maths", "Science", "English"}));
     const std::map<std::string, std::string> teachers{
         {"Maths", "Ada Lovelace"}, {"Science", "Grace Hopper"}, {"English", "Alan Turing"}};
     int groupLectures = 0;
@@ -221,7 +224,11 @@ void walkExpectThePlacement(const fs::path& file) {
             lectureNames[lecture.at("id").dump()] = lecture.value("name", "");
         }
     }
-    ASSERT_EQ(lectureNames.size(), 3u) << school.at("courses").dump().substr(0, 2000);
+    std::set<std::string> named;
+    for (const auto& [id, name] : lectureNames) named.insert(name);
+    for (const std::string name : {"Maths", "Science", "English"}) {
+        ASSERT_TRUE(named.count(name)) << name << " in " << school.at("courses").dump().substr(0, 2000);
+    }
     int sessions = 0;
     for (const auto& course : school.at("courses")) {
         for (const auto& group : course.at("studentGroups")) {
@@ -564,10 +571,27 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         const int active = combo->get_active_row_number();
         if (active == target) return true;
         input.click(*combo);
+        // The pop-up menu attached to the combo: its items follow the entries.
+        Gtk::Menu* menu = nullptr;
+        pumpUntil([&] {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                walkEach(*shown, [&](Gtk::Widget& widget) {
+                    auto* candidate = dynamic_cast<Gtk::Menu*>(&widget);
+                    if (candidate != nullptr && candidate->get_attach_widget() == combo) menu = candidate;
+                });
+            }
+            return menu != nullptr;
+        });
+        EXPECT_NE(menu, nullptr) << name << ": no pop-up";
+        if (menu == nullptr) return false;
         pumpFor(300ms);
-        for (int i = active; i < target; ++i) input.key(XK_Down);
-        for (int i = active; i > target; --i) input.key(XK_Up);
-        input.key(XK_Return);
+        std::vector<Gtk::MenuItem*> items;
+        for (Gtk::Widget* child : menu->get_children()) {
+            if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) items.push_back(item);
+        }
+        EXPECT_EQ(items.size(), entries.size()) << name;
+        if (static_cast<std::size_t>(target) >= items.size()) return false;
+        input.click(*items[static_cast<std::size_t>(target)]);
         pumpFor(300ms);
         auto* after = findNamed<Gtk::ComboBox>(name);
         const bool done = after != nullptr && after->get_active_row_number() == target;
