@@ -655,6 +655,42 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         pumpFor(400ms);
         return true;
     }
+    void makeAlansProfile() {
+    ASSERT_TRUE(clickTreeRow("branch:professors"));
+    ASSERT_TRUE(clickTab("Profiles"));
+    ASSERT_TRUE(clickNamed("profile-new"));
+    // The wizard is found anew after each input: an edit may rebuild it.
+    ProfileWizardView* wizard = nullptr;
+    const auto wizardShown = [&] {
+        wizard = nullptr;
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* view = dynamic_cast<ProfileWizardView*>(&widget)) wizard = view;
+        });
+        return wizard != nullptr && !wizard->model()->isLoading() && wizard->sectionSwitch(22) != nullptr &&
+               walkShown(*wizard->sectionSwitch(22));
+    };
+    ASSERT_TRUE(pumpUntil(wizardShown));
+    typeInto(*wizard->nameField(), "Short days");
+    pumpFor(1s);
+    ASSERT_TRUE(pumpUntil(wizardShown));
+    EXPECT_EQ(wizard->nameField()->get_text(), "Short days") << "the wizard lost keys of the name";
+    input.click(*wizard->sectionSwitch(22));
+    Gtk::Entry* daily = nullptr;
+    const bool dailyShown = pumpUntil([&] {
+        daily = wizardShown() ? wizard->inputField("Max. number of sessions (daily)") : nullptr;
+        return daily != nullptr && walkShown(*daily);
+    });
+    if (!dailyShown) shoot("profile-wizard-failed");
+    ASSERT_TRUE(dailyShown);
+    typeInto(*daily, "4");
+    shoot("profile-wizard");
+    ASSERT_TRUE(clickNamed("profile-back"));
+    pumpFor(300ms);
+    ASSERT_TRUE(clickTreeRow(treeKey("Alan Turing", "professor:")));
+    ASSERT_TRUE(clickTab("Wishes"));
+    ASSERT_TRUE(chooseInCombo("profile-selection-drop-down", [](const std::string& text) { return text == "Short days"; }));
+    shoot("alan-profile");
+    }
     void dumpAll() {
         for (Gtk::Window* shown : walkShownWindows()) walkDump(*shown);
     }
@@ -872,33 +908,9 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         shootBoth("ada-wishes");
     }
 
-    // 7. Alan's profile made in the profile wizard: at most four sessions a day.
-    ASSERT_TRUE(clickTreeRow("branch:professors"));
-    ASSERT_TRUE(clickTab("Profiles"));
-    ASSERT_TRUE(clickNamed("profile-new"));
-    ProfileWizardView* wizard = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        walkEach(window, [&](Gtk::Widget& widget) {
-            if (auto* view = dynamic_cast<ProfileWizardView*>(&widget)) wizard = view;
-        });
-        return wizard != nullptr && !wizard->model()->isLoading() && wizard->sectionSwitch(22) != nullptr &&
-               walkShown(*wizard->sectionSwitch(22));
-    }));
-    typeInto(*wizard->nameField(), "Short days");
-    input.click(*wizard->sectionSwitch(22));
-    Gtk::Entry* daily = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        daily = wizard->inputField("Max. number of sessions (daily)");
-        return daily != nullptr && walkShown(*daily);
-    }));
-    typeInto(*daily, "4");
-    shoot("profile-wizard");
-    ASSERT_TRUE(clickNamed("profile-back"));
-    pumpFor(300ms);
-    ASSERT_TRUE(clickTreeRow(treeKey("Alan Turing", "professor:")));
-    ASSERT_TRUE(clickTab("Wishes"));
-    ASSERT_TRUE(chooseInCombo("profile-selection-drop-down", [](const std::string& text) { return text == "Short days"; }));
-    shoot("alan-profile");
+    // 7. Alan's profile made in the profile wizard: at most four sessions a day. A failure here is
+    // recorded and the walk goes on.
+    makeAlansProfile();
 
     // 8. English of both groups taught together: one session of each joined into a multi-session.
     ASSERT_TRUE(openTreeRow("branch:groups:" + courseId));
