@@ -537,11 +537,20 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         auto* view = tree();
         if (view == nullptr) return false;
         view->refreshNow();
-        if (view->model().isExpanded(key.substr(key.find(':') + 1)) || view->model().isExpanded(key)) return true;
+        const auto chevron = [&] {
+            view->refreshNow();
+            const auto* row = view->frame().row(key);
+            return row != nullptr ? row->chevron : TreeChevron::none;
+        };
+        if (chevron() == TreeChevron::open) return true;
         const auto where = view->chevronRectangle(key);
-        EXPECT_GT(where.get_width(), 0) << key;
-        if (where.get_width() <= 0) return false;
+        EXPECT_GT(where.get_width(), 0) << "no chevron on the row " << key;
+        if (where.get_width() <= 0) {
+            for (const auto& row : view->frame().rows) std::fprintf(stderr, "tree row %s\n", row.key.c_str());
+            return false;
+        }
         clickAt(view->rowsArea(), where.get_x() + where.get_width() / 2.0, where.get_y() + where.get_height() / 2.0);
+        EXPECT_TRUE(pumpUntil([&] { return chevron() == TreeChevron::open; }, 5s)) << key << " stays closed";
         pumpFor(200ms);
         return true;
     }
