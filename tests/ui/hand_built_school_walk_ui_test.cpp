@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +23,8 @@
 
 #include "app/account_startup_services.h"
 #include "config/api_config.h"
+#include "environment/data_environment.h"
+#include "environment/gui_environment.h"
 #include "feedback/timetable_problem.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -35,26 +37,24 @@
 #include "objects/shell_services.h"
 #include "objects/student_group.h"
 #include "objects/wisher.h"
+#include "runner/runner_plugins.h"
 #include "services/auth/certificate_pinning.h"
 #include "services/auth/system_host_resolver.h"
 #include "services/storage/json_file_store.h"
 #include "solver_cpsat/native_bootstrap.h"
 #include "solver_cpsat/oss_licenses.h"
-#include "runner/runner_plugins.h"
 #include "support/local_backend.h"
 #include "support/memory_token_store.h"
 #include "ui/app_shell.h"
-#include "ui/platform/glib_executor.h"
-#include "ui/theme/theme_provider.h"
-#include "ui/ui_test_support.h"
-#include "ui/widgets/school_tree_view.h"
 #include "ui/editors/time_collection_editor.h"
 #include "ui/editors/time_collection_grid_editor.h"
 #include "ui/editors/time_grid_geometry.h"
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_view.h"
-#include "environment/data_environment.h"
-#include "environment/gui_environment.h"
+#include "ui/platform/glib_executor.h"
+#include "ui/theme/theme_provider.h"
+#include "ui/ui_test_support.h"
+#include "ui/widgets/school_tree_view.h"
 
 // Last: it pulls in Xlib.
 #include "ui/xtest_input.h"
@@ -88,7 +88,9 @@ std::string walkTextOf(Gtk::Widget& widget) {
     return "";
 }
 
-bool walkShown(Gtk::Widget& widget) { return widget.get_mapped() && widget.get_allocated_width() > 1; }
+bool walkShown(Gtk::Widget& widget) {
+    return widget.get_mapped() && widget.get_allocated_width() > 1;
+}
 
 // Every shown widget under root, depth first.
 void walkEach(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
@@ -324,7 +326,7 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
     void shoot(const std::string& name, Gtk::Widget* what = nullptr) {
         pumpFor(150ms);
         expectNothingMissing(name);
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shotNumber);
         fs::create_directories(fs::path(MV_SCREENSHOT_DIR) / "walk" / "dark");
         ui_testing::screenshot(what != nullptr ? *what : window, shotPrefix + number + name);
@@ -505,7 +507,8 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
                 if (shown->get_name() == dialogName) return false;
             }
             return true;
-        })) << dialogName << " stays open";
+        })) << dialogName
+            << " stays open";
         pumpFor(300ms);
     }
     std::vector<std::string> messageTitles() {
@@ -540,7 +543,7 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
     }
 };
 
-TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolvedExportedSavedAndReopened) {
+TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsCheckedSavedAndReopened) {
     const auto started = std::chrono::steady_clock::now();
     shell->theme().apply(false);
     shell->start();
@@ -551,13 +554,13 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     // 1. Registered at the stand-in back end, the welcome screen, a new document named by hand.
     ASSERT_TRUE(clickNamed("login-sign-up"));
     ASSERT_NE(awaitNamed("register-name"), nullptr);
-    for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
-             {"register-name", "Ada"},
-             {"register-surname", "Lovelace"},
-             {"register-email", "head@riverside.test"},
-             {"register-password", "Sturdy-Pass1"},
-             {"register-confirmation", "Sturdy-Pass1"},
-             {"register-schoolName", "Riverside School"}}) {
+    for (const auto& [field, text] :
+         std::vector<std::pair<std::string, std::string>>{{"register-name", "Ada"},
+                                                          {"register-surname", "Lovelace"},
+                                                          {"register-email", "head@riverside.test"},
+                                                          {"register-password", "Sturdy-Pass1"},
+                                                          {"register-confirmation", "Sturdy-Pass1"},
+                                                          {"register-schoolName", "Riverside School"}}) {
         auto* entry = awaitNamed<Gtk::Entry>(field);
         ASSERT_NE(entry, nullptr);
         typeInto(*entry, text);
@@ -671,8 +674,8 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         int count;
         std::string distribution;
     };
-    for (const WalkLecture& lecture : std::vector<WalkLecture>{
-             {"Maths", 4, "1+1+2"}, {"Science", 3, "1+2"}, {"English", 3, "1+1+1"}}) {
+    for (const WalkLecture& lecture :
+         std::vector<WalkLecture>{{"Maths", 4, "1+1+2"}, {"Science", 3, "1+2"}, {"English", 3, "1+1+1"}}) {
         ASSERT_TRUE(clickNamed("object-list-add"));
         auto* name = awaitNamed<Gtk::Entry>("course-lecture-name");
         ASSERT_NE(name, nullptr);
@@ -752,7 +755,6 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
         shootBoth("ada-wishes");
     }
 
-
     // 8. English of both groups taught together: one session of each joined into a multi-session.
     // The tree's "expand all" shows every group's lectures.
     input.click(tree()->expandAllButton());
@@ -788,8 +790,7 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     ASSERT_TRUE(clickTreeRow(treeKey("Maths", "courselecture:")));
     ASSERT_TRUE(clickTab("Relationships"));
     ASSERT_TRUE(chooseInCombo("relations-kind", [](const std::string& text) { return text == "Never Same Day"; }));
-    ASSERT_TRUE(chooseInCombo("relations-target",
-                              [](const std::string& text) { return text == "Year 7 - Science"; }));
+    ASSERT_TRUE(chooseInCombo("relations-target", [](const std::string& text) { return text == "Year 7 - Science"; }));
     shoot("relation-choosing");
     ASSERT_TRUE(clickNamed("relations-add"));
     ASSERT_NE(awaitNamed("relations-section-NeverSameDay"), nullptr);
@@ -800,12 +801,14 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
 
     // 9. The check runs over the school made by hand.
     ASSERT_TRUE(clickNamed("toolbar-check"));
-    ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& problem : shell->gui().activeDataEnvironment()->problems()) {
-            if (problem.title() == "Validation Checklist Incomplete") return false;
-        }
-        return true;
-    }, 30s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& problem : shell->gui().activeDataEnvironment()->problems()) {
+                if (problem.title() == "Validation Checklist Incomplete") return false;
+            }
+            return true;
+        },
+        30s));
     pumpFor(500ms);
     shootBoth("checked");
 
@@ -860,10 +863,10 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsSolved
     const auto reopened = shell->gui().activeDataEnvironment();
     walkExpectTheSchool(*reopened->school());
 
-    std::fprintf(stderr, "walk: %lld s\n",
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-                         .count()));
+    std::fprintf(
+        stderr, "walk: %lld s\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()));
 }
 
 }  // namespace
