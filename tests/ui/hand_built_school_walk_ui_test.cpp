@@ -159,9 +159,9 @@ void walkExpectTheSchool(School& school) {
         ++groupLectures;
         EXPECT_EQ(walkNames(lecture->getProfessors()), (std::set<std::string>{teachers.at(owner->getName())}))
             << owner->getName() << " of " << lecture->studentGroup()->getName();
-        if (owner->getName() == "Science") {
-            EXPECT_EQ(walkNames(lecture->getAssignedRooms()), (std::set<std::string>{"Lab"}));
-        }
+        const std::map<std::string, std::string> rooms{{"Maths", "Room 1"}, {"Science", "Lab"}, {"English", "Room 2"}};
+        EXPECT_EQ(walkNames(lecture->getAssignedRooms()), (std::set<std::string>{rooms.at(owner->getName())}))
+            << owner->getName();
         if (owner->getName() == "English") {
             EXPECT_EQ(lecture->numSynchronisations, 0);
         }
@@ -709,15 +709,16 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         if (lecture == "Maths") shoot("all-groups-professor");
         ASSERT_TRUE(clickNamed("all-groups-assign"));
         pumpFor(300ms);
-        if (lecture == "Science") {
-            ASSERT_TRUE(clickTab("Rooms"));
-            auto* lab = awaitText<Gtk::Label>("Lab");
-            ASSERT_NE(lab, nullptr);
-            input.click(*lab);
-            pumpFor(200ms);
-            ASSERT_TRUE(clickNamed("assign-room"));
-            shoot("science-room");
-        }
+        // The school plans rooms (its setting is on from the start), so every lecture gets one.
+        const std::string room = lecture == "Science" ? "Lab" : lecture == "Maths" ? "Room 1" : "Room 2";
+        ASSERT_TRUE(clickTab("Rooms"));
+        auto* roomLabel = awaitText<Gtk::Label>(room);
+        ASSERT_NE(roomLabel, nullptr) << room;
+        input.click(*roomLabel);
+        pumpFor(200ms);
+        ASSERT_TRUE(clickNamed("assign-room"));
+        pumpFor(200ms);
+        if (lecture == "Science") shoot("science-room");
     }
 
     // 7. Ada cannot teach on Friday: the day painted Impossible in her wishes.
@@ -811,6 +812,12 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         30s));
     pumpFor(500ms);
     shootBoth("checked");
+    // Every lecture has its teacher and room, and the pauses are no lectures to complete. The groups'
+    // weeks stay unfilled: ten lessons in a week of many more periods.
+    for (const auto& problem : shell->gui().activeDataEnvironment()->problems()) {
+        if (problem.severity() != ProblemSeverity::error) continue;
+        EXPECT_EQ(problem.title(), "Too few sessions") << problem.description();
+    }
 
     // 10. Saved with Control+S under a name chosen in the desktop's save dialog.
     const fs::path saved = home / "riverside.mvx";
