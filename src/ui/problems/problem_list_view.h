@@ -14,6 +14,11 @@
 #include "generated/s.h"
 #include "ui/problems/problem_list_layout.h"
 
+namespace Gtk {
+class Image;
+class Label;
+}  // namespace Gtk
+
 namespace morvalen {
 
 // The problems in a scrolled list that builds widgets only for the rows in view (and a few

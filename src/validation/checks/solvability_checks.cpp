@@ -118,6 +118,9 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
     } catch (const std::exception&) {
         // Goes on as for any lecture.
     }
+    // Break and lunch sessions share a day with each other, so the one-session-a-day count below
+    // would call a week of pauses impossible.
+    if (!lecture->isLective()) return {};
     try {
         const auto sessions = lecture->getSessions();
         if (sessions.empty()) {

@@ -40,6 +40,20 @@ TEST(LectureSolvabilityCheckTest, TooFewDaysWithAFreeRunForTheRemainingSessions)
     }
 }
 
+TEST(LectureSolvabilityCheckTest, BreakAndLunchLecturesAreNeverImpossible) {
+    // Six pauses of a five-day week: a teaching lecture so spread needs a sixth day.
+    for (const int courseLectureId : {-11, -10, 1001}) {
+        auto plan = SchoolPlan().grid(testing::gridJson(5, testing::hourSlots(3))).group(1);
+        plan.lecture(1, 1, {}, {}, courseLectureId);
+        for (int session = 10; session < 16; ++session) plan.session(session, 1);
+        const auto school = plan.build();
+        ValidationContext context(school);
+        LectureSolvabilityCheck check;
+        const auto problems = check.check(school->findGroupLectureById(1), context);
+        EXPECT_EQ(problems.size(), courseLectureId < 0 ? 0u : 1u) << courseLectureId;
+    }
+}
+
 }  // namespace
 }  // namespace morvalen
 
