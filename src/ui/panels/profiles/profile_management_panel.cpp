@@ -91,6 +91,13 @@ ProfileManagementPanelState::ProfileManagementPanelState(std::shared_ptr<Profile
 
 ProfileManagementPanelState::~ProfileManagementPanelState() = default;
 
+bool ProfileManagementPanelState::canFollow(const BasePanel& panel) const {
+    const auto* next = dynamic_cast<const ProfileManagementPanel*>(&panel);
+    const auto* shown = dynamic_cast<const ProfileManagementPanel*>(this->panel().get());
+    return next != nullptr && shown != nullptr && next->profileType() == shown->profileType() &&
+           next->environment() == shown->environment() && next->assetsDirectory() == shown->assetsDirectory();
+}
+
 // ---- View ----
 
 ProfileManagementView::ProfileManagementView(std::shared_ptr<ProfileManagementModel> model,

@@ -35,6 +35,9 @@ public:
     ~ProfileManagementPanelState() override;
 
     const std::shared_ptr<ProfileManagementModel>& model() const noexcept { return _model; }
+    // The tree sends its selection again after a change record; the same list of profiles keeps
+    // its view, so an open wizard keeps the typed name and the open sections.
+    bool canFollow(const BasePanel& panel) const override;
 
 private:
     std::shared_ptr<ProfileManagementModel> _model;

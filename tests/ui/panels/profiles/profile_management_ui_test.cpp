@@ -111,5 +111,51 @@ TEST_F(ProfileManagementUiTest, ANewProfileIsShapedInTheWizardAndItsCardSummaris
     container.dispose();
 }
 
+TEST_F(ProfileManagementUiTest, AWizardKeepsTheTypedNameAndOpenSectionWhileTheTreeSendsItsSelectionAgain) {
+    TabPanelContainer container(environment, bus);
+    window.add(container);
+    window.show_all();
+    // The tree sends its selection again after each change record the wizard's edits cause.
+    const auto sendSelection = [&] {
+        bus->send(treeSelectionTopic, TreeSelectionMessage::collection(TreeNodeType::professors).toMap());
+        pumpFor(30ms);
+    };
+    sendSelection();
+    const auto titles = container.tabTitles();
+    const auto tab = std::find(titles.begin(), titles.end(), "Profiles");
+    ASSERT_NE(tab, titles.end());
+    const int index = static_cast<int>(tab - titles.begin());
+    container.selectTab(index);
+    auto* view = dynamic_cast<ProfileManagementView*>(container.pageAt(index));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return view->newButton() != nullptr; }));
+    view->newButton()->clicked();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return view->wizard() && !view->wizard()->model()->isLoading() && view->wizard()->sectionSwitch(22); }));
+    auto* wizard = view->wizard();
+    const auto created = school->professorProfiles().back();
+
+    wizard->nameField()->set_text("");
+    sendSelection();
+    for (const char key : std::string("Alan")) {
+        int position = wizard->nameField()->get_text_length();
+        wizard->nameField()->insert_text(std::string(1, key), 1, position);
+        sendSelection();
+    }
+    wizard->sectionSwitch(22)->set_active(true);
+    sendSelection();
+    sendSelection();
+
+    EXPECT_EQ(container.currentTab(), index);
+    ASSERT_EQ(container.pageAt(index), static_cast<Gtk::Widget*>(view));
+    ASSERT_EQ(view->wizard(), wizard);
+    EXPECT_EQ(wizard->nameField()->get_text(), "Alan");
+    EXPECT_EQ(created->getName(), "Alan");
+    ASSERT_NE(wizard->sectionSwitch(22), nullptr);
+    EXPECT_TRUE(wizard->sectionSwitch(22)->get_active());
+    EXPECT_NE(wizard->inputField("Max. number of sessions (daily)"), nullptr);
+    container.dispose();
+}
+
 }  // namespace
 }  // namespace morvalen
