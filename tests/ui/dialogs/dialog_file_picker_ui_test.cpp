@@ -160,5 +160,42 @@ TEST_F(DialogFilePickerUiTest, TheExportDialogsFolderPickerTakesATypedPath) {
     EXPECT_FALSE(dialog.isClosed());
 }
 
+TEST_F(DialogFilePickerUiTest, AFolderTypedIntoThePickerAndOpenedIsTheExportFolder) {
+    const fs::path chosen = folder / "typed";
+    fs::create_directories(chosen / "inner");
+    auto store = std::make_shared<testing::MemoryKeyValueStore>();
+    ExportDialogOptions options;
+    options.executor = &executor;
+    options.preferences = store;
+    options.strings = lookupS("en");
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
+    ExportDialog dialog(window, school, options);
+    Gtk::Dialog& box = dialog.dialog();
+    ASSERT_TRUE(pumpUntil([&] { return box.get_mapped(); }));
+    auto* browse = findWidget<Gtk::Button>(box, "export-browse");
+    ASSERT_NE(browse, nullptr);
+
+    browse->clicked();
+    Gtk::FileChooserDialog* chooser = awaitChooser("Select Export Folder");
+    ASSERT_NE(chooser, nullptr);
+    // Enter on the typed path goes into that folder; Open, with nothing picked in it, takes it.
+    typeLocation(*chooser, chosen.string());
+    input.key(XK_Return);
+    pumpFor(500ms);
+    ASSERT_EQ(shownFileChooser("Select Export Folder"), chooser) << "Enter alone only goes into the folder";
+    EXPECT_EQ(chooser->get_current_folder(), chosen.string());
+    auto* open = chooser->get_widget_for_response(Gtk::RESPONSE_ACCEPT);
+    ASSERT_NE(open, nullptr);
+    input.click(*open);
+
+    ASSERT_TRUE(pumpUntil([&] { return dialog.model().outputFolder().has_value(); }, 5s));
+    EXPECT_EQ(*dialog.model().outputFolder(), chosen.string());
+    EXPECT_EQ(shownFileChooser("Select Export Folder"), nullptr);
+    auto* shownFolder = findWidget<Gtk::Label>(box, "export-folder");
+    ASSERT_NE(shownFolder, nullptr);
+    EXPECT_EQ(shownFolder->get_text(), chosen.string());
+    EXPECT_FALSE(dialog.isClosed());
+}
+
 }  // namespace
 }  // namespace morvalen
