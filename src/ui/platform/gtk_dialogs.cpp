@@ -128,9 +128,12 @@ Task<std::optional<std::string>> GtkFolderPicker::pickFolder(std::string title, 
     if (!chooser) {
         co_return std::nullopt;
     }
-    if (!initialFolder.empty()) {
-        chooser->set_current_folder(initialFolder);
+    // A real folder to start in, never the recent files: there a typed location is not taken and
+    // Open stays off.
+    if (initialFolder.empty() || !Glib::file_test(initialFolder, Glib::FILE_TEST_IS_DIR)) {
+        initialFolder = Glib::get_home_dir();
     }
+    chooser->set_current_folder(initialFolder);
     co_return co_await runChooser(_executor, chooser);
 }
 

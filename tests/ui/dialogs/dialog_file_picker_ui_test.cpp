@@ -175,25 +175,34 @@ TEST_F(DialogFilePickerUiTest, AFolderTypedIntoThePickerAndOpenedIsTheExportFold
     auto* browse = findWidget<Gtk::Button>(box, "export-browse");
     ASSERT_NE(browse, nullptr);
 
-    browse->clicked();
-    Gtk::FileChooserDialog* chooser = awaitChooser("Select Export Folder");
-    ASSERT_NE(chooser, nullptr);
-    // Enter on the typed path goes into that folder; Open, with nothing picked in it, takes it.
-    typeLocation(*chooser, chosen.string());
-    input.key(XK_Return);
-    pumpFor(500ms);
-    ASSERT_EQ(shownFileChooser("Select Export Folder"), chooser) << "Enter alone only goes into the folder";
-    EXPECT_EQ(chooser->get_current_folder(), chosen.string());
-    auto* open = chooser->get_widget_for_response(Gtk::RESPONSE_ACCEPT);
-    ASSERT_NE(open, nullptr);
-    input.click(*open);
-
-    ASSERT_TRUE(pumpUntil([&] { return dialog.model().outputFolder().has_value(); }, 5s));
-    EXPECT_EQ(*dialog.model().outputFolder(), chosen.string());
-    EXPECT_EQ(shownFileChooser("Select Export Folder"), nullptr);
     auto* shownFolder = findWidget<Gtk::Label>(box, "export-folder");
     ASSERT_NE(shownFolder, nullptr);
-    EXPECT_EQ(shownFolder->get_text(), chosen.string());
+    // The typed folder is taken by Enter, and by a click on Open.
+    const fs::path other = folder / "second";
+    fs::create_directories(other / "inner");
+    for (const bool clickOpen : {true, false}) {
+        const fs::path& target = clickOpen ? other : chosen;
+        browse->clicked();
+        Gtk::FileChooserDialog* chooser = awaitChooser("Select Export Folder");
+        ASSERT_NE(chooser, nullptr);
+        typeLocation(*chooser, target.string());
+        if (clickOpen) {
+            auto* open = chooser->get_widget_for_response(Gtk::RESPONSE_ACCEPT);
+            ASSERT_NE(open, nullptr);
+            pumpFor(300ms);
+            screenshot(*chooser, "export-dialog-folder-typed");
+            EXPECT_TRUE(open->get_sensitive());
+            input.click(*open);
+        } else {
+            // The field proposes the folder's only subfolder, selected; Delete drops it.
+            input.key(XK_Delete);
+            input.key(XK_Return);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return dialog.model().outputFolder().value_or("") == target.string(); }, 5s))
+            << "clicked Open: " << clickOpen << ", chosen: " << dialog.model().outputFolder().value_or("none");
+        ASSERT_TRUE(pumpUntil([&] { return shownFileChooser("Select Export Folder") == nullptr; }, 5s));
+        EXPECT_EQ(shownFolder->get_text(), target.string());
+    }
     EXPECT_FALSE(dialog.isClosed());
 }
 
