@@ -137,10 +137,13 @@ TEST_F(ProfileManagementUiTest, AWizardKeepsTheTypedNameAndOpenSectionWhileTheTr
 
     wizard->nameField()->set_text("");
     sendSelection();
+    ASSERT_EQ(container.pageAt(index), static_cast<Gtk::Widget*>(view)) << "the tab was built anew";
     for (const char key : std::string("Alan")) {
         int position = wizard->nameField()->get_text_length();
         wizard->nameField()->insert_text(std::string(1, key), 1, position);
         sendSelection();
+        ASSERT_EQ(container.pageAt(index), static_cast<Gtk::Widget*>(view)) << "the tab was built anew";
+        ASSERT_EQ(view->wizard(), wizard);
     }
     wizard->sectionSwitch(22)->set_active(true);
     sendSelection();
