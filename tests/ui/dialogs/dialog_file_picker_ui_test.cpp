@@ -55,6 +55,17 @@ struct DialogFilePickerUiTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
+    ExportDialogOptions exportOptions(std::shared_ptr<testing::MemoryKeyValueStore> store) {
+        ExportDialogOptions options;
+        options.executor = &executor;
+        options.preferences = std::move(store);
+        options.strings = lookupS("en");
+        return options;
+    }
+    static std::shared_ptr<School> placedDemoSchool() {
+        return testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
+    }
+
     Gtk::FileChooserDialog* awaitChooser(const std::string& title) {
         Gtk::FileChooserDialog* chooser = nullptr;
         pumpUntil([&] { return (chooser = shownFileChooser(title)) != nullptr; });
@@ -129,12 +140,7 @@ TEST_F(DialogFilePickerUiTest, TheExportDialogsFolderPickerTakesATypedPath) {
     const fs::path chosen = folder / "exports";
     fs::create_directories(chosen);
     auto store = std::make_shared<testing::MemoryKeyValueStore>();
-    ExportDialogOptions options;
-    options.executor = &executor;
-    options.preferences = store;
-    options.strings = lookupS("en");
-    auto school = testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
-    ExportDialog dialog(window, school, options);
+    ExportDialog dialog(window, placedDemoSchool(), exportOptions(store));
     Gtk::Dialog& box = dialog.dialog();
     ASSERT_TRUE(pumpUntil([&] { return box.get_mapped(); }));
     auto* browse = findWidget<Gtk::Button>(box, "export-browse");
@@ -164,12 +170,7 @@ TEST_F(DialogFilePickerUiTest, AFolderTypedIntoThePickerAndOpenedIsTheExportFold
     const fs::path chosen = folder / "typed";
     fs::create_directories(chosen / "inner");
     auto store = std::make_shared<testing::MemoryKeyValueStore>();
-    ExportDialogOptions options;
-    options.executor = &executor;
-    options.preferences = store;
-    options.strings = lookupS("en");
-    auto school = testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
-    ExportDialog dialog(window, school, options);
+    ExportDialog dialog(window, placedDemoSchool(), exportOptions(store));
     Gtk::Dialog& box = dialog.dialog();
     ASSERT_TRUE(pumpUntil([&] { return box.get_mapped(); }));
     auto* browse = findWidget<Gtk::Button>(box, "export-browse");
