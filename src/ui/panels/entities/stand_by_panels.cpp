@@ -229,11 +229,9 @@ Gtk::Widget* standByTimetableView(const std::shared_ptr<StandByTimetableModel>& 
     return page;
 }
 
-// Registers one stand-by panel class: its builder (the document only) and its view.
+// Registers the view of one stand-by panel class: its model over the document, its page.
 template <typename Panel, typename Model>
-void registerStandByPanel(const char* panelClass, Gtk::Widget* (*page)(const std::shared_ptr<Model>&)) {
-    PanelFactory::registerBuilder(
-        panelClass, [](const PanelBuildRequest& request) { return std::make_shared<Panel>(request.environment); });
+void registerStandByView(Gtk::Widget* (*page)(const std::shared_ptr<Model>&)) {
     PanelViews::registerView<Panel>([page](const std::shared_ptr<BasePanel>& panel) {
         auto model = std::make_shared<Model>(panel->environment());
         PanelView view;
@@ -254,8 +252,10 @@ std::unique_ptr<BasePanelState> StandByCandidateSelectPanel::createState() {
 }
 
 void StandByCandidateSelectPanel::registerPanel() {
-    registerStandByPanel<StandByCandidateSelectPanel, StandByCandidatesModel>("StandByCandidateSelectPanel",
-                                                                              standByCandidatesView);
+    PanelFactory::registerBuilder("StandByCandidateSelectPanel", [](const PanelBuildRequest& request) {
+        return std::make_shared<StandByCandidateSelectPanel>(request.environment);
+    });
+    registerStandByView<StandByCandidateSelectPanel, StandByCandidatesModel>(standByCandidatesView);
 }
 
 StandByTimeSlotAssignPanel::StandByTimeSlotAssignPanel(std::shared_ptr<DataEnvironment> environment)
@@ -267,8 +267,10 @@ std::unique_ptr<BasePanelState> StandByTimeSlotAssignPanel::createState() {
 }
 
 void StandByTimeSlotAssignPanel::registerPanel() {
-    registerStandByPanel<StandByTimeSlotAssignPanel, StandByTimeSlotsModel>("StandByTimeSlotAssignPanel",
-                                                                            standByTimeSlotsView);
+    PanelFactory::registerBuilder("StandByTimeSlotAssignPanel", [](const PanelBuildRequest& request) {
+        return std::make_shared<StandByTimeSlotAssignPanel>(request.environment);
+    });
+    registerStandByView<StandByTimeSlotAssignPanel, StandByTimeSlotsModel>(standByTimeSlotsView);
 }
 
 StandByProfessorAssignPanel::StandByProfessorAssignPanel(std::shared_ptr<DataEnvironment> environment)
@@ -280,8 +282,10 @@ std::unique_ptr<BasePanelState> StandByProfessorAssignPanel::createState() {
 }
 
 void StandByProfessorAssignPanel::registerPanel() {
-    registerStandByPanel<StandByProfessorAssignPanel, StandByProfessorModel>("StandByProfessorAssignPanel",
-                                                                             standByProfessorView);
+    PanelFactory::registerBuilder("StandByProfessorAssignPanel", [](const PanelBuildRequest& request) {
+        return std::make_shared<StandByProfessorAssignPanel>(request.environment);
+    });
+    registerStandByView<StandByProfessorAssignPanel, StandByProfessorModel>(standByProfessorView);
 }
 
 StandByTimeTablePanel::StandByTimeTablePanel(std::shared_ptr<DataEnvironment> environment)
@@ -293,7 +297,10 @@ std::unique_ptr<BasePanelState> StandByTimeTablePanel::createState() {
 }
 
 void StandByTimeTablePanel::registerPanel() {
-    registerStandByPanel<StandByTimeTablePanel, StandByTimetableModel>("StandByTimeTablePanel", standByTimetableView);
+    PanelFactory::registerBuilder("StandByTimeTablePanel", [](const PanelBuildRequest& request) {
+        return std::make_shared<StandByTimeTablePanel>(request.environment);
+    });
+    registerStandByView<StandByTimeTablePanel, StandByTimetableModel>(standByTimetableView);
 }
 
 }  // namespace morvalen
