@@ -64,22 +64,19 @@ Gtk::Widget* courseFeederBlock(const std::shared_ptr<CourseOptionsModel>& model,
     label->get_style_context()->add_class("mv-options-bold");
     heading->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     column->pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_column_spacing(8);
-    chips->set_row_spacing(8);
-    chips->set_max_children_per_line(30);
-    chips->set_homogeneous(false);
+    std::vector<OptionsChipFlow::Chip> chips;
+    chips.reserve(block.chips.size());
     const auto diversificationId = block.groupId;
     for (const auto& chip : block.chips) {
         const auto normalId = chip.groupId;
-        auto* widget = OptionsPanelHelpers::buildChip(chip.label, chip.selected, chip.enabled, chip.tooltip,
-                                                      [model, diversificationId, normalId](bool selected) {
-                                                          model->toggleFeeder(diversificationId, normalId, selected);
-                                                      });
-        chips->add(*widget);
+        chips.push_back({chip.label, chip.selected, chip.enabled, chip.tooltip,
+                         [model, diversificationId, normalId](bool selected) {
+                             model->toggleFeeder(diversificationId, normalId, selected);
+                         }});
     }
-    column->pack_start(*chips, Gtk::PACK_SHRINK);
+    column->pack_start(
+        *OptionsPanelHelpers::buildChipFlow(std::move(chips), "feeder-chips:" + std::to_string(block.groupId)),
+        Gtk::PACK_SHRINK);
     return column;
 }
 

@@ -20,11 +20,8 @@
 namespace morvalen {
 namespace {
 
-// The card's border and the chip row's padding on both sides.
-constexpr int optionalLectureChipInset = 2 + 32;
-
 Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& model,
-                                 const OptionalLecturesModel::LectureCard& card, int width) {
+                                 const OptionalLecturesModel::LectureCard& card) {
     auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     frame->get_style_context()->add_class("mv-options-card");
     frame->set_name("lecture:" + card.name);
@@ -70,29 +67,18 @@ Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& m
         frame->pack_start(*none, Gtk::PACK_SHRINK);
         return frame;
     }
-    // The chips wrap into lines of the card's width, laid out here: a flow box would wrap each
-    // chip in a child widget of its own.
-    auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    chips->get_style_context()->add_class("mv-options-row");
-    const int room = std::max(1, width - optionalLectureChipInset);
-    Gtk::Box* line = nullptr;
-    int used = 0;
+    std::vector<OptionsChipFlow::Chip> chips;
+    chips.reserve(card.chips.size());
     for (const auto& chip : card.chips) {
         const auto groupId = chip.groupId;
-        Gtk::Widget* shown = OptionsPanelHelpers::buildChip(
-            chip.label, chip.selected, chip.enabled, "",
-            [model, lectureId, groupId](bool performs) { model->setGroupPerforms(lectureId, groupId, performs); });
-        int minimum = 0, natural = 0;
-        shown->get_preferred_width(minimum, natural);
-        if (line == nullptr || (used > 0 && used + natural > room)) {
-            line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-            chips->pack_start(*line, Gtk::PACK_SHRINK);
-            used = 0;
-        }
-        line->pack_start(*shown, Gtk::PACK_SHRINK);
-        used += natural + 8;
+        chips.push_back({chip.label, chip.selected, chip.enabled, "", [model, lectureId, groupId](bool performs) {
+                             model->setGroupPerforms(lectureId, groupId, performs);
+                         }});
     }
-    frame->pack_start(*chips, Gtk::PACK_SHRINK);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    row->get_style_context()->add_class("mv-options-row");
+    row->pack_start(*OptionsPanelHelpers::buildChipFlow(std::move(chips), "chips:" + card.name), Gtk::PACK_SHRINK);
+    frame->pack_start(*row, Gtk::PACK_SHRINK);
     return frame;
 }
 
@@ -136,7 +122,7 @@ Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& 
     column->set_name("optional-lectures-cards");
     column->setRows(
         cards->size(), [cards](std::size_t row, int width) { return optionalLectureCardHeight((*cards)[row], width); },
-        [model, cards](std::size_t row, int width) { return optionalLectureCard(model, (*cards)[row], width); });
+        [model, cards](std::size_t row, int) { return optionalLectureCard(model, (*cards)[row]); });
     return column;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/panels/options/options_chip.h"
 #include "ui/panels/panel_views.h"
 
 namespace morvalen {
@@ -240,17 +239,11 @@ Gtk::Widget* OptionsPanelHelpers::buildFixedPage(const FixedOptionsPage& page) {
     return buildOptionsForm(page.title, sections);
 }
 
-Gtk::Widget* OptionsPanelHelpers::buildChip(const std::string& label, bool selected, bool enabled,
-                                            const std::string& tooltip, std::function<void(bool)> onToggled) {
+Gtk::Widget* OptionsPanelHelpers::buildChipFlow(std::vector<OptionsChipFlow::Chip> chips, const std::string& name) {
     installStyles();
-    auto* chip = Gtk::make_managed<OptionsChip>(label);
-    chip->set_name("chip:" + label);
-    chip->get_style_context()->add_class("mv-options-chip");
-    chip->set_active(selected);
-    chip->set_sensitive(enabled);
-    if (!tooltip.empty()) chip->set_tooltip_text(tooltip);
-    chip->signal_toggled().connect([chip, onToggled = std::move(onToggled)] { onToggled(chip->get_active()); });
-    return chip;
+    auto* flow = Gtk::make_managed<OptionsChipFlow>(std::move(chips));
+    flow->set_name(name);
+    return flow;
 }
 
 }  // namespace morvalen

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/panels/options/options_chip_flow.h"
 #include "ui/panels/options/options_panel_rows.h"
 
 namespace Gtk {
@@ -51,9 +52,8 @@ public:
     // A title and subtitle column, as the rows show them.
     static Gtk::Widget* buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
                                       bool subtitleIsError = false, bool boldTitle = false);
-    // A rounded toggle chip (an OptionsChip).
-    static Gtk::Widget* buildChip(const std::string& label, bool selected, bool enabled, const std::string& tooltip,
-                                  std::function<void(bool)> onToggled);
+    // Rounded toggle chips that wrap from line to line, drawn in one widget (an OptionsChipFlow).
+    static Gtk::Widget* buildChipFlow(std::vector<OptionsChipFlow::Chip> chips, const std::string& name);
     // Installs the options pages' style sheet on the default screen (once).
     static void installStyles();
 

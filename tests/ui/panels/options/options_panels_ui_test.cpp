@@ -28,7 +28,7 @@
 #include "ui/panels/group_lecture_options_form.h"
 #include "ui/panels/gtk_panel_dialogs.h"
 #include "ui/panels/options/course_options_model.h"
-#include "ui/panels/options/options_chip.h"
+#include "ui/panels/options/options_chip_flow.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/panels/tab_panel_container.h"
@@ -53,6 +53,17 @@ Gtk::Label* optionsUiLabel(Gtk::Widget& root, const std::string& text) {
     if (container == nullptr) return nullptr;
     for (Gtk::Widget* child : container->get_children()) {
         if (auto* found = optionsUiLabel(*child, text)) return found;
+    }
+    return nullptr;
+}
+
+// The first chip flow under root with a chip of that label.
+OptionsChipFlow* optionsUiChipFlow(Gtk::Widget& root, const std::string& label) {
+    if (auto* flow = dynamic_cast<OptionsChipFlow*>(&root); flow && flow->chipLabelled(label)) return flow;
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (container == nullptr) return nullptr;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (auto* found = optionsUiChipFlow(*child, label)) return found;
     }
     return nullptr;
 }
@@ -188,12 +199,13 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     ASSERT_NE(add, nullptr);
     add->clicked();
     answerDialog(std::string("Arts"));
-    ASSERT_TRUE(pumpUntil([&] { return named("topic:Arts") != nullptr && named("chip:A") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return named("topic:Arts") != nullptr && optionsUiChipFlow(page(), "A") != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] { return toaster->currentToast() != nullptr; }));
     EXPECT_NE(optionsUiLabel(*toaster->currentToast(),
                              "Diversification group DIVER Secondary 1 created \u2014 select its feeder groups"),
               nullptr);
-    EXPECT_TRUE(named<OptionsChip>("chip:B")->get_active());
+    auto* feeders = optionsUiChipFlow(page(), "B");
+    EXPECT_TRUE(feeders->chip(*feeders->chipLabelled("B")).selected);
     shoot("course_options");
 
     // Optional lectures: Mathematics made optional, B no longer takes it.
@@ -201,10 +213,12 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     auto* action = named<Gtk::Button>("lecture-action:Mathematics");
     ASSERT_NE(action, nullptr);
     action->clicked();
-    ASSERT_TRUE(
-        pumpUntil([&] { return named("lecture-status:Mathematics") != nullptr && named("chip:B") != nullptr; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return named("lecture-status:Mathematics") != nullptr && named("chips:Mathematics") != nullptr; }));
     EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
-    named<OptionsChip>("chip:B")->set_active(false);
+    auto* groups = named<OptionsChipFlow>("chips:Mathematics");
+    ASSERT_TRUE(groups->chipLabelled("B").has_value());
+    EXPECT_TRUE(groups->toggleChip(*groups->chipLabelled("B"), false));
     ASSERT_TRUE(pumpUntil([&] {
         auto* status = named<Gtk::Label>("lecture-status:Mathematics");
         return status != nullptr && status->get_text() == "2 of 3 groups take it";
