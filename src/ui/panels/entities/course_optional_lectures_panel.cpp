@@ -75,10 +75,13 @@ Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& m
                              model->setGroupPerforms(lectureId, groupId, performs);
                          }});
     }
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    row->get_style_context()->add_class("mv-options-row");
-    row->pack_start(*OptionsPanelHelpers::buildChipFlow(std::move(chips), "chips:" + card.name), Gtk::PACK_SHRINK);
-    frame->pack_start(*row, Gtk::PACK_SHRINK);
+    // The row's padding as margins: no box around the chips.
+    auto* flow = OptionsPanelHelpers::buildChipFlow(std::move(chips), "chips:" + card.name);
+    flow->set_margin_top(10);
+    flow->set_margin_bottom(10);
+    flow->set_margin_start(16);
+    flow->set_margin_end(16);
+    frame->pack_start(*flow, Gtk::PACK_SHRINK);
     return frame;
 }
 

@@ -175,6 +175,8 @@ Gtk::Widget* OptionsPanelHelpers::_dropdownRow(const std::vector<std::pair<std::
     combo->set_model(store);
     auto* renderer = Gtk::make_managed<Gtk::CellRendererText>();
     renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
+    // Entries show one line: a height from the font spares laying out every entry to measure it.
+    renderer->set_fixed_height_from_font(1);
     combo->pack_start(*renderer, true);
     combo->add_attribute(renderer->property_markup(), markup);
     combo->set_name(name);

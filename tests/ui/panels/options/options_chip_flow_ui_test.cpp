@@ -109,7 +109,9 @@ TEST_F(OptionsChipFlowUiTest, ChipsWrapIntoLinesAndAPointFindsTheChipUnderIt) {
         // Corners belong to their chip; the gap before it to none.
         EXPECT_EQ(flow->chipAt(box.get_x(), box.get_y()), index);
         EXPECT_EQ(flow->chipAt(box.get_x() + box.get_width() - 1, box.get_y() + box.get_height() - 1), index);
-        if (box.get_x() > 0) EXPECT_FALSE(flow->chipAt(box.get_x() - 1, middleY).has_value()) << index;
+        if (box.get_x() > 0) {
+            EXPECT_FALSE(flow->chipAt(box.get_x() - 1, middleY).has_value()) << index;
+        }
     }
     EXPECT_GE(lines, 2);
     // The widget is as high as its lines, and nothing is found beyond the last chip.
