@@ -410,6 +410,30 @@ void OptionsChipFlow::on_size_allocate(Gtk::Allocation& allocation) {
     _areas = _arrange(allocation.get_width());
 }
 
+Cairo::RefPtr<Cairo::Surface> OptionsChipFlow::_chipBox(const Cairo::RefPtr<Cairo::Context>& context,
+                                                        const Glib::RefPtr<Gtk::StyleContext>& style, int width,
+                                                        int height, Gtk::StateFlags state) {
+    // Boxes are kept like the surface drawn on (a window's or an image), so painting one copies
+    // within the same kind of surface.
+    const auto target = context->get_target();
+    const int kind = static_cast<int>(cairo_surface_get_type(target->cobj()));
+    if (kind != _boxKind) {
+        _boxes.clear();
+        _boxKind = kind;
+    }
+    for (const auto& box : _boxes) {
+        if (box.width == width && box.height == height && box.state == state) return box.surface;
+    }
+    // The rounded border costs several times the text to draw: chips of one width and state
+    // share one drawing of their box.
+    auto surface = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, width, height);
+    const auto boxContext = Cairo::Context::create(surface);
+    style->render_background(boxContext, 0, 0, width, height);
+    style->render_frame(boxContext, 0, 0, width, height);
+    _boxes.push_back({width, height, state, surface});
+    return surface;
+}
+
 bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     _measure();
     if (_areas.size() != _chips.size()) _areas = _arrange(get_allocated_width());
@@ -429,8 +453,10 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
             context->clip();
             context->push_group();
         }
-        style->render_background(context, x, y, width, height);
-        style->render_frame(context, x, y, width, height);
+        context->set_source(_chipBox(context, style, area.get_width(), area.get_height(), optionsChipState(chip)), x,
+                            y);
+        context->rectangle(x, y, width, height);
+        context->fill();
         style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
         if (!chip.enabled) {
             context->pop_group_to_source();
@@ -575,6 +601,8 @@ bool OptionsChipFlow::_queryTooltip(int x, int y, bool keyboardTooltip, const Gl
 
 void OptionsChipFlow::on_style_updated() {
     Gtk::DrawingArea::on_style_updated();
+    // Colours may have changed (a dark theme): the boxes are drawn again.
+    _boxes.clear();
     queue_draw();
     // Another font or padding (a theme or a font setting changed): the chips are measured again.
     // Styles are also updated when the flow joins its page; measured sizes stay valid then.
