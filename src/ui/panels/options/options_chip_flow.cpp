@@ -238,7 +238,12 @@ static void mv_options_chip_flow_accessible_init(MvOptionsChipFlowAccessible*) {
 namespace morvalen {
 namespace {
 
-constexpr double optionsChipDisabledOpacity = 0.55;
+// The style's opacity of a chip in that state (a disabled chip is faded).
+double optionsChipOpacity(const Glib::RefPtr<Gtk::StyleContext>& style, Gtk::StateFlags state) {
+    double opacity = 1.0;
+    gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "opacity", &opacity, nullptr);
+    return opacity;
+}
 
 Gtk::StateFlags optionsChipState(const OptionsChipFlow::Chip& chip) {
     auto state = Gtk::STATE_FLAG_NORMAL;
@@ -446,7 +451,9 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         style->add_class("mv-options-chip");
         style->set_state(optionsChipState(chip));
         const double x = area.get_x(), y = area.get_y(), width = area.get_width(), height = area.get_height();
-        if (!chip.enabled) {
+        const double opacity = optionsChipOpacity(style, optionsChipState(chip));
+        const bool faded = opacity < 1.0;
+        if (faded) {
             // Faded as a whole: drawn into a group of the chip's own size, then painted through.
             context->save();
             context->rectangle(x, y, width, height);
@@ -458,9 +465,9 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         context->rectangle(x, y, width, height);
         context->fill();
         style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
-        if (!chip.enabled) {
+        if (faded) {
             context->pop_group_to_source();
-            context->paint_with_alpha(optionsChipDisabledOpacity);
+            context->paint_with_alpha(opacity);
             context->restore();
         }
         if (focusShown && _focused == index) style->render_focus(context, x + 2, y + 2, width - 4, height - 4);
