@@ -220,8 +220,10 @@ void runSchool(const std::string& name, const std::shared_ptr<School>& school, F
         lastTurn = Clock::now();
         lastBusy = threadSeconds();
         phase = "read the answer";
-        // As the engine reads it: one schedule, whose entries are the sessions placed.
-        const int placed = solved ? static_cast<int>(model->toSchedule(answer.values).assignments().size()) : 0;
+        // As the engine reads it: one schedule, whose entries are the sessions placed, with the
+        // event loop's turns between its parts.
+        const int placed =
+            solved ? static_cast<int>(model->toSchedule(answer.values, YieldHook(turn)).assignments().size()) : 0;
         turn();
         std::printf(
             "  cp-sat %5d / %-5zu %-10s%s  compile %6.2f s  bytes %5.2f s  solve %6.2f s  %s  objective %.0f  "

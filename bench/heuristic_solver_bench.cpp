@@ -5,11 +5,12 @@
 //
 // Options: --size=small|medium|large|xlarge|huge|demo (repeatable), --groups=N (a generated
 // school of N groups), --documents-only, --seed=N, --attempts=N (the run's attempts, 5 by default), --log (the
-// solver's lines on standard error), --pauses (every stretch over 50 ms).
+// solver's lines on standard error), --pauses (every stretch over 50 ms of wall or processor time).
 //
 // Per school it prints sessions placed / total, wall time, the decomposition's share of it, search
 // nodes, restarts, the longest stretch without a turn of the event loop (the worst pause a user
-// would feel) and the work phase it fell in, the process's peak memory so far, and what the document holds afterwards:
+// would feel) and the work phase it fell in, in wall time and in the thread's processor time (the
+// pause on an idle machine), the process's peak memory so far, and what the document holds afterwards:
 // the sessions written back onto the grid and the board's collision pairs among them.
 
 #include <chrono>
@@ -30,16 +31,19 @@ bool listPauses = false;
 void report(const std::string& name, const bench::HeuristicRun& run) {
     std::printf(
         "%-28s %5d / %-5d placed  %8.2f s (decomposition %6.3f s)  %10lld nodes  %4d restarts  "
-        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms (%s)  peak %ld MiB  "
+        "%3d clusters (%d greedy)  %2d attempt(s)  longest pause %lld ms (%s), processor %lld ms (%s)  peak %ld MiB  "
         "on the grid %d, collisions %d  schedule %016llx\n",
         name.c_str(), run.placed, run.total, static_cast<double>(run.wall.count()) / 1000.0,
         static_cast<double>(run.decomposition.count()) / 1000.0, static_cast<long long>(run.nodes), run.restarts,
         run.clusters, run.greedySolved, run.attempts, static_cast<long long>(run.longestPause.count()),
-        run.longestPausePhase.empty() ? "-" : run.longestPausePhase.c_str(), bench::peakMemoryMiB(), run.written,
+        run.longestPausePhase.empty() ? "-" : run.longestPausePhase.c_str(),
+        static_cast<long long>(run.longestBusy.count()),
+        run.longestBusyPhase.empty() ? "-" : run.longestBusyPhase.c_str(), bench::peakMemoryMiB(), run.written,
         run.collisions, static_cast<unsigned long long>(run.fingerprint));
     // With --pauses, every stretch over 50 ms under the line.
     if (listPauses) {
-        for (const auto& [ms, phase] : run.longPauses) std::printf("    pause %lld ms in %s\n", ms, phase.c_str());
+        for (const auto& [ms, busy, phase] : run.longPauses)
+            std::printf("    pause %lld ms (processor %lld ms) in %s\n", ms, busy, phase.c_str());
         std::printf("    time by phase:");
         for (const auto& [phase, us] : run.phaseMicroseconds) std::printf("  %s %.0f ms", phase.c_str(), us / 1000.0);
         std::printf("\n");

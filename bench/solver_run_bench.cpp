@@ -3,7 +3,8 @@
 // registered, beside the heuristic alone (no engine) and CP-SAT alone (no hint), one after the
 // other in one process. The run's own waits (50 ms before each cluster, 10 ms after some status
 // lines) pass in real time, as on the program's event loop. --runs=N repeats each figure N times
-// (3 by default) and prints the best; --log sends the run's lines to standard error.
+// (3 by default) and prints the best; --log sends the run's lines to standard error; --path-only
+// measures the run path alone.
 //
 // Per school: placed / total and wall seconds of each of the three.
 
@@ -96,14 +97,22 @@ RunBenchFigure best(const RunBenchFigure& a, const RunBenchFigure& b) {
 int main(int argc, char** argv) {
     int runs = 3;
     bool showLog = false;
+    bool pathOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--log") showLog = true;
+        if (argument == "--path-only") pathOnly = true;
         if (argument.rfind("--runs=", 0) == 0) runs = std::max(1, std::atoi(argument.c_str() + 7));
     }
     if (showLog) {
-        LogSink::setWriter(
-            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
+        // Each line carries the milliseconds since the last one, so a long step shows where it was.
+        LogSink::setWriter([last = BenchClock::now()](std::string_view line) mutable {
+            const auto now = BenchClock::now();
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            last = now;
+            std::fprintf(stderr, "+%lld ms %.*s\n", static_cast<long long>(gap), static_cast<int>(line.size()),
+                         line.data());
+        });
     } else {
         LogSink::setWriter([](std::string_view) {});
     }
@@ -141,12 +150,18 @@ int main(int argc, char** argv) {
                 const SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
                 run = best(run, runPath(demoPath, item.school));
             }
+            if (pathOnly) continue;
             {
                 const auto item = schools.load(i);
                 const SolverEngineSelector::ScopedExecutor noEngine(SolverEngineSelector::instance(), nullptr);
                 heuristic = best(heuristic, runPath(demoPath, item.school));
             }
             cpSat = best(cpSat, cpSatAlone(schools.load(i).school, native));
+        }
+        if (pathOnly) {
+            std::printf("%-24s run path %5d / %-5d %7.2f s\n", name.c_str(), run.placed, run.total, run.seconds);
+            std::fflush(stdout);
+            continue;
         }
         std::printf(
             "%-24s run path %5d / %-5d %7.2f s   heuristic alone %5d / %-5d %7.2f s   cp-sat alone %5d / %-5d "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "environment/solve_result_summary.h"
 #include "environment/solver_run.h"
@@ -24,6 +25,13 @@ namespace morvalen::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's processor time.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 int slotStartingAt(const TimeCollection* collection, int day, int startMinute) {
     if (!collection) return -1;
@@ -79,6 +87,7 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
     HeuristicRun run;
     const auto started = Clock::now();
     auto lastTurn = started;
+    auto lastBusy = threadTime();
     std::string lastPhase = WorkPhase::current();
     std::optional<Clock::time_point> firstCluster;
     const auto turn = [&] {
@@ -88,17 +97,26 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
         run.phaseMicroseconds[phase.empty() ? "other" : phase] +=
             std::chrono::duration_cast<std::chrono::microseconds>(now - lastTurn).count();
         const std::string where = phase == lastPhase ? phase : lastPhase + " → " + phase;
+        const auto busyNow = threadTime();
+        const auto busy = std::chrono::duration_cast<std::chrono::milliseconds>(busyNow - lastBusy);
         if (pause > run.longestPause) {
             run.longestPause = pause;
             run.longestPausePhase = where;
         }
-        if (pause > std::chrono::milliseconds(50)) run.longPauses.emplace_back(pause.count(), where);
+        if (busy > run.longestBusy) {
+            run.longestBusy = busy;
+            run.longestBusyPhase = where;
+        }
+        if (pause > std::chrono::milliseconds(50) || busy > std::chrono::milliseconds(50))
+            run.longPauses.emplace_back(pause.count(), busy.count(), where);
         lastTurn = now;
+        lastBusy = busyNow;
         lastPhase = phase;
     };
     // A stretch the program runs in one go on the event loop.
     const auto stretch = [&](const char* name, const auto& work) {
         lastTurn = Clock::now();
+        lastBusy = threadTime();
         lastPhase = name;
         const WorkPhase phase(name);
         work();
@@ -130,6 +148,7 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
     while (!outcome) {
         const morvalen::Clock::Duration due = executor.nextDueIn().value_or(std::chrono::milliseconds(50));
         lastTurn = Clock::now();
+        lastBusy = threadTime();
         executor.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
     }
     // The write-back and the solve summary's collision count are stretches on the event loop in

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,13 @@ struct HeuristicRun {
     // Where the longest stretch was: the work phase it ended in ("graph", "search", "top-up", …),
     // "a → b" when it began in another.
     std::string longestPausePhase;
-    // Every stretch over 50 ms, in the order they happened: (milliseconds, phase).
-    std::vector<std::pair<long long, std::string>> longPauses;
+    // The same stretches in the thread's processor time: what the pause would be on an idle
+    // machine, where wall time also counts the turns other processes took.
+    std::chrono::milliseconds longestBusy{0};
+    std::string longestBusyPhase;
+    // Every stretch over 50 ms of wall or processor time, in the order they happened: (wall
+    // milliseconds, processor milliseconds, phase).
+    std::vector<std::tuple<long long, long long, std::string>> longPauses;
     // Wall time per work phase (each stretch counted to the phase it ended in), in microseconds.
     std::map<std::string, long long> phaseMicroseconds;
     // Written back into the document as the program does: sessions now on the grid, and the

@@ -45,6 +45,7 @@ using namespace std::chrono_literals;
 // search, top-up and repair walk, under a small node budget, with its own seed.
 constexpr int quickPlacementAttempts = 2;
 constexpr std::int64_t quickPlacementNodes = 20000;
+constexpr std::int64_t quickPlacementRepairNodes = 5000;
 
 std::string num(std::size_t value) {
     return std::to_string(value);
@@ -232,6 +233,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         settings.maxAttempts = quickPlacementAttempts;
         settings.clusterNodeBudget = quickPlacementNodes;
         settings.improvementPhases = false;
+        settings.repairNodeBudget = quickPlacementRepairNodes;
         quick.setSettings(settings);
         SolverRun::Hooks hooks;
         hooks.yield = YieldHook([control, hook = _solverYieldHook] {

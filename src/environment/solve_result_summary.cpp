@@ -259,11 +259,12 @@ int countBoardCollisionPairs(const School& school) {
                     continue;
                 }
                 Kept entry{timingOf(*session), {}, {}};
+                // Read in place: thousands of sessions, each list copied would cost more than the count.
                 const auto resources = session->getResources();
-                for (const auto& professor : resources->professors()) {
+                for (const auto& professor : resources->getProfessors()) {
                     if (professor) entry.professors.push_back(professor->id);
                 }
-                for (const auto& room : resources->rooms()) {
+                for (const auto& room : resources->getRooms()) {
                     if (room && room->id >= 0) entry.rooms.push_back(room->id);
                 }
                 if (!entry.professors.empty() || !entry.rooms.empty()) {

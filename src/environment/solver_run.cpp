@@ -380,6 +380,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             made->setRunNodeBudget(nodeBudget);
             if (swapBudget > 0) made->setSwapNodeBudget(swapBudget);
             if (!_settings.improvementPhases) made->setImprovementPhases(false);
+            if (_settings.repairNodeBudget > 0) made->setRepairNodeBudget(_settings.repairNodeBudget);
             return made;
         };
         auto solverOwned = makeSolver();

@@ -52,6 +52,10 @@ public:
         // placement for CP-SAT to start from), without the swap rounds, ejection moves and chain
         // trades.
         bool improvementPhases = true;
+        // Moves each cluster's repair walk may make since its last gain (0: the solver's default,
+        // by cluster size). A quick placement gives up a stalled walk early: the next attempt's
+        // seed usually gets further than the same walk going on.
+        std::int64_t repairNodeBudget = 0;
     };
 
     // What the heuristic path reached.

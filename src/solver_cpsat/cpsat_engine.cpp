@@ -168,8 +168,13 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     }
 
     CpSatOutcome outcome;
-    // One reading of the answer: every session it places has one entry in the schedule.
-    outcome.schedule = model->toSchedule(answer.values);
+    // One reading of the answer: every session it places has one entry in the schedule. It gives
+    // the event loop its turns; a stop asked meanwhile still gets the answer, read in one go.
+    try {
+        outcome.schedule = model->toSchedule(answer.values, yield);
+    } catch (const OperationCancelled&) {
+        outcome.schedule = model->toSchedule(answer.values);
+    }
     outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
     outcome.total = static_cast<int>(model->sessions().size());
     outcome.status = answer.status;

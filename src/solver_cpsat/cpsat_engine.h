@@ -53,7 +53,8 @@ public:
     // A model over the memory budget fails the compile with ModelTooLargeError.
     // The compile calls `yield` at its pause points (see ModelCompiler::setYieldHook) and asks
     // `shouldCancel` there too: a cancel while compiling yields nothing. The model's bytes are
-    // made, and the answer read, on the worker that runs the native solve.
+    // made on the worker that runs the native solve; the answer is read on loop's thread, with
+    // calls of `yield` between its parts.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
                                             Query shouldCancel, Query keepBest,
                                             std::optional<solver::Schedule> hint = std::nullopt,

@@ -48,15 +48,24 @@ std::unordered_map<std::string, CandidateSlot> CompiledModel::decode(const std::
     return chosen;
 }
 
-solver::Schedule CompiledModel::toSchedule(const std::vector<std::int64_t>& values) const {
-    const auto chosen = decode(values);
+solver::Schedule CompiledModel::toSchedule(const std::vector<std::int64_t>& values, const YieldHook& yield) const {
     solver::Schedule schedule;
+    // Thousands of sessions, each asking its room of the school: the event loop gets a turn now
+    // and then.
+    constexpr std::size_t sessionsPerYield = 512;
+    std::size_t read = 0;
     for (const auto& session : _sessions) {
-        const auto found = chosen.find(session.key);
-        if (found == chosen.end()) continue;
-        const CandidateSlot& slot = found->second;
-        schedule.assign(session.key, solver::TimeSlot(slot.day, slot.startMinute, slot.endMinute - slot.startMinute),
-                        session.adapter ? session.adapter->assignedRoom() : nullptr);
+        if (++read % sessionsPerYield == 0) yield();
+        // The first candidate whose value is 1, as decode chooses it.
+        for (std::size_t j = 0; j < session.lits.size() && j < session.candidates.size(); ++j) {
+            const int lit = session.lits[j];
+            if (lit < 0 || static_cast<std::size_t>(lit) >= values.size() || values[lit] != 1) continue;
+            const CandidateSlot& slot = session.candidates[j];
+            schedule.assign(session.key,
+                            solver::TimeSlot(slot.day, slot.startMinute, slot.endMinute - slot.startMinute),
+                            session.adapter ? session.adapter->assignedRoom() : nullptr);
+            break;
+        }
     }
     return schedule;
 }

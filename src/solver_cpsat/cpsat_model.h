@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interfaces/yield_hook.h"
 #include "objects/model_fwd.h"
 
 namespace operations_research::sat {
@@ -86,7 +87,8 @@ public:
 
     // The decoded placements as a heuristic-solver schedule keyed by session id, in session order:
     // the candidate's day, start and length, and the room the session's adapter already holds.
-    solver::Schedule toSchedule(const std::vector<std::int64_t>& values) const;
+    // Calls `yield` every few hundred sessions.
+    solver::Schedule toSchedule(const std::vector<std::int64_t>& values, const YieldHook& yield = {}) const;
 
 private:
     std::shared_ptr<const operations_research::sat::CpModelProto> _proto;

@@ -182,9 +182,16 @@ private:
 
     // ---- constraint steps
     void _addResourceConflicts(const Sessions& sessions);
-    void _forbidOverlaps(const CompiledSession& a, const CompiledSession& b);
     void _addSameGlDaySpread(const Sessions& sessions, const School& school);
     void _addDiverMatrix(const Sessions& sessions, const School& school);
+    // One session a diversification group reaches: its tag (its topic, none for a common lecture)
+    // and whether it may move.
+    struct DiverUse {
+        const CompiledSession* session;
+        std::optional<std::int64_t> tag;
+        bool movable;
+    };
+    void _addDiverMoments(const std::vector<DiverUse>& taken);
     void _addRelations(const Sessions& sessions, const School& school);
     void _addAlwaysSameDay(const std::vector<const CompiledSession*>& first,
                            const std::vector<const CompiledSession*>& second);

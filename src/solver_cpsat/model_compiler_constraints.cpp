@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -39,14 +40,6 @@ long orderKey(const CandidateSlot& slot) {
 }
 
 }  // namespace
-
-void ModelCompiler::_forbidOverlaps(const CompiledSession& a, const CompiledSession& b) {
-    for (std::size_t i = 0; i < a.candidates.size(); ++i) {
-        for (std::size_t j = 0; j < b.candidates.size(); ++j) {
-            if (overlaps(a.candidates[i], b.candidates[j])) _forbidPair(a.lits[i], b.lits[j]);
-        }
-    }
-}
 
 // Sessions that share a group, a teacher or a held room may not overlap. Per resource and day,
 // every candidate start is a moment: the candidates running at that moment form one at-most-one.
@@ -184,12 +177,7 @@ void ModelCompiler::_addDiverMatrix(const Sessions& sessions, const School& scho
             }
             std::set<int> ids{static_cast<int>(group->id)};
             for (const auto id : group->feederGroupIds) ids.insert(static_cast<int>(id));
-            struct Taken {
-                const CompiledSession* session;
-                std::optional<std::int64_t> tag;
-                bool movable;
-            };
-            std::vector<Taken> taken;
+            std::vector<DiverUse> taken;
             const auto consider = [&](const CompiledSession& session, bool movable) {
                 if (!shareAny(session.groupIds, ids)) return;
                 const auto courseLecture = courseLectureOf(session.groupLecture);
@@ -202,13 +190,78 @@ void ModelCompiler::_addDiverMatrix(const Sessions& sessions, const School& scho
             };
             for (const auto& session : sessions) consider(session, true);
             for (const auto& session : *fixed) consider(session, false);
-            for (std::size_t i = 0; i < taken.size(); ++i) {
-                for (std::size_t j = i + 1; j < taken.size(); ++j) {
-                    if (!taken[i].movable && !taken[j].movable) continue;
-                    if (diverTagsConflict(taken[i].tag, taken[j].tag))
-                        _forbidOverlaps(*taken[i].session, *taken[j].session);
+            _addDiverMoments(taken);
+        }
+    }
+}
+
+// Per day, every candidate start of the taken sessions is a moment, and the candidates running
+// at it overlap each other: of the tags running there, at most one may be chosen (each tag stands
+// for one literal implied by its candidates). A candidate running beside an immovable session of
+// another tag is never chosen; two immovable sessions are left as they stand. These forbid
+// exactly the overlapping pairs of different tags, with constraints linear in the candidates
+// instead of one per pair (on the demo school 54,000 of its 72,000 constraints were those pairs).
+void ModelCompiler::_addDiverMoments(const std::vector<DiverUse>& taken) {
+    struct Use {
+        int start;
+        int end;
+        int lit;
+        std::optional<std::int64_t> tag;
+        bool movable;
+    };
+    std::map<int, std::vector<Use>> byDay;
+    std::set<std::optional<std::int64_t>> tags;
+    for (const auto& use : taken) {
+        tags.insert(use.tag);
+        const auto& session = *use.session;
+        for (std::size_t c = 0; c < session.candidates.size() && c < session.lits.size(); ++c) {
+            const auto& candidate = session.candidates[c];
+            byDay[candidate.day].push_back(
+                {candidate.startMinute, candidate.endMinute, session.lits[c], use.tag, use.movable});
+        }
+    }
+    // One tag alone never conflicts with itself.
+    if (tags.size() < 2) return;
+    std::map<std::optional<std::int64_t>, std::vector<int>> running;
+    std::set<std::optional<std::int64_t>> fixedTags;
+    std::vector<int> chosen;
+    for (auto& [day, uses] : byDay) {
+        _pause();
+        std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.start < b.start; });
+        std::optional<int> previousMoment;
+        for (const auto& at : uses) {
+            if (previousMoment && *previousMoment == at.start) continue;
+            previousMoment = at.start;
+            running.clear();
+            fixedTags.clear();
+            for (const auto& other : uses) {
+                if (other.start > at.start) break;
+                if (other.end <= at.start) continue;
+                if (other.movable) {
+                    running[other.tag].push_back(other.lit);
+                } else {
+                    fixedTags.insert(other.tag);
                 }
             }
+            chosen.clear();
+            for (const auto& [tag, lits] : running) {
+                const bool blocked = std::any_of(
+                    fixedTags.begin(), fixedTags.end(),
+                    [&tag](const std::optional<std::int64_t>& other) { return diverTagsConflict(tag, other); });
+                if (blocked) {
+                    for (const int lit : lits) _addClause({_not(lit)});
+                    continue;
+                }
+                if (lits.size() == 1) {
+                    chosen.push_back(lits.front());
+                    continue;
+                }
+                const int used = _newBoolVar("dv_d" + std::to_string(day) + "_m" + std::to_string(at.start) + "_t" +
+                                             (tag ? std::to_string(*tag) : std::string("c")));
+                for (const int lit : lits) _addClause({_not(lit), used});
+                chosen.push_back(used);
+            }
+            if (chosen.size() >= 2) _addAtMostOne(chosen);
         }
     }
 }

@@ -172,6 +172,35 @@ TEST(ModelCompilerDiversification, SubstitutesMayShareTheMainLectureOfTheirTopic
     EXPECT_TRUE(allows(model, at(480, 540, 600, 660, 480))) << "group 12 feeds nothing";
 }
 
+TEST(ModelCompilerDiversification, ImmovableSessionsBlockOtherTagsAndAreNeverBlockedByEachOther) {
+    // As above, with the common lecture 21 and the topic 2 substitute 23 both fixed at 08:00 (a
+    // clash of two immovable sessions, which the model leaves to validation) and the main
+    // lecture 24 two slots long.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(5))).teacher(1).teacher(2).teacher(3).teacher(4).teacher(5);
+    plan.group(11).group(12).group(13);
+    plan.groupJson(13)["kind"] = "diversification";
+    plan.groupJson(13)["feederGroupIds"] = Json::array({11});
+    plan.lecture(21, 11, {1}).lecture(22, 11, {2}).lecture(23, 11, {3}).lecture(24, 13, {4}).lecture(25, 12, {5});
+    plan.courseLecture(1022)["diverRole"] = "substitute";
+    plan.courseLecture(1022)["diverTopicId"] = 1;
+    plan.courseLecture(1023)["diverRole"] = "substitute";
+    plan.courseLecture(1023)["diverTopicId"] = 2;
+    plan.courseLecture(1024)["diverRole"] = "main";
+    plan.courseLecture(1024)["diverTopicId"] = 1;
+    plan.session(1, 21, 0, 0, 1, fixedState).session(2, 22).session(3, 23, 0, 0, 1, fixedState);
+    plan.session(4, 24, -1, -1, 2).session(5, 25);
+    const auto model = compileSchool(*plan.build());
+    const auto at = [](int main, int topic1) {
+        return Placement{{"4", {0, main}}, {"2", {0, topic1}}, {"5", {0, 480}}};
+    };
+    EXPECT_TRUE(allows(model, at(600, 600))) << "one topic at 10:00, the immovable ones alone at 08:00";
+    EXPECT_TRUE(allows(model, at(600, 660))) << "its own topic inside the main lecture's span";
+    EXPECT_TRUE(allows(model, at(540, 660)));
+    EXPECT_FALSE(allows(model, at(480, 660))) << "the main lecture over the immovable ones at 08:00";
+    EXPECT_FALSE(allows(model, at(600, 480))) << "topic 1 beside the immovable common lecture";
+}
+
 TEST(ModelCompilerTinySchool, AValidTimetableSatisfiesEveryConstraintAndAClashDoesNot) {
     // Two groups, two teachers, five sessions on two days of three slots, with a teacher profile.
     SchoolPlan plan;

@@ -222,6 +222,23 @@ TEST(ModelCompilerDecode, FirstTrueCandidateWins) {
     EXPECT_EQ(schedule.roomOf("2"), nullptr);
 }
 
+TEST(ModelCompilerDecode, ALargeAnswerIsReadWithTurnsOfTheEventLoop) {
+    // 1,100 sessions of one candidate each, all chosen: a turn after every 512 read.
+    std::vector<CompiledSession> sessions(1100);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        sessions[i].key = std::to_string(i + 1);
+        sessions[i].candidates = {CandidateSlot{static_cast<int>(i % 5), 0, 480, 540}};
+        sessions[i].lits = {static_cast<int>(i)};
+    }
+    const CompiledModel model(std::make_shared<const operations_research::sat::CpModelProto>(), std::move(sessions));
+    int turns = 0;
+    const auto schedule = model.toSchedule(std::vector<std::int64_t>(1100, 1), YieldHook([&turns] { ++turns; }));
+    EXPECT_EQ(turns, 2);
+    ASSERT_EQ(schedule.assignedCount(), 1100u);
+    EXPECT_EQ(schedule.assignments()[1099].id, "1100");
+    EXPECT_EQ(schedule.slotOf("7"), solver::TimeSlot(1, 480, 60));
+}
+
 TEST(ModelCompilerCompile, WithoutTimeCollectionNothingHasCandidates) {
     SchoolPlan plan;
     plan.teacher(1).group(11).lecture(21, 11, {1}).session(1, 21);

@@ -15,6 +15,8 @@ DecompositionResult SessionDecomposer::decompose(const std::vector<std::shared_p
         const WorkPhase phase("graph");
         return _graphBuilder.build(sessions, yield);
     }();
+    // The graph's last rows and the first of the decomposition's tables are a stretch apart.
+    yield();
     const WorkPhase phase("decomposition");
     // A lesson of several groups stays in its cluster. Lifted into a cluster solved before all
     // others, joint lessons were placed blind to the rest of their groups' and teachers' weeks:

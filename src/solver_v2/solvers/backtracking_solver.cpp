@@ -621,7 +621,9 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             log("[BT] Greedy node budget spent after " + std::to_string(i) + " attempt(s)");
             break;
         }
-        if (i > 0 && i % 5 == 0) {
+        // Each attempt copies the working schedule and the domains, which on a cluster of
+        // thousands of sessions is a stretch of its own: a turn for the event loop before each.
+        if (i > 0) {
             _yield();
             if (_askCancel()) break;
         }

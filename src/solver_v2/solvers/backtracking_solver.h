@@ -38,7 +38,7 @@ namespace morvalen::solver {
 //
 // One solver serves one run at a time; the caller makes a new one for every cluster. The run is
 // ordinary synchronous code that gives the event loop a turn through the yield hook at its fixed
-// points (before every fifth greedy attempt, every 200 search nodes and after a fixed amount of
+// points (before every greedy attempt after the first, every 200 search nodes and after a fixed amount of
 // full placement tests, every 8 moves of the repair walk, before each missing session of a swap
 // pass).
 class BacktrackingSolver : public ClusterSolver {

@@ -629,7 +629,11 @@ std::vector<std::shared_ptr<Professor>> ClusterSolver::_getProfessors(const Sess
         try {
             std::vector<std::shared_ptr<Professor>> professors;
             if (!adapter->v1Session()) return adapter->professor() ? std::vector{adapter->professor()} : professors;
-            for (const auto& professor : adapter->v1Session()->getResources()->professors()) {
+            // Read in place: the placement tests ask this for every limit of every candidate.
+            const auto resources = adapter->v1Session()->getResources();
+            const auto& held = resources->getProfessors();
+            professors.reserve(held.size());
+            for (const auto& professor : held) {
                 if (professor) professors.push_back(professor);
             }
             return professors;
