@@ -1,7 +1,8 @@
 // The timetable board's rebuild for the busiest teacher and the busiest student group of big
 // generated schools: a reload (sources, all, placed and unplaced sessions, virtual sessions) and
 // the grid's conflict verdicts and tooltips of every placed box. Both run on the user-interface
-// thread at every change record, so their time is what the user waits for after each edit.
+// thread at every change record, so their time is what the user waits for after each edit; a
+// drag's start builds the dragged session's drop verdicts and the box verdicts once more.
 // Prints, per school and entity: sessions on the board, best of three runs in ms.
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "bench/support/validation_schools.h"
 #include "board/board_conflicts.h"
 #include "board/board_model.h"
+#include "board/board_placement.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
@@ -58,9 +60,29 @@ void measure(const std::string& school, const std::string& what, DataEnvironment
             }
         }
     });
-    std::printf("%-14s %-8s sessions %4zu placed %4zu marked %4zu  reload %8.2f ms  verdicts %8.2f ms\n",
-                school.c_str(), what.c_str(), board->allSessions().size(), board->placedSessions().size(), marked,
-                reload, grid);
+    // What a drag adds when it starts: the drop verdicts of the dragged session, then the grid's
+    // box verdicts again with the session lifted.
+    double dragStart = 0;
+    std::shared_ptr<Session> candidate;
+    for (const auto& session : board->placedSessions()) {
+        if (session && isMovableSession(*session)) {
+            candidate = session;
+            break;
+        }
+    }
+    if (candidate) {
+        dragStart = bench::bestMilliseconds(3, [&] {
+            board->draggedSession = candidate;
+            const DropVerdicts verdicts(*board, candidate);
+            BoardConflictScan scan(*board);
+            for (const auto& session : board->placedSessions()) (void)scan.verdictOf(session);
+            board->draggedSession.reset();
+        });
+    }
+    std::printf(
+        "%-14s %-8s sessions %4zu placed %4zu marked %4zu  reload %8.2f ms  verdicts %8.2f ms  drag start %8.2f ms\n",
+        school.c_str(), what.c_str(), board->allSessions().size(), board->placedSessions().size(), marked, reload, grid,
+        dragStart);
     std::fflush(stdout);
     board->dispose();
 }

@@ -2,8 +2,9 @@
 // the largest generated school, every node open, with 1,000 error problems spread over teachers,
 // rooms, groups, group lectures and course lectures. A redraw runs once per frame while the
 // document notifies (a running solver does many times a second), so it must stay well inside a
-// frame. Prints the median of repeated runs in milliseconds: the redraw alone, and a redraw after
-// new inputs (which also rebuilds the id look-ups).
+// frame. Prints the median of repeated runs in milliseconds: the redraw alone, a redraw after
+// new inputs (which also rebuilds the id look-ups), the pending pills drawn, and every row's
+// pills after new inputs (which counts them again).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,10 +88,16 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
     const double everyRow = bench::medianMilliseconds(5, [&] {
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
+    // After a change the pills are counted again, once for the whole school.
+    const double recount = bench::medianMilliseconds(5, [&] {
+        tree.setInputs(inputs);
+        for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
+    });
     std::printf(
         "school tree, %s, all open (%zu rows), 1000 errors: redraw %.2f ms, new inputs and redraw %.2f ms, "
-        "redraw and one screenful of pending pills %.2f ms, redraw and every row's pills %.2f ms\n",
-        name.c_str(), rows, redraw, rebuild, screenful, everyRow);
+        "redraw and one screenful of pending pills %.2f ms, redraw and every row's pills %.2f ms, "
+        "new inputs, redraw and every row's pills %.2f ms\n",
+        name.c_str(), rows, redraw, rebuild, screenful, everyRow, recount);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
+#include "objects/resource_usage.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/lecture_session.h"
@@ -28,6 +29,7 @@
 #include "services/resource_aggregator.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
+#include "utils/logging_system.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -52,18 +54,6 @@ std::vector<std::int64_t> idsOf(const std::vector<std::shared_ptr<T>>& objects) 
         if (object) ids.push_back(object->id);
     }
     return ids;
-}
-
-bool sharesAny(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
-    return std::any_of(a.begin(), a.end(),
-                       [&](std::int64_t id) { return std::find(b.begin(), b.end(), id) != b.end(); });
-}
-
-// Another firmly placed session than the one with that id is among them.
-bool anotherFirm(const std::vector<std::shared_ptr<Session>>& sessions, std::int64_t sessionId) {
-    return std::any_of(sessions.begin(), sessions.end(), [&](const auto& other) {
-        return other && other->id != sessionId && takesItsSlot(other->getStatus());
-    });
 }
 
 }  // namespace
@@ -163,6 +153,71 @@ std::string describeSession(Session& session) {
 
 // ---- The scan ----
 
+// What the resources' own usage look-ups answer (Professor and Room::getUsageForInterval with
+// every week, StudentGroup::getUsage), each resource's sessions read the first time it is asked:
+// the wish tests ask for every slot they walk, and nothing changes during one build.
+class BoardConflictScan::Usage final : public ResourceUsage {
+public:
+    bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override {
+        auto found = _held.find(&resource);
+        if (found == _held.end()) found = _held.emplace(&resource, _read(resource)).first;
+        return std::any_of(found->second.begin(), found->second.end(), [&](const Held& held) {
+            return held.sessionId != ownSessionId && held.interval.isCollidingWith(interval);
+        });
+    }
+
+    const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
+                                                     const std::function<std::optional<WishMatrix>()>& make) override {
+        const auto key = std::pair{&teacher, &collection};
+        if (const auto found = _matrices.find(key); found != _matrices.end()) return found->second;
+        auto matrix = make();
+        return _matrices.emplace(key, std::move(matrix)).first->second;
+    }
+
+private:
+    struct Held {
+        std::int64_t sessionId;
+        MVInterval interval;
+    };
+
+    static void _take(std::vector<Held>& held, const Session& session) {
+        if (!takesItsSlot(session.getStatus())) return;
+        if (const auto interval = session.getInterval()) held.push_back({session.id, *interval});
+    }
+
+    // Like the look-ups, a failure keeps what was read before it.
+    static std::vector<Held> _read(MVObject& resource) {
+        std::vector<Held> held;
+        try {
+            if (auto* teacher = dynamic_cast<Professor*>(&resource)) {
+                for (const auto& session : teacher->getSessions()) _take(held, *session);
+            } else if (auto* room = dynamic_cast<Room*>(&resource)) {
+                for (const auto& session : room->getSessions()) {
+                    const auto* multi = dynamic_cast<const MultiSession*>(session.get());
+                    // A session of one week pattern only is not in every week's usage.
+                    if (multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2) {
+                        continue;
+                    }
+                    _take(held, *session);
+                }
+            } else if (auto* group = dynamic_cast<StudentGroup*>(&resource)) {
+                for (const auto& lecture : group->getLectures()) {
+                    if (!lecture->isDoOptional()) continue;
+                    for (const auto& session : lecture->getSessions()) {
+                        if (session) _take(held, *session);
+                    }
+                }
+            }
+        } catch (const std::exception& error) {
+            LoggingSystem::logError(std::string("Error getting usage for interval: ") + error.what());
+        }
+        return held;
+    }
+
+    std::unordered_map<const MVObject*, std::vector<Held>> _held;
+    std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _matrices;
+};
+
 BoardConflictScan::BoardConflictScan(const BoardModel& board) : _board(board) {}
 
 BoardConflictScan::~BoardConflictScan() = default;
@@ -189,11 +244,27 @@ BoardConflictScan::Resources BoardConflictScan::_resourcesOf(Session& session) c
     return resources;
 }
 
-std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(std::int64_t day) {
+BoardConflictScan::WallClock BoardConflictScan::_wallClockOf(const Session& session) {
+    return {session.hour, session.length(), session.getStartMinutes(session.day, session.hour),
+            session.getDuration(session.day, session.hour)};
+}
+
+bool BoardConflictScan::_overlap(const WallClock& a, const WallClock& b) {
+    if (a.start <= 0 && b.start <= 0) return a.hour < b.hour + b.length && b.hour < a.hour + a.length;
+    return a.start < b.start + b.duration && b.start < a.start + a.duration;
+}
+
+bool BoardConflictScan::_overlapsOccupant(Occupant& occupant, const WallClock& own) {
+    if (!occupant.clock) occupant.clock = _wallClockOf(*occupant.session);
+    return _overlap(own, *occupant.clock);
+}
+
+void BoardConflictScan::_prepare() const {
     if (!_scanned) {
         _scanned = true;
         try {
-            std::set<std::int64_t> seen;
+            // A session listed by two lectures is tested twice, with the same answer.
+            std::vector<std::shared_ptr<Session>> found;
             for (const auto& lecture : _board.environment().school()->getGroupLectures()) {
                 std::vector<std::shared_ptr<Session>> sessions;
                 try {
@@ -201,15 +272,26 @@ std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(std::i
                 } catch (const std::exception&) {
                     continue;
                 }
-                for (const auto& session : sessions) {
-                    if (!session || !placed(*session) || !seen.insert(session->id).second) continue;
-                    _byDay[session->day].push_back(Occupant{session});
+                for (auto& session : sessions) {
+                    if (session && placed(*session)) found.push_back(std::move(session));
                 }
             }
+            std::map<std::int64_t, std::size_t> perDay;
+            for (const auto& session : found) ++perDay[session->day];
+            for (const auto& [day, count] : perDay) _byDay[day].reserve(count);
+            for (auto& session : found) _byDay[session->day].push_back(Occupant{std::move(session)});
         } catch (const std::exception&) {
             _scanFailed = true;
         }
     }
+    if (!_usage) {
+        if (const auto& school = _board.environment().school()) _lookups.emplace(*school);
+        _usage = std::make_unique<Usage>();
+    }
+}
+
+std::vector<BoardConflictScan::Occupant>& BoardConflictScan::_occupantsOn(std::int64_t day) {
+    _prepare();
     return _byDay[day];
 }
 
@@ -217,16 +299,34 @@ bool BoardConflictScan::_shares(Occupant& occupant, const std::vector<std::int64
                                 const std::vector<std::int64_t>& roomIds) {
     if (!occupant.read) {
         occupant.read = true;
+        const std::size_t first = _idPool.size();
+        occupant.firstId = static_cast<std::uint32_t>(first);
         try {
             if (const auto held = occupant.session->getResources()) {
-                occupant.teacherIds = idsOf(held->professors());
-                occupant.roomIds = idsOf(realRoomsOnly(held->rooms()));
+                for (const auto& professor : held->getProfessors()) {
+                    if (professor) _idPool.push_back(professor->id);
+                }
+                occupant.teacherCount = static_cast<std::uint32_t>(_idPool.size() - first);
+                for (const auto& room : held->getRooms()) {
+                    if (room && room->id >= 0) _idPool.push_back(room->id);
+                }
+                occupant.roomCount = static_cast<std::uint32_t>(_idPool.size() - first - occupant.teacherCount);
             }
         } catch (const std::exception&) {
+            _idPool.resize(first);
+            occupant.teacherCount = 0;
+            occupant.roomCount = 0;
             occupant.readable = false;
         }
     }
-    return occupant.readable && (sharesAny(occupant.teacherIds, teacherIds) || sharesAny(occupant.roomIds, roomIds));
+    if (!occupant.readable) return false;
+    const auto teachers = _idPool.begin() + occupant.firstId;
+    const auto rooms = teachers + occupant.teacherCount;
+    const auto known = [](auto begin, auto end, const std::vector<std::int64_t>& ids) {
+        return std::any_of(begin, end,
+                           [&](std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+    };
+    return known(teachers, rooms, teacherIds) || known(rooms, rooms + occupant.roomCount, roomIds);
 }
 
 bool BoardConflictScan::hasGlobalResourceConflict(const std::shared_ptr<Session>& session) {
@@ -235,9 +335,11 @@ bool BoardConflictScan::hasGlobalResourceConflict(const std::shared_ptr<Session>
     if (own.teacherIds.empty() && own.realRoomIds.empty()) return false;
     auto& occupants = _occupantsOn(session->day);
     if (_scanFailed) return false;
+    std::optional<WallClock> clock;
     for (auto& occupant : occupants) {
         if (occupant.session->id == session->id) continue;
-        if (!sessionsOverlapWallClock(*session, *occupant.session)) continue;
+        if (!clock) clock = _wallClockOf(*session);
+        if (!_overlapsOccupant(occupant, *clock)) continue;
         if (_shares(occupant, own.teacherIds, own.realRoomIds)) return true;
     }
     return false;
@@ -245,6 +347,7 @@ bool BoardConflictScan::hasGlobalResourceConflict(const std::shared_ptr<Session>
 
 bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& session, int day, int slot) const {
     if (!session) return false;
+    _prepare();
     auto collection = timeCollectionOf(*session);
     if (!collection) collection = _board.timeCollection();
     if (!collection) return false;
@@ -255,7 +358,8 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
     const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture);
     if (!multi) {
         try {
-            const CombinedWisher wisher(session, collection, school);
+            CombinedWisher wisher(session, collection, school);
+            wisher.setResourceUsage(_usage.get());
             if (forbids(wisher.getResourceWish(day, slot))) return true;
         } catch (const std::exception&) {
             // Go on with the rooms.
@@ -275,7 +379,7 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
             for (const auto& room : rooms) {
                 if (!room) continue;
                 try {
-                    if (anotherFirm(room->getUsageForInterval(*interval, 0), session->id)) return true;
+                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return true;
                 } catch (const std::exception&) {
                     // A room whose usage cannot be read is passed over.
                 }
@@ -294,7 +398,7 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
                     wisher && forbids(wisher->getWishForInterval(*interval))) {
                     return true;
                 }
-                if (anotherFirm(professor->getUsageForInterval(*interval, 0), session->id)) return true;
+                if (_usage->isHeldByAnother(*professor, *interval, session->id)) return true;
             } catch (const std::exception&) {
             }
         }
@@ -306,7 +410,7 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
                         wisher && forbids(wisher->getWishForInterval(*interval))) {
                         return true;
                     }
-                    if (anotherFirm(room->getUsageForInterval(*interval, 0), session->id)) return true;
+                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return true;
                 } catch (const std::exception&) {
                 }
             }
@@ -334,6 +438,7 @@ bool BoardConflictScan::_slotWalkConflicts(const std::shared_ptr<Session>& sessi
 BoxVerdict BoardConflictScan::verdictOf(const std::shared_ptr<Session>& session) {
     BoxVerdict verdict;
     if (!session) return verdict;
+    _prepare();
     const auto& dragged = _board.draggedSession;
 
     bool slotFlag = false;
@@ -363,6 +468,7 @@ BoxVerdict BoardConflictScan::verdictOf(const std::shared_ptr<Session>& session)
 
 bool BoardConflictScan::hasVisualConflict(const std::shared_ptr<Session>& session) {
     if (!session || !placed(*session)) return false;
+    _prepare();
     std::shared_ptr<TimeCollection> collection;
     bool walk = true;
     try {
@@ -383,6 +489,7 @@ std::optional<std::string> BoardConflictScan::collisionTooltip(const std::shared
                                                                const std::vector<std::shared_ptr<Session>>& displayed,
                                                                bool conflict) {
     if (!session || !placed(*session)) return std::nullopt;
+    _prepare();
     std::set<std::int64_t> listed{session->id};
     std::vector<std::shared_ptr<Session>> overlapping;
     for (const auto& other : displayed) {
@@ -395,9 +502,11 @@ std::optional<std::string> BoardConflictScan::collisionTooltip(const std::shared
     std::vector<std::shared_ptr<Session>> sharing;
     const Resources own = _resourcesOf(*session);
     if (!own.teacherIds.empty() || !own.realRoomIds.empty()) {
+        std::optional<WallClock> clock;
         for (auto& occupant : _occupantsOn(session->day)) {
             if (listed.count(occupant.session->id)) continue;
-            if (!sessionsOverlapWallClock(*session, *occupant.session)) continue;
+            if (!clock) clock = _wallClockOf(*session);
+            if (!_overlapsOccupant(occupant, *clock)) continue;
             if (!_shares(occupant, own.teacherIds, own.realRoomIds)) continue;
             sharing.push_back(occupant.session);
             listed.insert(occupant.session->id);

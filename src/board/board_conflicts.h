@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/model_fwd.h"
+#include "objects/school_lookups.h"
 
 namespace morvalen {
 
@@ -34,6 +35,8 @@ std::string describeSession(Session& session);
 // calling neither the solver nor the validation. A scan reads the school's group-lecture
 // sessions by day, with their teachers and real rooms, once, the first time a test needs them:
 // make a new scan for every build (the verdicts are those of reading the school each time).
+// While a scan lives the school's look-ups answer from maps built once (nothing edits the
+// school during a build), so keep it no longer than the build.
 class BoardConflictScan {
 public:
     explicit BoardConflictScan(const BoardModel& board);
@@ -52,34 +55,58 @@ public:
                                                 const std::vector<std::shared_ptr<Session>>& displayed, bool conflict);
 
 private:
-    // Its teachers and real rooms are read the first time an overlapping session asks.
+    // Where a session lies in wall-clock time, read once: what sessionsOverlapWallClock compares.
+    struct WallClock {
+        std::int64_t hour = 0;
+        std::int64_t length = 0;
+        std::int64_t start = 0;
+        std::int64_t duration = 0;
+    };
+    static WallClock _wallClockOf(const Session& session);
+    // sessionsOverlapWallClock of two sessions of one day.
+    static bool _overlap(const WallClock& a, const WallClock& b);
+    // Its place in time is read the first time a session of its day asks, its teachers and real
+    // rooms the first time an overlapping session asks.
     struct Occupant {
         std::shared_ptr<Session> session;
+        std::optional<WallClock> clock;
         bool read = false;
         bool readable = true;
-        std::vector<std::int64_t> teacherIds;
-        std::vector<std::int64_t> roomIds;
+        // Its teacher ids, then its real room ids, in the scan's id pool.
+        std::uint32_t firstId = 0;
+        std::uint32_t teacherCount = 0;
+        std::uint32_t roomCount = 0;
     };
+    class Usage;
     struct Resources {
         std::vector<std::int64_t> teacherIds;
         std::vector<std::int64_t> realRoomIds;
     };
     // The placed group-lecture sessions of the school on that day, in the school's order.
     std::vector<Occupant>& _occupantsOn(std::int64_t day);
+    static bool _overlapsOccupant(Occupant& occupant, const WallClock& own);
     // Whether the occupant shares a teacher or a real room with the resources; false when its
     // resources cannot be read.
-    static bool _shares(Occupant& occupant, const std::vector<std::int64_t>& teacherIds,
-                        const std::vector<std::int64_t>& roomIds);
+    bool _shares(Occupant& occupant, const std::vector<std::int64_t>& teacherIds,
+                 const std::vector<std::int64_t>& roomIds);
     Resources _resourcesOf(Session& session) const;
     // Whether the session counts as the Break lecture's (a failure reads as not).
     static bool _isBreakSession(const Session& session);
     // Walks the session's slots from its start, passing over break slots, and tests each.
     bool _slotWalkConflicts(const std::shared_ptr<Session>& session, const TimeCollection* collection) const;
 
+    // Reads the school's placed group-lecture sessions, then opens the look-up scope for the
+    // tests that follow (the walk is quicker without the scope keeping what it reads).
+    void _prepare() const;
+
     const BoardModel& _board;
-    bool _scanned = false;
-    bool _scanFailed = false;
-    std::map<std::int64_t, std::vector<Occupant>> _byDay;
+    mutable std::optional<SchoolLookupScope> _lookups;
+    mutable bool _scanned = false;
+    mutable bool _scanFailed = false;
+    mutable std::map<std::int64_t, std::vector<Occupant>> _byDay;
+    std::vector<std::int64_t> _idPool;
+    // Each teacher's, room's and group's slot-holding sessions, read once for the wish tests.
+    mutable std::unique_ptr<Usage> _usage;
 };
 
 }  // namespace morvalen

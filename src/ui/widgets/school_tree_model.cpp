@@ -20,6 +20,7 @@
 #include "objects/room_category.h"
 #include "objects/school.h"
 #include "objects/school_lookups.h"
+#include "objects/session_owner.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
@@ -155,8 +156,16 @@ void SchoolTreeModel::_requestRedraw() {
 }
 
 void SchoolTreeModel::_onSchoolChanged() {
-    _lookupCache = Lookups{};
+    _forgetSchoolReadings();
     _requestRedraw();
+}
+
+void SchoolTreeModel::_forgetSchoolReadings() {
+    _lookupCache = Lookups{};
+    _lectureFacts.clear();
+    _errorMapsDue = true;
+    _pendingCounts.clear();
+    _pendingCounted = false;
 }
 
 void SchoolTreeModel::_followSchool() {
@@ -200,7 +209,7 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     _problems.clear();
     _problems.reserve(_inputs.problems.size());
     for (const auto& problem : _inputs.problems) _problems.push_back(std::make_shared<const TimetableProblem>(problem));
-    _lookupCache = Lookups{};
+    _forgetSchoolReadings();
     _followSchool();
     _requestRedraw();
     if (first) _scheduleFirstSelection();
@@ -297,25 +306,41 @@ std::string SchoolTreeModel::localizedTreeName(const S& texts, const MVObject& e
 }
 
 int SchoolTreeModel::pendingSessionsForGroup(StudentGroup& group) {
+    return _pendingSessionsForGroup(group, nullptr);
+}
+
+int SchoolTreeModel::_pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks) {
     std::vector<std::shared_ptr<Session>> sessions;
     try {
         sessions = group.getSessions();
     } catch (const std::exception&) {
         return 0;
     }
+    // Whether the lecture is the Lunch or Break pseudo-lecture's.
+    const auto isBreak = [](const MVObject& lecture) {
+        if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&lecture)) {
+            if (const auto courseLecture = groupLecture->courseLecture()) {
+                return courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId;
+            }
+        }
+        return false;
+    };
     int count = 0;
     for (const auto& session : sessions) {
         try {
             if (!session || (session->day >= 0 && session->hour >= 0)) continue;
             const auto lecture = session->getLecture();
             if (!lecture) continue;
-            if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(lecture.get())) {
-                if (const auto courseLecture = groupLecture->courseLecture()) {
-                    if (courseLecture->id == School::lunchLectureId || courseLecture->id == School::breakLectureId) {
-                        continue;
-                    }
-                }
+            bool excluded = false;
+            if (!breaks) {
+                excluded = isBreak(*lecture);
+            } else if (const auto known = breaks->find(lecture.get()); known != breaks->end()) {
+                excluded = known->second;
+            } else {
+                excluded = isBreak(*lecture);
+                breaks->emplace(lecture.get(), excluded);
             }
+            if (excluded) continue;
             ++count;
         } catch (const std::exception&) {
             continue;
@@ -366,10 +391,76 @@ std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, c
     return nameOr(entity, fallback);
 }
 
+void SchoolTreeModel::_countPending() const {
+    _pendingCounted = true;
+    if (!_inputs.school) return;
+    School& school = *_inputs.school;
+    // The unplaced session ids of each lecture and meeting, read once.
+    std::unordered_map<const SessionOwner*, std::vector<std::int64_t>> unplacedOf;
+    const auto unplaced = [&](SessionOwner& owner) -> const std::vector<std::int64_t>& {
+        const auto found = unplacedOf.find(&owner);
+        if (found != unplacedOf.end()) return found->second;
+        std::vector<std::int64_t> ids;
+        try {
+            for (const auto& session : owner.getSessions()) {
+                if (session && (session->day < 0 || session->hour < 0)) ids.push_back(session->id);
+            }
+        } catch (const std::exception&) {
+            ids.clear();
+        }
+        return unplacedOf.emplace(&owner, std::move(ids)).first->second;
+    };
+    // The school's lectures and meetings first, without the look-up scope keeping what they read.
+    try {
+        for (const auto& lecture : school.getGroupLectures()) {
+            if (lecture) unplaced(*lecture);
+        }
+        for (const auto& meeting : school.meetings()) {
+            if (meeting) unplaced(*meeting);
+        }
+    } catch (const std::exception&) {
+        // What was not read here is read when a teacher asks.
+    }
+    const SchoolLookupScope scope(school);
+    std::unordered_map<const MVObject*, bool> breaks;
+    for (const auto& group : school.studentGroups()) {
+        if (group) _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks));
+    }
+    // Professor::getSessions takes, once per session id, the sessions of the teacher's own lecture
+    // list and meetings, then of the group lectures naming the teacher and the meetings again.
+    std::vector<std::int64_t> ids;
+    for (const auto& professor : school.professors()) {
+        if (!professor || !professor->getSchool()) continue;
+        ids.clear();
+        const auto take = [&](const auto& owners) {
+            for (const auto& owner : owners) {
+                if (!owner) continue;
+                const auto& own = unplaced(*owner);
+                ids.insert(ids.end(), own.begin(), own.end());
+            }
+        };
+        try {
+            take(professor->lectures());
+            take(professor->meetings());
+        } catch (const std::exception&) {
+        }
+        try {
+            take(professor->groupLectures());
+            take(professor->meetings());
+        } catch (const std::exception&) {
+        }
+        std::sort(ids.begin(), ids.end());
+        const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+        _pendingCounts.emplace(professor.get(), static_cast<int>(distinct));
+    }
+}
+
 int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
     if (!row.pendingOwner) return 0;
+    if (!_pendingCounted) _countPending();
     const MVObject* owner = row.pendingOwner.get();
     if (const auto found = _pendingCounts.find(owner); found != _pendingCounts.end()) return found->second;
+    // An owner the school does not list is counted alone.
     int count = 0;
     if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
         count = pendingSessionsForGroup(*group);
@@ -720,6 +811,7 @@ std::vector<std::string> SchoolTreeModel::problemNodeKeys(const TimetableProblem
 }
 
 void SchoolTreeModel::_recomputeErrorMaps() {
+    _errorMapsDue = false;
     _errorsByNode.clear();
     _errorsBySubtree.clear();
     const auto file = [](TreeErrorMap& map, const std::string& key,
@@ -787,9 +879,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     // answer from maps built once.
     std::optional<SchoolLookupScope> scope;
     if (_inputs.school) scope.emplace(*_inputs.school);
-    _lectureFacts.clear();
-    _pendingCounts.clear();
-    _recomputeErrorMaps();
+    if (_errorMapsDue) _recomputeErrorMaps();
     _anchorTaken = false;
     const S texts = appStrings();
     SchoolTreeFrame frame;

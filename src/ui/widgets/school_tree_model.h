@@ -158,7 +158,7 @@ public:
     void setPopoverCloseRequest(std::function<void()> request) { _popoverCloseRequest = std::move(request); }
 
     bool redrawDue() const noexcept { return _redrawDue; }
-    // Rebuilds the badge maps and gives the header and the rows.
+    // Gives the header and the rows, the badge maps rebuilt first after a change.
     SchoolTreeFrame redraw();
 
     // ---- Input ----
@@ -191,8 +191,9 @@ public:
     const TreeErrorMap& errorsByNode() const noexcept { return _errorsByNode; }
     const TreeErrorMap& errorsBySubtree() const noexcept { return _errorsBySubtree; }
 
-    // Sessions still to place of a group or teacher row, counted once per redraw and only for
-    // the rows drawn; 0 for other rows (no pill).
+    // Sessions still to place of a group or teacher row; 0 for other rows (no pill). The first
+    // call after new inputs or a notification of the school counts them for every group and
+    // teacher in one pass; redraws in between read those counts.
     int pendingFor(const SchoolTreeRow& row) const;
 
     // The node keys a problem is counted under, its own node first.
@@ -211,7 +212,7 @@ public:
     static int pendingSessionsForProfessor(Professor& professor);
 
 private:
-    // Id look-ups of one redraw: the first match of each walk of the school, built once.
+    // Id look-ups: the first match of each walk of the school, built once per change.
     struct Lookups {
         bool built = false;
         std::unordered_map<std::string, std::string> courseIdByGroupId;
@@ -273,7 +274,7 @@ private:
     TreeEntities _multiSelection;
     std::optional<std::string> _multiSelectionType;
     Lookups _lookupCache;
-    // What one redraw reads of each group lecture: its course lecture and whether it is shown.
+    // What the tree reads of each group lecture: its course lecture and whether it is shown.
     struct LectureFacts {
         std::shared_ptr<CourseLecture> courseLecture;
         bool showsAllPanels = true;
@@ -281,6 +282,18 @@ private:
     const LectureFacts& _facts(const GroupLecture& lecture);
     std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
     std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
+    // What pendingSessionsForGroup and pendingSessionsForProfessor give for each group and teacher
+    // of the school, with each lecture's and meeting's sessions read once; the pass opens its own
+    // look-up scope.
+    void _countPending() const;
+    // New inputs or a notification of the school: the look-ups, lecture facts, badge maps and
+    // pending counts are made again at the next redraw; redraws in between (a node opened, a
+    // selection) read them as they are.
+    void _forgetSchoolReadings();
+    bool _errorMapsDue = true;
+    // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` when given.
+    static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks);
+    mutable bool _pendingCounted = false;
     mutable std::unordered_map<const MVObject*, int> _pendingCounts;
     // The inputs' problems, each shared by the badges that count it.
     std::vector<std::shared_ptr<const TimetableProblem>> _problems;

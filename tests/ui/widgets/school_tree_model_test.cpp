@@ -15,8 +15,10 @@
 #include "objects/professor.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
+#include "support/demo_fixture.h"
 #include "support/tree_school.h"
 #include "utils/log_sink.h"
 
@@ -473,6 +475,44 @@ TEST_F(SchoolTreeModelTest, PendingPillsCountUnplacedSessionsButNotBreakAndLunch
     EXPECT_EQ(tree.pendingFor(row("professor:1")), 0);
     EXPECT_EQ(appStrings().fixSessionsPanelToPlaceBadgeTooltip(2), "2 sessions still to place");
     EXPECT_EQ(appStrings().fixSessionsPanelToPlaceBadgeTooltip(1), "1 session still to place");
+}
+
+// The pills of one redraw are counted in one pass over the school; each must be what counting
+// that group or teacher alone gives, meetings and multi-lectures included.
+TEST(SchoolTreePendingPills, TheOnePassCountsWhatEachGroupAndTeacherCountsAlone) {
+    const auto previous = LogSink::setWriter([](std::string_view) {});
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
+    // Every third session back off the grid, so most rows have sessions to place.
+    auto sessions = school->sessions();
+    for (std::size_t i = 0; i < sessions.size(); i += 3) {
+        sessions[i]->day = -1;
+        sessions[i]->hour = -1;
+    }
+    ManualExecutor executor;
+    SchoolTreeModel tree(executor);
+    SchoolTreeInputs inputs;
+    inputs.school = school;
+    inputs.selectedEntityType = "school";
+    tree.setInputs(inputs);
+    tree.expandAll();
+    int groups = 0, teachers = 0, pending = 0;
+    for (const auto& row : tree.redraw().rows) {
+        if (!row.pendingOwner) continue;
+        int alone = 0;
+        if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
+            alone = SchoolTreeModel::pendingSessionsForGroup(*group);
+            ++groups;
+        } else if (auto* teacher = dynamic_cast<Professor*>(row.pendingOwner.get())) {
+            alone = SchoolTreeModel::pendingSessionsForProfessor(*teacher);
+            ++teachers;
+        }
+        EXPECT_EQ(tree.pendingFor(row), alone) << row.key;
+        pending += alone > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(groups, static_cast<int>(school->studentGroups().size()));
+    EXPECT_EQ(teachers, static_cast<int>(school->professors().size()));
+    EXPECT_GT(pending, groups);
+    LogSink::setWriter(previous);
 }
 
 TEST_F(SchoolTreeModelTest, ShowPendingGroupsOpensOnlyTheCoursesThatHoldThem) {
