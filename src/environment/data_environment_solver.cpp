@@ -47,6 +47,12 @@ constexpr int quickPlacementAttempts = 2;
 constexpr std::int64_t quickPlacementNodes = 20000;
 constexpr std::int64_t quickPlacementRepairNodes = 5000;
 
+// Once the heuristic holds a whole placement, CP-SAT may improve its wishes for a few times what
+// the placement took, never less than the floor: the user is not kept waiting long after a whole
+// timetable exists.
+constexpr double polishFactor = 4.0;
+constexpr double polishFloorSeconds = 2.0;
+
 std::string num(std::size_t value) {
     return std::to_string(value);
 }
@@ -227,6 +233,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // walk, long before their swap and chain phases end. When one of them does, it is the
     // heuristic's answer and the hinted solve starts from it at once.
     std::optional<SolverRun::HeuristicOutcome> heuristic;
+    const auto heuristicStarted = executor.clock().monotonicNow();
     if (engine && !adapters.empty() && !control->cancelRequested) {
         SolverRun quick = run;
         SolverRun::Settings settings = run.settings();
@@ -295,6 +302,11 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             CpSatEngine::Query keepBest = [control] { return control->keepBestRequested; };
             std::optional<solver::Schedule> hint;
             if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
+            std::optional<double> polishSeconds;
+            if (heuristic && heuristic->complete()) {
+                const std::chrono::duration<double> took = executor.clock().monotonicNow() - heuristicStarted;
+                polishSeconds = std::max(polishFloorSeconds, polishFactor * took.count());
+            }
             // The compile pauses as the heuristic does: the app's hook runs pending events. A stop
             // asked meanwhile ends the compile; the heuristic's result is then what is left.
             YieldHook yield([control, cancelQuery, hook = _solverYieldHook] {
@@ -302,7 +314,8 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
                 if (cancelQuery()) throw OperationCancelled();
             });
             auto solving =
-                engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint), std::move(yield));
+                engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint), std::move(yield),
+                              polishSeconds);
             std::optional<CpSatOutcome> outcome = co_await std::move(solving);
             if (!mayContinue()) {
                 abandoned();

@@ -1,5 +1,6 @@
 #include "solver_cpsat/cpsat_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -78,7 +79,8 @@ Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
 Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                             std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
                                             CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest,
-                                            std::optional<solver::Schedule> hint, YieldHook yield) {
+                                            std::optional<solver::Schedule> hint, YieldHook yield,
+                                            std::optional<double> polishSeconds) {
     report(onPhase, "compile");
     std::optional<CompiledModel> model;
     bool noLegalSlot = false;
@@ -105,12 +107,16 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
 
     report(onPhase, relaxed ? "get-best" : "solve");
     const auto started = loop.clock().monotonicNow();
+    // Only a strict model started from a whole placement is polished under the shorter limit.
+    const bool polishing = polishSeconds && hint && !relaxed && !noLegalSlot;
     CpSatSolveResult answer;
     if (noLegalSlot) {
         answer.status = "INFEASIBLE";
     } else {
-        auto first = solveModel(*native, loop, *model,
-                                relaxed ? CpSatEngine::getBestSeconds : CpSatEngine::solveSeconds, shouldCancel);
+        const double seconds = relaxed      ? CpSatEngine::getBestSeconds
+                               : polishing ? std::min(*polishSeconds, CpSatEngine::solveSeconds)
+                                           : CpSatEngine::solveSeconds;
+        auto first = solveModel(*native, loop, *model, seconds, shouldCancel);
         answer = co_await first;
     }
 
@@ -119,6 +125,12 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     // many sessions as the placement did.
     const bool stoppedByUser = shouldCancel && shouldCancel();
     const bool unknownFromHint = !relaxed && answer.status == "UNKNOWN" && hint && !stoppedByUser;
+    if (unknownFromHint && polishing) {
+        LogSink::write("[CPSAT] no better placement in the polishing time — keeping the placement handed in");
+        auto releasing = releaseModel(loop, model);
+        co_await std::move(releasing);
+        co_return std::nullopt;
+    }
     if (unknownFromHint) {
         LogSink::write("[CPSAT] strict model not solved in its time — solving for the best effort from the hint");
     }
@@ -190,10 +202,11 @@ CpSatEngine::CpSatEngine(std::shared_ptr<CpSatExecutor> executor) : _executor(st
 
 Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared_ptr<School> school,
                                                      PhaseCallback onPhase, Query shouldCancel, Query keepBest,
-                                                     std::optional<solver::Schedule> hint, YieldHook yield) const {
+                                                     std::optional<solver::Schedule> hint, YieldHook yield,
+                                                     std::optional<double> polishSeconds) const {
     // The run holds its own copy of the executor, so the engine may go before the task is awaited.
     return runEngine(_executor, loop, std::move(school), std::move(onPhase), std::move(shouldCancel),
-                     std::move(keepBest), std::move(hint), std::move(yield));
+                     std::move(keepBest), std::move(hint), std::move(yield), polishSeconds);
 }
 
 void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) {

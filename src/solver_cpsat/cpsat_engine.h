@@ -55,10 +55,15 @@ public:
     // `shouldCancel` there too: a cancel while compiling yields nothing. The model's bytes are
     // made on the worker that runs the native solve; the answer is read on loop's thread, with
     // calls of `yield` between its parts.
+    // `polishSeconds` (given with a hint that places every lecture session) bounds the strict
+    // solve: the caller already holds a whole placement, so CP-SAT only gets that long to improve
+    // on it, and a strict solve that finds nothing in that time yields nothing instead of going on
+    // as best effort.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
                                             Query shouldCancel, Query keepBest,
                                             std::optional<solver::Schedule> hint = std::nullopt,
-                                            YieldHook yield = {}) const;
+                                            YieldHook yield = {},
+                                            std::optional<double> polishSeconds = std::nullopt) const;
 
     // The memory a compiled model may need (0: no limit); a process-wide setting.
     static void setModelMemoryBudget(std::uint64_t bytes);

@@ -88,7 +88,8 @@ struct EngineRun {
 // clock); `cancelAtOnce`: before anything runs.
 EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& executor,
                     std::shared_ptr<School> school, bool cancel = false, bool keepBest = false,
-                    std::optional<solver::Schedule> hint = std::nullopt, bool cancelAtOnce = false) {
+                    std::optional<solver::Schedule> hint = std::nullopt, bool cancelAtOnce = false,
+                    std::optional<double> polishSeconds = std::nullopt) {
     EngineRun run;
     auto keepBestQuery = [&run, keepBest] {
         ++run.keepBestAsked;
@@ -102,7 +103,7 @@ EngineRun runEngine(ManualExecutor& loop, const std::shared_ptr<CpSatExecutor>& 
     auto task =
         startTask(engine.solve(
                       loop, std::move(school), [&run](const std::string& phase) { run.phases.push_back(phase); },
-                      cancelQuery, keepBestQuery, std::move(hint)),
+                      cancelQuery, keepBestQuery, std::move(hint), {}, polishSeconds),
                   [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
                       if (outcome.ok())
                           run.outcome = std::move(outcome.value());
@@ -195,6 +196,38 @@ TEST(CpSatEngine, AStrictSolveFromAHintThatFindsNothingInItsTimeGoesOnAsBestEffo
         EXPECT_TRUE(hasUnplacedVariables(executor->calls.back().model));
         ASSERT_TRUE(run.outcome);
         EXPECT_TRUE(run.outcome->relaxed);
+    }
+}
+
+TEST(CpSatEngine, AWholePlacementIsPolishedUnderTheShorterLimitAndKeptWhenNothingBetterComes) {
+    // The caller holds a whole placement: the strict solve gets the polishing time only, and an
+    // UNKNOWN answer in that time gives nothing back (no best-effort re-solve), so the caller keeps
+    // its placement. A partial hint and an unhinted run are not polished.
+    struct Case {
+        const char* name;
+        std::vector<std::string> statuses;
+        std::optional<bool> hintComplete;  // none: no hint
+        std::vector<double> seconds;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"whole hint, improved in time", {"FEASIBLE"}, true, {3.0}, true},
+        {"whole hint, nothing in time", {"UNKNOWN", "FEASIBLE"}, true, {3.0}, false},
+        {"partial hint", {"FEASIBLE"}, false, {CpSatEngine::getBestSeconds}, true},
+        {"no hint", {"UNKNOWN"}, std::nullopt, {CpSatEngine::solveSeconds}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, c.statuses);
+        std::optional<solver::Schedule> hint;
+        if (c.hintComplete) hint = placementOf(*c.hintComplete);
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, std::move(hint), false, 3.0);
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        std::vector<double> seconds;
+        for (const auto& call : executor->calls) seconds.push_back(call.seconds);
+        EXPECT_EQ(seconds, c.seconds);
+        EXPECT_EQ(run.outcome.has_value(), c.answered);
     }
 }
 
