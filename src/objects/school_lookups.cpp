@@ -10,6 +10,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -247,6 +248,22 @@ const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const G
 
 void SchoolLookups::keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions) {
     _sessionsOfLecture.try_emplace(&lecture, std::move(sessions));
+}
+
+const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLecture& lecture) {
+    static const std::vector<std::shared_ptr<Session>> none;
+    GroupLecture* owner = &lecture;
+    // A sub-lecture's sessions are its multi-lecture's, as its getSessions answers.
+    if (auto* sub = knownCast<GroupSubLecture>(&lecture)) {
+        const auto parent = sub->getGroupMultiLecture();
+        if (!parent) return none;
+        owner = parent.get();
+    }
+    if (const auto* kept = keptSessions(*owner)) return *kept;
+    // Read as sessions() reads them; it keeps them itself when the lecture is of this school.
+    auto read = owner->sessions();
+    if (const auto* kept = keptSessions(*owner)) return *kept;
+    return _sessionsOfLecture.try_emplace(owner, std::move(read)).first->second;
 }
 
 const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLecture(const GroupLecture& lecture) const {

@@ -57,6 +57,9 @@ public:
     // null before that; keepSessions records them.
     const std::vector<std::shared_ptr<Session>>* keptSessions(const GroupLecture& lecture) const;
     void keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions);
+    // The lecture's getSessions read in place (a sub-lecture's are its multi-lecture's): kept in
+    // this scope at the first call. The list lives until the scope closes.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(GroupLecture& lecture);
     // The same for GroupLecture::courseLecture (a kept null means none) and for
     // GroupLecture::getEnhancedRoomAssignments: both follow ids through lists the scope keeps as
     // they are.

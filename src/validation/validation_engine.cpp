@@ -27,6 +27,12 @@
 
 namespace morvalen {
 
+namespace {
+
+constexpr std::chrono::milliseconds giveWayAfter{8};
+
+}  // namespace
+
 // The state of one walk: the registrations taken at its start, the result so far, and the
 // checks that already failed (each failing check is reported once per run).
 struct ValidationEngine::Run {
@@ -47,12 +53,12 @@ struct ValidationEngine::Run {
     ProblemType lineType{};
     std::string lineTitle{};
 
-    // Gives way between two checks once a frame has passed since the last time: a school-wide
-    // check alone may take a frame on a large school.
+    // Gives way between two checks once half a frame has passed since the last time: the step
+    // under way then still ends within the frame, as every step of a check is shorter than that.
     void maybeYield() {
         if (yield.doesNothing()) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastYield < std::chrono::milliseconds(16)) return;
+        if (now - lastYield < giveWayAfter) return;
         yielded = true;
         const auto school = context.school();
         lookups.reset();

@@ -33,9 +33,10 @@ public:
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const noexcept { return _running; }
 
-    // Called between two checks (of one entity or of two) once the walk has run for a frame
-    // (16 ms) since it last gave way, so the window keeps painting on large schools. None (the default): the walk runs
-    // in one stretch. What the hook throws ends the run.
+    // Called between two checks (of one entity or of two) once the walk has run for half a frame
+    // (8 ms) since it last gave way, so that no stretch without giving way outlasts a frame on a
+    // large school. None (the default): the walk runs in one stretch. What the hook throws ends
+    // the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
     // Whether the last run gave way at least once.
     bool yieldedInLastRun() const noexcept { return _yielded; }
