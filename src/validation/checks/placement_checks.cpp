@@ -142,12 +142,11 @@ constexpr std::size_t readsBetweenPauses = 64;
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const ValidationContext& context, bool pausing) {
     BookedRooms booked;
     try {
+        // A session without an entry books no room: only those that book one get an entry.
         const auto& sessions = school.sessions();
-        booked.reserve(sessions.size());
         for (const auto& session : sessions) {
-            auto& rooms = booked[session->id];
             if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                addRoom(rooms, numbers.of(*session->roomID));
+                addRoom(booked[session->id], numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
@@ -164,9 +163,10 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const Val
         for (const auto& id : listed) gathered.push_back(numbers.of(id));
         try {
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
+                const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
+                if (!ownRoom && gathered.empty()) continue;
                 auto& rooms = booked[session->id];
-                if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                    addRoom(rooms, numbers.of(*session->roomID));
+                if (ownRoom) addRoom(rooms, numbers.of(*session->roomID));
                 for (const auto room : gathered) addRoom(rooms, room);
             }
         } catch (const std::exception&) {
