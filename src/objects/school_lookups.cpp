@@ -49,7 +49,9 @@ std::vector<OpenScope>& openScopes() {
 
 }  // namespace
 
-SchoolLookupScope::SchoolLookupScope(const School& school) : _school(school) {
+SchoolLookupScope::SchoolLookupScope(const School& school) : SchoolLookupScope(school, nullptr) {}
+
+SchoolLookupScope::SchoolLookupScope(const School& school, std::unique_ptr<SchoolLookups> kept) : _school(school) {
     auto& scopes = openScopes();
     for (auto& scope : scopes) {
         if (scope.school == &school) {
@@ -57,17 +59,27 @@ SchoolLookupScope::SchoolLookupScope(const School& school) : _school(school) {
             return;
         }
     }
-    scopes.push_back({&school, 1, std::make_unique<SchoolLookups>(school)});
+    if (!kept || &kept->school() != &school) kept = std::make_unique<SchoolLookups>(school);
+    scopes.push_back({&school, 1, std::move(kept)});
 }
 
 SchoolLookupScope::~SchoolLookupScope() {
+    close();
+}
+
+std::unique_ptr<SchoolLookups> SchoolLookupScope::close() {
+    if (!_open) return nullptr;
+    _open = false;
     auto& scopes = openScopes();
     for (auto it = scopes.begin(); it != scopes.end(); ++it) {
         if (it->school == &_school) {
-            if (--it->depth == 0) scopes.erase(it);
-            return;
+            if (--it->depth != 0) return nullptr;
+            auto lookups = std::move(it->lookups);
+            scopes.erase(it);
+            return lookups;
         }
     }
+    return nullptr;
 }
 
 SchoolLookups* SchoolLookups::of(const School& school) {

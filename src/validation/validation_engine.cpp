@@ -39,6 +39,7 @@ struct ValidationEngine::Run {
     ValidationContext& context;
     const ValidationRegistry& registry;
     const YieldHook& yield;
+    const ValidationEngine::ChangeStamp& changeStamp;
     bool& yielded;
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
@@ -61,9 +62,14 @@ struct ValidationEngine::Run {
         if (now - lastYield < giveWayAfter) return;
         yielded = true;
         const auto school = context.school();
+        const std::uint64_t stampBefore = changeStamp ? changeStamp() : 0;
+        // The window must not read through the walk's maps: they are closed while it runs, and
+        // taken up again afterwards when the document did not change meanwhile.
+        auto kept = lookups ? lookups->close() : nullptr;
         lookups.reset();
         yield();
-        if (school) lookups.emplace(*school);
+        if (!changeStamp || changeStamp() != stampBefore) kept.reset();
+        if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();
     }
 
@@ -181,7 +187,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     const std::shared_ptr<School> school = _school ? _school() : nullptr;
     ValidationContext context(school);
     _yielded = false;
-    Run run{context, _registry, _yield, _yielded, {}, {}};
+    Run run{context, _registry, _yield, _changeStamp, _yielded, {}, {}};
     // A school-wide check may give way inside itself as the walk does between checks.
     context.setPause([&run] { run.maybeYield(); });
     run.result.reserve(_lastProblemCount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -38,6 +39,11 @@ public:
     // large school. None (the default): the walk runs in one stretch. What the hook throws ends
     // the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
+    // A count that grows with every change of the document. When it is the same after giving way,
+    // the walk keeps the school's look-up maps it had built; none (the default): they are built
+    // anew after every pause.
+    using ChangeStamp = std::function<std::uint64_t()>;
+    void setChangeStamp(ChangeStamp stamp) { _changeStamp = std::move(stamp); }
     // Whether the last run gave way at least once.
     bool yieldedInLastRun() const noexcept { return _yielded; }
 
@@ -54,6 +60,7 @@ private:
     SchoolSource _school;
     ValidationRegistry& _registry;
     YieldHook _yield;
+    ChangeStamp _changeStamp;
     bool _yielded = false;
     bool _running = false;
     // The size of the last run's list: the next list starts with that room, so thousands of
