@@ -6,6 +6,7 @@
 // that gives way once a frame has passed, as the window's runs do, and the peak memory so far.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,6 +81,8 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
         stretchFrom = lastLine;
     };
     engine.setYieldHook(YieldHook(stretchEnds));
+    // Nothing is edited while the walk gives way, as in a window left alone during a Check.
+    engine.setChangeStamp([] { return std::uint64_t{0}; });
     const auto runStart = std::chrono::steady_clock::now();
     startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
     stretchEnds();

@@ -30,8 +30,10 @@ TimetableProblem recheckRequiredProblem(const std::shared_ptr<School>& school) {
 }  // namespace
 
 std::unique_ptr<ValidationEngine> DataEnvironment::_makeValidationEngine(DataEnvironment& environment) {
-    return std::make_unique<ValidationEngine>([&environment] { return environment.school(); },
-                                              ValidationRegistry::instance());
+    auto engine = std::make_unique<ValidationEngine>([&environment] { return environment.school(); },
+                                                     ValidationRegistry::instance());
+    engine->setChangeStamp([&environment] { return environment.changeCount(); });
+    return engine;
 }
 
 // The registry is reached through the document's engine: the data environment owns the engine.

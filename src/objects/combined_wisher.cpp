@@ -121,8 +121,8 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     const auto& lecture = parts->lecture;
     if (!_profileMatricesComputed) _computeProfileMatrices(*resources, lecture);
     for (const auto& [key, matrix] : _profileMatrices) {
-        if (day < static_cast<int>(matrix.size()) && slot < static_cast<int>(matrix[day].size())) {
-            result = std::max(result, matrix[day][slot]);
+        if (day < static_cast<int>(matrix->size()) && slot < static_cast<int>((*matrix)[day].size())) {
+            result = std::max(result, (*matrix)[day][slot]);
         }
     }
     return result;
@@ -270,11 +270,11 @@ void CombinedWisher::_addProfessorMatrix(Professor& teacher) const {
     };
     if (_usage) {
         if (const auto& matrix = _usage->professorMatrix(teacher, *_timeCollection, make)) {
-            _profileMatrices[teacher.id] = *matrix;
+            _profileMatrices[teacher.id] = &*matrix;
         }
         return;
     }
-    if (auto matrix = make()) _profileMatrices[teacher.id] = std::move(*matrix);
+    if (auto matrix = make()) _profileMatrices[teacher.id] = &_ownedMatrices.emplace_back(std::move(*matrix));
 }
 
 void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {
@@ -310,7 +310,7 @@ void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {
             for (auto& cell : matrix[day]) cell = std::max<std::int64_t>(cell, 2);
         }
     }
-    _profileMatrices[key] = std::move(matrix);
+    _profileMatrices[key] = &_ownedMatrices.emplace_back(std::move(matrix));
 }
 
 }  // namespace morvalen

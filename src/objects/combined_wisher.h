@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -28,6 +29,9 @@ public:
     // The session and the collection are kept for the wisher's life; the school may be none.
     CombinedWisher(std::shared_ptr<Session> session, std::shared_ptr<TimeCollection> timeCollection,
                    const std::shared_ptr<School>& school);
+    // Its matrices are read in place through pointers into itself: never copied.
+    CombinedWisher(const CombinedWisher&) = delete;
+    CombinedWisher& operator=(const CombinedWisher&) = delete;
 
     // The combined value of a cell; 0 outside the grid.
     std::int64_t getWish(int day, int slot) const override;
@@ -73,8 +77,10 @@ private:
     std::shared_ptr<TimeCollection> _timeCollection;
     std::weak_ptr<School> _school;
     bool _hasSchool = false;
-    // Profile matrices by teacher id, and by -(lecture id) - 100000 for the lecture's.
-    mutable std::map<std::int64_t, Matrix> _profileMatrices;
+    // Profile matrices by teacher id, and by -(lecture id) - 100000 for the lecture's: those
+    // this wisher made, or the run's prepared ones, read in place.
+    mutable std::map<std::int64_t, const Matrix*> _profileMatrices;
+    mutable std::deque<Matrix> _ownedMatrices;
     mutable bool _profileMatricesComputed = false;
     mutable std::optional<bool> _roomsFlag;
     mutable std::optional<Parts> _parts;

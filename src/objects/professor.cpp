@@ -564,8 +564,15 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));
-        for (const auto& lecture : groupLectures()) {
-            for (const auto& session : lecture->getSessions()) take(session);
+        // In a look-up scope the lists are read in place rather than copied.
+        if (auto* lookups = SchoolLookups::of(*school)) {
+            for (const auto& lecture : lookups->groupLecturesOf(id)) {
+                for (const auto& session : lookups->sessionsOf(*lecture)) take(session);
+            }
+        } else {
+            for (const auto& lecture : groupLectures()) {
+                for (const auto& session : lecture->getSessions()) take(session);
+            }
         }
         for (const auto& meeting : meetings()) {
             for (const auto& session : meeting->getSessions()) take(session);

@@ -10,6 +10,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -48,7 +49,9 @@ std::vector<OpenScope>& openScopes() {
 
 }  // namespace
 
-SchoolLookupScope::SchoolLookupScope(const School& school) : _school(school) {
+SchoolLookupScope::SchoolLookupScope(const School& school) : SchoolLookupScope(school, nullptr) {}
+
+SchoolLookupScope::SchoolLookupScope(const School& school, std::unique_ptr<SchoolLookups> kept) : _school(school) {
     auto& scopes = openScopes();
     for (auto& scope : scopes) {
         if (scope.school == &school) {
@@ -56,17 +59,27 @@ SchoolLookupScope::SchoolLookupScope(const School& school) : _school(school) {
             return;
         }
     }
-    scopes.push_back({&school, 1, std::make_unique<SchoolLookups>(school)});
+    if (!kept || &kept->school() != &school) kept = std::make_unique<SchoolLookups>(school);
+    scopes.push_back({&school, 1, std::move(kept)});
 }
 
 SchoolLookupScope::~SchoolLookupScope() {
+    close();
+}
+
+std::unique_ptr<SchoolLookups> SchoolLookupScope::close() {
+    if (!_open) return nullptr;
+    _open = false;
     auto& scopes = openScopes();
     for (auto it = scopes.begin(); it != scopes.end(); ++it) {
         if (it->school == &_school) {
-            if (--it->depth == 0) scopes.erase(it);
-            return;
+            if (--it->depth != 0) return nullptr;
+            auto lookups = std::move(it->lookups);
+            scopes.erase(it);
+            return lookups;
         }
     }
+    return nullptr;
 }
 
 SchoolLookups* SchoolLookups::of(const School& school) {
@@ -247,6 +260,22 @@ const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const G
 
 void SchoolLookups::keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions) {
     _sessionsOfLecture.try_emplace(&lecture, std::move(sessions));
+}
+
+const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLecture& lecture) {
+    static const std::vector<std::shared_ptr<Session>> none;
+    GroupLecture* owner = &lecture;
+    // A sub-lecture's sessions are its multi-lecture's, as its getSessions answers.
+    if (auto* sub = knownCast<GroupSubLecture>(&lecture)) {
+        const auto parent = sub->getGroupMultiLecture();
+        if (!parent) return none;
+        owner = parent.get();
+    }
+    if (const auto* kept = keptSessions(*owner)) return *kept;
+    // Read as sessions() reads them; it keeps them itself when the lecture is of this school.
+    auto read = owner->sessions();
+    if (const auto* kept = keptSessions(*owner)) return *kept;
+    return _sessionsOfLecture.try_emplace(owner, std::move(read)).first->second;
 }
 
 const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLecture(const GroupLecture& lecture) const {

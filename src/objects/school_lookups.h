@@ -13,6 +13,8 @@
 
 namespace morvalen {
 
+class SchoolLookups;
+
 // While one lives, the school's id look-ups and getGroupLectures answer from maps built at their
 // first use instead of walking the lists. Its owner promises that the school's lists and ids do
 // not change meanwhile (one validation run). Scopes of one school nest; the maps go with the
@@ -20,12 +22,20 @@ namespace morvalen {
 class SchoolLookupScope {
 public:
     explicit SchoolLookupScope(const School& school);
+    // Opens with the maps an earlier scope of the same school handed back by close() (none: new
+    // ones); its owner promises that the school has not changed since.
+    SchoolLookupScope(const School& school, std::unique_ptr<SchoolLookups> kept);
     ~SchoolLookupScope();
     SchoolLookupScope(const SchoolLookupScope&) = delete;
     SchoolLookupScope& operator=(const SchoolLookupScope&) = delete;
 
+    // Closes the scope now. When it was the school's last, its maps are handed back instead of
+    // dropped (none otherwise), so that a later scope may take them up again.
+    std::unique_ptr<SchoolLookups> close();
+
 private:
     const School& _school;
+    bool _open = true;
 };
 
 // The maps of an open scope. Each is built by the same walk as the plain look-up and keeps the
@@ -36,6 +46,8 @@ public:
     static SchoolLookups* of(const School& school);
 
     explicit SchoolLookups(const School& school) : _school(school) {}
+
+    const School& school() const noexcept { return _school; }
 
     const std::vector<std::shared_ptr<GroupLecture>>& groupLectures();
     std::shared_ptr<Professor> professor(std::int64_t id);
@@ -57,6 +69,9 @@ public:
     // null before that; keepSessions records them.
     const std::vector<std::shared_ptr<Session>>* keptSessions(const GroupLecture& lecture) const;
     void keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions);
+    // The lecture's getSessions read in place (a sub-lecture's are its multi-lecture's): kept in
+    // this scope at the first call. The list lives until the scope closes.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(GroupLecture& lecture);
     // The same for GroupLecture::courseLecture (a kept null means none) and for
     // GroupLecture::getEnhancedRoomAssignments: both follow ids through lists the scope keeps as
     // they are.

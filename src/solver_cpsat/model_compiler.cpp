@@ -415,6 +415,8 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     std::unordered_set<std::int64_t> fixedIds;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
+        // A large school's fixed sessions take longer than a frame to file.
+        _pause();
         const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
         for (const auto& session : lectiveSessionsOf(*groupLecture)) {
             try {

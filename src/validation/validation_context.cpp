@@ -9,6 +9,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
@@ -38,6 +39,15 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room&
     const auto found = _roomSessions.find(&room);
     if (found != _roomSessions.end()) return found->second;
     return _roomSessions.emplace(&room, room.getSessions()).first->second;
+}
+
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
+    GroupLecture& lecture, std::vector<std::shared_ptr<Session>>& copy) const {
+    if (_school) {
+        if (auto* lookups = SchoolLookups::of(*_school)) return lookups->sessionsOf(lecture);
+    }
+    copy = lecture.getSessions();
+    return copy;
 }
 
 const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
@@ -126,12 +136,14 @@ bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, st
 }
 
 // The sessions StudentGroup::getUsage looks at: those of the group's lectures that take place.
-std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentGroup& group) {
+std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentGroup& group) const {
     std::vector<std::shared_ptr<Session>> sessions;
+    std::vector<std::shared_ptr<Session>> copy;
     try {
         for (const auto& lecture : group.getLectures()) {
             if (!lecture->isDoOptional()) continue;
-            for (const auto& session : lecture->getSessions()) sessions.push_back(session);
+            const auto& own = sessionsOf(*lecture, copy);
+            sessions.insert(sessions.end(), own.begin(), own.end());
         }
     } catch (const std::exception&) {
         // What was read until then, as in the group's own look-up.

@@ -33,6 +33,10 @@ public:
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);
     // The room's sessions as Room::getSessions lists them, read once per run.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Room& room);
+    // The lecture's getSessions: read in place while the school's look-up scope is open (as it is
+    // during a walk, between its pauses), else copied into `copy`. Valid until the next pause.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(GroupLecture& lecture,
+                                                            std::vector<std::shared_ptr<Session>>& copy) const;
 
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
     const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
@@ -95,7 +99,7 @@ private:
     const HeldByDay& _heldByDay();
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
-    static std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group);
+    std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;
 
     std::shared_ptr<School> _school;
     std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;

@@ -27,12 +27,19 @@
 
 namespace morvalen {
 
+namespace {
+
+constexpr std::chrono::milliseconds giveWayAfter{8};
+
+}  // namespace
+
 // The state of one walk: the registrations taken at its start, the result so far, and the
 // checks that already failed (each failing check is reported once per run).
 struct ValidationEngine::Run {
     ValidationContext& context;
     const ValidationRegistry& registry;
     const YieldHook& yield;
+    const ValidationEngine::ChangeStamp& changeStamp;
     bool& yielded;
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
@@ -47,17 +54,22 @@ struct ValidationEngine::Run {
     ProblemType lineType{};
     std::string lineTitle{};
 
-    // Gives way between two checks once a frame has passed since the last time: a school-wide
-    // check alone may take a frame on a large school.
+    // Gives way between two checks once half a frame has passed since the last time: the step
+    // under way then still ends within the frame, as every step of a check is shorter than that.
     void maybeYield() {
         if (yield.doesNothing()) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastYield < std::chrono::milliseconds(16)) return;
+        if (now - lastYield < giveWayAfter) return;
         yielded = true;
         const auto school = context.school();
+        const std::uint64_t stampBefore = changeStamp ? changeStamp() : 0;
+        // The window must not read through the walk's maps: they are closed while it runs, and
+        // taken up again afterwards when the document did not change meanwhile.
+        auto kept = lookups ? lookups->close() : nullptr;
         lookups.reset();
         yield();
-        if (school) lookups.emplace(*school);
+        if (!changeStamp || changeStamp() != stampBefore) kept.reset();
+        if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();
     }
 
@@ -175,7 +187,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     const std::shared_ptr<School> school = _school ? _school() : nullptr;
     ValidationContext context(school);
     _yielded = false;
-    Run run{context, _registry, _yield, _yielded, {}, {}};
+    Run run{context, _registry, _yield, _changeStamp, _yielded, {}, {}};
     // A school-wide check may give way inside itself as the walk does between checks.
     context.setPause([&run] { run.maybeYield(); });
     run.result.reserve(_lastProblemCount);

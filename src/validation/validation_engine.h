@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -33,10 +34,16 @@ public:
     ValidationRegistry& registry() const { return _registry; }
     bool isRunning() const noexcept { return _running; }
 
-    // Called between two checks (of one entity or of two) once the walk has run for a frame
-    // (16 ms) since it last gave way, so the window keeps painting on large schools. None (the default): the walk runs
-    // in one stretch. What the hook throws ends the run.
+    // Called between two checks (of one entity or of two) once the walk has run for half a frame
+    // (8 ms) since it last gave way, so that no stretch without giving way outlasts a frame on a
+    // large school. None (the default): the walk runs in one stretch. What the hook throws ends
+    // the run.
     void setYieldHook(YieldHook hook) { _yield = std::move(hook); }
+    // A count that grows with every change of the document. When it is the same after giving way,
+    // the walk keeps the school's look-up maps it had built; none (the default): they are built
+    // anew after every pause.
+    using ChangeStamp = std::function<std::uint64_t()>;
+    void setChangeStamp(ChangeStamp stamp) { _changeStamp = std::move(stamp); }
     // Whether the last run gave way at least once.
     bool yieldedInLastRun() const noexcept { return _yielded; }
 
@@ -53,6 +60,7 @@ private:
     SchoolSource _school;
     ValidationRegistry& _registry;
     YieldHook _yield;
+    ChangeStamp _changeStamp;
     bool _yielded = false;
     bool _running = false;
     // The size of the last run's list: the next list starts with that room, so thousands of

@@ -19,6 +19,7 @@
 #include "objects/school.h"
 #include "objects/school_lookups.h"
 #include "objects/student_group.h"
+#include "support/multi_lecture_school.h"
 
 namespace morvalen {
 namespace {
@@ -94,6 +95,40 @@ TEST(SchoolLookupScopeTest, AnswersAsThePlainLookUps) {
     }
     EXPECT_EQ(SchoolLookups::of(*school), nullptr);
     EXPECT_TRUE(ask() == plain);
+}
+
+// Read in place, a lecture's sessions are those its getSessions gives (a sub-lecture's are its
+// multi-lecture's), and the same list on every call within the scope.
+void expectSessionsInPlaceAsGetSessions(const std::shared_ptr<School>& school) {
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    for (const auto& lecture : school->getGroupLectures()) {
+        lectures.push_back(lecture);
+        if (const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
+            for (const auto& sub : multi->subLectures()) lectures.push_back(sub);
+        }
+    }
+    std::vector<std::vector<const Session*>> plain;
+    for (const auto& lecture : lectures) {
+        plain.emplace_back();
+        for (const auto& session : lecture->getSessions()) plain.back().push_back(session.get());
+    }
+    const SchoolLookupScope scope(*school);
+    auto* lookups = SchoolLookups::of(*school);
+    ASSERT_NE(lookups, nullptr);
+    for (std::size_t i = 0; i < lectures.size(); ++i) {
+        const auto& inPlace = lookups->sessionsOf(*lectures[i]);
+        std::vector<const Session*> read;
+        for (const auto& session : inPlace) read.push_back(session.get());
+        EXPECT_EQ(read, plain[i]) << lectures[i]->id;
+        EXPECT_EQ(&lookups->sessionsOf(*lectures[i]), &inPlace);
+    }
+}
+
+TEST(SchoolLookupScopeTest, ALecturesSessionsReadInPlaceAreItsGetSessions) {
+    expectSessionsInPlaceAsGetSessions(lookupsDemoSchool());
+    const testing::MultiLectureSchool languages;
+    ASSERT_FALSE(languages.branch(11, 0)->getSessions().empty());
+    expectSessionsInPlaceAsGetSessions(languages.school);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "validation/validation_engine.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "objects/group_lecture.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "support/problem_titles.h"
 #include "support/session_school.h"
 #include "support/validation_testing.h"
@@ -188,6 +194,40 @@ TEST_F(ValidationEngineWalk, RunWhileRunningGivesAnEmptyListAtOnce) {
     EXPECT_EQ(runEngine(engine).size(), 1u);
     EXPECT_EQ(inner, 0u);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Reenter begins"), 1);
+}
+
+// While the walk gives way the window reads the school without the walk's maps; afterwards the
+// walk takes its maps up again unless the document changed meanwhile.
+TEST_F(ValidationEngineWalk, LookUpMapsOutlastGivingWayOnlyWhileTheDocumentIsUnchanged) {
+    const auto school = s.school;
+    auto readsInPlace = [&](const std::shared_ptr<MVObject>&) {
+        if (auto* lookups = SchoolLookups::of(*school)) (void)lookups->sessionsOf(*s.mathsA);
+        // Long enough for the walk to give way after this check.
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        return std::vector<TimetableProblem>{};
+    };
+    std::optional<bool> keptAfterwards;
+    auto looksForKept = [&](const std::shared_ptr<MVObject>&) {
+        const auto* lookups = SchoolLookups::of(*school);
+        keptAfterwards = lookups && lookups->keptSessions(*s.mathsA) != nullptr;
+        return std::vector<TimetableProblem>{};
+    };
+    registry.registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("Reads", log, readsInPlace));
+    registry.registerCheck(EntityKind::school, std::make_shared<RecordingCheck>("Looks", log, looksForKept));
+    std::uint64_t changes = 0;
+    engine.setChangeStamp([&changes] { return changes; });
+    for (const bool editing : {false, true}) {
+        std::optional<bool> mapsWhileGivingWay;
+        engine.setYieldHook(YieldHook([&] {
+            if (!mapsWhileGivingWay) mapsWhileGivingWay = SchoolLookups::of(*school) != nullptr;
+            if (editing) ++changes;
+        }));
+        keptAfterwards.reset();
+        runEngine(engine);
+        ASSERT_TRUE(engine.yieldedInLastRun());
+        EXPECT_EQ(mapsWhileGivingWay, false) << editing;
+        EXPECT_EQ(keptAfterwards, !editing) << editing;
+    }
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ private:
 struct CollisionsCheck::RunIndex {
     struct Placed {
         const Session* session;
+        // The multi-session it is a child of, read once per run.
+        const Session* multiSession;
         std::int64_t day, hour, length, week, start, end;
     };
     std::vector<Placed> placed;
@@ -133,32 +135,38 @@ void addRoom(std::vector<std::int64_t>& rooms, std::int64_t room) {
     if (std::find(rooms.begin(), rooms.end(), room) == rooms.end()) rooms.push_back(room);
 }
 
-// Booked room numbers per session id.
-BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers) {
+// How many sessions or lectures the index reads between two offers of a pause to the walk.
+constexpr std::size_t readsBetweenPauses = 64;
+
+// Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
+BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const ValidationContext& context, bool pausing) {
     BookedRooms booked;
     try {
+        // A session without an entry books no room: only those that book one get an entry.
         const auto& sessions = school.sessions();
-        booked.reserve(sessions.size());
         for (const auto& session : sessions) {
-            auto& rooms = booked[session->id];
             if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                addRoom(rooms, numbers.of(*session->roomID));
+                addRoom(booked[session->id], numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
     std::vector<std::string> listed;
     std::vector<std::int64_t> gathered;
+    std::vector<std::shared_ptr<Session>> copy;
+    std::size_t read = 0;
     for (const auto& lecture : school.getGroupLectures()) {
+        if (pausing && ++read % readsBetweenPauses == 0) context.pause();
         if (!lecture) continue;
         listed.clear();
         booked_rooms::appendListed(*lecture, listed);
         gathered.clear();
         for (const auto& id : listed) gathered.push_back(numbers.of(id));
         try {
-            for (const auto& session : lecture->getSessions()) {
+            for (const auto& session : context.sessionsOf(*lecture, copy)) {
+                const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
+                if (!ownRoom && gathered.empty()) continue;
                 auto& rooms = booked[session->id];
-                if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                    addRoom(rooms, numbers.of(*session->roomID));
+                if (ownRoom) addRoom(rooms, numbers.of(*session->roomID));
                 for (const auto room : gathered) addRoom(rooms, room);
             }
         } catch (const std::exception&) {
@@ -204,12 +212,10 @@ void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms
 
 // A multi-session and its own children, or two children of one multi-session, stand for one
 // lesson and never collide with each other.
-bool sameLesson(const Session& a, const Session& b) {
-    const auto parentA = a.getMultiSession();
-    const auto parentB = b.getMultiSession();
-    if (parentA && parentA.get() == &b) return true;
-    if (parentB && parentB.get() == &a) return true;
-    return parentA && parentA == parentB;
+bool sameLesson(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::RunIndex::Placed& b) {
+    if (a.multiSession && a.multiSession == b.session) return true;
+    if (b.multiSession && b.multiSession == a.session) return true;
+    return a.multiSession && a.multiSession == b.multiSession;
 }
 
 bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::RunIndex::Placed& b) {
@@ -222,6 +228,7 @@ bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::
 CollisionsCheck::RunIndex::Placed placedOf(Session& session) {
     const auto start = session.getStartMinutes(session.day, session.hour);
     return {&session,
+            session.getMultiSession().get(),
             session.day,
             session.hour,
             session.length(),
@@ -237,16 +244,21 @@ void CollisionsCheck::beginRun() {
     _indexedSchool.reset();
 }
 
-const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school) {
+const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school,
+                                                            ValidationContext& context) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
     const auto& sessions = school->sessions();
     index->placed.reserve(sessions.size());
     index->keysFrom.reserve(sessions.size() + 1);
     index->positionOf.reserve(sessions.size());
-    const auto booked =
-        School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, index->roomNumbers);
+    // The index of a large school takes longer than a frame: the walk may give way while it grows.
+    const auto booked = School::roomsOff(school.get())
+                            ? BookedRooms{}
+                            : bookedRoomsBySession(*school, index->roomNumbers, context, true);
+    std::size_t read = 0;
     for (const auto& session : sessions) {
+        if (++read % readsBetweenPauses == 0) context.pause();
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         const auto found = booked.find(session->id);
         const std::size_t position = index->placed.size();
@@ -290,7 +302,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return {};
     const auto& school = context.school();
     if (!school) return {};
-    const auto& index = _indexFor(school);
+    const auto& index = _indexFor(school, context);
 
     // The checked session as the index saw it, or read now when the school does not list it.
     std::vector<CollisionResource> unlistedKeys;
@@ -302,8 +314,9 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         ownTo = index.keys.data() + index.keysFrom[found->second + 1];
         self = index.placed[found->second];
     } else {
-        const auto booked =
-            School::roomsOff(school.get()) ? BookedRooms{} : bookedRoomsBySession(*school, _index->roomNumbers);
+        const auto booked = School::roomsOff(school.get())
+                                ? BookedRooms{}
+                                : bookedRoomsBySession(*school, _index->roomNumbers, context, false);
         const auto rooms = booked.find(session->id);
         appendResourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second, unlistedKeys);
         ownFrom = unlistedKeys.data();
@@ -323,7 +336,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
             const auto position = index.holders[h];
             const auto& other = index.placed[position];
             if (other.session == session.get() || colliding.count(position)) continue;
-            if (sameLesson(*session, *other.session)) continue;
+            if (sameLesson(*self, other)) continue;
             if (overlap(*self, other)) colliding.insert(position);
         }
     }

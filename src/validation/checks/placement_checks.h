@@ -28,7 +28,7 @@ protected:
                                               ValidationContext& context) override;
 
 private:
-    const RunIndex& _indexFor(const std::shared_ptr<School>& school);
+    const RunIndex& _indexFor(const std::shared_ptr<School>& school, ValidationContext& context);
 
     std::shared_ptr<RunIndex> _index;
     std::weak_ptr<School> _indexedSchool;

@@ -1,6 +1,7 @@
 #include "validation/checks/solvability_checks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -83,8 +84,8 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
     try {
         ModelCompiler compiler(false);
         // The whole school's candidate slots take more than a frame on a large school: the search
-        // gives way between sessions.
-        compiler.setYieldHook(YieldHook([&context] { context.pause(); }));
+        // offers the walk a pause between sessions, and the walk decides when to give way.
+        compiler.setYieldHook(YieldHook([&context] { context.pause(); }), std::chrono::milliseconds(1));
         unplaceable = compiler.findUnplaceableSessions(*school);
     } catch (const OperationCancelled&) {
         throw;
@@ -122,7 +123,8 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
     // would call a week of pauses impossible.
     if (!lecture->isLective()) return {};
     try {
-        const auto sessions = lecture->getSessions();
+        std::vector<std::shared_ptr<Session>> copy;
+        const auto& sessions = context.sessionsOf(*lecture, copy);
         if (sessions.empty()) {
             return {};
         }
