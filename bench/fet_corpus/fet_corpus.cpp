@@ -1028,6 +1028,15 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
         }
     }
     if (data.morningsAfternoons && !modeRules) {
+        // FET 5's Morocco files give the teachers' behaviour by lists, which FET prefers to the
+        // teachers' own.
+        for (const char* list : {"Exception_Teachers_One_Day_List", "Exception_Teachers_Two_Days_List",
+                                 "Exception_Teachers_Three_Days_List"}) {
+            if (xmlNode* section = listOf(list)) {
+                xmlUnlinkNode(section);
+                xmlFreeNode(section);
+            }
+        }
         xmlNode* teachers = listOf("Teachers_List");
         for (xmlNode* teacher = teachers ? teachers->children : nullptr; teacher; teacher = teacher->next) {
             if (teacher->type != XML_ELEMENT_NODE ||

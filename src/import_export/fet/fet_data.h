@@ -102,7 +102,8 @@ struct FetData {
     bool morningsAfternoons = false;
     // Mornings-afternoons mode: each teacher whose "Mornings_Afternoons_Behavior" limits the real
     // days on which they teach both a morning and its afternoon, with that behaviour's text
-    // ("Exclusive", "One day exception", …). FET 5's Morocco files make every teacher exclusive.
+    // ("Exclusive", "One day exception", …). FET 5's Morocco files make every teacher exclusive
+    // but those of their exception lists.
     OrderedMap<std::string, std::string> teacherHalfDays;
     // FET's block-planning mode ("Mode" "Block_Planning", or a FET 5 version ending "-bp"): no
     // teacher or students set has two activities in one hour, on whatever days they lie.

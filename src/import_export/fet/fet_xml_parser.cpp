@@ -196,9 +196,23 @@ FetData FetXmlParser::parse(std::string_view textValue) {
     // FET reads the mode from its "Mode" element, or from the version of the FET 5 build that
     // wrote the file ("-mathmake" is the terms build, not "-ma").
     const std::string version = xml::attributeOr(root, "version");
-    const bool fet5Morocco = text::contains(version, "-morocco");
+    // FET 5's Morocco build lists the teachers allowed a morning and its afternoon on one, two or
+    // three real days; every other teacher is exclusive. FET reads such a file by these lists,
+    // whatever its version says.
+    std::map<std::string, std::string> moroccoExceptions;
+    const bool moroccoVersion = text::contains(version, "-morocco");
+    bool moroccoLists = false;
+    for (const auto& [list, behavior] : {std::pair{"Exception_Teachers_One_Day_List", "One day exception"},
+                                         std::pair{"Exception_Teachers_Two_Days_List", "Two days exception"},
+                                         std::pair{"Exception_Teachers_Three_Days_List", "Three days exception"}}) {
+        const xmlNode* section = firstChild(root, list);
+        if (!section) continue;
+        moroccoLists = true;
+        for (const xmlNode* teacher : children(section, "Teacher"))
+            moroccoExceptions.emplace(textOf(teacher), behavior);
+    }
     data.blockPlanning = childText(root, "Mode") == "Block_Planning" || text::contains(version, "-bp");
-    data.morningsAfternoons = childText(root, "Mode") == "Mornings_Afternoons" || fet5Morocco ||
+    data.morningsAfternoons = childText(root, "Mode") == "Mornings_Afternoons" || moroccoLists || moroccoVersion ||
                               text::contains(version, "-algeria") ||
                               (text::contains(version, "-ma") && !text::contains(version, "-mathmake"));
     FetNames teacherNames;
@@ -222,7 +236,12 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         if (name.empty()) continue;
         if (data.morningsAfternoons) {
             std::string behavior = childText(teacher, "Mornings_Afternoons_Behavior");
-            if (behavior.empty() && fet5Morocco) behavior = "Exclusive";
+            if (moroccoLists) {
+                const auto exception = moroccoExceptions.find(name);
+                behavior = exception == moroccoExceptions.end() ? "Exclusive" : exception->second;
+            } else if (behavior.empty() && moroccoVersion) {
+                behavior = "Exclusive";
+            }
             if (!behavior.empty() && behavior != "Unrestricted") data.teacherHalfDays.set(name, std::move(behavior));
         }
         data.teachers.push_back(std::move(name));

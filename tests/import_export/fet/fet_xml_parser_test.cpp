@@ -230,8 +230,13 @@ TEST(FetXmlParserParse, TellsMorningsAfternoonsFilesAndTheTeachersWhoseHalfDaysA
         {R"(<fet version="6.8.5">)", "<Mode>Official</Mode>", false, {}},
         {R"(<fet version="5.27.3-ma3">)", "", true, {"Ana: Exclusive"}},
         {R"(<fet version="5.27.3-algeria9">)", "", true, {"Ana: Exclusive"}},
-        // FET 5's Morocco build had every teacher exclusive.
+        // FET 5's Morocco build had every teacher exclusive but those of its exception lists,
+        // which FET reads whatever the version says.
         {R"(<fet version="5.27.3-morocco8">)", "", true, {"Ana: Exclusive", "Cy: Exclusive"}},
+        {R"(<fet version="5.27.3">)",
+         "<Exception_Teachers_Two_Days_List><Teacher>Ana</Teacher></Exception_Teachers_Two_Days_List>",
+         true,
+         {"Ana: Two days exception", "Ben: Exclusive", "Cy: Exclusive"}},
         {R"(<fet version="5.27.3-mathmake">)", "", false, {}},
     };
     for (const auto& c : cases) {
