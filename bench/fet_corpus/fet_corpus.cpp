@@ -10,7 +10,8 @@
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
 // prints the conversion's warnings on standard error, --problems the check's error-severity problems;
-// --keep leaves each converted document in DIR, named after its file; --log prints the program's log
+// --keep leaves each converted document in DIR, named after its file (with --fet-check also the
+// copies FET judged and FET's output, in a folder of that name ending ".check"); --log prints the program's log
 // lines with the seconds since the file started. CP-SAT starts from the heuristic's placement, as in
 // the program (without --no-heuristic). The heuristic's figures end with its longest stretch without
 // a turn of the event loop and the work phase that stretch ended in; CP-SAT's end with "optimal" when
@@ -971,9 +972,13 @@ bool fetHardConstraint(const xmlNode* constraint) {
 }
 
 // Writes the file's copy in which every placed activity is locked where the timetable has it and
-// only the time constraints `keep` answers true for stay.
+// only the time constraints `keep` answers true for stay. Some of FET's modes bring rules of their
+// own beside the constraints, which the import does not carry: a teacher's behaviour in
+// mornings-afternoons mode, one activity an hour across the days in block planning. Without
+// `modeRules` every teacher's behaviour is "Unrestricted" and block planning is FET's official mode.
 bool writeFetCheckFile(const std::string& text, const FetData& data, const ActivityPlaces& places,
-                       const std::function<bool(const xmlNode*, std::int64_t)>& keep, const fs::path& out) {
+                       const std::function<bool(const xmlNode*, std::int64_t)>& keep, bool modeRules,
+                       const fs::path& out) {
     xmlDoc* doc =
         xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
     if (!doc) return false;
@@ -1010,6 +1015,44 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
     if (dayNames.size() != data.days.size() || hourNames.size() != data.hours.size()) {
         xmlFreeDoc(doc);
         return false;
+    }
+    if (data.blockPlanning && !modeRules) {
+        if (xmlNode* mode = listOf("Mode")) xmlNodeSetContent(mode, BAD_CAST "Official");
+        // A FET 5 file's version names its build; without "-bp" FET reads it as an official one.
+        xmlChar* written = xmlGetProp(root, BAD_CAST "version");
+        std::string version = written ? reinterpret_cast<const char*>(written) : "";
+        xmlFree(written);
+        if (const auto at = version.find("-bp"); at != std::string::npos) {
+            version.erase(at, 3);
+            xmlSetProp(root, BAD_CAST "version", BAD_CAST version.c_str());
+        }
+    }
+    if (data.morningsAfternoons && !modeRules) {
+        // FET 5's Morocco files give the teachers' behaviour by lists, which FET prefers to the
+        // teachers' own.
+        for (const char* list : {"Exception_Teachers_One_Day_List", "Exception_Teachers_Two_Days_List",
+                                 "Exception_Teachers_Three_Days_List"}) {
+            if (xmlNode* section = listOf(list)) {
+                xmlUnlinkNode(section);
+                xmlFreeNode(section);
+            }
+        }
+        xmlNode* teachers = listOf("Teachers_List");
+        for (xmlNode* teacher = teachers ? teachers->children : nullptr; teacher; teacher = teacher->next) {
+            if (teacher->type != XML_ELEMENT_NODE ||
+                std::string_view(reinterpret_cast<const char*>(teacher->name)) != "Teacher")
+                continue;
+            xmlNode* behavior = nullptr;
+            for (xmlNode* child = teacher->children; child && !behavior; child = child->next) {
+                if (child->type == XML_ELEMENT_NODE &&
+                    std::string_view(reinterpret_cast<const char*>(child->name)) == "Mornings_Afternoons_Behavior")
+                    behavior = child;
+            }
+            if (behavior)
+                xmlNodeSetContent(behavior, BAD_CAST "Unrestricted");
+            else
+                xmlNewChild(teacher, nullptr, BAD_CAST "Mornings_Afternoons_Behavior", BAD_CAST "Unrestricted");
+        }
     }
     xmlNode* timeList = listOf("Time_Constraints_List");
     if (!timeList) timeList = xmlNewChild(root, nullptr, BAD_CAST "Time_Constraints_List", nullptr);
@@ -1115,14 +1158,19 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
         const std::string& line = lines[i];
         if (line.find("Simulation successful") != std::string::npos) successful = true;
         if (!first.empty()) continue;
-        // Notes on converting the file's version and optimisation tips are no verdict.
+        // Notes on converting the file's version and optimisation tips are no verdict, and neither
+        // is FET's note that a lock of ours repeats one of the file's ("… not added - must be a
+        // duplicate", said after the constraint it quotes).
         if (line.rfind("Message:", 0) == 0 && line.find("older file") == std::string::npos &&
             line.find("newer version") == std::string::npos && line.find("Optimization tip") == std::string::npos &&
-            line.find("was detected as") == std::string::npos) {
+            line.find("was detected as") == std::string::npos &&
+            line.find("Your data contains constraints") == std::string::npos) {
             // A message goes on over the lines up to the next blank one.
-            first = line.substr(8);
-            for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty() && first.size() < 200; ++j)
-                first += " " + lines[j];
+            std::string message = line.substr(8);
+            std::size_t j = i + 1;
+            for (; j < lines.size() && !lines[j].empty(); ++j) message += " " + lines[j];
+            if (j + 1 < lines.size() && lines[j + 1].find("must be a duplicate") != std::string::npos) continue;
+            first = message;
         } else if (line.find("Cannot precompute") != std::string::npos ||
                    line.find("has no allowed slot") != std::string::npos) {
             first = line;
@@ -1148,18 +1196,22 @@ void fetCheck(const std::string& text, const FetData& data, const FetImportResul
     // FET's own reading and precomputation grow with the file.
     const std::chrono::seconds wallLimit(
         std::min<std::int64_t>(30, 8 + static_cast<std::int64_t>(places.size()) / 250));
-    const auto judge = [&](const std::string& pass, const std::function<bool(const xmlNode*, std::int64_t)>& keep) {
+    // The import carries none of the modes' own rules: only the pass of all hard rules and their
+    // own pass keep them.
+    const auto judge = [&](const std::string& pass, const std::function<bool(const xmlNode*, std::int64_t)>& keep,
+                           bool modeRules = false) {
         const fs::path dir = scratch / pass;
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path file = dir / "check.fet";
-        if (!writeFetCheckFile(text, data, places, keep, file)) return std::string("refused: the copy was not written");
+        if (!writeFetCheckFile(text, data, places, keep, modeRules, file))
+            return std::string("refused: the copy was not written");
         return runFetCl(file, dir / "out", wallLimit);
     };
     figures.fetCarried =
         judge("carried", [&](const xmlNode*, std::int64_t ordinal) { return carried.contains(ordinal); });
-    figures.fetHard =
-        judge("hard", [](const xmlNode* constraint, std::int64_t) { return fetHardConstraint(constraint); });
+    figures.fetHard = judge(
+        "hard", [](const xmlNode* constraint, std::int64_t) { return fetHardConstraint(constraint); }, true);
     if (!byKind || (figures.fetCarried == "accepted" && figures.fetHard == "accepted")) return;
     // One kind at a time among the hard constraints: the kinds that refuse the timetable.
     std::set<std::string> kinds;
@@ -1179,12 +1231,15 @@ void fetCheck(const std::string& text, const FetData& data, const FetImportResul
     }
     kinds.erase("ConstraintBasicCompulsoryTime");
     // A timetable FET refuses with its basic rules alone breaks none of the kinds in particular.
-    if (judge("locks", [](const xmlNode*, std::int64_t) { return false; }) != "accepted") {
+    const auto noConstraint = [](const xmlNode*, std::int64_t) { return false; };
+    if (judge("locks", noConstraint) != "accepted") {
         figures.fetKinds = "the locks alone";
         return;
     }
     // Our own locks replace the file's starting times; the file's stay in the passes above.
     std::string refusing;
+    if ((!data.teacherHalfDays.empty() || data.blockPlanning) && judge("kind", noConstraint, true) != "accepted")
+        refusing = data.blockPlanning ? "Mode Block_Planning" : "Mornings_Afternoons_Behavior";
     for (const auto& kind : kinds) {
         const auto verdict = judge("kind", [&](const xmlNode* constraint, std::int64_t) {
             return std::string_view(reinterpret_cast<const char*>(constraint->name)) == kind &&
@@ -1513,6 +1568,9 @@ int main(int argc, char** argv) {
                     fs::create_directories(options.keep, ignored);
                     fs::copy_file(document, options.keep / (kept + ".mvx"), fs::copy_options::overwrite_existing,
                                   ignored);
+                    if (fs::exists(document.string() + ".fet"))
+                        fs::copy(document.string() + ".fet", options.keep / (kept + ".check"),
+                                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
                 }
                 fs::remove(document, ignored);
                 fs::remove_all(document.string() + ".fet", ignored);

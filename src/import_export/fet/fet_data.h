@@ -96,6 +96,18 @@ struct FetAllowedTimes {
 // "<day index>:<hour index>", both counted from 0.
 struct FetData {
     std::string institutionName;
+    // FET's mornings-afternoons mode (a "Mode" of "Mornings_Afternoons", or a version of one of
+    // FET 5's mornings-afternoons builds): each day of the file is half a real day, a morning and
+    // then its afternoon, and "MinDays" counts real days.
+    bool morningsAfternoons = false;
+    // Mornings-afternoons mode: each teacher whose "Mornings_Afternoons_Behavior" limits the real
+    // days on which they teach both a morning and its afternoon, with that behaviour's text
+    // ("Exclusive", "One day exception", …). FET 5's Morocco files make every teacher exclusive
+    // but those of their exception lists.
+    OrderedMap<std::string, std::string> teacherHalfDays;
+    // FET's block-planning mode ("Mode" "Block_Planning", or a FET 5 version ending "-bp"): no
+    // teacher or students set has two activities in one hour, on whatever days they lie.
+    bool blockPlanning = false;
     std::vector<std::string> days;
     std::vector<FetHour> hours;
     std::vector<std::string> teachers;
@@ -106,6 +118,10 @@ struct FetData {
     std::vector<std::string> unreadableActivityIds;
     OrderedMap<std::string, OrderedSet> teacherNotAvailable;
     OrderedMap<std::string, OrderedSet> studentsNotAvailable;
+    // The times of the unavailability constraints that the file switches off ("Active" false):
+    // FET ignores them, so they are no rule, but they are the school's.
+    OrderedMap<std::string, OrderedSet> teacherNotAvailableInactive;
+    OrderedMap<std::string, OrderedSet> studentsNotAvailableInactive;
     OrderedMap<std::int64_t, FetPreferredTime> preferredTimes;
     // Slot keys of the active break times: no lesson takes place there.
     OrderedSet breakTimes;
@@ -119,6 +135,8 @@ struct FetData {
     // Positions among the time constraints of the active unavailable and break times, which the
     // conversion always carries.
     std::vector<std::int64_t> availabilityOrdinals;
+    // How many unavailability constraints the file switches off.
+    std::int64_t inactiveNotAvailable = 0;
     // Active constraints of a kind the conversion carries, but with a weight below 100 %: FET
     // may break them, so they are not carried as rules. Element name → how often.
     OrderedMap<std::string, std::int64_t> softConstraints;

@@ -84,7 +84,7 @@ Json FetImporter::_buildTimeCollection(const FetData& data, std::int64_t id, std
     return collection;
 }
 
-void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
+void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys, std::int64_t wish) {
     if (!keys) return;
     for (const auto& key : keys->items()) {
         const auto parts = text::split(key, ':');
@@ -94,7 +94,8 @@ void FetImporter::_applyNotAvailable(Grid& grid, const OrderedSet* keys) {
         if (!day || !slot || *day < 0 || *day >= static_cast<std::int64_t>(grid.size())) continue;
         auto& row = grid[static_cast<std::size_t>(*day)];
         if (*slot < 0 || *slot >= static_cast<std::int64_t>(row.size())) continue;
-        row[static_cast<std::size_t>(*slot)] = 2;
+        auto& cell = row[static_cast<std::size_t>(*slot)];
+        cell = std::max(cell, wish);
     }
 }
 
@@ -220,6 +221,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         teacherIds.set(name, idText(id));
         Grid wishes = freshWishes(days, slots);
         _applyNotAvailable(wishes, data.teacherNotAvailable.find(name));
+        _applyNotAvailable(wishes, data.teacherNotAvailableInactive.find(name), 1);
         Json record = Json::object();
         record["id"] = id;
         record["name"] = name;
@@ -327,6 +329,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         for (const auto& name : activity.students) markUsed(name);
     }
     for (const auto& [name, keys] : data.studentsNotAvailable.entries()) markUsed(name);
+    for (const auto& [name, keys] : data.studentsNotAvailableInactive.entries()) markUsed(name);
 
     std::vector<ClassAgg> classes;
     std::vector<std::vector<std::size_t>> classAtoms;
@@ -373,6 +376,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     for (const auto& [name, keys] : data.studentsNotAvailable.entries()) {
         for (const auto c : classesOf(name)) _applyNotAvailable(classes[c].wishes, &keys);
     }
+    for (const auto& [name, keys] : data.studentsNotAvailableInactive.entries()) {
+        for (const auto c : classesOf(name)) _applyNotAvailable(classes[c].wishes, &keys, 1);
+    }
 
     // Activities: each becomes one lesson.
     std::vector<LessonAgg> lessons;
@@ -387,6 +393,13 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     // What is not carried, by kind: the reader's unmapped kinds, the soft constraints of the kinds
     // carried, and the hard ones that the model cannot hold.
     OrderedMap<std::string, std::int64_t> notImported = data.unmappedConstraints;
+    // A teacher who may teach a morning and its afternoon on few real days or none: the grid of
+    // half days has no rule for that.
+    if (!data.teacherHalfDays.empty())
+        notImported["Mornings_Afternoons_Behavior"] += static_cast<std::int64_t>(data.teacherHalfDays.size());
+    // Block planning keeps everyone to one activity an hour across the days; the grid keeps them
+    // to one a cell.
+    if (data.blockPlanning) ++notImported["Mode Block_Planning"];
     const auto soft = [&](const std::string& kind) { ++notImported[kind + " below 100%"]; };
     std::vector<std::int64_t> carried = data.availabilityOrdinals;
     std::unordered_map<std::int64_t, std::size_t> activityAt;  // active activity id → index
@@ -414,7 +427,11 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             if (list.empty() || list.back() != k) list.push_back(k);
         }
     }
-    // The days FET keeps two activities apart: the most of the constraints naming both, 0 for none.
+    // The days of the grid FET keeps two activities apart: the most of the constraints naming
+    // both, 0 for none. In mornings-afternoons mode the grid's days are half days and "MinDays"
+    // counts real days: twice as many half days keep each pair at least that many real days apart
+    // (a morning and the next day's afternoon, one half day more than FET needs at the least).
+    const std::int64_t halfDaysPerDay = data.morningsAfternoons ? 2 : 1;
     const auto daysApart = [&](std::int64_t a, std::int64_t b) {
         const auto first = apartIn.find(a);
         const auto second = apartIn.find(b);
@@ -425,7 +442,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         auto j = second->second.begin();
         while (i != first->second.end() && j != second->second.end()) {
             if (*i == *j) {
-                most = std::max(most, data.minDaysBetween[*i].minDays);
+                most = std::max(most, data.minDaysBetween[*i].minDays * halfDaysPerDay);
                 ++i;
                 ++j;
             } else {
@@ -969,6 +986,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                          " FET starting time(s) of weight 100% were carried as placements: " +
                                          std::to_string(carriedLocked) + " locked (fixed), " +
                                          std::to_string(carriedMovable) + " placed but free to move.");
+    }
+    if (data.inactiveNotAvailable > 0) {
+        _warnings.warnOnce("inactive_unavailable",
+                           std::to_string(data.inactiveNotAvailable) +
+                               " FET not-available time constraint(s) are switched off in the file; their times were "
+                               "imported as discouraged, not as unavailable.");
     }
     if (!data.breakTimes.items().empty()) {
         _warnings.warnOnce("breaks", std::to_string(static_cast<std::int64_t>(data.breakTimes.size())) +

@@ -70,7 +70,9 @@ private:
     std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
-    static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const OrderedSet* keys);
+    // Raises the cells of the slot keys to `wish` (2: impossible, 1: discouraged).
+    static void _applyNotAvailable(std::vector<std::vector<std::int64_t>>& grid, const OrderedSet* keys,
+                                   std::int64_t wish = 2);
     // `notImported`: constraint kind (element name, with " below 100%" for the soft ones of a
     // carried kind) → how many of the file's constraints were not carried.
     void _emitConstraintWarnings(const FetData& data, const OrderedMap<std::string, std::int64_t>& notImported,

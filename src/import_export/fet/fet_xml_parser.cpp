@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,9 +89,34 @@ std::int64_t hIdx(const std::vector<FetHour>& hours, const std::string& value) {
     return -1;
 }
 
+// The text of an element as written, untrimmed.
+std::string textAsWritten(const xmlNode* element) {
+    std::string out;
+    if (element) appendText(element, out);
+    return out;
+}
+
+// FET tells teachers and student sets apart by their names as written. Names are read trimmed,
+// except where two names of one kind differ only in white space at their ends ("1" and " 1"): those
+// stay as written, so that they name two sets, as in FET.
+class FetNames {
+public:
+    void define(const std::string& raw) { _byTrimmed[trimmed(raw)].insert(raw); }
+    std::string operator()(const std::string& raw) const {
+        std::string name = trimmed(raw);
+        const auto it = _byTrimmed.find(name);
+        if (it != _byTrimmed.end() && it->second.size() > 1 && it->second.contains(raw)) return raw;
+        return name;
+    }
+
+private:
+    std::map<std::string, std::set<std::string>> _byTrimmed;
+};
+
 void readNotAvailable(const xmlNode* constraint, OrderedMap<std::string, OrderedSet>& map, std::string_view childName,
-                      const FetData& data) {
-    const std::string name = childText(constraint, childName);
+                      const FetData& data, const FetNames& names) {
+    const xmlNode* named = firstChild(constraint, childName);
+    const std::string name = named ? names(textAsWritten(named)) : std::string();
     if (name.empty()) return;
     OrderedSet& keys = map[name];
     for (const xmlNode* time : children(constraint, "Not_Available_Time")) {
@@ -166,15 +193,66 @@ FetData FetXmlParser::parse(std::string_view textValue) {
             data.hours.push_back(FetHour{std::move(name), start, end});
         }
     }
+    // FET reads the mode from its "Mode" element, or from the version of the FET 5 build that
+    // wrote the file ("-mathmake" is the terms build, not "-ma").
+    const std::string version = xml::attributeOr(root, "version");
+    // FET 5's Morocco build lists the teachers allowed a morning and its afternoon on one, two or
+    // three real days; every other teacher is exclusive. FET reads such a file by these lists,
+    // whatever its version says.
+    std::map<std::string, std::string> moroccoExceptions;
+    const bool moroccoVersion = text::contains(version, "-morocco");
+    bool moroccoLists = false;
+    for (const auto& [list, behavior] : {std::pair{"Exception_Teachers_One_Day_List", "One day exception"},
+                                         std::pair{"Exception_Teachers_Two_Days_List", "Two days exception"},
+                                         std::pair{"Exception_Teachers_Three_Days_List", "Three days exception"}}) {
+        const xmlNode* section = firstChild(root, list);
+        if (!section) continue;
+        moroccoLists = true;
+        for (const xmlNode* teacher : children(section, "Teacher"))
+            moroccoExceptions.emplace(textOf(teacher), behavior);
+    }
+    data.blockPlanning = childText(root, "Mode") == "Block_Planning" || text::contains(version, "-bp");
+    data.morningsAfternoons = childText(root, "Mode") == "Mornings_Afternoons" || moroccoLists || moroccoVersion ||
+                              text::contains(version, "-algeria") ||
+                              (text::contains(version, "-ma") && !text::contains(version, "-mathmake"));
+    FetNames teacherNames;
+    FetNames studentNames;  // years, groups and subgroups: one kind in FET
+    for (const xmlNode* teacher : children(firstChild(root, "Teachers_List"), "Teacher"))
+        teacherNames.define(textAsWritten(firstChild(teacher, "Name")));
+    for (const xmlNode* yearNode : children(firstChild(root, "Students_List"), "Year")) {
+        studentNames.define(textAsWritten(firstChild(yearNode, "Name")));
+        for (const xmlNode* groupNode : children(yearNode, "Group")) {
+            studentNames.define(textAsWritten(firstChild(groupNode, "Name")));
+            for (const xmlNode* subgroup : children(groupNode, "Subgroup"))
+                studentNames.define(textAsWritten(firstChild(subgroup, "Name")));
+        }
+    }
+    const auto nameIn = [](const xmlNode* element, const char* child, const FetNames& names) {
+        const xmlNode* named = firstChild(element, child);
+        return named ? names(textAsWritten(named)) : std::string();
+    };
     for (const xmlNode* teacher : children(firstChild(root, "Teachers_List"), "Teacher")) {
-        if (auto name = childText(teacher, "Name"); !name.empty()) data.teachers.push_back(std::move(name));
+        auto name = nameIn(teacher, "Name", teacherNames);
+        if (name.empty()) continue;
+        if (data.morningsAfternoons) {
+            std::string behavior = childText(teacher, "Mornings_Afternoons_Behavior");
+            if (moroccoLists) {
+                const auto exception = moroccoExceptions.find(name);
+                behavior = exception == moroccoExceptions.end() ? "Exclusive" : exception->second;
+            } else if (behavior.empty() && moroccoVersion) {
+                behavior = "Exclusive";
+            }
+            if (!behavior.empty() && behavior != "Unrestricted") data.teacherHalfDays.set(name, std::move(behavior));
+        }
+        data.teachers.push_back(std::move(name));
     }
     for (const xmlNode* yearNode : children(firstChild(root, "Students_List"), "Year")) {
-        FetYear year{childText(yearNode, "Name"), {}};
+        FetYear year{nameIn(yearNode, "Name", studentNames), {}};
         for (const xmlNode* groupNode : children(yearNode, "Group")) {
-            FetGroup group{childText(groupNode, "Name"), {}};
+            FetGroup group{nameIn(groupNode, "Name", studentNames), {}};
             for (const xmlNode* subgroup : children(groupNode, "Subgroup")) {
-                if (auto name = childText(subgroup, "Name"); !name.empty()) group.subgroups.push_back(std::move(name));
+                if (auto name = nameIn(subgroup, "Name", studentNames); !name.empty())
+                    group.subgroups.push_back(std::move(name));
             }
             if (!group.name.empty()) year.groups.push_back(std::move(group));
         }
@@ -194,9 +272,10 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         }
         FetActivity activity;
         activity.id = *id;
-        for (const xmlNode* teacher : children(activityNode, "Teacher")) activity.teachers.push_back(textOf(teacher));
+        for (const xmlNode* teacher : children(activityNode, "Teacher"))
+            activity.teachers.push_back(teacherNames(textAsWritten(teacher)));
         for (const xmlNode* students : children(activityNode, "Students"))
-            activity.students.push_back(textOf(students));
+            activity.students.push_back(studentNames(textAsWritten(students)));
         for (const xmlNode* tag : children(activityNode, "Activity_Tag")) activity.tags.push_back(textOf(tag));
         activity.subject = childText(activityNode, "Subject");
         activity.durationText = childText(activityNode, "Duration");
@@ -220,12 +299,17 @@ FetData FetXmlParser::parse(std::string_view textValue) {
             const std::int64_t ordinal = timeList ? position : -1;
             const std::string name(nameOf(constraint));
             const bool active = text::toLower(childText(constraint, "Active")) != "false";
-            if (name == "ConstraintTeacherNotAvailableTimes") {
-                readNotAvailable(constraint, data.teacherNotAvailable, "Teacher", data);
-                if (timeList) data.availabilityOrdinals.push_back(ordinal);
-            } else if (name == "ConstraintStudentsSetNotAvailableTimes") {
-                readNotAvailable(constraint, data.studentsNotAvailable, "Students", data);
-                if (timeList) data.availabilityOrdinals.push_back(ordinal);
+            if (name == "ConstraintTeacherNotAvailableTimes" || name == "ConstraintStudentsSetNotAvailableTimes") {
+                const bool teacher = name == "ConstraintTeacherNotAvailableTimes";
+                // FET leaves a constraint that the file switches off out of account.
+                auto& map = teacher ? (active ? data.teacherNotAvailable : data.teacherNotAvailableInactive)
+                                    : (active ? data.studentsNotAvailable : data.studentsNotAvailableInactive);
+                readNotAvailable(constraint, map, teacher ? "Teacher" : "Students", data,
+                                 teacher ? teacherNames : studentNames);
+                if (!active)
+                    ++data.inactiveNotAvailable;
+                else if (timeList)
+                    data.availabilityOrdinals.push_back(ordinal);
             } else if (name == "ConstraintBreakTimes") {
                 // FET requires breaks at 100 %; an inactive list is not used.
                 if (!active) continue;
@@ -291,6 +375,10 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 } else {
                     allowed.teacher = filterText(constraint, "Teacher_Name");
                     allowed.students = filterText(constraint, "Students_Name");
+                    if (allowed.teacher)
+                        allowed.teacher = teacherNames(textAsWritten(firstChild(constraint, "Teacher_Name")));
+                    if (allowed.students)
+                        allowed.students = studentNames(textAsWritten(firstChild(constraint, "Students_Name")));
                     allowed.subject = filterText(constraint, "Subject_Name");
                     allowed.tag = filterText(constraint, "Activity_Tag_Name");
                     allowed.duration = integerOf(childText(constraint, "Duration"));

@@ -225,6 +225,68 @@ TEST(FetImporterBuild, MinDaysBetweenTeachersDutiesAreNamed) {
     EXPECT_TRUE(result.carriedConstraints.empty());
 }
 
+// The profile distance of each of the first class's group lectures (0: none).
+std::vector<std::int64_t> lectureDistances(const Json& school) {
+    std::vector<std::int64_t> distances;
+    for (const auto& lecture : school["courses"][0]["studentGroups"][0]["groupLectures"]) {
+        std::int64_t distance = 0;
+        for (const auto& profile : school.value("lectureProfiles", Json::array())) {
+            if (lecture.contains("lectureProfileID") && profile["id"].dump() == lecture["lectureProfileID"])
+                distance = profile["minDaysBetweenSessions_value"].get<std::int64_t>();
+        }
+        distances.push_back(distance);
+    }
+    return distances;
+}
+
+TEST(FetImporterBuild, InMorningsAfternoonsModeMinDaysKeepLessonsOnDifferentRealDays) {
+    // The grid's days are half days; "MinDays" 1 is another real day, which two half days apart
+    // always are (a morning and its afternoon are one apart).
+    const std::string text = mathsOf1A(2, minDays({1, 2}));
+    std::string withMode = text;
+    withMode.insert(withMode.find("<Days_List>"), "<Mode>Mornings_Afternoons</Mode>");
+    withMode.insert(withMode.find("<Name>Ana</Name>") + 16,
+                    "<Mornings_Afternoons_Behavior>Exclusive</Mornings_Afternoons_Behavior>");
+    const FetImportResult official = FetImporter().build(FetXmlParser::parse(text), "School");
+    const FetImportResult result = FetImporter().build(FetXmlParser::parse(withMode), "School");
+    EXPECT_EQ(lectureDistances(official.school.get()), std::vector<std::int64_t>{0});
+    EXPECT_EQ(lectureDistances(result.school.get()), std::vector<std::int64_t>{2});
+    EXPECT_EQ(result.carriedConstraints, std::vector<std::int64_t>{0});
+    // A teacher who may not teach a morning and its afternoon has no rule in the grid of half days.
+    EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("Mornings_Afternoons_Behavior (1)"));
+    EXPECT_EQ(notImportedLine(official), "");
+}
+
+TEST(FetImporterBuild, SwitchedOffUnavailabilityIsDiscouragedAndYearsOfNamesAsWrittenStayApart) {
+    std::string text = mathsOf1A(
+        1,
+        "<ConstraintTeacherNotAvailableTimes><Teacher>Ana</Teacher><Active>false</Active>"
+        "<Not_Available_Time><Day>Mon</Day><Hour>08:00</Hour></Not_Available_Time></ConstraintTeacherNotAvailableTimes>"
+        "<ConstraintStudentsSetNotAvailableTimes><Students>1</Students>"
+        "<Not_Available_Time><Day>Tue</Day><Hour>09:00</Hour></Not_Available_Time>"
+        "</ConstraintStudentsSetNotAvailableTimes>");
+    text.insert(text.find("</Students_List>"), "<Year><Name> 1</Name><Group><Name>1B</Name></Group></Year>");
+    text.insert(text.find("</Activities_List>"),
+                "<Activity><Teacher>Ana</Teacher><Subject>Art</Subject><Students> 1</Students><Id>9</Id></Activity>");
+    const FetImportResult result = FetImporter().build(FetXmlParser::parse(text), "School");
+    const Json& school = result.school.get();
+    // FET ignores the switched-off constraint; its times stay the school's, as discouraged.
+    EXPECT_EQ(school["professors"][0]["wisher"]["wishes"][0], Json({1, 0}));
+    EXPECT_THAT(result.warnings,
+                ::testing::Contains("1 FET not-available time constraint(s) are switched off in the file; their "
+                                    "times were imported as discouraged, not as unavailable."));
+    // Year "1" keeps its own unavailability and its Maths; " 1" has Art and is free on Tuesday.
+    ASSERT_EQ(school["courses"].size(), 2u);
+    const Json& first = school["courses"][0]["studentGroups"][0];
+    const Json& second = school["courses"][1]["studentGroups"][0];
+    EXPECT_EQ(first["name"], "1A");
+    EXPECT_EQ(first["wisher"]["wishes"][1], Json({0, 2}));
+    EXPECT_EQ(first["groupLectures"][0]["name"], "Maths");
+    EXPECT_EQ(second["name"], "1B");
+    EXPECT_EQ(second["wisher"]["wishes"][1], Json({0, 0}));
+    EXPECT_EQ(second["groupLectures"][0]["name"], "Art");
+}
+
 // Ana's Maths for 1A (activities 1 and 2, kept apart) and Ben's Art for 1A (3, a double lesson),
 // on two days of three hours, with the given constraints.
 std::string keptToTimes(const std::string& constraints) {

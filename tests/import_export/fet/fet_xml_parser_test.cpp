@@ -207,6 +207,80 @@ TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeC
     EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintActivityPreferredRoom");
 }
 
+// A file of two half days (a morning and its afternoon) and three teachers, under the given root
+// element's opening text and mode element.
+std::string halfDayFile(const std::string& root, const std::string& mode) {
+    return root + mode + R"(<Days_List><Day><Name>Mon am</Name></Day><Day><Name>Mon pm</Name></Day></Days_List>
+      <Hours_List><Hour><Name>1</Name></Hour></Hours_List>
+      <Teachers_List>
+        <Teacher><Name>Ana</Name><Mornings_Afternoons_Behavior>Exclusive</Mornings_Afternoons_Behavior></Teacher>
+        <Teacher><Name>Ben</Name><Mornings_Afternoons_Behavior>Unrestricted</Mornings_Afternoons_Behavior></Teacher>
+        <Teacher><Name>Cy</Name></Teacher>
+      </Teachers_List></fet>)";
+}
+
+TEST(FetXmlParserParse, TellsMorningsAfternoonsFilesAndTheTeachersWhoseHalfDaysAreLimited) {
+    const struct {
+        std::string root;
+        std::string mode;
+        bool halfDays;
+        std::vector<std::string> limited;  // teachers with their behaviour
+    } cases[] = {
+        {R"(<fet version="6.8.5">)", "<Mode>Mornings_Afternoons</Mode>", true, {"Ana: Exclusive"}},
+        {R"(<fet version="6.8.5">)", "<Mode>Official</Mode>", false, {}},
+        {R"(<fet version="5.27.3-ma3">)", "", true, {"Ana: Exclusive"}},
+        {R"(<fet version="5.27.3-algeria9">)", "", true, {"Ana: Exclusive"}},
+        // FET 5's Morocco build had every teacher exclusive but those of its exception lists,
+        // which FET reads whatever the version says.
+        {R"(<fet version="5.27.3-morocco8">)", "", true, {"Ana: Exclusive", "Cy: Exclusive"}},
+        {R"(<fet version="5.27.3">)",
+         "<Exception_Teachers_Two_Days_List><Teacher>Ana</Teacher></Exception_Teachers_Two_Days_List>",
+         true,
+         {"Ana: Two days exception", "Ben: Exclusive", "Cy: Exclusive"}},
+        {R"(<fet version="5.27.3-mathmake">)", "", false, {}},
+    };
+    for (const auto& c : cases) {
+        const FetData data = FetXmlParser::parse(halfDayFile(c.root, c.mode));
+        EXPECT_EQ(data.morningsAfternoons, c.halfDays) << c.root << c.mode;
+        std::vector<std::string> limited;
+        for (const auto& [teacher, behavior] : data.teacherHalfDays.entries())
+            limited.push_back(teacher + ": " + behavior);
+        EXPECT_EQ(limited, c.limited) << c.root << c.mode;
+        EXPECT_EQ(data.teachers, (std::vector<std::string>{"Ana", "Ben", "Cy"}));
+    }
+}
+
+TEST(FetXmlParserParse, KeepsSwitchedOffUnavailabilityApartAndNamesThatDifferInWhiteSpaceAsTwo) {
+    const FetData data = FetXmlParser::parse(R"(<fet><Days_List><Day><Name>Mon</Name></Day></Days_List>
+      <Hours_List><Hour><Name>h1</Name></Hour><Hour><Name>h2</Name></Hour></Hours_List>
+      <Teachers_List><Teacher><Name> Ana </Name></Teacher></Teachers_List>
+      <Students_List><Year><Name>1</Name><Group><Name>1A</Name></Group></Year>
+        <Year><Name> 1</Name><Group><Name>1B</Name></Group></Year></Students_List>
+      <Activities_List>
+        <Activity><Teacher>Ana</Teacher><Subject>Maths</Subject><Students> 1</Students><Id>1</Id></Activity>
+      </Activities_List>
+      <Time_Constraints_List>
+        <ConstraintTeacherNotAvailableTimes><Teacher>Ana</Teacher><Active>false</Active>
+          <Not_Available_Time><Day>Mon</Day><Hour>h1</Hour></Not_Available_Time></ConstraintTeacherNotAvailableTimes>
+        <ConstraintStudentsSetNotAvailableTimes><Students>1</Students><Active>true</Active>
+          <Not_Available_Time><Day>Mon</Day><Hour>h2</Hour></Not_Available_Time></ConstraintStudentsSetNotAvailableTimes>
+      </Time_Constraints_List></fet>)");
+    // FET leaves a switched-off constraint out of account: its times are not unavailable.
+    EXPECT_EQ(data.teacherNotAvailable.find("Ana"), nullptr);
+    ASSERT_NE(data.teacherNotAvailableInactive.find("Ana"), nullptr) << "a lone name is still read trimmed";
+    EXPECT_EQ(data.teacherNotAvailableInactive.find("Ana")->items(), std::vector<std::string>{"0:0"});
+    EXPECT_EQ(data.inactiveNotAvailable, 1);
+    EXPECT_EQ(data.availabilityOrdinals, std::vector<std::int64_t>{1});
+
+    // "1" and " 1" are two years in FET; trimmed, the second would take the first one's place.
+    ASSERT_EQ(data.years.size(), 2u);
+    EXPECT_EQ(data.years[0].name, "1");
+    EXPECT_EQ(data.years[1].name, " 1");
+    EXPECT_EQ(data.activities[0].students, std::vector<std::string>{" 1"});
+    EXPECT_NE(data.studentsNotAvailable.find("1"), nullptr);
+    EXPECT_EQ(data.studentsNotAvailable.find(" 1"), nullptr);
+}
+
 TEST(FetXmlParserParse, RefusesMalformedXmlAndEntityDeclarations) {
     EXPECT_THAT([] { FetXmlParser::parse("<fet>\n<Days_List>\n</fet>"); },
                 ::testing::ThrowsMessage<XmlFormatError>(::testing::StartsWith("XML parse error at line 3: ")));
