@@ -1,12 +1,15 @@
 // A school built by hand in the real window, only with the pointer and the keyboard (XTest): from
 // registration and an empty document through the week, teachers, rooms, the course with its
-// groups and lectures, their teachers and rooms, wishes, a refused synchronisation and a relation
-// to the check; saved, closed, opened again and read back.
+// groups and lectures, their teachers and rooms, wishes, a profile, a refused synchronisation and
+// a relation to the check; solved, applied, one lesson dragged; exported as PDF, workbook and web
+// folder; saved, closed, opened again and read back, the exports through the programs that open them.
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +26,22 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account_startup_services.h"
+#include "board/board_boxes.h"
+#include "board/board_model.h"
+#include "board/board_placement.h"
 #include "config/api_config.h"
 #include "environment/data_environment.h"
 #include "environment/gui_environment.h"
+#include "environment/solve_result_summary.h"
 #include "feedback/timetable_problem.h"
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/room.h"
+#include "objects/room_category.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "objects/shell_services.h"
@@ -43,17 +53,26 @@
 #include "services/storage/json_file_store.h"
 #include "solver_cpsat/native_bootstrap.h"
 #include "solver_cpsat/oss_licenses.h"
+#include "support/csv_table.h"
 #include "support/local_backend.h"
+#include "support/loopback_folder_server.h"
 #include "support/memory_token_store.h"
 #include "ui/app_shell.h"
+#include "ui/board/board_view.h"
+#include "ui/board/grid_body.h"
 #include "ui/editors/time_collection_editor.h"
 #include "ui/editors/time_collection_grid_editor.h"
 #include "ui/editors/time_grid_geometry.h"
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_view.h"
+#include "ui/panels/profiles/profile_management_view.h"
+#include "ui/panels/profiles/profile_wizard_model.h"
+#include "ui/panels/profiles/profile_wizard_view.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/widgets/object_generator_list.h"
+#include "ui/widgets/object_generator_list_model.h"
 #include "ui/widgets/school_tree_view.h"
 
 // Last: it pulls in Xlib.
@@ -127,6 +146,47 @@ std::set<std::string> walkNames(const auto& objects) {
     return names;
 }
 
+// The name of the course lecture a lesson belongs to; "" for anything else.
+std::string walkLectureOf(const Session& session) {
+    const auto lecture = std::dynamic_pointer_cast<GroupLecture>(session.getParentLecture());
+    if (!lecture || !lecture->courseLecture()) return "";
+    return lecture->courseLecture()->getName();
+}
+
+bool walkCovers(const Session& session, int day, int slot) {
+    return session.day == day && session.hour <= slot && slot < session.hour + session.length();
+}
+
+// A free period, Monday to Thursday, that the board takes the lesson to and that keeps the
+// school's rules: its group and teachers free then, and no Maths or Science of the group that day.
+std::optional<std::pair<int, int>> walkFreePeriodFor(const School& school, const std::shared_ptr<Session>& moved,
+                                                     const BoardModel& board) {
+    const auto lecture = std::dynamic_pointer_cast<GroupLecture>(moved->getParentLecture());
+    if (!lecture || !lecture->studentGroup()) return std::nullopt;
+    const std::vector<std::shared_ptr<Session>> ownGroup = lecture->studentGroup()->getSessions();
+    std::vector<std::shared_ptr<Session>> neighbours = ownGroup;
+    for (const auto& teacher : lecture->getProfessors()) {
+        for (const auto& session : teacher->getSessions()) neighbours.push_back(session);
+    }
+    const DropVerdicts verdicts(board, moved);
+    const auto collection = school.getTimeCollection();
+    for (int day = 0; day < 4; ++day) {
+        const bool dayTaken = std::any_of(ownGroup.begin(), ownGroup.end(), [&](const auto& session) {
+            const std::string name = walkLectureOf(*session);
+            return session != moved && session->day == day && (name == "Maths" || name == "Science");
+        });
+        if (dayTaken) continue;
+        for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {
+            if (collection->getSlotType(day, slot) != slotTypeLective || !verdicts.accepts(day, slot)) continue;
+            const bool busy = std::any_of(neighbours.begin(), neighbours.end(), [&](const auto& session) {
+                return session != moved && walkCovers(*session, day, slot);
+            });
+            if (!busy) return std::make_pair(day, slot);
+        }
+    }
+    return std::nullopt;
+}
+
 // The reopened document holds what the walk made, read through the program's own model.
 void walkExpectTheSchool(School& school) {
     EXPECT_EQ(school.getName(), "Riverside School");
@@ -179,9 +239,237 @@ void walkExpectTheSchool(School& school) {
             }
         }
     }
+    // Alan's profile, made in the wizard.
+    for (const auto& teacher : school.professors()) {
+        const auto profile = teacher->getName() == "Alan Turing" ? teacher->getProfile() : nullptr;
+        if (teacher->getName() != "Alan Turing") continue;
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->getName(), "Four a day");
+        EXPECT_EQ(profile->maxDailySessions(), 4);
+    }
+    // The rooms have no category: no screen makes one.
+    EXPECT_TRUE(school.roomCategories().empty());
+    for (const auto& group : course->studentGroups()) EXPECT_FALSE(group->complete) << group->getName();
     // The relation between the two lectures, kept from each side.
     ASSERT_FALSE(school.lectureRelations().empty());
     for (const auto& relation : school.lectureRelations()) EXPECT_EQ(relation->className(), "NeverSameDayRelation");
+}
+
+// The saved file read as plain JSON: every lesson placed, no two lessons of a teacher or a group
+// at once, none of Ada's on Friday, at most four of Alan's a day, and never Maths and Science of
+// a group on one day.
+void walkCheckTheSavedFile(const fs::path& saved) {
+    std::ifstream in(saved, std::ios::binary);
+    const auto file = nlohmann::ordered_json::parse(in);
+    const auto& school = file.at("school");
+    std::map<std::string, std::string> teacherNames, courseLectureNames;
+    for (const auto& teacher : school.at("professors"))
+        teacherNames[std::to_string(teacher.at("id").get<int>())] = teacher.at("name");
+    std::map<std::string, nlohmann::ordered_json> sessions;
+    for (const auto& session : school.at("sessions")) sessions[std::to_string(session.at("id").get<int>())] = session;
+    struct Lesson {
+        std::string lecture, group;
+        std::vector<std::string> teachers;
+        int day = -1, hour = -1, length = 1;
+    };
+    std::vector<Lesson> lessons;
+    for (const auto& course : school.at("courses")) {
+        for (const auto& lecture : course.at("courseLectures")) {
+            courseLectureNames[std::to_string(lecture.at("id").get<int>())] = lecture.at("name");
+        }
+        for (const auto& group : course.at("studentGroups")) {
+            for (const auto& lecture : group.at("groupLectures")) {
+                const std::string name = courseLectureNames[lecture.at("courseLectureID").get<std::string>()];
+                if (name != "Maths" && name != "Science" && name != "English") continue;
+                for (const auto& sessionId : lecture.at("sessionIDs")) {
+                    ASSERT_TRUE(sessions.count(sessionId.get<std::string>())) << sessionId;
+                    const auto& session = sessions[sessionId.get<std::string>()];
+                    Lesson lesson{
+                        name, group.at("name"), {}, session.at("day"), session.at("hour"), session.at("length")};
+                    for (const auto& teacher : lecture.at("professorIDs"))
+                        lesson.teachers.push_back(teacherNames[teacher]);
+                    lessons.push_back(std::move(lesson));
+                }
+            }
+        }
+    }
+    ASSERT_EQ(lessons.size(), 16u);
+    std::map<std::pair<std::string, int>, int> alanPerDay;
+    std::map<std::pair<std::string, int>, std::set<std::string>> lecturesOfGroupDay;
+    for (std::size_t i = 0; i < lessons.size(); ++i) {
+        const Lesson& a = lessons[i];
+        EXPECT_TRUE(a.day >= 0 && a.hour >= 0) << a.lecture << " of " << a.group << " is not placed";
+        const bool ada = std::find(a.teachers.begin(), a.teachers.end(), "Ada Lovelace") != a.teachers.end();
+        EXPECT_FALSE(ada && a.day == 4) << "Ada teaches " << a.lecture << " on Friday";
+        if (std::find(a.teachers.begin(), a.teachers.end(), "Alan Turing") != a.teachers.end()) {
+            alanPerDay[{"Alan", a.day}] += a.length;
+        }
+        lecturesOfGroupDay[{a.group, a.day}].insert(a.lecture);
+        for (std::size_t j = i + 1; j < lessons.size(); ++j) {
+            const Lesson& b = lessons[j];
+            const bool overlap = a.day == b.day && a.hour < b.hour + b.length && b.hour < a.hour + a.length;
+            if (!overlap) continue;
+            EXPECT_NE(a.group, b.group) << a.lecture << " and " << b.lecture << " of " << a.group << " at once";
+            for (const auto& teacher : a.teachers) {
+                EXPECT_EQ(std::count(b.teachers.begin(), b.teachers.end(), teacher), 0) << teacher << " twice at once";
+            }
+        }
+    }
+    for (const auto& [day, count] : alanPerDay) EXPECT_LE(count, 4) << "Alan on day " << day.second;
+    for (const auto& [groupDay, names] : lecturesOfGroupDay) {
+        EXPECT_FALSE(names.count("Maths") && names.count("Science"))
+            << groupDay.first << " has Maths and Science on day " << groupDay.second;
+    }
+}
+
+std::string walkQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What the command writes to its standard output.
+std::string walkRun(const std::string& command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return output;
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) output.append(buffer, read);
+    return output;
+}
+
+std::string walkFileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<fs::path> walkFilesEndingIn(const fs::path& folder, const std::string& ending) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ending) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Every teacher named in the PDFs, and Maths on the page of Ada's timetable.
+void walkReadThePdfs(const fs::path& folder) {
+    const auto pdfs = walkFilesEndingIn(folder, ".pdf");
+    ASSERT_FALSE(pdfs.empty()) << "no PDF in " << folder;
+    std::vector<std::string> pages;
+    for (const auto& pdf : pdfs) {
+        const std::string text = walkRun("pdftotext -layout " + walkQuoted(pdf.string()) + " - 2>/dev/null");
+        std::size_t start = 0;
+        for (std::size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', start)) {
+            pages.push_back(text.substr(start, feed - start));
+            start = feed + 1;
+        }
+        if (start < text.size()) pages.push_back(text.substr(start));
+    }
+    for (const std::string name : {"Ada Lovelace", "Alan Turing", "Grace Hopper", "7A", "7B"}) {
+        EXPECT_TRUE(std::any_of(pages.begin(), pages.end(),
+                                [&](const std::string& page) { return page.find(name) != std::string::npos; }))
+            << name << " in no PDF";
+    }
+    const auto ada = std::find_if(pages.begin(), pages.end(), [](const std::string& page) {
+        return page.find("Ada Lovelace") != std::string::npos && page.find("Alan Turing") == std::string::npos;
+    });
+    ASSERT_NE(ada, pages.end()) << "no page of Ada's own";
+    EXPECT_NE(ada->find("Maths"), std::string::npos) << *ada;
+    EXPECT_EQ(ada->find("Science"), std::string::npos) << *ada;
+}
+
+// The workbook through LibreOffice Calc, every sheet to CSV: the posters list the teachers and
+// the groups, Ada's row holds her Maths.
+void walkReadTheWorkbook(const fs::path& folder, const fs::path& scratch) {
+    const auto workbooks = walkFilesEndingIn(folder, ".xlsx");
+    ASSERT_EQ(workbooks.size(), 1u);
+    const char* soffice = "/usr/bin/soffice";
+    if (!fs::exists(soffice)) {
+        ADD_FAILURE() << "LibreOffice Calc is not installed (scripts/install-deps adds it)";
+        return;
+    }
+    const fs::path out = scratch / "csv";
+    fs::create_directories(out);
+    const std::string command =
+        "timeout 300 " + std::string(soffice) + " --headless --norestore -env:UserInstallation=file://" +
+        (scratch / "profile").string() +
+        " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
+        "false,-1' --outdir " +
+        walkQuoted(out.string()) + " " + walkQuoted(workbooks.front().string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::map<std::string, testing::CsvTable> sheets;
+    const std::string prefix = workbooks.front().stem().string() + "-";
+    for (const auto& csv : walkFilesEndingIn(out, ".csv")) {
+        std::string name = csv.stem().string();
+        if (name.rfind(prefix, 0) == 0) name = name.substr(prefix.size());
+        sheets[name] = testing::parseCsv(walkFileText(csv));
+    }
+    ASSERT_TRUE(sheets.count("Teachers")) << ::testing::PrintToString(sheets.size());
+    ASSERT_TRUE(sheets.count("Students"));
+    const auto rowOf = [](const testing::CsvTable& sheet, const std::string& label) -> const std::vector<std::string>* {
+        for (const auto& row : sheet) {
+            if (!row.empty() && row[0] == label) return &row;
+        }
+        return nullptr;
+    };
+    for (const std::string name : {"Ada Lovelace", "Alan Turing", "Grace Hopper"}) {
+        EXPECT_NE(rowOf(sheets["Teachers"], name), nullptr) << name << " on the teachers' poster";
+    }
+    if (const auto* ada = rowOf(sheets["Teachers"], "Ada Lovelace")) {
+        const auto maths = std::count_if(
+            ada->begin(), ada->end(), [](const std::string& cell) { return cell.find("Maths") != std::string::npos; });
+        EXPECT_EQ(maths, 6) << ::testing::PrintToString(*ada);
+    }
+    for (const std::string name : {"7A", "7B"}) {
+        const bool listed = std::any_of(sheets["Students"].begin(), sheets["Students"].end(), [&](const auto& row) {
+            return !row.empty() && row[0].find(name) != std::string::npos;
+        });
+        EXPECT_TRUE(listed) << name << " on the students' poster";
+    }
+}
+
+// The web folder in headless Chromium: Ada's timetable draws each of her sessions.
+void walkReadTheWebFolder(const fs::path& folder, const fs::path& scratch) {
+    fs::path web;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory() && fs::exists(entry.path() / "manifest.json")) web = entry.path();
+    }
+    ASSERT_FALSE(web.empty()) << "no web folder in " << folder;
+    const char* chromium = "/usr/bin/chromium";
+    if (!fs::exists(chromium)) {
+        ADD_FAILURE() << "chromium is not installed (scripts/install-deps adds it)";
+        return;
+    }
+    const auto manifest = nlohmann::ordered_json::parse(walkFileText(web / "manifest.json"));
+    std::string adaId;
+    for (const auto& item : manifest["items"]) {
+        if (item.value("name", "") == "Ada Lovelace") adaId = item.value("id", "");
+    }
+    ASSERT_FALSE(adaId.empty()) << manifest.dump();
+    const auto timetable = nlohmann::ordered_json::parse(walkFileText(web / ("timetables/tt_" + adaId + ".json")));
+    testing::LoopbackFolderServer server(web);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html#tt=" + adaId;
+    const std::string browse = std::string(chromium) +
+                               " --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars"
+                               " --virtual-time-budget=3000 --window-size=1500,1000 --user-data-dir=" +
+                               walkQuoted((scratch / "profile").string());
+    const std::string dom = walkRun(browse + " --dump-dom " + walkQuoted(url) + " 2>/dev/null");
+    ASSERT_NE(dom.find("data-ready=\"true\""), std::string::npos) << dom.substr(0, 2000);
+    std::size_t drawn = 0;
+    for (std::size_t at = dom.find("class=\"session\""); at != std::string::npos;
+         at = dom.find("class=\"session\"", at + 1)) {
+        ++drawn;
+    }
+    EXPECT_EQ(timetable["sessions"].size(), 6u);
+    EXPECT_EQ(drawn, timetable["sessions"].size());
+    EXPECT_NE(dom.find("Maths"), std::string::npos);
+    const fs::path shot = fs::path(MV_SCREENSHOT_DIR) / "walk" / "web-ada.png";
+    walkRun(browse + " --screenshot=" + walkQuoted(shot.string()) + " " + walkQuoted(url) + " 2>/dev/null");
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 struct HandBuiltSchoolWalkTest : ::testing::Test {
@@ -541,10 +829,151 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
     void dumpAll() {
         for (Gtk::Window* shown : walkShownWindows()) walkDump(*shown);
     }
+    // The shown window of that name (a dialog), waited for.
+    Gtk::Window* awaitWindow(const std::string& name, std::chrono::milliseconds limit = 20s) {
+        return await<Gtk::Window>(
+            [&]() -> Gtk::Window* {
+                for (Gtk::Window* shown : walkShownWindows()) {
+                    if (shown->get_name() == name) return shown;
+                }
+                return nullptr;
+            },
+            name, limit);
+    }
+    bool windowGone(const std::string& name) {
+        return pumpUntil([&] {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                if (shown->get_name() == name) return false;
+            }
+            return true;
+        });
+    }
+    // A click on the edit icon of the shown list's row that reads name.
+    bool clickRowEdit(const std::string& name) {
+        auto* view = awaitNamed("object-generator-list");
+        if (view == nullptr) return false;
+        auto* table = ui_testing::findWidget<Gtk::TreeView>(*view, "object-list-table");
+        ObjectListModelBase* list = objectListModelOf(*view);
+        EXPECT_TRUE(table != nullptr && list != nullptr);
+        if (table == nullptr || list == nullptr) return false;
+        int row = -1;
+        for (std::size_t i = 0; i < list->rows().size(); ++i) {
+            if (list->rows()[i].name == name) row = static_cast<int>(i);
+        }
+        EXPECT_GE(row, 0) << name;
+        if (row < 0) return false;
+        Gtk::TreeModel::Path path;
+        path.push_back(row);
+        Gdk::Rectangle area;
+        table->get_cell_area(path, *table->get_column(table->get_n_columns() - 1), area);
+        int x = 0, y = 0;
+        table->convert_bin_window_to_widget_coords(area.get_x() + 18, area.get_y() + area.get_height() / 2, x, y);
+        clickAt(*table, x, y);
+        return true;
+    }
+    // Scrolls the scroller with the wheel until y of its child shows, well inside.
+    void wheelInto(Gtk::ScrolledWindow& scroller, Gtk::Widget& child, double y) {
+        auto adjustment = scroller.get_vadjustment();
+        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        for (int turn = 0; turn < 40; ++turn) {
+            const double top = adjustment->get_value();
+            const double page = adjustment->get_page_size();
+            const bool below = y > top + page - 40;
+            const bool above = y < top + 40;
+            if (!below && !above) return;
+            input.moveTo(child, child.get_allocated_width() / 2.0, top + page / 2);
+            XTestFakeButtonEvent(display, below ? 5 : 4, True, 0);
+            XTestFakeButtonEvent(display, below ? 5 : 4, False, 0);
+            XFlush(display);
+            pumpFor(80ms);
+        }
+        ADD_FAILURE() << "cannot scroll to " << y;
+    }
+    // Presses at (x, y) of the widget, moves by (dx, dy) in steps and lets go.
+    void dragBy(Gtk::Widget& widget, double x, double y, double dx, double dy, int steps = 8) {
+        input.moveTo(widget, x, y);
+        button(true);
+        for (int step = 1; step <= steps; ++step) input.moveTo(widget, x + dx * step / steps, y + dy * step / steps);
+        pumpFor(100ms);
+        button(false);
+        pumpFor(150ms);
+    }
+    // One export through the toolbar's dialog: the format, the kinds ticked, the folder when the
+    // dialog does not remember one yet; answers the message's path.
+    void exportThroughTheDialog(const std::string& format, const std::set<std::string>& kinds, const fs::path& folder,
+                                const std::string& shotName) {
+        ASSERT_TRUE(clickNamed("toolbar-reports"));
+        Gtk::Window* dialog = awaitWindow("export-dialog");
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(300ms);
+        auto* formatButton = ui_testing::findWidget<Gtk::ToggleButton>(*dialog, "export-format-" + format);
+        ASSERT_NE(formatButton, nullptr);
+        input.click(*formatButton);
+        pumpFor(200ms);
+        for (const std::string kind : {"studentGroups", "professors", "rooms", "meetings"}) {
+            auto* check = ui_testing::findWidget<Gtk::CheckButton>(*dialog, "export-item-" + kind);
+            ASSERT_NE(check, nullptr) << kind;
+            if (check->get_active() != (kinds.count(kind) > 0)) {
+                scrollToShow(*check);
+                input.click(*check);
+                pumpFor(100ms);
+            }
+            EXPECT_EQ(check->get_active(), kinds.count(kind) > 0) << kind;
+        }
+        auto* shownFolder = ui_testing::findWidget<Gtk::Label>(*dialog, "export-folder");
+        ASSERT_NE(shownFolder, nullptr);
+        if (shownFolder->get_text() != folder.string()) {
+            auto* browse = ui_testing::findWidget<Gtk::Button>(*dialog, "export-browse");
+            ASSERT_NE(browse, nullptr);
+            scrollToShow(*browse);
+            input.click(*browse);
+            auto* chooser = await<Gtk::FileChooserDialog>(
+                [] { return ui_testing::shownFileChooser("Select Export Folder"); }, "the folder chooser");
+            ASSERT_NE(chooser, nullptr);
+            pumpFor(300ms);
+            input.focus(*chooser);
+            input.key(XK_l, true);
+            input.key(XK_a, true);
+            input.type(folder.string() + "/");
+            shoot("export-folder-chooser", chooser);
+            auto* open = chooser->get_widget_for_response(Gtk::RESPONSE_ACCEPT);
+            ASSERT_NE(open, nullptr);
+            input.click(*open);
+            ASSERT_TRUE(pumpUntil([&] { return shownFolder->get_text() == folder.string(); }, 10s))
+                << shownFolder->get_text().raw();
+        }
+        shoot(shotName, dialog);
+        auto* start = ui_testing::findWidget<Gtk::Button>(*dialog, "export-start");
+        ASSERT_NE(start, nullptr);
+        input.click(*start);
+        auto* ok = await<Gtk::Widget>([&] { return findNamed("export-message-ok"); }, "the export's message", 120s);
+        ASSERT_NE(ok, nullptr);
+        pumpFor(200ms);
+        auto* said = findNamed<Gtk::Label>("export-message-body");
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->get_text().raw().find("failed"), std::string::npos) << format << ": " << said->get_text().raw();
+        shoot(shotName + "-done", shownDialog());
+        input.click(*ok);
+        ASSERT_TRUE(windowGone("export-dialog"));
+        pumpFor(200ms);
+    }
+    // Scrolls the scrolled window around a widget so that the widget shows.
+    void scrollToShow(Gtk::Widget& widget) {
+        for (Gtk::Widget* up = widget.get_parent(); up != nullptr; up = up->get_parent()) {
+            auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
+            if (scroller == nullptr || scroller->get_child() == nullptr) continue;
+            int x = 0, y = 0;
+            widget.translate_coordinates(*scroller->get_child(), 0, 0, x, y);
+            wheelInto(*scroller, *scroller->get_child(), y + widget.get_allocated_height() / 2.0);
+            return;
+        }
+    }
 };
 
 TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsCheckedSavedAndReopened) {
     const auto started = std::chrono::steady_clock::now();
+    // Only this run's pictures.
+    fs::remove_all(fs::path(MV_SCREENSHOT_DIR) / "walk");
     shell->theme().apply(false);
     shell->start();
     ASSERT_TRUE(pumpUntil([&] { return shell->stage() == "root"; }, 40s));
@@ -565,6 +994,14 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         ASSERT_NE(entry, nullptr);
         typeInto(*entry, text);
         EXPECT_EQ(entry->get_text(), text) << field;
+    }
+    // The page's texts and its filled button read as on the sign-in page alone.
+    ui_testing::expectReadableEmphasisedButtons(window, "walk registration");
+    if (auto* title = find<Gtk::Label>("Create Account")) {
+        Gdk::RGBA primary;
+        ASSERT_TRUE(title->get_style_context()->lookup_color("mv_text_primary", primary));
+        EXPECT_EQ(title->get_style_context()->get_color(title->get_style_context()->get_state()).to_string(),
+                  primary.to_string());
     }
     shoot("registration");
     ASSERT_TRUE(clickNamed("register-submit"));
@@ -606,6 +1043,41 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
             return editor != nullptr && editor->grid() != nullptr;
         }));
         auto& body = editor->grid()->body();
+        const auto week = shell->gui().activeDataEnvironment()->school()->timeCollections().front();
+        // The day starts where the settings said: eight periods of an hour from 08:30.
+        ASSERT_TRUE(pumpUntil([&] { return week->getInterval(0, 0)->getStartMinutes() == 8 * 60 + 30; }, 5s))
+            << week->getInterval(0, 0)->getStartMinutes();
+        ASSERT_EQ(week->getNumSlots(0), 8);
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(editor->grid());
+        ASSERT_NE(scroller, nullptr);
+        // The point at `fraction` of a slot's height, in the body's own coordinates.
+        const auto slotPoint = [&](int slot, double fraction) {
+            const auto box = body.geometry().slotRect(0, slot);
+            EXPECT_TRUE(box.has_value()) << slot;
+            return std::make_pair(box->x - TimeGridGeometry::labelWidth + box->width / 2,
+                                  box->y + box->height * fraction);
+        };
+        // The last two periods become one (a double click on the top of the last), so seven remain.
+        {
+            const auto [x, y] = slotPoint(7, 0.1);
+            wheelInto(*scroller, body, y);
+            input.moveTo(body, x, y);
+            for (int press = 0; press < 2; ++press) {
+                button(true);
+                button(false);
+            }
+            ASSERT_TRUE(pumpUntil([&] { return week->getNumSlots(0) == 7; }, 5s));
+        }
+        // Each period but the lunch shortened to 50 minutes by dragging its lower edge up.
+        for (const int slot : {0, 1, 2, 3, 5, 6}) {
+            const std::int64_t from = week->getInterval(0, slot)->getDurationMinutes();
+            const auto bottom = slotPoint(slot, 1.0);
+            wheelInto(*scroller, body, bottom.second - from + 50 - 20);
+            wheelInto(*scroller, body, bottom.second);
+            dragBy(body, bottom.first, bottom.second - 3, 0, -static_cast<double>(from - 50), 10);
+            ASSERT_EQ(week->getInterval(0, slot)->getDurationMinutes(), 50) << "period " << slot;
+        }
+        wheelInto(*scroller, body, 60);
         for (int day = 0; day < 5; ++day) {
             const auto box = body.geometry().slotRect(day, 4);
             ASSERT_TRUE(box.has_value()) << day;
@@ -626,6 +1098,17 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
             pumpFor(200ms);
         }
         shootBoth("week");
+        // Five days of six 50-minute periods from 08:30, the lunch after the fourth.
+        for (int day = 0; day < 5; ++day) {
+            ASSERT_EQ(week->getNumSlots(day), 7) << day;
+            EXPECT_EQ(week->getInterval(day, 0)->getStartMinutes(), 8 * 60 + 30) << day;
+            for (int slot = 0; slot < 7; ++slot) {
+                EXPECT_EQ(week->getSlotType(day, slot), slot == 4 ? slotTypeLunch : slotTypeLective) << slot;
+                if (slot != 4) {
+                    EXPECT_EQ(week->getInterval(day, slot)->getDurationMinutes(), 50) << slot;
+                }
+            }
+        }
     }
 
     // 3. Teachers through the Professors list; a taken name is refused.
@@ -666,6 +1149,25 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         ASSERT_TRUE(clickNamed("object-list-add"));
         fillAndConfirm("student-group-dialog", {{"student-group-name", name}}, "student-group-confirm",
                        name == "7A" ? "group-dialog" : "");
+    }
+    // Ten lessons a week leave free periods: each group's edit dialog clears its "Full week".
+    for (const std::string name : {"7A", "7B"}) {
+        ASSERT_TRUE(clickRowEdit(name));
+        Gtk::Window* dialog = awaitWindow("student-group-dialog");
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(200ms);
+        auto* complete = ui_testing::findWidget<Gtk::CheckButton>(*dialog, "student-group-complete");
+        ASSERT_NE(complete, nullptr);
+        EXPECT_TRUE(complete->get_active()) << name;
+        input.click(*complete);
+        pumpFor(150ms);
+        EXPECT_FALSE(complete->get_active()) << name;
+        if (name == "7A") shootBoth("group-full-week-cleared", dialog);
+        auto* confirm = ui_testing::findWidget<Gtk::Widget>(*dialog, "student-group-confirm");
+        ASSERT_NE(confirm, nullptr);
+        input.click(*confirm);
+        ASSERT_TRUE(windowGone("student-group-dialog")) << name;
+        pumpFor(300ms);
     }
     shoot("groups");
     ASSERT_TRUE(clickTreeRow("branch:lectures:" + courseId));
@@ -756,6 +1258,57 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         shootBoth("ada-wishes");
     }
 
+    // 7. Alan's profile in the profile wizard: at most four sessions a day. The wizard's gaps
+    // section takes at least one gap, so "no gaps" is not among what it offers.
+    ASSERT_TRUE(clickTreeRow("branch:professors"));
+    ASSERT_TRUE(clickTab("Profiles"));
+    ProfileManagementView* profiles = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* view = dynamic_cast<ProfileManagementView*>(&widget)) profiles = view;
+        });
+        return profiles != nullptr && profiles->newButton() != nullptr && walkShown(*profiles->newButton());
+    }));
+    pumpFor(200ms);
+    input.click(*profiles->newButton());
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* wizard = profiles->wizard();
+        return wizard != nullptr && !wizard->model()->isLoading() && wizard->sectionSwitch(22) != nullptr &&
+               walkShown(*wizard->sectionSwitch(22));
+    }));
+    pumpFor(300ms);
+    {
+        auto* wizard = profiles->wizard();
+        typeInto(*wizard->nameField(), "Four a day");
+        input.click(*wizard->sectionSwitch(22));
+        ASSERT_TRUE(pumpUntil([&] {
+            auto* field = profiles->wizard()->inputField("Max. number of sessions (daily)");
+            return field != nullptr && walkShown(*field);
+        }));
+        pumpFor(200ms);
+        typeInto(*profiles->wizard()->inputField("Max. number of sessions (daily)"), "4");
+        pumpFor(300ms);
+        shootBoth("alan-profile-wizard");
+        input.click(*profiles->backButton());
+        ASSERT_TRUE(pumpUntil([&] { return profiles->newButton() != nullptr && profiles->wizard() == nullptr; }));
+        pumpFor(200ms);
+        const auto made = shell->gui().activeDataEnvironment()->school()->professorProfiles();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made.front()->getName(), "Four a day");
+        EXPECT_EQ(std::static_pointer_cast<ProfessorProfile>(made.front())->maxDailySessions(), 4);
+        shoot("profiles");
+    }
+    // The profile given to Alan in his edit dialog.
+    ASSERT_TRUE(clickTab("Professors"));
+    ASSERT_TRUE(clickRowEdit("Alan Turing"));
+    ASSERT_NE(awaitWindow("professor-dialog"), nullptr);
+    pumpFor(200ms);
+    ASSERT_TRUE(chooseInCombo("professor-profile", [](const std::string& text) { return text == "Four a day"; }));
+    shoot("alan-profile-chosen", shownDialog());
+    ASSERT_TRUE(clickNamed("professor-confirm"));
+    ASSERT_TRUE(windowGone("professor-dialog"));
+    pumpFor(300ms);
+
     // 8. English of both groups taught together: one session of each joined into a multi-session.
     // The tree's "expand all" shows every group's lectures.
     input.click(tree()->expandAllButton());
@@ -812,12 +1365,129 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         30s));
     pumpFor(500ms);
     shootBoth("checked");
-    // Every lecture has its teacher and room, and the pauses are no lectures to complete. The groups'
-    // weeks stay unfilled: ten lessons in a week of many more periods.
+    // Every lecture has its teacher and room, the pauses are no lectures to complete, and the groups
+    // do not fill their weeks: nothing in the way of the solver.
     for (const auto& problem : shell->gui().activeDataEnvironment()->problems()) {
-        if (problem.severity() != ProblemSeverity::error) continue;
-        EXPECT_EQ(problem.title(), "Too few sessions") << problem.description();
+        EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title() << ": " << problem.description();
     }
+
+    // 9. Solved; the summary counts every session placed.
+    const auto document = shell->gui().activeDataEnvironment();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* solve = findNamed<Gtk::Widget>("toolbar-solve");
+        return solve != nullptr && solve->get_sensitive();
+    })) << "Solve stays disabled";
+    ASSERT_TRUE(clickNamed("toolbar-solve"));
+    ASSERT_NE(awaitWindow("solver-progress-dialog"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !document->isSolving() && document->lastSolveStats().has_value(); }, 120s));
+    pumpFor(500ms);
+    const SolveStats stats = *document->lastSolveStats();
+    EXPECT_GT(stats.total, 0);
+    EXPECT_EQ(stats.placed, stats.total);
+    EXPECT_EQ(stats.collisions, 0);
+    {
+        auto* placedTile = findNamed("solver-placed");
+        ASSERT_NE(placedTile, nullptr);
+        const std::string all = std::to_string(stats.total);
+        EXPECT_NE(find<Gtk::Label>(all + "/" + all + " (100%)", placedTile), nullptr) << "placed figure";
+        auto* unplacedTile = findNamed("solver-unplaced");
+        ASSERT_NE(unplacedTile, nullptr);
+        EXPECT_NE(find<Gtk::Label>("0", unplacedTile), nullptr) << "unplaced figure";
+    }
+    shootBoth("solved", shownDialog());
+    ASSERT_TRUE(clickNamed("solver-close"));
+    ASSERT_TRUE(windowGone("solver-progress-dialog"));
+    pumpFor(300ms);
+
+    // Applied for the whole school.
+    ASSERT_TRUE(clickNamed("toolbar-apply"));
+    ASSERT_NE(awaitWindow("apply-scope-dialog"), nullptr);
+    pumpFor(300ms);
+    shoot("apply-scope", shownDialog());
+    ASSERT_TRUE(clickNamed("apply-scope-fix"));
+    ASSERT_TRUE(windowGone("apply-scope-dialog"));
+    pumpFor(500ms);
+    const auto teaching = [&] {
+        std::vector<std::shared_ptr<Session>> sessions;
+        for (const auto& lecture : document->school()->getGroupLectures()) {
+            const auto owner = lecture->courseLecture();
+            if (owner == nullptr || owner->getName() == "Lunch" || owner->getName() == "Break") continue;
+            for (const auto& session : lecture->getSessions()) sessions.push_back(session);
+        }
+        return sessions;
+    };
+    ASSERT_EQ(teaching().size(), 16u);
+    for (const auto& session : teaching()) EXPECT_TRUE(session->isScheduled()) << session->id;
+
+    // On Ada's board, one of her sessions freed again and dragged to another free period.
+    ASSERT_TRUE(openTreeRow("branch:professors"));
+    ASSERT_TRUE(clickTreeRow(treeKey("Ada Lovelace", "professor:")));
+    ASSERT_TRUE(clickTab("Timetable"));
+    BoardWidget* board = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        walkEach(window, [&](Gtk::Widget& widget) {
+            if (auto* found = dynamic_cast<BoardWidget*>(&widget)) board = found;
+        });
+        return board != nullptr && board->body() != nullptr && board->body()->scale().columnWidth > 0 &&
+               !board->body()->boxes().empty();
+    }));
+    pumpFor(400ms);
+    shootBoth("ada-board");
+    {
+        auto* body = board->body();
+        // A single Maths lesson, so the drag has a whole free period to go to.
+        const BoardBox* picked = nullptr;
+        for (const auto& box : body->boxes()) {
+            if (picked == nullptr && box.session && box.session->length() == 1) picked = &box;
+        }
+        ASSERT_NE(picked, nullptr);
+        const auto moved = picked->session;
+        const CellRect from = picked->rect;
+        if (moved->getStatus() != SessionStatus::free) {
+            input.moveTo(*body, from.x + from.width / 2, from.y + from.height / 2);
+            Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+            XTestFakeButtonEvent(display, 3, True, 0);
+            XTestFakeButtonEvent(display, 3, False, 0);
+            XFlush(display);
+            ASSERT_TRUE(pumpUntil([&] { return board->contextMenu() && board->contextMenu()->get_mapped(); }));
+            pumpFor(200ms);
+            auto* unfix = ui_testing::findWidget(*board->contextMenu(), "board-menu-unfix");
+            ASSERT_NE(unfix, nullptr);
+            input.click(*unfix);
+            ASSERT_TRUE(pumpUntil([&] { return moved->getStatus() == SessionStatus::free; }));
+            pumpFor(300ms);
+        }
+        const auto target = walkFreePeriodFor(*document->school(), moved, board->model());
+        ASSERT_TRUE(target.has_value()) << "no free period for the lesson";
+        const auto cell = *body->cellRect(target->first, target->second);
+        const auto box = std::find_if(body->boxes().begin(), body->boxes().end(),
+                                      [&](const BoardBox& b) { return b.session == moved; });
+        ASSERT_NE(box, body->boxes().end());
+        const CellRect start = box->rect;
+        dragBy(*body, start.x + start.width / 2, start.y + start.height / 2,
+               cell.x + cell.width / 2 - (start.x + start.width / 2),
+               cell.y + cell.height / 2 - (start.y + start.height / 2), 14);
+        ASSERT_TRUE(pumpUntil([&] { return moved->day == target->first && moved->hour == target->second; }, 5s))
+            << "landed at " << moved->day << ", " << moved->hour << " instead of " << target->first << ", "
+            << target->second;
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto& boxes = body->boxes();
+            return std::any_of(boxes.begin(), boxes.end(), [&](const BoardBox& b) {
+                const auto where = body->cellRect(target->first, target->second);
+                return b.session == moved && where && std::abs(b.rect.y - where->y) < 1 &&
+                       std::abs(b.rect.x - where->x) < 2;
+            });
+        })) << "the box is not drawn where the lesson went";
+        pumpFor(300ms);
+        shootBoth("ada-board-dragged");
+    }
+
+    // 10. The exports into one folder: the PDF timetables of teachers and groups, the workbook, the web folder.
+    const fs::path exports = home / "exports";
+    fs::create_directories(exports);
+    exportThroughTheDialog("pdf", {"studentGroups", "professors"}, exports, "export-pdf");
+    exportThroughTheDialog("excel", {"studentGroups", "professors"}, exports, "export-excel");
+    exportThroughTheDialog("html", {"studentGroups", "professors"}, exports, "export-web");
 
     // 10. Saved with Control+S under a name chosen in the desktop's save dialog.
     const fs::path saved = home / "riverside.mvx";
@@ -864,11 +1534,32 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
     input.key(XK_Return);
     ASSERT_TRUE(pumpUntil([&] { return shell->gui().activeDataEnvironment() != nullptr && tree() != nullptr; }, 30s));
     pumpFor(500ms);
-    ASSERT_TRUE(clickNamed("toolbar-check"));
-    pumpFor(1s);
-    shoot("reopened-checked");
     const auto reopened = shell->gui().activeDataEnvironment();
+    ASSERT_NE(reopened, document);
+    ASSERT_TRUE(clickNamed("toolbar-check"));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (reopened->isValidating()) return false;
+            for (const auto& problem : reopened->problems()) {
+                if (problem.title() == "Validation Checklist Incomplete") return false;
+            }
+            return true;
+        },
+        30s));
+    pumpFor(500ms);
+    shoot("reopened-checked");
     walkExpectTheSchool(*reopened->school());
+    // The program's own check finds nothing wrong with the placed school.
+    for (const auto& problem : reopened->problems()) {
+        EXPECT_NE(problem.severity(), ProblemSeverity::error) << problem.title() << ": " << problem.description();
+    }
+    // And so does a check of the saved file that owes nothing to the program's model.
+    walkCheckTheSavedFile(saved);
+
+    // The exports read back by the programs a school would open them with.
+    walkReadThePdfs(exports);
+    walkReadTheWorkbook(exports, home / "calc");
+    walkReadTheWebFolder(exports, home / "browser");
 
     std::fprintf(
         stderr, "walk: %lld s\n",

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include <filesystem>
+
 #include "environment/gui_environment.h"
 #include "interfaces/completion.h"
 #include "services/localization/app_strings.h"
@@ -13,6 +15,7 @@
 #include "ui/dialogs/solver_progress_dialog.h"
 #include "ui/dialogs/stored_results_dialog.h"
 #include "ui/guide/user_guide_dialog.h"
+#include "ui/platform/glib_executor.h"
 #include "ui/screens/auth/sign_in_pages.h"
 
 namespace morvalen {
@@ -39,7 +42,15 @@ void DialogService::showStoredResults(std::string accessToken) {
 }
 
 Task<void> DialogService::showExport(std::shared_ptr<School> school) {
-    auto showing = ExportDialog::show(_parent, std::move(school));
+    ExportDialogOptions options;
+    // The web viewer, fonts and logo come from the program's own assets, wherever it was told they are.
+    if (!_assetsDirectory.empty()) {
+        std::filesystem::path assets(_assetsDirectory);
+        if (!assets.has_filename()) assets = assets.parent_path();
+        options.resources =
+            ExportDialogResources{assets.parent_path(), nullptr, YieldHook([] { pumpPendingEvents(); })};
+    }
+    auto showing = ExportDialog::show(_parent, std::move(school), std::move(options));
     co_await showing;
 }
 

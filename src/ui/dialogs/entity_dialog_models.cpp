@@ -245,6 +245,7 @@ StudentGroupDialogModel::StudentGroupDialogModel(DataEnvironment& environment, s
     if (_group) {
         name = _group->getName();
         isDiversification = _group->isDiversification();
+        complete = _group->complete;
         for (const auto id : _group->feederGroupIds) {
             if (std::find(_feederIds.begin(), _feederIds.end(), id) == _feederIds.end()) _feederIds.push_back(id);
         }
@@ -299,6 +300,7 @@ std::shared_ptr<StudentGroup> StudentGroupDialogModel::save() {
     group->setName(text::trim(name));
     group->kind = isDiversification ? GroupKind::diversification : GroupKind::normal;
     group->feederGroupIds = isDiversification ? _feederIds : std::vector<std::int64_t>{};
+    group->complete = complete;
     LogSink::write("  Created group: " + group->getName() + " (ID: " + std::to_string(group->id) + ")");
     LogSink::write("  Returning group to caller...");
     return group;

@@ -121,6 +121,8 @@ public:
 
     std::string name;
     bool isDiversification = false;
+    // Every period of the group's week is taught, so a free period is a problem; on for a new group.
+    bool complete = true;
     const std::vector<std::int64_t>& feederIds() const noexcept { return _feederIds; }
 
     // Only a course with diversification topics offers the switch and the feeders.
@@ -139,7 +141,7 @@ public:
     void setFeeder(std::int64_t groupId, bool ticked);
 
     std::optional<std::string> checkName() const;
-    // The new or edited group with the name, kind and feeders.
+    // The new or edited group with the name, kind, feeders and full week.
     std::shared_ptr<StudentGroup> save();
 
 private:

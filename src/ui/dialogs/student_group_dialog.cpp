@@ -25,6 +25,7 @@ public:
         _name = _addTextField(t.studentGroupDialogNameLabel(), t.studentGroupDialogNameHint(), "group",
                               "student-group-name", _model.name);
         _name.entry->signal_activate().connect([this] { _confirmed(); });
+        _addCompleteCheck(t);
         if (_model.offersDiversification()) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -59,6 +60,25 @@ public:
     Gtk::Widget* focus() { return _name.entry; }
 
 private:
+    void _addCompleteCheck(const S& t) {
+        auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        _complete.set_label(t.studentGroupDialogComplete());
+        _complete.set_name("student-group-complete");
+        _complete.set_active(_model.complete);
+        _complete.signal_toggled().connect([this] { _model.complete = _complete.get_active(); });
+        holder->pack_start(_complete, false, false);
+        auto* subtitle = Gtk::make_managed<Gtk::Label>(t.studentGroupDialogCompleteSubtitle());
+        subtitle->set_xalign(0);
+        subtitle->set_line_wrap(true);
+        subtitle->set_max_width_chars(44);
+        subtitle->set_margin_start(26);
+        subtitle->get_style_context()->add_class("dialog-muted");
+        subtitle->get_style_context()->add_class("dialog-small");
+        holder->pack_start(*subtitle, false, false);
+        _column.pack_start(*holder, false, false, 4);
+        holder->show_all();
+    }
+
     void _fillFeeders() {
         // The rows are managed: taken out, they are freed.
         for (Gtk::Widget* child : _feeders.get_children()) _feeders.remove(*child);
@@ -99,6 +119,7 @@ private:
 
     StudentGroupDialogModel _model;
     Field _name;
+    Gtk::CheckButton _complete;
     Gtk::Switch _switch;
     Gtk::Box _feeders{Gtk::ORIENTATION_VERTICAL, 2};
 };

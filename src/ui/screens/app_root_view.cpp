@@ -48,9 +48,9 @@ AppRootView::AppRootView(AppRoot& root, MessagesPanel& messages)
     spinner->start();
     spinnerPage->pack_start(*spinner, true, true);
     _pages->add(*spinnerPage, pageName(HomeScreen::spinner));
-    // Filled by the sign-in screens.
-    _loginPage = page("placeholder-page");
-    _completePage = page("placeholder-page");
+    // Filled by the sign-in screens, which colour their own texts.
+    _loginPage = page("sign-in-host");
+    _completePage = page("sign-in-host");
     _pages->add(*_loginPage, pageName(HomeScreen::login));
     _pages->add(*_completePage, pageName(HomeScreen::completeProfile));
     _main = page("main-screen");

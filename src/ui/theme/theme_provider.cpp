@@ -24,7 +24,7 @@ std::string themeCss(const AppColors& c) {
     define("mv_on_accent", readableOn(c.accent));
     define("mv_on_danger", readableOn(c.danger));
     css += R"css(
-#splash, #blank-frame, #spinner-page, #placeholder-page {
+#splash, #blank-frame, #spinner-page, #placeholder-page, #sign-in-host {
   background-color: @mv_surface; color: @mv_text_primary;
   transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
 }

@@ -22,6 +22,7 @@
 #include "objects/student_group.h"
 #include "services/export/extractors/timetable_extractor.h"
 #include "services/localization/lookup_s.h"
+#include "support/csv_table.h"
 #include "support/demo_fixture.h"
 #include "support/document_testing.h"
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 const char* sofficePath = "/usr/bin/soffice";
 
-using CsvTable = std::vector<std::vector<std::string>>;
+using testing::CsvTable;
 
 std::string calcShellQuoted(const std::string& text) {
     std::string quoted = "'";
@@ -42,43 +43,6 @@ std::string calcShellQuoted(const std::string& text) {
 
 int runQuietly(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-// Comma-separated, fields in double quotation marks where needed, quotation marks doubled.
-CsvTable parseCalcCsv(const std::string& text) {
-    CsvTable table(1);
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            table.back().push_back(field);
-            field.clear();
-        } else if (c == '\n') {
-            table.back().push_back(field);
-            field.clear();
-            table.emplace_back();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (!field.empty() || !table.back().empty()) {
-        table.back().push_back(field);
-    } else {
-        table.pop_back();
-    }
-    return table;
 }
 
 std::string calcFileText(const fs::path& path) {
@@ -118,7 +82,7 @@ protected:
             std::string name = entry.path().filename();
             if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".csv") continue;
             name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-            sheets[name] = parseCalcCsv(calcFileText(entry.path()));
+            sheets[name] = testing::parseCsv(calcFileText(entry.path()));
         }
     }
 

@@ -2,8 +2,6 @@
 // loopback address.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +21,7 @@
 #include "solver_cpsat/oss_licenses.h"
 #include "support/demo_fixture.h"
 #include "support/fake_directories.h"
+#include "support/loopback_folder_server.h"
 
 namespace morvalen {
 namespace {
@@ -56,26 +54,7 @@ std::string browserFileText(const fs::path& path) {
     return content.str();
 }
 
-// Serves one folder on 127.0.0.1 at a free port while it lives.
-class LoopbackFolderServer {
-public:
-    explicit LoopbackFolderServer(const fs::path& folder) {
-        _server.set_mount_point("/", folder.string());
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackFolderServer() {
-        _server.stop();
-        if (_thread.joinable()) _thread.join();
-    }
-    int port() const { return _port; }
-
-private:
-    httplib::Server _server;
-    int _port = 0;
-    std::thread _thread;
-};
+using testing::LoopbackFolderServer;
 
 class WebViewerInBrowser : public ::testing::Test {
 protected:

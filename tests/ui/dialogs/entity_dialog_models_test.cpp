@@ -305,6 +305,31 @@ TEST_F(EntityDialogModelsTest, FeederRowsAndTheirOrder) {
     EXPECT_TRUE(school->courses()[1]->studentGroups().empty());
 }
 
+TEST_F(EntityDialogModelsTest, AGroupsFullWeekStartsOnAndIsSavedBothWays) {
+    StudentGroupDialogModel fresh(environment, school->courses()[1]);
+    EXPECT_TRUE(fresh.complete);
+    fresh.name = "Y";
+    EXPECT_TRUE(fresh.save()->complete);
+
+    // An edit starts from the group's own value and writes the new one.
+    StudentGroupDialogModel untick(environment, maths(), group("A"));
+    EXPECT_TRUE(untick.complete);
+    untick.complete = false;
+    untick.save();
+    EXPECT_FALSE(group("A")->complete);
+    StudentGroupDialogModel reopened(environment, maths(), group("A"));
+    EXPECT_FALSE(reopened.complete);
+    reopened.complete = true;
+    reopened.save();
+    EXPECT_TRUE(group("A")->complete);
+
+    // A new group left without a full week.
+    StudentGroupDialogModel partial(environment, school->courses()[1]);
+    partial.name = "Z";
+    partial.complete = false;
+    EXPECT_FALSE(partial.save()->complete);
+}
+
 TEST_F(EntityDialogModelsTest, MeetingsGetOneSessionAndTakenNamesNothing) {
     MeetingDialogModel add(environment);
     add.name = " Council ";

@@ -15,6 +15,8 @@
 #include "persistence/application_factory.h"
 #include "persistence/document_file.h"
 #include "services/storage/json_file_store.h"
+#include "support/demo_fixture.h"
+#include "support/memory_key_value_store.h"
 #include "support/shell_fakes.h"
 #include "ui/dialogs/apply_scope_dialog.h"
 #include "ui/dialogs/course_wizard_dialog.h"
@@ -338,6 +340,66 @@ TEST_F(ToolbarDialogsUiTest, ImportReportsAndGuideOpenTheirDialogs) {
     service.showProfile();
     EXPECT_TRUE(gui.messagesPanel().messages().empty());
     gui.dispose();
+}
+
+// The program's assets are where the shell was told, not necessarily beside the running binary
+// (here the test's): the web export still finds its viewer there.
+TEST_F(ToolbarDialogsUiTest, AWebExportFromReportsTakesTheViewerFromTheProgramsAssets) {
+    const auto folder = std::filesystem::temp_directory_path() / ("mv-reports-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto store = std::make_shared<testing::MemoryKeyValueStore>();
+    store->setString("last_export_path", folder.string());
+    shell_testing::QueuedSavePicker picker;
+    GUIEnvironment gui(
+        executor, [store] { return std::shared_ptr<KeyValueStore>(store); }, picker);
+    gui.preferencesService().initialize(store);
+    toolbar_testing::ToolbarAccount account{executor};
+    DialogService service(window, executor, gui, account, std::string(MV_BUILD_DIR) + "/assets");
+
+    auto exporting = start(service.showExport(testing::loadPlacedDemoSchool(
+        (std::filesystem::path(MV_SOURCE_DIR) / "tests" / "data" / "demo_school_placed.mvx").string())));
+    Gtk::Dialog* exportDialog = nullptr;
+    ASSERT_TRUE(ui_testing::pumpUntil([&] {
+        for (auto* w : Gtk::Window::list_toplevels()) {
+            if (w->get_name() == "export-dialog" && w->get_visible()) exportDialog = dynamic_cast<Gtk::Dialog*>(w);
+        }
+        return exportDialog != nullptr;
+    }));
+    ui_testing::findWidget<Gtk::ToggleButton>(*exportDialog, "export-format-html")->set_active(true);
+    exportDialog->response(Gtk::RESPONSE_OK);
+    Gtk::Label* said = nullptr;
+    ASSERT_TRUE(ui_testing::pumpUntil(
+        [&] {
+            for (auto* w : Gtk::Window::list_toplevels()) {
+                if (w->get_name() == "export-message" && w->get_visible()) {
+                    said = ui_testing::findWidget<Gtk::Label>(*w, "export-message-body");
+                }
+            }
+            return said != nullptr;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(said->get_text().raw().rfind("Exported", 0), 0u) << said->get_text().raw();
+    bool viewer = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        viewer |= std::filesystem::exists(entry.path() / "index.html");
+    }
+    EXPECT_TRUE(viewer);
+    // OK on the message closes the export too; after a failure only the message goes.
+    for (auto* w : Gtk::Window::list_toplevels()) {
+        auto* box = dynamic_cast<Gtk::Dialog*>(w);
+        if (box != nullptr && w->get_name() == "export-message" && w->get_visible()) box->response(Gtk::RESPONSE_OK);
+    }
+    ui_testing::pumpFor(std::chrono::milliseconds(100));
+    for (auto* w : Gtk::Window::list_toplevels()) {
+        auto* box = dynamic_cast<Gtk::Dialog*>(w);
+        if (box != nullptr && w->get_name() == "export-dialog" && w->get_visible()) {
+            box->response(Gtk::RESPONSE_DELETE_EVENT);
+        }
+    }
+    finish(exporting);
+    gui.dispose();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {

@@ -354,10 +354,17 @@ TEST_F(ObjectGeneratorListUiTest, RoomsJoinTheirCategoryAndACourseGroupsListAdds
     dialog = waitForDialog("student-group-dialog");
     ASSERT_NE(dialog, nullptr);
     findWidget<Gtk::Entry>(*dialog, "student-group-name")->set_text("Z");
+    // A new group has a full week unless the box is cleared.
+    auto* complete = findWidget<Gtk::CheckButton>(*dialog, "student-group-complete");
+    ASSERT_NE(complete, nullptr);
+    EXPECT_TRUE(complete->get_active());
+    EXPECT_EQ(complete->get_label(), "Full week");
     bothThemes(*dialog, "object_list_group_dialog");
+    complete->set_active(false);
     confirmDialog(*dialog, "student-group-confirm", "student-group-dialog");
     EXPECT_EQ(list().rows().size(), groups + 1);
     EXPECT_EQ(course->studentGroups().back()->getName(), "Z");
+    EXPECT_FALSE(course->studentGroups().back()->complete);
     bothThemes(window, "object_list_groups");
 }
 
