@@ -145,9 +145,10 @@ TEST(ModelCompilerWishes, DiscouragedSlotsCostAndHintsFollowPositions) {
     EXPECT_EQ(proto.solution_hint().vars_size(), 0) << "session 2 stands on a forbidden slot";
 }
 
-TEST(ModelCompilerDiversification, SubstitutesMayShareTheMainLectureOfTheirTopicOnly) {
-    // Group 11 feeds diversification group 13. Lectures: 21 common in 11, 22 substitute topic 1
-    // in 11, 23 substitute topic 2 in 11, 24 main topic 1 in 13; one teacher each.
+// Group 11 feeds diversification group 13. Lectures: 21 common in 11, 22 substitute topic 1
+// in 11, 23 substitute topic 2 in 11, 24 main topic 1 in 13, 25 in group 12; one teacher each.
+// No sessions yet.
+SchoolPlan diversificationTopicsPlan() {
     SchoolPlan plan;
     plan.grid(gridJson(1, hourSlots(5))).teacher(1).teacher(2).teacher(3).teacher(4).teacher(5);
     plan.group(11).group(12).group(13);
@@ -160,6 +161,11 @@ TEST(ModelCompilerDiversification, SubstitutesMayShareTheMainLectureOfTheirTopic
     plan.courseLecture(1023)["diverTopicId"] = 2;
     plan.courseLecture(1024)["diverRole"] = "main";
     plan.courseLecture(1024)["diverTopicId"] = 1;
+    return plan;
+}
+
+TEST(ModelCompilerDiversification, SubstitutesMayShareTheMainLectureOfTheirTopicOnly) {
+    SchoolPlan plan = diversificationTopicsPlan();
     plan.session(1, 21).session(2, 22).session(3, 23).session(4, 24).session(5, 25);
     const auto model = compileSchool(*plan.build());
     const auto at = [](int main, int common, int topic1, int topic2, int other) {
@@ -176,18 +182,7 @@ TEST(ModelCompilerDiversification, ImmovableSessionsBlockOtherTagsAndAreNeverBlo
     // As above, with the common lecture 21 and the topic 2 substitute 23 both fixed at 08:00 (a
     // clash of two immovable sessions, which the model leaves to validation) and the main
     // lecture 24 two slots long.
-    SchoolPlan plan;
-    plan.grid(gridJson(1, hourSlots(5))).teacher(1).teacher(2).teacher(3).teacher(4).teacher(5);
-    plan.group(11).group(12).group(13);
-    plan.groupJson(13)["kind"] = "diversification";
-    plan.groupJson(13)["feederGroupIds"] = Json::array({11});
-    plan.lecture(21, 11, {1}).lecture(22, 11, {2}).lecture(23, 11, {3}).lecture(24, 13, {4}).lecture(25, 12, {5});
-    plan.courseLecture(1022)["diverRole"] = "substitute";
-    plan.courseLecture(1022)["diverTopicId"] = 1;
-    plan.courseLecture(1023)["diverRole"] = "substitute";
-    plan.courseLecture(1023)["diverTopicId"] = 2;
-    plan.courseLecture(1024)["diverRole"] = "main";
-    plan.courseLecture(1024)["diverTopicId"] = 1;
+    SchoolPlan plan = diversificationTopicsPlan();
     plan.session(1, 21, 0, 0, 1, fixedState).session(2, 22).session(3, 23, 0, 0, 1, fixedState);
     plan.session(4, 24, -1, -1, 2).session(5, 25);
     const auto model = compileSchool(*plan.build());
