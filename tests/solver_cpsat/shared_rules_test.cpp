@@ -302,14 +302,21 @@ std::optional<solver::Schedule> heuristicPlacement(const std::shared_ptr<School>
     return (*outcome)->schedule->copy();
 }
 
-TEST(SharedRules, RandomSchoolsSolvedByTheHeuristicShowNoProfileOrDiversificationProblem) {
-    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        const auto school = randomSchool(seed);
-        const auto schedule = heuristicPlacement(school);
-        if (!schedule) continue;
-        place(*schedule, *school);
-        EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;
-    }
+// One test per random school: the few that cannot be placed whole keep each solver busy up to
+// its budgets, so they run side by side instead of one after the other.
+class SharedRulesOnRandomSchools : public ::testing::TestWithParam<std::uint64_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SharedRulesOnRandomSchools, ::testing::Range<std::uint64_t>(1, 13),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& seed) {
+                             return "seed" + std::to_string(seed.param);
+                         });
+
+TEST_P(SharedRulesOnRandomSchools, SolvedByTheHeuristicShowNoProfileOrDiversificationProblem) {
+    const auto school = randomSchool(GetParam());
+    const auto schedule = heuristicPlacement(school);
+    if (!schedule) return;
+    place(*schedule, *school);
+    EXPECT_EQ(problemsOf(*school), std::vector<std::string>{});
 }
 
 // Rooms 5, 6 and 7 in a day of two hours. Lecture 21 (session 1) lists rooms 5 and 6, as an
@@ -393,17 +400,15 @@ std::optional<std::optional<CpSatOutcome>> solveByCpSat(const std::shared_ptr<Ff
     return outcome;
 }
 
-TEST(SharedRules, RandomSchoolsSolvedByCpSatShowNoProfileOrDiversificationProblem) {
+TEST_P(SharedRulesOnRandomSchools, SolvedByCpSatShowNoProfileOrDiversificationProblem) {
     const auto native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
     ASSERT_TRUE(native);
-    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        const auto school = randomSchool(seed);
-        const auto outcome = solveByCpSat(native, school);
-        ASSERT_TRUE(outcome.has_value()) << "seed " << seed;
-        if (!*outcome) continue;
-        place((*outcome)->schedule, *school);
-        EXPECT_EQ(problemsOf(*school), std::vector<std::string>{}) << "seed " << seed;
-    }
+    const auto school = randomSchool(GetParam());
+    const auto outcome = solveByCpSat(native, school);
+    ASSERT_TRUE(outcome.has_value());
+    if (!*outcome) return;
+    place((*outcome)->schedule, *school);
+    EXPECT_EQ(problemsOf(*school), std::vector<std::string>{});
 }
 
 TEST(SharedRules, CpSatPlacesTheBookedRoomsSchoolWithoutACollision) {
