@@ -313,9 +313,8 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
                 if (control->alive) hook();
                 if (cancelQuery()) throw OperationCancelled();
             });
-            auto solving =
-                engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint), std::move(yield),
-                              polishSeconds);
+            auto solving = engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint),
+                                         std::move(yield), polishSeconds);
             std::optional<CpSatOutcome> outcome = co_await std::move(solving);
             if (!mayContinue()) {
                 abandoned();

@@ -113,7 +113,7 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     if (noLegalSlot) {
         answer.status = "INFEASIBLE";
     } else {
-        const double seconds = relaxed      ? CpSatEngine::getBestSeconds
+        const double seconds = relaxed     ? CpSatEngine::getBestSeconds
                                : polishing ? std::min(*polishSeconds, CpSatEngine::solveSeconds)
                                            : CpSatEngine::solveSeconds;
         auto first = solveModel(*native, loop, *model, seconds, shouldCancel);

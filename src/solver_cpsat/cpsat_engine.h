@@ -61,8 +61,7 @@ public:
     // as best effort.
     Task<std::optional<CpSatOutcome>> solve(Executor& loop, std::shared_ptr<School> school, PhaseCallback onPhase,
                                             Query shouldCancel, Query keepBest,
-                                            std::optional<solver::Schedule> hint = std::nullopt,
-                                            YieldHook yield = {},
+                                            std::optional<solver::Schedule> hint = std::nullopt, YieldHook yield = {},
                                             std::optional<double> polishSeconds = std::nullopt) const;
 
     // The memory a compiled model may need (0: no limit); a process-wide setting.
