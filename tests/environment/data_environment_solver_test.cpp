@@ -88,6 +88,15 @@ TEST_F(SolverRunTest, HeuristicRunLeavesAPendingSolutionThatAcceptFixes) {
               (std::vector<std::string>{"Solver placed 2 session(s)", "Accepted solver solution — sessions fixed"}));
 }
 
+// Group 1 with teacher 1 and room 1 (lecture 1, session 10), group 2 with teacher 2 and room 2
+// (lecture 2, session 20).
+SchoolPlan twoGroupsEachWithItsTeacher() {
+    SchoolPlan plan;
+    plan.teacher(1).teacher(2).room(1).room(2).group(1).group(2);
+    plan.lecture(1, 1, {1}, {1}).session(10, 1).lecture(2, 2, {2}, {2}).session(20, 2);
+    return plan;
+}
+
 TEST_F(SolverRunTest, AScopedAcceptFixesTheChosenGroupsAndTeachersAndFreesTheRest) {
     // Session 10: group 1 with T1; 20: group 2 with T2; 30: group 2 with T1.
     struct Case {
@@ -96,20 +105,7 @@ TEST_F(SolverRunTest, AScopedAcceptFixesTheChosenGroupsAndTeachersAndFreesTheRes
     };
     for (const Case& c :
          {Case{{"1"}, {}, {10}}, Case{{}, {"1"}, {10, 30}}, Case{{"2"}, {"1"}, {10, 20, 30}}, Case{{}, {}, {}}}) {
-        open(SchoolPlan()
-                 .teacher(1)
-                 .teacher(2)
-                 .room(1)
-                 .room(2)
-                 .group(1)
-                 .group(2)
-                 .lecture(1, 1, {1}, {1})
-                 .session(10, 1)
-                 .lecture(2, 2, {2}, {2})
-                 .session(20, 2)
-                 .lecture(3, 2, {1}, {2})
-                 .session(30, 3)
-                 .build());
+        open(twoGroupsEachWithItsTeacher().lecture(3, 2, {1}, {2}).session(30, 3).build());
         solve();
         ASSERT_EQ(environment->pendingSolutionIds().size(), 3u);
         environment->applyPendingSolution(c.groups, c.professors);
@@ -133,18 +129,7 @@ TEST_F(SolverRunTest, AScopedAcceptFixesTheChosenGroupsAndTeachersAndFreesTheRes
 }
 
 TEST_F(SolverRunTest, AnAcceptLeavesAPendingSessionNoLongerAutolocatedAsItIs) {
-    open(SchoolPlan()
-             .teacher(1)
-             .teacher(2)
-             .room(1)
-             .room(2)
-             .group(1)
-             .group(2)
-             .lecture(1, 1, {1}, {1})
-             .session(10, 1)
-             .lecture(2, 2, {2}, {2})
-             .session(20, 2)
-             .build());
+    open(twoGroupsEachWithItsTeacher().build());
     solve();
     ASSERT_EQ(environment->pendingSolutionIds().size(), 2u);
     session(20)->status = SessionStatus::busy;
