@@ -47,8 +47,9 @@ constexpr int quickPlacementAttempts = 2;
 constexpr std::int64_t quickPlacementNodes = 20000;
 constexpr std::int64_t quickPlacementRepairNodes = 5000;
 
-// Once the heuristic holds a whole placement, CP-SAT may improve its wishes for a few times what
-// the placement took, never less than the floor: the user is not kept waiting long after a whole
+// Once the heuristic holds a whole placement of the lectures and movable meetings remain, which
+// CP-SAT alone places, CP-SAT may place them and improve the wishes for a few times what the
+// placement took, never less than the floor: the user is not kept waiting long after a whole
 // timetable exists.
 constexpr double polishFactor = 4.0;
 constexpr double polishFloorSeconds = 2.0;
@@ -293,7 +294,11 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     }
 
     // ---- CP-SAT path, started from the heuristic's placement ----
-    if (engine && !control->cancelRequested) {
+    // A heuristic placement that holds every session of the run is the first whole timetable:
+    // it is the answer, so the run ends no later than the heuristic alone would end it.
+    const bool heuristicHoldsAll = heuristic && heuristic->complete() && run.movableMeetings() == 0;
+    if (heuristicHoldsAll) LogSink::write("[SOLVER] The heuristic placed every session — CP-SAT not needed");
+    if (engine && !control->cancelRequested && !heuristicHoldsAll) {
         try {
             _updateSolverProgress("Solving timetable…", std::max(_solverProgress, 0.25));
             CpSatEngine::PhaseCallback onPhase = [](const std::string& phase) {

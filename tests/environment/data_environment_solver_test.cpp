@@ -220,7 +220,16 @@ public:
 TEST_F(SolverRunTest, StopDuringTheCpSatSolveChangesNothing) {
     SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(),
                                                 std::make_shared<StoppableExecutor>());
-    open(SchoolPlan().teacher(1).room(1).group(1).lecture(1, 1, {1}, {1}).session(10, 1, 1, 1).build());
+    // The meeting keeps CP-SAT in the run: the heuristic places the lecture only.
+    open(SchoolPlan()
+             .teacher(1)
+             .teacher(2)
+             .room(1)
+             .group(1)
+             .lecture(1, 1, {1}, {1})
+             .session(10, 1, 1, 1)
+             .meeting(50, {2}, {60})
+             .build());
     bool done = false;
     startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
     for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step)
@@ -381,7 +390,16 @@ public:
 TEST_F(SolverRunTest, GetBestDuringTheCpSatSolveAppliesWhatTheEngineThenReturns) {
     const auto native = std::make_shared<KeepBestExecutor>();
     SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
-    open(SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1, 1, 1).build());
+    // The meeting keeps CP-SAT in the run: the heuristic places the lecture only.
+    open(SchoolPlan()
+             .useRooms(false)
+             .teacher(1)
+             .teacher(2)
+             .group(1)
+             .lecture(1, 1, {1})
+             .session(10, 1, 1, 1)
+             .meeting(50, {2}, {60})
+             .build());
     bool done = false;
     startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
     for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step) {
@@ -393,13 +411,14 @@ TEST_F(SolverRunTest, GetBestDuringTheCpSatSolveAppliesWhatTheEngineThenReturns)
     for (int step = 0; step < 200 && !done; ++step) executor.advance(10ms);
     ASSERT_TRUE(done);
     EXPECT_EQ(native->calls, 2);
-    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10"})) << environment->solverStatus();
+    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10", "60"}))
+        << environment->solverStatus();
     EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
     EXPECT_EQ(session(10)->day, 0);
     EXPECT_EQ(session(10)->hour, 0);
     ASSERT_TRUE(environment->lastSolveStats().has_value());
-    EXPECT_EQ(environment->lastSolveStats()->placed, 1);
-    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Solver placed 1 session(s)"}));
+    EXPECT_EQ(environment->lastSolveStats()->placed, 2);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Solver placed 2 session(s)"}));
 }
 
 TEST_F(SolverRunTest, AdoptingAutolocatedSessionsDropsTheEarlierSnapshot) {

@@ -215,8 +215,17 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     CpSatEngine::setModelMemoryBudget(1024);
     ManualExecutor executor;
     LogCapture log;
-    auto school =
-        SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    // The meeting keeps CP-SAT in the run: the heuristic places the lectures only.
+    auto school = SchoolPlan()
+                      .useRooms(false)
+                      .teacher(1)
+                      .teacher(2)
+                      .group(1)
+                      .lecture(1, 1, {1})
+                      .session(10, 1)
+                      .session(11, 1)
+                      .meeting(50, {2}, {60})
+                      .build();
     DataEnvironment environment(executor, "budget.mvx", school);
     bool done = false;
     startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
@@ -227,6 +236,27 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     EXPECT_TRUE(
         log.containsSubstring("[CPSAT] failed (The school's CP-SAT model is too large: it would need more than"));
     EXPECT_TRUE(log.containsSubstring("over the memory budget of 1 KB) — keeping the classic engine's result"));
+    ASSERT_TRUE(environment.lastSolveStats().has_value());
+    EXPECT_EQ(environment.lastSolveStats()->placed, 2);
+    EXPECT_EQ(environment.pendingSolutionIds().size(), 2u);
+}
+
+TEST(SolverRunPath, AHeuristicPlacementOfEverySessionEndsTheRunWithoutCpSat) {
+    // No meeting is left for CP-SAT and the heuristic places both lectures' sessions: that is
+    // the first whole timetable, and polishing it would only make the run end later.
+    const auto native = std::make_shared<UnusedExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    ManualExecutor executor;
+    LogCapture log;
+    auto school =
+        SchoolPlan().useRooms(false).teacher(1).group(1).lecture(1, 1, {1}).session(10, 1).session(11, 1).build();
+    DataEnvironment environment(executor, "whole.mvx", school);
+    bool done = false;
+    startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    for (int step = 0; step < 5000 && !done; ++step) executor.advance(10ms);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(native->calls, 0);
+    EXPECT_TRUE(log.containsSubstring("[SOLVER] The heuristic placed every session — CP-SAT not needed"));
     ASSERT_TRUE(environment.lastSolveStats().has_value());
     EXPECT_EQ(environment.lastSolveStats()->placed, 2);
     EXPECT_EQ(environment.pendingSolutionIds().size(), 2u);
