@@ -411,8 +411,7 @@ TEST_F(SolverRunTest, GetBestDuringTheCpSatSolveAppliesWhatTheEngineThenReturns)
     for (int step = 0; step < 200 && !done; ++step) executor.advance(10ms);
     ASSERT_TRUE(done);
     EXPECT_EQ(native->calls, 2);
-    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10", "60"}))
-        << environment->solverStatus();
+    EXPECT_EQ(environment->pendingSolutionIds(), (std::vector<std::string>{"10", "60"})) << environment->solverStatus();
     EXPECT_EQ(session(10)->status, SessionStatus::autolocated);
     EXPECT_EQ(session(10)->day, 0);
     EXPECT_EQ(session(10)->hour, 0);
