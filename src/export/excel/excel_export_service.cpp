@@ -61,14 +61,16 @@ XlsxWorkbook ExcelExportService::buildWorkbook(const School& school, const std::
         report(static_cast<int>(j) + 3);
     }
 
-    // Printed, a sheet's week stays on one page across, its heads repeat on every page, and an
-    // item's timetable fits one page; the two posters grow downwards as they need.
+    // Printed, a sheet's week stays on one page across; an item's timetable fits one page, and the
+    // two posters grow downwards as they need, their heads repeated on every page. Only the
+    // posters name print titles: an item's sheet never spans two pages, and a print title on each
+    // of a school's hundred sheets makes LibreOffice take a minute to open the workbook.
     for (std::size_t n = 0; n < workbook.sheetCount(); ++n) {
         XlsxSheet& sheet = workbook.sheet(n);
         sheet.setCell(sheet.maxRow() + 2, 0, strings.byline, excel_styles::footerStyle);
         sheet.fitRowHeights();
         const bool poster = n < 2;
-        sheet.setPageSetup(XlsxPageSetup{true, 1, poster ? 0 : 1, poster ? 2 : 1, 1});
+        sheet.setPageSetup(XlsxPageSetup{true, 1, poster ? 0 : 1, poster ? 2 : 0, poster ? 1 : 0});
     }
     return workbook;
 }

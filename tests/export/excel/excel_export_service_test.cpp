@@ -286,6 +286,13 @@ TEST(ExcelWorkbook, EverySheetEndsWithTheFooterBelowAnEmptyRow) {
         EXPECT_EQ(sheet.rows().at(last).size(), 1u);
         EXPECT_EQ(sheet.rows().count(last - 1), 0u);
         EXPECT_EQ(sheet.styleOf(*sheet.cellAt(last, 0)).fontColor, "9E9E9E");
+        // A timetable prints on one page; the posters grow downwards and repeat their heads.
+        ASSERT_TRUE(sheet.pageSetup().has_value());
+        const XlsxPageSetup& setup = *sheet.pageSetup();
+        EXPECT_EQ(setup.fitToWidth, 1);
+        EXPECT_EQ(setup.fitToHeight, n < 2 ? 0 : 1);
+        EXPECT_EQ(setup.titleRows, n < 2 ? 2 : 0);
+        EXPECT_EQ(setup.titleColumns, n < 2 ? 1 : 0);
     }
 }
 
