@@ -49,9 +49,10 @@ TEST(LectureSolvabilityCheckTest, EachLengthIsCountedAsFarAsItsSessionsNeedAndEx
     };
     const std::vector<Case> cases{
         {4, ""},
-        {5, "6 session(s) still need a slot but only 5 day(s) remain available under the current profile "
-            "constraints and fixed placements. Loosen the profile or move fixed sessions to make a feasible "
-            "solution."},
+        {5,
+         "6 session(s) still need a slot but only 5 day(s) remain available under the current profile "
+         "constraints and fixed placements. Loosen the profile or move fixed sessions to make a feasible "
+         "solution."},
     };
     for (const auto& [singles, description] : cases) {
         // Two-slot days; the teacher is busy at slot 0 of days 2, 3 and 4, so the pair fits on two
