@@ -796,6 +796,8 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     _lastPause = std::chrono::steady_clock::now();
     const MemoForOneCall listedForThisLook(_listedIds);
     const auto collected = _collectSessions(school);
+    // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
+    if (collected.empty()) return result;
     _pause();
     // Only the occupancy matters here: the immovable sessions' model entries are not made.
     struct KeepFixedAfterwards {
