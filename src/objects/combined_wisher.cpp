@@ -101,8 +101,9 @@ std::int64_t CombinedWisher::getWish(int day, int slot) const {
     std::int64_t result = 0;
     for (const auto& part : parts->resourceParts) {
         if (part.failure) std::rethrow_exception(part.failure);
-        result = std::max(result, wishOf(part.wisher, interval));
+        // A held resource decides the cell whatever the wishes: those are not read then.
         if (_hasConflict(part.resource.get(), interval)) return taken;
+        result = std::max(result, wishOf(part.wisher, interval));
     }
     for (const auto& wisher : parts->lectureWishers) {
         try {

@@ -101,6 +101,8 @@ std::shared_ptr<School> GroupLecture::getSchool() const {
 
 std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
     if (!_courseLectureID) return nullptr;
+    // Asked again within a look-up scope: the answer found first stands for the scope.
+    if (const auto* kept = SchoolLookups::keptCourseLectureInOpenScope(*this)) return *kept;
     // Named only for a warning: most calls find the lecture.
     const auto self = [this] { return "GroupLecture " + std::to_string(id); };
     auto group = studentGroup();

@@ -1,9 +1,11 @@
 #include "objects/professor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -504,8 +506,28 @@ void Professor::_sortMeetingsByName(const School& school) {
     _meetingIDs = std::move(sorted);
 }
 
+namespace {
+
+// Sets the id texts to those of `ids`, in order. Mostly the list is what it was: compared in
+// place, the texts are only made anew on a change.
+void setSessionIdTexts(std::vector<std::string>& texts, const std::vector<std::int64_t>& ids) {
+    const auto sameText = [](std::int64_t id, const std::string& text) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, id);
+        return std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)) == text;
+    };
+    if (ids.size() == texts.size() && std::equal(ids.begin(), ids.end(), texts.begin(), sameText)) return;
+    texts.clear();
+    texts.reserve(ids.size());
+    for (const auto id : ids) texts.push_back(std::to_string(id));
+}
+
+}  // namespace
+
 void Professor::refreshSessions() {
-    _sessionIDs.clear();
+    // The teacher's sessions in order of first appearance, each once.
+    std::vector<std::int64_t> ids;
+    std::unordered_set<std::int64_t> seen;
     try {
         const auto collection = getTimeCollection();
         if (collection && _wisher) {
@@ -520,21 +542,29 @@ void Professor::refreshSessions() {
                 }
             }
         }
-        const auto append = [this](const std::vector<std::shared_ptr<Session>>& sessions) {
+        // A few dozen ids are told apart by a look along the list; a set takes over beyond that.
+        constexpr std::size_t scanned = 64;
+        const auto append = [&ids, &seen](const std::vector<std::shared_ptr<Session>>& sessions) {
             for (const auto& session : sessions) {
                 if (!session) continue;
-                const std::string sessionId = std::to_string(session->id);
-                if (std::find(_sessionIDs.begin(), _sessionIDs.end(), sessionId) == _sessionIDs.end()) {
-                    _sessionIDs.push_back(sessionId);
+                if (ids.size() < scanned) {
+                    if (std::find(ids.begin(), ids.end(), session->id) != ids.end()) continue;
+                    ids.push_back(session->id);
+                    if (ids.size() == scanned) seen.insert(ids.begin(), ids.end());
+                } else if (seen.insert(session->id).second) {
+                    ids.push_back(session->id);
                 }
             }
         };
         for (const auto& lecture : lectures()) append(lecture->getSessions());
         for (const auto& meeting : meetings()) append(meeting->getSessions());
-        _invalidateCache();
     } catch (const std::exception& error) {
+        setSessionIdTexts(_sessionIDs, ids);
         LoggingSystem::logError(std::string("Error refreshing sessions: ") + error.what());
+        return;
     }
+    setSessionIdTexts(_sessionIDs, ids);
+    _invalidateCache();
 }
 
 std::vector<std::shared_ptr<Session>> Professor::getSessions() {

@@ -283,6 +283,14 @@ const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLecture(const Gro
     return found == _courseLectureOf.end() ? nullptr : &found->second;
 }
 
+const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLectureInOpenScope(const GroupLecture& lecture) {
+    for (const auto& scope : openScopes()) {
+        if (!scope.lookups) continue;
+        if (const auto* kept = scope.lookups->keptCourseLecture(lecture)) return kept;
+    }
+    return nullptr;
+}
+
 void SchoolLookups::keepCourseLecture(const GroupLecture& lecture, std::shared_ptr<CourseLecture> courseLecture) {
     _courseLectureOf.try_emplace(&lecture, std::move(courseLecture));
 }

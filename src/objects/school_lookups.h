@@ -76,6 +76,10 @@ public:
     // GroupLecture::getEnhancedRoomAssignments: both follow ids through lists the scope keeps as
     // they are.
     const std::shared_ptr<CourseLecture>* keptCourseLecture(const GroupLecture& lecture) const;
+    // The same, kept by an open scope of any school: a lecture belongs to one school, and that
+    // school's lists do not change while its scope is open, so the answer stands without
+    // following the lecture to its school first.
+    static const std::shared_ptr<CourseLecture>* keptCourseLectureInOpenScope(const GroupLecture& lecture);
     void keepCourseLecture(const GroupLecture& lecture, std::shared_ptr<CourseLecture> courseLecture);
     const std::vector<RoomAssignment>* keptRoomAssignments(const GroupLecture& lecture) const;
     void keepRoomAssignments(const GroupLecture& lecture, std::vector<RoomAssignment> assignments);

@@ -12,6 +12,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/resources.h"
 #include "objects/sessions/session.h"
@@ -159,14 +160,30 @@ bool isLectiveSafe(const GroupLecture& groupLecture) {
 }
 
 // The sessions of a lective group lecture; none for another lecture or one that cannot list them.
-std::vector<std::shared_ptr<Session>> lectiveSessionsOf(GroupLecture& groupLecture) {
-    if (!isLectiveSafe(groupLecture)) return {};
+// Read in place while the school's look-up scope is open (as during a validation walk), else
+// copied into `copy`.
+const std::vector<std::shared_ptr<Session>>& lectiveSessionsOf(const School& school, GroupLecture& groupLecture,
+                                                               std::vector<std::shared_ptr<Session>>& copy) {
+    copy.clear();
+    if (!isLectiveSafe(groupLecture)) return copy;
     try {
-        return groupLecture.getSessions();
+        if (auto* lookups = SchoolLookups::of(school)) return lookups->sessionsOf(groupLecture);
+        copy = groupLecture.getSessions();
     } catch (const std::exception&) {
-        return {};
+        copy.clear();
     }
+    return copy;
 }
+
+// Empties a per-call memo when the call starts and when it ends, also by an exception.
+template <typename Memo>
+struct MemoForOneCall {
+    explicit MemoForOneCall(Memo& kept) : memo(kept) { memo.clear(); }
+    ~MemoForOneCall() { memo.clear(); }
+    MemoForOneCall(const MemoForOneCall&) = delete;
+    MemoForOneCall& operator=(const MemoForOneCall&) = delete;
+    Memo& memo;
+};
 
 }  // namespace
 
@@ -376,8 +393,9 @@ ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool
 std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school) const {
     std::vector<CollectedSession> collected;
     std::unordered_map<std::string, std::size_t> position;
+    std::vector<std::shared_ptr<Session>> copy;
     for (const auto& groupLecture : school.getGroupLectures()) {
-        for (const auto& session : lectiveSessionsOf(*groupLecture)) {
+        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || isImmovable(*session)) continue;
                 const std::string key = std::to_string(session->id);
@@ -413,12 +431,13 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     Occupancy occupancy;
     _fixed.clear();
     std::unordered_set<std::int64_t> fixedIds;
+    std::vector<std::shared_ptr<Session>> copy;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
         // A large school's fixed sessions take longer than a frame to file.
         _pause();
         const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
-        for (const auto& session : lectiveSessionsOf(*groupLecture)) {
+        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
                 auto collection = collectionOf(*session);
@@ -523,12 +542,9 @@ std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapt
     } catch (const std::exception&) {
     }
     for (const auto& groupLecture : groupLectures) {
-        try {
-            for (const auto& text : groupLecture->professorIDs()) {
-                if (const auto id = nonNegativeId(text)) ids.insert(*id);
-            }
-        } catch (const std::exception&) {
-        }
+        if (!groupLecture) continue;
+        const auto& listed = _listedIdsOf(*groupLecture).professors;
+        ids.insert(listed.begin(), listed.end());
     }
     if (ids.empty()) {
         if (const auto professor = adapter.professor()) ids.insert(static_cast<int>(professor->id));
@@ -546,10 +562,17 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
     if (!school.isUseRooms) return ids;
     const auto& session = adapter.v1Session();
     if (!session) return ids;
-    std::vector<std::shared_ptr<GroupLecture>> lectures = groupLectures;
-    if (lectures.empty() && adapter.groupLectureOrNull()) lectures.push_back(adapter.groupLectureOrNull());
-    for (const auto id : booked_rooms::numbersOf(*session, lectures))
-        if (id <= INT32_MAX) ids.insert(static_cast<int>(id));
+    if (session->roomID) {
+        if (const auto id = nonNegativeId(*session->roomID)) ids.insert(*id);
+    }
+    const auto addListed = [&](const GroupLecture& lecture) {
+        const auto& rooms = _listedIdsOf(lecture).rooms;
+        ids.insert(rooms.begin(), rooms.end());
+    };
+    for (const auto& lecture : groupLectures) {
+        if (lecture) addListed(*lecture);
+    }
+    if (groupLectures.empty() && adapter.groupLectureOrNull()) addListed(*adapter.groupLectureOrNull());
     if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
     try {
         if (const auto meeting = meetingOf(*session)) {
@@ -560,6 +583,25 @@ std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adap
     } catch (const std::exception&) {
     }
     return ids;
+}
+
+const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& groupLecture) const {
+    if (const auto found = _listedIds.find(&groupLecture); found != _listedIds.end()) return found->second;
+    ListedIds listed;
+    try {
+        for (const auto& text : groupLecture.professorIDs()) {
+            if (const auto id = nonNegativeId(text)) listed.professors.push_back(*id);
+        }
+    } catch (const std::exception&) {
+        // What was read stands; the lecture adds no more teachers.
+    }
+    // Ids that are no plain number of 0 or more name no room of a school.
+    std::vector<std::string> rooms;
+    booked_rooms::appendListed(groupLecture, rooms);
+    for (const auto& text : rooms) {
+        if (const auto id = nonNegativeId(text)) listed.rooms.push_back(*id);
+    }
+    return _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
 }
 
 // ---- candidates
@@ -666,6 +708,7 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _constraintCount = 0;
     _termCount = 0;
     _lastPause = std::chrono::steady_clock::now();
+    const MemoForOneCall listedForThisCompile(_listedIds);
 
     _step = "collect sessions";
     const auto collected = _collectSessions(school);
@@ -751,7 +794,10 @@ CompiledModel ModelCompiler::compile(const School& school) {
 std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {
     std::vector<UnplaceableSession> result;
     _lastPause = std::chrono::steady_clock::now();
+    const MemoForOneCall listedForThisLook(_listedIds);
     const auto collected = _collectSessions(school);
+    // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
+    if (collected.empty()) return result;
     _pause();
     // Only the occupancy matters here: the immovable sessions' model entries are not made.
     struct KeepFixedAfterwards {

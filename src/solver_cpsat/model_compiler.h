@@ -179,6 +179,13 @@ private:
     std::set<int> _bookedRoomIds(const solver::V1SessionAdapter& adapter,
                                  const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
                                  const School& school) const;
+    // What a group lecture lists for every one of its sessions: its teachers' ids and the room
+    // ids it and its course lecture book. Read once per lecture while one call reads the school.
+    struct ListedIds {
+        std::vector<int> professors;
+        std::vector<int> rooms;
+    };
+    const ListedIds& _listedIdsOf(const GroupLecture& groupLecture) const;
 
     // ---- constraint steps
     void _addResourceConflicts(const Sessions& sessions);
@@ -235,6 +242,9 @@ private:
     std::chrono::steady_clock::duration _pauseEvery = pauseInterval;
     std::chrono::steady_clock::time_point _lastPause;
     const char* _step = "";
+    // The lectures' lists while a compile or a look for unplaceable sessions runs (the school does
+    // not change meanwhile); emptied at the start and the end of each.
+    mutable std::unordered_map<const GroupLecture*, ListedIds> _listedIds;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -94,7 +94,10 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
     if (_held) return *_held;
     HeldByDay held;
-    for (const auto& session : _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{}) {
+    const auto sessions = _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{};
+    // The place of every session is read here: room for all of them at once.
+    _sessionSpans.reserve(sessions.size());
+    for (const auto& session : sessions) {
         if (!session) continue;
         const auto& span = _spanOf(*session);
         if (!span.holds) continue;

@@ -98,6 +98,32 @@ TEST(ProfessorSessions, ATeacherWithManySessionsHasEachOnceInFirstSeenOrder) {
     EXPECT_EQ(idsOf(s.ada->getSessions()), expected);
 }
 
+// Each read follows what changed since the last one: the lecture's sessions, the teacher's
+// lectures and meetings, and the id list the teacher keeps of them.
+TEST(ProfessorSessions, EachReadSeesTheEditsMadeSinceTheLastOne) {
+    auto s = makeSessionSchool();
+    s.ada->addLecture(s.mathsA);
+    const auto first = s.addSession(s.mathsA);
+    EXPECT_EQ(idsOf(s.ada->getSessions()), (std::vector<std::int64_t>{first->id}));
+
+    const auto second = s.addSession(s.mathsA);
+    EXPECT_EQ(idsOf(s.ada->getSessions()), (std::vector<std::int64_t>{first->id, second->id}));
+    EXPECT_EQ(s.ada->sessionIDs(), (Ids{std::to_string(first->id), std::to_string(second->id)}));
+
+    s.mathsA->deleteLastSession();
+    EXPECT_EQ(idsOf(s.ada->getSessions()), (std::vector<std::int64_t>{first->id}));
+    EXPECT_EQ(s.ada->sessionIDs(), (Ids{std::to_string(first->id)}));
+
+    auto staff = s.school->addMeeting(std::make_shared<Meeting>("Staff"));
+    const auto meeting = addMeetingSession(s, staff);
+    staff->addProfessor(s.ada);
+    EXPECT_EQ(idsOf(s.ada->getSessions()), (std::vector<std::int64_t>{first->id, meeting->id}));
+
+    s.ada->deleteMeeting(staff);
+    EXPECT_EQ(idsOf(s.ada->getSessions()), (std::vector<std::int64_t>{first->id}));
+    EXPECT_EQ(s.ada->sessionIDs(), (Ids{std::to_string(first->id)}));
+}
+
 TEST(ProfessorSessions, TotalMinutesCountWhatTheTeacherIsHeldFor) {
     auto s = makeSessionSchool();
     // Meetings alone give no total.

@@ -327,7 +327,11 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     const auto day = index.dayNumber(session->day);
     if (day == index.days.size()) return {};
 
-    std::set<std::size_t> colliding;
+    // The few sessions colliding with this one, each once.
+    std::vector<std::size_t> colliding;
+    const auto known = [&colliding](std::size_t position) {
+        return std::find(colliding.begin(), colliding.end(), position) != colliding.end();
+    };
     for (const auto* key = ownFrom; key != ownTo; ++key) {
         const auto number = index.resourceNumbers.find(*key);
         if (number == index.resourceNumbers.end()) continue;
@@ -335,9 +339,9 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         for (std::size_t h = index.bucketFrom[bucket]; h < index.bucketFrom[bucket + 1]; ++h) {
             const auto position = index.holders[h];
             const auto& other = index.placed[position];
-            if (other.session == session.get() || colliding.count(position)) continue;
+            if (other.session == session.get() || known(position)) continue;
             if (sameLesson(*self, other)) continue;
-            if (overlap(*self, other)) colliding.insert(position);
+            if (overlap(*self, other)) colliding.push_back(position);
         }
     }
     if (colliding.empty()) return {};

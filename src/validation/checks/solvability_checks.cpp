@@ -170,10 +170,17 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
             }
             return *cell;
         };
+        // A length is only in question up to its last rank: once that many days fit, no session of
+        // that length fails, and the days after are not looked at (an exact count is only needed,
+        // and made, when fewer fit).
+        std::map<std::int64_t, int> neededDays;
+        for (std::size_t rank = 1; rank <= remaining.size(); ++rank)
+            neededDays[remaining[rank - 1]] = static_cast<int>(rank);
         const auto daysFor = [&](std::int64_t length) {
             if (const auto it = fittingDays.find(length); it != fittingDays.end()) return it->second;
+            const int needed = neededDays[length];
             int count = 0;
-            for (int day = 0; day < collection->getDays(); ++day) {
+            for (int day = 0; day < collection->getDays() && count < needed; ++day) {
                 const int slots = collection->getNumSlots(day);
                 bool fits = false;
                 for (int start = 0; start + length <= slots && !fits; ++start) {

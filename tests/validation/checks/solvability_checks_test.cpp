@@ -40,6 +40,40 @@ TEST(LectureSolvabilityCheckTest, TooFewDaysWithAFreeRunForTheRemainingSessions)
     }
 }
 
+// The days of each length are counted only as far as its sessions need them; a count that falls
+// short is still the exact number of days.
+TEST(LectureSolvabilityCheckTest, EachLengthIsCountedAsFarAsItsSessionsNeedAndExactlyWhenShort) {
+    struct Case {
+        int singles;
+        std::string description;
+    };
+    const std::vector<Case> cases{
+        {4, ""},
+        {5,
+         "6 session(s) still need a slot but only 5 day(s) remain available under the current profile "
+         "constraints and fixed placements. Loosen the profile or move fixed sessions to make a feasible "
+         "solution."},
+    };
+    for (const auto& [singles, description] : cases) {
+        // Two-slot days; the teacher is busy at slot 0 of days 2, 3 and 4, so the pair fits on two
+        // days and a single session on all five.
+        auto plan = SchoolPlan().grid(testing::gridJson(5, testing::hourSlots(2))).teacher(1).group(1).group(2);
+        plan.lecture(1, 1, {1}).session(10, 1, -1, -1, 2);
+        for (int session = 0; session < singles; ++session) plan.session(11 + session, 1, -1, -1, 1);
+        plan.lecture(2, 2, {1}).session(20, 2, 2, 0, 1, 0).session(21, 2, 3, 0, 1, 0).session(22, 2, 4, 0, 1, 0);
+        const auto school = plan.build();
+        ValidationContext context(school);
+        LectureSolvabilityCheck check;
+        const auto problems = check.check(school->findGroupLectureById(1), context);
+        if (description.empty()) {
+            EXPECT_TRUE(problems.empty()) << singles;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << singles;
+        EXPECT_EQ(problems[0].description(), description);
+    }
+}
+
 TEST(LectureSolvabilityCheckTest, BreakAndLunchLecturesAreNeverImpossible) {
     // Six pauses of a five-day week: a teaching lecture so spread needs a sixth day.
     for (const int courseLectureId : {-11, -10, 1001}) {
