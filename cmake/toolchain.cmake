@@ -18,6 +18,35 @@ if(MV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test files of a sanitized build are compiled without the sanitizers; the layers they test
+# keep them. Instrumenting files that are mostly assertion macros made them compile 2.5 times as
+# long and finds nothing in the layers that the instrumented layers themselves would not.
+# MV_SANITIZED_LAYERS tells such a test that the code it runs is sanitized all the same.
+function(mv_uninstrumented_tests target)
+  if(MV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_compile_definitions(${target} PRIVATE MV_SANITIZED_LAYERS=1)
+  endif()
+endfunction()
+
+# Registers a test binary's tests (their names after `prefix`), labelled as part of the default sanitizer run
+# (scripts/test). Sanitized, the binary runs as `shards` processes (target.0, target.1, …) rather than one a test: each
+# sanitized process spends about half a second starting and looking for leaks at its end, which
+# came to three of the five minutes of those tests on two cores. The two suites that only look at
+# exports in LibreOffice and Chromium stay out of the sanitized runs.
+function(mv_sanitized_suite target prefix shards)
+  if(NOT MV_SANITIZE)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${prefix}" PROPERTIES LABELS sanitized)
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.${shard} COMMAND ${target} --gtest_filter=-WorkbookInCalc.*:WebViewerInBrowser.*)
+    set_tests_properties(${target}.${shard} PROPERTIES LABELS sanitized TIMEOUT 1200
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
 function(mv_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Wshadow -Wnon-virtual-dtor
                                            -Woverloaded-virtual)
