@@ -18,14 +18,14 @@ if(MV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The test files of a sanitized build are compiled without the sanitizers; the layers they test
-# keep them. Instrumenting files that are mostly assertion macros made them compile 2.5 times as
-# long and finds nothing in the layers that the instrumented layers themselves would not.
-# MV_SANITIZED_LAYERS tells such a test that the code it runs is sanitized all the same.
-function(mv_uninstrumented_tests target)
+# The test files of a sanitized build keep AddressSanitizer but leave out the undefined-behaviour
+# checks and the use-after-scope checks, which made files that are mostly assertion macros compile
+# 2.5 times as long; the layers they test keep every check. The code a test file shares with the
+# layers (templates, inline functions, of which the linker keeps one copy) stays checked for
+# memory faults.
+function(mv_sanitized_test_files target)
   if(MV_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
-    target_compile_definitions(${target} PRIVATE MV_SANITIZED_LAYERS=1)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
 endfunction()
 

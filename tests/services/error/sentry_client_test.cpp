@@ -174,7 +174,7 @@ TEST_F(SentryStandInTest, AChildKilledBySigsegvLeavesARecordTheNextStartSends) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-#if defined(MV_SANITIZED_LAYERS)
+#if defined(__SANITIZE_ADDRESS__)
     // The client hands the signal on to the handler it found, here the sanitizer's, which reports
     // it and exits.
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3));
