@@ -26,6 +26,7 @@
 #include "ui/canvas/canvas_work_area.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/canvas/resize_handle.h"
+#include "ui/panels/tab_panel_container.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
@@ -288,6 +289,64 @@ TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
     auto& content = sub(a).content();
     ASSERT_TRUE(content.isInitialized());
     EXPECT_EQ(content.treePanel()->get_allocated_width(), static_cast<int>(content.controller()->currentSize()));
+}
+
+// The pixel at x, y of a widget drawn on its own, or of the canvas drawn whole.
+guint32 canvasPixelOf(Gtk::Widget& widget, int x, int y) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, widget.get_allocated_width()),
+                                               std::max(1, widget.get_allocated_height()));
+    auto context = Cairo::Context::create(surface);
+    gtk_widget_draw(widget.gobj(), context->cobj());
+    surface->flush();
+    return reinterpret_cast<const guint32*>(surface->get_data() + y * surface->get_stride())[x];
+}
+
+TEST_F(CanvasUiTest, AWindowIsPaintedOnlyWhereNoWindowInFrontOfItCoversIt) {
+    const auto windows = twoTiled();
+    auto& front = sub(windows[1]);
+    auto& back = sub(windows[0]);
+    ASSERT_EQ(canvas().stackingOrder().back(), windows[1]->id());
+    Gtk::Widget* backTree = back.content().treePanel();
+    ASSERT_NE(backTree, nullptr);
+    int treeDraws = 0;
+    auto counting = backTree->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++treeDraws;
+        return false;
+    });
+    canvasPixelOf(canvas(), 10, 10);
+    EXPECT_GT(treeDraws, 0);
+
+    // The front window moves over the left part of the back one.
+    manager().startDrag(windows[1]->id(), {10, 10});
+    manager().updateDrag({200, 30});
+    manager().endDrag();
+    pumpFor(400ms);
+    const auto origin = canvas().get_allocation();
+    const auto f = front.get_allocation();
+    const auto b = back.get_allocation();
+    ASSERT_GT(f.get_x() + f.get_width(), b.get_x() + 100);
+    // Inside the overlap the front window is what shows; at its rounded corner the back one.
+    const int insideX = b.get_x() + 60 - f.get_x();
+    const int insideY = 300;
+    EXPECT_EQ(canvasPixelOf(canvas(), f.get_x() - origin.get_x() + insideX, f.get_y() - origin.get_y() + insideY),
+              canvasPixelOf(front, insideX, insideY));
+    const int cornerX = f.get_x() + f.get_width() - 1;
+    const int cornerY = f.get_y() + f.get_height() - 1;
+    EXPECT_EQ(canvasPixelOf(canvas(), cornerX - origin.get_x(), cornerY - origin.get_y()),
+              canvasPixelOf(back, cornerX - b.get_x(), cornerY - b.get_y()));
+    screenshot(window, "canvas-overlapping-light");
+    theme.apply(true);
+    pumpFor(300ms);
+    screenshot(window, "canvas-overlapping-dark");
+    theme.apply(false);
+
+    // Behind a maximised window only the other one's corners may show: its tree is not drawn.
+    manager().maximizeWindow(windows[1]->id());
+    pumpFor(400ms);
+    treeDraws = 0;
+    canvasPixelOf(canvas(), 10, 10);
+    EXPECT_EQ(treeDraws, 0);
+    counting.disconnect();
 }
 
 TEST_F(CanvasUiTest, TheSplitterStopsAtTheLeastWidthTurnsAmberAndStoresTheWidth) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "environment/canvas_commands.h"
 #include "environment/canvas_window_manager.h"
@@ -247,7 +248,41 @@ void CanvasWorkArea::on_remove(Gtk::Widget* widget) {
 bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto style = get_style_context();
     style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
-    return Gtk::Container::on_draw(cr);
+    // A sub-window is opaque except at its rounded corners, so each one is drawn only where no
+    // window in front of it covers it: a stack of overlapping windows is painted once, not
+    // once per layer, and a window hidden behind others costs nothing.
+    constexpr int cornerRadius = 8;
+    const Gtk::Allocation area = get_allocation();
+    std::vector<Cairo::RefPtr<Cairo::Region>> shown(_stack.size());
+    const auto covered = Cairo::Region::create();
+    for (std::size_t k = _stack.size(); k-- > 0;) {
+        CanvasSubWindow* child = _stack[k];
+        if (!child->get_visible() || !child->get_child_visible()) {
+            continue;
+        }
+        const Gtk::Allocation a = child->get_allocation();
+        const Cairo::RectangleInt box{a.get_x() - area.get_x(), a.get_y() - area.get_y(), a.get_width(),
+                                      a.get_height()};
+        shown[k] = Cairo::Region::create(box);
+        shown[k]->subtract(covered);
+        if (box.width > 2 * cornerRadius && box.height > 2 * cornerRadius) {
+            covered->do_union(
+                Cairo::RectangleInt{box.x + cornerRadius, box.y, box.width - 2 * cornerRadius, box.height});
+            covered->do_union(
+                Cairo::RectangleInt{box.x, box.y + cornerRadius, box.width, box.height - 2 * cornerRadius});
+        }
+    }
+    for (std::size_t k = 0; k < _stack.size(); ++k) {
+        if (!shown[k] || shown[k]->empty()) {
+            continue;
+        }
+        cr->save();
+        gdk_cairo_region(cr->cobj(), shown[k]->cobj());
+        cr->clip();
+        propagate_draw(*_stack[k], cr);
+        cr->restore();
+    }
+    return false;
 }
 
 }  // namespace morvalen

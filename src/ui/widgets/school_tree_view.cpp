@@ -16,6 +16,8 @@ constexpr int rightPadding = 10;
 constexpr int leadingWidth = 18;
 constexpr int pillHeight = 18;
 constexpr gint64 scrollMicros = 250000;
+// Bounds the text caches of a large tree scrolled from end to end.
+constexpr std::size_t cachedTextLimit = 2048;
 
 const char* iconName(TreeIcon icon) {
     switch (icon) {
@@ -222,6 +224,8 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
     signal_style_updated().connect([this] {
         _readColours();
         _icons.clear();
+        _iconSurfaces.clear();
+        _dropTextCaches();
         _updateHeader();
         _rows.queue_draw();
     });
@@ -320,9 +324,23 @@ void SchoolTreeView::_updateHeader() {
 
 // ---- Geometry ----
 
-Glib::RefPtr<Pango::Layout> SchoolTreeView::_labelLayout(const SchoolTreeRow& row) const {
+const Pango::FontDescription& SchoolTreeView::_baseFont() const {
+    if (!_font) _font = const_cast<SchoolTreeView*>(this)->get_style_context()->get_font();
+    return *_font;
+}
+
+void SchoolTreeView::_dropTextCaches() {
+    _font.reset();
+    _labels.clear();
+    _pills.clear();
+}
+
+const SchoolTreeView::LabelText& SchoolTreeView::_labelLayout(const SchoolTreeRow& row) const {
+    auto key = std::make_tuple(row.label, row.weight, row.struck);
+    if (const auto found = _labels.find(key); found != _labels.end()) return found->second;
+    if (_labels.size() >= cachedTextLimit) _labels.clear();
     auto layout = const_cast<Gtk::DrawingArea&>(_rows).create_pango_layout(row.label);
-    Pango::FontDescription font = const_cast<SchoolTreeView*>(this)->get_style_context()->get_font();
+    Pango::FontDescription font = _baseFont();
     font.set_absolute_size(13 * PANGO_SCALE);
     font.set_weight(static_cast<Pango::Weight>(row.weight));
     layout->set_font_description(font);
@@ -334,16 +352,22 @@ Glib::RefPtr<Pango::Layout> SchoolTreeView::_labelLayout(const SchoolTreeRow& ro
         attributes.insert(strike);
         layout->set_attributes(attributes);
     }
-    return layout;
+    LabelText text;
+    int height = 0;
+    layout->get_pixel_size(text.naturalWidth, height);
+    text.layout = std::move(layout);
+    return _labels.emplace(std::move(key), std::move(text)).first->second;
 }
 
-Glib::RefPtr<Pango::Layout> SchoolTreeView::_pillLayout(int count) const {
+const Glib::RefPtr<Pango::Layout>& SchoolTreeView::_pillLayout(int count) const {
+    if (const auto found = _pills.find(count); found != _pills.end()) return found->second;
+    if (_pills.size() >= cachedTextLimit) _pills.clear();
     auto layout = const_cast<Gtk::DrawingArea&>(_rows).create_pango_layout(std::to_string(count));
-    Pango::FontDescription font = const_cast<SchoolTreeView*>(this)->get_style_context()->get_font();
+    Pango::FontDescription font = _baseFont();
     font.set_absolute_size(11 * PANGO_SCALE);
     font.set_weight(Pango::WEIGHT_SEMIBOLD);
     layout->set_font_description(font);
-    return layout;
+    return _pills.emplace(count, std::move(layout)).first->second;
 }
 
 SchoolTreeView::Geometry SchoolTreeView::_geometry(std::size_t index) const {
@@ -375,12 +399,7 @@ SchoolTreeView::Geometry SchoolTreeView::_geometry(std::size_t index) const {
         right = g.error.get_x() - 6;
     }
     int labelMax = std::max(0, right - x);
-    int natural = 0;
-    {
-        int lw = 0, lh = 0;
-        _labelLayout(row)->get_pixel_size(lw, lh);
-        natural = lw;
-    }
+    const int natural = _labelLayout(row).naturalWidth;
     const int pending = _model.pendingFor(row);
     if (pending > 0) {
         int tw = 0, th = 0;
@@ -460,6 +479,19 @@ Glib::RefPtr<Gdk::Pixbuf> SchoolTreeView::_icon(const std::string& name, int siz
     return pixbuf;
 }
 
+Cairo::RefPtr<Cairo::Surface> SchoolTreeView::_iconSurface(const std::string& name, int size, const Gdk::RGBA& colour) {
+    const std::string key = name + "/" + std::to_string(size) + "/" + colour.to_string();
+    if (const auto found = _iconSurfaces.find(key); found != _iconSurfaces.end()) return found->second;
+    Cairo::RefPtr<Cairo::Surface> surface;
+    if (const auto pixbuf = _icon(name, size, colour)) {
+        // As gdk_cairo_set_source_pixbuf makes it, once instead of at every paint.
+        surface = Cairo::RefPtr<Cairo::Surface>(
+            new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
+    }
+    _iconSurfaces[key] = surface;
+    return surface;
+}
+
 void SchoolTreeView::_drawPill(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::Rectangle& box, int count,
                                const Gdk::RGBA& fill, const Gdk::RGBA& ink) {
     roundedRectangle(cr, box.get_x(), box.get_y(), box.get_width(), box.get_height(), pillHeight / 2.0);
@@ -498,21 +530,21 @@ bool SchoolTreeView::_drawRows(const Cairo::RefPtr<Cairo::Context>& cr) {
         const Gdk::RGBA iconInk = row.selected ? _colours.accent : _colours.secondary;
         if (row.chevron == TreeChevron::open || row.chevron == TreeChevron::closed) {
             const int size = row.iconSize;
-            const auto pixbuf =
-                _icon(row.chevron == TreeChevron::open ? "pan-down-symbolic" : "pan-end-symbolic", size, iconInk);
-            if (pixbuf) {
-                Gdk::Cairo::set_source_pixbuf(cr, pixbuf, g.chevron.get_x() + (leadingWidth - size) / 2.0,
-                                              g.row.get_y() + (rowHeight - size) / 2.0);
+            const auto surface = _iconSurface(
+                row.chevron == TreeChevron::open ? "pan-down-symbolic" : "pan-end-symbolic", size, iconInk);
+            if (surface) {
+                cr->set_source(surface, g.chevron.get_x() + (leadingWidth - size) / 2.0,
+                               g.row.get_y() + (rowHeight - size) / 2.0);
                 cr->paint();
             }
         }
         if (const char* name = iconName(row.icon)) {
-            if (const auto pixbuf = _icon(name, row.iconSize, iconInk)) {
-                Gdk::Cairo::set_source_pixbuf(cr, pixbuf, g.icon.get_x(), g.icon.get_y());
+            if (const auto surface = _iconSurface(name, row.iconSize, iconInk)) {
+                cr->set_source(surface, g.icon.get_x(), g.icon.get_y());
                 cr->paint();
             }
         }
-        const auto layout = _labelLayout(row);
+        const auto layout = _labelLayout(row).layout;
         layout->set_width(std::max(1, g.label.get_width()) * PANGO_SCALE);
         int lw = 0, lh = 0;
         layout->get_pixel_size(lw, lh);

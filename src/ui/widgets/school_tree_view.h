@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "ui/widgets/school_tree_model.h"
 
@@ -67,9 +68,19 @@ private:
     void _updateHeader();
     void _readColours();
     Geometry _geometry(std::size_t index) const;
-    Glib::RefPtr<Pango::Layout> _labelLayout(const SchoolTreeRow& row) const;
-    Glib::RefPtr<Pango::Layout> _pillLayout(int count) const;
+    struct LabelText {
+        Glib::RefPtr<Pango::Layout> layout;
+        int naturalWidth = 0;
+    };
+
+    // The row's label, laid out once per text, weight and strike while the style holds.
+    const LabelText& _labelLayout(const SchoolTreeRow& row) const;
+    const Glib::RefPtr<Pango::Layout>& _pillLayout(int count) const;
+    const Pango::FontDescription& _baseFont() const;
+    void _dropTextCaches();
     Glib::RefPtr<Gdk::Pixbuf> _icon(const std::string& name, int size, const Gdk::RGBA& colour);
+    // The icon as a surface kept between frames, so the display keeps its copy of the pixels.
+    Cairo::RefPtr<Cairo::Surface> _iconSurface(const std::string& name, int size, const Gdk::RGBA& colour);
     bool _drawRows(const Cairo::RefPtr<Cairo::Context>& cr);
     void _drawPill(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::Rectangle& box, int count, const Gdk::RGBA& fill,
                    const Gdk::RGBA& ink);
@@ -82,6 +93,10 @@ private:
     SchoolTreeFrame _frame;
     Colours _colours;
     std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> _icons;
+    std::map<std::string, Cairo::RefPtr<Cairo::Surface>> _iconSurfaces;
+    mutable std::optional<Pango::FontDescription> _font;
+    mutable std::map<std::tuple<std::string, int, bool>, LabelText> _labels;
+    mutable std::map<int, Glib::RefPtr<Pango::Layout>> _pills;
     guint _tickId = 0;
     int _redrawCount = 0;
     int _hoverIndex = -1;
