@@ -312,15 +312,17 @@ std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(const
             if (const auto slot = schedule->slotOf(id)) {
                 const auto hour = slotIndex(*collection, *slot);
                 if (hour >= 0) {
-                    placements[activity] = {slot->dayOfWeek(), hour};
+                    // In FET's days and hours, which the collision count and FET's check read.
+                    if (const auto at = result.layout.fetTimeOf(slot->dayOfWeek(), hour)) placements[activity] = *at;
                     continue;
                 }
             }
         }
         // Without a solver, where the file put it; with one, only what the solver had to keep.
         if (const auto session = school.findSessionById(id);
-            session && session->isScheduled() && (!schedule || immovable(*session)))
-            placements[activity] = {session->day, session->hour};
+            session && session->isScheduled() && (!schedule || immovable(*session))) {
+            if (const auto at = result.layout.fetTimeOf(session->day, session->hour)) placements[activity] = *at;
+        }
     }
     return placements;
 }

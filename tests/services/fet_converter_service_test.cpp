@@ -492,6 +492,9 @@ TEST_F(FetFaults, BothSolversKeepTheMinDaysAndTimeSlotsCarriedFromFet) {
         {"min_days_two.fet", 2, {{0, 0}, {2, 0}}},
         // At 95 % with the class there on Monday and Tuesday only, both lessons are placed, a day apart.
         {"min_days_soft.fet", 2, {{0, 0}, {1, 0}}},
+        // Mornings and afternoons: Monday afternoon (after the break slot) and Tuesday morning are
+        // different real days; the two half days between them are not needed.
+        {"min_days_half_days.fet", 2, {{0, 2}, {1, 0}}},
         // Ana teaches in the last hour of a day only; her Maths on two days.
         {"teacher_slots.fet", 6, {}, 2},
     };

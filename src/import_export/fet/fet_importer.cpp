@@ -44,6 +44,99 @@ std::int64_t hourIndexOf(const std::vector<FetHour>& hours, const std::string& v
 
 }  // namespace
 
+FetWeekLayout::FetWeekLayout(const FetData& data)
+    : _paired(data.morningsAfternoons && data.days.size() > 1),
+      _fetDays(std::max<std::int64_t>(1, static_cast<std::int64_t>(data.days.size()))),
+      _fetHours(std::max<std::int64_t>(1, static_cast<std::int64_t>(data.hours.size()))) {}
+
+std::int64_t FetWeekLayout::gridDays() const {
+    return _paired ? (_fetDays + 1) / 2 : _fetDays;
+}
+
+std::int64_t FetWeekLayout::gridHours() const {
+    return _paired ? 2 * _fetHours + 1 : _fetHours;
+}
+
+std::pair<std::int64_t, std::int64_t> FetWeekLayout::gridTimeOf(std::int64_t fetDay, std::int64_t fetHour) const {
+    if (!_paired) return {fetDay, fetHour};
+    return {fetDay / 2, fetDay % 2 == 0 ? fetHour : _fetHours + 1 + fetHour};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> FetWeekLayout::fetTimeOf(std::int64_t day,
+                                                                              std::int64_t hour) const {
+    if (!_paired) return std::pair{day, hour};
+    if (hour < _fetHours) return std::pair{2 * day, hour};
+    if (hour == _fetHours || 2 * day + 1 >= _fetDays) return std::nullopt;
+    return std::pair{2 * day + 1, hour - _fetHours - 1};
+}
+
+bool FetWeekLayout::fits(std::int64_t hour, std::int64_t length) const {
+    if (hour < 0 || length < 1) return false;
+    if (!_paired || hour < _fetHours) return hour + length <= _fetHours;
+    return hour > _fetHours && hour + length <= gridHours();
+}
+
+FetData FetWeekLayout::onGrid(const FetData& data) const {
+    FetData grid = data;
+    const auto moveKey = [&](const std::string& key) -> std::string {
+        const auto parts = text::split(key, ':');
+        const auto day = parts.size() == 2 ? text::parseDecimal(parts[0]) : std::nullopt;
+        const auto hour = parts.size() == 2 ? text::parseDecimal(parts[1]) : std::nullopt;
+        // A time outside the file stays outside the grid.
+        if (!day || !hour || *day < 0 || *day >= _fetDays || *hour < 0 || *hour >= _fetHours) return "-1:-1";
+        const auto [d, h] = gridTimeOf(*day, *hour);
+        return std::to_string(d) + ":" + std::to_string(h);
+    };
+    const auto moveSet = [&](const OrderedSet& keys) {
+        OrderedSet moved;
+        for (const auto& key : keys.items()) moved.insert(moveKey(key));
+        return moved;
+    };
+    const auto moveMap = [&](OrderedMap<std::string, OrderedSet>& map) {
+        OrderedMap<std::string, OrderedSet> moved;
+        for (const auto& [name, keys] : map.entries()) moved.set(name, moveSet(keys));
+        map = std::move(moved);
+    };
+    grid.days.clear();
+    for (std::int64_t d = 0; d < gridDays(); ++d) grid.days.push_back(data.days[static_cast<std::size_t>(2 * d)]);
+    // Names stay unique: a control character no FET name holds marks the break and the afternoon.
+    grid.hours = data.hours;
+    grid.hours.push_back(FetHour{"\x1f", std::nullopt, std::nullopt});
+    for (const auto& hour : data.hours)
+        grid.hours.push_back(FetHour{hour.name + "\x1f", hour.startMinutes, hour.endMinutes});
+    moveMap(grid.teacherNotAvailable);
+    moveMap(grid.studentsNotAvailable);
+    moveMap(grid.teacherNotAvailableInactive);
+    moveMap(grid.studentsNotAvailableInactive);
+    grid.breakTimes = moveSet(data.breakTimes);
+    for (std::int64_t d = 0; d < gridDays(); ++d) {
+        for (std::int64_t h = 0; h < gridHours(); ++h) {
+            if (!fetTimeOf(d, h)) grid.breakTimes.insert(std::to_string(d) + ":" + std::to_string(h));
+        }
+    }
+    for (auto& allowed : grid.allowedTimes) allowed.slots = moveSet(allowed.slots);
+    const auto dayIndex = [&](const std::string& name) {
+        const auto it = std::find(data.days.begin(), data.days.end(), name);
+        return it == data.days.end() ? -1 : static_cast<std::int64_t>(it - data.days.begin());
+    };
+    const auto hourIndex = [&](const std::string& name) {
+        const auto it =
+            std::find_if(data.hours.begin(), data.hours.end(), [&](const FetHour& hour) { return hour.name == name; });
+        return it == data.hours.end() ? -1 : static_cast<std::int64_t>(it - data.hours.begin());
+    };
+    for (const auto& [id, time] : data.preferredTimes.entries()) {
+        const auto day = dayIndex(time.day);
+        const auto hour = hourIndex(time.hour);
+        if (day < 0 || hour < 0) continue;
+        const auto [d, h] = gridTimeOf(day, hour);
+        FetPreferredTime moved = time;
+        moved.day = grid.days[static_cast<std::size_t>(d)];
+        moved.hour = grid.hours[static_cast<std::size_t>(h)].name;
+        grid.preferredTimes.set(id, std::move(moved));
+    }
+    return grid;
+}
+
 Json FetImporter::_buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                        std::int64_t slots) const {
     const auto hourAt = [&](std::int64_t j) -> const FetHour* {
@@ -200,7 +293,10 @@ std::vector<std::size_t> sortedCopy(std::vector<std::size_t> list) {
 
 }  // namespace
 
-FetImportResult FetImporter::build(const FetData& data, const std::string& schoolName) {
+FetImportResult FetImporter::build(const FetData& source, const std::string& schoolName) {
+    const FetWeekLayout layout(source);
+    const FetData paired = layout.paired() ? layout.onGrid(source) : FetData{};
+    const FetData& data = layout.paired() ? paired : source;
     const std::int64_t days = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.days.size()));
     const std::int64_t slots = std::max<std::int64_t>(1, static_cast<std::int64_t>(data.hours.size()));
     ImportBudget::checkGrid(days, slots);
@@ -427,11 +523,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             if (list.empty() || list.back() != k) list.push_back(k);
         }
     }
-    // The days of the grid FET keeps two activities apart: the most of the constraints naming
-    // both, 0 for none. In mornings-afternoons mode the grid's days are half days and "MinDays"
-    // counts real days: twice as many half days keep each pair at least that many real days apart
-    // (a morning and the next day's afternoon, one half day more than FET needs at the least).
-    const std::int64_t halfDaysPerDay = data.morningsAfternoons ? 2 : 1;
+    // The days FET keeps two activities apart: the most of the constraints naming both, 0 for
+    // none. The grid's days are real days, as FET's "MinDays" counts them in every mode.
     const auto daysApart = [&](std::int64_t a, std::int64_t b) {
         const auto first = apartIn.find(a);
         const auto second = apartIn.find(b);
@@ -442,7 +535,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         auto j = second->second.begin();
         while (i != first->second.end() && j != second->second.end()) {
             if (*i == *j) {
-                most = std::max(most, data.minDaysBetween[*i].minDays * halfDaysPerDay);
+                most = std::max(most, data.minDaysBetween[*i].minDays);
                 ++i;
                 ++j;
             } else {
@@ -476,11 +569,12 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         const std::int64_t length = lengthOf(activity);
         std::set<std::int64_t> usable;
         for (const auto start : listed) {
-            if (start % slots + length > slots) continue;
+            if (!layout.fits(start % slots, length)) continue;
             for (std::int64_t h = 0; h < length; ++h) usable.insert(start + h);
         }
         for (std::int64_t day = 0; day < days; ++day) {
-            for (std::int64_t hour = 0; hour + length <= slots; ++hour) {
+            for (std::int64_t hour = 0; hour < slots; ++hour) {
+                if (!layout.fits(hour, length)) continue;
                 bool inside = true;
                 for (std::int64_t h = 0; h < length && inside; ++h) inside = usable.contains(cell(day, hour + h));
                 if (inside && !listed.contains(cell(day, hour))) return std::nullopt;
@@ -555,7 +649,8 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         const auto it = activityAt.find(id);
         const auto day = indexOf(data.days, time.day);
         const auto hour = hourIndexOf(data.hours, time.hour);
-        if (it == activityAt.end() || day < 0 || hour < 0 || hour + lengthOf(data.activities[it->second]) > slots) {
+        if (it == activityAt.end() || day < 0 || hour < 0 ||
+            !layout.fits(hour, lengthOf(data.activities[it->second]))) {
             ++notImported["ConstraintActivityPreferredStartingTime"];
             continue;
         }
@@ -590,10 +685,10 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                name + ": the duration \"" + activity.durationText +
                                    "\" is not a number of hours; imported as 1 hour.");
             length = 1;
-        } else if (length > slots) {
+        } else if (length > layout.fetHours()) {
             _warnings.warnOnce("long_duration:" + std::to_string(activity.id),
                                name + " lasts " + std::to_string(activity.duration) + " hours, longer than a day of " +
-                                   std::to_string(slots) + " hours; it was not imported.");
+                                   std::to_string(layout.fetHours()) + " hours; it was not imported.");
             continue;
         }
         std::vector<std::string> teachers;
@@ -613,7 +708,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
             preferred && preferred->active && preferred->weight >= 100.0) {
             const auto day = indexOf(data.days, preferred->day);
             const auto hour = hourIndexOf(data.hours, preferred->hour);
-            if (day >= 0 && hour >= 0 && hour + length <= slots) {
+            if (day >= 0 && hour >= 0 && layout.fits(hour, length)) {
                 lesson.day = day;
                 lesson.hour = hour;
                 lesson.locked = preferred->locked;
@@ -701,9 +796,25 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         lessons.push_back(std::move(lesson));
     }
 
+    // The solvers keep a lesson of several groups (one multi-session) apart only from the
+    // sessions of the one lecture its multi-session names: the first of its lectures written,
+    // in the order of the writing below (year, lecture, class).
+    std::map<std::pair<std::size_t, std::string>, std::size_t> writtenAt;
+    for (const auto& year : years) {
+        for (const auto& [key, lecture] : year.lectures.entries()) {
+            for (const auto c : year.classes) {
+                if (classes[c].lectures.contains(key)) writtenAt.emplace(std::pair{c, key}, writtenAt.size());
+            }
+        }
+    }
+    const auto solversLecture = [&](const LessonAgg& lesson) {
+        return *std::min_element(lesson.lectureKeys.begin(), lesson.lectureKeys.end(),
+                                 [&](const auto& a, const auto& b) { return writtenAt.at(a) < writtenAt.at(b); });
+    };
+
     // A min-days constraint of 100 % is carried where each pair of its lessons shares a lecture
-    // (whose distance is then at least its own); one that ties a teacher's duty, or lessons of
-    // different lectures, is named instead.
+    // in which the solvers keep them apart (whose distance is then at least its own); one that
+    // ties a teacher's duty, or lessons of different lectures, is named instead.
     std::unordered_map<std::int64_t, std::size_t> lessonOf;  // activity id → lesson
     for (std::size_t i = 0; i < lessons.size(); ++i) lessonOf.emplace(data.activities[lessons[i].activity].id, i);
     std::set<std::int64_t> dutyActivities;
@@ -721,11 +832,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
         for (std::size_t i = 0; i < members.size() && held; ++i) {
             for (std::size_t j = i + 1; j < members.size() && held; ++j) {
                 if (members[i] == members[j]) continue;
-                const auto& mine = lessons[members[i]].lectureKeys;
-                const auto& theirs = lessons[members[j]].lectureKeys;
-                held = std::any_of(mine.begin(), mine.end(), [&](const auto& place) {
-                    return std::find(theirs.begin(), theirs.end(), place) != theirs.end();
-                });
+                held = solversLecture(lessons[members[i]]) == solversLecture(lessons[members[j]]);
             }
         }
         if (!held) {
@@ -993,8 +1100,9 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
                                " FET not-available time constraint(s) are switched off in the file; their times were "
                                "imported as discouraged, not as unavailable.");
     }
-    if (!data.breakTimes.items().empty()) {
-        _warnings.warnOnce("breaks", std::to_string(static_cast<std::int64_t>(data.breakTimes.size())) +
+    // The file's own breaks, not those between a morning and its afternoon.
+    if (!source.breakTimes.items().empty()) {
+        _warnings.warnOnce("breaks", std::to_string(static_cast<std::int64_t>(source.breakTimes.size())) +
                                          " FET break time(s) were imported as break slots of the week grid.");
     }
     if (subgroupYears > 0) {
@@ -1047,6 +1155,7 @@ FetImportResult FetImporter::build(const FetData& data, const std::string& schoo
     carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
     result.carriedConstraints = std::move(carried);
     result.school = std::move(school);
+    result.layout = layout;
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,38 @@
 #include "utils/owned_json.h"
 
 namespace morvalen {
+
+// Where FET's week lies in the converted grid. In FET's mornings-afternoons mode each of the
+// file's days is half a real day, a morning and then its afternoon; the grid keeps real days, so
+// that its distances in days are the real days FET's "MinDays" counts and a lecture's sessions lie
+// on different real days: FET's day 2d is the grid's day d from its first hour, day 2d + 1 the
+// same day after one break slot (no lesson runs from a morning into its afternoon). A last morning
+// without its afternoon leaves that day's afternoon slots breaks. In every other mode the grid is
+// FET's own.
+class FetWeekLayout {
+public:
+    FetWeekLayout() = default;
+    explicit FetWeekLayout(const FetData& data);
+
+    bool paired() const { return _paired; }
+    std::int64_t gridDays() const;
+    std::int64_t gridHours() const;
+    // Hours of one of FET's days, the longest a lesson can be.
+    std::int64_t fetHours() const { return _fetHours; }
+    std::pair<std::int64_t, std::int64_t> gridTimeOf(std::int64_t fetDay, std::int64_t fetHour) const;
+    // FET's day and hour of a grid cell; none for the break between a morning and its afternoon.
+    std::optional<std::pair<std::int64_t, std::int64_t>> fetTimeOf(std::int64_t day, std::int64_t hour) const;
+    // Whether a lesson of `length` hours from the grid's `hour` stays within one of FET's days.
+    bool fits(std::int64_t hour, std::int64_t length) const;
+    // The file's data on the grid's days and hours: every time key and name moved, the break slots
+    // between the halves added. Meaningful only when paired.
+    FetData onGrid(const FetData& data) const;
+
+private:
+    bool _paired = false;
+    std::int64_t _fetDays = 1;
+    std::int64_t _fetHours = 1;
+};
 
 // What one FET conversion produced: the school object written and its counts.
 struct FetImportResult {
@@ -37,6 +70,8 @@ struct FetImportResult {
     // Positions among the file's time constraints (counted from 0) of the constraints carried in
     // full as rules the solvers keep, ascending.
     std::vector<std::int64_t> carriedConstraints;
+    // How the file's days and hours became the grid's.
+    FetWeekLayout layout;
 };
 
 struct FetConversionResult {

@@ -1,6 +1,9 @@
 #include "import_export/fet/fet_importer.h"
 
+#include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -212,6 +215,35 @@ TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintOf100Keeps
     }
 }
 
+TEST(FetImporterBuild, MinDaysTyingALessonOfSeveralGroupsAreCarriedOnlyWhereTheSolversKeepThem) {
+    // 1A is taught as a whole in activities 1 and 2 and its subgroup 1A2 alone in 3. A lesson of
+    // both subgroups is one multi-session, which the solvers keep apart from the sessions of one
+    // lecture only (1A1's): from 2, not from 3.
+    const struct {
+        std::string constraints;
+        std::vector<std::int64_t> carried;
+        std::string notImported;
+    } cases[] = {
+        {minDays({1, 2}), {0}, ""},
+        {minDays({1, 2, 3}), {}, "MinDaysBetweenActivities (1)"},
+        {minDays({1, 2}) + minDays({1, 2, 3}), {0}, "MinDaysBetweenActivities (1)"},
+    };
+    for (const auto& c : cases) {
+        std::string text = mathsOf1A(3, c.constraints);
+        text.replace(text.find("<Group><Name>1A</Name></Group>"), 30,
+                     "<Group><Name>1A</Name><Subgroup><Name>1A1</Name></Subgroup><Subgroup><Name>1A2</Name></Subgroup>"
+                     "</Group>");
+        const auto third = text.find("<Students>1A</Students>", text.find("<Id>2</Id>"));
+        text.replace(third, 23, "<Students>1A2</Students>");
+        const FetImportResult result = FetImporter().build(FetXmlParser::parse(text), "School");
+        EXPECT_EQ(result.carriedConstraints, c.carried) << c.constraints;
+        if (c.notImported.empty())
+            EXPECT_EQ(notImportedLine(result), "") << c.constraints;
+        else
+            EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr(c.notImported)) << c.constraints;
+    }
+}
+
 TEST(FetImporterBuild, MinDaysBetweenTeachersDutiesAreNamed) {
     // Activities without students are meetings, which keep no distance between days.
     std::string text = mathsOf1A(0, minDays({7, 8}));
@@ -239,22 +271,99 @@ std::vector<std::int64_t> lectureDistances(const Json& school) {
     return distances;
 }
 
-TEST(FetImporterBuild, InMorningsAfternoonsModeMinDaysKeepLessonsOnDifferentRealDays) {
-    // The grid's days are half days; "MinDays" 1 is another real day, which two half days apart
-    // always are (a morning and its afternoon are one apart).
-    const std::string text = mathsOf1A(2, minDays({1, 2}));
-    std::string withMode = text;
-    withMode.insert(withMode.find("<Days_List>"), "<Mode>Mornings_Afternoons</Mode>");
-    withMode.insert(withMode.find("<Name>Ana</Name>") + 16,
-                    "<Mornings_Afternoons_Behavior>Exclusive</Mornings_Afternoons_Behavior>");
-    const FetImportResult official = FetImporter().build(FetXmlParser::parse(text), "School");
-    const FetImportResult result = FetImporter().build(FetXmlParser::parse(withMode), "School");
-    EXPECT_EQ(lectureDistances(official.school.get()), std::vector<std::int64_t>{0});
-    EXPECT_EQ(lectureDistances(result.school.get()), std::vector<std::int64_t>{2});
-    EXPECT_EQ(result.carriedConstraints, std::vector<std::int64_t>{0});
-    // A teacher who may not teach a morning and its afternoon has no rule in the grid of half days.
+// A mornings-afternoons file of the given half days ("Mon AM", "Mon PM", …) and two hours, Ana's
+// Maths for 1A in activities 1 and 2 (an exclusive teacher: no morning and its afternoon), Art in
+// activity 3 (a double lesson), and the given constraints.
+std::string halfDaysOf1A(const std::vector<std::string>& halfDays, const std::string& constraints) {
+    std::string text = R"(<fet version="6.9.0"><Mode>Mornings_Afternoons</Mode><Days_List>)";
+    for (const auto& day : halfDays) text += "<Day><Name>" + day + "</Name></Day>";
+    text += R"(</Days_List><Hours_List><Hour><Name>08:00</Name></Hour><Hour><Name>09:00</Name></Hour></Hours_List>
+      <Teachers_List><Teacher><Name>Ana</Name><Mornings_Afternoons_Behavior>Exclusive</Mornings_Afternoons_Behavior>
+      </Teacher></Teachers_List>
+      <Students_List><Year><Name>1</Name><Group><Name>1A</Name></Group></Year></Students_List><Activities_List>)";
+    for (int id = 1; id <= 3; ++id) {
+        text += "<Activity><Teacher>Ana</Teacher><Subject>" + std::string(id < 3 ? "Maths" : "Art") +
+                "</Subject><Students>1A</Students><Duration>" + (id < 3 ? "1" : "2") + "</Duration><Id>" +
+                std::to_string(id) + "</Id><Active>true</Active></Activity>";
+    }
+    return text + "</Activities_List><Time_Constraints_List>" + constraints + "</Time_Constraints_List></fet>";
+}
+
+TEST(FetImporterBuild, InMorningsAfternoonsModeAMorningAndItsAfternoonAreOneDayOfTheGrid) {
+    // A real day is one day of the grid, its afternoon after a break slot: "MinDays" counts real
+    // days, and no lesson runs from a morning into its afternoon.
+    const std::string text = halfDaysOf1A(
+        {"Mon AM", "Mon PM", "Tue AM", "Tue PM"},
+        minDays({1, 2}) +
+            "<ConstraintTeacherNotAvailableTimes><Teacher>Ana</Teacher><Weight_Percentage>100</Weight_Percentage>"
+            "<Not_Available_Time><Day>Mon PM</Day><Hour>08:00</Hour></Not_Available_Time>"
+            "</ConstraintTeacherNotAvailableTimes>"
+            "<ConstraintActivityPreferredStartingTime><Weight_Percentage>100</Weight_Percentage><Activity_Id>1"
+            "</Activity_Id><Preferred_Day>Tue PM</Preferred_Day><Preferred_Hour>09:00</Preferred_Hour>"
+            "<Permanently_Locked>true</Permanently_Locked></ConstraintActivityPreferredStartingTime>"
+            "<ConstraintActivityPreferredStartingTime><Weight_Percentage>100</Weight_Percentage><Activity_Id>3"
+            "</Activity_Id><Preferred_Day>Mon AM</Preferred_Day><Preferred_Hour>09:00</Preferred_Hour>"
+            "</ConstraintActivityPreferredStartingTime>");
+    const FetImportResult result = FetImporter().build(FetXmlParser::parse(text), "School");
+    const Json& school = result.school.get();
+    const Json& collection = school["timeCollections"][0];
+    EXPECT_EQ(collection["days"], 2);
+    EXPECT_EQ(collection["slotTypes"], Json({{0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}}));
+    EXPECT_EQ(school["professors"][0]["wisher"]["wishes"], Json({{0, 0, 0, 2, 0}, {0, 0, 0, 0, 0}}));
+    // Maths keeps its two lessons on different real days: one lecture, no profile.
+    EXPECT_EQ(lectureDistances(school), (std::vector<std::int64_t>{0, 0}));
+    EXPECT_EQ(school["courses"][0]["studentGroups"][0]["groupLectures"][0]["sessionIDs"].size(), 2u);
+    const auto sessionOf = [&](std::int64_t activity) -> const Json& {
+        for (const auto& [session, from] : result.lessonActivities) {
+            if (from != activity) continue;
+            for (const auto& record : school["sessions"])
+                if (record["id"] == session) return record;
+        }
+        return school;
+    };
+    EXPECT_EQ(sessionOf(1)["day"], 1);
+    EXPECT_EQ(sessionOf(1)["hour"], 4);
+    // A double lesson from a morning's last hour would end in its afternoon: FET has no such start.
+    EXPECT_EQ(sessionOf(3)["day"], -1);
+    EXPECT_EQ(result.carriedConstraints, (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("ActivityPreferredStartingTime (1)"));
     EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("Mornings_Afternoons_Behavior (1)"));
-    EXPECT_EQ(notImportedLine(official), "");
+    EXPECT_THAT(result.warnings, ::testing::Not(::testing::Contains(::testing::HasSubstr("break time"))));
+}
+
+TEST(FetWeekLayout, MapsHalfDaysToTheGridAndBack) {
+    const struct {
+        std::vector<std::string> days;
+        bool morningsAfternoons;
+        std::int64_t gridDays, gridHours;
+        // FET's day and hour → the grid's.
+        std::vector<std::array<std::int64_t, 4>> times;
+        // Grid cells that are no time of FET's.
+        std::vector<std::pair<std::int64_t, std::int64_t>> breaks;
+    } cases[] = {
+        {{"Mon", "Tue", "Wed"}, false, 3, 2, {{2, 1, 2, 1}}, {}},
+        {{"Mon AM", "Mon PM", "Tue AM", "Tue PM"}, true, 2, 5, {{0, 1, 0, 1}, {1, 0, 0, 3}, {3, 1, 1, 4}}, {{0, 2}}},
+        // A last morning without its afternoon.
+        {{"Mon AM", "Mon PM", "Tue AM"}, true, 2, 5, {{2, 1, 1, 1}}, {{1, 2}, {1, 3}, {1, 4}}},
+    };
+    for (const auto& c : cases) {
+        FetData data;
+        data.days = c.days;
+        data.hours = {FetHour{"1", std::nullopt, std::nullopt}, FetHour{"2", std::nullopt, std::nullopt}};
+        data.morningsAfternoons = c.morningsAfternoons;
+        const FetWeekLayout layout(data);
+        EXPECT_EQ(layout.gridDays(), c.gridDays) << c.days.size();
+        EXPECT_EQ(layout.gridHours(), c.gridHours) << c.days.size();
+        for (const auto& [fetDay, fetHour, day, hour] : c.times) {
+            EXPECT_EQ(layout.gridTimeOf(fetDay, fetHour), std::pair(day, hour));
+            EXPECT_EQ(layout.fetTimeOf(day, hour), std::optional(std::pair(fetDay, fetHour)));
+        }
+        for (const auto& [day, hour] : c.breaks) EXPECT_EQ(layout.fetTimeOf(day, hour), std::nullopt) << day << hour;
+        // A double lesson fits each half, never across the break.
+        EXPECT_TRUE(layout.fits(0, 2));
+        EXPECT_FALSE(layout.fits(1, 2));
+        EXPECT_EQ(layout.fits(3, 2), c.morningsAfternoons);
+    }
 }
 
 TEST(FetImporterBuild, SwitchedOffUnavailabilityIsDiscouragedAndYearsOfNamesAsWrittenStayApart) {
