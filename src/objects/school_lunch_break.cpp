@@ -22,9 +22,14 @@ namespace {
 // The course-lecture id a group lecture stands for: the resolved course lecture's, else its
 // stored text; 0 when neither gives one.
 std::int64_t courseLectureIdOf(const GroupLecture& lecture) {
-    if (const auto courseLecture = lecture.courseLecture()) return courseLecture->id;
     const auto& stored = lecture.courseLectureID();
-    return stored ? text::parseDecimal(*stored).value_or(0) : 0;
+    if (!stored) return 0;
+    // A course lecture resolves only by the exact text of its id, so such a text is the answer
+    // without the walk through the course's lectures: every session of every group asks, once for
+    // each lunch and break slot of the week.
+    if (const auto id = text::parseDecimal(*stored); id && std::to_string(*id) == *stored) return *id;
+    if (const auto courseLecture = lecture.courseLecture()) return courseLecture->id;
+    return text::parseDecimal(*stored).value_or(0);
 }
 
 // The pseudo-lecture id of a lecture session (-10 Lunch, -11 Break, anything else otherwise);
