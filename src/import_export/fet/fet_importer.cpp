@@ -1100,6 +1100,11 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
                                " FET not-available time constraint(s) are switched off in the file; their times were "
                                "imported as discouraged, not as unavailable.");
     }
+    if (layout.paired()) {
+        _warnings.warnOnce("half_days", "FET's " + std::to_string(static_cast<std::int64_t>(source.days.size())) +
+                                            " mornings and afternoons were joined into " + std::to_string(days) +
+                                            " days, each afternoon after a break slot.");
+    }
     // The file's own breaks, not those between a morning and its afternoon.
     if (!source.breakTimes.items().empty()) {
         _warnings.warnOnce("breaks", std::to_string(static_cast<std::int64_t>(source.breakTimes.size())) +

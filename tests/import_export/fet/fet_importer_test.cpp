@@ -329,6 +329,9 @@ TEST(FetImporterBuild, InMorningsAfternoonsModeAMorningAndItsAfternoonAreOneDayO
     EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("ActivityPreferredStartingTime (1)"));
     EXPECT_THAT(notImportedLine(result), ::testing::HasSubstr("Mornings_Afternoons_Behavior (1)"));
     EXPECT_THAT(result.warnings, ::testing::Not(::testing::Contains(::testing::HasSubstr("break time"))));
+    EXPECT_THAT(result.warnings,
+                ::testing::Contains("FET's 4 mornings and afternoons were joined into 2 days, each afternoon after a "
+                                    "break slot."));
 }
 
 TEST(FetWeekLayout, MapsHalfDaysToTheGridAndBack) {
