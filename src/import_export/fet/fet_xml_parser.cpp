@@ -258,9 +258,13 @@ FetData FetXmlParser::parse(std::string_view textValue) {
         }
         if (!year.name.empty()) data.years.push_back(std::move(year));
     }
+    // FET's virtual rooms: each of its activities takes real rooms of its own, so several take
+    // place in one at once.
+    std::set<std::string> virtualRooms;
     for (const xmlNode* roomNode : children(firstChild(root, "Rooms_List"), "Room")) {
         auto name = childText(roomNode, "Name");
         if (name.empty()) continue;
+        if (text::toLower(childText(roomNode, "Virtual")) == "true") virtualRooms.insert(name);
         data.rooms.push_back(FetRoom{std::move(name), integerOf(childText(roomNode, "Capacity"))});
     }
     for (const xmlNode* activityNode : children(firstChild(root, "Activities_List"), "Activity")) {
@@ -342,6 +346,11 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                     continue;
                 }
                 if (subject.empty() || room.empty()) continue;
+                // A virtual room would be one room that each of the subject's lessons books alone.
+                if (virtualRooms.contains(room)) {
+                    ++data.unmappedConstraints[name + " to a virtual room"];
+                    continue;
+                }
                 // A tagged room is only for the subject's activities with that tag (its labs, say).
                 const bool tagged = name == "ConstraintSubjectActivityTagPreferredRoom";
                 const std::string key = tagged ? subject + '\x1f' + childText(constraint, "Activity_Tag") : subject;

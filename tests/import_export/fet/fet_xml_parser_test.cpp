@@ -65,7 +65,7 @@ constexpr const char* sample = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Year><Group><Name>Lost</Name></Group></Year>
   </Students_List>
   <Rooms_List><Room><Name>R1</Name><Capacity>30</Capacity></Room><Room><Name>R2</Name><Capacity>many</Capacity></Room>
-    <Room><Capacity>9</Capacity></Room></Rooms_List>
+    <Room><Capacity>9</Capacity></Room><Room><Name>V</Name><Virtual>true</Virtual></Room></Rooms_List>
   <Activities_List>
     <Activity><Teacher>Ana</Teacher><Teacher>Ben</Teacher><Subject>Maths</Subject><Students>1A</Students>
       <Students>1B</Students><Duration>2</Duration><Id>5</Id><Active>true</Active></Activity>
@@ -92,6 +92,7 @@ constexpr const char* sample = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Space_Constraints_List>
     <ConstraintSubjectPreferredRoom><Subject>Maths</Subject><Room>R1</Room></ConstraintSubjectPreferredRoom>
     <ConstraintSubjectActivityTagPreferredRoom><Subject>Maths</Subject><Room>R2</Room></ConstraintSubjectActivityTagPreferredRoom>
+    <ConstraintSubjectPreferredRoom><Subject>Art</Subject><Room>V</Room></ConstraintSubjectPreferredRoom>
     <ConstraintTeacherMaxGapsPerDay/>
     <ConstraintBasicCompulsorySpace/>
   </Space_Constraints_List>
@@ -111,7 +112,7 @@ TEST(FetXmlParserParse, ReadsTheRecordsInFileOrderAndSkipsWhatIsIncomplete) {
     EXPECT_EQ(data.years[0].groups[0].subgroups, std::vector<std::string>{"1A1"});
     EXPECT_TRUE(data.years[0].groups[1].subgroups.empty());
 
-    ASSERT_EQ(data.rooms.size(), 2u);
+    ASSERT_EQ(data.rooms.size(), 3u);
     EXPECT_EQ(data.rooms[0].capacity, 30);
     EXPECT_EQ(data.rooms[1].capacity, std::nullopt);
 
@@ -146,9 +147,15 @@ TEST(FetXmlParserParse, ReadsTheFourMappedConstraintKindsAndCountsTheRest) {
     ASSERT_NE(data.preferredRooms.find("Maths"), nullptr);
     EXPECT_EQ(*data.preferredRooms.find("Maths"), "R1") << "the first preferred room wins";
 
-    ASSERT_EQ(data.unmappedConstraints.size(), 1u);
+    // Lessons in FET's virtual room each take real rooms of their own; one room booked by each
+    // would keep them apart.
+    EXPECT_EQ(data.preferredRooms.find("Art"), nullptr);
+
+    ASSERT_EQ(data.unmappedConstraints.size(), 2u);
     EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintTeacherMaxGapsPerDay");
     EXPECT_EQ(data.unmappedConstraints.entries()[0].second, 4);
+    EXPECT_EQ(data.unmappedConstraints.entries()[1].first, "ConstraintSubjectPreferredRoom to a virtual room");
+    EXPECT_EQ(data.unmappedConstraints.entries()[1].second, 1);
 }
 
 TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeConstraints) {
