@@ -465,6 +465,11 @@ bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, c
     try {
         const auto profile = _getLectureProfile(session);
         if (!profile) return false;
+        const auto mornings = enabledValue(profile->maxMorningsItem());
+        const auto afternoons = enabledValue(profile->maxAfternoonsItem());
+        // The morning's end comes from a walk over the school's lunch and break sessions: asked for
+        // every slot of every session, it is worth it only where the profile limits either half.
+        if (mornings < 1 && afternoons < 1) return false;
         const auto* lecture = asLecture(session);
         bool applied = false;
         try {
@@ -479,8 +484,7 @@ bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, c
         if (!morningEnd) return false;
         const int m = morningEnd->getDayMinute();
         const bool morning = slot.startMinute() < m;
-        const auto limit =
-            morning ? enabledValue(profile->maxMorningsItem()) : enabledValue(profile->maxAfternoonsItem());
+        const auto limit = morning ? mornings : afternoons;
         if (limit < 1) return false;
         int count = 0;
         for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
