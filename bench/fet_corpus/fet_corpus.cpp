@@ -1531,9 +1531,11 @@ int main(int argc, char** argv) {
     long peakTotal = 0;
     std::vector<Child> running;
     std::size_t nextFile = 0;
-    // The proof search runs the solvers once per part, so a file may take many caps.
+    // The proof search runs the solvers once per part, so a file may take many caps; the pass
+    // per constraint kind runs FET once per kind and solver, up to half a minute each.
     const auto hardLimit =
-        options.cores ? std::chrono::seconds(6 * 3600) : std::chrono::seconds(static_cast<int>(options.cap * 2 + 300));
+        options.cores ? std::chrono::seconds(6 * 3600)
+                      : std::chrono::seconds(static_cast<int>(options.cap * 2 + 300) + (options.fetKinds ? 3600 : 0));
     while (nextFile < files.size() || !running.empty()) {
         while (nextFile < files.size() && static_cast<int>(running.size()) < options.jobs) {
             Child child;
