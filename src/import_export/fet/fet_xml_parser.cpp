@@ -333,7 +333,15 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                     time.weight = weightOf(childText(constraint, "Weight_Percentage"));
                     time.active = active;
                     time.ordinal = ordinal;
-                    data.preferredTimes.set(activityId, std::move(time));
+                    // A later starting time stands in for an earlier one, but a preference never
+                    // for a rule: the rule is kept and the preference named.
+                    const auto binds = [](const FetPreferredTime& t) { return t.active && t.weight >= 100.0; };
+                    const auto* kept = data.preferredTimes.find(activityId);
+                    if (!kept || binds(time) || !binds(*kept)) {
+                        data.preferredTimes.set(activityId, std::move(time));
+                    } else if (time.active && time.weight > 0.0) {
+                        ++data.unmappedConstraints[name + " below 100%"];
+                    }
                 }
             } else if (name == "ConstraintSubjectActivityTagPreferredRoom" ||
                        name == "ConstraintSubjectPreferredRoom") {

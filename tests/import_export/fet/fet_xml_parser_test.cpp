@@ -178,6 +178,8 @@ TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeC
           <Preferred_Starting_Hour>h1</Preferred_Starting_Hour></Preferred_Starting_Time></ConstraintActivityPreferredStartingTimes>
         <ConstraintActivityPreferredStartingTime><Activity_Id>7</Activity_Id><Preferred_Day>Mon</Preferred_Day>
           <Preferred_Hour>h1</Preferred_Hour></ConstraintActivityPreferredStartingTime>
+        <ConstraintActivityPreferredStartingTime><Weight_Percentage>95</Weight_Percentage><Activity_Id>7</Activity_Id>
+          <Preferred_Day>Mon</Preferred_Day><Preferred_Hour>h2</Preferred_Hour></ConstraintActivityPreferredStartingTime>
         <ConstraintActivityPreferredTimeSlots><Active>false</Active></ConstraintActivityPreferredTimeSlots>
       </Time_Constraints_List>
       <Space_Constraints_List><ConstraintActivityPreferredRoom/></Space_Constraints_List></fet>)");
@@ -208,10 +210,12 @@ TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeC
 
     EXPECT_EQ(data.availabilityOrdinals, std::vector<std::int64_t>{4});
     ASSERT_NE(data.preferredTimes.find(7), nullptr);
-    EXPECT_EQ(data.preferredTimes.find(7)->ordinal, 6);
-    // A room of one activity is not passed over in silence either.
-    ASSERT_EQ(data.unmappedConstraints.size(), 1u);
-    EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintActivityPreferredRoom");
+    EXPECT_EQ(data.preferredTimes.find(7)->ordinal, 6) << "a later preference does not stand in for the rule";
+    EXPECT_EQ(data.preferredTimes.find(7)->hour, "h1");
+    // The preference, and a room of one activity, are not passed over in silence either.
+    ASSERT_EQ(data.unmappedConstraints.size(), 2u);
+    EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintActivityPreferredStartingTime below 100%");
+    EXPECT_EQ(data.unmappedConstraints.entries()[1].first, "ConstraintActivityPreferredRoom");
 }
 
 // A file of two half days (a morning and its afternoon) and three teachers, under the given root
