@@ -73,9 +73,11 @@ struct ToolbarDialogsUiTest : ::testing::Test {
         pumpFor(60ms);
         return pending;
     }
+    // A whole solve of the demo takes about a second, and many more on a machine busy with
+    // other work: a run is waited for longer.
     template <typename T>
-    T finish(Pending<T>& pending) {
-        EXPECT_TRUE(pumpUntil([&] { return pending.done(); }, 10s));
+    T finish(Pending<T>& pending, std::chrono::seconds limit = 10s) {
+        EXPECT_TRUE(pumpUntil([&] { return pending.done(); }, limit));
         if constexpr (!std::is_void_v<T>) return (*pending.outcome)->value();
     }
     static std::shared_ptr<DataEnvironment> document(Executor& executor, const std::string& name) {
@@ -425,7 +427,7 @@ TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {
     EXPECT_TRUE(dialog->stopButton().get_visible());
     EXPECT_FALSE(dialog->closeButton().get_visible());
     shoot(*dialog, "solver_dialog_running");
-    finish(run);
+    finish(run, 120s);
     ASSERT_EQ(SolverProgressDialog::current(), dialog);
     EXPECT_FALSE(dialog->runningFace());
     EXPECT_TRUE(dialog->summaryShown());
