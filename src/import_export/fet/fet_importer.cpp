@@ -115,18 +115,9 @@ FetData FetWeekLayout::onGrid(const FetData& data) const {
         }
     }
     for (auto& allowed : grid.allowedTimes) allowed.slots = moveSet(allowed.slots);
-    const auto dayIndex = [&](const std::string& name) {
-        const auto it = std::find(data.days.begin(), data.days.end(), name);
-        return it == data.days.end() ? -1 : static_cast<std::int64_t>(it - data.days.begin());
-    };
-    const auto hourIndex = [&](const std::string& name) {
-        const auto it =
-            std::find_if(data.hours.begin(), data.hours.end(), [&](const FetHour& hour) { return hour.name == name; });
-        return it == data.hours.end() ? -1 : static_cast<std::int64_t>(it - data.hours.begin());
-    };
     for (const auto& [id, time] : data.preferredTimes.entries()) {
-        const auto day = dayIndex(time.day);
-        const auto hour = hourIndex(time.hour);
+        const auto day = indexOf(data.days, time.day);
+        const auto hour = hourIndexOf(data.hours, time.hour);
         if (day < 0 || hour < 0) continue;
         const auto [d, h] = gridTimeOf(day, hour);
         FetPreferredTime moved = time;
