@@ -101,8 +101,10 @@ void minDaysBetweenSessions(std::optional<std::int64_t> value, LevelMatrix& leve
                             const std::vector<std::int64_t>& load) {
     if (!value || *value < 1) return;
     const std::int64_t rows = static_cast<std::int64_t>(levels.size());
-    // Beyond the number of rows every further step lands outside the matrix.
-    const std::int64_t reach = std::min(*value, rows);
+    // The value is the least difference of day indexes between two sessions, as the check and both
+    // solvers read it: the days closer than that to a used day are blocked. Beyond the number of rows
+    // every further step lands outside the matrix.
+    const std::int64_t reach = std::min(*value - 1, rows);
     for (std::int64_t d = 0; d < rows; ++d) {
         if (profile_rules::loadAt(load, d) <= 0) continue;
         for (std::int64_t j = 1; j <= reach; ++j) {

@@ -10,7 +10,7 @@ namespace morvalen {
 std::string MinDaysBetweenSessionsItem::checkValue() const {
     const auto value = intValue();
     if (!value || !_profile || !_profile->getTimeCollection()) return "deactivated";
-    if (*value > _profileDays() - 2) return "profile_error_too_many_days_between_sessions";
+    if (*value > _profileDays() - 1) return "profile_error_too_many_days_between_sessions";
     if (*value < 1) return "deactivated";
     return "";
 }

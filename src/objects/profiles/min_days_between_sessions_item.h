@@ -10,7 +10,7 @@
 
 namespace morvalen {
 
-// At least `value` free days between two days with sessions of the lecture.
+// Two sessions of the lecture at least `value` days apart (the least difference of their day indexes).
 class MinDaysBetweenSessionsItem : public BaseProfileItem {
 public:
     // Value -1: inactive until its profile links it and a valid value or the enabled flag arrives.

@@ -93,12 +93,17 @@ TEST(LectureRules, ValueZeroOnMorningsAndAfternoonsBlocksWhileNoDayIsUsed) {
 TEST(LectureRules, MinDaysBetweenSessionsBlocksNeighbourDays) {
     const auto collection = week();
     auto levels = levelsFor(*collection);
-    lecture_rules::minDaysBetweenSessions(1, levels, {0, 0, 1, 0, 0});
+    // The value is the least difference of day indexes: 2 keeps Wednesday's neighbours free.
+    lecture_rules::minDaysBetweenSessions(2, levels, {0, 0, 1, 0, 0});
     EXPECT_EQ(blockedDays(levels), (std::set<int>{1, 3}));
 
     auto wide = levelsFor(*collection);
-    lecture_rules::minDaysBetweenSessions(2, wide, {1, 0, 0, 0, 0});
+    lecture_rules::minDaysBetweenSessions(3, wide, {1, 0, 0, 0, 0});
     EXPECT_EQ(blockedDays(wide), (std::set<int>{1, 2}));
+
+    auto different = levelsFor(*collection);  // 1: on different days, which any other day is
+    lecture_rules::minDaysBetweenSessions(1, different, {0, 0, 1, 0, 0});
+    EXPECT_TRUE(blockedDays(different).empty());
 
     auto huge = levelsFor(*collection);  // a value far beyond the week stays bounded
     lecture_rules::minDaysBetweenSessions(1'000'000'000'000, huge, {0, 0, 1});

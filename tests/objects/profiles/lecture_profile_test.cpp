@@ -146,8 +146,8 @@ TEST(LectureProfile, LimitsOfTheItemsOnAFiveDayWeek) {
         {profile.maxMorningsItem().get(), 0, "deactivated"},
         {profile.maxAfternoonsItem().get(), 4, ""},
         {profile.maxAfternoonsItem().get(), 5, "profile_error_too_many_max_afternoons"},
-        {profile.minDaysBetweenSessionsItem().get(), 3, ""},
-        {profile.minDaysBetweenSessionsItem().get(), 4, "profile_error_too_many_days_between_sessions"},
+        {profile.minDaysBetweenSessionsItem().get(), 4, ""},  // Monday and Friday
+        {profile.minDaysBetweenSessionsItem().get(), 5, "profile_error_too_many_days_between_sessions"},
         {profile.minDaysBetweenSessionsItem().get(), 0, "deactivated"},
         {profile.maxConsecutiveDaysItem().get(), 4, ""},
         {profile.maxConsecutiveDaysItem().get(), 5, "profile_error_too_many_consecutive_days"},
