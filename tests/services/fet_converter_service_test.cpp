@@ -110,13 +110,14 @@ TEST_F(FetConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     EXPECT_EQ(
         result.warnings,
         (std::vector<std::string>{
-            "Some activities referenced an unknown student set and were skipped.",
             "Mapped constraints: 1 teacher + 1 student availability blocks, 7 preferred rooms, 1 locked placements.",
             "1 subject(s) are taught to only some classes of their year; imported as optional lectures.",
             "4 FET constraint(s) of 3 type(s) were not imported and need review in Morvalen: "
             "TeacherMaxGapsPerWeek (2), RoomNotAvailableTimes (1), MinDaysBetweenActivities below 100% (1).",
             "2 FET starting time(s) of weight 100% were carried as placements: 1 locked (fixed), 1 placed but "
-            "free to move."}));
+            "free to move.",
+            "1 activity(ies) name 1 students set(s) that the file does not define (\"3C\"): 1 of them were not "
+            "imported, 0 imported for their other sets only."}));
     EXPECT_TRUE(
         log.contains("FetConverterService: imported 5 teachers, 6 rooms, 2 years, 4 classes, 24 lectures "
                      "(3 optional, 2 placed, 29 unplaced) -> " +

@@ -137,6 +137,8 @@ struct FetData {
     std::vector<std::int64_t> availabilityOrdinals;
     // How many unavailability constraints the file switches off.
     std::int64_t inactiveNotAvailable = 0;
+    // How many constraints of every other kind the file switches off: none is read.
+    std::int64_t inactiveConstraints = 0;
     // Active constraints of a kind the conversion carries, but with a weight below 100 %: FET
     // may break them, so they are not carried as rules. Element name → how often.
     OrderedMap<std::string, std::int64_t> softConstraints;

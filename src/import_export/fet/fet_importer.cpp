@@ -460,8 +460,14 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
         return found;
     };
 
+    // Unavailable times of a teacher or students set that the file does not define reach no one.
+    std::int64_t unavailableOfUnknown = 0;
     for (const auto& [name, keys] : data.studentsNotAvailable.entries()) {
+        if (!standsFor.contains(name)) ++unavailableOfUnknown;
         for (const auto c : classesOf(name)) _applyNotAvailable(classes[c].wishes, &keys);
+    }
+    for (const auto& [name, keys] : data.teacherNotAvailable.entries()) {
+        if (!teacherIds.contains(name)) ++unavailableOfUnknown;
     }
     for (const auto& [name, keys] : data.studentsNotAvailableInactive.entries()) {
         for (const auto c : classesOf(name)) _applyNotAvailable(classes[c].wishes, &keys, 1);
@@ -473,6 +479,12 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     std::vector<std::string> emptyActivities;
     std::int64_t carriedLocked = 0;
     std::int64_t carriedMovable = 0;
+    // Names of an activity that the file does not define: they are left out, and said.
+    std::set<std::string> unknownTeachers;
+    std::set<std::string> unknownSets;
+    std::int64_t activitiesWithUnknownTeachers = 0;
+    std::int64_t activitiesOfUnknownSets = 0;    // no set known: not imported
+    std::int64_t activitiesWithUnknownSets = 0;  // imported for their known sets
     for (const auto& idTextValue : data.unreadableActivityIds) {
         _warnings.warnOnce("bad_id:" + idTextValue,
                            "An activity with the id \"" + idTextValue + "\" could not be read and was not imported.");
@@ -686,10 +698,18 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
         for (const auto& teacher : activity.teachers) {
             if (const auto* id = teacherIds.find(teacher)) {
                 if (std::find(teachers.begin(), teachers.end(), *id) == teachers.end()) teachers.push_back(*id);
+            } else {
+                unknownTeachers.insert(teacher);
+                ++activitiesWithUnknownTeachers;
             }
         }
         std::vector<std::size_t> reached;
+        bool someUnknownSet = false;
         for (const auto& students : activity.students) {
+            if (!standsFor.contains(students)) {
+                unknownSets.insert(students);
+                someUnknownSet = true;
+            }
             for (const auto c : classesOf(students)) appendUnique(reached, c);
         }
         LessonAgg lesson;
@@ -706,12 +726,9 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
                 preferred->locked ? ++carriedLocked : ++carriedMovable;
             }
         }
+        if (someUnknownSet) ++(reached.empty() ? activitiesOfUnknownSets : activitiesWithUnknownSets);
         if (reached.empty()) {
-            if (!activity.students.empty()) {
-                _warnings.warnOnce("activity_no_group",
-                                   "Some activities referenced an unknown student set and were skipped.");
-                continue;
-            }
+            if (!activity.students.empty()) continue;
             // FET uses activities of no one as place holders (a room or a time kept free, tied to
             // other activities): they stay one lesson each, a meeting without participants.
             if (activity.teachers.empty()) emptyActivities.push_back(std::to_string(activity.id));
@@ -1084,6 +1101,42 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
                                          " FET starting time(s) of weight 100% were carried as placements: " +
                                          std::to_string(carriedLocked) + " locked (fixed), " +
                                          std::to_string(carriedMovable) + " placed but free to move.");
+    }
+    const auto someNames = [](const std::set<std::string>& names) {
+        std::vector<std::string> shown;
+        for (const auto& name : names) {
+            if (shown.size() == 10) {
+                shown.push_back("…");
+                break;
+            }
+            shown.push_back("\"" + name + "\"");
+        }
+        return text::join(shown, ", ");
+    };
+    if (activitiesWithUnknownTeachers > 0) {
+        _warnings.warnOnce("unknown_teachers", std::to_string(activitiesWithUnknownTeachers) + " activity(ies) name " +
+                                                   std::to_string(static_cast<std::int64_t>(unknownTeachers.size())) +
+                                                   " teacher(s) that the file does not define (" +
+                                                   someNames(unknownTeachers) + "); they were imported without them.");
+    }
+    if (activitiesOfUnknownSets + activitiesWithUnknownSets > 0) {
+        _warnings.warnOnce("activity_no_group",
+                           std::to_string(activitiesOfUnknownSets + activitiesWithUnknownSets) +
+                               " activity(ies) name " + std::to_string(static_cast<std::int64_t>(unknownSets.size())) +
+                               " students set(s) that the file does not define (" + someNames(unknownSets) +
+                               "): " + std::to_string(activitiesOfUnknownSets) + " of them were not imported, " +
+                               std::to_string(activitiesWithUnknownSets) + " imported for their other sets only.");
+    }
+    if (unavailableOfUnknown > 0) {
+        _warnings.warnOnce("unavailable_unknown",
+                           std::to_string(unavailableOfUnknown) +
+                               " FET not-available time constraint(s) name a teacher or students set that the file "
+                               "does not define; they were not imported.");
+    }
+    if (data.inactiveConstraints > 0) {
+        _warnings.warnOnce("switched_off", std::to_string(data.inactiveConstraints) +
+                                               " FET constraint(s) are switched off in the file and were left out, "
+                                               "as FET leaves them out.");
     }
     if (data.inactiveNotAvailable > 0) {
         _warnings.warnOnce("inactive_unavailable",

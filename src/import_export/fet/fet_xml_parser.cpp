@@ -303,7 +303,15 @@ FetData FetXmlParser::parse(std::string_view textValue) {
             const std::int64_t ordinal = timeList ? position : -1;
             const std::string name(nameOf(constraint));
             const bool active = text::toLower(childText(constraint, "Active")) != "false";
-            if (name == "ConstraintTeacherNotAvailableTimes" || name == "ConstraintStudentsSetNotAvailableTimes") {
+            const bool unavailability =
+                name == "ConstraintTeacherNotAvailableTimes" || name == "ConstraintStudentsSetNotAvailableTimes";
+            // FET leaves a constraint that the file switches off out of account; of those only the
+            // unavailable times are read, as the school's wishes.
+            if (!active && !unavailability) {
+                ++data.inactiveConstraints;
+                continue;
+            }
+            if (unavailability) {
                 const bool teacher = name == "ConstraintTeacherNotAvailableTimes";
                 // FET leaves a constraint that the file switches off out of account.
                 auto& map = teacher ? (active ? data.teacherNotAvailable : data.teacherNotAvailableInactive)
@@ -338,8 +346,15 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                     const auto binds = [](const FetPreferredTime& t) { return t.active && t.weight >= 100.0; };
                     const auto* kept = data.preferredTimes.find(activityId);
                     if (!kept || binds(time) || !binds(*kept)) {
+                        // The time stood in for is named, unless it is the same one.
+                        if (kept && (kept->day != time.day || kept->hour != time.hour)) {
+                            if (binds(*kept))
+                                ++data.unmappedConstraints[name + " replaced by a later one of its activity"];
+                            else if (kept->weight > 0.0)
+                                ++data.unmappedConstraints[name + " below 100%"];
+                        }
                         data.preferredTimes.set(activityId, std::move(time));
-                    } else if (time.active && time.weight > 0.0) {
+                    } else if (time.weight > 0.0) {
                         ++data.unmappedConstraints[name + " below 100%"];
                     }
                 }
@@ -363,7 +378,12 @@ FetData FetXmlParser::parse(std::string_view textValue) {
                 const bool tagged = name == "ConstraintSubjectActivityTagPreferredRoom";
                 const std::string key = tagged ? subject + '\x1f' + childText(constraint, "Activity_Tag") : subject;
                 auto& rooms = tagged ? data.preferredTagRooms : data.preferredRooms;
-                if (!rooms.contains(key)) rooms.set(key, std::move(room));
+                if (const auto* first = rooms.find(key); !first) {
+                    rooms.set(key, std::move(room));
+                } else if (*first != room) {
+                    // The lessons take the first room required for them; a second is named.
+                    ++data.unmappedConstraints[name + " beyond the first room of its subject"];
+                }
             } else if (name == "ConstraintMinDaysBetweenActivities") {
                 // FET leaves an inactive constraint, one of weight 0 and one of no days out of account.
                 if (!active) continue;

@@ -636,5 +636,36 @@ TEST(FetImporterBuild, AYearWhoseClassesTimesLecturesExceedADocumentIsRefusedBef
         ::testing::ThrowsMessage<FormatError>(::testing::HasSubstr("records; a document holds at most 500000")));
 }
 
+TEST(FetImporterBuild, NamesWhatItLeavesOutOfActivitiesAndUnavailableTimes) {
+    FetData data;
+    data.days = {"Mon", "Tue"};
+    data.hours = {FetHour{"08:00", 480}, FetHour{"09:00", 540}};
+    data.teachers = {"Ana"};
+    data.years = {FetYear{"1", {FetGroup{"1A", {}}}}};
+    data.activities.push_back(activity(1, "Maths", {"1A"}));
+    data.activities.back().teachers = {"Ana", "Zed"};  // Zed is nobody the file defines
+    data.activities.push_back(activity(2, "Art", {"1A", "9Z"}));
+    data.activities.push_back(activity(3, "Music", {"9Z"}));
+    data.teacherNotAvailable.set("Nobody", OrderedSet{});
+    data.studentsNotAvailable.set("9Z", OrderedSet{});
+    data.inactiveConstraints = 3;
+
+    const FetImportResult result = FetImporter().build(data, "School");
+    EXPECT_EQ(result.lessonCount, 2) << "Music reaches no set the file defines";
+    const auto has = [&](const std::string& line) {
+        return std::find(result.warnings.begin(), result.warnings.end(), line) != result.warnings.end();
+    };
+    for (const std::string line :
+         {"1 activity(ies) name 1 teacher(s) that the file does not define (\"Zed\"); they were imported without "
+          "them.",
+          "2 activity(ies) name 1 students set(s) that the file does not define (\"9Z\"): 1 of them were not "
+          "imported, 1 imported for their other sets only.",
+          "2 FET not-available time constraint(s) name a teacher or students set that the file does not define; "
+          "they were not imported.",
+          "3 FET constraint(s) are switched off in the file and were left out, as FET leaves them out."}) {
+        EXPECT_TRUE(has(line)) << line << "\n" << ::testing::PrintToString(result.warnings);
+    }
+}
+
 }  // namespace
 }  // namespace morvalen

@@ -93,7 +93,10 @@ constexpr const char* sample = R"(<?xml version="1.0" encoding="UTF-8"?>
     <ConstraintSubjectPreferredRoom><Subject>Maths</Subject><Room>R1</Room></ConstraintSubjectPreferredRoom>
     <ConstraintSubjectActivityTagPreferredRoom><Subject>Maths</Subject><Room>R2</Room></ConstraintSubjectActivityTagPreferredRoom>
     <ConstraintSubjectPreferredRoom><Subject>Art</Subject><Room>V</Room></ConstraintSubjectPreferredRoom>
+    <ConstraintSubjectPreferredRoom><Subject>Maths</Subject><Room>R1</Room></ConstraintSubjectPreferredRoom>
+    <ConstraintSubjectPreferredRoom><Subject>Maths</Subject><Room>R2</Room></ConstraintSubjectPreferredRoom>
     <ConstraintTeacherMaxGapsPerDay/>
+    <ConstraintRoomNotAvailableTimes><Active>false</Active></ConstraintRoomNotAvailableTimes>
     <ConstraintBasicCompulsorySpace/>
   </Space_Constraints_List>
 </fet>)";
@@ -151,11 +154,16 @@ TEST(FetXmlParserParse, ReadsTheFourMappedConstraintKindsAndCountsTheRest) {
     // would keep them apart.
     EXPECT_EQ(data.preferredRooms.find("Art"), nullptr);
 
-    ASSERT_EQ(data.unmappedConstraints.size(), 2u);
-    EXPECT_EQ(data.unmappedConstraints.entries()[0].first, "ConstraintTeacherMaxGapsPerDay");
-    EXPECT_EQ(data.unmappedConstraints.entries()[0].second, 4);
-    EXPECT_EQ(data.unmappedConstraints.entries()[1].first, "ConstraintSubjectPreferredRoom to a virtual room");
-    EXPECT_EQ(data.unmappedConstraints.entries()[1].second, 1);
+    // Nothing left behind goes unnamed: the starting time that a later one stood in for, and a
+    // second room required for a subject (the same room again loses nothing). A constraint the
+    // file switches off is counted apart.
+    using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(data.unmappedConstraints.entries(),
+              (Counts{{"ConstraintTeacherMaxGapsPerDay", 4},
+                      {"ConstraintActivityPreferredStartingTime replaced by a later one of its activity", 1},
+                      {"ConstraintSubjectPreferredRoom to a virtual room", 1},
+                      {"ConstraintSubjectPreferredRoom beyond the first room of its subject", 1}}));
+    EXPECT_EQ(data.inactiveConstraints, 1);
 }
 
 TEST(FetXmlParserParse, ReadsMinDaysAndPreferredTimesWithTheirPlaceAmongTheTimeConstraints) {
