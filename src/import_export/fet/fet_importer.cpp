@@ -840,7 +840,12 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
         for (std::size_t i = 0; i < members.size() && held; ++i) {
             for (std::size_t j = i + 1; j < members.size() && held; ++j) {
                 if (members[i] == members[j]) continue;
-                held = solversLecture(lessons[members[i]]) == solversLecture(lessons[members[j]]);
+                const LessonAgg& first = lessons[members[i]];
+                const LessonAgg& second = lessons[members[j]];
+                // Two lessons whose starting times of 100 % pin their days far enough apart keep the
+                // rule wherever their lectures are (a saved timetable pins every lesson so).
+                if (first.day >= 0 && second.day >= 0 && std::abs(first.day - second.day) >= apart.minDays) continue;
+                held = solversLecture(first) == solversLecture(second);
             }
         }
         if (!held) {

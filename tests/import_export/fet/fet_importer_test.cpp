@@ -102,6 +102,14 @@ std::string minDays(const std::vector<int>& ids, const char* weight = "100", con
     return text + "<MinDays>" + days + "</MinDays><Active>" + active + "</Active></ConstraintMinDaysBetweenActivities>";
 }
 
+// A starting time of 100 % at 08:00 of the day, not locked.
+std::string startAt(int id, const char* day) {
+    return "<ConstraintActivityPreferredStartingTime><Weight_Percentage>100</Weight_Percentage><Activity_Id>" +
+           std::to_string(id) + "</Activity_Id><Preferred_Day>" + day +
+           "</Preferred_Day><Preferred_Hour>08:00</Preferred_Hour><Permanently_Locked>false</Permanently_Locked>"
+           "</ConstraintActivityPreferredStartingTime>";
+}
+
 // The warning line that names the constraints not imported, "" when there is none.
 std::string notImportedLine(const FetImportResult& result) {
     for (const auto& line : result.warnings)
@@ -170,6 +178,22 @@ TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintOf100Keeps
          "MinDaysBetweenActivities (1)",
          {0}},
         {"1 free, 2 and 3 apart", 3, minDays({2, 3}), {1, 2}, {0, 0}, "", {0}},
+        // A saved timetable pins each lesson to its start, so each is a lecture of its own; days
+        // pinned far enough apart keep the rule.
+        {"pinned apart by their starting times",
+         2,
+         startAt(1, "Mon") + startAt(2, "Wed") + minDays({1, 2}, "100", "2"),
+         {1, 1},
+         {0, 0},
+         "",
+         {0, 1, 2}},
+        {"pinned too close",
+         2,
+         startAt(1, "Mon") + startAt(2, "Tue") + minDays({1, 2}, "100", "2"),
+         {1, 1},
+         {0, 0},
+         "MinDaysBetweenActivities (1)",
+         {0, 1}},
         {"another distance is another lecture",
          3,
          minDays({1, 2}, "100", "2") + minDays({1, 3}) + minDays({2, 3}),
