@@ -5,7 +5,8 @@
 //
 //   fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N]
 //              [--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores]
-//              [--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]
+//              [--part TEXT] [--file-placement] [--fet-check] [--fet-kinds] [--fet-time [SECONDS]]
+//              [--fet-cache DIR]
 //
 // --only keeps the files whose path (under the root) contains one of the texts; --cap is each
 // solver's time per file (default 4 s); --jobs files run side by side (default 2); --warnings
@@ -42,6 +43,12 @@
 // ends at once with "Simulation successful". With --fet-kinds, one pass per constraint kind names
 // the kinds that refuse a refused timetable. "complete" counts every active activity placed, for
 // both solvers.
+//
+// --fet-time [SECONDS] sets FET's own generator (fet-cl, one fixed seed, SECONDS each, default 300)
+// beside ours on each file: whether each places every activity and in what time, ours being the
+// program's run path (the heuristic, then CP-SAT from its placement when the heuristic falls short).
+// It prints the ratio ours / FET per file and in total, and lists the files FET places whole that we
+// do not. --fet-cache DIR keeps FET's answer per file in DIR and reads it back on later runs.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -133,6 +140,9 @@ struct Options {
     std::size_t limit = 0;
     double cap = 4.0;
     int jobs = 2;
+    // --fet-time: FET's generator's limit in seconds (0: not run), and where its answers are kept.
+    int fetTime = 0;
+    fs::path fetCache;
     bool heuristic = true;
     bool cpsat = true;
     bool showWarnings = false;
@@ -232,6 +242,11 @@ struct FileFigures {
     double checkSeconds = 0;  // convert, open and check
     SolveFigures heuristic, cpsat;
     std::string cores;  // --cores: what the proof search found
+    // --fet-time: FET's own generator on the file.
+    bool fetRan = false;
+    bool fetWhole = false;
+    double fetSeconds = 0;
+    std::string fetVerdict;
 };
 
 // Slot index of a solver time slot on its day, -1 when it starts on no slot.
@@ -1191,6 +1206,80 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
     return "refused: " + first;
 }
 
+// FET's own generator on a file, with one fixed seed and a time limit: whether it placed every
+// activity, and the wall time it took.
+struct FetGeneration {
+    bool whole = false;
+    double seconds = 0;
+    std::string verdict;
+};
+
+FetGeneration runFetGenerator(const fs::path& file, const fs::path& outputDir, int limitSeconds) {
+    fs::create_directories(outputDir);
+    const fs::path console = outputDir / "console.txt";
+    const auto started = WallClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        std::vector<std::string> args = {"fet-cl", "--inputfile=" + file.string(), "--outputdir=" + outputDir.string(),
+                                         "--timelimitseconds=" + std::to_string(limitSeconds), "--htmllevel=0"};
+        // One seed, the same on every run, so the times are FET's and not its luck's.
+        for (const char* seed : {"10", "11", "12", "20", "21", "22"})
+            args.push_back("--randomseeds" + std::string(seed) + "=1");
+        // No timetables written: only the verdict counts.
+        args.push_back("--writetimetableconflicts=false");
+        for (const char* kind :
+             {"statistics", "xml", "dayshorizontal", "daysvertical", "timehorizontal", "timevertical", "subgroups",
+              "groups", "years", "teachers", "teachersfreeperiods", "rooms", "subjects", "activitytags", "activities"})
+            args.push_back("--writetimetables" + std::string(kind) + "=false");
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execvp("fet-cl", argv.data());
+        std::_Exit(127);
+    }
+    FetGeneration answer;
+    if (pid < 0) {
+        answer.verdict = "fet-cl could not start";
+        return answer;
+    }
+    int status = 0;
+    const auto wallLimit = std::chrono::seconds(limitSeconds + 30);
+    bool stopped = false;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        const auto running = WallClock::now() - started;
+        if (!stopped && running > wallLimit) {
+            ::kill(pid, SIGTERM);
+            stopped = true;
+        } else if (running > wallLimit + std::chrono::seconds(10)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(20000);
+    }
+    answer.seconds = std::chrono::duration<double>(WallClock::now() - started).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        answer.verdict = "fet-cl is not installed (setup.sh)";
+        return answer;
+    }
+    std::ifstream in(console);
+    bool refused = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Simulation successful") != std::string::npos) answer.whole = true;
+        if (line.find("Cannot precompute") != std::string::npos) refused = true;
+    }
+    answer.verdict = answer.whole ? "placed whole"
+                     : refused    ? "refused the file's data"
+                     : stopped    ? "ran past its limit and was stopped"
+                                  : "not whole within the limit";
+    return answer;
+}
+
 // FET's verdicts on one timetable that places every lesson.
 void fetCheck(const std::string& text, const FetData& data, const FetImportResult& result, const ActivityPlaces& places,
               const fs::path& scratch, bool byKind, SolveFigures& figures) {
@@ -1352,6 +1441,41 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         }
     }
 #endif
+    if (options.fetTime > 0) {
+        std::string kept = fs::relative(path, options.root).generic_string();
+        std::replace(kept.begin(), kept.end(), '/', '_');
+        const fs::path cached = options.fetCache.empty() ? fs::path() : options.fetCache / (kept + ".json");
+        std::error_code missing;
+        if (!cached.empty() && fs::exists(cached, missing)) {
+            const Json answer = Json::parse(readText(cached));
+            if (answer.value("limit", 0) == options.fetTime &&
+                answer.value("size", std::int64_t{-1}) == static_cast<std::int64_t>(text.size())) {
+                figures.fetRan = true;
+                figures.fetWhole = answer.value("whole", false);
+                figures.fetSeconds = answer.value("seconds", 0.0);
+                figures.fetVerdict = answer.value("verdict", std::string());
+            }
+        }
+        if (!figures.fetRan) {
+            const auto answer = runFetGenerator(path, fs::path(scratch.string() + ".gen"), options.fetTime);
+            std::error_code ignored;
+            fs::remove_all(fs::path(scratch.string() + ".gen"), ignored);
+            figures.fetRan = true;
+            figures.fetWhole = answer.whole;
+            figures.fetSeconds = answer.seconds;
+            figures.fetVerdict = answer.verdict;
+            if (!cached.empty()) {
+                fs::create_directories(options.fetCache, ignored);
+                std::ofstream(cached) << Json{
+                    {"limit", options.fetTime},
+                    {"size", static_cast<std::int64_t>(text.size())},
+                    {"whole", answer.whole},
+                    {"seconds", answer.seconds},
+                    {"verdict",
+                     answer.verdict}}.dump();
+            }
+        }
+    }
     environment.dispose();
     executor.runUntilIdle();
     return figures;
@@ -1400,7 +1524,11 @@ Json toJson(const FileFigures& f) {
                 {"checkSeconds", f.checkSeconds},
                 {"heuristic", solve(f.heuristic)},
                 {"cpsat", solve(f.cpsat)},
-                {"cores", f.cores}};
+                {"cores", f.cores},
+                {"fetRan", f.fetRan},
+                {"fetWhole", f.fetWhole},
+                {"fetSeconds", f.fetSeconds},
+                {"fetVerdict", f.fetVerdict}};
 }
 
 FileFigures fromJson(const Json& j) {
@@ -1428,6 +1556,10 @@ FileFigures fromJson(const Json& j) {
     f.heuristic = solve(j["heuristic"]);
     f.cpsat = solve(j["cpsat"]);
     f.cores = j.value("cores", std::string());
+    f.fetRan = j.value("fetRan", false);
+    f.fetWhole = j.value("fetWhole", false);
+    f.fetSeconds = j.value("fetSeconds", 0.0);
+    f.fetVerdict = j.value("fetVerdict", std::string());
     return f;
 }
 
@@ -1477,10 +1609,17 @@ int main(int argc, char** argv) {
             options.fetCheck = true;
         else if (arg == "--fet-kinds")
             options.fetCheck = options.fetKinds = true;
+        else if (arg == "--fet-time") {
+            options.fetTime = 300;
+            if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
+                options.fetTime = std::max(1, std::stoi(next()));
+        } else if (arg == "--fet-cache")
+            options.fetCache = next();
         else {
             std::cerr << "usage: fet_corpus [--root DIR] [--only TEXT]... [--limit N] [--cap SECONDS] [--jobs N] "
                          "[--no-heuristic] [--no-cpsat] [--warnings] [--problems] [--keep DIR] [--log] [--cores] "
-                         "[--part TEXT] [--file-placement] [--fet-check] [--fet-kinds]\n";
+                         "[--part TEXT] [--file-placement] [--fet-check] [--fet-kinds] [--fet-time [SECONDS]] "
+                         "[--fet-cache DIR]\n";
             return 2;
         }
     }
@@ -1527,6 +1666,16 @@ int main(int argc, char** argv) {
     };
     FetTally fetHeuristic, fetCpsat;
     std::map<std::string, int> refusingKinds;
+    // --fet-time: per file FET places whole, our time to a whole placement against FET's.
+    struct FetRace {
+        int fetWhole = 0;
+        int oursWhole = 0;
+        double fetSeconds = 0;
+        double oursSeconds = 0;
+        double worstRatio = 0;
+        std::string worstFile;
+        std::vector<std::string> gap;  // FET places whole, we do not
+    } race;
     double secondsTotal = 0;
     long peakTotal = 0;
     std::vector<Child> running;
@@ -1535,7 +1684,8 @@ int main(int argc, char** argv) {
     // per constraint kind runs FET once per kind and solver, up to half a minute each.
     const auto hardLimit =
         options.cores ? std::chrono::seconds(6 * 3600)
-                      : std::chrono::seconds(static_cast<int>(options.cap * 2 + 300) + (options.fetKinds ? 3600 : 0));
+                      : std::chrono::seconds(static_cast<int>(options.cap * 2 + 300) + (options.fetKinds ? 3600 : 0) +
+                                             (options.fetTime > 0 ? options.fetTime + 60 : 0));
     while (nextFile < files.size() || !running.empty()) {
         while (nextFile < files.size() && static_cast<int>(running.size()) < options.jobs) {
             Child child;
@@ -1650,7 +1800,49 @@ int main(int argc, char** argv) {
                         solve->fetHard.c_str(), solve->fetKinds.empty() ? "" : "; refused by ",
                         solve->fetKinds.c_str());
         }
+        if (figures.fetRan) {
+            // Ours as the program runs: the heuristic, then CP-SAT from its placement when it falls short.
+            const bool heuristicWhole = figures.heuristic.ran && figures.heuristic.total > 0 &&
+                                        figures.heuristic.placed == figures.heuristic.total;
+            const bool cpsatWhole =
+                figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total;
+            const bool oursWhole = heuristicWhole || cpsatWhole;
+            const double ours =
+                figures.heuristic.seconds + (heuristicWhole || !figures.cpsat.ran ? 0.0 : figures.cpsat.seconds);
+            std::string line = "    fet-time: FET " + figures.fetVerdict;
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, " in %.2fs; ours %s in %.2fs", figures.fetSeconds,
+                          oursWhole ? "placed whole" : "not whole", ours);
+            line += buffer;
+            if (figures.fetWhole) {
+                ++race.fetWhole;
+                race.fetSeconds += figures.fetSeconds;
+                race.oursSeconds += ours;
+                const double ratio = ours / std::max(figures.fetSeconds, 1e-3);
+                std::snprintf(buffer, sizeof buffer, "; ratio %.2f", ratio);
+                line += buffer;
+                if (oursWhole) {
+                    ++race.oursWhole;
+                } else {
+                    race.gap.push_back(child.name + " (FET " + std::to_string(figures.fetSeconds).substr(0, 6) + " s)");
+                }
+                if (oursWhole && ratio > race.worstRatio) {
+                    race.worstRatio = ratio;
+                    race.worstFile = child.name;
+                }
+            }
+            std::printf("%s\n", line.c_str());
+        }
         std::fflush(stdout);
+    }
+    if (options.fetTime > 0) {
+        std::printf(
+            "\nfet-time: FET places %d files whole within %d s, we place %d of them whole; ours / FET %.1f s / "
+            "%.1f s = %.2f; largest ratio %.2f (%s)\n",
+            race.fetWhole, options.fetTime, race.oursWhole, race.oursSeconds, race.fetSeconds,
+            race.oursSeconds / std::max(race.fetSeconds, 1e-3), race.worstRatio,
+            race.worstFile.empty() ? "-" : race.worstFile.c_str());
+        for (const auto& file : race.gap) std::printf("fet-time: FET places whole, we do not: %s\n", file.c_str());
     }
     if (options.fetCheck) {
         std::printf(
