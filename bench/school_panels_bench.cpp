@@ -21,6 +21,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "ui/panels/panel_descriptor.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
@@ -159,12 +160,26 @@ int main(int argc, char** argv) {
             shown.state->onPanelShowing();
             pump();
         });
+        // Shown again after the first lecture's first session moved between Monday and Tuesday:
+        // its card and place in the order change, and the cards between move up or down.
+        const auto first = std::dynamic_pointer_cast<GroupLecture>(lectures.front());
+        const auto moved = first && !first->getSessions().empty() ? first->getSessions().front() : nullptr;
+        if (!moved) {
+            std::printf("itinerary: the first lecture has no session to move, not measured\n");
+            return 1;
+        }
+        int step = 0;
+        const double changedCards = bench::medianMilliseconds(10, [&] {
+            moved->setLocation(++step % 2, 1);
+            shown.state->onPanelShowing();
+            pump();
+        });
         shown.state->dispose();
         window.remove();
         std::printf(
             "widgets: school statistics recount and rebuild %.2f ms (%s); itinerary of 500 cards "
-            "loaded and built %.2f ms (%s)\n",
-            rebuild, verdict(rebuild), cards, verdict(cards));
+            "shown again %.2f ms (%s), shown again after a card changed %.2f ms (%s)\n",
+            rebuild, verdict(rebuild), cards, verdict(cards), changedCards, verdict(changedCards));
     }
     PanelFactory::clearCache();
     environment->dispose();

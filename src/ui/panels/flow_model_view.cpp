@@ -31,8 +31,11 @@ public:
 
 private:
     void _rebuild() {
+        Gtk::Widget* page = _build();
+        // A page that updates itself in place comes back as it is.
+        if (page != nullptr && page == _page) return;
         if (_page != nullptr) remove(*_page);
-        _page = _build();
+        _page = page;
         if (_page == nullptr) return;
         pack_start(*_page, Gtk::PACK_EXPAND_WIDGET);
         _page->show_all();

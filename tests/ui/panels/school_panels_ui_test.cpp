@@ -413,7 +413,11 @@ TEST_F(ListedNowherePanels, TheItineraryOfTheSelectedLecturesAndAMeetingsSummary
     EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-count"), "3 lectures in sequence");
     EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-name:1"), lectures->at(2)->getName());
     EXPECT_EQ(schoolPanelsLabel(*page, "itinerary-chip:1").rfind("Tue ", 0), 0u);
-    EXPECT_EQ(findWidget(*page, "itinerary-chip:2"), nullptr);
+    // A card without a scheduled time shows no chip.
+    const Gtk::Widget* noChip = findWidget(*page, "itinerary-chip:2");
+    EXPECT_TRUE(noChip == nullptr || !noChip->get_mapped());
+    ASSERT_NE(findWidget(*page, "itinerary-chip:1"), nullptr);
+    EXPECT_TRUE(findWidget(*page, "itinerary-chip:1")->get_mapped());
     shootShown("itinerary");
 
     // Sorting by name through the dialog.

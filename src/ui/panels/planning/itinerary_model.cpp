@@ -71,6 +71,21 @@ std::string ItineraryModel::countText(const S& texts) const {
 void ItineraryModel::load() {
     _displayed = _entries;
     _sortByTime();
+    _showCards();
+}
+
+void ItineraryModel::_showCards() {
+    const S texts = S::of();
+    std::vector<Card> cards;
+    cards.reserve(_displayed.size());
+    for (const auto& entry : _displayed) {
+        Card card{entry, lectureName(entry, texts), std::nullopt};
+        if (const auto time = scheduledTime(entry)) card.scheduled = timeLabel(*time, texts);
+        cards.push_back(std::move(card));
+    }
+    if (_loaded && cards == _cards) return;
+    _loaded = true;
+    _cards = std::move(cards);
     _requestRebuild();
 }
 
@@ -82,7 +97,7 @@ void ItineraryModel::sortByName() {
     std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     _displayed.clear();
     for (auto& [name, entry] : named) _displayed.push_back(std::move(entry));
-    _requestRebuild();
+    _showCards();
 }
 
 void ItineraryModel::_sortByTime() {

@@ -43,8 +43,18 @@ public:
     // the slot's start; "HH:00" from the slot index when the collection has no such slot.
     static std::string timeLabel(const ItineraryTime& time, const S& texts);
 
+    // What one card shows, read when the list is loaded or sorted.
+    struct Card {
+        Entry entry;
+        std::string name;
+        std::optional<std::string> scheduled;  // the time label, none without a scheduled time
+        bool operator==(const Card&) const = default;
+    };
+
     // The displayed order; empty until the first load.
     const std::vector<Entry>& displayed() const noexcept { return _displayed; }
+    // The cards of the displayed order.
+    const std::vector<Card>& cards() const noexcept { return _cards; }
     // "3 lectures in sequence".
     std::string countText(const S& texts) const;
 
@@ -56,9 +66,14 @@ public:
 
 private:
     void _sortByTime();
+    // Reads the cards of the displayed order and rebuilds the page only when one of them differs
+    // from what it shows: the tab loads each time it is shown, mostly to the same cards.
+    void _showCards();
 
     std::vector<Entry> _entries;
     std::vector<Entry> _displayed;
+    std::vector<Card> _cards;
+    bool _loaded = false;
 };
 
 }  // namespace morvalen

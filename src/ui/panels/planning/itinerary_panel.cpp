@@ -126,60 +126,80 @@ Gtk::Window* itineraryParentOf(Gtk::Widget& widget) {
     return dynamic_cast<Gtk::Window*>(widget.get_toplevel());
 }
 
-Gtk::Widget* itineraryCard(const std::shared_ptr<ItineraryModel>& model, const ItineraryModel::Entry& entry,
-                           std::size_t position, const S& texts) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->set_name("itinerary-card:" + std::to_string(position + 1));
-    button->get_style_context()->add_class("mv-summary-card");
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    row->set_margin_top(6);
-    row->set_margin_bottom(6);
-    row->set_margin_start(4);
-    row->set_margin_end(4);
-    auto* badge = Gtk::make_managed<Gtk::Label>(std::to_string(position + 1));
-    badge->set_size_request(40, 40);
-    badge->set_valign(Gtk::ALIGN_CENTER);
-    badge->get_style_context()->add_class("mv-summary-badge");
-    row->pack_start(*badge, Gtk::PACK_SHRINK);
-    auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    textColumn->set_valign(Gtk::ALIGN_CENTER);
-    const std::string name = ItineraryModel::lectureName(entry, texts);
-    auto* title = sw::text(name, true);
-    title->set_name("itinerary-name:" + std::to_string(position + 1));
-    textColumn->pack_start(*title, Gtk::PACK_SHRINK);
-    auto* details = sw::text(texts.itineraryPanelLectureDetails(), false, true);
-    details->get_style_context()->add_class("mv-summary-small");
-    textColumn->pack_start(*details, Gtk::PACK_SHRINK);
-    row->pack_start(*textColumn, Gtk::PACK_EXPAND_WIDGET);
-    std::optional<std::string> scheduled;
-    if (const auto time = ItineraryModel::scheduledTime(entry)) {
-        scheduled = ItineraryModel::timeLabel(*time, texts);
-        auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        chip->set_valign(Gtk::ALIGN_CENTER);
-        chip->get_style_context()->add_class("mv-summary-chip");
+// One numbered card; a card of another lecture or position takes its texts in place.
+class ItineraryCard : public Gtk::Button {
+public:
+    ItineraryCard(std::shared_ptr<ItineraryModel> model, const S& texts) : _model(std::move(model)) {
+        set_relief(Gtk::RELIEF_NONE);
+        get_style_context()->add_class("mv-summary-card");
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        row->set_margin_top(6);
+        row->set_margin_bottom(6);
+        row->set_margin_start(4);
+        row->set_margin_end(4);
+        _badge.set_size_request(40, 40);
+        _badge.set_valign(Gtk::ALIGN_CENTER);
+        _badge.get_style_context()->add_class("mv-summary-badge");
+        row->pack_start(_badge, Gtk::PACK_SHRINK);
+        auto* textColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        textColumn->set_valign(Gtk::ALIGN_CENTER);
+        _title = sw::text("", true);
+        textColumn->pack_start(*_title, Gtk::PACK_SHRINK);
+        auto* details = sw::text(texts.itineraryPanelLectureDetails(), false, true);
+        details->get_style_context()->add_class("mv-summary-small");
+        textColumn->pack_start(*details, Gtk::PACK_SHRINK);
+        row->pack_start(*textColumn, Gtk::PACK_EXPAND_WIDGET);
+        _chip.set_valign(Gtk::ALIGN_CENTER);
+        _chip.get_style_context()->add_class("mv-summary-chip");
         auto* clock = Gtk::make_managed<Gtk::Image>();
         clock->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_MENU);
-        chip->pack_start(*clock, Gtk::PACK_SHRINK);
-        auto* label = Gtk::make_managed<Gtk::Label>(*scheduled);
-        label->set_name("itinerary-chip:" + std::to_string(position + 1));
-        chip->pack_start(*label, Gtk::PACK_SHRINK);
-        row->pack_end(*chip, Gtk::PACK_SHRINK);
+        _chip.pack_start(*clock, Gtk::PACK_SHRINK);
+        _chip.pack_start(_time, Gtk::PACK_SHRINK);
+        _chip.set_no_show_all(true);
+        row->pack_end(_chip, Gtk::PACK_SHRINK);
+        add(*row);
+        row->show_all();
     }
-    button->add(*row);
-    // The name and time are taken when the card is built, which is when the dialog would read them.
-    button->signal_clicked().connect([button, model, name, scheduled] {
-        auto* parent = itineraryParentOf(*button);
-        const auto& environment = model->environment();
+
+    void showCard(const ItineraryModel::Card& card, std::size_t position) {
+        const std::string number = std::to_string(position + 1);
+        set_name("itinerary-card:" + number);
+        _badge.set_text(number);
+        _title->set_text(card.name);
+        _title->set_name("itinerary-name:" + number);
+        _time.set_name("itinerary-chip:" + number);
+        if (card.scheduled) {
+            _time.set_text(*card.scheduled);
+            _time.show();
+            _chip.show();
+        } else {
+            _chip.hide();
+        }
+        _card = card;
+    }
+
+protected:
+    // The name and time are those the card shows, read when the list was loaded or sorted.
+    void on_clicked() override {
+        auto* parent = itineraryParentOf(*this);
+        const auto& environment = _model->environment();
         if (parent == nullptr || !environment) return;
-        auto* dialog = new ItineraryDetailsDialog(*parent, environment->executor(), name, scheduled);
+        auto* dialog = new ItineraryDetailsDialog(*parent, environment->executor(), _card.name, _card.scheduled);
         dialog->dialog().show();
-    });
-    return button;
-}
+    }
+
+private:
+    std::shared_ptr<ItineraryModel> _model;
+    ItineraryModel::Card _card;
+    Gtk::Label _badge;
+    Gtk::Label* _title = nullptr;
+    Gtk::Box _chip{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Label _time;
+};
 
 // The cards, built lazily: a first batch that more than fills a window, then the next batch
-// whenever the list is scrolled near its end, so a long itinerary opens at once.
+// whenever the list is scrolled near its end, so a long itinerary opens at once. A new list of
+// cards replaces only the cards built that differ.
 class ItineraryCardList : public Gtk::Box {
 public:
     static constexpr std::size_t batch = 20;
@@ -187,7 +207,7 @@ public:
     ItineraryCardList(std::shared_ptr<ItineraryModel> model, Glib::RefPtr<Gtk::Adjustment> scrolling)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
           _model(std::move(model)),
-          _entries(_model->displayed()),
+          _cards(_model->cards()),
           _scrolling(std::move(scrolling)) {
         set_name("itinerary-cards");
         set_margin_top(16);
@@ -201,64 +221,105 @@ public:
     }
     ~ItineraryCardList() override { _scrolled.disconnect(); }
 
+    void update() {
+        const auto& cards = _model->cards();
+        const std::size_t kept = std::min(_built, cards.size());
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (!(_cards[i] == cards[i])) _widgets[i]->showCard(cards[i], i);
+        }
+        for (std::size_t i = kept; i < _built; ++i) remove(*_widgets[i]);
+        _widgets.resize(kept);
+        _built = kept;
+        _cards = cards;
+        if (_built < batch) _appendBatch();
+    }
+
 private:
     void _appendBatch() {
         const S texts = S::of();
-        const std::size_t end = std::min(_entries.size(), _built + batch);
+        const std::size_t end = std::min(_cards.size(), _built + batch);
         for (; _built < end; ++_built) {
-            auto* card = itineraryCard(_model, _entries[_built], _built, texts);
+            auto* card = Gtk::make_managed<ItineraryCard>(_model, texts);
+            card->showCard(_cards[_built], _built);
             pack_start(*card, Gtk::PACK_SHRINK);
-            card->show_all();
+            card->show();
+            _widgets.push_back(card);
         }
     }
 
     std::shared_ptr<ItineraryModel> _model;
-    std::vector<ItineraryModel::Entry> _entries;
+    std::vector<ItineraryModel::Card> _cards;
+    std::vector<ItineraryCard*> _widgets;  // the cards built, in order
     std::size_t _built = 0;
     Glib::RefPtr<Gtk::Adjustment> _scrolling;
     sigc::connection _scrolled;
 };
 
-Gtk::Widget* itineraryView(const std::shared_ptr<ItineraryModel>& model) {
-    sw::installStyles();
-    const S texts = S::of();
-    auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    page->set_name("itinerary");
-    page->get_style_context()->add_class("mv-summary-panel");
-    auto* header = Gtk::make_managed<PanelHeaderBar>(texts.itineraryPanelLectureItinerary());
-    header->setSubtitle(model->countText(texts));
-    header->subtitle().set_name("itinerary-count");
-    header->addRefresh(texts.itineraryPanelRefresh(), [model] { model->load(); });
-    auto* sort = Gtk::make_managed<Gtk::Button>();
-    sort->set_image_from_icon_name("view-sort-ascending-symbolic", Gtk::ICON_SIZE_BUTTON);
-    sort->set_relief(Gtk::RELIEF_NONE);
-    sort->set_valign(Gtk::ALIGN_CENTER);
-    sort->set_tooltip_text(texts.itineraryPanelSortOptions());
-    sort->set_name("itinerary-sort");
-    sort->signal_clicked().connect([sort, model] {
-        auto* parent = itineraryParentOf(*sort);
-        const auto& environment = model->environment();
-        if (parent == nullptr || !environment) return;
-        auto* dialog = new ItinerarySortDialog(
-            *parent, environment->executor(), [model] { model->load(); }, [model] { model->sortByName(); });
-        dialog->dialog().show();
-    });
-    header->pack_end(*sort, Gtk::PACK_SHRINK);
-    page->pack_start(*header, Gtk::PACK_SHRINK);
-
-    const auto& entries = model->displayed();
-    if (entries.empty()) {
-        page->pack_start(*sw::emptyState("view-list-symbolic", texts.itineraryPanelNoLecturesAvailable(),
-                                         "itinerary-empty", texts.itineraryPanelAddLecturesToView()),
-                         Gtk::PACK_EXPAND_WIDGET);
-        return page;
+// The page: the header with its count, and the cards or the empty state. Kept between loads, so
+// a tab shown again changes only what its cards changed.
+class ItineraryPage : public Gtk::Box {
+public:
+    explicit ItineraryPage(std::shared_ptr<ItineraryModel> model)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)) {
+        sw::installStyles();
+        const S texts = S::of();
+        set_name("itinerary");
+        get_style_context()->add_class("mv-summary-panel");
+        auto* header = Gtk::make_managed<PanelHeaderBar>(texts.itineraryPanelLectureItinerary());
+        _header = header;
+        header->subtitle().set_name("itinerary-count");
+        header->addRefresh(texts.itineraryPanelRefresh(), [model = _model] { model->load(); });
+        auto* sort = Gtk::make_managed<Gtk::Button>();
+        sort->set_image_from_icon_name("view-sort-ascending-symbolic", Gtk::ICON_SIZE_BUTTON);
+        sort->set_relief(Gtk::RELIEF_NONE);
+        sort->set_valign(Gtk::ALIGN_CENTER);
+        sort->set_tooltip_text(texts.itineraryPanelSortOptions());
+        sort->set_name("itinerary-sort");
+        sort->signal_clicked().connect([sort, model = _model] {
+            auto* parent = itineraryParentOf(*sort);
+            const auto& environment = model->environment();
+            if (parent == nullptr || !environment) return;
+            auto* dialog = new ItinerarySortDialog(
+                *parent, environment->executor(), [model] { model->load(); }, [model] { model->sortByName(); });
+            dialog->dialog().show();
+        });
+        header->pack_end(*sort, Gtk::PACK_SHRINK);
+        pack_start(*header, Gtk::PACK_SHRINK);
+        update();
     }
-    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(*Gtk::make_managed<ItineraryCardList>(model, scrolled->get_vadjustment()));
-    page->pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
-    return page;
-}
+
+    void update() {
+        const S texts = S::of();
+        _header->setSubtitle(_model->countText(texts));
+        const bool empty = _model->cards().empty();
+        if (_body != nullptr && empty == _showsEmpty) {
+            if (_cards != nullptr) _cards->update();
+            return;
+        }
+        if (_body != nullptr) remove(*_body);
+        _cards = nullptr;
+        _showsEmpty = empty;
+        if (empty) {
+            _body = sw::emptyState("view-list-symbolic", texts.itineraryPanelNoLecturesAvailable(), "itinerary-empty",
+                                   texts.itineraryPanelAddLecturesToView());
+        } else {
+            auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            _cards = Gtk::make_managed<ItineraryCardList>(_model, scrolled->get_vadjustment());
+            scrolled->add(*_cards);
+            _body = scrolled;
+        }
+        pack_start(*_body, Gtk::PACK_EXPAND_WIDGET);
+        _body->show_all();
+    }
+
+private:
+    std::shared_ptr<ItineraryModel> _model;
+    PanelHeaderBar* _header = nullptr;
+    Gtk::Widget* _body = nullptr;
+    ItineraryCardList* _cards = nullptr;
+    bool _showsEmpty = false;
+};
 
 }  // namespace
 
@@ -287,7 +348,15 @@ void ItineraryPanel::registerPanel() {
         auto model = std::static_pointer_cast<ItineraryPanel>(panel)->createModel();
         PanelView view;
         view.state = std::make_unique<ItineraryPanelState>(panel, model);
-        view.widget = makeFlowModelView(model, [model] { return itineraryView(model); });
+        // The page stays; each rebuild the model asks for updates it in place.
+        view.widget = makeFlowModelView(model, [model, page = static_cast<ItineraryPage*>(nullptr)]() mutable {
+            if (page == nullptr) {
+                page = Gtk::make_managed<ItineraryPage>(model);
+            } else {
+                page->update();
+            }
+            return static_cast<Gtk::Widget*>(page);
+        });
         return view;
     });
 }

@@ -93,5 +93,35 @@ TEST(ItineraryModel, NamesCountsAndLabelsOfTheEdges) {
     for (const auto& [time, label] : labels) EXPECT_EQ(ItineraryModel::timeLabel(time, S::of()), label);
 }
 
+TEST(ItineraryModel, ALoadRebuildsThePageOnlyWhenACardChanged) {
+    testing::SyncSchool s;
+    s.session(101)->setLocation(1, 2);
+    s.session(103)->setLocation(0, 5);
+    const auto maths = s.lecture(12);
+    const auto art = s.lecture(13);
+    ItineraryModel model(s.environment, {maths, art});
+    model.load();
+    s.executor.runUntilIdle();
+    ASSERT_EQ(model.cards().size(), 2u);
+    EXPECT_EQ(model.cards()[0].name, "Art");
+    EXPECT_EQ(model.cards()[0].scheduled, "Mon 13:00");
+
+    // Shown again with nothing changed: the page stays as it is.
+    model.load();
+    EXPECT_FALSE(model.rebuildPending());
+    // A first session moved: its card and the order change.
+    s.session(101)->setLocation(0, 1);
+    model.load();
+    EXPECT_TRUE(model.rebuildPending());
+    s.executor.runUntilIdle();
+    EXPECT_EQ(model.cards()[0].entry, maths);
+    EXPECT_EQ(model.cards()[0].scheduled, "Mon 09:00");
+    // By name gives another order, so another page.
+    model.sortByName();
+    EXPECT_TRUE(model.rebuildPending());
+    s.executor.runUntilIdle();
+    EXPECT_EQ(model.cards()[0].name, "Art");
+}
+
 }  // namespace
 }  // namespace morvalen
