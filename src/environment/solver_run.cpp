@@ -76,6 +76,31 @@ void addAll(solver::Schedule& to, const solver::Schedule& from) {
     }
 }
 
+// The run's sessions where they stand, on top of the immovable ones, when every one of them
+// stands on the grid where the solver's placement test accepts it with all the others where they
+// stand (a saved timetable, or one whose sessions its rules pin): nothing is left to search.
+std::optional<solver::Schedule> wholeAsItStands(const std::vector<std::shared_ptr<solver::V1SessionAdapter>>& adapters,
+                                                const solver::Schedule& immovable, const School& school) {
+    if (adapters.empty()) return std::nullopt;
+    solver::Schedule placed = immovable.copy();
+    for (const auto& adapter : adapters) {
+        const auto& slot = adapter->preferredSlot();
+        if (!slot || placed.contains(adapter->id())) return std::nullopt;
+        placed.assign(adapter->id(), *slot, adapter->assignedRoom());
+    }
+    solver::BacktrackingSolver test;
+    for (const auto& adapter : adapters) test.cacheSession(adapter->id(), adapter);
+    for (const auto& adapter : adapters) {
+        const auto slot = *adapter->preferredSlot();
+        const auto room = adapter->assignedRoom();
+        placed.unassign(adapter->id());
+        const bool accepted = test.isConsistent(placed, *adapter, slot, room, school);
+        placed.assign(adapter->id(), slot, room);
+        if (!accepted) return std::nullopt;
+    }
+    return placed;
+}
+
 // Goes on from a placement a run reached instead of from nothing: the solver's top-up, swap
 // rounds and ejection moves, drawing from a new seed, on the placement as it stands.
 class WarmRun : public solver::BacktrackingSolver {
@@ -335,6 +360,14 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     const std::shared_ptr<School> school = _school;
 
     HeuristicOutcome outcome;
+    // A timetable that is already whole and sound is the answer: the run checks it and returns.
+    if (auto whole = wholeAsItStands(_adapters, buildInitialSchedule(*school), *school)) {
+        outcome.total = static_cast<int>(_adapters.size());
+        outcome.placed = outcome.total;
+        outcome.schedule = std::move(*whole);
+        LogSink::write("[SOLVER] Every session stands where the rules accept it — no search needed");
+        co_return outcome;
+    }
     const solver::DecompositionResult decomposition = solver::SessionDecomposer().decompose(_adapters, hooks.yield);
     if (!mayContinue()) co_return std::nullopt;
     outcome.independentClusters = static_cast<int>(decomposition.independentClusters.size());

@@ -15,6 +15,7 @@
 #include "interfaces/manual_executor.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/cpsat_model.h"
@@ -91,6 +92,44 @@ TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
         schedules.push_back(entriesOf(*outcome->schedule));
     }
     EXPECT_EQ(schedules[0], schedules[1]);
+}
+
+TEST(SolverRunPath, ATimetableAlreadyWholeAndSoundIsReturnedWithoutASearch) {
+    const auto school = busyWeekSchool();
+    SolverRun first(school);
+    first.collect();
+    const auto solved = heuristicOf(first);
+    ASSERT_TRUE(solved && solved->complete() && solved->schedule);
+    // The timetable saved with the school: every session placed, free to move.
+    for (const auto& entry : solved->schedule->assignments()) {
+        const auto session = school->findSessionById(entry.id);
+        ASSERT_TRUE(session);
+        session->setLocation(entry.slot.dayOfWeek(), (entry.slot.startMinute() - 8 * 60) / 60);
+        session->status = SessionStatus::autolocated;
+    }
+    SolverRun again(school);
+    again.collect();
+    ASSERT_EQ(again.adapters().size(), solved->schedule->assignments().size());
+    const auto kept = heuristicOf(again);
+    ASSERT_TRUE(kept && kept->complete() && kept->schedule);
+    EXPECT_EQ(kept->clusters, 0) << "nothing searched";
+    EXPECT_GT(solved->clusters, 0);
+    auto sorted = [](std::vector<std::string> entries) {
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    EXPECT_EQ(sorted(entriesOf(*kept->schedule)), sorted(entriesOf(*solved->schedule)));
+
+    // Two sessions of group 1 in one slot: the timetable is not sound, so the run searches.
+    const auto& entries = solved->schedule->assignments();
+    const auto clash = school->findSessionById(entries[1].id);
+    const auto other = school->findSessionById(entries[0].id);
+    clash->setLocation(other->day, other->hour);
+    SolverRun clashing(school);
+    clashing.collect();
+    const auto repaired = heuristicOf(clashing);
+    ASSERT_TRUE(repaired && repaired->complete());
+    EXPECT_GT(repaired->clusters, 0) << "searched";
 }
 
 TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
