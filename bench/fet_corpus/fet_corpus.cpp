@@ -1128,13 +1128,18 @@ bool writeFetCheckFile(const std::string& text, const FetData& data, const Activ
     return written;
 }
 
-// Runs fet-cl on the file: "accepted", or "refused: " and FET's first message (or that it ran to
-// its limit). A timetable FET accepts needs no search, so it ends within seconds; FET does not
-// always keep its own time limit when the locks contradict a rule, so it is stopped after
-// `wallLimit`.
-std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chrono::seconds wallLimit) {
-    fs::create_directories(outputDir);
-    const fs::path console = outputDir / "console.txt";
+// fet-cl with its output in `console`: its exit status, whether it ran past `wallLimit` and was
+// stopped (FET does not always keep its own time limit), and the seconds it took.
+struct FetClRun {
+    bool started = false;
+    bool installed = true;
+    bool stopped = false;
+    double seconds = 0;
+};
+
+FetClRun runFetClWith(std::vector<std::string> args, const fs::path& console, std::chrono::seconds wallLimit) {
+    FetClRun run;
+    const auto started = WallClock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -1142,22 +1147,21 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
         }
-        const std::string input = "--inputfile=" + file.string();
-        const std::string output = "--outputdir=" + outputDir.string();
-        const char* argv[] = {"fet-cl",        input.c_str(), output.c_str(), "--timelimitseconds=30",
-                              "--htmllevel=0", nullptr};
-        ::execvp("fet-cl", const_cast<char* const*>(argv));
+        args.insert(args.begin(), "fet-cl");
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execvp("fet-cl", argv.data());
         std::_Exit(127);
     }
-    if (pid < 0) return "refused: fet-cl could not start";
-    const auto started = WallClock::now();
+    if (pid < 0) return run;
+    run.started = true;
     int status = 0;
-    bool stopped = false;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         const auto running = WallClock::now() - started;
-        if (!stopped && running > wallLimit) {
+        if (!run.stopped && running > wallLimit) {
             ::kill(pid, SIGTERM);
-            stopped = true;
+            run.stopped = true;
         } else if (running > wallLimit + std::chrono::seconds(10)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -1165,7 +1169,24 @@ std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chron
         }
         ::usleep(20000);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "refused: fet-cl is not installed (setup.sh)";
+    run.seconds = std::chrono::duration<double>(WallClock::now() - started).count();
+    run.installed = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    return run;
+}
+
+// Runs fet-cl on the file: "accepted", or "refused: " and FET's first message (or that it ran to
+// its limit). A timetable FET accepts needs no search, so it ends within seconds; FET does not
+// always keep its own time limit when the locks contradict a rule, so it is stopped after
+// `wallLimit`.
+std::string runFetCl(const fs::path& file, const fs::path& outputDir, std::chrono::seconds wallLimit) {
+    fs::create_directories(outputDir);
+    const fs::path console = outputDir / "console.txt";
+    const FetClRun run = runFetClWith(
+        {"--inputfile=" + file.string(), "--outputdir=" + outputDir.string(), "--timelimitseconds=30", "--htmllevel=0"},
+        console, wallLimit);
+    if (!run.started) return "refused: fet-cl could not start";
+    if (!run.installed) return "refused: fet-cl is not installed (setup.sh)";
+    const bool stopped = run.stopped;
     std::ifstream in(console);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -1217,56 +1238,25 @@ struct FetGeneration {
 FetGeneration runFetGenerator(const fs::path& file, const fs::path& outputDir, int limitSeconds) {
     fs::create_directories(outputDir);
     const fs::path console = outputDir / "console.txt";
-    const auto started = WallClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDOUT_FILENO);
-            ::dup2(fd, STDERR_FILENO);
-        }
-        std::vector<std::string> args = {"fet-cl", "--inputfile=" + file.string(), "--outputdir=" + outputDir.string(),
-                                         "--timelimitseconds=" + std::to_string(limitSeconds), "--htmllevel=0"};
-        // One seed, the same on every run, so the times are FET's and not its luck's.
-        for (const char* seed : {"10", "11", "12", "20", "21", "22"})
-            args.push_back("--randomseeds" + std::string(seed) + "=1");
-        // No timetables written: only the verdict counts.
-        args.push_back("--writetimetableconflicts=false");
-        for (const char* kind :
-             {"statistics", "xml", "dayshorizontal", "daysvertical", "timehorizontal", "timevertical", "subgroups",
-              "groups", "years", "teachers", "teachersfreeperiods", "rooms", "subjects", "activitytags", "activities"})
-            args.push_back("--writetimetables" + std::string(kind) + "=false");
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        ::execvp("fet-cl", argv.data());
-        std::_Exit(127);
-    }
+    std::vector<std::string> args = {"--inputfile=" + file.string(), "--outputdir=" + outputDir.string(),
+                                     "--timelimitseconds=" + std::to_string(limitSeconds), "--htmllevel=0"};
+    // One seed, the same on every run, so the times are FET's and not its luck's.
+    for (const char* seed : {"10", "11", "12", "20", "21", "22"})
+        args.push_back("--randomseeds" + std::string(seed) + "=1");
+    // No timetables written: only the verdict counts.
+    args.push_back("--writetimetableconflicts=false");
+    for (const char* kind :
+         {"statistics", "xml", "dayshorizontal", "daysvertical", "timehorizontal", "timevertical", "subgroups",
+          "groups", "years", "teachers", "teachersfreeperiods", "rooms", "subjects", "activitytags", "activities"})
+        args.push_back("--writetimetables" + std::string(kind) + "=false");
+    const FetClRun run = runFetClWith(std::move(args), console, std::chrono::seconds(limitSeconds + 30));
     FetGeneration answer;
-    if (pid < 0) {
-        answer.verdict = "fet-cl could not start";
+    answer.seconds = run.seconds;
+    if (!run.started || !run.installed) {
+        answer.verdict = run.started ? "fet-cl is not installed (setup.sh)" : "fet-cl could not start";
         return answer;
     }
-    int status = 0;
-    const auto wallLimit = std::chrono::seconds(limitSeconds + 30);
-    bool stopped = false;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        const auto running = WallClock::now() - started;
-        if (!stopped && running > wallLimit) {
-            ::kill(pid, SIGTERM);
-            stopped = true;
-        } else if (running > wallLimit + std::chrono::seconds(10)) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        ::usleep(20000);
-    }
-    answer.seconds = std::chrono::duration<double>(WallClock::now() - started).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        answer.verdict = "fet-cl is not installed (setup.sh)";
-        return answer;
-    }
+    const bool stopped = run.stopped;
     std::ifstream in(console);
     bool refused = false;
     for (std::string line; std::getline(in, line);) {
