@@ -829,12 +829,7 @@ std::shared_ptr<Course> Course::fromJson(const nlohmann::ordered_json& map) {
     course->active = readBool(map, "active", true);
     course->setImported(readBool(map, "imported", false));
     course->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            course->setImportParameter(key, jsonValueText(value));
-            course->markModified();
-        }
-    }
+    course->readImportParameters(map);
     return course;
 }
 

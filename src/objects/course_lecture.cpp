@@ -486,12 +486,7 @@ void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json& map)
     _wisher = wisher ? Wisher::fromJson(*wisher) : std::make_shared<Wisher>();
     setImported(readBool(map, "imported", false));
     setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            setImportParameter(key, jsonValueText(value));
-            markModified();
-        }
-    }
+    readImportParameters(map);
 }
 
 void CourseLecture::_restoreDistributionFromJson(const nlohmann::ordered_json& map) {

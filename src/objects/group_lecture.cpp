@@ -728,12 +728,7 @@ void GroupLecture::_readGroupLectureKeys(const nlohmann::ordered_json& map, Grou
     setImported(readBool(map, "imported", false));
     setAdditional(readText(map, "additional", ""));
     numSynchronisations = readInt(map, "numSynchronisations", 0);
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            setImportParameter(key, jsonValueText(value));
-            markModified();
-        }
-    }
+    readImportParameters(map);
 }
 
 }  // namespace morvalen

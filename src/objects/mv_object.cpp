@@ -238,6 +238,23 @@ void MVObject::writeImportParameters(JsonTextWriter& out, const ImportParameters
     out.json(map);
 }
 
+void MVObject::writeImportMembersJson(nlohmann::ordered_json& out) const {
+    out["imported"] = _imported;
+    out["additional"] = _additional;
+    Json parameters = Json::object();
+    for (const auto& [key, value] : _importParameters) parameters[key] = value;
+    out["importParameters"] = std::move(parameters);
+}
+
+void MVObject::readImportParameters(const nlohmann::ordered_json& map) {
+    if (const Json* parameters = readObject(map, "importParameters")) {
+        for (const auto& [key, value] : parameters->items()) {
+            setImportParameter(key, jsonValueText(value));
+            markModified();
+        }
+    }
+}
+
 void writeImportMembers(JsonTextWriter& out, bool imported, const std::string& additional,
                         const ImportParameters& parameters) {
     out.member("imported", imported);

@@ -90,6 +90,12 @@ public:
     // The "importParameters" value as toJson() writes it: a repeated key keeps its first place
     // and takes its last value.
     static void writeImportParameters(JsonTextWriter& out, const ImportParameters& parameters);
+    // "imported", "additional" and "importParameters", in this order, as the objects' tree forms
+    // end.
+    void writeImportMembersJson(nlohmann::ordered_json& out) const;
+    // Each entry of the map's "importParameters" object (none when missing) as a parameter with
+    // its value as text; the object is marked modified after each.
+    void readImportParameters(const nlohmann::ordered_json& map);
     // Reads the base keys into this object without notifying; a value of the wrong type throws
     // TypeError after the keys before it were stored.
     void populateFromJson(const nlohmann::ordered_json& map);

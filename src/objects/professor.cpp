@@ -987,12 +987,7 @@ std::shared_ptr<Professor> Professor::fromJson(const nlohmann::ordered_json& map
     if (const Json* wisher = readObject(map, "wisher")) professor->_wisher = Wisher::fromJson(*wisher);
     professor->setImported(readBool(map, "imported", false));
     professor->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            professor->setImportParameter(key, jsonValueText(value));
-            professor->markModified();
-        }
-    }
+    professor->readImportParameters(map);
     return professor;
 }
 

@@ -591,12 +591,7 @@ std::shared_ptr<RoomInstance> Room::fromJson(const nlohmann::ordered_json& map) 
     }
     room->setImported(readBool(map, "imported", false));
     room->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            room->setImportParameter(key, jsonValueText(value));
-            room->markModified();
-        }
-    }
+    room->readImportParameters(map);
     return room;
 }
 

@@ -45,12 +45,7 @@ std::shared_ptr<RoomCategory> RoomCategory::fromJson(const nlohmann::ordered_jso
     category->_roomIDs = readTextList(map, "roomIDs");
     category->setImported(readBool(map, "imported", false));
     category->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            category->setImportParameter(key, jsonValueText(value));
-            category->markModified();
-        }
-    }
+    category->readImportParameters(map);
     return category;
 }
 

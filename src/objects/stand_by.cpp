@@ -25,12 +25,7 @@ std::shared_ptr<StandBy> StandBy::fromJson(const nlohmann::ordered_json& map) {
     standBy->id = readInt(map, "id", 0);
     standBy->setImported(readBool(map, "imported", false));
     standBy->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            standBy->setImportParameter(key, jsonValueText(value));
-            standBy->markModified();
-        }
-    }
+    standBy->readImportParameters(map);
     return standBy;
 }
 

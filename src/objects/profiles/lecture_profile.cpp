@@ -34,8 +34,7 @@ void LectureProfile::initItems() {
     _sessionDistanceItem = std::make_shared<SessionDistanceItem>();
     _items = {_maxConsecutiveDaysItem, _maxAfternoonsItem, _maxMorningsItem, _minDaysBetweenSessionsItem,
               _sessionDistanceItem};
-    // Linked after construction, so building the items activates nothing.
-    for (const auto& item : _items) static_cast<BaseProfileItem&>(*item).setProfile(this);
+    _linkItems();
 }
 
 nlohmann::ordered_json LectureProfile::toJson() const {
@@ -62,11 +61,7 @@ nlohmann::ordered_json LectureProfile::toJson() const {
     out["priority"] = priority;
     out["difficulty"] = difficulty;
     out["ludic"] = ludic;
-    out["imported"] = imported();
-    out["additional"] = additional();
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
@@ -101,12 +96,7 @@ std::shared_ptr<LectureProfile> LectureProfile::fromJson(const nlohmann::ordered
 
     profile->setImported(readBool(map, "imported", false));
     profile->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            profile->setImportParameter(key, jsonValueText(value));
-            profile->markModified();
-        }
-    }
+    profile->readImportParameters(map);
     return profile;
 }
 

@@ -120,8 +120,7 @@ void ProfessorProfile::initItems() {
               _maxGapsItem,        _minGapsItem,       _stayMaxItem,
               _stayMinItem,        _maxDailyStayItem,  _maxContinuousSessionsItem,
               _maxSessionsDayItem, _minSessionsDayItem};
-    // Linked after construction, so building the items activates nothing.
-    for (const auto& item : _items) static_cast<BaseProfileItem&>(*item).setProfile(this);
+    _linkItems();
 }
 
 std::int64_t ProfessorProfile::freeAfternoons() const {
@@ -218,11 +217,7 @@ nlohmann::ordered_json ProfessorProfile::toJson() const {
     out["maxConsecutiveDays"] = maxConsecutiveDays;
     out["compactSessions"] = compactSessions;
     out["balancedDays"] = balancedDays;
-    out["imported"] = imported();
-    out["additional"] = additional();
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
@@ -240,12 +235,7 @@ std::shared_ptr<ProfessorProfile> ProfessorProfile::fromJson(const nlohmann::ord
 
     profile->setImported(readBool(map, "imported", false));
     profile->setAdditional(readText(map, "additional", ""));
-    if (const Json* parameters = readObject(map, "importParameters")) {
-        for (const auto& [key, value] : parameters->items()) {
-            profile->setImportParameter(key, jsonValueText(value));
-            profile->markModified();
-        }
-    }
+    profile->readImportParameters(map);
     return profile;
 }
 

@@ -83,6 +83,10 @@ void Profile::setSchool(const std::shared_ptr<School>& school) {
     if (_items.empty()) initItems();
 }
 
+void Profile::_linkItems() {
+    for (const auto& item : _items) static_cast<BaseProfileItem&>(*item).setProfile(this);
+}
+
 std::shared_ptr<TimeCollection> Profile::getTimeCollection() const {
     if (auto applied = _appliedTimeCollection.lock()) return applied;
     if (auto school = getSchool()) return school->getTimeCollection();

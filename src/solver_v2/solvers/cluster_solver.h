@@ -146,6 +146,9 @@ protected:
                                  const School& school) const;
     bool _violatesFreeMornings(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                                const School& school) const;
+    // The free mornings or afternoons a teacher's profile asks for, the two halves alike.
+    bool _violatesFreeHalfDays(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                               const School& school, bool afternoons) const;
     bool _violatesLunchTime(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                             const School& school) const;
     bool _violatesMaxContinuousSessions(const Schedule& schedule, const Session& session, const TimeSlot& slot,

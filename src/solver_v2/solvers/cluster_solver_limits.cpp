@@ -301,13 +301,13 @@ bool ClusterSolver::_violatesFreeDays(const Schedule& schedule, const Session& s
     });
 }
 
-bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Session& session, const TimeSlot& slot,
-                                            const School& school) const {
+bool ClusterSolver::_violatesFreeHalfDays(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                          const School& school, bool afternoons) const {
     const int days = daysOfWeek(school);
     const auto candidate = _coverOf(session, slot, school);
     return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
-        if (!profile.freeAfternoonsItem()) return false;
-        const auto required = profile.freeAfternoons();
+        if (afternoons ? !profile.freeAfternoonsItem() : !profile.freeMorningsItem()) return false;
+        const auto required = afternoons ? profile.freeAfternoons() : profile.freeMornings();
         if (required < 1) return false;
         try {
             profile.ensureTimeBoundaries();
@@ -315,38 +315,28 @@ bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Sess
         }
         const auto collection = school.getTimeCollection();
         if (!collection) return false;
-        const int a = dayPartThreshold(profile.getAfternoonStart(), *collection);
-        if (candidate.end <= a) return false;
+        // An interval takes the half of its day when it reaches past the afternoon's start, or
+        // starts before the morning's end.
+        const int threshold =
+            dayPartThreshold(afternoons ? profile.getAfternoonStart() : profile.getMorningEnd(), *collection);
+        const auto inHalf = [&](int start, int end) { return afternoons ? end > threshold : start < threshold; };
+        if (!inHalf(candidate.start, candidate.end)) return false;
         std::set<int> busy{candidate.day};
         for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
-            if (interval.end > a) busy.insert(interval.day);
+            if (inHalf(interval.start, interval.end)) busy.insert(interval.day);
         }
         return days - static_cast<int>(busy.size()) < required;
     });
 }
 
+bool ClusterSolver::_violatesFreeAfternoons(const Schedule& schedule, const Session& session, const TimeSlot& slot,
+                                            const School& school) const {
+    return _violatesFreeHalfDays(schedule, session, slot, school, true);
+}
+
 bool ClusterSolver::_violatesFreeMornings(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                                           const School& school) const {
-    const int days = daysOfWeek(school);
-    const auto candidate = _coverOf(session, slot, school);
-    return anyTeacher(_getProfessors(session), [&](const Professor& teacher, ProfessorProfile& profile) {
-        if (!profile.freeMorningsItem()) return false;
-        const auto required = profile.freeMornings();
-        if (required < 1) return false;
-        try {
-            profile.ensureTimeBoundaries();
-        } catch (const std::exception&) {
-        }
-        const auto collection = school.getTimeCollection();
-        if (!collection) return false;
-        const int m = dayPartThreshold(profile.getMorningEnd(), *collection);
-        if (candidate.start >= m) return false;
-        std::set<int> busy{candidate.day};
-        for (const auto& interval : _placedIntervals(schedule, _teacherPredicate(teacher.id), school)) {
-            if (interval.start < m) busy.insert(interval.day);
-        }
-        return days - static_cast<int>(busy.size()) < required;
-    });
+    return _violatesFreeHalfDays(schedule, session, slot, school, false);
 }
 
 bool ClusterSolver::_violatesLunchTime(const Schedule& schedule, const Session& session, const TimeSlot& slot,
