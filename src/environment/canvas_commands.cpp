@@ -33,9 +33,17 @@ std::string fileNameOf(const std::string& path) {
 
 namespace canvas_commands {
 
+std::shared_ptr<DataEnvironment> shownActiveDocument(GUIEnvironment& gui) {
+    auto document = gui.activeDataEnvironment();
+    if (!document || gui.getWindowsForEnvironment(*document).empty()) {
+        return nullptr;
+    }
+    return document;
+}
+
 Task<void> saveDocument(GUIEnvironment& gui, ScreenContext* context) {
     const S texts = appStrings();
-    const auto document = gui.activeDataEnvironment();
+    const auto document = shownActiveDocument(gui);
     if (!document) {
         gui.messagesPanel().showWarning(texts.canvasToolbarNoActiveDocument(), texts.canvasToolbarOpenOrCreateFirst());
         co_return;
@@ -64,7 +72,7 @@ Task<void> saveDocument(GUIEnvironment& gui, ScreenContext* context) {
 
 Task<void> saveDocumentAs(GUIEnvironment& gui) {
     const S texts = appStrings();
-    const auto document = gui.activeDataEnvironment();
+    const auto document = shownActiveDocument(gui);
     if (!document) {
         gui.messagesPanel().showWarning(texts.canvasToolbarNoActiveDocument(), texts.canvasToolbarOpenOrCreateFirst());
         co_return;
@@ -74,7 +82,7 @@ Task<void> saveDocumentAs(GUIEnvironment& gui) {
 }
 
 Task<void> handleSaveShortcut(GUIEnvironment& gui, ScreenContext* context) {
-    const auto document = gui.activeDataEnvironment();
+    const auto document = shownActiveDocument(gui);
     if (!document || !document->hasUnsavedChanges()) {
         co_return;
     }
@@ -93,12 +101,12 @@ Task<std::shared_ptr<DocumentWindow>> openDocument(GUIEnvironment& gui, ScreenCo
     try {
         auto opening = gui.openFile(path);
         const auto document = co_await opening;
+        // Save As after a restore puts another document in its place.
+        auto shown = document;
         if (context != nullptr && context->isMounted()) {
             auto restoring = gui.promptForRestore(*context, document);
-            co_await restoring;
+            shown = co_await restoring;
         }
-        // Save As after a restore may have put another document in its place.
-        const auto shown = gui.getEnvironmentByFilePath(document->filePath()) ? document : gui.activeDataEnvironment();
         auto creating = gui.createDocumentWindow(shown, WindowType::document, gui.documentWindows().empty());
         window = co_await creating;
         gui.messagesPanel().showSuccess(texts.welcomeScreenOpenedFile(fileNameOf(path)), std::nullopt);

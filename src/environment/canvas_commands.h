@@ -9,6 +9,7 @@
 
 namespace morvalen {
 
+class DataEnvironment;
 class DocumentWindow;
 class GUIEnvironment;
 class ScreenContext;
@@ -16,6 +17,9 @@ class ScreenContext;
 // The document commands that the main screen and the toolbar start, without their buttons. Each
 // reads the GUI environment when it runs and reports its outcome through the messages panel.
 namespace canvas_commands {
+
+// The active document while a window shows it, else null: what the user cannot see is never saved.
+std::shared_ptr<DataEnvironment> shownActiveDocument(GUIEnvironment& gui);
 
 // Save: a document that has never been given a file of its own (a temporary path) goes through
 // Save As; otherwise it is written in place and "Saved: " and the file name is shown. A failure

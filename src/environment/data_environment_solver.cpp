@@ -3,7 +3,7 @@
 // that placement and keep its answer unless it places fewer sessions; the result becomes the
 // pending solution and is summarised. With an engine, quick heuristic attempts come first: when
 // one places every lecture session, CP-SAT starts from it at once instead of after the heuristic's
-// long improvement phases.
+// long improvement phases. Get best keeps the best placement found so far, whichever stage found it.
 
 #include <algorithm>
 #include <chrono>
@@ -234,6 +234,9 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // walk, long before their swap and chain phases end. When one of them does, it is the
     // heuristic's answer and the hinted solve starts from it at once.
     std::optional<SolverRun::HeuristicOutcome> heuristic;
+    // The quick attempts' partial placement: kept when the full heuristic ends with less (Get best
+    // pressed early in it).
+    std::optional<SolverRun::HeuristicOutcome> quickPartial;
     const auto heuristicStarted = executor.clock().monotonicNow();
     if (engine && !adapters.empty() && !control->cancelRequested) {
         SolverRun quick = run;
@@ -257,7 +260,14 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         }
         LogSink::write("[SOLVER] Quick placement: " + std::to_string(placed->placed) + "/" +
                        std::to_string(placed->total));
-        if (placed->complete() && !control->cancelRequested) heuristic = std::move(placed);
+        // A whole placement is the heuristic's answer. So is whatever the quick attempts reached
+        // when the user stopped meanwhile: Get best keeps it, Stop throws it away below; the full
+        // heuristic would start stopped and find nothing.
+        if (placed->complete() || control->cancelRequested) {
+            heuristic = std::move(placed);
+        } else if (placed->schedule) {
+            quickPartial = std::move(placed);
+        }
     }
 
     // ---- Heuristic path: first, so the hinted CP-SAT starts from its placement and is never worse ----
@@ -287,10 +297,16 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             abandoned();
             co_return;
         }
-        if (control->cancelRequested && heuristic->attempts == 0) {
-            _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
-            co_return;
+        if (quickPartial && quickPartial->placed > heuristic->placed) {
+            LogSink::write("[SOLVER] The quick attempts placed " + std::to_string(quickPartial->placed) +
+                           ", the heuristic " + std::to_string(heuristic->placed) + " — keeping the quick placement");
+            heuristic = std::move(quickPartial);
         }
+    }
+    // Stopped before any attempt began (in the decomposition): nothing was found to keep.
+    if (heuristic && control->cancelRequested && heuristic->attempts == 0) {
+        _updateSolverProgress("Interrupted — no changes made to the timetable.", _solverProgress);
+        co_return;
     }
 
     // ---- CP-SAT path, started from the heuristic's placement ----

@@ -492,7 +492,9 @@ Task<std::optional<std::string>> GUIEnvironment::promptForUnsavedChanges(ScreenC
                         texts.guiEnvUnsavedChangesMessage(document.metadata().fileName),
                         {{texts.cancel(), "cancel"}, {texts.guiEnvDiscard(), "discard"}, {texts.save(), "save"}}};
     auto asking = context.showChoiceDialog(std::move(dialog));
-    co_return co_await asking;
+    const std::optional<std::string> answer = co_await asking;
+    // A question closed without an answer (Escape, the window closed) loses nothing: Cancel.
+    co_return answer.value_or("cancel");
 }
 
 Task<void> GUIEnvironment::closeDataEnvironment(std::shared_ptr<DataEnvironment> document, ScreenContext* context) {
@@ -1002,12 +1004,13 @@ Task<bool> GUIEnvironment::restoreLastSession() {
     co_return false;
 }
 
-Task<void> GUIEnvironment::promptForRestore(ScreenContext& context, std::shared_ptr<DataEnvironment> document,
-                                            bool silent) {
+Task<std::shared_ptr<DataEnvironment>> GUIEnvironment::promptForRestore(ScreenContext& context,
+                                                                        std::shared_ptr<DataEnvironment> document,
+                                                                        bool silent) {
     auto checking = document->checkForBackup();
     const bool hasBackup = co_await checking;
     if (!hasBackup || !context.isMounted()) {
-        co_return;
+        co_return document;
     }
     const S texts = appStrings();
     std::optional<std::string> answer = std::string("restore");
@@ -1026,13 +1029,19 @@ Task<void> GUIEnvironment::promptForRestore(ScreenContext& context, std::shared_
         _applyEnglishBreakLunchNames(*document, "[restoreBackup]");
         _messages.showSuccess(texts.guiEnvRestored(), texts.guiEnvRestoredFromBackup());
         if (context.isMounted()) {
+            // Save As puts a new document for the new path in this one's place; that one is
+            // what the caller shows from here on.
+            const auto position = std::find(_documents.begin(), _documents.end(), document) - _documents.begin();
             auto savingAs = saveDocumentAs(document);
-            co_await savingAs;
+            if (co_await savingAs && position < static_cast<std::ptrdiff_t>(_documents.size())) {
+                co_return _documents[static_cast<std::size_t>(position)];
+            }
         }
     } else if (answer == "discard") {
         auto discarding = document->discardBackup();
         co_await discarding;
     }
+    co_return document;
 }
 
 }  // namespace morvalen

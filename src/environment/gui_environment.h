@@ -120,6 +120,8 @@ public:
 
     // ---- Closing, Save As, quitting ----
 
+    // "cancel", "discard" or "save"; a question closed without an answer is "cancel". None when
+    // the document has no unsaved changes (nothing is asked).
     Task<std::optional<std::string>> promptForUnsavedChanges(ScreenContext& context, const DataEnvironment& document);
     // Without a context nothing is asked and nothing saved.
     Task<void> closeDataEnvironment(std::shared_ptr<DataEnvironment> document, ScreenContext* context);
@@ -143,7 +145,11 @@ public:
     Task<void> saveSession();
     bool hasSessionToRestore() const { return _preferences.hasSessionToRestore(); }
     Task<bool> restoreLastSession();
-    Task<void> promptForRestore(ScreenContext& context, std::shared_ptr<DataEnvironment> document, bool silent = false);
+    // Answers the document to show from here on: the given one, or the one that took its place
+    // when the restored back-up was saved under a new name.
+    Task<std::shared_ptr<DataEnvironment>> promptForRestore(ScreenContext& context,
+                                                            std::shared_ptr<DataEnvironment> document,
+                                                            bool silent = false);
 
 private:
     void _subscribeDocument(const std::shared_ptr<DataEnvironment>& document);

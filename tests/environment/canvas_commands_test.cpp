@@ -74,6 +74,7 @@ TEST_F(CanvasCommandsTest, TheShortcutOnANewDocumentAsksForAFileInsteadOfWriting
     const std::string temporaryPath = directory.file("tmp") + "/untitled_1700000000000.mvx";
     auto created = run(gui.createDataEnvironment(temporaryPath));
     ASSERT_TRUE(created.ok());
+    ASSERT_TRUE(run(gui.createDocumentWindow(created.value(), WindowType::document, true)).ok());
     created.value()->school()->setName("North Hill");
     ASSERT_TRUE(created.value()->hasUnsavedChanges());
 
@@ -131,6 +132,25 @@ TEST_F(CanvasCommandsTest, SaveWithoutADocumentWarns) {
     EXPECT_TRUE(run(canvas_commands::saveDocument(gui, &screen)).ok());
     EXPECT_TRUE(run(canvas_commands::saveDocumentAs(gui)).ok());
     EXPECT_EQ(titles(), (std::vector<std::string>{"No active document", "No active document"}));
+}
+
+TEST_F(CanvasCommandsTest, ADocumentNoWindowShowsIsNeverSaved) {
+    const auto path = savedDocument("week.mvx");
+    const auto before = std::filesystem::last_write_time(path);
+    auto opened = run(gui.openFile(path));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_EQ(gui.activeDataEnvironment(), opened.value());
+    opened.value()->school()->setName("Edited out of sight");
+    clearMessages();
+    EXPECT_TRUE(run(canvas_commands::handleSaveShortcut(gui, &screen)).ok());
+    EXPECT_TRUE(run(canvas_commands::saveDocument(gui, &screen)).ok());
+    EXPECT_TRUE(run(canvas_commands::saveDocumentAs(gui)).ok());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"No active document", "No active document"}));
+    EXPECT_TRUE(picker.proposals.empty());
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_EQ(canvas_commands::shownActiveDocument(gui), nullptr);
+    ASSERT_TRUE(run(gui.createDocumentWindow(opened.value(), WindowType::document, true)).ok());
+    EXPECT_EQ(canvas_commands::shownActiveDocument(gui), opened.value());
 }
 
 TEST_F(CanvasCommandsTest, ACompactCanvasKeepsTheActiveViewAndOpenBringsTheOthersBack) {

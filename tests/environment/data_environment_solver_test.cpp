@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "proto/cp_model.pb.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
+#include "solver_cpsat/native_bootstrap.h"
 #include "solver_v2/core/schedule.h"
 #include "support/solver_school.h"
 #include "utils/log_sink.h"
@@ -315,6 +317,89 @@ TEST_F(SolverRunTest, GetBestDuringTheClustersAppliesThePartlySolvedAttempt) {
     EXPECT_EQ(environment->lastSolveStats()->total, 8);
     EXPECT_DOUBLE_EQ(environment->solverProgress(), 1.0);
 }
+
+#ifdef MV_SOLVER_LIBRARY
+// The native engine as the program registers it at start: the library found beside the program.
+void registerTheNativeEngineAsTheProgramDoes() {
+    NativeBootstrapPlatform platform = NativeBootstrapPlatform::system();
+    const auto library = std::filesystem::path(MV_SOLVER_LIBRARY);
+    platform.executablePath = [program = (library.parent_path() / "morvalen_timetable").string()] { return program; };
+    registerNativeCpSat(platform, NativeLoader::dynamicLoader(), SolverEngineSelector::instance());
+}
+
+TEST_F(SolverRunTest, GetBestKeepsTheQuickAttemptsPlacement) {
+    // With an engine the run first makes quick heuristic attempts. Get best pressed as they end
+    // (the moment their placement is reported), or as the full heuristic starts after them,
+    // keeps what they placed: it is the best found so far.
+    enum class When { quickAttemptsEnd, fullHeuristicStarts };
+    struct Case {
+        const char* what;
+        When when;
+        bool keepBest;
+        bool placesAll;
+    };
+    for (const Case& row : {Case{"Get best, every lesson placed", When::quickAttemptsEnd, true, true},
+                            Case{"Get best, one lesson left out", When::quickAttemptsEnd, true, false},
+                            Case{"Get best in the full heuristic", When::fullHeuristicStarts, true, false},
+                            Case{"Stop", When::quickAttemptsEnd, false, true}}) {
+        SCOPED_TRACE(row.what);
+        SolverEngineSelector::ScopedExecutor restore(SolverEngineSelector::instance(), nullptr);
+        registerTheNativeEngineAsTheProgramDoes();
+        ASSERT_TRUE(SolverEngineSelector::instance().engine().has_value());
+        auto plan = twoClusterPlan();
+        if (!row.placesAll) {
+            // Six sessions of one lecture for a five-day week: one of them finds no day.
+            plan.lecture(4, 2, {2}, {}, 0, "lab");
+            for (int id = 22; id <= 27; ++id) plan.session(id, 4);
+        }
+        statuses.clear();
+        open(plan.build());
+        bool pressed = false;
+        const auto press = [&] {
+            if (pressed) return;
+            pressed = true;
+            row.keepBest ? environment->requestBestSolution() : environment->cancelSolver();
+        };
+        std::vector<std::string> lines;
+        const LogSink::Writer previous = LogSink::setWriter([&](std::string_view line) {
+            lines.emplace_back(line);
+            if (row.when == When::quickAttemptsEnd && line.starts_with("[SOLVER] Quick placement: ")) press();
+        });
+        const Connection presser = environment->addListener([&] {
+            if (row.when == When::fullHeuristicStarts &&
+                environment->solverStatus() == "Decomposing into independent clusters…")
+                press();
+        });
+        solve();
+        LogSink::setWriter(previous);
+        ASSERT_TRUE(pressed);
+        const int total = row.placesAll ? 8 : 14;
+        const int placed = row.placesAll ? 8 : 13;
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "[SOLVER] Quick placement: " + std::to_string(placed) + "/" + std::to_string(total)),
+                  lines.end());
+        EXPECT_FALSE(environment->isSolving());
+        if (!row.keepBest) {
+            EXPECT_EQ(environment->solverStatus(), "Interrupted — no changes made to the timetable.");
+            EXPECT_TRUE(environment->pendingSolutionIds().empty());
+            EXPECT_TRUE(descriptions().empty());
+            EXPECT_EQ(session(10)->status, SessionStatus::free);
+            continue;
+        }
+        ASSERT_TRUE(environment->lastSolveStats().has_value()) << environment->solverStatus();
+        EXPECT_EQ(environment->lastSolveStats()->placed, placed);
+        EXPECT_EQ(environment->lastSolveStats()->total, total);
+        EXPECT_EQ(environment->pendingSolutionIds().size(), static_cast<std::size_t>(placed));
+        for (int id : {10, 11, 12, 13, 14, 15, 20, 21}) {
+            EXPECT_TRUE(session(id)->isScheduled()) << id;
+            EXPECT_EQ(session(id)->status, SessionStatus::autolocated) << id;
+        }
+        EXPECT_EQ(descriptions(),
+                  (std::vector<std::string>{"Solver placed " + std::to_string(placed) + " session(s)"}));
+        EXPECT_DOUBLE_EQ(environment->solverProgress(), 1.0);
+    }
+}
+#endif
 
 TEST_F(SolverRunTest, AnAttemptPlacingNoMoreThanAnEarlierOneDoesNotReplaceIt) {
     // Lecture 4 has six sessions for a five-day week, so every attempt fails at its cluster and all

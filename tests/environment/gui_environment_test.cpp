@@ -210,9 +210,16 @@ TEST_F(GuiEnvironmentTest, ClosingWithUnsavedChangesAsksAndCancelKeepsEverything
     EXPECT_EQ(screen.shown[0].buttons.back().label, "Save");
     EXPECT_EQ(gui.documentWindows().size(), 1u);
 
-    screen.answers = {std::string("discard")};
+    // Closed without an answer (Escape): as Cancel.
+    screen.answers = {std::nullopt};
     ASSERT_TRUE(run(gui.requestCloseWindow(screen, shown)).ok());
     EXPECT_EQ(screen.shown.size(), 2u);
+    EXPECT_EQ(gui.documentWindows().size(), 1u);
+    EXPECT_TRUE(document->hasUnsavedChanges());
+
+    screen.answers = {std::string("discard")};
+    ASSERT_TRUE(run(gui.requestCloseWindow(screen, shown)).ok());
+    EXPECT_EQ(screen.shown.size(), 3u);
     EXPECT_TRUE(gui.documentWindows().empty());
     EXPECT_TRUE(gui.dataEnvironments().empty());
     EXPECT_EQ(gui.activeDataEnvironment(), nullptr);
@@ -324,6 +331,10 @@ TEST_F(GuiEnvironmentTest, QuitAnswersFalseAtTheFirstCancelAndTrueWithNothingToS
     EXPECT_EQ(screen.shown.size(), 2u);
     EXPECT_TRUE(first->hasUnsavedChanges());
     EXPECT_TRUE(second->hasUnsavedChanges());
+    // The second question closed without an answer: the program stays.
+    screen.answers = {std::string("discard"), std::nullopt};
+    EXPECT_FALSE(run(gui.canQuitApplication(screen)).value());
+    EXPECT_EQ(screen.shown.size(), 4u);
 
     screen.answers = {std::string("save"), std::string("discard")};
     EXPECT_TRUE(run(gui.canQuitApplication(screen)).value());
@@ -447,10 +458,19 @@ TEST_F(GuiEnvironmentTest, ASilentRestoreAsksOnlyForTheSaveAsTarget) {
     edit(*document, "Restored School");
     ASSERT_TRUE(run(document->_doBackup()).ok());
     picker.answers.push_back(directory.file("recovered"));
-    ASSERT_TRUE(run(gui.promptForRestore(screen, document, true)).ok());
+    const auto shown = run(gui.promptForRestore(screen, document, true)).value();
     EXPECT_TRUE(screen.shown.empty());
     EXPECT_EQ(picker.proposals.size(), 1u);
     EXPECT_TRUE(gui.isFileOpen(directory.file("recovered.mvx")));
+    // The document to show is the one under the new name, the only one open.
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->filePath(), directory.file("recovered.mvx"));
+    EXPECT_EQ(gui.dataEnvironments(), std::vector{shown});
+    EXPECT_EQ(gui.activeDataEnvironment(), shown);
+    EXPECT_FALSE(gui.isFileOpen(path));
+
+    // Without a back-up the document itself is answered.
+    EXPECT_EQ(run(gui.promptForRestore(screen, shown, true)).value(), shown);
 }
 
 TEST_F(GuiEnvironmentTest, AnUnexpectedErrorBecomesOneMessage) {

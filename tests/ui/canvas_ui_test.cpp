@@ -31,6 +31,9 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 
+// Last: it pulls in Xlib.
+#include "ui/xtest_input.h"
+
 namespace morvalen {
 namespace {
 
@@ -403,14 +406,18 @@ TEST_F(CanvasUiTest, ControlSSavesAnEditedSavedFileAndNothingWhenUnchanged) {
     const std::string path = savedFile("north.mvx", "North Hill");
     openWindow(path);
     for (const auto& m : gui->messagesPanel().messages()) gui->messagesPanel().dismissMessage(m.id());
-    const auto pressControlS = [&] {
-        return gtk_accel_groups_activate(G_OBJECT(window.gobj()), GDK_KEY_s, GDK_CONTROL_MASK) != 0;
-    };
-    EXPECT_TRUE(pressControlS());
+    ui_testing::XTestInput input;
+    input.focus(window);
+    input.key(XK_s, true);
     pumpFor(100ms);
     EXPECT_TRUE(messageTitles().empty());
     gui->activeDataEnvironment()->school()->setName("Edited");
-    EXPECT_TRUE(pressControlS());
+    // The bare key is no command, Control+S is.
+    input.key(XK_s);
+    pumpFor(200ms);
+    EXPECT_TRUE(messageTitles().empty());
+    EXPECT_TRUE(gui->activeDataEnvironment()->hasUnsavedChanges());
+    input.key(XK_s, true);
     ASSERT_TRUE(pumpUntil([&] { return !messageTitles().empty(); }));
     EXPECT_EQ(messageTitles(), std::vector<std::string>{"Saved: north.mvx"});
     EXPECT_FALSE(gui->activeDataEnvironment()->hasUnsavedChanges());

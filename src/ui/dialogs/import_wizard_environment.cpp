@@ -32,8 +32,9 @@ Task<std::string> GuiImportWizardEnvironment::openDocument(std::string path) {
 }
 
 Task<void> GuiImportWizardEnvironment::promptForRestore(std::string path) {
+    // A restored back-up saved under a new name: the window shows the document of that name.
     auto asking = _gui.promptForRestore(_screen, _document(path));
-    co_await asking;
+    _opened[path] = co_await asking;
 }
 
 Task<void> GuiImportWizardEnvironment::createDocumentWindow(std::string path, bool autoMaximize) {

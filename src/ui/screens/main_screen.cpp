@@ -144,14 +144,6 @@ MultiWindowRoot::MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context,
     _actions = Gio::SimpleActionGroup::create();
     _save = _actions->add_action("save", [this] { handleSave(); });
     insert_action_group("main", _actions);
-    _accelerators = Gtk::AccelGroup::create();
-    const auto bind = [this](guint modifiers) {
-        GClosure* closure = g_cclosure_new(G_CALLBACK(&MultiWindowRoot::_onAccelerator), this, nullptr);
-        gtk_accel_group_connect(_accelerators->gobj(), GDK_KEY_s, static_cast<GdkModifierType>(modifiers),
-                                GtkAccelFlags(0), closure);
-    };
-    bind(GDK_CONTROL_MASK);
-    bind(GDK_META_MASK);
     _connection = _gui.addListener([this] { _rebuild(); });
     _rebuild();
 }
@@ -160,33 +152,58 @@ MultiWindowRoot::~MultiWindowRoot() {
     _connection.disconnect();
     _languageConnection.disconnect();
     _welcomeScreen.reset();
-    if (_acceleratedWindow != nullptr) {
-        _acceleratedWindow->remove_accel_group(_accelerators);
-    }
+    _keyConnection.disconnect();
 }
 
 void MultiWindowRoot::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
     Gtk::Box::on_hierarchy_changed(previousToplevel);
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (window == _acceleratedWindow) {
+    if (window == _keyedWindow) {
         return;
     }
-    if (_acceleratedWindow != nullptr) {
-        _acceleratedWindow->remove_accel_group(_accelerators);
-    }
-    _acceleratedWindow = window;
-    if (_acceleratedWindow != nullptr) {
-        _acceleratedWindow->add_accel_group(_accelerators);
+    _keyConnection.disconnect();
+    _keyedWindow = window;
+    if (_keyedWindow != nullptr) {
+        // After the window's own handling: a key that the focused widget (a text field above all)
+        // takes, or that a mnemonic or a dialog's binding takes, never reaches the shortcut.
+        _keyConnection = _keyedWindow->signal_key_press_event().connect(
+            [this](GdkEventKey* event) { return _onKeyPress(event); }, true);
     }
 }
 
-gboolean MultiWindowRoot::_onAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self) {
-    auto* root = static_cast<MultiWindowRoot*>(self);
-    if (!root->_save->get_enabled()) {
-        return FALSE;
+bool MultiWindowRoot::isSaveShortcut(const GdkEventKey& event) {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    // The letter as the key's first level gives it, so the shortcut keeps its key on any layout
+    // where the key reads "s", with Shift or Caps Lock or not.
+    guint keyval = 0;
+    if (!gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode, static_cast<GdkModifierType>(0),
+                                             event.group, &keyval, nullptr, nullptr, nullptr) ||
+        gdk_keyval_to_lower(keyval) != GDK_KEY_s) {
+        return false;
     }
-    root->_save->activate();
-    return TRUE;
+    constexpr guint realModifiers = GDK_MOD1_MASK | GDK_MOD2_MASK | GDK_MOD3_MASK | GDK_MOD4_MASK | GDK_MOD5_MASK;
+    // The real modifier a virtual one (Super, Meta) stands on, where that is a key of its own: on
+    // an ordinary X keymap Meta shares Alt's modifier, and Alt with a letter is no command.
+    const auto separateModifier = [keymap](GdkModifierType virtualModifier) -> guint {
+        GdkModifierType mapped = virtualModifier;
+        if (!gdk_keymap_map_virtual_modifiers(keymap, &mapped)) return 0;
+        const guint real = static_cast<guint>(mapped) & realModifiers;
+        return (real & GDK_MOD1_MASK) != 0 ? 0 : real;
+    };
+    const guint super = separateModifier(GDK_SUPER_MASK);
+    const guint meta = separateModifier(GDK_META_MASK);
+    // Held now, of the modifiers that change a key's meaning; Caps Lock and Num Lock do not.
+    const guint held =
+        static_cast<guint>(event.state) & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | super | meta);
+    return held == GDK_CONTROL_MASK || (super != 0 && held == super) || (meta != 0 && held == meta);
+}
+
+bool MultiWindowRoot::_onKeyPress(GdkEventKey* event) {
+    if (event == nullptr || !_save->get_enabled() || !isSaveShortcut(*event)) {
+        return false;
+    }
+    _save->activate();
+    return true;
 }
 
 std::string MultiWindowRoot::layout() const {

@@ -65,7 +65,8 @@ private:
 
 // The main screen: the toolbar's place above the welcome screen's place while no document
 // window is open, otherwise above the canvas with the problems rail's place at its right. The
-// canvas layout carries the save shortcut (Control+S, Meta+S).
+// canvas layout carries the save shortcut: Control+S, or S with a Super or Meta key that is a key of
+// its own; a key that the focused widget takes is never the shortcut.
 class MultiWindowRoot : public Gtk::Box {
 public:
     MultiWindowRoot(GUIEnvironment& gui, ScreenContext* context, std::shared_ptr<PanelSizePersistence> widths);
@@ -83,6 +84,8 @@ public:
     Gtk::Widget* welcomeScreen() noexcept { return _welcomeScreen.get(); }
     Gtk::Box& railPlace() { return _rail; }
     bool saveShortcutEnabled() const;
+    // Whether the key press is the save shortcut on this display's keymap.
+    static bool isSaveShortcut(const GdkEventKey& event);
     // The save shortcut's action, as the key binding runs it.
     void handleSave();
     // Relabels every view at once when the language changes: the document windows, their
@@ -96,8 +99,7 @@ protected:
 
 private:
     void _rebuild();
-    static gboolean _onAccelerator(GtkAccelGroup* group, GObject* target, guint key, GdkModifierType modifiers,
-                                   gpointer self);
+    bool _onKeyPress(GdkEventKey* event);
 
     GUIEnvironment& _gui;
     ScreenContext* _context;
@@ -110,8 +112,8 @@ private:
     std::unique_ptr<ProblemsRail> _problemsRail;
     Glib::RefPtr<Gio::SimpleActionGroup> _actions;
     Glib::RefPtr<Gio::SimpleAction> _save;
-    Glib::RefPtr<Gtk::AccelGroup> _accelerators;
-    Gtk::Window* _acceleratedWindow = nullptr;
+    Gtk::Window* _keyedWindow = nullptr;
+    sigc::connection _keyConnection;
     Connection _connection;
     Connection _languageConnection;
     WelcomeFactory _welcomeFactory;

@@ -55,9 +55,9 @@ void reportFailure(ToolbarContext& context, const std::string& title, const std:
     }
 }
 
-// The active document, or the no-active-document warning and none.
+// The active document a window shows, or the no-active-document warning and none.
 std::shared_ptr<DataEnvironment> requireDocument(ToolbarContext& context) {
-    auto document = context.gui.activeDataEnvironment();
+    auto document = canvas_commands::shownActiveDocument(context.gui);
     if (!document) {
         const S texts = appStrings();
         context.gui.messagesPanel().showWarning(texts.canvasToolbarNoActiveDocument(),
@@ -120,7 +120,7 @@ Task<void> openFile(ToolbarContext& context) {
 
 Task<void> runValidation(ToolbarContext& context, std::optional<std::string> via) {
     debug("_runValidation called");
-    const auto document = context.gui.activeDataEnvironment();
+    const auto document = canvas_commands::shownActiveDocument(context.gui);
     if (!document) {
         co_return;
     }

@@ -54,7 +54,8 @@ const ButtonSpec& specOf(const std::vector<ButtonSpec>& specs, Button id) {
 Inputs readInputs(GUIEnvironment& gui, bool admin, double width) {
     Inputs inputs;
     const auto& document = gui.activeDataEnvironment();
-    inputs.hasDocument = document != nullptr;
+    // A document counts once a window shows it: nothing the user cannot see is saved or checked.
+    inputs.hasDocument = document != nullptr && !gui.getWindowsForEnvironment(*document).empty();
     inputs.hasActiveWindow = gui.activeWindow() != nullptr;
     inputs.windowCount = gui.documentWindows().size();
     inputs.compact = gui.canvasManager().isCompact();

@@ -190,13 +190,12 @@ Task<void> WelcomeScreenModel::_openPath(std::string path, bool) {
     auto opening = _env.gui->openFile(path);
     auto document = co_await opening;
     ErrorLogger::logInfo(component, "File opened successfully");
+    // Save As of a restored back-up puts another document in its place.
+    auto current = document;
     if (_shown && _env.screen != nullptr) {
         auto restoring = _env.gui->promptForRestore(*_env.screen, document);
-        co_await restoring;
+        current = co_await restoring;
     }
-    // Save As of a restored back-up may have put another document in its place.
-    auto current = _env.gui->getEnvironmentByFilePath(document->filePath());
-    if (!current) current = document;
     auto creating = _env.gui->createDocumentWindow(current, WindowType::document, true);
     co_await creating;
     ErrorLogger::logInfo(component, "Document window created");

@@ -102,8 +102,9 @@ Task<void> WelcomeRecovery::recover(GUIEnvironment& gui, ScreenContext& screen, 
             if (!isShown()) {
                 continue;
             }
+            // A recovered back-up is saved under a new name: the document of that name is the one shown.
             auto restoring = gui.promptForRestore(screen, document, true);
-            co_await restoring;
+            document = co_await restoring;
             const bool first = gui.documentWindows().empty();
             auto creating = gui.createDocumentWindow(document, WindowType::document, first);
             co_await creating;
