@@ -313,7 +313,22 @@ std::string calcPageHeader(const CalcPrintedPage& page) {
     return text::collapseWhitespace(joined);
 }
 
-TEST_F(WorkbookInCalc, EveryPrintedPageNamesItsOwnerInTypeLargeEnoughToRead) {
+TEST(WorkbookPrintedByCalc, EveryPageNamesItsOwnerInTypeLargeEnoughToRead) {
+    if (!fs::exists(sofficePath)) GTEST_SKIP() << "LibreOffice Calc is not installed (scripts/install-deps adds it)";
+    document_testing::ScratchDirectory scratch;
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
+    ASSERT_TRUE(school);
+    ASSERT_FALSE(school->professors().empty());
+    const std::string awkwardName = "O'Brien & <Sons> \"Jr\"";
+    school->professors().front()->setName(awkwardName);
+    const ExcelExportService service;
+    const std::set<ExportType> kinds = {ExportType::studentGroups, ExportType::professors, ExportType::rooms,
+                                        ExportType::meetings};
+    const auto items = service.createItems(*school, kinds);
+    const fs::path workbook = scratch.path() / "timetable.xlsx";
+    ExcelExportService::writeWorkbook(
+        workbook.string(), service.buildWorkbook(*school, kinds, ExcelStrings::fromTable(lookupS("en"))).encode());
+
     const fs::path out = scratch.path() / "pdf";
     const std::string convert = "timeout 300 " + std::string(sofficePath) +
                                 " --headless --norestore -env:UserInstallation=file://" +

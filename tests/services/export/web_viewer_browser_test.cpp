@@ -181,7 +181,9 @@ std::vector<int> rectOf(const std::string& dom, const std::string& attribute) {
     return values;
 }
 
-TEST_F(WebViewerInBrowser, OnAPhoneTheListFoldsAwayAndTheWeekFillsTheScreen) {
+class WebViewerAtTwoWidths : public WebViewerInBrowser {};
+
+TEST_F(WebViewerAtTwoWidths, OnAPhoneTheListFoldsAwayAndTheWeekFillsTheScreen) {
     std::string page = browserFileText(target / "index.html");
     const auto scripts = page.find("</body>");
     ASSERT_NE(scripts, std::string::npos);
