@@ -26,8 +26,8 @@ constexpr double pointsPerWidthUnit = 5.6;
 constexpr double columnPadding = 3.75;
 constexpr double defaultColumnWidth = 8.43;
 constexpr double printableWidth = 734;
-// A poster is never printed below this share of its size, so that its 8 pt footer stays at 6 pt.
-constexpr int smallestPosterScale = 75;
+// No sheet is printed below this share of its size, so that its 8 pt footer stays at 6 pt.
+constexpr int smallestScale = 75;
 
 double printedWidth(const XlsxSheet& sheet, int col) {
     const auto found = sheet.colWidths().find(col);
@@ -59,8 +59,7 @@ XlsxPageSetup posterPageSetup(const XlsxSheet& sheet, const std::vector<int>& da
     for (const auto& [first, last] : days) widestDay = std::max(widestDay, widthOf(first, last));
     int scale = 100;
     if (titles + widestDay > printableWidth) {
-        scale =
-            std::max(smallestPosterScale, static_cast<int>(std::floor(100 * printableWidth / (titles + widestDay))));
+        scale = std::max(smallestScale, static_cast<int>(std::floor(100 * printableWidth / (titles + widestDay))));
     }
     setup.scale = scale;
     const double room = printableWidth * 100 / scale - titles;
@@ -85,6 +84,30 @@ XlsxPageSetup posterPageSetup(const XlsxSheet& sheet, const std::vector<int>& da
             used += column;
         }
     }
+    return setup;
+}
+
+// A timetable prints on one page, unless that page would shrink it below the smallest scale (a
+// long day of tall cells): then it keeps its width on the page and runs on to a second page
+// down, its day names repeated.
+XlsxPageSetup timetablePageSetup(const XlsxSheet& sheet, std::string header) {
+    constexpr double defaultRowHeight = 15;
+    constexpr double printableHeight = 518;  // the lower of A4 and Letter, less the margins
+    double width = 0;
+    for (int col = 0; col <= sheet.maxCol(); ++col) width += printedWidth(sheet, col);
+    double height = 0;
+    for (int row = 0; row <= sheet.maxRow(); ++row) {
+        const auto found = sheet.rowHeights().find(row);
+        height += found == sheet.rowHeights().end() ? defaultRowHeight : found->second;
+    }
+    const double scale =
+        std::min({1.0, printableWidth / std::max(width, 1.0), printableHeight / std::max(height, 1.0)});
+    XlsxPageSetup setup{true, 1, 1, 0, 0};
+    if (scale * 100 < smallestScale) {
+        setup.fitToHeight = 0;
+        setup.titleRows = 1;
+    }
+    setup.header = std::move(header);
     return setup;
 }
 
@@ -146,11 +169,7 @@ XlsxWorkbook ExcelExportService::buildWorkbook(const School& school, const std::
         XlsxSheet& sheet = workbook.sheet(n);
         sheet.setCell(sheet.maxRow() + 2, 0, strings.byline, excel_styles::footerStyle);
         sheet.fitRowHeights();
-        if (n >= 2) {
-            XlsxPageSetup setup{true, 1, 1, 0, 0};
-            setup.header = items[n - 2].name;
-            sheet.setPageSetup(setup);
-        }
+        if (n >= 2) sheet.setPageSetup(timetablePageSetup(sheet, items[n - 2].name));
     }
     groupPoster.setPageSetup(posterPageSetup(groupPoster, groupDays, strings.studentsPosterTitle));
     teacherPoster.setPageSetup(posterPageSetup(teacherPoster, teacherDays, strings.teachersPosterTitle));

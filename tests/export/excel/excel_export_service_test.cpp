@@ -305,6 +305,23 @@ TEST(ExcelWorkbook, EverySheetEndsWithTheFooterBelowAnEmptyRow) {
     }
 }
 
+TEST(ExcelWorkbook, ATimetableTooLongForOnePageRunsOnDownRatherThanShrink) {
+    auto tall = exportSchoolBody();
+    testing::setMainGrid(tall, 5, 60, 8 * 60, 10);
+    auto usual = exportSchoolBody();
+    testing::setMainGrid(usual, 5, 8, 8 * 60, 45);
+    for (const bool isTall : {true, false}) {
+        const auto school = School::fromJson(isTall ? tall : usual);
+        const XlsxWorkbook book = ExcelExportService().buildWorkbook(*school, {ExportType::rooms}, englishWords());
+        ASSERT_EQ(book.sheetCount(), 4u);
+        const XlsxPageSetup& setup = *book.sheet(2).pageSetup();
+        EXPECT_EQ(setup.header, "R1");
+        EXPECT_EQ(setup.fitToWidth, 1);
+        EXPECT_EQ(setup.fitToHeight, isTall ? 0 : 1) << "sixty rows on one page would print at half size";
+        EXPECT_EQ(setup.titleRows, isTall ? 1 : 0);
+    }
+}
+
 TEST(ExcelWorkbook, APosterBreaksItsPagesBetweenDays) {
     // Nothing placed: the posters' axis holds every slot of the week.
     const auto unplaced = [](nlohmann::ordered_json body) {
