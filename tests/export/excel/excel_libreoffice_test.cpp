@@ -373,6 +373,7 @@ TEST(WorkbookPrintedByCalc, EveryPageNamesItsOwnerInTypeLargeEnoughToRead) {
     // Pages for a person to judge: the first of the group poster and a meeting's timetable.
     const fs::path shots = fs::path(MV_BUILD_DIR) / "screenshots";
     fs::create_directories(shots);
+    fs::copy_file(pdf, shots / "xlsx_in_calc.pdf", fs::copy_options::overwrite_existing);
     runQuietly("pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + calcShellQuoted(pdf.string()) + " " +
                calcShellQuoted((shots / "xlsx_in_calc_poster_page").string()));
     runQuietly("pdftoppm -png -r 60 -f " + std::to_string(pages.size()) + " -l " + std::to_string(pages.size()) +
