@@ -60,6 +60,35 @@ inline std::string pdfText(const std::filesystem::path& file, int page = 0) {
     return commandOutput("pdftotext -layout" + range + " " + quoted(file) + " - 2>/dev/null");
 }
 
+// The font size of each run of text, page by page, as pdftohtml reads them (whole points,
+// already scaled by the page's transformations).
+inline std::vector<std::vector<double>> pdfTextSizes(const std::filesystem::path& file) {
+    const std::string xml = commandOutput("pdftohtml -xml -i -q -zoom 1 -stdout " + quoted(file) + " 2>/dev/null");
+    std::vector<std::vector<double>> pages;
+    std::vector<std::pair<std::string, double>> fonts;
+    const auto attribute = [](const std::string& tag, const std::string& name) {
+        const auto from = tag.find(" " + name + "=\"");
+        if (from == std::string::npos) return std::string();
+        const auto start = from + name.size() + 3;
+        return tag.substr(start, tag.find('"', start) - start);
+    };
+    for (auto at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const auto close = xml.find('>', at);
+        if (close == std::string::npos) break;
+        const std::string tag = xml.substr(at, close - at);
+        if (tag.rfind("<page ", 0) == 0) {
+            pages.emplace_back();
+        } else if (tag.rfind("<fontspec ", 0) == 0) {
+            fonts.emplace_back(attribute(tag, "id"), std::stod(attribute(tag, "size")));
+        } else if (tag.rfind("<text ", 0) == 0 && !pages.empty()) {
+            const std::string font = attribute(tag, "font");
+            for (const auto& [id, size] : fonts)
+                if (id == font) pages.back().push_back(size);
+        }
+    }
+    return pages;
+}
+
 // One page rendered as RGB pixels (binary PPM read back).
 struct PageImage {
     int width = 0;

@@ -100,6 +100,9 @@
           var link = el('a', 'item-link', item.name);
           link.href = '#tt=' + encodeURIComponent(item.id);
           link.dataset.id = item.id;
+          link.addEventListener('click', function () {
+            if (narrow && narrow.matches) setListOpen(false);
+          });
           li.appendChild(link);
           ul.appendChild(li);
         });
@@ -194,7 +197,7 @@
       for (var r = 0; r < rows; r++) slots.push({ index: r, startTime: String(r + 1), endTime: '', startMinutes: null });
     }
     var grid = el('div', 'week');
-    grid.style.gridTemplateColumns = '5.5em repeat(' + days + ', minmax(7em, 1fr))';
+    grid.style.setProperty('--days', String(days));
     grid.style.gridTemplateRows = 'auto repeat(' + slots.length + ', minmax(3.2em, auto))';
     grid.appendChild(place(el('div', 'corner'), 1, 1, 1));
     for (var d = 0; d < days; d++) grid.appendChild(place(el('div', 'day-head', DAY_NAMES[d]), 1, d + 2, 1));
@@ -255,9 +258,19 @@
     return node;
   }
 
+  // On a narrow screen the list folds away once a timetable is chosen; the header's button
+  // opens and closes it.
+  var narrow = window.matchMedia ? window.matchMedia('(max-width: 760px)') : null;
+
+  function setListOpen(open) {
+    document.body.classList.toggle('nav-closed', !open);
+    document.getElementById('nav-toggle').setAttribute('aria-expanded', open ? 'true' : 'false');
+  }
+
   function showFromHash() {
     var match = /^#tt=(.+)$/.exec(window.location.hash);
     if (!match) return;
+    if (narrow && narrow.matches) setListOpen(false);
     var id;
     try { id = decodeURIComponent(match[1]); } catch (e) { return; }
     var item = itemsById[id];
@@ -271,6 +284,9 @@
   }
 
   function start() {
+    document.getElementById('nav-toggle').addEventListener('click', function () {
+      setListOpen(document.body.classList.contains('nav-closed'));
+    });
     document.getElementById('detail-close').addEventListener('click', function () {
       document.getElementById('detail').hidden = true;
     });

@@ -173,9 +173,9 @@ std::string cellText(Session& session, const MVObject& owner, bool professorMode
 
 }  // namespace
 
-void buildPosterSheet(const std::string& title, const std::function<std::string(const MVObject&)>& labelOf,
-                      const std::vector<std::shared_ptr<MVObject>>& owners, XlsxSheet& sheet,
-                      const ExcelStrings& strings, bool professorMode) {
+std::vector<int> buildPosterSheet(const std::string& title, const std::function<std::string(const MVObject&)>& labelOf,
+                                  const std::vector<std::shared_ptr<MVObject>>& owners, XlsxSheet& sheet,
+                                  const ExcelStrings& strings, bool professorMode) {
     std::vector<OwnerRow> rows;
     rows.reserve(owners.size());
     for (const auto& owner : owners) {
@@ -249,6 +249,8 @@ void buildPosterSheet(const std::string& title, const std::function<std::string(
             sheet.setCell(0, col, "", excel_styles::dayStyle);
         if (group.lastCol > group.firstCol) sheet.merge(0, group.firstCol + 1, 0, group.lastCol + 1);
     }
+    std::vector<int> dayStarts;
+    for (const auto& group : axis.groups) dayStarts.push_back(group.firstCol + 1);
     for (int c = 0; c < columnCount; ++c) {
         sheet.setCell(1, c + 1, axis.columns[static_cast<std::size_t>(c)].label, excel_styles::slotStyle);
         sheet.setColWidth(c + 1, 12);
@@ -318,6 +320,7 @@ void buildPosterSheet(const std::string& title, const std::function<std::string(
             }
         }
     }
+    return dayStarts;
 }
 
 }  // namespace morvalen

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "exceptions/errors.h"
+#include "utils/text.h"
 
 namespace morvalen {
 namespace {
@@ -313,6 +314,27 @@ std::string XlsxWorkbook::escapeText(std::string_view text) {
     return out;
 }
 
+std::string XlsxWorkbook::headerText(std::string_view name) {
+    auto points = text::decodeUtf8(xmlSafeText(name));
+    constexpr std::size_t longest = 200;
+    if (points.size() > longest) {
+        points.resize(longest - 1);
+        points.push_back(U'\u2026');
+    }
+    // Size before font: digits right after the font code would be read as part of a size.
+    std::string header = "&C&12&\"-,Bold\"";
+    for (const char c : text::encodeUtf8(points)) {
+        if (c == '&') {
+            header += "&&";
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            header += ' ';
+        } else {
+            header += c;
+        }
+    }
+    return header;
+}
+
 std::string XlsxWorkbook::columnLetters(int col) {
     std::string letters;
     long long n = static_cast<long long>(col) + 1;
@@ -562,7 +584,9 @@ std::string XlsxWorkbook::_sheetXml(const XlsxSheet& sheet) const {
         xml += "</mergeCells>";
     }
     if (setup) {
-        xml += R"(<pageMargins left="0.4" right="0.4" top="0.5" bottom="0.5" header="0.3" footer="0.3"/>)";
+        xml += setup->header.empty()
+                   ? R"(<pageMargins left="0.4" right="0.4" top="0.5" bottom="0.5" header="0.3" footer="0.3"/>)"
+                   : R"(<pageMargins left="0.4" right="0.4" top="0.8" bottom="0.5" header="0.3" footer="0.3"/>)";
         xml += "<pageSetup orientation=\"";
         xml += setup->landscape ? "landscape" : "portrait";
         xml += "\"";
@@ -572,8 +596,33 @@ std::string XlsxWorkbook::_sheetXml(const XlsxSheet& sheet) const {
             xml += "\" fitToHeight=\"";
             appendInt(xml, setup->fitToHeight);
             xml += "\"";
+        } else if (setup->scale > 0) {
+            xml += " scale=\"";
+            appendInt(xml, setup->scale);
+            xml += "\"";
         }
         xml += "/>";
+        if (!setup->header.empty()) {
+            xml += "<headerFooter><oddHeader>";
+            appendEscaped(xml, headerText(setup->header), false);
+            xml += "</oddHeader></headerFooter>";
+        }
+        std::set<int> breaks;
+        for (const int col : setup->columnBreaks)
+            if (col > 0) breaks.insert(col);
+        if (!breaks.empty()) {
+            xml += "<colBreaks count=\"";
+            appendInt(xml, static_cast<long long>(breaks.size()));
+            xml += "\" manualBreakCount=\"";
+            appendInt(xml, static_cast<long long>(breaks.size()));
+            xml += "\">";
+            for (const int col : breaks) {
+                xml += "<brk id=\"";
+                appendInt(xml, col);
+                xml += R"(" max="1048575" man="1"/>)";
+            }
+            xml += "</colBreaks>";
+        }
     }
     xml += "</worksheet>";
     return xml;

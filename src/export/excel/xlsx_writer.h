@@ -69,12 +69,19 @@ struct XlsxMerge {
 
 // How a sheet prints: the orientation, how many pages across and down its used range is shrunk
 // to (0: as many as it takes), and how many of its first rows and columns repeat on every page.
+// A sheet that does not fit to pages prints at `scale` percent (0: the program's own 100) and
+// starts a new page at each of `columnBreaks` (0-based columns). `header`, when not empty, is
+// printed centred and bold at the top of every page: whose sheet it is, which the sheet's tab
+// never shows on paper.
 struct XlsxPageSetup {
     bool landscape = false;
     int fitToWidth = 0;
     int fitToHeight = 0;
     int titleRows = 0;
     int titleColumns = 0;
+    std::string header;
+    int scale = 0;
+    std::vector<int> columnBreaks;
 
     bool fitsToPages() const noexcept { return fitToWidth > 0 || fitToHeight > 0; }
 };
@@ -155,6 +162,10 @@ public:
     // Cell text as written: characters XML 1.0 cannot hold are dropped (malformed UTF-8 becomes
     // U+FFFD), then "&", "<" and ">" are escaped.
     static std::string escapeText(std::string_view text);
+    // A page header's text for the centre section: "&" starts a control code there, so a literal
+    // one is doubled; the name is cut to keep the whole header within the 255 characters
+    // spreadsheet programs accept.
+    static std::string headerText(std::string_view name);
     // Column letters, bijective base 26: 0 → "A", 25 → "Z", 26 → "AA".
     static std::string columnLetters(int col);
     // (2, 1) → "B3".

@@ -40,6 +40,61 @@ bool isMulti(const Session& session) {
     return session.className().find("MultiSession") != std::string::npos;
 }
 
+// The pieces of a line between blanks, a lone separator dot kept with the piece before it so
+// that no line begins with one.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        auto end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        std::string word = line.substr(start, end - start);
+        if (!word.empty()) {
+            if (word == "\u00B7" && !words.empty()) {
+                words.back() += " " + word;
+            } else {
+                words.push_back(std::move(word));
+            }
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// The phrases of a line: names of a list ("Anna Berg, Carl Dahl") and parts joined by dots stay
+// whole where they can, each keeping its comma or dot.
+std::vector<std::string> phrasesOf(const std::string& line) {
+    std::vector<std::string> phrases;
+    std::string current;
+    for (const auto& word : wordsOf(line)) {
+        current = current.empty() ? word : current + " " + word;
+        const char last = current.back();
+        if (last == ',' || text::endsWith(current, "\u00B7")) {
+            phrases.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) phrases.push_back(std::move(current));
+    return phrases;
+}
+
+double lineWidth(const std::string& line, const PdfFont* page, double size) {
+    return IndividualTimetableGenerator::widestLineEm(line, page) * size;
+}
+
+// The longest start of the line that, followed by "…", is no wider than `room`.
+std::string cutToWidth(const std::string& line, const PdfFont* page, double size, double room) {
+    const std::string ellipsis = "\u2026";
+    if (lineWidth(line, page, size) <= room) return line;
+    auto points = text::decodeUtf8(line);
+    while (!points.empty()) {
+        points.pop_back();
+        const std::string candidate = text::trim(text::encodeUtf8(points)) + ellipsis;
+        if (lineWidth(candidate, page, size) <= room) return candidate;
+    }
+    return ellipsis;
+}
+
 }  // namespace
 
 std::string IndividualTimetableGenerator::getItemName(const MVObject* item) const {
@@ -154,12 +209,76 @@ double IndividualTimetableGenerator::fittingFontSize(const std::string& content,
     return size >= 10 ? 10 : size;
 }
 
+std::string wrapTextToWidth(const std::string& content, const PdfFont* font, double room, double size) {
+    std::vector<std::string> out;
+    for (const auto& line : linesOf(content)) {
+        if (lineWidth(line, font, size) <= room) {
+            out.push_back(line);
+            continue;
+        }
+        std::string current;
+        const auto add = [&](const std::string& piece) {
+            const std::string longer = current.empty() ? piece : current + " " + piece;
+            if (!current.empty() && lineWidth(longer, font, size) > room) {
+                out.push_back(current);
+                current = piece;
+            } else {
+                current = longer;
+            }
+        };
+        for (const auto& phrase : phrasesOf(line)) {
+            if (lineWidth(phrase, font, size) <= room) {
+                add(phrase);
+                continue;
+            }
+            // A phrase wider than the box breaks between its words.
+            for (const auto& word : wordsOf(phrase)) add(word);
+        }
+        out.push_back(current);
+    }
+    return text::join(out, "\n");
+}
+
+std::string fitTextToBox(const std::string& content, const PdfFont* font, double innerWidth, double innerHeight,
+                         double size) {
+    auto lines = linesOf(wrapTextToWidth(content, font, innerWidth, size));
+    const double line = IndividualTimetableGenerator::lineHeight(font) * size;
+    const auto fitting =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(std::max(0.0, innerHeight) / line + 1e-9)));
+    const bool cut = lines.size() > fitting;
+    if (cut) lines.resize(fitting);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        lines[i] = cutToWidth(last && cut ? lines[i] + " \u2026" : lines[i], font, size, innerWidth);
+    }
+    return text::join(lines, "\n");
+}
+
+std::string IndividualTimetableGenerator::wrapToWidth(const std::string& content, const PdfFont* page, double width,
+                                                      double size) {
+    return wrapTextToWidth(content, page, width - 10, size);
+}
+
+std::string IndividualTimetableGenerator::shortenToFit(const std::string& content, const PdfFont* page, double width,
+                                                       double height, double size) {
+    return fitTextToBox(content, page, width - 10, height - 2 * cellPadding(height), size);
+}
+
 std::pair<double, std::string> IndividualTimetableGenerator::bestArrangement(
     const std::vector<std::string>& arrangements, const PdfFont* page, double width, double height) {
     std::pair<double, std::string> best{-1, arrangements.empty() ? "" : arrangements.front()};
     for (const auto& arrangement : arrangements) {
         const double size = fittingFontSize(arrangement, page, width, height);
         if (size > best.first + 0.01) best = {size, arrangement};
+    }
+    if (best.first >= smallestFontSize) return best;
+    // Too small on lines of their own: the largest size, in half points, at which one of them
+    // wrapped to the cell's width fits.
+    for (double size = 10; size >= smallestFontSize - 1e-9; size -= 0.5) {
+        for (const auto& arrangement : arrangements) {
+            std::string wrapped = wrapToWidth(arrangement, page, width, size);
+            if (fittingFontSize(wrapped, page, width, height) >= size - 0.01) return {size, std::move(wrapped)};
+        }
     }
     return best;
 }
@@ -170,7 +289,32 @@ std::string IndividualTimetableGenerator::arrangementAt(const std::vector<std::s
     for (const auto& arrangement : arrangements) {
         if (fittingFontSize(arrangement, page, width, height) >= fontSize - 0.01) return arrangement;
     }
-    return bestArrangement(arrangements, page, width, height).second;
+    for (const auto& arrangement : arrangements) {
+        std::string wrapped = wrapToWidth(arrangement, page, width, fontSize);
+        if (fittingFontSize(wrapped, page, width, height) >= fontSize - 0.01) return wrapped;
+    }
+    const std::string best = bestArrangement(arrangements, page, width, height).second;
+    if (fontSize < smallestFontSize) return best;
+    return shortenToFit(best, page, width, height, fontSize);
+}
+
+PdfColor IndividualTimetableGenerator::labelColorOn(const PdfColor& fill) {
+    const PdfColor black = PdfColor::fromHex(0x000000);
+    const PdfColor white = PdfColor::fromHex(0xFFFFFF);
+    return contrastRatio(fill, black) >= contrastRatio(fill, white) ? black : white;
+}
+
+double IndividualTimetableGenerator::contrastRatio(const PdfColor& a, const PdfColor& b) {
+    const auto channel = [](double value) {
+        value = std::clamp(value, 0.0, 1.0);
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&channel](const PdfColor& color) {
+        return 0.2126 * channel(color.red) + 0.7152 * channel(color.green) + 0.0722 * channel(color.blue);
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 std::shared_ptr<Session> IndividualTimetableGenerator::findSessionAtTimeSlot(const Sessions& sessions, std::int64_t day,
@@ -235,8 +379,10 @@ PagePlan IndividualTimetableGenerator::planFromSizes(std::vector<std::pair<std::
     const double reference = sizes[std::min(n, count - 1)].second;
     std::size_t j = 0;
     while (j < n && sizes[j].second < reference * 0.95) ++j;
+    // Beyond those, every session that would need less than the smallest size is set aside.
+    while (j < count && sizes[j].second < smallestFontSize) ++j;
     for (std::size_t i = 0; i < j; ++i) plan.outliers.push_back(sizes[i].first);
-    plan.fontSize = std::max(3.0, sizes[std::min(j, count - 1)].second);
+    plan.fontSize = std::max(smallestFontSize, sizes[std::min(j, count - 1)].second);
     return plan;
 }
 

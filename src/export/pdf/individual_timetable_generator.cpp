@@ -326,8 +326,9 @@ NodePtr IndividualTimetableGenerator::_buildSessionCell(const GridContext& grid,
         options.fill = emptyFill;
         return box(nullptr, options);
     }
-    options.fill = getSessionBackgroundColor(*session);
-    const TextStyle style = _styles.getCellStyle(PdfColor::fromHex(0x000000)).withSize(grid.fontSize);
+    const PdfColor fill = getSessionBackgroundColor(*session);
+    options.fill = fill;
+    const TextStyle style = _styles.getCellStyle(labelColorOn(fill)).withSize(grid.fontSize);
     return box(_fittedText(_getSessionContent(grid, *session, height), style, height), options);
 }
 
@@ -337,7 +338,13 @@ std::string IndividualTimetableGenerator::_getSessionContent(const GridContext& 
         const auto lessons = ownerLessons(session, &grid.item, getItemName(&grid.item));
         const std::string first =
             !lessons.empty() && !lessons.front().empty() ? lessons.front().front() : getSessionShortName(session);
-        return first + " *";
+        const double width = dayWidth(grid.layout);
+        const PdfFont* font = grid.page.regularFont;
+        if (fittingFontSize(first + " *", font, width, height) >= grid.fontSize - 0.01) return first + " *";
+        // The marker stays whatever the label loses.
+        const std::string label =
+            shortenToFit(first, font, width - widestLineEm(" *", font) * grid.fontSize, height, grid.fontSize);
+        return label + " *";
     }
     return arrangementAt(cellArrangements(session, grid.item), grid.page.regularFont, dayWidth(grid.layout), height,
                          grid.fontSize);

@@ -25,6 +25,14 @@ class PDFStyleManager;
 // The texts of one lesson of a cell: lecture, group, teachers, rooms (one to four).
 using LessonParts = std::vector<std::string>;
 
+// The text at `size` wrapped at blanks so that no line is wider than `innerWidth` (a word wider
+// than that stays whole); names of a list and parts joined by dots are kept together where they fit.
+std::string wrapTextToWidth(const std::string& text, const PdfFont* font, double innerWidth, double size);
+// The text at `size` made to fit a box: wrapped, cut to the lines the box holds and each line to
+// its width, a cut marked with "…". Measures with the font, or estimates without one.
+std::string fitTextToBox(const std::string& text, const PdfFont* font, double innerWidth, double innerHeight,
+                         double size);
+
 struct PagePlan {
     std::vector<std::shared_ptr<Session>> outliers;  // smallest first
     double fontSize = 10;
@@ -67,6 +75,21 @@ public:
                                                           const PdfFont* page, double width, double height);
     static std::string arrangementAt(const std::vector<std::string>& arrangements, const PdfFont* page, double width,
                                      double height, double fontSize);
+    // No cell text is printed smaller than this: a cell that cannot hold its text at this size,
+    // even wrapped, is set aside into the details box.
+    static constexpr double smallestFontSize = 6;
+    // The text with each line broken at blanks so that no line is wider than the cell's inner
+    // width at `size`; a word wider than that stays whole.
+    static std::string wrapToWidth(const std::string& text, const PdfFont* page, double width, double size);
+    // The text wrapped, then cut to the lines the cell holds at `size` and each line to the
+    // width, a cut marked with "…".
+    static std::string shortenToFit(const std::string& text, const PdfFont* page, double width, double height,
+                                    double size);
+    // Black or white, whichever reads better on the fill (their contrast with any fill is at
+    // least 4.5 : 1).
+    static PdfColor labelColorOn(const PdfColor& fill);
+    // The contrast ratio of two colours, 1 to 21.
+    static double contrastRatio(const PdfColor& a, const PdfColor& b);
     static std::shared_ptr<Session> findSessionAtTimeSlot(const Sessions& sessions, std::int64_t day,
                                                           const TimeSlotInfo& row, const TimeCollection* collection);
     static int rowSpan(const Session& session, const std::vector<TimeSlotInfo>& rows, int index);

@@ -201,7 +201,28 @@ NodePtr SchoolReportGenerator::_fittedText(const std::string& content, const Tex
                                            double height, Align alignment, std::optional<int> maxLines) const {
     if (text::trim(content).empty() || width - 8 <= 1 || height - 8 <= 1) return nullptr;
     TextOptions options{Align::center, maxLines, maxLines.has_value()};
-    return scaleDown(text(content, style, options), alignment, Align::center);
+    // Scaled down to the cell, but never below the smallest size a reader can read: then the
+    // text is wrapped and cut to what the cell holds at that size instead.
+    std::string shown = content;
+    if (maxLines && *maxLines > 0) {
+        auto lines = text::split(shown, '\n');
+        if (lines.size() > static_cast<std::size_t>(*maxLines)) lines.resize(static_cast<std::size_t>(*maxLines));
+        shown = text::join(lines, "\n");
+    }
+    const double innerWidth = width - 8;
+    const double innerHeight = height - 8;
+    const PdfFont* font = style.font.set ? &style.font : nullptr;
+    const double lineCount = static_cast<double>(std::count(shown.begin(), shown.end(), '\n') + 1);
+    const double em = IndividualTimetableGenerator::widestLineEm(shown, font);
+    const double byWidth = em > 0 ? innerWidth / em : style.size;
+    const double byHeight = innerHeight / (lineCount * IndividualTimetableGenerator::lineHeight(font));
+    const double smallest = IndividualTimetableGenerator::smallestFontSize;
+    if (std::min({style.size, byWidth, byHeight}) >= smallest) {
+        return scaleDown(text(shown, style, options), alignment, Align::center);
+    }
+    const TextStyle small = style.withSize(std::min(style.size, smallest));
+    return scaleDown(text(fitTextToBox(shown, font, innerWidth, innerHeight, small.size), small, options), alignment,
+                     Align::center);
 }
 
 NodePtr SchoolReportGenerator::_buildCell(const std::string& content, PdfColor fill, double height, double width,
@@ -264,9 +285,9 @@ NodePtr SchoolReportGenerator::_buildItemRow(const SchoolReportLayout& layout, M
         }
         const auto range = sessionTimeRange(*found->second);
         const int span = std::min(range ? axisSpan(axis, s, range) : 1, pageColumns - s);
-        cells.push_back(_buildCell(getSessionContent(*found->second, item),
-                                   IndividualTimetableGenerator::getSessionBackgroundColor(*found->second), rowHeight,
-                                   span * columnWidth, black));
+        const PdfColor fill = IndividualTimetableGenerator::getSessionBackgroundColor(*found->second);
+        cells.push_back(_buildCell(getSessionContent(*found->second, item), fill, rowHeight, span * columnWidth,
+                                   IndividualTimetableGenerator::labelColorOn(fill)));
         s += span;
     }
     return row(std::move(cells));

@@ -286,14 +286,73 @@ TEST(ExcelWorkbook, EverySheetEndsWithTheFooterBelowAnEmptyRow) {
         EXPECT_EQ(sheet.rows().at(last).size(), 1u);
         EXPECT_EQ(sheet.rows().count(last - 1), 0u);
         EXPECT_EQ(sheet.styleOf(*sheet.cellAt(last, 0)).fontColor, "9E9E9E");
-        // A timetable prints on one page; the posters grow downwards and repeat their heads.
+        // Every page is headed with its owner. A timetable prints on one page; the posters print
+        // at their size or a little less, over as many pages as they take, their heads repeated.
         ASSERT_TRUE(sheet.pageSetup().has_value());
         const XlsxPageSetup& setup = *sheet.pageSetup();
-        EXPECT_EQ(setup.fitToWidth, 1);
+        EXPECT_TRUE(setup.landscape);
+        EXPECT_EQ(setup.fitToWidth, n < 2 ? 0 : 1);
         EXPECT_EQ(setup.fitToHeight, n < 2 ? 0 : 1);
         EXPECT_EQ(setup.titleRows, n < 2 ? 2 : 0);
         EXPECT_EQ(setup.titleColumns, n < 2 ? 1 : 0);
+        const std::vector<std::string> owners = {"Students", "Teachers", "Year 1: 1A", "Year 1: 1B",
+                                                 "Smith",    "Jones",    "R1",         "R2"};
+        EXPECT_EQ(setup.header, owners[n]);
+        if (n < 2) {
+            EXPECT_GE(setup.scale, 75);
+            EXPECT_LE(setup.scale, 100);
+        }
     }
+}
+
+TEST(ExcelWorkbook, ATimetableTooLongForOnePageRunsOnDownRatherThanShrink) {
+    auto tall = exportSchoolBody();
+    testing::setMainGrid(tall, 5, 60, 8 * 60, 10);
+    auto usual = exportSchoolBody();
+    testing::setMainGrid(usual, 5, 8, 8 * 60, 45);
+    for (const bool isTall : {true, false}) {
+        const auto school = School::fromJson(isTall ? tall : usual);
+        const XlsxWorkbook book = ExcelExportService().buildWorkbook(*school, {ExportType::rooms}, englishWords());
+        ASSERT_EQ(book.sheetCount(), 4u);
+        const XlsxPageSetup& setup = *book.sheet(2).pageSetup();
+        EXPECT_EQ(setup.header, "R1");
+        EXPECT_EQ(setup.fitToWidth, 1);
+        EXPECT_EQ(setup.fitToHeight, isTall ? 0 : 1) << "sixty rows on one page would print at half size";
+        EXPECT_EQ(setup.titleRows, isTall ? 1 : 0);
+    }
+}
+
+TEST(ExcelWorkbook, APosterBreaksItsPagesBetweenDays) {
+    // Nothing placed: the posters' axis holds every slot of the week.
+    const auto unplaced = [](nlohmann::ordered_json body) {
+        for (auto& session : body["sessions"]) session["day"] = -1;
+        return body;
+    };
+    auto body = unplaced(exportSchoolBody());
+    // Five days of ten slots: one day to a page across, printed a little smaller than its size.
+    testing::setMainGrid(body, 5, 10, 8 * 60, 45);
+    const auto school = School::fromJson(body);
+    const XlsxWorkbook book = ExcelExportService().buildWorkbook(*school, {}, englishWords());
+    for (std::size_t n = 0; n < 2; ++n) {
+        const XlsxSheet& poster = book.sheet(n);
+        SCOPED_TRACE(poster.name());
+        const XlsxPageSetup& setup = *poster.pageSetup();
+        // Each day after the first begins a page: at its day name's column.
+        std::vector<int> dayColumns;
+        for (const auto& [col, cell] : poster.rows().at(0))
+            if (col > 0 && !cell.text.empty()) dayColumns.push_back(col);
+        ASSERT_EQ(dayColumns.size(), 5u);
+        EXPECT_EQ(setup.columnBreaks, std::vector<int>(dayColumns.begin() + 1, dayColumns.end()));
+        EXPECT_LT(setup.scale, 100);
+        EXPECT_GE(setup.scale, 75);
+    }
+
+    // Two days of three slots: the whole week fits across one page at full size.
+    auto small = unplaced(exportSchoolBody());
+    testing::setMainGrid(small, 2, 3, 8 * 60, 60);
+    const XlsxWorkbook narrow = ExcelExportService().buildWorkbook(*School::fromJson(small), {}, englishWords());
+    EXPECT_TRUE(narrow.sheet(0).pageSetup()->columnBreaks.empty());
+    EXPECT_EQ(narrow.sheet(0).pageSetup()->scale, 100);
 }
 
 TEST(ExcelWorkbook, ExportWritesTheWholeFileAndAFailedWriteKeepsTheEarlierOne) {

@@ -25,6 +25,7 @@
 #include "support/csv_table.h"
 #include "support/demo_fixture.h"
 #include "support/document_testing.h"
+#include "utils/text.h"
 
 namespace morvalen {
 namespace {
@@ -216,8 +217,12 @@ TEST(WorkbookPrintedByCalc, EachWeekFitsOnePageAcrossAndNoTwoLinesOverlap) {
         // The heads repeat on every page: a poster's title or a timetable's "Time" column.
         const bool groupPage = calcPageHas(page, "Time");
         EXPECT_TRUE(groupPage || calcPageHas(page, "Student") || calcPageHas(page, "Professors"));
-        // The whole week across: a page shows all its days or none.
-        for (const auto& day : week) EXPECT_TRUE(calcPageHas(page, day)) << day;
+        // A group's whole week across; a poster's page at least one whole day.
+        if (groupPage) {
+            for (const auto& day : week) EXPECT_TRUE(calcPageHas(page, day)) << day;
+        } else {
+            EXPECT_TRUE(std::any_of(week.begin(), week.end(), [&](const auto& day) { return calcPageHas(page, day); }));
+        }
         if (groupPage) {
             ++groupPages;
             EXPECT_TRUE(calcPageHas(page, "Timetable")) << "a group's week ends on its own page with the footer";
@@ -236,6 +241,144 @@ TEST(WorkbookPrintedByCalc, EachWeekFitsOnePageAcrossAndNoTwoLinesOverlap) {
         }
     }
     EXPECT_EQ(groupPages, static_cast<int>(groups.size())) << "one page per group";
+}
+
+// One run of text of a printed page as pdftohtml's XML lists it: where it stands (points from the
+// page's top left corner), its font size and its text.
+struct CalcPrintedText {
+    double top = 0;
+    double left = 0;
+    double size = 0;
+    std::string text;
+};
+using CalcPrintedPage = std::vector<CalcPrintedText>;
+
+std::string calcXmlText(std::string raw) {
+    std::string plain;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '<') {
+            i = raw.find('>', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        plain += raw[i];
+    }
+    const std::vector<std::pair<std::string, std::string>> entities = {
+        {"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""}, {"&apos;", "'"},
+        {"&#39;", "'"}, {"&#34;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (auto at = plain.find(entity); at != std::string::npos; at = plain.find(entity, at + character.size()))
+            plain.replace(at, entity.size(), character);
+    }
+    return plain;
+}
+
+// Every page's texts with their sizes, read with pdftohtml at a zoom of 1 (points).
+std::vector<CalcPrintedPage> calcPrintedPages(const fs::path& xml) {
+    const std::string text = calcFileText(xml);
+    std::map<std::string, double> fontSizes;
+    std::vector<CalcPrintedPage> pages;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const auto close = text.find('>', at);
+        if (close == std::string::npos) break;
+        const std::string tag = text.substr(at, close - at);
+        const auto attribute = [&tag](const std::string& name) {
+            const auto from = tag.find(" " + name + "=\"");
+            if (from == std::string::npos) return std::string();
+            const auto start = from + name.size() + 3;
+            return tag.substr(start, tag.find('"', start) - start);
+        };
+        if (tag.rfind("<page ", 0) == 0) {
+            pages.emplace_back();
+        } else if (tag.rfind("<fontspec ", 0) == 0) {
+            fontSizes[attribute("id")] = std::stod(attribute("size"));
+        } else if (tag.rfind("<text ", 0) == 0 && !pages.empty()) {
+            const auto end = text.find("</text>", close);
+            pages.back().push_back(CalcPrintedText{std::stod(attribute("top")), std::stod(attribute("left")),
+                                                   fontSizes[attribute("font")],
+                                                   calcXmlText(text.substr(close + 1, end - close - 1))});
+        }
+    }
+    return pages;
+}
+
+// The page's header: the texts above the top margin, left to right.
+std::string calcPageHeader(const CalcPrintedPage& page) {
+    std::vector<CalcPrintedText> head;
+    for (const auto& run : page)
+        if (run.top < 45) head.push_back(run);
+    std::sort(head.begin(), head.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+    std::string joined;
+    for (const auto& run : head) joined += (joined.empty() ? "" : " ") + run.text;
+    return text::collapseWhitespace(joined);
+}
+
+TEST(WorkbookPrintedByCalc, EveryPageNamesItsOwnerInTypeLargeEnoughToRead) {
+    if (!fs::exists(sofficePath)) GTEST_SKIP() << "LibreOffice Calc is not installed (scripts/install-deps adds it)";
+    document_testing::ScratchDirectory scratch;
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_TEST_DATA_DIR) + "/demo_school_placed.mvx");
+    ASSERT_TRUE(school);
+    ASSERT_FALSE(school->professors().empty());
+    const std::string awkwardName = "O'Brien & <Sons> \"Jr\"";
+    school->professors().front()->setName(awkwardName);
+    const ExcelExportService service;
+    const std::set<ExportType> kinds = {ExportType::studentGroups, ExportType::professors, ExportType::rooms,
+                                        ExportType::meetings};
+    const auto items = service.createItems(*school, kinds);
+    const fs::path workbook = scratch.path() / "timetable.xlsx";
+    ExcelExportService::writeWorkbook(
+        workbook.string(), service.buildWorkbook(*school, kinds, ExcelStrings::fromTable(lookupS("en"))).encode());
+
+    const fs::path out = scratch.path() / "pdf";
+    const std::string convert = "timeout 300 " + std::string(sofficePath) +
+                                " --headless --norestore -env:UserInstallation=file://" +
+                                (scratch.path() / "profile").string() + " --convert-to pdf --outdir " +
+                                calcShellQuoted(out.string()) + " " + calcShellQuoted(workbook.string());
+    ASSERT_EQ(runQuietly(convert), 0) << convert;
+    const fs::path pdf = out / "timetable.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const fs::path xml = scratch.path() / "pages.xml";
+    ASSERT_EQ(runQuietly("pdftohtml -xml -i -q -zoom 1 -nodrm " + calcShellQuoted(pdf.string()) + " " +
+                         calcShellQuoted((scratch.path() / "pages").string())),
+              0);
+    const auto pages = calcPrintedPages(xml);
+
+    // The owners in sheet order: the two posters, then every item.
+    std::vector<std::string> owners = {"Students", "Teachers"};
+    for (const auto& item : items) owners.push_back(text::collapseWhitespace(item.name));
+    std::vector<int> pagesOf(owners.size(), 0);
+    std::size_t sheet = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::string header = calcPageHeader(pages[p]);
+        // Pages run sheet by sheet, so a page names the sheet of the page before or a later one.
+        while (sheet < owners.size() && owners[sheet] != header) ++sheet;
+        ASSERT_LT(sheet, owners.size()) << "the header \"" << header << "\" names no sheet's owner in order";
+        ++pagesOf[sheet];
+        double smallest = 1000;
+        for (const auto& run : pages[p]) smallest = std::min(smallest, run.size);
+        EXPECT_GE(smallest, 6) << header;
+    }
+    for (std::size_t n = 0; n < owners.size(); ++n) {
+        // Each timetable on one page; a poster over several, never squeezed onto one.
+        if (n < 2) {
+            EXPECT_GT(pagesOf[n], 1) << owners[n];
+        } else {
+            EXPECT_EQ(pagesOf[n], 1) << owners[n];
+        }
+    }
+    // The teacher with the awkward name is named as typed.
+    EXPECT_NE(std::find(owners.begin(), owners.end(), awkwardName), owners.end());
+
+    // Pages for a person to judge: the first of the group poster and a meeting's timetable.
+    const fs::path shots = fs::path(MV_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    fs::copy_file(pdf, shots / "xlsx_in_calc.pdf", fs::copy_options::overwrite_existing);
+    runQuietly("pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + calcShellQuoted(pdf.string()) + " " +
+               calcShellQuoted((shots / "xlsx_in_calc_poster_page").string()));
+    runQuietly("pdftoppm -png -r 60 -f " + std::to_string(pages.size()) + " -l " + std::to_string(pages.size()) +
+               " -singlefile " + calcShellQuoted(pdf.string()) + " " +
+               calcShellQuoted((shots / "xlsx_in_calc_last_page").string()));
 }
 
 }  // namespace

@@ -168,6 +168,30 @@ std::vector<WriterCase> writerCases() {
           {"xl/workbook.xml", "/m:workbook/m:definedNames/m:definedName/@localSheetId", "1"},
           {"xl/workbook.xml", "/m:workbook/m:definedNames/m:definedName",
            "'O''Neil & Co'!$A:$A,'O''Neil & Co'!$1:$2"}}},
+        {"a printed header, a scale and page breaks between columns",
+         [](XlsxWorkbook& book) {
+             XlsxPageSetup setup{true, 0, 0, 2, 1};
+             setup.header = "R&D: 5A";
+             setup.scale = 85;
+             setup.columnBreaks = {7, 0, 3, 7};
+             book.addSheet("Plain").setPageSetup(XlsxPageSetup{});
+             book.addSheet("S").setPageSetup(setup);
+         },
+         {{sheet2Part, "/m:worksheet/m:headerFooter/m:oddHeader", "&C&12&\"-,Bold\"R&&D: 5A"},
+          {sheet2Part, "/m:worksheet/m:pageSetup/@scale", "85"},
+          {sheet2Part, "count(/m:worksheet/m:pageSetup/@fitToWidth)", "0"},
+          {sheet2Part, "count(/m:worksheet/m:sheetPr)", "0"},
+          {sheet2Part, "/m:worksheet/m:pageMargins/@top", "0.8"},
+          {sheet2Part, "/m:worksheet/m:colBreaks/@count", "2"},
+          {sheet2Part, "/m:worksheet/m:colBreaks/@manualBreakCount", "2"},
+          {sheet2Part, "/m:worksheet/m:colBreaks/m:brk[1]/@id", "3"},
+          {sheet2Part, "/m:worksheet/m:colBreaks/m:brk[2]/@id", "7"},
+          {sheet2Part, "/m:worksheet/m:colBreaks/m:brk[2]/@man", "1"},
+          {sheet2Part, "name(/m:worksheet/*[last()])", "colBreaks"},
+          {sheet1Part, "count(/m:worksheet/m:headerFooter)", "0"},
+          {sheet1Part, "count(/m:worksheet/m:colBreaks)", "0"},
+          {sheet1Part, "count(/m:worksheet/m:pageSetup/@scale)", "0"},
+          {sheet1Part, "/m:worksheet/m:pageMargins/@top", "0.5"}}},
         {"a merge raises the dimension",
          [](XlsxWorkbook& book) {
              auto& sheet = book.addSheet("S");
@@ -244,6 +268,11 @@ TEST(XlsxWriter, HelpersAndTextForms) {
     EXPECT_EQ(XlsxWorkbook::columnLetters(0), "A");
     EXPECT_EQ(XlsxWorkbook::cellRef(2, 1), "B3");
     EXPECT_EQ(XlsxWorkbook::escapeText("a<b & \"c\">d'"), "a&lt;b &amp; \"c\"&gt;d'");
+    // A header's font size comes before its font, so a name's leading digits stay text.
+    EXPECT_EQ(XlsxWorkbook::headerText("12B & 12C\nx"), "&C&12&\"-,Bold\"12B && 12C x");
+    const std::string longName(300, 'n');
+    const std::string cut = XlsxWorkbook::headerText(longName);
+    EXPECT_EQ(cut, "&C&12&\"-,Bold\"" + std::string(199, 'n') + "\u2026");
     EXPECT_EQ(toString(XlsxHAlign::center), "XlsxHAlign.center");
     EXPECT_EQ(toString(XlsxVAlign::bottom), "XlsxVAlign.bottom");
     EXPECT_EQ(XlsxStyle{"AA"}, XlsxStyle{"AA"});

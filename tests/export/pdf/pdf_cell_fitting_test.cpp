@@ -4,6 +4,7 @@
 
 #include "export/pdf/individual_timetable_generator.h"
 #include "objects/sessions/simple_lecture_session.h"
+#include "utils/text.h"
 
 namespace morvalen::pdf {
 namespace {
@@ -56,9 +57,13 @@ TEST(PdfCellFitting, OutliersAndThePageFontSize) {
     EXPECT_EQ(plan.outliers, (std::vector<std::shared_ptr<Session>>{smallest, second}));
     EXPECT_DOUBLE_EQ(plan.fontSize, 9.5);
 
+    // Sessions that would need less than 6 pt are all set aside, whatever their share.
     const auto flat = Generator::planFromSizes(sized({2, 2, 2}));
-    EXPECT_TRUE(flat.outliers.empty());
-    EXPECT_DOUBLE_EQ(flat.fontSize, 3);
+    EXPECT_EQ(flat.outliers.size(), 3u);
+    EXPECT_DOUBLE_EQ(flat.fontSize, 6);
+    const auto mixed = Generator::planFromSizes(sized({5.9, 8, 5, 8, 8}));
+    EXPECT_EQ(mixed.outliers.size(), 2u);
+    EXPECT_DOUBLE_EQ(mixed.fontSize, 8);
 
     const auto none = Generator::planFromSizes({});
     EXPECT_TRUE(none.outliers.empty());
@@ -77,7 +82,32 @@ TEST(PdfCellFitting, AnEarlierArrangementWinsANearTie) {
     // At a page size the first arrangement that reaches it is shown.
     EXPECT_EQ(Generator::arrangementAt({wide, narrow}, nullptr, 410, 100, 4.0), wide);
     EXPECT_EQ(Generator::arrangementAt({wide, narrow}, nullptr, 410, 100, 4.02), narrow);
-    EXPECT_EQ(Generator::arrangementAt({wide, narrow}, nullptr, 410, 100, 9), narrow);
+    // Too long at the page's size even wrapped: cut, and the cut marked.
+    const std::string cut = Generator::arrangementAt({wide, narrow}, nullptr, 410, 100, 9);
+    EXPECT_TRUE(text::endsWith(cut, "\u2026")) << cut;
+    EXPECT_GE(Generator::fittingFontSize(cut, nullptr, 410, 100), 9 - 0.01);
+}
+
+TEST(PdfCellFitting, LongListsWrapBetweenNamesBeforeTheyShrinkBelowSixPoints) {
+    const std::string names = "Anna Schmidt, Jordi Puig, Laura Marti, Thomas Muller, Emma Wilson, Ines Carvalho";
+    // On one line 80 characters (40 em) in a cell 130 wide: 3 pt. Wrapped between the names it
+    // holds 6 pt or more, and every name stays whole on its line.
+    EXPECT_LT(Generator::fittingFontSize(names, nullptr, 130, 80), 6);
+    const auto [size, wrapped] = Generator::bestArrangement({names}, nullptr, 130, 80);
+    EXPECT_GE(size, Generator::smallestFontSize);
+    EXPECT_GE(Generator::fittingFontSize(wrapped, nullptr, 130, 80), size - 0.01);
+    EXPECT_EQ(text::collapseWhitespace(wrapped), names);
+    for (const auto& name : {"Anna Schmidt,", "Jordi Puig,", "Thomas Muller,", "Ines Carvalho"})
+        EXPECT_NE(wrapped.find(name), std::string::npos) << wrapped;
+
+    // A cell too low for the wrapped list at 6 pt keeps the lines it holds and marks the cut.
+    const std::string shortened = Generator::shortenToFit(names, nullptr, 130, 22, 6);
+    EXPECT_TRUE(text::endsWith(shortened, "\u2026")) << shortened;
+    EXPECT_GE(Generator::fittingFontSize(shortened, nullptr, 130, 22), 6 - 0.01);
+
+    // The separator dot stays at the end of a line, never at the start of the next.
+    const std::string parts = Generator::wrapToWidth("Mathematics \u00B7 Year 1: 5A \u00B7 R101", nullptr, 60, 8);
+    EXPECT_EQ(parts.find("\n\u00B7"), std::string::npos) << parts;
 }
 
 }  // namespace
