@@ -15,7 +15,6 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
-#include "objects/not_implemented.h"
 #include "objects/object_writing.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"

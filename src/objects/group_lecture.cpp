@@ -10,7 +10,6 @@
 #include "objects/group_sub_lecture.h"
 #include "objects/id_text.h"
 #include "objects/known_cast.h"
-#include "objects/not_implemented.h"
 #include "objects/object_writing.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"

@@ -16,7 +16,6 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/meeting.h"
-#include "objects/not_implemented.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
 #include "objects/profiles/professor_profile.h"
