@@ -414,7 +414,7 @@ Task<void> DataEnvironment::loadFromFile() {
                 }
                 std::string text;
                 try {
-                    text = readFileCapped(path, maxDocumentFileBytes);
+                    text = readFileCapped(path, documentLimits().fileBytes);
                 } catch (const OsFileError& error) {
                     std::rethrow_exception(mapReadError(error));
                 }
@@ -513,6 +513,8 @@ Task<void> DataEnvironment::saveToFile() {
         } catch (const std::exception& error) {
             throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
         }
+        // A file the program could not open again is never written: the old one stays.
+        refuseUnreadableDocumentText(text);
 
         const std::string path = _filePath;
         auto writeWork = [path, text = std::move(text)] {

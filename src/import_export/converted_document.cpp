@@ -12,6 +12,7 @@
 #include "objects/school.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
+#include "persistence/document_file.h"
 #include "persistence/document_validator.h"
 #include "utils/iso_time.h"
 #include "utils/log_sink.h"
@@ -105,7 +106,12 @@ Json convertedEnvelope(Json metadata, Json school) {
 
 void writeConvertedDocument(const std::string& path, const Json& envelope) {
     DocumentValidator::validateSchoolJson(envelope.at("school"));
-    writeFileAtomically(path, envelope.dump());
+    const std::string text = envelope.dump();
+    // The readers' caps: a conversion never reports success for a file that would not open.
+    if (const auto problem = documentTextProblem(text)) {
+        throw FormatError("The converted document would not open: " + *problem);
+    }
+    writeFileAtomically(path, text);
 }
 
 void refuseUnopenableDocument(const Json& envelope) {

@@ -127,8 +127,9 @@ void Room::_clearCache() noexcept {
 void Room::use(const MVObject& groupLecture) {
     try {
         const std::string text = std::to_string(groupLecture.id);
-        if (contains(_userIDs, text)) return;
+        if (_userCounts.contains(text)) return;
         _userIDs.push_back(text);
+        ++_userCounts[text];
         _clearCache();
         notifyListeners();
     } catch (const std::exception& error) {
@@ -136,9 +137,19 @@ void Room::use(const MVObject& groupLecture) {
     }
 }
 
+void Room::_setUserIds(std::vector<std::string> ids) {
+    _userIDs = std::move(ids);
+    _userCounts.clear();
+    for (const auto& userId : _userIDs) ++_userCounts[userId];
+}
+
 void Room::liberate(const MVObject& object) {
     try {
-        eraseFirst(_userIDs, std::to_string(object.id));
+        const std::string text = std::to_string(object.id);
+        if (const auto counted = _userCounts.find(text); counted != _userCounts.end()) {
+            eraseFirst(_userIDs, text);
+            if (--counted->second == 0) _userCounts.erase(counted);
+        }
         _clearCache();
         notifyListeners();
     } catch (const std::exception& error) {
@@ -526,7 +537,7 @@ void Room::releaseResources() {
         for (const auto& user : getUsers()) {
             if (auto* roomable = dynamic_cast<Roomable*>(user.get())) roomable->removeRoom(self);
         }
-        _userIDs.clear();
+        _setUserIds({});
     } catch (const std::exception& error) {
         LoggingSystem::logError(std::string("Error freeing room resources: ") + error.what());
     }
@@ -582,7 +593,7 @@ std::shared_ptr<RoomInstance> Room::fromJson(const nlohmann::ordered_json& map) 
     room->description = readText(map, "description", "");
     room->_sessionIDs = readTextList(map, "sessionIDs");
     room->_meetingIDs = readTextList(map, "meetingIDs");
-    room->_userIDs = readTextList(map, "userIDs");
+    room->_setUserIds(readTextList(map, "userIDs"));
     if (const Json* list = readList(map, "comments")) {
         for (const auto& element : *list) {
             if (!element.is_object()) throwTypeError("comments", element, "Map");

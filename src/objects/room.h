@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -126,6 +127,9 @@ protected:
     std::vector<std::string> _sessionIDs;
     std::vector<std::string> _meetingIDs;
     std::vector<std::string> _userIDs;
+    // How often each id is in _userIDs: a room that thousands of lectures use is not searched for each.
+    std::unordered_map<std::string, std::size_t> _userCounts;
+    void _setUserIds(std::vector<std::string> ids);
     std::optional<std::vector<std::shared_ptr<Session>>> _sessionCache;
     std::optional<std::vector<std::shared_ptr<MVObject>>> _assignmentCache;
     std::shared_ptr<Wisher> _wisher;

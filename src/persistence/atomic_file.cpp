@@ -242,7 +242,8 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
 constexpr std::size_t readChunkBytes = 65536;
 
 std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: opening a FIFO for reading would wait for a writer forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throwOsFileError("Cannot read file", path, errno);
     }
@@ -257,6 +258,13 @@ std::string readFileCapped(const std::string& path, std::size_t maxBytes) {
     }
     if (S_ISDIR(info.st_mode)) {
         throwOsFileError("Cannot read file", path, EISDIR);
+    }
+    // A FIFO, socket or device never ends or never answers: only regular files are read.
+    if (!S_ISREG(info.st_mode)) {
+        throw OsFileError("Cannot read file " + path + ": not a regular file", EINVAL, path);
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throwOsFileError("Cannot read file", path, errno);
     }
     const auto tooLarge = [&](std::size_t size) {
         throw FileTooLargeError("File is too large: " + std::to_string(size) + " bytes (max " +

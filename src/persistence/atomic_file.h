@@ -47,7 +47,8 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 int removeStaleTemporaries(const std::string& path) noexcept;
 
 // The whole file, refusing (FileTooLargeError) a file larger than maxBytes before reading it.
-// OsFileError when it cannot be opened or read.
+// OsFileError when it cannot be opened or read, or is not a regular file (a FIFO, a device), which
+// is refused without waiting on it.
 std::string readFileCapped(const std::string& path, std::size_t maxBytes);
 
 // Removes the file; true when one was removed, false when there was none. OsFileError otherwise.

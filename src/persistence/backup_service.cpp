@@ -32,6 +32,10 @@ Task<std::optional<std::string>> BackupService::performBackup(OwnedJson map) {
         }
         content["backupTimestamp"] = toLocalIsoString(executor.clock().wallNow());
         std::string text = content.dump();
+        // A back-up that could not be restored is no safety net; the last good one stays.
+        if (const auto problem = documentTextProblem(text)) {
+            throw FormatError("The back-up could not be restored (" + *problem + ")");
+        }
         // Named locals: a temporary inside a co_await expression is not safe with every compiler.
         auto work = [backupPath, text = std::move(text)] { writeFileAtomically(backupPath, text); };
         auto writing = runBlocking(executor, std::move(work));
@@ -64,7 +68,7 @@ Task<std::optional<OwnedJson>> BackupService::restoreBackup() {
             if (!fileExists(path)) {
                 return std::nullopt;
             }
-            Json parsed = parseDocumentText(readFileCapped(path, maxDocumentFileBytes));
+            Json parsed = parseDocumentText(readFileCapped(path, documentLimits().fileBytes));
             if (!parsed.is_object()) {
                 throw FormatError("Back-up file does not hold a JSON object");
             }

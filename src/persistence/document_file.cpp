@@ -1,6 +1,7 @@
 #include "persistence/document_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -454,6 +455,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Atomics: the caps are read on the workers that load and write documents.
+std::atomic<std::size_t> limitFileBytes{maxDocumentFileBytes};
+std::atomic<int> limitNesting{maxDocumentNesting};
+std::atomic<std::size_t> limitElements{maxDocumentElements};
+
+void setDocumentLimits(const DocumentLimits& limits) {
+    limitFileBytes = limits.fileBytes;
+    limitNesting = limits.nesting;
+    limitElements = limits.elements;
+}
+
+}  // namespace
+
+DocumentLimits documentLimits() {
+    return {limitFileBytes.load(), limitNesting.load(), limitElements.load()};
+}
+
+ScopedDocumentLimits::ScopedDocumentLimits(DocumentLimits lowered) : _previous(documentLimits()) {
+    setDocumentLimits(lowered);
+}
+
+ScopedDocumentLimits::~ScopedDocumentLimits() {
+    setDocumentLimits(_previous);
+}
+
+std::optional<std::string> documentTextProblem(std::string_view text) {
+    const DocumentLimits limits = documentLimits();
+    if (text.size() > limits.fileBytes) {
+        return std::to_string(text.size()) + " bytes (max " + std::to_string(limits.fileBytes) + ")";
+    }
+    return jsonStructureProblem(text, limits.nesting, limits.elements);
+}
+
+std::string unsavableDocumentMessage(const std::string& reason) {
+    return "The document cannot be saved because it could not be opened again (" + reason +
+           "). The file on disk was not changed.";
+}
+
+void refuseUnreadableDocumentText(std::string_view text) {
+    if (const auto problem = documentTextProblem(text)) throw FormatError(unsavableDocumentMessage(*problem));
+}
+
 Json parseDocumentText(std::string_view text) {
     TreeExtent extent;
     return parseDocumentText(text, extent);
@@ -462,7 +507,8 @@ Json parseDocumentText(std::string_view text) {
 Json parseDocumentText(std::string_view text, TreeExtent& extent) {
     // The tree is built without recursion; the limits keep every later walk of the tree (the size
     // guard, the readers) within a safe depth and the tree within a sane size.
-    if (const auto problem = jsonStructureProblem(text, maxDocumentNesting, maxDocumentElements)) {
+    const DocumentLimits limits = documentLimits();
+    if (const auto problem = jsonStructureProblem(text, limits.nesting, limits.elements)) {
         throw FormatError("Invalid JSON format: " + *problem);
     }
     {

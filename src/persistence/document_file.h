@@ -12,17 +12,49 @@
 
 namespace morvalen {
 
-// Caps applied to a document or back-up file before anything trusts it. Real documents hold
-// 0.25 to 4 MB; the caps leave more than ten times that room. The element cap bounds what the
-// parser builds: a file of nothing but empty lists is cheap to write and dear to hold.
+// Caps applied to a document or back-up file before anything trusts it, and to every document
+// the program writes: what it writes it can always read again. The largest real schools save to
+// about 18 MB and 4.5 million elements; the caps leave more than three times that room. The
+// element cap bounds what the parser builds: a file of nothing but empty lists is cheap to write
+// and dear to hold.
 inline constexpr std::size_t maxDocumentFileBytes = std::size_t{64} << 20;
 inline constexpr int maxDocumentNesting = 256;
-inline constexpr std::size_t maxDocumentElements = 4000000;
+inline constexpr std::size_t maxDocumentElements = 16000000;
 
-// Parses the text of a document or back-up file, refusing nesting deeper than
-// maxDocumentNesting and more than maxDocumentElements values, members and list items; both are
-// measured before anything is built. Throws FormatError "Invalid JSON format: " followed by the
-// reason.
+// The caps in force: the ones above unless a test lowered them for a while.
+struct DocumentLimits {
+    std::size_t fileBytes = maxDocumentFileBytes;
+    int nesting = maxDocumentNesting;
+    std::size_t elements = maxDocumentElements;
+};
+DocumentLimits documentLimits();
+
+// Lowers the caps for as long as it lives, for every reader and writer (workers too), so a test
+// can reach them with a small school. Not for the program itself.
+class ScopedDocumentLimits {
+public:
+    explicit ScopedDocumentLimits(DocumentLimits lowered);
+    ~ScopedDocumentLimits();
+    ScopedDocumentLimits(const ScopedDocumentLimits&) = delete;
+    ScopedDocumentLimits& operator=(const ScopedDocumentLimits&) = delete;
+
+private:
+    DocumentLimits _previous;
+};
+
+// Why the readers would refuse this text of a document ("70000000 bytes (max 67108864)", "more
+// than 16000000 elements", "nesting deeper than 256 levels"), or none. Every writer of documents
+// asks before it writes.
+std::optional<std::string> documentTextProblem(std::string_view text);
+// "The document cannot be saved because it could not be opened again (" + the reason + "). The
+// file on disk was not changed."
+std::string unsavableDocumentMessage(const std::string& reason);
+// Throws FormatError with that message when documentTextProblem finds a reason.
+void refuseUnreadableDocumentText(std::string_view text);
+
+// Parses the text of a document or back-up file, refusing nesting and more values, members and
+// list items than documentLimits() allow; both are measured before anything is built. Throws FormatError "Invalid JSON
+// format: " followed by the reason.
 nlohmann::ordered_json parseDocumentText(std::string_view text);
 // The same, also giving the extent of the tree built (its deepest value and longest text).
 nlohmann::ordered_json parseDocumentText(std::string_view text, TreeExtent& extent);

@@ -6,6 +6,7 @@
 
 #include "interfaces/messages_hook.h"
 #include "persistence/atomic_file.h"
+#include "persistence/document_file.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -24,6 +25,11 @@ Task<std::optional<SaveAsResult>> FileDialogService::saveDocumentAs(std::string 
         proposedName.resize(proposedName.size() - 4);
     }
     std::string content = envelope ? envelope.get().dump() : std::string("{}");
+    // A file the program could not open again is never written.
+    if (const auto problem = documentTextProblem(content)) {
+        _messages.showError("Cannot save file", unsavableDocumentMessage(*problem));
+        co_return std::nullopt;
+    }
 
     // Named locals: a temporary inside a co_await expression is not safe with every compiler.
     auto picking = _picker.pickSavePath("Save Timetable As", proposedName, "mvx");

@@ -44,13 +44,76 @@ std::size_t xmlSkipPast(std::string_view text, std::size_t at, std::string_view 
     return found == std::string_view::npos ? text.size() : found + terminator.size();
 }
 
-// One linear pass over the raw text that counts the attributes of every start tag, so an element
-// with an absurd number of them is refused before the parser spends quadratic time on it.
-// Comments, CDATA sections, processing instructions and declarations are passed over; what is
-// not well formed is left for the parser to report.
+bool xmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Past a markup declaration of the internal subset (<!ELEMENT …>, <!ATTLIST …>, <!ENTITY …>,
+// <!NOTATION …>) that starts at `at`: its quoted literals may hold ">" and "<".
+std::size_t xmlSkipDeclaration(std::string_view text, std::size_t at) {
+    char quote = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// Past the document type declaration that starts at `at` ("<!DOCTYPE"), read as the parser reads
+// it: quoted system and public literals, then an internal subset in brackets whose comments,
+// processing instructions and declarations may hold any of "<", ">", "]" and quotes.
+std::size_t xmlSkipDoctype(std::string_view text, std::size_t at) {
+    std::size_t i = at + 9;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            i = xmlSkipPast(text, i + 1, std::string_view(&c, 1));
+        } else if (c == '>') {
+            return i + 1;
+        } else if (c == '[') {
+            ++i;
+            while (i < text.size() && text[i] != ']') {
+                const std::string_view rest = text.substr(i);
+                if (rest.starts_with("<!--")) {
+                    i = xmlSkipPast(text, i + 4, "-->");
+                } else if (rest.starts_with("<?")) {
+                    i = xmlSkipPast(text, i + 2, "?>");
+                } else if (rest.starts_with("<!")) {
+                    i = xmlSkipDeclaration(text, i + 2);
+                } else if (text[i] == '"' || text[i] == '\'') {
+                    i = xmlSkipPast(text, i + 1, text.substr(i, 1));
+                } else {
+                    ++i;
+                }
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+bool xmlNamespaceDeclaration(std::string_view name) {
+    return name == "xmlns" || name.starts_with("xmlns:");
+}
+
+// One linear pass over the raw text, read the way the parser reads it, that counts the attributes
+// and namespace declarations of every start tag, so an element with an absurd number of them, or a
+// text that declares namespaces by the thousand, is refused before the parser spends quadratic
+// time on it. Comments, CDATA sections, processing instructions and the document type declaration
+// (with its quoted literals and internal subset) are passed over; what is not well formed is left
+// for the parser to report.
 void refuseAttributeFloods(std::string_view text) {
     std::size_t line = 1;
     std::size_t at = 0;
+    std::size_t namespaces = 0;
     auto countLines = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) line += text[i] == '\n';
     };
@@ -66,29 +129,57 @@ void refuseAttributeFloods(std::string_view text) {
             next = xmlSkipPast(text, open + 9, "]]>");
         } else if (rest.starts_with("<?")) {
             next = xmlSkipPast(text, open + 2, "?>");
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            next = xmlSkipDoctype(text, open);
         } else if (rest.starts_with("<!") || rest.starts_with("</")) {
             next = xmlSkipPast(text, open + 2, ">");
         } else {
-            // A start tag: "=" outside quoted values separates each attribute from its value.
+            // A start tag: "=" outside quoted values separates each attribute from its value; the
+            // name before it tells a namespace declaration.
             std::size_t attributes = 0;
+            std::size_t declarations = 0;
+            std::size_t nameStart = open + 1;
+            std::size_t nameEnd = open + 1;
+            bool inName = true;
             char quote = 0;
+            const auto refuse = [&](const std::string& what) {
+                const std::size_t elementEnd = text.find_first_of(" \t\r\n/>", open + 1);
+                const std::string element(text.substr(open + 1, std::min(elementEnd, text.size()) - open - 1));
+                throw XmlFormatError("XML parse error at line " + std::to_string(line) + ": element <" +
+                                     element.substr(0, 64) + "> has more than " + what);
+            };
             next = open + 1;
             while (next < text.size()) {
+                const std::size_t here = next;
                 const char c = text[next++];
                 if (quote) {
                     if (c == quote) quote = 0;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
+                    inName = false;
                 } else if (c == '=') {
+                    inName = false;
                     if (++attributes > maxXmlAttributesPerElement) {
-                        const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", open + 1);
-                        const std::string name(text.substr(open + 1, std::min(nameEnd, text.size()) - open - 1));
-                        throw XmlFormatError("XML parse error at line " + std::to_string(line) + ": element <" +
-                                             name.substr(0, 64) + "> has more than " +
-                                             std::to_string(maxXmlAttributesPerElement) + " attributes");
+                        refuse(std::to_string(maxXmlAttributesPerElement) + " attributes");
+                    }
+                    if (xmlNamespaceDeclaration(text.substr(nameStart, nameEnd - nameStart))) {
+                        if (++declarations > maxXmlNamespacesPerElement) {
+                            refuse(std::to_string(maxXmlNamespacesPerElement) + " namespace declarations");
+                        }
+                        if (++namespaces > maxXmlNamespaces) {
+                            throw XmlFormatError("XML parse error at line " + std::to_string(line) +
+                                                 ": the document declares more than " +
+                                                 std::to_string(maxXmlNamespaces) + " namespaces");
+                        }
                     }
                 } else if (c == '>') {
                     break;
+                } else if (xmlSpace(c) || c == '/') {
+                    inName = false;
+                } else {
+                    if (!inName) nameStart = here;
+                    inName = true;
+                    nameEnd = here + 1;
                 }
             }
         }

@@ -43,12 +43,17 @@ private:
 // predefined entities and character references are resolved). Throws XmlRefusedError when the
 // text declares an entity (checked while parsing, before any reference could expand), and
 // XmlFormatError "XML parse error at line N: …" when it is not well formed, and
-// "XML parse error at line N: element <name> has more than 512 attributes" before parsing a text
-// with such an element (the parser's duplicate-attribute test grows with the square of their number).
+// "XML parse error at line N: element <name> has more than 512 attributes" (or "more than 32
+// namespace declarations", or "the document declares more than 1024 namespaces") before parsing a
+// text with such an element: the parser's tests of repeated attributes and namespaces grow with the
+// square of their number.
 XmlDocument parseStrictXml(std::string_view text);
 
 // More attributes than any file of the formats we read puts on one element.
 inline constexpr std::size_t maxXmlAttributesPerElement = 512;
+// More namespace declarations than any file of those formats puts on one element, and in all.
+inline constexpr std::size_t maxXmlNamespacesPerElement = 32;
+inline constexpr std::size_t maxXmlNamespaces = 1024;
 
 namespace xml {
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
+#include "persistence/document_file.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
 #include "utils/log_sink.h"
@@ -95,6 +96,21 @@ TEST_F(BackupTest, AFailedBackupKeepsThePreviousOneAndBecomesAProblem) {
     EXPECT_THAT(problem.description(),
                 ::testing::StartsWith("The back-up file could not be written: Cannot write file "));
     EXPECT_THAT(problem.description(), ::testing::HasSubstr("simulated failure"));
+}
+
+// A back-up that could not be restored is not written: the previous one stays.
+TEST_F(BackupTest, ABackupPastTheDocumentCapsKeepsThePreviousOne) {
+    writeAll(backupPath, "previous");
+    const auto before = environment.problems().size();
+    DocumentLimits lowered;
+    lowered.elements = 5;
+    const ScopedDocumentLimits limits(lowered);
+    change();
+    wait(300s);
+    ASSERT_TRUE(settle([&] { return environment.problems().size() > before; }));
+    EXPECT_EQ(readAll(backupPath), "previous");
+    EXPECT_EQ(environment.problems().back().description(),
+              "The back-up file could not be written: The back-up could not be restored (more than 5 elements)");
 }
 
 TEST_F(BackupTest, RestoreReadoptsThePendingSolutionAndKeepsTheDocumentsName) {

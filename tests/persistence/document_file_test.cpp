@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace morvalen {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using document_testing::documentElementsIn;
 using document_testing::readAll;
 using document_testing::runToEnd;
 using document_testing::ScratchDirectory;
@@ -265,6 +267,64 @@ TEST_F(DocumentFileTest, OversizedFileIsRefusedBeforeReading) {
     EXPECT_EQ(outcome.errorMessage(), "File is too large: " + std::to_string(maxDocumentFileBytes + 1) +
                                           " bytes (max " + std::to_string(maxDocumentFileBytes) + ")");
     EXPECT_EQ(lastProblem().title(), "File Format Error");
+}
+
+// What the program writes it can read: with the caps lowered to fit a small school, a school at
+// 95 % of a cap saves and reopens, and at 105 % the save is refused and the file on disk kept.
+TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
+    for (int i = 0; i < 200; ++i) s.addSession(i % 2 ? s.mathsA : s.artA);
+    environment->markAsChanged();
+    ASSERT_TRUE(save().ok());
+    const std::string saved = readAll(path);
+    const std::size_t elements = documentElementsIn(saved);
+    const struct {
+        const char* cap;
+        std::function<DocumentLimits(double)> at;  // limits under which the file is that share of the cap
+        std::function<std::string(const DocumentLimits&)> reason;
+    } cases[] = {
+        {"elements",
+         [&](double share) {
+             DocumentLimits limits;
+             limits.elements = static_cast<std::size_t>(static_cast<double>(elements) / share);
+             return limits;
+         },
+         [](const DocumentLimits& limits) { return "more than " + std::to_string(limits.elements) + " elements"; }},
+        {"bytes",
+         [&](double share) {
+             DocumentLimits limits;
+             limits.fileBytes = static_cast<std::size_t>(static_cast<double>(saved.size()) / share);
+             return limits;
+         },
+         [&](const DocumentLimits& limits) {
+             return std::to_string(saved.size()) + " bytes (max " + std::to_string(limits.fileBytes) + ")";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        {
+            const ScopedDocumentLimits near(c.at(0.95));
+            environment->markAsChanged();
+            ASSERT_TRUE(save().ok());
+            DataEnvironment reopened(executor, path, School::create("other"));
+            EXPECT_TRUE(runToEnd(executor, reopened.loadFromFile()).ok());
+            EXPECT_EQ(reopened.school()->sessions().size(), s.school->sessions().size());
+            reopened.dispose();
+        }
+        const std::string before = readAll(path);
+        const DocumentLimits past = c.at(1.05);
+        const ScopedDocumentLimits lowered(past);
+        environment->markAsChanged();
+        const auto outcome = save();
+        ASSERT_FALSE(outcome.ok());
+        const std::string message = unsavableDocumentMessage(c.reason(past));
+        EXPECT_EQ(outcome.errorMessage(), message);
+        EXPECT_EQ(lastProblem().title(), "Data Format Error");
+        EXPECT_EQ(lastProblem().description(), message);
+        EXPECT_TRUE(environment->hasUnsavedChanges());
+        EXPECT_EQ(readAll(path), before) << "the old file stays byte for byte";
+    }
+    EXPECT_EQ(documentLimits().elements, maxDocumentElements) << "the caps are back";
+    EXPECT_EQ(documentLimits().fileBytes, maxDocumentFileBytes);
 }
 
 TEST_F(DocumentFileTest, SizeGuardMessagesReachTheProblemList) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "persistence/document_file.h"
 #include "support/document_testing.h"
 
 namespace morvalen {
@@ -83,6 +84,18 @@ TEST_F(FileDialogServiceTest, WriteFailuresAreReportedByKind) {
         EXPECT_TRUE(messages.shown.back().starts_with("error: " + title + " | Cannot write file "))
             << messages.shown.back();
     }
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{});
+}
+
+// A document the readers' caps would refuse is never written: the message names the reason.
+TEST_F(FileDialogServiceTest, ADocumentThatCouldNotBeReopenedIsNotWritten) {
+    picker.answer = directory.file("big.mvx");
+    DocumentLimits lowered;
+    lowered.elements = 5;
+    const ScopedDocumentLimits limits(lowered);
+    EXPECT_FALSE(saveAs("big.mvx").has_value());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "error: Cannot save file | " + unsavableDocumentMessage("more than 5 elements"));
     EXPECT_EQ(directory.entries(), std::vector<std::string>{});
 }
 

@@ -1,6 +1,7 @@
 #include "services/fet_converter_service.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "objects/wisher.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
+#include "persistence/document_file.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_v2/core/schedule.h"
@@ -69,6 +71,25 @@ std::string hugeGrid(int days, int hours) {
     text += "</Days_List><Hours_List>";
     for (int h = 0; h < hours; ++h) text += "<Hour><Name>h" + std::to_string(h) + "</Name></Hour>";
     return text + "</Hours_List><Activities_List/></fet>";
+}
+
+// A week of 5 days of 8 hours, one teacher, one year and `count` equal one-hour activities.
+std::string repeatedActivities(int count) {
+    std::string text = "<fet><Days_List>";
+    for (int d = 0; d < 5; ++d) text += "<Day><Name>d" + std::to_string(d) + "</Name></Day>";
+    text += "</Days_List><Hours_List>";
+    for (int h = 0; h < 8; ++h) text += "<Hour><Name>h" + std::to_string(h) + "</Name></Hour>";
+    text +=
+        "</Hours_List><Subjects_List><Subject><Name>Maths</Name></Subject></Subjects_List>"
+        "<Teachers_List><Teacher><Name>T</Name></Teacher></Teachers_List>"
+        "<Students_List><Year><Name>Y</Name></Year></Students_List><Activities_List>";
+    for (int i = 1; i <= count; ++i) {
+        text +=
+            "<Activity><Teacher>T</Teacher><Subject>Maths</Subject><Students>Y</Students><Duration>1</Duration>"
+            "<Total_Duration>1</Total_Duration><Id>" +
+            std::to_string(i) + "</Id><Activity_Group_Id>0</Activity_Group_Id><Active>true</Active></Activity>";
+    }
+    return text + "</Activities_List></fet>";
 }
 
 struct FetConversion : ::testing::Test {
@@ -629,6 +650,49 @@ TEST_F(FetFaults, StudentsKeepTheirUnavailableTimesThroughSaveAndOpen) {
     opened.environment->dispose();
 }
 
+// A conversion reports success only for a document the readers' caps let open: with the caps
+// lowered to fit a file of many activities, a document at 95 % of a cap is written and opens, and
+// one at 105 % is refused with the reason and nothing written.
+TEST_F(FetConversion, AConversionPastTheDocumentCapsFailsAndWritesNothing) {
+    const auto source = (directory.path() / "many.fet").string();
+    writeAll(source, repeatedActivities(400));
+    ASSERT_TRUE(convert(source));
+    const std::string written = readAll(output);
+    const std::size_t elements = document_testing::documentElementsIn(written);
+    {
+        DocumentLimits near;
+        near.elements = static_cast<std::size_t>(static_cast<double>(elements) / 0.95);
+        const ScopedDocumentLimits lowered(near);
+        std::filesystem::remove(output);
+        ASSERT_TRUE(convert(source));
+        DataEnvironment opened(executor, output, School::create("other"));
+        EXPECT_TRUE(document_testing::runToEnd(executor, opened.loadFromFile()).ok());
+        EXPECT_EQ(opened.school()->sessions().size(), 400u);
+        opened.dispose();
+    }
+    DocumentLimits past;
+    past.elements = static_cast<std::size_t>(static_cast<double>(elements) / 1.05);
+    const ScopedDocumentLimits lowered(past);
+    writeAll(output, "previous document");
+    std::string error;
+    EXPECT_FALSE(convert(source, &error));
+    EXPECT_EQ(error, "The converted document would not open: more than " + std::to_string(past.elements) + " elements");
+    EXPECT_EQ(readAll(output), "previous document");
+}
+
+// Thousands of equal activities: each opens its own lecture without trying every one before it.
+TEST_F(FetConversion, ManyRepeatedActivitiesBecomeOneLessonEach) {
+    const auto source = (directory.path() / "repeated.fet").string();
+    writeAll(source, repeatedActivities(5000));
+    const auto converted = convert(source);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->result.placedCount + converted->result.unplacedCount, 5000);
+    const Json school = Json::parse(readAll(output))["school"];
+    EXPECT_EQ(school["sessions"].size(), 5000u);
+    EXPECT_EQ(school["courses"][0]["courseLectures"].size(), 5000u)
+        << "FET lets lessons without a min-days constraint share a day: each is a lecture of its own";
+}
+
 TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
     writeAll(output, "previous document");
     const auto source = [&](const std::string& name, const std::string& text) {
@@ -637,6 +701,16 @@ TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
         return path;
     };
     const std::string missing = (directory.path() / "missing.fet").string();
+    // A FIFO would block a reader that waits for its writer.
+    const std::string fifo = (directory.path() / "fifo.fet").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string namespaceFlood = "<fet><Days_List/>";
+    for (int e = 0; e < 500; ++e) {
+        namespaceFlood += "<Comments";
+        for (int n = 0; n < 250; ++n)
+            namespaceFlood += " xmlns:n" + std::to_string(n) + "=\"urn:" + std::to_string(n) + "\"";
+        namespaceFlood += "/>";
+    }
     const struct {
         std::string path;
         std::string message;
@@ -649,6 +723,12 @@ TEST_F(FetConversion, FailuresWriteNothingAndKeepAnExistingFile) {
         {source("attributes.fet",
                 "<fet><Days_List/>" + import_testing::attributeFlood("Comments", 100000) + "</Comments></fet>"),
          "element <Comments> has more than 512 attributes"},
+        {source("doctype.fet", "<!DOCTYPE fet SYSTEM \"x><!--\"><fet><Days_List/>" +
+                                   import_testing::attributeFlood("Comments", 40000) + "</Comments></fet>"),
+         "element <Comments> has more than 512 attributes"},
+        {source("namespaces.fet", namespaceFlood + "</fet>"),
+         "element <Comments> has more than 32 namespace declarations"},
+        {fifo, "Cannot read file " + fifo + ": not a regular file"},
         {source("grid.fet", hugeGrid(300, 300)),
          "This FET file declares 300 days and 300 hours a day; FET allows at most 35 days and 60 hours a day."},
     };

@@ -224,6 +224,37 @@ TEST_F(TimetablerConversion, AnExportConvertsOpensValidatesAndKeepsEveryLessonOn
     import_solving::expectPlacedOnceWithoutDoubleBooking(*school, *schedule);
 }
 
+// Files far larger than any school: a conversion either fails with its reason and writes nothing,
+// or writes a document that opens.
+TEST_F(TimetablerConversion, HundredThousandGroupsOrTeachersGiveADocumentThatOpensOrNone) {
+    std::string groups;
+    for (int i = 0; i < 100'000; ++i) groups += "Grup:;G" + std::to_string(i) + "\nNom\nA\n";
+    std::string teachers;
+    for (int i = 0; i < 100'000; ++i) teachers += "TC,T" + std::to_string(i) + ",Teacher " + std::to_string(i) + "\n";
+    teachers += "Mon,1,1,C,10A,,T0,Ma\n";
+    const std::string previous = "previous document";
+    for (const bool additio : {true, false}) {
+        SCOPED_TRACE(additio ? "Additio" : "TimeTabler");
+        document_testing::writeAll(output, previous);
+        const std::string path = source(additio ? "groups.csv" : "teachers.csv", additio ? groups : teachers);
+        const std::string error =
+            additio
+                ? import_testing::runConversion(executor, AdditioConverterService::convertFile(executor, path, output))
+                      .error
+                : import_testing::runConversion(executor,
+                                                TimetablerConverterService::convertFile(executor, path, output))
+                      .error;
+        if (!error.empty()) {
+            EXPECT_EQ(document_testing::readAll(output), previous) << error;
+            continue;
+        }
+        DataEnvironment opened(executor, output, ApplicationFactory::createDefaultSchool());
+        const auto loaded = document_testing::runToEnd(executor, opened.loadFromFile());
+        EXPECT_TRUE(loaded.ok()) << loaded.errorMessage();
+        opened.dispose();
+    }
+}
+
 // Hostile inputs to both CSV converters: each gives its reader's outcome or a clear error, and
 // nothing is written on an error.
 TEST_F(TimetablerConversion, HostileCsvFilesGiveTheReadersOutcomeOrAClearError) {

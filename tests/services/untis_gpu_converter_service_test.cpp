@@ -15,6 +15,7 @@
 
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
 #include "solver_cpsat/cpsat_engine.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "support/document_testing.h"
@@ -246,6 +247,32 @@ TEST_F(UntisConversion, AJointLessonIsTaughtOnceAndSolvedTogether) {
     EXPECT_EQ(solved->placed, solved->total);
     import_solving::expectPlacedOnceWithoutDoubleBooking(*school, solved->schedule);
 #endif
+}
+
+// One lesson that thousands of classes take together: one multi-session, whose check of shared
+// rooms and teachers passes the classes of one lesson without pairing them.
+TEST_F(UntisConversion, ALessonOfTenThousandClassesConvertsOpensAndValidates) {
+    std::string classes;
+    std::string periods;
+    for (int c = 0; c < 10'000; ++c) {
+        const std::string name = "c" + std::to_string(c);
+        classes += (c ? "~" : "") + name;
+        periods += "1;" + name + ";T;PE;GYM;1;1\n";
+    }
+    const auto path = folder("assembly", {{"GPU004.TXT", "T;Teacher\n"},
+                                          {"GPU005.TXT", "GYM;Gym\n"},
+                                          {"GPU002.TXT", "1;1;;;" + classes + ";T;PE;GYM\n"},
+                                          {"GPU001.TXT", periods}});
+    const auto converted = convert(path);
+    ASSERT_TRUE(converted.value) << converted.error;
+    const auto opened = import_testing::openAndValidate(executor, output);
+    for (const auto& error : opened->errors) EXPECT_EQ(error.find("synchronized lectures"), std::string::npos) << error;
+    std::size_t children = 0;
+    for (const auto& session : opened->environment->school()->sessions()) {
+        if (const auto multi = std::dynamic_pointer_cast<MultiSession>(session))
+            children += multi->getChildSessions(2).size();
+    }
+    EXPECT_EQ(children, 10'000u);
 }
 
 TEST_F(UntisConversion, AnExportConvertsOpensValidatesAndSolves) {

@@ -24,6 +24,7 @@
 #include "interfaces/messages_hook.h"
 #include "interfaces/task.h"
 #include "persistence/atomic_file.h"
+#include "utils/json_structure.h"
 
 namespace morvalen::document_testing {
 
@@ -67,6 +68,21 @@ inline std::string readAll(const std::string& path) {
 inline void writeAll(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+// The elements a document reader counts in a text: the least element cap it passes.
+inline std::size_t documentElementsIn(const std::string& text) {
+    std::size_t low = 0;
+    std::size_t high = text.size() + 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (jsonStructureProblem(text, 1 << 20, middle)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 // Runs the task on the executor until it ends (workers included) and gives its outcome.

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "interfaces/open_file_picker.h"
 #include "interfaces/task.h"
+#include "support/picture_bytes.h"
 
 namespace morvalen::testing {
 

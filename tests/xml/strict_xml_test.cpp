@@ -55,6 +55,55 @@ TEST(StrictXml, AnElementWithTooManyAttributesIsRefusedBeforeParsing) {
               "read");
 }
 
+// The count reads the text as the parser does: a document type's quoted literals and internal
+// subset cannot hide what follows them behind a comment or a declaration that never opens.
+TEST(StrictXml, NothingInADocumentTypeHidesAnAttributeFlood) {
+    const auto flood = [](int count) {
+        std::string tag = "<a";
+        for (int i = 0; i < count; ++i) tag += " k" + std::to_string(i) + "=''";
+        return tag + "/>";
+    };
+    const std::string refused = "malformed: XML parse error at line 1: element <a> has more than 512 attributes";
+    const struct {
+        const char* name;
+        std::string doctype;
+    } cases[] = {
+        {"system literal", "<!DOCTYPE r SYSTEM \"x><!--\">"},
+        {"single-quoted literal", "<!DOCTYPE r SYSTEM 'x><![CDATA['>"},
+        {"declaration literal", "<!DOCTYPE r [<!NOTATION n SYSTEM \"x]><!--\">]>"},
+        {"comment in the subset", "<!DOCTYPE r [<!-- ]><!- -->]>"},
+        {"processing instruction in the subset", "<!DOCTYPE r [<?p ]><!-- ?>]>"},
+        {"element declaration", "<!DOCTYPE r [<!ELEMENT r ANY>]>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusalOf(c.doctype + "<r>" + flood(40000) + "</r>"), refused);
+        EXPECT_EQ(refusalOf(c.doctype + "<r>" + flood(3) + "</r>"), "read");
+    }
+}
+
+// Namespace declarations cost the parser far more than other attributes: bounded on one element
+// and over the whole text.
+TEST(StrictXml, NamespaceFloodsAreRefusedBeforeParsing) {
+    const auto declaring = [](int from, int count) {
+        std::string tag = "<e";
+        for (int i = from; i < from + count; ++i)
+            tag += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+        return tag + "/>";
+    };
+    EXPECT_EQ(refusalOf("<r>" + declaring(0, 250) + "</r>"),
+              "malformed: XML parse error at line 1: element <e> has more than 32 namespace declarations");
+    EXPECT_EQ(refusalOf("<r xmlns=\"urn:r\">" + declaring(0, 32) + "</r>"), "read");
+    std::string many = "<r>";
+    for (int i = 0; i < 500; ++i) many += declaring(i * 3, 3);
+    EXPECT_EQ(refusalOf(many + "</r>"),
+              "malformed: XML parse error at line 1: the document declares more than 1024 namespaces");
+    // A name that only begins like one is an ordinary attribute.
+    std::string plain = "<r>";
+    for (int i = 0; i < 2000; ++i) plain += "<e xmlnsx=\"\" x=\"xmlns:a\"/>";
+    EXPECT_EQ(refusalOf(plain + "</r>"), "read");
+}
+
 TEST(StrictXml, ReadsPredefinedEntitiesTextAndAttributes) {
     const XmlDocument doc = parseStrictXml("<r k=\"a &amp; b\"><x>1 &lt; 2</x><y><x><![CDATA[&]]></x></y>&#233;</r>");
     const xmlNode* root = doc.root();

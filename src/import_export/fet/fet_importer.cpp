@@ -475,6 +475,8 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
 
     // Activities: each becomes one lesson.
     std::vector<LessonAgg> lessons;
+    // Class and lecture base → how many chunks of the base the class has (#0, #1, …).
+    std::unordered_map<std::string, std::size_t> chunksOf;
     std::vector<LessonAgg> duties;
     std::vector<std::string> emptyActivities;
     std::int64_t carriedLocked = 0;
@@ -791,10 +793,19 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
                     return daysApart(activity.id, data.activities[lessons[other].activity].id) == apart;
                 });
             };
+            // A lesson that no min-days constraint names joins no lesson already there: it opens
+            // the next chunk at once, without trying each of them (a file of thousands of equal
+            // activities has thousands of chunks).
+            std::size_t& chunks = chunksOf[std::to_string(c) + '\x1e' + base];
+            if (!apartIn.contains(activity.id) && chunks > 0) {
+                chunk = chunks;
+                key = base + "#" + std::to_string(static_cast<std::int64_t>(chunk));
+            }
             while (const auto* present = group.lectures.find(key)) {
                 if (joins(*present)) break;
                 key = base + "#" + std::to_string(static_cast<std::int64_t>(++chunk));
             }
+            chunks = std::max(chunks, chunk + 1);
             group.lectures[key].push_back(index);
             lesson.lectureKeys.emplace_back(c, key);
             auto& courseLecture = years[group.year].lectures[key];

@@ -102,12 +102,10 @@ void UntisGpuImporter::_ensureClassGroup(const std::string& code) {
     _groupOfClass[code] = course["studentGroups"].size() - 1;
 }
 
-std::vector<std::string> UntisGpuImporter::_classCodesOfCourse(std::size_t course) const {
-    std::vector<std::string> codes;
-    for (const auto& [code, index] : _courseOfClass) {
-        if (index == course) codes.push_back(code);
-    }
-    return codes;  // the map keeps them sorted
+std::map<std::size_t, std::vector<std::string>> UntisGpuImporter::_classCodesByCourse() const {
+    std::map<std::size_t, std::vector<std::string>> codes;
+    for (const auto& [code, index] : _courseOfClass) codes[index].push_back(code);
+    return codes;  // the map keeps each course's codes sorted
 }
 
 std::vector<UntisLessonTime> UntisGpuImporter::_dedupePlacements(const std::vector<UntisLessonTime>* list) {
@@ -283,10 +281,14 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     std::int64_t crowdedSubjects = 0;
     std::map<JointKey, std::vector<JointSessionRef>> joint;
     Json& courses = _courses.get();
+    // Once for all courses: a year of thousands of classes would otherwise be searched per course.
+    const auto classCodesByCourse = _classCodesByCourse();
     for (std::size_t c = 0; c < courses.size(); ++c) {
         const auto subjectsFound = subjectsOfCourse.find(c);
         if (subjectsFound == subjectsOfCourse.end()) continue;
-        const std::vector<std::string> classes = _classCodesOfCourse(c);
+        static const std::vector<std::string> none;
+        const auto codesFound = classCodesByCourse.find(c);
+        const std::vector<std::string>& classes = codesFound == classCodesByCourse.end() ? none : codesFound->second;
         for (const auto& [subject, takers] : subjectsFound->second) {
             const bool optional = takers.size() < classes.size();
             std::int64_t weekly = 1;

@@ -63,7 +63,8 @@ private:
     std::string _registerRoom(const std::string& code, const std::string& name, std::optional<std::int64_t> capacity);
     static std::string _courseKeyFor(const std::string& code);
     void _ensureClassGroup(const std::string& code);
-    std::vector<std::string> _classCodesOfCourse(std::size_t course) const;
+    // Each course's class codes, sorted.
+    std::map<std::size_t, std::vector<std::string>> _classCodesByCourse() const;
     static std::vector<UntisLessonTime> _dedupePlacements(const std::vector<UntisLessonTime>* list);
     std::int64_t _weeklyOf(const std::string& classCode, const std::string& subject) const;
     std::vector<std::string> _teacherIdsFor(const std::string& classCode, const std::string& subject,

@@ -1,7 +1,9 @@
 #include "objects/sessions/multi_session.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -272,14 +274,28 @@ std::shared_ptr<SessionResources> MultiSession::_mergeChildResources(
     };
 
     std::vector<std::shared_ptr<SessionResources>> entries;
+    // Only entries of the same lecture can match: a multi-session of thousands of classes, each
+    // with its own lecture, is not searched through for each child.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> entriesOfLecture;
     for (const auto& child : children) {
         // Each child gets its own copy of the path, so siblings do not see each other's ids.
         std::set<std::string> path = visited;
         auto added = child->generateResources(depth + 1, &path);
-        const auto entry = std::find_if(entries.begin(), entries.end(),
-                                        [&](const auto& present) { return matches(*present, *added); });
-        if (entry == entries.end()) {
+        const auto addedLecture = added->getLecture();
+        std::shared_ptr<SessionResources>* entry = nullptr;
+        if (addedLecture) {
+            if (const auto same = entriesOfLecture.find(addedLecture->id); same != entriesOfLecture.end()) {
+                for (const std::size_t at : same->second) {
+                    if (matches(*entries[at], *added)) {
+                        entry = &entries[at];
+                        break;
+                    }
+                }
+            }
+        }
+        if (!entry) {
             added->week = weekCode(weekPattern);
+            if (addedLecture) entriesOfLecture[addedLecture->id].push_back(entries.size());
             entries.push_back(added);
             continue;
         }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -104,15 +105,16 @@ std::vector<TimetableProblem> SchoolStructureCheck::checkEntity(const std::share
     }
 
     std::vector<std::pair<std::string, std::vector<std::shared_ptr<Course>>>> groups;
+    std::unordered_map<std::string, std::size_t> groupOfKey;  // thousands of courses: no search per course
     for (const auto& course : courses) {
         if (!course) continue;
         const std::string key = text::toLower(text::collapseWhitespace(course->getName()));
         if (key.empty()) continue;
-        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == key; });
-        if (found == groups.end()) {
+        const auto [found, added] = groupOfKey.emplace(key, groups.size());
+        if (added) {
             groups.push_back({key, {course}});
         } else {
-            found->second.push_back(course);
+            groups[found->second].second.push_back(course);
         }
     }
     for (const auto& [key, members] : groups) {

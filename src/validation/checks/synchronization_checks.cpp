@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -81,6 +82,86 @@ bool jointLesson(const MVObject* first, const MVObject* second) {
     }
 }
 
+// What makes two children one lesson, as small numbers: the course lecture, and the subject with
+// its teachers (jointLesson). -1 where a child has none; children of one key are joint.
+struct JointKeys {
+    std::vector<std::int64_t> courseLecture;
+    std::vector<std::int64_t> subjectAndTeachers;
+
+    bool joint(std::size_t a, std::size_t b) const {
+        return (courseLecture[a] >= 0 && courseLecture[a] == courseLecture[b]) ||
+               (subjectAndTeachers[a] >= 0 && subjectAndTeachers[a] == subjectAndTeachers[b]);
+    }
+};
+
+JointKeys jointKeysOf(const std::vector<ChildInfo>& infos) {
+    JointKeys keys;
+    std::map<std::string, std::int64_t> courseLectures;
+    std::map<std::pair<std::string, std::vector<std::string>>, std::int64_t> subjects;
+    for (const auto& info : infos) {
+        std::int64_t courseLecture = -1;
+        std::int64_t subject = -1;
+        if (const auto* group = dynamic_cast<const GroupLecture*>(info.lecture.get())) {
+            if (info.courseLectureId) {
+                courseLecture = courseLectures.emplace(*info.courseLectureId, courseLectures.size()).first->second;
+            }
+            try {
+                auto teachers = group->professorIDs();
+                std::sort(teachers.begin(), teachers.end());
+                if (!teachers.empty()) {
+                    auto key = std::pair{group->getName(), std::move(teachers)};
+                    subject = subjects.emplace(std::move(key), subjects.size()).first->second;
+                }
+            } catch (const std::exception&) {
+                // A lecture that cannot tell its name is joint with none by subject.
+            }
+        }
+        keys.courseLecture.push_back(courseLecture);
+        keys.subjectAndTeachers.push_back(subject);
+    }
+    return keys;
+}
+
+// The children holding one room or teacher, in ascending order, and for each place the next one
+// whose key differs: a run of children joint with the one asking is passed in one step.
+struct HolderList {
+    std::vector<std::size_t> children;
+    std::vector<std::size_t> nextOtherCourseLecture;
+    std::vector<std::size_t> nextOtherSubject;
+
+    void finish(const JointKeys& keys) {
+        const std::size_t n = children.size();
+        nextOtherCourseLecture.assign(n, n);
+        nextOtherSubject.assign(n, n);
+        for (std::size_t p = n; p-- > 1;) {
+            const auto here = children[p - 1];
+            const auto after = children[p];
+            nextOtherCourseLecture[p - 1] =
+                keys.courseLecture[here] == keys.courseLecture[after] ? nextOtherCourseLecture[p] : p;
+            nextOtherSubject[p - 1] =
+                keys.subjectAndTeachers[here] == keys.subjectAndTeachers[after] ? nextOtherSubject[p] : p;
+        }
+    }
+
+    // Adds the children after `child` that are not joint with it.
+    void addOthers(std::size_t child, const JointKeys& keys, std::set<std::size_t>& into) const {
+        std::size_t p =
+            static_cast<std::size_t>(std::upper_bound(children.begin(), children.end(), child) - children.begin());
+        while (p < children.size()) {
+            const auto other = children[p];
+            if (keys.courseLecture[child] >= 0 && keys.courseLecture[child] == keys.courseLecture[other]) {
+                p = nextOtherCourseLecture[p];
+            } else if (keys.subjectAndTeachers[child] >= 0 &&
+                       keys.subjectAndTeachers[child] == keys.subjectAndTeachers[other]) {
+                p = nextOtherSubject[p];
+            } else {
+                into.insert(other);
+                ++p;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shared_ptr<Session>& session,
@@ -114,14 +195,46 @@ std::vector<TimetableProblem> SynchronizedRoomCheck::checkEntity(const std::shar
     const auto& school = context.school();
     const bool roomsCount = !School::roomsOff(school.get());
     const S texts = appStrings();
+    // Only children that share a room or a teacher and are not one lesson can clash: each child
+    // finds those through the holders of its own rooms and teachers, in the order of the children,
+    // so a multi-session of thousands of children of one lesson costs no pair of them.
+    const JointKeys keys = jointKeysOf(infos);
+    std::map<std::int64_t, HolderList> roomHolders;
+    std::map<std::int64_t, HolderList> teacherHolders;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        if (roomsCount) {
+            for (const auto& room : infos[i].rooms) {
+                if (!room || room->id == anyRoomId) continue;
+                auto& holders = roomHolders[room->id].children;
+                if (holders.empty() || holders.back() != i) holders.push_back(i);
+            }
+        }
+        for (const auto& teacher : infos[i].teachers) {
+            if (!teacher) continue;
+            auto& holders = teacherHolders[teacher->id].children;
+            if (holders.empty() || holders.back() != i) holders.push_back(i);
+        }
+    }
+    for (auto* holders : {&roomHolders, &teacherHolders}) {
+        for (auto& [id, list] : *holders) list.finish(keys);
+    }
+
     std::set<std::string> reported;
     std::vector<TimetableProblem> problems;
     for (std::size_t i = 0; i < infos.size(); ++i) {
-        for (std::size_t j = i + 1; j < infos.size(); ++j) {
+        std::set<std::size_t> others;
+        if (roomsCount) {
+            for (const auto& room : infos[i].rooms) {
+                if (!room || room->id == anyRoomId) continue;
+                roomHolders.at(room->id).addOthers(i, keys, others);
+            }
+        }
+        for (const auto& teacher : infos[i].teachers) {
+            if (teacher) teacherHolders.at(teacher->id).addOthers(i, keys, others);
+        }
+        for (const std::size_t j : others) {
             const auto& a = infos[i];
             const auto& b = infos[j];
-            if (a.courseLectureId && b.courseLectureId && *a.courseLectureId == *b.courseLectureId) continue;
-            if (jointLesson(a.lecture.get(), b.lecture.get())) continue;
             std::shared_ptr<MVObject> source = a.lecture ? a.lecture : b.lecture;
             if (!source) source = multi;
             const std::string pairKey = std::to_string(a.session->id) + "-" + std::to_string(b.session->id) + "-";

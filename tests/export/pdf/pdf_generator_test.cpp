@@ -4,12 +4,14 @@
 
 #include <fstream>
 
+#include "export/pdf/pdf_image.h"
 #include "objects/school.h"
 #include "persistence/atomic_file.h"
 #include "support/document_testing.h"
 #include "support/export_school.h"
 #include "support/fake_directories.h"
 #include "support/pdf_testing.h"
+#include "support/picture_bytes.h"
 #include "utils/log_sink.h"
 
 namespace morvalen::pdf {
@@ -207,6 +209,31 @@ TEST_F(PdfGeneratorTest, LogosAreReadOnlyByBareName) {
     const auto paths = generator.generatePDFs(config);
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(testing::pdfPageCount(paths[0]), 1);
+}
+
+// A logo's size is read from its header before it is decoded: a small file that declares a vast
+// picture is left out, and a large picture is embedded scaled to what the page can show.
+TEST_F(PdfGeneratorTest, ALogoOfTooManyPixelsIsLeftOutAndALargeOneEmbeddedScaled) {
+    const auto folder = directories.applicationSupport() / "logos";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "vast.png", std::ios::binary) << testing::pngHeaderDeclaring(20000, 20000);
+    std::ofstream(folder / "wide.png", std::ios::binary) << testing::greyPng(2048, 1024);
+    auto school = testing::exportSchool();
+    auto generator = driver(school);
+    school->setLogoPath("vast.png");
+    EXPECT_FALSE(generator.styleManager().loadSchoolLogo(*school));
+    try {
+        pdf::loadImageFile(folder / "vast.png");
+        ADD_FAILURE() << "decoded";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(std::string(error.what()), "Image has 20000 x 20000 pixels, more than 40 megapixels");
+    }
+    school->setLogoPath("wide.png");
+    const auto logo = generator.styleManager().loadSchoolLogo(*school);
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->width, pdf::maxEmbeddedSide);
+    EXPECT_EQ(logo->height, pdf::maxEmbeddedSide / 2);
+    EXPECT_EQ(logo->pixels.size(), static_cast<std::size_t>(logo->stride) * static_cast<std::size_t>(logo->height));
 }
 
 TEST_F(PdfGeneratorTest, WithoutTheFontAssetsTheFallbackIsEmbedded) {

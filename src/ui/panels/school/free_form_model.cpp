@@ -12,6 +12,7 @@
 #include "environment/data_change.h"
 #include "environment/data_environment.h"
 #include "exceptions/errors.h"
+#include "export/pdf/pdf_image.h"
 #include "export/school_logo.h"
 #include "generated/s.h"
 #include "interfaces/messages_hook.h"
@@ -121,6 +122,18 @@ std::string FreeFormModel::copyLogo(const std::string& source, const std::filesy
         throw ArgumentError("The file does not end in .bmp, .gif, .jpeg, .jpg, .png or .webp: " + source);
     }
     const std::string bytes = readFileCapped(source, maxLogoBytes);
+    // What the file is, and how large, from its header before anything decodes it: a file of a
+    // megabyte can declare a picture that takes gigabytes.
+    const auto header = pdf::readPictureHeader(bytes);
+    if (!header) throw FormatError("The file is not a picture that can be read: " + source);
+    if (!pdf::pictureFormatMatchesExtension(header->format, *extension)) {
+        throw FormatError("The file is not the ." + freeFormLower(*extension) + " picture its name says: " + source);
+    }
+    if (header->pixels() > pdf::maxPicturePixels) {
+        throw FormatError("The picture has " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+                          " pixels; at most " + std::to_string(pdf::maxPicturePixels / 1'000'000) +
+                          " megapixels are taken: " + source);
+    }
     if (!probe || !probe(bytes)) throw FormatError("The file is not a picture that can be read: " + source);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

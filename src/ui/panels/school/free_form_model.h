@@ -29,7 +29,8 @@ class S;
 // stay as they are.
 //
 // Logo: a chosen picture is copied into the logos folder of the application-support directory
-// on a worker (atomically, at most 10 MB, only a file that reads as a picture) under the bare name
+// on a worker (atomically, at most 10 MB, only a regular file whose content is the picture format
+// its name says, of at most maxPicturePixels, and that then reads as a picture) under the bare name
 // "school_" + id + "_" + the first 8 hex digits of its SHA-256 + "." + its extension, so logos of
 // different documents with the same school id never overwrite each other.
 class FreeFormModel : public PanelFlowModel {

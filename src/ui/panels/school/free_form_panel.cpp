@@ -4,12 +4,14 @@
 #include <gtkmm.h>
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <utility>
 
 #include "environment/data_environment.h"
+#include "export/pdf/pdf_image.h"
 #include "generated/s.h"
 #include "interfaces/executor.h"
 #include "interfaces/open_file_picker.h"
@@ -262,6 +264,16 @@ private:
         const auto generation = _previewGeneration;
         environment->executor().runInBackground(
             [loaded, path] {
+                // A stored picture of too many pixels is not decoded: scaling on load still
+                // decodes it whole first.
+                gint width = 0;
+                gint height = 0;
+                if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) == nullptr ||
+                    std::int64_t{width} * height > pdf::maxPicturePixels) {
+                    loaded->error = "not a picture of at most " + std::to_string(pdf::maxPicturePixels / 1'000'000) +
+                                    " megapixels: " + path;
+                    return;
+                }
                 GError* error = nullptr;
                 loaded->pixbuf = gdk_pixbuf_new_from_file_at_scale(path.c_str(), freeFormLogoWidth, freeFormLogoHeight,
                                                                    TRUE, &error);

@@ -1,5 +1,7 @@
 #include "ui/panels/school/free_form_model.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +182,17 @@ TEST_F(FreeFormModelTest, ARefusedOrFailedUploadShowsTheErrorAndKeepsTheStoredNa
         out << std::string(size, 'x');
         return path.string();
     };
+    const auto writeBytes = [&](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    };
+    // Opening a FIFO for reading would wait for a writer forever.
+    const auto fifo = [&](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path.string();
+    };
     struct Refusal {
         std::string name;
         std::string path;
@@ -191,6 +204,17 @@ TEST_F(FreeFormModelTest, ARefusedOrFailedUploadShowsTheErrorAndKeepsTheStoredNa
         {"not a picture", writeText(root / "home" / "u" / "fake.png", text.size()), "not a picture"},
         {"over 10 MB", writeText(root / "home" / "u" / "huge.png", FreeFormModel::maxLogoBytes + 1), "too large"},
         {"missing file", (root / "home" / "u" / "gone.png").string(), "Cannot read"},
+        {"many pixels in a small file",
+         writeBytes(root / "home" / "u" / "vast.png", testing::pngHeaderDeclaring(20000, 20000)),
+         "20000 x 20000 pixels; at most 40 megapixels"},
+        {"an SVG named .png",
+         writeBytes(root / "home" / "u" / "drawn.png",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\"><rect width=\"40\" "
+                    "height=\"40\"/></svg>"),
+         "not the .png picture its name says"},
+        {"a PNG named .jpg", testing::writeCrestPicture(root / "home" / "u" / "crest.jpg").string(),
+         "not the .jpg picture its name says"},
+        {"a FIFO", fifo(root / "home" / "u" / "pipe.png"), "not a regular file"},
     };
     for (const auto& refusal : refusals) {
         messages.shown.clear();
