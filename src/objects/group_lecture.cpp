@@ -364,6 +364,7 @@ void GroupLecture::freeAllSessions() {
 
 void GroupLecture::desyncAllSessions() {
     const auto copy = sessions();
+    std::vector<std::string> dissolved;
     for (const auto& session : copy) {
         const auto multi = std::dynamic_pointer_cast<MultiSession>(session);
         if (!multi) continue;
@@ -373,6 +374,14 @@ void GroupLecture::desyncAllSessions() {
                 multi->_deleteSessionInstance(child);
                 break;
             }
+        }
+        if (multi->getNumChildSessions() == 0) dissolved.push_back(std::to_string(multi->id));
+    }
+    // A multi-session left without children is listed by no lecture: kept in the school it would
+    // still hold its place and its room for the check, unseen by the boards and the solver.
+    if (!dissolved.empty()) {
+        if (const auto school = getSchool()) {
+            for (const auto& multiId : dissolved) school->removeSession(multiId);
         }
     }
     notifyListeners();
