@@ -346,21 +346,32 @@ bool BoardConflictScan::hasGlobalResourceConflict(const std::shared_ptr<Session>
 }
 
 bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& session, int day, int slot) const {
-    if (!session) return false;
+    return slotWish(session, day, slot) == SlotWish::forbidden;
+}
+
+SlotWish BoardConflictScan::slotWish(const std::shared_ptr<Session>& session, int day, int slot) const {
+    if (!session) return SlotWish::none;
     _prepare();
     auto collection = timeCollectionOf(*session);
     if (!collection) collection = _board.timeCollection();
-    if (!collection) return false;
+    if (!collection) return SlotWish::none;
     std::shared_ptr<MVObject> lecture = session->getParentLecture();
     if (!lecture) lecture = _board.selectedSource();
     const auto& school = _board.environment().school();
+    // A wish of 1 anywhere discourages the slot, unless something else forbids it.
+    bool discouraged = false;
+    const auto weigh = [&discouraged](std::int64_t wish) {
+        if (wish == 1) discouraged = true;
+        return forbids(wish);
+    };
+    const auto answer = [&discouraged] { return discouraged ? SlotWish::discouraged : SlotWish::none; };
 
     const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture);
     if (!multi) {
         try {
             CombinedWisher wisher(session, collection, school);
             wisher.setResourceUsage(_usage.get());
-            if (forbids(wisher.getResourceWish(day, slot))) return true;
+            if (weigh(wisher.getResourceWish(day, slot))) return SlotWish::forbidden;
         } catch (const std::exception&) {
             // Go on with the rooms.
         }
@@ -374,19 +385,19 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
             } else if (const auto* meeting = dynamic_cast<const Meeting*>(lecture.get())) {
                 rooms = meeting->getAssignedRooms();
             }
-            if (rooms.empty()) return false;
+            if (rooms.empty()) return answer();
             const auto interval = collection->getInterval(day, slot);
             for (const auto& room : rooms) {
                 if (!room) continue;
                 try {
-                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return true;
+                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return SlotWish::forbidden;
                 } catch (const std::exception&) {
                     // A room whose usage cannot be read is passed over.
                 }
             }
         } catch (const std::exception&) {
         }
-        return false;
+        return answer();
     }
 
     try {
@@ -395,10 +406,10 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
             if (!professor) continue;
             try {
                 if (const auto wisher = professor->getWisher();
-                    wisher && forbids(wisher->getWishForInterval(*interval))) {
-                    return true;
+                    wisher && weigh(wisher->getWishForInterval(*interval))) {
+                    return SlotWish::forbidden;
                 }
-                if (_usage->isHeldByAnother(*professor, *interval, session->id)) return true;
+                if (_usage->isHeldByAnother(*professor, *interval, session->id)) return SlotWish::forbidden;
             } catch (const std::exception&) {
             }
         }
@@ -406,18 +417,17 @@ bool BoardConflictScan::hasMultiLectureConflict(const std::shared_ptr<Session>& 
             for (const auto& room : ResourceAggregator::getActiveRooms(*multi)) {
                 if (!room) continue;
                 try {
-                    if (const auto wisher = room->getWisher();
-                        wisher && forbids(wisher->getWishForInterval(*interval))) {
-                        return true;
+                    if (const auto wisher = room->getWisher(); wisher && weigh(wisher->getWishForInterval(*interval))) {
+                        return SlotWish::forbidden;
                     }
-                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return true;
+                    if (_usage->isHeldByAnother(*room, *interval, session->id)) return SlotWish::forbidden;
                 } catch (const std::exception&) {
                 }
             }
         }
     } catch (const std::exception&) {
     }
-    return false;
+    return answer();
 }
 
 bool BoardConflictScan::_slotWalkConflicts(const std::shared_ptr<Session>& session,

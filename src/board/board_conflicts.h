@@ -22,6 +22,10 @@ struct BoxVerdict {
     friend bool operator==(const BoxVerdict&, const BoxVerdict&) = default;
 };
 
+// What the wishes and bookings of a session's resources say of one slot, as the board's
+// conflict tests and the check read them: 2 or 4 forbid, 1 discourages.
+enum class SlotWish { none, discouraged, forbidden };
+
 // The session's own time collection, else that of its lecture; none when neither gives one.
 std::shared_ptr<TimeCollection> timeCollectionOf(const Session& session);
 // Same day, and the two occupy overlapping minutes (slot ranges when neither has times).
@@ -44,6 +48,8 @@ public:
 
     // A wish or a booking forbids the session at that slot.
     bool hasMultiLectureConflict(const std::shared_ptr<Session>& session, int day, int slot) const;
+    // The same test, telling a discouraged slot from one nothing speaks against.
+    SlotWish slotWish(const std::shared_ptr<Session>& session, int day, int slot) const;
     // A teacher or real room of the session is used by an overlapping session anywhere in the school.
     bool hasGlobalResourceConflict(const std::shared_ptr<Session>& session);
     // The test behind the context menu's Fix entry.

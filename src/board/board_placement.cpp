@@ -137,6 +137,38 @@ DropVerdicts::DropVerdicts(const BoardModel& board, std::shared_ptr<Session> can
             slots.insert(static_cast<int>(slot));
         }
     }
+    if (school && _collection) _readWishes();
+}
+
+void DropVerdicts::_readWishes() {
+    try {
+        // One scan for the whole drag: the school does not change while the pointer moves.
+        const BoardConflictScan scan(_board);
+        const int length = static_cast<int>(std::max<std::int64_t>(1, _candidate->length()));
+        for (int day = 0; day < _collection->getDays(); ++day) {
+            std::map<int, SlotWish> ofSlot;
+            const auto wishOf = [&](int slot) {
+                const auto known = ofSlot.find(slot);
+                if (known != ofSlot.end()) return known->second;
+                return ofSlot.emplace(slot, scan.slotWish(_candidate, day, slot)).first->second;
+            };
+            for (int slot = 0; slot < daySlotCount(day); ++slot) {
+                SlotWish worst = SlotWish::none;
+                for (const int taken : slotsToOccupy(day, slot, length)) {
+                    worst = std::max(worst, wishOf(taken));
+                    if (worst == SlotWish::forbidden) break;
+                }
+                if (worst != SlotWish::none) _wishes.emplace(std::make_pair(day, slot), worst);
+            }
+        }
+    } catch (const std::exception&) {
+        // What cannot be read marks nothing.
+    }
+}
+
+SlotWish DropVerdicts::wishAt(int day, int slot) const {
+    const auto found = _wishes.find({day, slot});
+    return found == _wishes.end() ? SlotWish::none : found->second;
 }
 
 int DropVerdicts::daySlotCount(int day) const {

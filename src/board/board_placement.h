@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board_conflicts.h"
 #include "objects/model_fwd.h"
 #include "services/diversification/control_matrix.h"
 
@@ -60,6 +61,11 @@ public:
     bool accepts(int day, int slot) const;
     // The first rule that refuses a drop there, in the order accepts asks them; none when taken.
     DropRefusal refusal(int day, int slot) const;
+    // What the wishes and bookings of the session's resources say of a drop there, read as the
+    // board's conflict tests and the check read them, over every slot the session would take:
+    // forbidden when one of them is, else discouraged when one of them is. A mark only: the
+    // drop is still taken.
+    SlotWish wishAt(int day, int slot) const;
 
 private:
     const BoardModel& _board;
@@ -74,6 +80,9 @@ private:
     int _fallbackSlots = 20;
     const TimeCollection* _collection = nullptr;
     mutable std::map<std::pair<int, int>, bool> _diverCache;
+    // Each cell's wish mark, read once when the drag starts; cells without a mark are absent.
+    std::map<std::pair<int, int>, SlotWish> _wishes;
+    void _readWishes();
 };
 
 }  // namespace morvalen

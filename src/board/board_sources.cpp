@@ -38,6 +38,18 @@ bool isGroupLecture(const MVObject* object) {
     return dynamic_cast<const GroupLecture*>(object) != nullptr;
 }
 
+// An optional lecture its group does not take has no sessions to place, on any board. A lecture
+// that cannot tell counts as taken.
+bool isTakenByItsGroup(const MVObject& object) {
+    const auto* lecture = dynamic_cast<const GroupLecture*>(&object);
+    if (!lecture) return true;
+    try {
+        return lecture->shouldShowAllPanels();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<MVObject>> BoardModel::getSources() const {
@@ -45,6 +57,7 @@ std::vector<std::shared_ptr<MVObject>> BoardModel::getSources() const {
     MVObject* entity = _entity.get();
     if (auto* professor = dynamic_cast<Professor*>(entity)) {
         found = professor->getAssignments();
+        std::erase_if(found, [](const auto& source) { return source && !isTakenByItsGroup(*source); });
     } else if (isGroupLecture(entity) || dynamic_cast<Meeting*>(entity)) {
         found.push_back(_entity);
     } else if (auto* group = dynamic_cast<StudentGroup*>(entity)) {
@@ -64,7 +77,9 @@ std::vector<std::shared_ptr<MVObject>> BoardModel::getSources() const {
         }
     } else if (auto* room = dynamic_cast<Room*>(entity)) {
         try {
-            for (const auto& lecture : room->getLectures()) found.push_back(lecture);
+            for (const auto& lecture : room->getLectures()) {
+                if (lecture && isTakenByItsGroup(*lecture)) found.push_back(lecture);
+            }
         } catch (const std::exception& error) {
             logError("[DEBUG 21.2.7.3] Error getting room lectures: ", error);
         }
@@ -247,6 +262,8 @@ std::vector<std::shared_ptr<Session>> BoardModel::getSessionsForSource(const std
         std::erase_if(list, [](const auto& session) { return session->day < 0 || session->hour < 0; });
         return list;
     }
+    // The lecture's own board still shows it, without placeholders for sessions it will not have.
+    if (!isTakenByItsGroup(*source)) return list;
     auto virtualSessions = generateVirtualSessions(source, list);
     list.insert(list.end(), virtualSessions.begin(), virtualSessions.end());
     return list;

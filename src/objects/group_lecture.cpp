@@ -363,6 +363,7 @@ void GroupLecture::freeAllSessions() {
 
 void GroupLecture::desyncAllSessions() {
     const auto copy = sessions();
+    std::vector<std::string> dissolved;
     for (const auto& session : copy) {
         const auto multi = std::dynamic_pointer_cast<MultiSession>(session);
         if (!multi) continue;
@@ -372,6 +373,14 @@ void GroupLecture::desyncAllSessions() {
                 multi->_deleteSessionInstance(child);
                 break;
             }
+        }
+        if (multi->getNumChildSessions() == 0) dissolved.push_back(std::to_string(multi->id));
+    }
+    // A multi-session left without children is listed by no lecture: kept in the school it would
+    // still hold its place and its room for the check, unseen by the boards and the solver.
+    if (!dissolved.empty()) {
+        if (const auto school = getSchool()) {
+            for (const auto& multiId : dissolved) school->removeSession(multiId);
         }
     }
     notifyListeners();
@@ -428,6 +437,16 @@ void GroupLecture::_cleanupOptionalResources() {
     // this lecture's own sessions go and the others keep theirs.
     school->removeGroupLectureSessions({std::static_pointer_cast<GroupLecture>(shared_from_this())});
     _sessionIDs.clear();
+    // Kept aside, so that taking the lecture again gives it back its teachers and rooms.
+    if (!_professorIDs.empty()) _setAsideProfessorIDs = _professorIDs;
+    if (!_roomIDs.empty()) _setAsideRoomIDs = _roomIDs;
+    // The teachers and rooms forget the lecture too: their boards list only what they teach.
+    for (const auto& professorId : _professorIDs) {
+        if (auto professor = school->findProfessorById(idOf(professorId))) professor->removeLectureDirectly(*this);
+    }
+    for (const auto& roomId : _roomIDs) {
+        if (const auto room = school->findRoomById(idOf(roomId))) room->liberate(*this);
+    }
     _professorIDs.clear();
     _roomIDs.clear();
     LoggingSystem::logInfo(self + ": Resource cleanup complete");
@@ -452,6 +471,19 @@ void GroupLecture::_createOptionalSessions() {
     } catch (const std::exception& error) {
         LoggingSystem::logError(self + ": Failed to create sessions: " + error.what());
     }
+    // The teachers and rooms the lecture had when the group stopped taking it.
+    if (_professorIDs.empty()) {
+        for (const auto& professorId : _setAsideProfessorIDs) addProfessorID(professorId);
+    }
+    if (_roomIDs.empty()) {
+        for (const auto& roomId : _setAsideRoomIDs) {
+            if (addRoomID(roomId)) {
+                if (const auto room = school->findRoomById(idOf(roomId))) room->use(*this);
+            }
+        }
+    }
+    _setAsideProfessorIDs.clear();
+    _setAsideRoomIDs.clear();
 }
 
 // ---- Rooms ----

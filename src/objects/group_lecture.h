@@ -174,6 +174,10 @@ protected:
     std::optional<std::string> _colorOverride;
     bool _active = true;
     std::string _notes;
+    // The teachers and rooms of a lecture its group stopped taking, until the group takes it again;
+    // kept while the document is open, not saved.
+    std::vector<std::string> _setAsideProfessorIDs;
+    std::vector<std::string> _setAsideRoomIDs;
 
 private:
     // Switching the lecture off removes its sessions and forgets its teachers and rooms.

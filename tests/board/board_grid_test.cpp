@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,15 +16,20 @@
 #include "board/box_content.h"
 #include "environment/data_environment.h"
 #include "environment/virtual_session_store.h"
+#include "feedback/timetable_problem.h"
 #include "generated/s.h"
+#include "objects/professor.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
+#include "objects/wisher.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/lookup_s.h"
 #include "support/board_school.h"
+#include "support/document_testing.h"
 #include "support/multi_lecture_school.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
+#include "validation/validation_setup.h"
 
 namespace morvalen {
 namespace {
@@ -368,6 +374,73 @@ TEST_F(BoardPlacementTest, ABreakSessionOfTheBoardIsPassedOver) {
     // The Break session reserves its own slot, but the one before it takes the session.
     EXPECT_TRUE(verdicts.accepts(3, 2));
     EXPECT_FALSE(verdicts.accepts(3, 3));
+}
+
+// The titles of the check's problems of where sessions lie, sorted.
+std::vector<std::string> placementProblemTitles(BoardSchool& s) {
+    ValidationSetup::configure(*s.environment);
+    EXPECT_TRUE(document_testing::runToEnd(s.executor, s.environment->validateTimetable()).ok());
+    std::vector<std::string> titles;
+    for (const auto& problem : s.environment->problems()) {
+        const auto type = problem.problemType();
+        if (type == ProblemType::sessionOnForbiddenSlot || type == ProblemType::sessionOnDiscouragedSlot ||
+            type == ProblemType::sessionNotFixed) {
+            titles.push_back(problem.title());
+        }
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+TEST_F(BoardPlacementTest, TheTeachersWishesMarkTheCellsAsTheCheckReadsThemAndAPlaceIsOneOrTheOther) {
+    // Session 57 is Biology of T2, a session of two slots; T2 cannot come on Monday at 10:00 and
+    // would rather not on Tuesday at 11:00.
+    body["sessions"].back() = gridSession(17, "22", -1, -1, 4);
+    body["sessions"][body["sessions"].size() - 2] = gridSession(57, "22", -1, -1, 4, 2);
+    body["courses"][0]["studentGroups"][0]["groupLectures"][1]["sessionIDs"] = Json::array({"57"});
+    BoardSchool s(body);
+    const auto wisher = s.teacher(2)->getWisher();
+    ASSERT_NE(wisher, nullptr);
+    wisher->setWish(0, 2, 2);
+    wisher->setWish(1, 3, 1);
+    const auto board = gridBoard(s, s.teacher(2));
+    board->setSelectedSource(s.lecture(22));
+    board->refreshSessions();
+    const DropVerdicts verdicts(*board, s.session(57));
+    struct Case {
+        int day, slot;
+        SlotWish mark;
+    };
+    // A drop at a slot marks what any slot the session then takes is.
+    for (const Case& c : {Case{0, 2, SlotWish::forbidden}, Case{0, 1, SlotWish::forbidden}, Case{0, 3, SlotWish::none},
+                          Case{1, 3, SlotWish::discouraged}, Case{1, 2, SlotWish::discouraged},
+                          Case{1, 4, SlotWish::none}, Case{2, 2, SlotWish::none}}) {
+        EXPECT_EQ(verdicts.wishAt(c.day, c.slot), c.mark) << c.day << ", " << c.slot;
+        EXPECT_TRUE(verdicts.accepts(c.day, c.slot)) << "a mark does not refuse the drop";
+        EXPECT_FALSE(verdicts.isMisfit(c.day, c.slot));
+    }
+    // The board's own conflict test sees the forbidden slot as the mark does.
+    const BoardConflictScan scan(*board);
+    EXPECT_TRUE(scan.hasMultiLectureConflict(s.session(57), 0, 2));
+    EXPECT_EQ(scan.slotWish(s.session(57), 1, 3), SlotWish::discouraged);
+
+    // Dropped where it is forbidden, the check calls it forbidden, and not also a wished position:
+    // also where only its second slot is.
+    const S texts = appStrings();
+    for (const int slot : {2, 1}) {
+        const DropVerdicts now(*board, s.session(57));
+        ASSERT_TRUE(board->dropOnGrid(s.session(57), 0, slot, now));
+        s.deliver();
+        EXPECT_EQ(placementProblemTitles(s), (std::vector<std::string>{texts.problemSessionForbiddenSlotTitle()}))
+            << slot;
+    }
+    // Where it is only discouraged, both are true: a slot to avoid, and a place the solver keeps.
+    const DropVerdicts again(*board, s.session(57));
+    ASSERT_TRUE(board->dropOnGrid(s.session(57), 1, 3, again));
+    s.deliver();
+    std::vector<std::string> both{texts.problemSessionDroppedTitle(), texts.problemSessionDiscouragedSlotTitle()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(placementProblemTitles(s), both);
 }
 
 // ---- Context menu and status commands ----

@@ -815,6 +815,46 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
         lessons.push_back(std::move(lesson));
     }
 
+    // A course lecture asks each of its groups for as many sessions as it has entries: a class
+    // that takes fewer lessons of a lecture than another class of its year takes them in a
+    // lecture of its own, so no group lecture lacks a session that no lesson stands for (the
+    // boards would offer it, and the solver, the check and the statistics never see it).
+    for (auto& year : years) {
+        OrderedMap<std::string, CourseLectureAgg> split;
+        std::map<std::size_t, std::map<std::string, std::string>> renamed;  // class → key → its own key
+        for (const auto& [key, lecture] : year.lectures.entries()) {
+            std::size_t most = 0;
+            for (const auto c : year.classes) {
+                if (const auto* taken = classes[c].lectures.find(key)) most = std::max(most, taken->size());
+            }
+            split.set(key, lecture);
+            for (const auto c : year.classes) {
+                const auto* taken = classes[c].lectures.find(key);
+                if (!taken || taken->size() == most) continue;
+                std::string own = key + "~" + std::to_string(static_cast<std::int64_t>(taken->size()));
+                if (!split.contains(own)) split.set(own, lecture);
+                renamed[c].emplace(key, std::move(own));
+            }
+        }
+        if (renamed.empty()) continue;
+        year.lectures = std::move(split);
+        for (const auto& [c, keys] : renamed) {
+            OrderedMap<std::string, std::vector<std::size_t>> lectures;
+            for (const auto& [key, taken] : classes[c].lectures.entries()) {
+                const auto it = keys.find(key);
+                lectures.set(it == keys.end() ? key : it->second, taken);
+            }
+            classes[c].lectures = std::move(lectures);
+        }
+        for (auto& lesson : lessons) {
+            for (auto& [c, key] : lesson.lectureKeys) {
+                const auto of = renamed.find(c);
+                if (of == renamed.end()) continue;
+                if (const auto it = of->second.find(key); it != of->second.end()) key = it->second;
+            }
+        }
+    }
+
     // The solvers keep a lesson of several groups (one multi-session) apart only from the
     // sessions of the one lecture its multi-session names: the first of its lectures written,
     // in the order of the writing below (year, lecture, class).

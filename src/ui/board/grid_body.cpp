@@ -198,14 +198,30 @@ void GridBody::_paintCells(const Cairo::RefPtr<Cairo::Context>& cr) {
     for (int day = 0; day < _grid->getDays(); ++day) {
         for (int slot = 0; slot < static_cast<int>(_rows.size()); ++slot) {
             const auto cell = *cellRect(day, slot);
+            const auto opaque = [](const auto& colour) {
+                return 0xFF000000 | (std::uint32_t(colour.r) << 16) | (std::uint32_t(colour.g) << 8) | colour.b;
+            };
+            const int iconSize = static_cast<int>(std::min(32.0, cell.height));
             if (_verdicts->isMisfit(day, slot)) {
                 setArgb(cr, 0xFF9E9E9E);
                 cr->rectangle(cell.x, cell.y, cell.width, cell.height);
                 cr->fill();
-                paintIcon(cr, "window-close-symbolic", static_cast<int>(std::min(32.0, cell.height)),
-                          0xFF000000 | ((std::uint32_t(theme.danger.r) << 16) | (std::uint32_t(theme.danger.g) << 8) |
-                                        theme.danger.b),
-                          cell.x + cell.width / 2, cell.y + cell.height / 2);
+                paintIcon(cr, "window-close-symbolic", iconSize, opaque(theme.danger), cell.x + cell.width / 2,
+                          cell.y + cell.height / 2);
+                continue;
+            }
+            // The wishes of the session's teachers, rooms and groups, as the check will read them.
+            switch (_verdicts->wishAt(day, slot)) {
+                case SlotWish::forbidden:
+                    paintIcon(cr, "window-close-symbolic", iconSize, opaque(theme.danger), cell.x + cell.width / 2,
+                              cell.y + cell.height / 2);
+                    break;
+                case SlotWish::discouraged:
+                    paintIcon(cr, "dialog-warning-symbolic", std::min(iconSize, 20), opaque(theme.warning),
+                              cell.x + cell.width / 2, cell.y + cell.height / 2);
+                    break;
+                case SlotWish::none:
+                    break;
             }
         }
     }

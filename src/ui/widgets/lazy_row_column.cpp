@@ -76,6 +76,29 @@ void LazyRowColumn::scrollTo(std::size_t row) {
     _sync();
 }
 
+void LazyRowColumn::keepScrollIn(std::shared_ptr<double> offset) {
+    _keptOffset = std::move(offset);
+    if (!_keptOffset) return;
+    _restoring = *_keptOffset > 0;
+    const auto adjustment = get_vadjustment();
+    adjustment->signal_value_changed().connect([this] {
+        if (_keptOffset && !_restoring) *_keptOffset = get_vadjustment()->get_value();
+    });
+    // The layout tells the adjustment its size and the page's while it is allocated.
+    adjustment->signal_changed().connect([this] { _restoreKeptOffset(); });
+}
+
+void LazyRowColumn::_restoreKeptOffset() {
+    if (!_restoring || !_keptOffset || _width <= 0) return;
+    const auto adjustment = get_vadjustment();
+    const double page = adjustment->get_page_size();
+    if (page <= 0) return;
+    _restoring = false;
+    const double wanted = std::min(*_keptOffset, std::max(0.0, adjustment->get_upper() - page));
+    adjustment->set_value(wanted);
+    *_keptOffset = wanted;
+}
+
 int LazyRowColumn::_rowWidth() const {
     return std::max(1, _width - 2 * _marginSides);
 }

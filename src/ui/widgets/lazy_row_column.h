@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace morvalen {
@@ -33,6 +34,9 @@ public:
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Scrolls so the row is in view and builds it.
     void scrollTo(std::size_t row);
+    // The column scrolls to the offset once it is laid out, and writes every later scroll back
+    // into it: a page built again in place of an earlier one keeps the earlier one's place.
+    void keepScrollIn(std::shared_ptr<double> offset);
 
 private:
     // The layout that tells the column its new size before it places its children, so the rows
@@ -64,6 +68,10 @@ private:
     std::map<std::size_t, Gtk::Widget*> _built;
     int _width = 0;
     bool _syncing = false;
+    std::shared_ptr<double> _keptOffset;
+    // The kept offset waits for the first layout before it is applied.
+    bool _restoring = false;
+    void _restoreKeptOffset();
 };
 
 }  // namespace morvalen

@@ -398,10 +398,17 @@ std::vector<TimetableProblem> MeetingValidationCheck::checkEntity(const std::sha
 
 // ---- Sessions on forbidden or discouraged slots ----
 
-std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
-                                                              ValidationContext& context) {
-    if (!isSingleWishedCandidate(*session)) return {};
+namespace {
+
+bool forbiddenWish(std::int64_t wish) {
+    return wish == 2 || wish == CombinedWisher::taken;
+}
+
+// The worst combined wish of the session's resources over the slots it takes (break slots passed
+// over, as the board walks them), in its lecture's time collection; none when it cannot be read.
+std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
     const auto lecture = lectureOf(*session);
+    if (!lecture) return std::nullopt;
     std::shared_ptr<TimeCollection> collection;
     try {
         collection = lecture->getTimeCollection();
@@ -410,12 +417,38 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
     }
     const auto& school = context.school();
     if (!collection && school) collection = school->getTimeCollection();
-    if (!collection) return {};
+    if (!collection) return std::nullopt;
     try {
         CombinedWisher wisher(session, collection, school);
         wisher.setResourceUsage(&context);
-        const auto wish = wisher.getResourceWish(static_cast<int>(session->day), static_cast<int>(session->hour));
-        const bool forbidden = wish == 2 || wish == CombinedWisher::taken;
+        const int day = static_cast<int>(session->day);
+        const int slots = collection->getNumSlots(day);
+        std::int64_t worst = wisher.getResourceWish(day, static_cast<int>(session->hour));
+        std::int64_t counted = 1;
+        for (int slot = static_cast<int>(session->hour) + 1; slot < slots && counted < session->length(); ++slot) {
+            if (collection->isBreakSlotAt(day, slot)) continue;
+            ++counted;
+            // The first forbidden (2) or taken (4) slot decides.
+            if (forbiddenWish(worst)) break;
+            worst = std::max(worst, wisher.getResourceWish(day, slot));
+        }
+        return worst;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
+                                                              ValidationContext& context) {
+    if (!isSingleWishedCandidate(*session)) return {};
+    const auto lecture = lectureOf(*session);
+    const auto read = placedResourceWish(session, context);
+    if (!read) return {};
+    try {
+        const auto wish = *read;
+        const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return {};
         std::string label;
         try {
@@ -451,6 +484,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                       ValidationContext& context) {
     if (!isSingleWishedCandidate(*session) || takesItsSlot(session->status)) return {};
+    // A forbidden place is an error of its own, never also a wish the solver would keep.
+    if (const auto wish = placedResourceWish(session, context); wish && forbiddenWish(*wish)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;

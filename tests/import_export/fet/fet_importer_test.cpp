@@ -1,6 +1,8 @@
 #include "import_export/fet/fet_importer.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,6 +77,54 @@ TEST(FetImporterBuild, LessonsBeyondTheDaysGoToASecondLectureAndUnmappedKindsAre
             EXPECT_EQ(session["length"], 3);
         }
     }
+}
+
+TEST(FetImporterBuild, AClassWithFewerLessonsOfALectureTakesThemInALectureOfItsOwn) {
+    FetData data;
+    data.days = {"Mon", "Tue", "Wed", "Thu"};
+    data.hours = {FetHour{"08:00", 480}, FetHour{"09:00", 540}};
+    data.teachers = {"Ana"};
+    data.years = {FetYear{"1", {FetGroup{"1A", {}}, FetGroup{"1B", {}}, FetGroup{"1C", {}}}}};
+    // Maths: three lessons for 1A and 1C, two for 1B, one of them with all three at once.
+    data.activities.push_back(activity(1, "Maths", {"1"}));
+    for (std::int64_t id = 2; id <= 3; ++id) data.activities.push_back(activity(id, "Maths", {"1A"}));
+    data.activities.push_back(activity(4, "Maths", {"1B"}));
+    for (std::int64_t id = 5; id <= 6; ++id) data.activities.push_back(activity(id, "Maths", {"1C"}));
+    // FET keeps each class's Maths lessons on different days: one lecture per class.
+    data.minDaysBetween = {FetMinDaysBetween{{1, 2, 3}, 1, 100.0, 0}, FetMinDaysBetween{{1, 4}, 1, 100.0, 1},
+                           FetMinDaysBetween{{1, 5, 6}, 1, 100.0, 2}};
+
+    const FetImportResult result = FetImporter().build(data, "School");
+    const Json& school = result.school.get();
+    const Json& course = school["courses"][0];
+    ASSERT_EQ(course["courseLectures"].size(), 2u);
+    // Every group lecture that is taken holds exactly the sessions its course lecture asks for.
+    std::map<std::string, std::size_t> asked;
+    for (const auto& lecture : course["courseLectures"]) {
+        EXPECT_EQ(lecture["name"], "Maths");
+        asked[lecture["id"].dump()] = lecture["distribution"].size();
+        EXPECT_EQ(lecture["sessionsPerWeek"], static_cast<std::int64_t>(lecture["distribution"].size()));
+    }
+    std::vector<std::size_t> taken;
+    for (const auto& group : course["studentGroups"]) {
+        for (const auto& lecture : group["groupLectures"]) {
+            if (!lecture["doOptional"].get<bool>()) {
+                EXPECT_TRUE(lecture["sessionIDs"].empty());
+                continue;
+            }
+            EXPECT_EQ(lecture["sessionIDs"].size(), asked.at(lecture["courseLectureID"].get<std::string>()))
+                << group["name"];
+            taken.push_back(lecture["sessionIDs"].size());
+        }
+    }
+    EXPECT_EQ(taken, (std::vector<std::size_t>{3, 2, 3})) << "each class in one lecture, 1B in its own";
+    EXPECT_EQ(result.lessonCount, 6);
+    // The lesson of all three stays one multi-session, its children now of two lectures.
+    const auto multi = std::find_if(school["sessions"].begin(), school["sessions"].end(),
+                                    [](const Json& session) { return session["type"] == "MultiSession"; });
+    ASSERT_NE(multi, school["sessions"].end());
+    EXPECT_EQ((*multi)["childSessionIDs"].size(), 3u);
+    EXPECT_EQ(result.optionalCount, 2);
 }
 
 // A week of five days, Ana's Maths for 1A in activities 1 to 3, and the given constraints.
@@ -240,25 +290,28 @@ TEST(FetImporterBuild, LessonsShareALectureOnlyWhereAMinDaysConstraintOf100Keeps
 }
 
 TEST(FetImporterBuild, MinDaysTyingALessonOfSeveralGroupsAreCarriedOnlyWhereTheSolversKeepThem) {
-    // 1A is taught as a whole in activities 1 and 2 and its subgroup 1A2 alone in 3. A lesson of
-    // both subgroups is one multi-session, which the solvers keep apart from the sessions of one
-    // lecture only (1A1's): from 2, not from 3.
+    // 1A is taught as a whole in activities 1 and 2, its subgroup 1A2 alone in 3 and 1A1 alone in
+    // 4, and 1A1's three lessons are kept apart (the first constraint). A lesson of both subgroups
+    // is one multi-session, which the solvers keep apart from the sessions of one lecture only
+    // (1A1's, written first): from 2 and 4, not from 3.
     const struct {
         std::string constraints;
         std::vector<std::int64_t> carried;
         std::string notImported;
     } cases[] = {
-        {minDays({1, 2}), {0}, ""},
-        {minDays({1, 2, 3}), {}, "MinDaysBetweenActivities (1)"},
-        {minDays({1, 2}) + minDays({1, 2, 3}), {0}, "MinDaysBetweenActivities (1)"},
+        {minDays({1, 2}), {0, 1}, ""},
+        {minDays({1, 2, 3}), {0}, "MinDaysBetweenActivities (1)"},
+        {minDays({1, 2}) + minDays({1, 2, 3}), {0, 1}, "MinDaysBetweenActivities (1)"},
     };
     for (const auto& c : cases) {
-        std::string text = mathsOf1A(3, c.constraints);
+        std::string text = mathsOf1A(4, minDays({1, 2, 4}) + c.constraints);
         text.replace(text.find("<Group><Name>1A</Name></Group>"), 30,
                      "<Group><Name>1A</Name><Subgroup><Name>1A1</Name></Subgroup><Subgroup><Name>1A2</Name></Subgroup>"
                      "</Group>");
         const auto third = text.find("<Students>1A</Students>", text.find("<Id>2</Id>"));
         text.replace(third, 23, "<Students>1A2</Students>");
+        const auto fourth = text.find("<Students>1A</Students>", text.find("<Id>3</Id>"));
+        text.replace(fourth, 23, "<Students>1A1</Students>");
         const FetImportResult result = FetImporter().build(FetXmlParser::parse(text), "School");
         EXPECT_EQ(result.carriedConstraints, c.carried) << c.constraints;
         if (c.notImported.empty())

@@ -106,7 +106,10 @@ int optionalLectureCardHeight(const OptionalLecturesModel::LectureCard& card, in
     return headingRow + 1 + 20 + lines * chipLine - 8;
 }
 
-Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& model) {
+// scroll: where the view's list of cards stands, kept from one build of the page to the next (a
+// chip's tap builds the page again).
+Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& model,
+                                  const std::shared_ptr<double>& scroll) {
     const S texts = S::of();
     if (const auto empty = model->emptyText(texts)) {
         auto* hint = Gtk::make_managed<Gtk::Label>(*empty);
@@ -123,6 +126,7 @@ Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& 
     auto cards = std::make_shared<std::vector<OptionalLecturesModel::LectureCard>>(model->cards(texts));
     auto* column = Gtk::make_managed<LazyRowColumn>(8, 16, 16, 16);
     column->set_name("optional-lectures-cards");
+    column->keepScrollIn(scroll);
     column->setRows(
         cards->size(), [cards](std::size_t row, int width) { return optionalLectureCardHeight((*cards)[row], width); },
         [model, cards](std::size_t row, int) { return optionalLectureCard(model, (*cards)[row]); });
@@ -151,7 +155,8 @@ void CourseOptionalLecturesPanel::registerPanel() {
         auto model = std::static_pointer_cast<CourseOptionalLecturesPanel>(panel)->createModel();
         PanelView view;
         view.state = std::make_unique<FlowPanelState<OptionalLecturesModel>>(panel, model);
-        view.widget = makeFlowModelView(model, [model] { return optionalLecturesPage(model); });
+        auto scroll = std::make_shared<double>(0.0);
+        view.widget = makeFlowModelView(model, [model, scroll] { return optionalLecturesPage(model, scroll); });
         return view;
     });
 }

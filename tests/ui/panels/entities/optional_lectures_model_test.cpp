@@ -4,11 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/board_model.h"
 #include "generated/s.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
 #include "support/multi_lecture_school.h"
 #include "support/options_panel_fixture.h"
 
@@ -100,6 +103,46 @@ TEST_F(OptionalLecturesModelTest, OptionalLecturesCountTheGroupsThatTakeThem) {
     EXPECT_EQ(inB->sessions().size(), 2u);
     EXPECT_EQ(fixture.records().back(),
               "courseLecture | " + std::to_string(maths->id) + " | Lecture \"Maths\" set mandatory");
+}
+
+TEST_F(OptionalLecturesModelTest, TickingAGroupAgainGivesBackItsTeacherAndRoomAndBoardsListOnlyWhatIsTaken) {
+    const auto teacher = fixture.school->addProfessor(std::make_shared<Professor>("Vera"));
+    auto room = std::make_shared<RoomInstance>("Lab");
+    fixture.school->addRoom(room);
+    const auto maths = lecture("Maths");
+    for (const auto& name : {"A", "B", "C"}) {
+        mathsOf(name)->addProfessor(teacher);
+        mathsOf(name)->addRoomID(std::to_string(room->id));
+        room->use(*mathsOf(name));
+    }
+    model->setOptional(maths->id, true);
+    const auto teachersSources = [&] {
+        BoardModel board(*fixture.environment, teacher);
+        board.start(false);
+        return board.sources().size();
+    };
+    ASSERT_EQ(teachersSources(), 3u);
+
+    const auto inB = mathsOf("B");
+    const auto chipOfB = card("Maths").chips[1].groupId;
+    model->setGroupPerforms(maths->id, chipOfB, false);
+    EXPECT_TRUE(inB->professorIDs().empty());
+    EXPECT_TRUE(inB->roomIDs().empty());
+    // The teacher's board lists the lectures the teacher teaches, and nothing of B's.
+    EXPECT_EQ(teachersSources(), 2u);
+    EXPECT_EQ(teacher->lectures().size(), 2u);
+    {
+        BoardModel own(*fixture.environment, inB);
+        own.start(false);
+        EXPECT_TRUE(own.getSessionsForSource(inB).empty()) << "no placeholders for sessions B will not have";
+    }
+
+    model->setGroupPerforms(maths->id, chipOfB, true);
+    EXPECT_EQ(inB->professorIDs(), std::vector<std::string>{std::to_string(teacher->id)});
+    EXPECT_EQ(inB->roomIDs(), std::vector<std::string>{std::to_string(room->id)});
+    EXPECT_EQ(inB->sessions().size(), 2u);
+    EXPECT_EQ(teachersSources(), 3u);
+    EXPECT_EQ(card("Maths").status, "3 of 3 groups take it");
 }
 
 TEST_F(OptionalLecturesModelTest, AGroupWithoutTheGroupLectureHasADisabledUnselectedChip) {

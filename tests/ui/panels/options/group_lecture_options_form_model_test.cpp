@@ -61,7 +61,7 @@ TEST_F(GroupLectureOptionsFormModelTest, ALectureWithoutItsCourseLectureShowsNoP
     EXPECT_EQ(model->lectureInformation(texts).size(), 2u);
 }
 
-TEST_F(GroupLectureOptionsFormModelTest, SwitchingASimpleLectureOffAndOnRemakesItsSessions) {
+TEST_F(GroupLectureOptionsFormModelTest, SwitchingASimpleLectureOffAndOnRemakesItsSessionsWithItsTeacherAndRoom) {
     maths->optional = true;
     const auto ada = fixture.school->addProfessor(std::make_shared<Professor>("Ada"));
     const auto lab = fixture.school->addRoom(std::make_shared<RoomInstance>("Lab"));
@@ -81,8 +81,8 @@ TEST_F(GroupLectureOptionsFormModelTest, SwitchingASimpleLectureOffAndOnRemakesI
 
     model->setPerforms(true);
     EXPECT_EQ(lecture->sessions().size(), 2u);
-    EXPECT_TRUE(lecture->professorIDs().empty());
-    EXPECT_TRUE(lecture->roomIDs().empty());
+    EXPECT_EQ(lecture->professorIDs(), std::vector<std::string>{std::to_string(ada->id)});
+    EXPECT_EQ(lecture->roomIDs(), std::vector<std::string>{std::to_string(lab->id)});
     EXPECT_TRUE(fixture.records().empty());
 }
 
