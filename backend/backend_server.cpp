@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -295,6 +296,7 @@ struct BackendServer::Impl {
     std::array<std::mutex, 64> accountLocks;
     std::counting_semaphore<concurrentHashes> hashSlots{concurrentHashes};
     int boundPort = -1;
+    int listeningSocket = -1;
 
     explicit Impl(BackendOptions o, Clock c) : options(std::move(o)), clock(std::move(c)) {
         if (!clock) {
@@ -343,6 +345,11 @@ struct BackendServer::Impl {
         server->set_read_timeout(std::max(1, options.readTimeoutSeconds), 0);
         server->set_write_timeout(30, 0);
         server->set_keep_alive_timeout(std::min(2, std::max(1, options.readTimeoutSeconds)));
+        // The listening socket, to give it a longer queue once bound than the library's five.
+        server->set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listeningSocket = sock;
+        });
         routes();
     }
 
@@ -1004,6 +1011,9 @@ int BackendServer::bind() {
         impl.boundPort = impl.server->bind_to_port("127.0.0.1", impl.options.port) ? impl.options.port : -1;
     }
     if (impl.boundPort <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    // A burst of connections waits in the queue for the accepting thread instead of being
+    // dropped and retried by the clients a second or more later.
+    if (impl.listeningSocket >= 0) ::listen(impl.listeningSocket, SOMAXCONN);
     return impl.boundPort;
 }
 

@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace morvalen::backend {
@@ -774,6 +776,46 @@ struct IdleConnections {
     }
 };
 
+// A connection through TLS that sends the start of a request's headers and then nothing more.
+struct HalfSentRequest {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = nullptr;
+    int fd = -1;
+    bool sent = false;
+    explicit HalfSentRequest(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        const std::string start = "POST /dev/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty";
+        sent = SSL_connect(ssl) == 1 && SSL_write(ssl, start.data(), static_cast<int>(start.size())) > 0;
+    }
+    // True when the server ended the connection within `seconds` (after an answer or without).
+    bool closedWithin(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (SSL_pending(ssl) == 0) {
+                pollfd watch{fd, POLLIN, 0};
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1))) != 1) return false;
+            }
+            if (SSL_read(ssl, buffer, sizeof buffer) <= 0) return true;
+        }
+        return false;
+    }
+    ~HalfSentRequest() {
+        if (ssl != nullptr) SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+        SSL_CTX_free(context);
+    }
+};
+
 TEST_F(BackendServerTest, IdleConnectionsLeaveASignInWorking) {
     // Idle connections are closed only after a long read time-out here: a sign-in that waited
     // for them would wait that long, past what the client allows it.
@@ -782,10 +824,16 @@ TEST_F(BackendServerTest, IdleConnectionsLeaveASignInWorking) {
     registerAccount("ana@school.test");
     const IdleConnections idle(port, 64);
     EXPECT_EQ(idle.sockets.size(), 64u);
+    std::vector<std::unique_ptr<HalfSentRequest>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<HalfSentRequest>(port));
+        EXPECT_TRUE(slow.back()->sent);
+    }
     clientTimeoutSeconds = 20;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(signIn("ana@school.test").empty());
-    std::printf("[ figures  ] a sign-in beside 64 idle connections took %.3f s\n", secondsSince(started));
+    std::printf("[ figures  ] a sign-in beside 64 idle connections and 16 half-sent headers took %.3f s\n",
+                secondsSince(started));
 }
 
 TEST_F(BackendServerTest, AConnectionThatSendsNothingIsClosedAfterTheReadTimeOut) {
@@ -797,6 +845,10 @@ TEST_F(BackendServerTest, AConnectionThatSendsNothingIsClosedAfterTheReadTimeOut
     ASSERT_EQ(::poll(&watch, 1, 20000), 1);
     char byte = 0;
     EXPECT_EQ(::recv(idle.sockets[0], &byte, 1, 0), 0);
+    // Nor is a request whose headers stop half-way kept waiting.
+    HalfSentRequest halfSent(port);
+    ASSERT_TRUE(halfSent.sent);
+    EXPECT_TRUE(halfSent.closedWithin(20));
 }
 
 TEST_F(BackendServerTest, AccountsSignInAndWriteSideBySide) {
