@@ -295,6 +295,7 @@ struct BackendServer::Impl {
     // those on other accounts go on beside them. Accounts share a lock only by their hash.
     std::array<std::mutex, 64> accountLocks;
     std::counting_semaphore<concurrentHashes> hashSlots{concurrentHashes};
+    std::counting_semaphore<concurrentUploads> uploadSlots{concurrentUploads};
     int boundPort = -1;
     int listeningSocket = -1;
 
@@ -362,15 +363,19 @@ struct BackendServer::Impl {
             accountLocks[std::hash<std::string>{}(lowerAscii(email)) % accountLocks.size()]);
     }
 
-    // The slow password hash, a few at a time so that a crowd of sign-ins cannot take all memory.
+    // Work that takes much memory, a few at a time so that a crowd of requests cannot take it all.
+    template <std::ptrdiff_t n, typename Work>
+    static auto inTurn(std::counting_semaphore<n>& slots, Work work) {
+        slots.acquire();
+        struct Release {
+            std::counting_semaphore<n>& slots;
+            ~Release() { slots.release(); }
+        } release{slots};
+        return work();
+    }
     template <typename Work>
     auto hashing(Work work) {
-        hashSlots.acquire();
-        struct Release {
-            std::counting_semaphore<concurrentHashes>& slots;
-            ~Release() { slots.release(); }
-        } release{hashSlots};
-        return work();
+        return inTurn(hashSlots, work);
     }
 
     bool isAdmin(const Account& account) const { return adminEmails.count(lowerAscii(account.email)) > 0; }
@@ -908,27 +913,39 @@ struct BackendServer::Impl {
         auto caller = authenticate(req, res, "access");
         if (!caller) return;
         if (req.body.size() > zipBodyLimit) return sendError(res, 413, "Request body too large.");
-        std::string content;
-        try {
-            content = zipEntry(req.body, resultEntryName);
-        } catch (const std::length_error&) {
-            return sendError(res, 413, "The archive unpacks beyond its limit.");
-        } catch (const std::invalid_argument& e) {
-            return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
-        }
-        const Json payload = parseBounded(content, resultLimits);
-        if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
+        // Inflating and parsing a whole school takes memory: two uploads at a time.
+        std::string stored;
         SolverResultSummary summary;
+        const bool read = inTurn(uploadSlots, [&] {
+            std::string content;
+            try {
+                content = zipEntry(req.body, resultEntryName);
+            } catch (const std::length_error&) {
+                sendError(res, 413, "The archive unpacks beyond its limit.");
+                return false;
+            } catch (const std::invalid_argument& e) {
+                sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
+                return false;
+            }
+            const Json payload = parseBounded(content, resultLimits);
+            if (payload.is_discarded() || !payload.is_object()) {
+                sendError(res, 400, "Invalid JSON in the archive.");
+                return false;
+            }
+            if (const auto name = payload.find("schoolId"); name != payload.end() && name->is_string()) {
+                summary.schoolName = name->get<std::string>();
+            }
+            if (const auto id = payload.find("schoolObjectId"); id != payload.end()) {
+                if (id->is_number_integer()) summary.schoolId = std::to_string(id->get<std::int64_t>());
+                if (id->is_string()) summary.schoolId = id->get<std::string>();
+            }
+            stored = payload.dump();
+            return true;
+        });
+        if (!read) return;
         summary.id = "sr_" + randomHex(12);
         summary.receivedAt = isoTime(now());
-        if (const auto name = payload.find("schoolId"); name != payload.end() && name->is_string()) {
-            summary.schoolName = name->get<std::string>();
-        }
-        if (const auto id = payload.find("schoolObjectId"); id != payload.end()) {
-            if (id->is_number_integer()) summary.schoolId = std::to_string(id->get<std::int64_t>());
-            if (id->is_string()) summary.schoolId = id->get<std::string>();
-        }
-        store()->addSolverResult(summary, caller->account.customerId, payload.dump());
+        store()->addSolverResult(summary, caller->account.customerId, stored);
         sendJson(res, 201, Json{{"id", summary.id}});
     }
 

@@ -40,8 +40,10 @@ public:
     // Requests are served side by side by this many workers; a connection holds one while it is
     // open, so idle ones give theirs back after the read time-out.
     static constexpr std::size_t workerThreads = 128;
-    // Password hashes computed at once (each takes 16 MB).
+    // Password hashes computed at once (each takes 16 MB), and uploaded results read at once
+    // (each up to zipUnpackedLimit of text and the tree built from it).
     static constexpr std::ptrdiff_t concurrentHashes = 8;
+    static constexpr std::ptrdiff_t concurrentUploads = 2;
     static constexpr std::int64_t failureWindowSeconds = 15 * 60;
     // Failed sign-ins allowed in the window before attempts wait: per account and client address,
     // per account (and per account's second factor), and per client address over all accounts;

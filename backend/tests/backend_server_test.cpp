@@ -864,8 +864,12 @@ TEST_F(BackendServerTest, AccountsSignInAndWriteSideBySide) {
             const ServerJson events{{"events", ServerJson::array({{{"event", "opened"}}, {{"event", "solved"}}})}};
             const Reply sent = post("/events", events, token);
             const Reply profile = call("PUT", "/auth/profile", token, ServerJson{{"phone", std::to_string(i)}}.dump());
+            const Reply uploaded =
+                call("POST", "/solver/results", token,
+                     zipOf("solver_result.json", ServerJson{{"schoolId", "School " + std::to_string(i)}}.dump()),
+                     "application/zip");
             if (!token.empty() && sent.status == 200 && profile.status == 200 &&
-                profile.body["profile"]["phone"] == std::to_string(i)) {
+                profile.body["profile"]["phone"] == std::to_string(i) && uploaded.status == 201) {
                 ++done;
             }
         });
