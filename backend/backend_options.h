@@ -28,6 +28,9 @@ struct BackendOptions {
     // that its envelopes must carry; empty: every envelope is refused.
     std::string crashProject;
     std::string crashKey;
+    // A connection that sends nothing for this long is closed, while its headers are awaited and
+    // while its body arrives alike; tests lengthen it.
+    int readTimeoutSeconds = 5;
 };
 
 // Throws std::invalid_argument with a message fit for the user.

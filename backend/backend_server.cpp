@@ -8,22 +8,26 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <semaphore>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #ifndef MV_BACKEND_VERSION
 #define MV_BACKEND_VERSION "0.0.0"
@@ -41,12 +45,12 @@ constexpr std::size_t maxFieldLength = 500;
 constexpr std::size_t maxEventsPerBatch = 100;
 constexpr std::size_t maxZipEntries = 16;
 constexpr const char* resultEntryName = "solver_result.json";
-// Far beyond any body the program sends; a parser given deeper text runs out of stack.
-constexpr int maxRequestNesting = 64;
-constexpr std::size_t maxRequestElements = 200000;
-// An uploaded result is a whole school document.
-constexpr int maxResultNesting = 256;
-constexpr std::size_t maxResultElements = 4000000;
+// Far beyond any body the program sends (its largest, a batch of events or a crash report, holds
+// a few thousand elements); measured before parsing, as a parser given deeper text runs out of
+// stack and one object of many keys costs the square of their number.
+constexpr JsonStructureLimits requestLimits{64, 50000, 1000};
+// An uploaded result is a whole school document: long lists of objects of a few dozen members.
+constexpr JsonStructureLimits resultLimits{256, 4000000, 10000};
 
 const char* const invalidCredentials = "Invalid email or password.";
 const char* const invalidCode = "Invalid code.";
@@ -144,11 +148,52 @@ bool isDay(const std::string& text) {
 
 // Parses text from outside only once its structure is measured; too deep or too large parses as
 // discarded, like any other text that is not JSON.
-Json parseBounded(std::string_view text, int maxNesting = maxRequestNesting,
-                  std::size_t maxElements = maxRequestElements) {
-    if (jsonStructureProblem(text, maxNesting, maxElements)) return Json(Json::value_t::discarded);
+Json parseBounded(std::string_view text, const JsonStructureLimits& limits = requestLimits) {
+    if (jsonStructureProblem(text, limits)) return Json(Json::value_t::discarded);
     return Json::parse(text, nullptr, false);
 }
+
+// A claim of a token from outside that must be a text; empty when it is missing or of another type.
+std::string textClaim(const Json& claims, const char* key) {
+    const auto it = claims.find(key);
+    return it != claims.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool trueClaim(const Json& claims, const char* key) {
+    const auto it = claims.find(key);
+    return it != claims.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Connections to the one database file, one lent to each request while it is served: SQLite locks
+// the file itself, so requests run side by side.
+class StorePool {
+public:
+    explicit StorePool(std::string path) : _path(std::move(path)) {}
+
+    std::unique_ptr<BackendStore> take() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (!_idle.empty()) {
+                auto store = std::move(_idle.back());
+                _idle.pop_back();
+                return store;
+            }
+        }
+        return std::make_unique<BackendStore>(_path);
+    }
+    void give(std::unique_ptr<BackendStore> store) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _idle.push_back(std::move(store));
+    }
+
+private:
+    std::string _path;
+    std::mutex _mutex;
+    std::vector<std::unique_ptr<BackendStore>> _idle;
+};
+
+// The connection lent to the request this thread serves.
+thread_local BackendStore* servingStore = nullptr;
 
 std::optional<std::string> optionalText(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -237,7 +282,7 @@ std::vector<std::string> listWelcomePictures(const std::string& directory) {
 struct BackendServer::Impl {
     BackendOptions options;
     Clock clock;
-    std::unique_ptr<BackendStore> store;
+    std::unique_ptr<StorePool> stores;
     std::unique_ptr<TokenSigner> signer;
     std::unique_ptr<TokenSigner> googleVerifier;
     std::unique_ptr<httplib::SSLServer> server;
@@ -246,8 +291,13 @@ struct BackendServer::Impl {
     std::string welcomeUpdatedAt;
     // File names of the pictures served from welcomeImageDirectory, sorted.
     std::vector<std::string> welcomePictures;
-    std::mutex mutex;
+    // Requests on one account take turns (its failure counts, its one-time codes, its profile);
+    // those on other accounts go on beside them. Accounts share a lock only by their hash.
+    std::array<std::mutex, 64> accountLocks;
+    std::counting_semaphore<concurrentHashes> hashSlots{concurrentHashes};
+    std::counting_semaphore<concurrentUploads> uploadSlots{concurrentUploads};
     int boundPort = -1;
+    int listeningSocket = -1;
 
     explicit Impl(BackendOptions o, Clock c) : options(std::move(o)), clock(std::move(c)) {
         if (!clock) {
@@ -258,12 +308,14 @@ struct BackendServer::Impl {
             };
         }
         for (const auto& email : options.adminEmails) adminEmails.insert(lowerAscii(trimmed(email)));
-        store = std::make_unique<BackendStore>(options.databasePath);
-        auto secret = store->setting("token_signing_secret");
+        stores = std::make_unique<StorePool>(options.databasePath);
+        auto first = stores->take();
+        auto secret = first->setting("token_signing_secret");
         if (!secret) {
             secret = base64Encode(randomBytes(32));
-            store->setSetting("token_signing_secret", *secret);
+            first->setSetting("token_signing_secret", *secret);
         }
+        stores->give(std::move(first));
         const auto secretBytes = base64Decode(*secret);
         if (!secretBytes) throw std::runtime_error("the stored signing secret is damaged");
         signer = std::make_unique<TokenSigner>(*secretBytes);
@@ -288,12 +340,43 @@ struct BackendServer::Impl {
         server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.privateKeyPath.c_str());
         if (!server->is_valid()) throw std::runtime_error("cannot load the server certificate or its key");
         server->set_payload_max_length(zipBodyLimit);
-        server->set_read_timeout(30, 0);
+        // Idle and slow connections each hold a worker only until their next read times out, and
+        // there are workers enough for many of them.
+        server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+        server->set_read_timeout(std::max(1, options.readTimeoutSeconds), 0);
         server->set_write_timeout(30, 0);
+        server->set_keep_alive_timeout(std::min(2, std::max(1, options.readTimeoutSeconds)));
+        // The listening socket, to give it a longer queue once bound than the library's five.
+        server->set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listeningSocket = sock;
+        });
         routes();
     }
 
     std::int64_t now() const { return clock(); }
+
+    static BackendStore* store() { return servingStore; }
+
+    std::unique_lock<std::mutex> lockAccount(const std::string& email) {
+        return std::unique_lock<std::mutex>(
+            accountLocks[std::hash<std::string>{}(lowerAscii(email)) % accountLocks.size()]);
+    }
+
+    // Work that takes much memory, a few at a time so that a crowd of requests cannot take it all.
+    template <std::ptrdiff_t n, typename Work>
+    static auto inTurn(std::counting_semaphore<n>& slots, Work work) {
+        slots.acquire();
+        struct Release {
+            std::counting_semaphore<n>& slots;
+            ~Release() { slots.release(); }
+        } release{slots};
+        return work();
+    }
+    template <typename Work>
+    auto hashing(Work work) {
+        return inTurn(hashSlots, work);
+    }
 
     bool isAdmin(const Account& account) const { return adminEmails.count(lowerAscii(account.email)) > 0; }
 
@@ -325,6 +408,8 @@ struct BackendServer::Impl {
         Json claims;
         // The client's address, for the sign-in limits and their log lines.
         std::string client;
+        // The account's turn, held while the request is served.
+        std::unique_lock<std::mutex> turn;
     };
     using Handler = void (Impl::*)(const httplib::Request&, httplib::Response&);
     using CallerHandler = void (Impl::*)(Caller&, const Json& body, httplib::Response&);
@@ -338,9 +423,12 @@ struct BackendServer::Impl {
             claims = signer->verify(header.substr(scheme.size()), now());
         }
         if (claims && claims->value("type", "") == type && (*claims)["jti"].is_string() &&
-            (*claims)["sub"].is_string() && !store->isRevoked((*claims)["jti"].get<std::string>())) {
-            if (auto account = store->accountById((*claims)["sub"].get<std::string>())) {
-                return Caller{std::move(*account), std::move(*claims), req.remote_addr};
+            (*claims)["sub"].is_string() && (*claims)["email"].is_string()) {
+            auto turn = lockAccount((*claims)["email"].get<std::string>());
+            if (!store()->isRevoked((*claims)["jti"].get<std::string>())) {
+                if (auto account = store()->accountById((*claims)["sub"].get<std::string>())) {
+                    return Caller{std::move(*account), std::move(*claims), req.remote_addr, std::move(turn)};
+                }
             }
         }
         sendUnauthorized(res);
@@ -348,7 +436,7 @@ struct BackendServer::Impl {
     }
 
     void revoke(const Json& claims) {
-        store->revokeToken(claims["jti"].get<std::string>(), claims["exp"].get<std::int64_t>());
+        store()->revokeToken(claims["jti"].get<std::string>(), claims["exp"].get<std::int64_t>());
     }
 
     // The request's JSON object; answers 413 or 400 itself when it is too large or not an object.
@@ -366,16 +454,20 @@ struct BackendServer::Impl {
     }
 
     // The keys of the sign-in counters: an account's passwords, a client address's passwords over
-    // every account (one password sprayed over many), and an account's second-factor codes.
+    // every account (one password sprayed over many), one account's passwords from one address,
+    // and an account's second-factor codes.
     static std::string accountKey(const std::string& email) { return "account:" + lowerAscii(email); }
     static std::string clientKey(const std::string& address) { return "client:" + address; }
+    static std::string pairKey(const std::string& email, const std::string& address) {
+        return "pair:" + address + " " + lowerAscii(email);
+    }
     static std::string secondFactorKey(const std::string& email) { return "2fa:" + lowerAscii(email); }
 
     // Whether attempts under `key` wait: from the allowed count of failures in the window on, each
     // failure makes the next attempt wait twice as long after it (30 s, 60 s, … at most the window),
     // so a right password after the wait still gets in and nobody can lock a user out for good.
     bool throttled(const std::string& key, std::int64_t allowed, const char* what, const std::string& client) {
-        const auto failures = store->failuresSince(key, now() - failureWindowSeconds);
+        const auto failures = store()->failuresSince(key, now() - failureWindowSeconds);
         if (failures.count < allowed) return false;
         const std::int64_t shift = std::min<std::int64_t>(failures.count - allowed, 16);
         const std::int64_t wait = std::min(firstThrottleSeconds << shift, failureWindowSeconds);
@@ -406,8 +498,17 @@ struct BackendServer::Impl {
         const std::string p = escapeRegex(options.pathPrefix);
         auto guarded = [this](auto handler) {
             return [this, handler](const httplib::Request& req, httplib::Response& res) {
-                std::lock_guard<std::mutex> lock(mutex);
                 try {
+                    auto lent = stores->take();
+                    servingStore = lent.get();
+                    struct Return {
+                        StorePool& pool;
+                        std::unique_ptr<BackendStore>& store;
+                        ~Return() {
+                            servingStore = nullptr;
+                            pool.give(std::move(store));
+                        }
+                    } giveBack{*stores, lent};
                     handler(req, res);
                 } catch (const std::exception&) {
                     sendError(res, 500, "Internal error.");
@@ -514,21 +615,22 @@ struct BackendServer::Impl {
             return sendError(res, 400, "Name and surname are required.");
         }
         if (const auto problem = passwordProblem(password->get<std::string>())) return sendError(res, 400, *problem);
-        if (store->accountByEmail(email)) {
+        const auto turn = lockAccount(email);
+        if (store()->accountByEmail(email)) {
             return sendJson(res, 409,
                             Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
         Account account;
         account.customerId = "cus_" + randomHex(12);
         account.email = email;
-        account.passwordHash = hashPassword(password->get<std::string>());
+        account.passwordHash = hashing([&] { return hashPassword(password->get<std::string>()); });
         account.name = trimmed(f["name"]);
         account.surname = trimmed(f["surname"]);
         account.phone = optionalText(trimmed(f["phone"]));
         account.schoolName = optionalText(trimmed(f["schoolName"]));
         account.address = optionalText(trimmed(f["address"]));
         account.createdAt = isoTime(now());
-        if (!store->insertAccount(account)) {
+        if (!store()->insertAccount(account)) {
             return sendJson(res, 409,
                             Json{{"error", "An account with this email already exists."}, {"code", "EMAIL_TAKEN"}});
         }
@@ -545,22 +647,30 @@ struct BackendServer::Impl {
         }
         const std::string address = trimmed(email->get<std::string>());
         if (address.size() > 254) return sendError(res, 401, invalidCredentials);
-        store->purge(now(), now() - failureWindowSeconds);
+        const auto turn = lockAccount(address);
+        store()->purge(now(), now() - failureWindowSeconds);
         const std::string& client = req.remote_addr;
-        if (throttled(accountKey(address), failuresAllowed, "password", client) ||
-            throttled(clientKey(client), clientFailuresAllowed, "password", client)) {
+        // An address waits on the accounts it failed on only: someone guessing, or a neighbour
+        // on the same network who mistyped, holds back neither the owner elsewhere nor the other
+        // accounts of the address. The account's and the address's own counts then add their waits.
+        const std::string here = pairKey(address, client);
+        const bool failedHere = store()->failuresSince(here, now() - failureWindowSeconds).count > 0;
+        if (throttled(here, failuresAllowed, "password", client) ||
+            (failedHere && (throttled(accountKey(address), failuresAllowed, "password", client) ||
+                            throttled(clientKey(client), clientFailuresAllowed, "password", client)))) {
             return sendError(res, 429, tooManyAttempts);
         }
-        const auto account = store->accountByEmail(address);
+        const auto account = store()->accountByEmail(address);
         const bool known = account && account->passwordHash;
-        const bool matches =
-            verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
+        const bool matches = hashing([&] {
+            return verifyPassword(password->get<std::string>(), known ? *account->passwordHash : dummyPasswordHash);
+        });
         if (!known || !matches) {
-            store->addFailure(accountKey(address), now());
-            store->addFailure(clientKey(client), now());
+            for (const auto& key : {here, accountKey(address), clientKey(client)}) store()->addFailure(key, now());
             return sendError(res, 401, invalidCredentials);
         }
-        store->clearFailures(accountKey(address));
+        store()->clearFailures(here);
+        store()->clearFailures(accountKey(address));
         answerFirstFactor(res, *account);
     }
 
@@ -603,7 +713,7 @@ struct BackendServer::Impl {
         Account& account = caller->account;
         if (account.totpSecret) return sendError(res, 400, "Two-factor authentication is already enabled.");
         account.totpPendingSecret = randomBytes(20);
-        store->updateAccount(account);
+        store()->updateAccount(account);
         const std::string key = base32Encode(*account.totpPendingSecret);
         sendJson(res, 200,
                  Json{{"otpauthUrl", totpProvisioningUri("Morvalen Timetable", account.email, key)},
@@ -629,7 +739,7 @@ struct BackendServer::Impl {
         const auto step = enrolling ? matchTotp(*account.totpPendingSecret, code, now(), std::nullopt)
                                     : matchTotp(*account.totpSecret, code, now(), account.totpLastStep);
         if (!step) {
-            store->addFailure(secondFactorKey(account.email), now());
+            store()->addFailure(secondFactorKey(account.email), now());
             return sendError(res, 401, invalidCode);
         }
         if (enrolling) {
@@ -637,8 +747,8 @@ struct BackendServer::Impl {
             account.totpPendingSecret.reset();
         }
         account.totpLastStep = *step;
-        store->updateAccount(account);
-        store->clearFailures(secondFactorKey(account.email));
+        store()->updateAccount(account);
+        store()->clearFailures(secondFactorKey(account.email));
         revoke(caller.claims);
         sendAccessToken(res, account);
     }
@@ -650,13 +760,15 @@ struct BackendServer::Impl {
         if (idToken == body->end() || !idToken->is_string()) return sendError(res, 400, "idToken is required.");
         if (!googleVerifier) return sendError(res, 401, "Google sign-in is not available.");
         const auto claims = googleVerifier->verify(idToken->get<std::string>(), now());
-        if (!claims || claims->value("iss", "") != options.googleIssuer || !(*claims)["email"].is_string() ||
-            claims->value("email_verified", false) != true) {
+        // Claims of another type than Google's are refused like any other bad token: an address
+        // counts as verified only by a true boolean.
+        if (!claims || textClaim(*claims, "iss") != options.googleIssuer || !trueClaim(*claims, "email_verified")) {
             return sendError(res, 401, "Invalid Google ID token.");
         }
-        const std::string email = trimmed((*claims)["email"].get<std::string>());
+        const std::string email = trimmed(textClaim(*claims, "email"));
         if (!plausibleEmail(email)) return sendError(res, 401, "Invalid Google ID token.");
-        auto account = store->accountByEmail(email);
+        const auto turn = lockAccount(email);
+        auto account = store()->accountByEmail(email);
         if (!account) {
             Account created;
             created.customerId = "cus_" + randomHex(12);
@@ -669,7 +781,7 @@ struct BackendServer::Impl {
             created.surname = nameClaim("family_name");
             created.isGoogleUser = true;
             created.createdAt = isoTime(now());
-            if (!store->insertAccount(created)) throw std::runtime_error("account insert failed");
+            if (!store()->insertAccount(created)) throw std::runtime_error("account insert failed");
             account = created;
         }
         answerFirstFactor(res, *account);
@@ -701,7 +813,7 @@ struct BackendServer::Impl {
         if (f.count("schoolName")) a.schoolName = optionalText(trimmed(f["schoolName"]));
         if (f.count("taxId")) a.taxId = optionalText(trimmed(f["taxId"]));
         if (f.count("preferredLanguage")) a.preferredLanguage = optionalText(trimmed(f["preferredLanguage"]));
-        store->updateAccount(a);
+        store()->updateAccount(a);
         sendJson(res, 200, Json{{"profile", profileJson(a)}});
     }
 
@@ -716,7 +828,7 @@ struct BackendServer::Impl {
             }
             records.push_back(event.dump());
         }
-        store->addEvents(caller.account.customerId, isoTime(now()), records);
+        store()->addEvents(caller.account.customerId, isoTime(now()), records);
         sendJson(res, 200, Json{{"accepted", records.size()}});
     }
 
@@ -725,7 +837,7 @@ struct BackendServer::Impl {
         if (text == body.end() || !text->is_string()) return sendError(res, 400, "\"exceptionText\" must be a text.");
         // Reports are cut to 10,000 characters by the program; four bytes each is the most that can take.
         if (text->get_ref<const std::string&>().size() > 40000) return sendError(res, 413, "Report too large.");
-        store->addException(caller.account.customerId, isoTime(now()), text->get<std::string>());
+        store()->addException(caller.account.customerId, isoTime(now()), text->get<std::string>());
         sendMessage(res, 201, "Report received.");
     }
 
@@ -793,35 +905,47 @@ struct BackendServer::Impl {
             if (body[payloadEnd] != '\n') return sendJson(res, 400, Json{{"detail", "invalid item length"}});
             at = payloadEnd;
         }
-        for (const auto& event : events) store->addCrashEvent(project, isoTime(now()), event);
-        sendJson(res, 200, Json{{"id", header.value("event_id", "")}});
+        for (const auto& event : events) store()->addCrashEvent(project, isoTime(now()), event);
+        sendJson(res, 200, Json{{"id", textClaim(header, "event_id")}});
     }
 
     void uploadResult(const httplib::Request& req, httplib::Response& res) {
         auto caller = authenticate(req, res, "access");
         if (!caller) return;
         if (req.body.size() > zipBodyLimit) return sendError(res, 413, "Request body too large.");
-        std::string content;
-        try {
-            content = zipEntry(req.body, resultEntryName);
-        } catch (const std::length_error&) {
-            return sendError(res, 413, "The archive unpacks beyond its limit.");
-        } catch (const std::invalid_argument& e) {
-            return sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
-        }
-        const Json payload = parseBounded(content, maxResultNesting, maxResultElements);
-        if (payload.is_discarded() || !payload.is_object()) return sendError(res, 400, "Invalid JSON in the archive.");
+        // Inflating and parsing a whole school takes memory: two uploads at a time.
+        std::string stored;
         SolverResultSummary summary;
+        const bool read = inTurn(uploadSlots, [&] {
+            std::string content;
+            try {
+                content = zipEntry(req.body, resultEntryName);
+            } catch (const std::length_error&) {
+                sendError(res, 413, "The archive unpacks beyond its limit.");
+                return false;
+            } catch (const std::invalid_argument& e) {
+                sendError(res, 400, std::string("Invalid archive: ") + e.what() + ".");
+                return false;
+            }
+            const Json payload = parseBounded(content, resultLimits);
+            if (payload.is_discarded() || !payload.is_object()) {
+                sendError(res, 400, "Invalid JSON in the archive.");
+                return false;
+            }
+            if (const auto name = payload.find("schoolId"); name != payload.end() && name->is_string()) {
+                summary.schoolName = name->get<std::string>();
+            }
+            if (const auto id = payload.find("schoolObjectId"); id != payload.end()) {
+                if (id->is_number_integer()) summary.schoolId = std::to_string(id->get<std::int64_t>());
+                if (id->is_string()) summary.schoolId = id->get<std::string>();
+            }
+            stored = payload.dump();
+            return true;
+        });
+        if (!read) return;
         summary.id = "sr_" + randomHex(12);
         summary.receivedAt = isoTime(now());
-        if (const auto name = payload.find("schoolId"); name != payload.end() && name->is_string()) {
-            summary.schoolName = name->get<std::string>();
-        }
-        if (const auto id = payload.find("schoolObjectId"); id != payload.end()) {
-            if (id->is_number_integer()) summary.schoolId = std::to_string(id->get<std::int64_t>());
-            if (id->is_string()) summary.schoolId = id->get<std::string>();
-        }
-        store->addSolverResult(summary, caller->account.customerId, payload.dump());
+        store()->addSolverResult(summary, caller->account.customerId, stored);
         sendJson(res, 201, Json{{"id", summary.id}});
     }
 
@@ -841,7 +965,7 @@ struct BackendServer::Impl {
         const std::string to = req.get_param_value("to");
         if (!isDay(from) || !isDay(to)) return sendMessage(res, 400, "from and to must be dates (YYYY-MM-DD).");
         Json items = Json::array();
-        for (const auto& result : store->solverResults(from, to)) {
+        for (const auto& result : store()->solverResults(from, to)) {
             Json item{{"id", result.id}, {"receivedAt", result.receivedAt}};
             if (result.schoolName) item["schoolName"] = *result.schoolName;
             if (result.schoolId) item["schoolId"] = *result.schoolId;
@@ -853,9 +977,12 @@ struct BackendServer::Impl {
     void loadResult(const httplib::Request& req, httplib::Response& res) {
         if (!administrator(req, res)) return;
         const std::string id = req.matches[1];
-        const auto stored = store->solverResultJson(id);
+        const auto stored = store()->solverResultJson(id);
         if (!stored) return sendMessage(res, 404, "No stored result with this id.");
-        sendJson(res, 200, Json{{"id", id}, {"resultJson", Json::parse(*stored)}});
+        // The stored text is the JSON this server wrote: it goes out as it is, not parsed again.
+        res.status = 200;
+        res.set_content("{\"id\":" + Json(id).dump() + ",\"resultJson\":" + *stored + "}",
+                        "application/json; charset=utf-8");
     }
 
     void welcomePicture(const httplib::Request& req, httplib::Response& res) {
@@ -901,6 +1028,9 @@ int BackendServer::bind() {
         impl.boundPort = impl.server->bind_to_port("127.0.0.1", impl.options.port) ? impl.options.port : -1;
     }
     if (impl.boundPort <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+    // A burst of connections waits in the queue for the accepting thread instead of being
+    // dropped and retried by the clients a second or more later.
+    if (impl.listeningSocket >= 0) ::listen(impl.listeningSocket, SOMAXCONN);
     return impl.boundPort;
 }
 

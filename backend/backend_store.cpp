@@ -122,6 +122,9 @@ BackendStore::BackendStore(const std::string& path) {
     }
     sqlite3_busy_timeout(_db, 5000);
     exec("PRAGMA foreign_keys = ON");
+    // Each request has a connection of its own: with a write-ahead log, readers never wait for a
+    // writer. The log files take the database file's owner-only mode.
+    if (path != ":memory:") exec("PRAGMA journal_mode = WAL");
     exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     exec(
         "CREATE TABLE IF NOT EXISTS accounts ("
@@ -243,7 +246,7 @@ void BackendStore::clearFailures(const std::string& key) {
 
 void BackendStore::addEvents(const std::string& customerId, const std::string& receivedAt,
                              const std::vector<std::string>& events) {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     try {
         Statement query(_db, "INSERT INTO usage_events (customer_id, received_at, event) VALUES (?1, ?2, ?3)");
         for (const auto& event : events) {

@@ -4,16 +4,25 @@
 #include "token_signer.h"
 #include "totp.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace morvalen::backend {
@@ -93,6 +102,7 @@ protected:
             options.welcomeImageDirectory = welcomeDirectory;
         }
         options.latestVersion = "2.1.0";
+        options.readTimeoutSeconds = readTimeoutSeconds;
         server = std::make_unique<BackendServer>(options, [this] { return now.load(); });
         port = server->bind();
         serving = std::thread([this] { server->run(); });
@@ -107,7 +117,9 @@ protected:
         client.enable_server_certificate_verification(true);
         // Password hashing under the sanitizers on a busy machine can take longer than the default
         // five seconds; a slow answer is still an answer.
-        client.set_read_timeout(60, 0);
+        client.set_read_timeout(clientTimeoutSeconds, 0);
+        client.set_connection_timeout(clientTimeoutSeconds, 0);
+        if (!clientAddress.empty()) client.set_interface(clientAddress);
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
         const std::string target = path.rfind("/latest/", 0) == 0 ? path : "/dev/v1" + path;
@@ -163,6 +175,10 @@ protected:
 
     std::string folder;
     std::string welcomeDirectory;
+    int readTimeoutSeconds = 5;
+    int clientTimeoutSeconds = 60;
+    // The loopback address the calls come from; empty: 127.0.0.1.
+    std::string clientAddress;
     std::atomic<std::int64_t> now{startTime};
     std::unique_ptr<BackendServer> server;
     std::thread serving;
@@ -479,6 +495,30 @@ TEST_F(BackendServerTest, GoogleSignInTrustsTheConfiguredIssuerOnly) {
     }
 }
 
+TEST_F(BackendServerTest, GoogleClaimsOfAnotherTypeAreRefusedAsUnverified) {
+    start();
+    const TokenSigner issuer(googleKey);
+    const ServerJson idClaims{{"iss", "https://accounts.test"},
+                              {"email", "marta@gmail.test"},
+                              {"email_verified", true},
+                              {"exp", startTime + 300}};
+    const std::vector<std::pair<const char*, ServerJson>> changes{{"email_verified", "true"},
+                                                                  {"email_verified", 1},
+                                                                  {"email_verified", false},
+                                                                  {"email_verified", nullptr},
+                                                                  {"email_verified", ServerJson::object()},
+                                                                  {"iss", 7},
+                                                                  {"email", ServerJson::array({"marta@gmail.test"})}};
+    for (const auto& [key, value] : changes) {
+        ServerJson claims = idClaims;
+        claims[key] = value;
+        const Reply refused = post("/auth/google", {{"idToken", issuer.sign(claims)}});
+        EXPECT_EQ(refused.status, 401) << key << " " << value.dump();
+        EXPECT_EQ(refused.body["error"], "Invalid Google ID token.") << key << " " << value.dump();
+    }
+    EXPECT_EQ(post("/auth/google", {{"idToken", issuer.sign(idClaims)}}).status, 200);
+}
+
 TEST_F(BackendServerTest, GoogleSignInIsRefusedWithoutAConfiguredIssuer) {
     start(/*enrolmentRequired=*/false, /*withGoogleIssuer=*/false);
     const ServerJson idClaims{
@@ -492,17 +532,25 @@ TEST_F(BackendServerTest, TheDatabaseIsOwnerOnlyAndHoldsNoPasswordText) {
     start();
     registerAccount("ana@school.test");
     signIn("ana@school.test");
-    struct stat info {};
-    ASSERT_EQ(stat((folder + "/backend.sqlite").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600);
+    // The database and its write-ahead log and index: each owner-only, none with the password,
+    // the account in them.
+    std::string all;
+    int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().filename() == "google.key") continue;
+        ++files;
+        struct stat info {};
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600) << entry.path();
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.find(userPassword), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.find(base64Encode(userPassword)), std::string::npos) << entry.path();
-        EXPECT_NE(bytes.find("ana@school.test"), std::string::npos) << entry.path();
+        all += bytes;
     }
+    EXPECT_GE(files, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/backend.sqlite"));
+    EXPECT_NE(all.find("ana@school.test"), std::string::npos);
 }
 
 }  // namespace
@@ -533,8 +581,10 @@ TEST_F(BackendServerTest, GoogleSignInOfATwoFactorAccountAsksForTheCode) {
     registerAccount("ana@school.test");
     const std::string key = enrol("ana@school.test");
     const TokenSigner issuer(googleKey);
-    const ServerJson idClaims{
-        {"iss", "https://accounts.test"}, {"email", "ANA@School.test"}, {"email_verified", true}, {"exp", startTime + 300}};
+    const ServerJson idClaims{{"iss", "https://accounts.test"},
+                              {"email", "ANA@School.test"},
+                              {"email_verified", true},
+                              {"exp", startTime + 300}};
     const Reply google = post("/auth/google", {{"idToken", issuer.sign(idClaims)}});
     ASSERT_EQ(google.status, 200) << google.body.dump();
     EXPECT_EQ(google.body["requires2fa"], true);
@@ -577,16 +627,55 @@ TEST_F(BackendServerTest, SignInLimitsDelayAttemptsWithoutLockingTheUserOut) {
     EXPECT_FALSE(signIn("ana@school.test").empty());
 }
 
-TEST_F(BackendServerTest, OneClientSprayingAPasswordOverManyAccountsIsDelayed) {
+TEST_F(BackendServerTest, OneClientSprayingAPasswordOverManyAccountsIsDelayedOnThoseAccounts) {
     start();
     registerAccount("ana@school.test");
     for (int i = 0; i < BackendServer::clientFailuresAllowed; ++i) {
         EXPECT_EQ(wrongPassword("user" + std::to_string(i) + "@school.test").status, 401);
     }
-    // No account has failed more than once, yet this client now waits.
-    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
-    now += BackendServer::firstThrottleSeconds;
+    // No account has failed more than once, yet this client now waits on each it tried.
+    EXPECT_EQ(wrongPassword("user0@school.test").status, 429);
+    EXPECT_EQ(wrongPassword("user19@school.test").status, 429);
+    // An account it has not failed on is not held back: on one network, every user shares it.
     EXPECT_FALSE(signIn("ana@school.test").empty());
+    now += BackendServer::firstThrottleSeconds;
+    EXPECT_EQ(wrongPassword("user0@school.test").status, 401);
+}
+
+// Addresses 127.0.0.2 and 127.0.0.3 stand for other machines: the loopback answers them all.
+TEST_F(BackendServerTest, AGuesserElsewhereHoldsOutNeitherTheOwnerNorTheOtherAccountsOfItsAddress) {
+    start();
+    registerAccount("ana@school.test");
+    registerAccount("bob@school.test");
+    // Someone at .2 tries ana's account once a second: five guesses, then waits.
+    clientAddress = "127.0.0.2";
+    int refused = 0;
+    for (int i = 0; i < 30; ++i, now += 1) {
+        const int status = wrongPassword("ana@school.test").status;
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        if (status == 401) ++refused;
+    }
+    EXPECT_EQ(refused, BackendServer::failuresAllowed);
+    for (int i = 0; i < BackendServer::clientFailuresAllowed; ++i) {
+        EXPECT_EQ(wrongPassword("user" + std::to_string(i) + "@school.test").status, 401);
+    }
+    // The guesser waits on ana even with her password, and on the accounts it sprayed.
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
+    EXPECT_EQ(wrongPassword("user3@school.test").status, 429);
+    // Bob at that same address never failed there: he gets in.
+    EXPECT_FALSE(signIn("bob@school.test").empty());
+
+    // An address that failed on ana once itself waits on her account's count as well.
+    clientAddress = "127.0.0.3";
+    EXPECT_EQ(wrongPassword("ana@school.test").status, 401);
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
+
+    // Ana at her own address has not failed: her right password gets in through the account's count.
+    clientAddress.clear();
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+    // The guesser still waits.
+    clientAddress = "127.0.0.2";
+    EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 429);
 }
 
 TEST_F(BackendServerTest, SecondFactorFailuresCountApartFromPasswords) {
@@ -604,6 +693,191 @@ TEST_F(BackendServerTest, SecondFactorFailuresCountApartFromPasswords) {
     EXPECT_EQ(post("/auth/login", {{"email", "ana@school.test"}, {"password", userPassword}}).status, 200);
     now += BackendServer::firstThrottleSeconds;
     EXPECT_EQ(post("/auth/login/2fa", {{"totpCode", codeFor(key)}}, sessionToken).status, 200);
+}
+
+// One object of many keys costs a parser that keeps key order the square of their number; the
+// body is measured and refused before that, and nobody else waits for it.
+std::string objectOfManyKeys(int count, const std::string& rest) {
+    static const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        // Short distinct keys: 99,000 of them fit a sign-in body's size.
+        std::string key;
+        for (int n = i; n > 0 || key.empty(); n /= 62) key += digits[static_cast<std::size_t>(n % 62)];
+        text += "\"" + key + "\":0,";
+    }
+    return text + rest + "}";
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(BackendServerTest, AWideBodyIsRefusedBeforeParsingWhileAnotherClientSignsIn) {
+    start();
+    registerAccount("ana@school.test");
+    const std::string wide = objectOfManyKeys(99000, "\"email\":\"ana@school.test\",\"password\":\"x\"");
+    // Within the size limit: the count refuses it, not the size.
+    ASSERT_LT(wide.size(), BackendServer::jsonBodyLimit);
+    Reply refused;
+    double refusedAfter = 0;
+    std::thread stranger([&] {
+        const auto started = std::chrono::steady_clock::now();
+        refused = call("POST", "/auth/login", "", wide);
+        refusedAfter = secondsSince(started);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string token = signIn("ana@school.test");
+    const double signedInAfter = secondsSince(started);
+    stranger.join();
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body["error"], "Invalid JSON body.");
+    EXPECT_FALSE(token.empty());
+    std::printf("[ figures  ] %zu-byte body of 99000 keys refused in %.3f s; a sign-in beside it took %.3f s\n",
+                wide.size(), refusedAfter, signedInAfter);
+
+    // An uploaded result of 200,000 keys in one object is refused the same way; one of 200,000
+    // small objects in a list, as a large school is, is taken.
+    auto upload = [&](const std::string& content) {
+        const std::string archive = zipOf("solver_result.json", content);
+        const auto at = std::chrono::steady_clock::now();
+        const Reply reply = call("POST", "/solver/results", token, archive, "application/zip");
+        std::printf("[ figures  ] %zu-byte result answered %d in %.3f s\n", content.size(), reply.status,
+                    secondsSince(at));
+        return reply;
+    };
+    const Reply wideResult = upload(objectOfManyKeys(200000, "\"schoolId\":\"Alder\""));
+    EXPECT_EQ(wideResult.status, 400);
+    EXPECT_EQ(wideResult.body["error"], "Invalid JSON in the archive.");
+    std::string longList = "{\"schoolId\":\"Alder\",\"sessions\":[";
+    for (int i = 0; i < 200000; ++i) longList += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
+    EXPECT_EQ(upload(longList + "]}").status, 201);
+}
+
+// Raw loopback connections that never speak.
+struct IdleConnections {
+    std::vector<int> sockets;
+    IdleConnections(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                sockets.push_back(fd);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~IdleConnections() {
+        for (const int fd : sockets) ::close(fd);
+    }
+};
+
+// A connection through TLS that sends the start of a request's headers and then nothing more.
+struct HalfSentRequest {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = nullptr;
+    int fd = -1;
+    bool sent = false;
+    explicit HalfSentRequest(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        const std::string start = "POST /dev/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty";
+        sent = SSL_connect(ssl) == 1 && SSL_write(ssl, start.data(), static_cast<int>(start.size())) > 0;
+    }
+    // True when the server ended the connection within `seconds` (after an answer or without).
+    bool closedWithin(int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (SSL_pending(ssl) == 0) {
+                pollfd watch{fd, POLLIN, 0};
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1))) != 1) return false;
+            }
+            if (SSL_read(ssl, buffer, sizeof buffer) <= 0) return true;
+        }
+        return false;
+    }
+    ~HalfSentRequest() {
+        if (ssl != nullptr) SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+        SSL_CTX_free(context);
+    }
+};
+
+TEST_F(BackendServerTest, IdleConnectionsLeaveASignInWorking) {
+    // Idle connections are closed only after a long read time-out here: a sign-in that waited
+    // for them would wait that long, past what the client allows it.
+    readTimeoutSeconds = 40;
+    start();
+    registerAccount("ana@school.test");
+    const IdleConnections idle(port, 64);
+    EXPECT_EQ(idle.sockets.size(), 64u);
+    std::vector<std::unique_ptr<HalfSentRequest>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<HalfSentRequest>(port));
+        EXPECT_TRUE(slow.back()->sent);
+    }
+    clientTimeoutSeconds = 20;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(signIn("ana@school.test").empty());
+    std::printf("[ figures  ] a sign-in beside 64 idle connections and 16 half-sent headers took %.3f s\n",
+                secondsSince(started));
+}
+
+TEST_F(BackendServerTest, AConnectionThatSendsNothingIsClosedAfterTheReadTimeOut) {
+    readTimeoutSeconds = 1;
+    start();
+    const IdleConnections idle(port, 1);
+    ASSERT_EQ(idle.sockets.size(), 1u);
+    pollfd watch{idle.sockets[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&watch, 1, 20000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(idle.sockets[0], &byte, 1, 0), 0);
+    // Nor is a request whose headers stop half-way kept waiting.
+    HalfSentRequest halfSent(port);
+    ASSERT_TRUE(halfSent.sent);
+    EXPECT_TRUE(halfSent.closedWithin(20));
+}
+
+TEST_F(BackendServerTest, AccountsSignInAndWriteSideBySide) {
+    start();
+    constexpr int accounts = 8;
+    for (int i = 0; i < accounts; ++i) registerAccount("user" + std::to_string(i) + "@school.test");
+    std::vector<std::thread> users;
+    std::atomic<int> done{0};
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < accounts; ++i) {
+        users.emplace_back([&, i] {
+            const std::string token = signIn("user" + std::to_string(i) + "@school.test");
+            const ServerJson events{{"events", ServerJson::array({{{"event", "opened"}}, {{"event", "solved"}}})}};
+            const Reply sent = post("/events", events, token);
+            const Reply profile = call("PUT", "/auth/profile", token, ServerJson{{"phone", std::to_string(i)}}.dump());
+            const Reply uploaded =
+                call("POST", "/solver/results", token,
+                     zipOf("solver_result.json", ServerJson{{"schoolId", "School " + std::to_string(i)}}.dump()),
+                     "application/zip");
+            if (!token.empty() && sent.status == 200 && profile.status == 200 &&
+                profile.body["profile"]["phone"] == std::to_string(i) && uploaded.status == 201) {
+                ++done;
+            }
+        });
+    }
+    for (auto& user : users) user.join();
+    EXPECT_EQ(done.load(), accounts);
+    std::printf("[ figures  ] %d accounts signed in and wrote side by side in %.3f s\n", accounts,
+                secondsSince(started));
 }
 
 TEST_F(BackendServerTest, RenewalRevokesTheTokenItReplaces) {

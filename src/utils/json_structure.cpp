@@ -1,9 +1,16 @@
 #include "utils/json_structure.h"
 
+#include <vector>
+
 namespace morvalen {
 
-std::optional<std::string> jsonStructureProblem(std::string_view text, int maxNesting, std::size_t maxElements) {
-    int depth = 0;
+std::optional<std::string> jsonStructureProblem(std::string_view text, const JsonStructureLimits& limits) {
+    // Per open container: whether it is an object, and its separators so far.
+    struct Open {
+        bool object;
+        std::size_t separators;
+    };
+    std::vector<Open> open;
     std::size_t elements = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -23,23 +30,33 @@ std::optional<std::string> jsonStructureProblem(std::string_view text, int maxNe
                 break;
             case '[':
             case '{':
-                if (depth >= maxNesting) return "nesting deeper than " + std::to_string(maxNesting) + " levels";
-                ++depth;
+                if (open.size() >= static_cast<std::size_t>(limits.maxNesting)) {
+                    return "nesting deeper than " + std::to_string(limits.maxNesting) + " levels";
+                }
+                open.push_back({c == '{', 0});
                 ++elements;
                 break;
             case ']':
             case '}':
-                if (depth > 0) --depth;
+                if (!open.empty()) open.pop_back();
                 break;
             case ',':
                 ++elements;
+                // n separators part n + 1 members.
+                if (!open.empty() && open.back().object && ++open.back().separators >= limits.maxObjectMembers) {
+                    return "an object of more than " + std::to_string(limits.maxObjectMembers) + " members";
+                }
                 break;
             default:
                 continue;
         }
-        if (elements > maxElements) return "more than " + std::to_string(maxElements) + " elements";
+        if (elements > limits.maxElements) return "more than " + std::to_string(limits.maxElements) + " elements";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> jsonStructureProblem(std::string_view text, int maxNesting, std::size_t maxElements) {
+    return jsonStructureProblem(text, JsonStructureLimits{maxNesting, maxElements});
 }
 
 }  // namespace morvalen

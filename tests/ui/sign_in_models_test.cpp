@@ -7,6 +7,7 @@
 #include "config/api_config.h"
 #include "interfaces/manual_executor.h"
 #include "services/auth/auth_state.h"
+#include "services/auth/google_id_token_source.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/localization_service.h"
 #include "support/await_task.h"
@@ -269,6 +270,32 @@ TEST_F(SignInModelsTest, TheProfileSendsItsFiveFieldsTrimmedAndEmptyOnesAsEmptyT
     EXPECT_EQ(appStrings().profileScreenTitle(), "Profil");
     EXPECT_EQ(http.requests.size(), before);
     awaitTask(executor, page.chooseLanguage("en"));
+}
+
+// A Google sign-in that always brings back the same ID token.
+class FixedGoogleIdToken : public GoogleIdTokenSource {
+public:
+    Task<std::optional<std::string>> obtainIdToken() override { co_return std::string("google-id"); }
+};
+
+TEST_F(SignInModelsTest, GoogleSignInOfATwoFactorAccountOpensTheCodeOrEnrolmentPage) {
+    FixedGoogleIdToken google;
+    SignInContext withGoogle = context();
+    withGoogle.google = &google;
+    LoginModel login(withGoogle, navigator);
+    http.answer(200, R"({"requires2fa":true,"sessionToken":"st-g"})");
+    awaitTask(executor, login.signInWithGoogle());
+    http.answer(200, R"({"requires2faSetup":true,"setupToken":"su-g"})");
+    awaitTask(executor, login.signInWithGoogle());
+    // From the registration page, the code page takes its place as after its own form.
+    RegisterModel registration(withGoogle, navigator);
+    http.answer(200, R"({"requires2fa":true,"sessionToken":"st-r"})");
+    awaitTask(executor, registration.signInWithGoogle());
+    EXPECT_EQ(navigator.steps,
+              (std::vector<std::string>{"push twoFactor st-g", "push enrolment su-g", "replace twoFactor st-r"}));
+    EXPECT_TRUE(navigator.errors.empty());
+    EXPECT_FALSE(auth.accessToken().has_value());
+    EXPECT_FALSE(login.googleBusy());
 }
 
 }  // namespace

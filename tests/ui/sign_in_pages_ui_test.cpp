@@ -34,6 +34,7 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/xtest_pointer.h"
 
 namespace morvalen {
 namespace {
@@ -429,6 +430,140 @@ TEST_F(GoogleSignInUiTest, ContinueWithGoogleSignsInANewGoogleAccountWhichIsAske
             << pages.snackText();
     });
     EXPECT_FALSE(auth->needsSchoolName());
+}
+
+// Google's token endpoint on the loopback, answering every code exchange with one ID token.
+struct LoopbackTokenEndpoint {
+    httplib::Server server;
+    std::thread serving;
+    int port = 0;
+    explicit LoopbackTokenEndpoint(std::string idToken) {
+        server.Post("/token", [idToken](const httplib::Request&, httplib::Response& response) {
+            response.set_content(nlohmann::json{{"id_token", idToken}}.dump(), "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~LoopbackTokenEndpoint() {
+        server.stop();
+        serving.join();
+    }
+};
+
+// The display's real keyboard through XTest, for the digits of a code.
+class SignInKeyboard {
+public:
+    SignInKeyboard() : _display(gdk_x11_display_get_xdisplay(gdk_display_get_default())) {}
+    // Gives the window the keyboard, as a window manager does when it maps one.
+    void focus(Gtk::Window& window) {
+        ASSERT_TRUE(pumpUntil([&] { return window.get_mapped(); }));
+        XSetInputFocus(_display, gdk_x11_window_get_xid(window.get_window()->gobj()), RevertToParent, CurrentTime);
+        XFlush(_display);
+        pumpFor(150ms);
+    }
+    void typeDigits(const std::string& digits) {
+        for (const char digit : digits) {
+            const KeyCode code = XKeysymToKeycode(_display, static_cast<KeySym>(digit));
+            XTestFakeKeyEvent(_display, code, 1, 0);
+            XTestFakeKeyEvent(_display, code, 0, 0);
+            XFlush(_display);
+            pumpFor(30ms);
+        }
+    }
+
+private:
+    Display* _display;
+};
+
+// On a back end that requires two factors: the Google road goes on as the password road does.
+struct GoogleTwoFactorUiTest : GoogleSignInUiTest {
+    std::vector<std::string> backendOptions() override {
+        auto options = GoogleSignInUiTest::backendOptions();
+        options.push_back("--require-enrolment");
+        return options;
+    }
+};
+
+TEST_F(GoogleTwoFactorUiTest, AGoogleAccountIsLedToEnrolmentAndAfterwardsAskedForItsCode) {
+    const auto expires = testing::epochSeconds(std::chrono::system_clock::now() + 10min);
+    LoopbackTokenEndpoint endpoint(idToken({{"iss", "https://accounts.test"},
+                                            {"email", "joan@gmail.test"},
+                                            {"email_verified", true},
+                                            {"given_name", "Joan"},
+                                            {"family_name", "Vidal"},
+                                            {"exp", expires}}));
+    GoogleDesktopClient google;
+    google.clientId = "desktop-client.test";
+    google.clientSecret = "loopback secret";
+    google.authorizationEndpoint = "https://accounts.test/o/oauth2/v2/auth";
+    google.tokenEndpoint = "http://127.0.0.1:" + std::to_string(endpoint.port) + "/token";
+    CurlHttpClient tokenTransport(executor, TlsTrust{std::nullopt, false});
+    RedirectingBrowser browser;
+    DesktopGoogleAuth desktop(executor, tokenTransport, browser, google);
+    SignInContext withGoogle = context();
+    withGoogle.google = &desktop;
+
+    ui_testing::RealPointer pointer;
+    SignInKeyboard keyboard;
+    auto pages = std::make_unique<SignInPages>(withGoogle, SignInRoot::login);
+    host.add_overlay(pages->widget());
+    pages->widget().show();
+    Gtk::Widget& root = pages->widget();
+    keyboard.focus(window);
+    const auto continueWithGoogle = [&] {
+        Gtk::Widget* button = findNamed(root, "login-google");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return button->get_sensitive() && button->get_mapped(); }));
+        pointer.click(*button);
+    };
+    // Types a code into the field the page shows, as a user does.
+    const auto typeCode = [&](const std::string& fieldName, const std::string& code) {
+        auto* field = dynamic_cast<Gtk::Entry*>(findNamed(root, fieldName));
+        ASSERT_NE(field, nullptr) << fieldName;
+        ASSERT_TRUE(pumpUntil([&] { return field->get_mapped() && field->get_sensitive(); }));
+        pointer.click(*field);
+        keyboard.typeDigits(code);
+    };
+
+    // A new Google account on this back end must enrol first: the enrolment page, not a failure.
+    continueWithGoogle();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* model = dynamic_cast<EnrolmentModel*>(pages->topModel());
+            return model != nullptr && !model->loading();
+        },
+        30s))
+        << pages->topName() << ": " << pages->snackText();
+    auto* enrolment = dynamic_cast<EnrolmentModel*>(pages->topModel());
+    ASSERT_TRUE(enrolment->otpauthUrl().has_value()) << enrolment->setupError().value_or("");
+    EXPECT_NE(enrolment->otpauthUrl()->find("joan@gmail.test"), std::string::npos);
+    EXPECT_EQ(pages->snackText(), "");
+    pumpFor(200ms);
+    shoot(root, "sign-in-google-enrolment");
+    const std::string key = enrolment->manualEntryKey().value_or("");
+    ASSERT_FALSE(key.empty());
+    // The code of the step before: the sign-in after it takes the current one.
+    typeCode("enrol-code", testing::totpCode(key, std::chrono::system_clock::now() - 30s));
+    ASSERT_TRUE(pumpUntil([&] { return auth->isAuthenticated() && pages->depth() == 1; }, 30s))
+        << enrolment->codeError().value_or("") << pages->snackText();
+    ASSERT_NE(auth->claims(), nullptr);
+    EXPECT_EQ(auth->claims()->value("email", ""), "joan@gmail.test");
+    EXPECT_EQ(auth->claims()->value("isGoogleUser", false), true);
+
+    // Signed out, the account now has two factors: Google, then its code.
+    bool signedOut = false;
+    startTask(auth->clearAuth(), [&signedOut](TaskOutcome<void>) { signedOut = true; });
+    ASSERT_TRUE(pumpUntil([&] { return signedOut; }));
+    EXPECT_EQ(pages->topName(), "login");
+    continueWithGoogle();
+    ASSERT_TRUE(pumpUntil([&] { return pages->topName() == "two-factor"; }, 30s)) << pages->snackText();
+    EXPECT_FALSE(auth->isAuthenticated());
+    pumpFor(200ms);
+    shoot(root, "sign-in-google-two-factor");
+    typeCode("two-factor-code", testing::totpCode(key, std::chrono::system_clock::now()));
+    ASSERT_TRUE(pumpUntil([&] { return auth->isAuthenticated() && pages->depth() == 1; }, 30s)) << pages->snackText();
+    EXPECT_EQ(auth->claims()->value("email", ""), "joan@gmail.test");
+    static_cast<Gtk::Container&>(host).remove(pages->widget());
 }
 
 // Signed in without two-factor, with every request the pages send written down.

@@ -9,7 +9,13 @@
 
 #include "ui/ui_test_support.h"
 
-// After gtkmm: Xlib defines None, Bool and Status as macros, taken back below.
+// After gtkmm: Xlib defines None, Bool and Status as macros, taken back below. A file before
+// this one in a unity batch may have included Xlib and taken them back already: the extension's
+// declarations still need the two types.
+#if defined(_X11_XLIB_H_) && !defined(Bool)
+#define Bool int
+#define Status int
+#endif
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #undef None

@@ -90,15 +90,9 @@ Task<AuthResult> plainCall(HttpClient* transport, std::string path, Json body, s
 
 constexpr FailureOverrides codeOverrides{AuthFailure::invalidCode, AuthFailure::invalidCode, AuthFailure::other};
 
-Task<LoginResult> doLogin(HttpClient* transport, std::string email, std::string password) {
-    ApiClient client(*transport);
-    auto calling = client.post("/auth/login", Json{{"email", email}, {"password", password}});
-    const ApiResponse response = co_await calling;
-    if (!response.isSuccess()) {
-        co_return loginFailure(
-            response, "Login failed.",
-            FailureOverrides{AuthFailure::other, AuthFailure::invalidCredentials, AuthFailure::other});
-    }
+// The answer to a first factor (a password, or Google): the second factor's session token, the
+// enrolment's set-up token, or the access token.
+LoginResult firstFactorAnswer(const ApiResponse& response) {
     const Json& body = response.body();
     LoginResult result;
     result.success = true;
@@ -112,7 +106,19 @@ Task<LoginResult> doLogin(HttpClient* transport, std::string email, std::string 
         result.accessToken = readOptionalText(body, "accessToken");
         (void)readOptionalText(body, "expiresAt");
     }
-    co_return result;
+    return result;
+}
+
+Task<LoginResult> doLogin(HttpClient* transport, std::string email, std::string password) {
+    ApiClient client(*transport);
+    auto calling = client.post("/auth/login", Json{{"email", email}, {"password", password}});
+    const ApiResponse response = co_await calling;
+    if (!response.isSuccess()) {
+        co_return loginFailure(
+            response, "Login failed.",
+            FailureOverrides{AuthFailure::other, AuthFailure::invalidCredentials, AuthFailure::other});
+    }
+    co_return firstFactorAnswer(response);
 }
 
 Task<LoginResult> doLoginWithGoogle(HttpClient* transport, GoogleIdTokenSource* source) {
@@ -129,9 +135,14 @@ Task<LoginResult> doLoginWithGoogle(HttpClient* transport, GoogleIdTokenSource* 
             result.failure = AuthFailure::cancelled;
             co_return result;
         }
-        auto calling = tokenCall(transport, std::nullopt, "/auth/google", Json{{"idToken", *idToken}},
-                                 "Google Sign-In failed.", FailureOverrides{});
-        co_return co_await calling;
+        // The back end asks a Google account for its second factor as it asks after a password.
+        ApiClient client(*transport);
+        auto calling = client.post("/auth/google", Json{{"idToken", *idToken}});
+        const ApiResponse response = co_await calling;
+        if (!response.isSuccess()) {
+            co_return loginFailure(response, "Google Sign-In failed.", FailureOverrides{});
+        }
+        co_return firstFactorAnswer(response);
     } catch (const std::exception& error) {
         errorText = error.what();
     }

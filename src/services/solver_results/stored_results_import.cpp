@@ -42,7 +42,7 @@ std::string twoDigits(unsigned value) {
 // The answer's text "message", when it has one.
 std::optional<std::string> messageOf(const HttpReply& reply) {
     try {
-        const Json body = Json::parse(reply.body);
+        const Json body = parseDocumentText(reply.body);
         if (body.is_object() && body.contains("message") && body["message"].is_string()) {
             return body["message"].get<std::string>();
         }
@@ -51,8 +51,10 @@ std::optional<std::string> messageOf(const HttpReply& reply) {
     return std::nullopt;
 }
 
+// Read like a document file, measured before anything is built: an answer nested deeper than
+// any document would otherwise take the parser past the end of its stack.
 Json parseObject(const HttpReply& reply) {
-    Json body = Json::parse(reply.body);
+    Json body = parseDocumentText(reply.body);
     if (!body.is_object()) {
         throw FormatError("the answer is not a JSON object");
     }

@@ -207,6 +207,20 @@ TEST_F(AuthServiceTest, GoogleSignInCancelledSendsNothing) {
     EXPECT_EQ(signedIn.accessToken, "at-g");
     EXPECT_EQ(sentBody(), (ordered_json{{"idToken", "google-id"}}));
     EXPECT_FALSE(http.header(0, "Authorization"));
+
+    // An account with two factors is asked for its code, one that must enrol for its enrolment,
+    // as after a password.
+    http.answer(200, R"({"requires2fa":true,"sessionToken":"st-g"})");
+    LoginResult coded = run(withGoogle.loginWithGoogle());
+    EXPECT_TRUE(coded.success);
+    EXPECT_TRUE(coded.requires2fa);
+    EXPECT_EQ(coded.sessionToken, "st-g");
+    EXPECT_FALSE(coded.accessToken);
+    http.answer(200, R"({"requires2faSetup":true,"setupToken":"su-g"})");
+    LoginResult enrolling = run(withGoogle.loginWithGoogle());
+    EXPECT_TRUE(enrolling.success);
+    EXPECT_TRUE(enrolling.requires2faSetup);
+    EXPECT_EQ(enrolling.setupToken, "su-g");
 }
 
 TEST_F(AuthServiceTest, SignOutNeverFails) {

@@ -160,5 +160,22 @@ TEST_F(StoredResultsImportTest, ResultsWithoutDataOrOfAnotherShapeAreRefused) {
     EXPECT_EQ(model.errorMessage(), "Error loading file (404)");
 }
 
+// Only a rogue back end sends these; the program refuses them instead of running out of stack.
+TEST_F(StoredResultsImportTest, AnswersNestedFarDeeperThanAnyDocumentAreRefused) {
+    StoredResultsImport model(http, executor.clock(), "admin-token");
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    http.answer(200, "{\"resultJson\":{\"school\":" + deep + "}}");
+    EXPECT_EQ(awaitTask(executor, model.load("r1")), std::nullopt);
+    EXPECT_EQ(model.errorMessage(), "Error loading file: Invalid JSON format: nesting deeper than 256 levels");
+    http.answer(500, "{\"message\":" + deep + "}");
+    EXPECT_EQ(awaitTask(executor, model.load("r1")), std::nullopt);
+    EXPECT_EQ(model.errorMessage(), "Error loading file (500)");
+    http.answer(200, "{\"items\":" + deep + "}");
+    awaitTask(executor, model.search());
+    EXPECT_FALSE(model.resultsShown());
+    const std::string shown = model.errorMessage().value_or("");
+    EXPECT_NE(shown.find("nesting deeper than 256 levels"), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace morvalen

@@ -88,7 +88,7 @@ Task<void> LoginModel::submit() {
     }
 }
 
-Task<bool> SignInPageModel::_signInWithGoogle(bool& busy) {
+Task<bool> SignInPageModel::_signInWithGoogle(bool& busy, bool codePageReplacesThis) {
     const S texts = _texts();
     bool signedIn = false;
     BusyScope scope(*this, busy);
@@ -99,7 +99,18 @@ Task<bool> SignInPageModel::_signInWithGoogle(bool& busy) {
         if (!scope.shown()) {
             co_return false;
         }
-        if (!result.success || !result.accessToken) {
+        const auto open = [&](SignInPage page, const std::optional<std::string>& token) {
+            if (codePageReplacesThis) {
+                _navigator.replace(page, token.value_or(""));
+            } else {
+                _navigator.push(page, token.value_or(""));
+            }
+        };
+        if (result.success && result.requires2fa) {
+            open(SignInPage::twoFactor, result.sessionToken);
+        } else if (result.success && result.requires2faSetup) {
+            open(SignInPage::enrolment, result.setupToken);
+        } else if (!result.success || !result.accessToken) {
             _showFailure(result.failure, texts.registerScreenGoogleSignInFailed());
         } else {
             auto adopting = _context.auth.setToken(*result.accessToken);
@@ -118,7 +129,7 @@ Task<void> LoginModel::signInWithGoogle() {
     if (_googleBusy || _submitting) {
         co_return;
     }
-    auto signingIn = _signInWithGoogle(_googleBusy);
+    auto signingIn = _signInWithGoogle(_googleBusy, false);
     co_await signingIn;
 }
 
@@ -220,7 +231,8 @@ Task<void> RegisterModel::signInWithGoogle() {
     if (_googleBusy || _submitting) {
         co_return;
     }
-    auto signingIn = _signInWithGoogle(_googleBusy);
+    // As after the form's own sign-in, a code page takes the registration's place.
+    auto signingIn = _signInWithGoogle(_googleBusy, true);
     if (co_await signingIn) {
         _navigator.popToFirst();
     }

@@ -84,8 +84,9 @@ protected:
     // Adopts the signed-in token, then back to the first page while this one is still shown.
     Task<void> _adoptAndReturn(std::string token);
     // Google sign-in in the browser, `busy` raised while it runs; true when the token was adopted
-    // and the page is still shown.
-    Task<bool> _signInWithGoogle(bool& busy);
+    // and the page is still shown. An account with two factors goes on to the code page, one that
+    // must enrol to the enrolment, as after a password: pushed on this page, or in its place.
+    Task<bool> _signInWithGoogle(bool& busy, bool codePageReplacesThis);
     // An edit of a code field while not busy: digits only, at most six, the error cleared; true
     // when the sixth digit came (the code is then sent).
     bool _editCode(const std::string& text, bool busy, std::string& code, std::optional<std::string>& error);

@@ -1,0 +1,50 @@
+#include "utils/json_structure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace morvalen {
+namespace {
+
+std::string objectOfKeys(int count) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+TEST(JsonStructureTest, MembersAreCountedPerObjectAndOnlyOutsideStrings) {
+    const JsonStructureLimits limits{8, 100000, 100};
+    struct Case {
+        std::string text;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases{
+        {objectOfKeys(100), std::nullopt},
+        {objectOfKeys(101), "an object of more than 100 members"},
+        // A list may be long; its items are elements, not members.
+        {"[" +
+             [] {
+                 std::string items;
+                 for (int i = 0; i < 500; ++i) items += i ? ",1" : "1";
+                 return items;
+             }() +
+             "]",
+         std::nullopt},
+        // Each object counts its own members: two objects of 60 side by side pass.
+        {"[" + objectOfKeys(60) + "," + objectOfKeys(60) + "]", std::nullopt},
+        // Members of an inner object do not count for the outer one.
+        {"{\"a\":" + objectOfKeys(90) + ",\"b\":" + objectOfKeys(90) + "}", std::nullopt},
+        // Commas inside a string, escaped quote included, are no separators.
+        {"{\"a\":\"" + std::string(500, ',') + "\\\"" + std::string(500, ',') + "\"}", std::nullopt},
+        {std::string(9, '[') + std::string(9, ']'), "nesting deeper than 8 levels"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonStructureProblem(c.text, limits), c.problem) << c.text.substr(0, 80);
+    EXPECT_EQ(jsonStructureProblem(objectOfKeys(99000), JsonStructureLimits{64, 1000, 1000000}),
+              "more than 1000 elements");
+    // Without a member limit, as the document reader asks.
+    EXPECT_EQ(jsonStructureProblem(objectOfKeys(5000), 64, 100000), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvalen
