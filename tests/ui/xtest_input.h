@@ -10,11 +10,23 @@
 
 #include "ui/ui_test_support.h"
 
-// After gtkmm: Xlib defines None, Bool and Status as macros.
+// After gtkmm: Xlib defines None, Bool and Status as macros, taken back below (they break the
+// toolkit and library headers of later files in a unity batch). A file before this one in the
+// batch may have included Xlib and taken them back already: the extensions' declarations still
+// need the two types.
+#if defined(_X11_XLIB_H_) && !defined(Bool)
+#define Bool int
+#define Status int
+#endif
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+#undef Always
 
 namespace morvalen::ui_testing {
 
