@@ -360,7 +360,9 @@ TEST_F(EditsMarkedInTheWindow, AMeetingsTeacherAndAGroupsTutorAreKeptByTheCloseP
     await(document->saveToFile());
     EXPECT_EQ(title(), "Morvalen Timetable - demo.mvx") << "saving leaves the *";
     clickRow(key("group", *group));
+    clickTab("Statistics");
     clickTab("General");
+    EXPECT_EQ(title(), "Morvalen Timetable - demo.mvx") << "the group's board, statistics or tutors read as an edit";
     doubleClickAvailable("Giulia Bianchi");
     ASSERT_EQ(group->getTutor(), giulia);
     EXPECT_EQ(title(), "Morvalen Timetable - * demo.mvx");

@@ -466,6 +466,9 @@ TEST(EveryEditMarksTheDocument, AfterEachEditTheDocumentReadsChangedAndClosingAs
         ASSERT_NE(d.document, nullptr);
         ASSERT_NE(d.window, nullptr);
         EXPECT_FALSE(d.document->hasUnsavedChanges()) << "a fresh open reads changed";
+        // A check works out its caches again: no edit either.
+        ASSERT_TRUE(d.run(d.document->validateTimetable()).ok());
+        EXPECT_FALSE(d.document->hasUnsavedChanges()) << "a check reads as an edit";
         EXPECT_TRUE(d.wouldAsk().empty()) << "closing an unchanged document asks";
         if (edit.before) {
             edit.before(d);
