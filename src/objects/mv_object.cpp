@@ -1,5 +1,6 @@
 #include "objects/mv_object.h"
 
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <typeinfo>
@@ -59,7 +60,14 @@ std::shared_ptr<School> MVObject::documentSchool() const {
 void MVObject::notifyListeners() {
     ChangeNotifier::notifyListeners();
     if (_loading) return;
-    if (const auto school = documentSchool(); school && school.get() != this) school->objectEdited(*this);
+    std::shared_ptr<School> school;
+    try {
+        school = documentSchool();
+    } catch (const std::exception&) {
+        // An owner that cannot be read leads to no document: there is nobody to tell.
+        return;
+    }
+    if (school && school.get() != this) school->objectEdited(*this);
 }
 
 std::shared_ptr<TimeCollection> MVObject::getTimeCollection() const {
