@@ -191,6 +191,7 @@ void DataEnvironment::dispose() {
         _autoValidationTimer.reset();
     }
     _schoolConnection.disconnect();
+    _objectEditsConnection.disconnect();
     _changes.close();
     _backup->dispose();
     disposeListeners();
@@ -222,14 +223,26 @@ void DataEnvironment::unregisterWindow(const std::string& windowId) {
 
 void DataEnvironment::_adoptSchool(std::shared_ptr<School> school) {
     _schoolConnection.disconnect();
+    _objectEditsConnection.disconnect();
     _school = std::move(school);
     _schoolConnection = _school->addListener([this] { _onSchoolChanged(); });
+    _objectEditsConnection = _school->objectEdits().addListener([this] { _onObjectEdited(); });
 }
 
 void DataEnvironment::_onSchoolChanged() {
     markAsChanged();
     markValidationStale(false);
     notifyListeners();
+}
+
+void DataEnvironment::_onObjectEdited() {
+    // One edit may notify many objects: the listeners hear only what they can see change, the
+    // first edit since the last save and a reminder to check again.
+    const bool wasUnsaved = _hasUnsavedChanges;
+    const std::size_t problemsBefore = _problems.size();
+    markAsChanged();
+    markValidationStale(false);
+    if (!wasUnsaved || _problems.size() != problemsBefore) notifyListeners();
 }
 
 TimetableProblem DataEnvironment::_validationNotPerformedProblem() const {
@@ -376,6 +389,8 @@ Json DataEnvironment::exportToJson() const {
 }
 
 void DataEnvironment::applyLocalizedBreakLunchNames(const std::string& breakName, const std::string& lunchName) {
+    // The interface language's names, not an edit: the document stays as it was.
+    const School::QuietEdits quiet(*_school);
     for (const auto& course : _school->courses()) {
         course->setLocalizedBreakLunchNames(breakName, lunchName);
     }

@@ -242,6 +242,8 @@ private:
     // ---- Own helpers ----
 
     void _onSchoolChanged();
+    // Any object of the school (other than the school) changed: an edit of the document.
+    void _onObjectEdited();
     void _applyChangeToModel(const DataChange& change);
     // Makes the school current and moves the school listener to it.
     void _adoptSchool(std::shared_ptr<School> school);
@@ -290,6 +292,7 @@ private:
     DocumentMetadata _metadata;
     std::shared_ptr<School> _school;
     Connection _schoolConnection;
+    Connection _objectEditsConnection;
     bool _hasUnsavedChanges = false;
     bool _isLoading = false;
     bool _isSaving = false;

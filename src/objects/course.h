@@ -70,6 +70,7 @@ public:
     // ---- School and time ----
 
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     MVObject* getParentMVObject() const override;
     void setSchool(const std::shared_ptr<School>& school);
     std::shared_ptr<TimeCollection> getTimeCollection() const override;

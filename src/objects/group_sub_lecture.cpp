@@ -24,6 +24,12 @@
 #include "utils/text.h"
 
 namespace morvalen {
+
+std::shared_ptr<School> GroupSubLecture::documentSchool() const {
+    if (auto school = getSchool()) return school;
+    const auto multi = getGroupMultiLecture();
+    return multi ? multi->documentSchool() : nullptr;
+}
 namespace {
 
 bool listed(const std::vector<std::string>& list, const std::string& value) {

@@ -22,6 +22,8 @@ public:
     std::shared_ptr<GroupMultiLecture> getGroupMultiLecture() const noexcept { return _groupMultiLecture.lock(); }
     std::shared_ptr<GroupMultiLecture> groupMultiLecture() const { return getGroupMultiLecture(); }
     std::shared_ptr<GroupMultiLecture> getLecture() const { return getGroupMultiLecture(); }
+    // Its own group's school, else its multi-lecture's.
+    std::shared_ptr<School> documentSchool() const override;
     // No notification.
     void setGroupMultiLecture(const std::shared_ptr<GroupMultiLecture>& parent) { _groupMultiLecture = parent; }
     std::shared_ptr<CourseSubLecture> getCourseSubLecture();

@@ -24,6 +24,7 @@ public:
     std::int64_t numSessions = 0;
 
     virtual std::shared_ptr<School> getSchool() const = 0;
+    std::shared_ptr<School> documentSchool() const override { return getSchool(); }
     std::shared_ptr<TimeCollection> timeCollection() const { return getTimeCollection(); }
     virtual std::vector<std::shared_ptr<MVObject>> getChildren() const { return {}; }
     virtual std::shared_ptr<Profile> getProfile() const { return nullptr; }

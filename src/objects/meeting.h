@@ -42,6 +42,7 @@ public:
     std::string location;
 
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     // Stores the reference without notifying.
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     std::shared_ptr<Wisher> getWisher() const override { return _wisher; }

@@ -1,11 +1,13 @@
 #include "objects/mv_object.h"
 
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <typeinfo>
 #include <nlohmann/json.hpp>
 
 #include "objects/object_writing.h"
+#include "objects/school.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
 #include "utils/json_text_writer.h"
@@ -49,6 +51,24 @@ MVObject::Clock::time_point ModificationMoment::now() noexcept {
 MVObject::MVObject(std::string name) : _name(std::move(name)), _lastModified(ModificationMoment::now()) {}
 
 MVObject::~MVObject() = default;
+
+std::shared_ptr<School> MVObject::documentSchool() const {
+    if (MVObject* parent = getParentMVObject()) return parent->documentSchool();
+    return nullptr;
+}
+
+void MVObject::notifyListeners() {
+    ChangeNotifier::notifyListeners();
+    if (_loading) return;
+    std::shared_ptr<School> school;
+    try {
+        school = documentSchool();
+    } catch (const std::exception&) {
+        // An owner that cannot be read leads to no document: there is nobody to tell.
+        return;
+    }
+    if (school && school.get() != this) school->objectEdited(*this);
+}
 
 std::shared_ptr<TimeCollection> MVObject::getTimeCollection() const {
     return _timeCollection.lock();

@@ -17,7 +17,7 @@
 namespace morvalen {
 
 class JsonTextWriter;
-
+class School;
 class TimeCollection;
 
 // Insertion-ordered text → text map of parameters an importer attached to an object.
@@ -42,6 +42,9 @@ public:
     // The class name, or a family name for the four families (CourseLecture, GroupLecture, Profile, Session).
     virtual std::string entityKind() const { return className(); }
     virtual MVObject* getParentMVObject() const { return nullptr; }
+    // The school of the document this object belongs to, found through its owner (parent, group,
+    // course, lecture or the school itself); none while it belongs to no school.
+    virtual std::shared_ptr<School> documentSchool() const;
 
     virtual std::string getName() const { return _name; }
     const std::optional<std::string>& getAlias() const noexcept { return _alias; }
@@ -68,6 +71,10 @@ public:
     void setImportParameter(std::string key, std::string value);
     virtual void setTimeCollection(std::shared_ptr<TimeCollection> collection);
     void markModified();
+
+    // Notifies the object's own listeners, then tells its school that one of its objects changed,
+    // so every edit of any school object reaches the document (School::objectEdits).
+    void notifyListeners() override;
 
     virtual void processMVObjectEvent(const MVObjectEvent& event);
     void processMVObjectEventString(std::string_view word);

@@ -61,6 +61,7 @@ public:
     // ---- Links ----
 
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     // Stores the school, notifies, binds the wisher to the main collection, notifies again.
     void setSchool(const std::shared_ptr<School>& school);
     // The school's main collection; none without a school.

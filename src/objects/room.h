@@ -58,6 +58,7 @@ public:
     // ---- School, time and wishes ----
 
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     // Stores the school, notifies, shapes the wisher to the main collection, notifies again.
     void setSchool(const std::shared_ptr<School>& school);
     // The school's main collection; throws StateError without a school or collection.

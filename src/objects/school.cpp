@@ -127,6 +127,20 @@ std::shared_ptr<const School> School::_self() const {
     return std::static_pointer_cast<const School>(shared_from_this());
 }
 
+std::shared_ptr<School> School::documentSchool() const {
+    try {
+        return std::const_pointer_cast<School>(_self());
+    } catch (const std::bad_weak_ptr&) {
+        // Still being built, or going: no document holds it.
+        return nullptr;
+    }
+}
+
+void School::objectEdited(const MVObject& source) {
+    if (_quietEdits > 0 || _schoolLoading || isLoading() || source.isLoading()) return;
+    _objectEdits.notifyListeners();
+}
+
 void School::setLogoPath(std::optional<std::string> path) {
     _logoPath = std::move(path);
     notifyListeners();
@@ -519,6 +533,7 @@ std::shared_ptr<StandBy> School::addStandBy(const std::shared_ptr<StandBy>& stan
     _idGenerator.assign(IdKind::standBy, *standBy);
     if (holdsId(_standBys, standBy->id)) return standBy;
     _standBys.push_back(standBy);
+    standBy->setSchool(_self());
     notifyListeners();
     return standBy;
 }

@@ -51,6 +51,29 @@ public:
     std::string className() const override { return "School"; }
     // "School: " followed by the name.
     std::string toString() const override;
+    std::shared_ptr<School> documentSchool() const override;
+
+    // ---- Edits of the school's objects ----
+
+    // Notified after any object of this school (not the school itself, whose own listeners hear
+    // its changes) notified its listeners: the one road from every edit of every panel, dialog and
+    // model operation to the document's changed flag. Silent while the school loads or is quiet.
+    ChangeNotifier& objectEdits() noexcept { return _objectEdits; }
+    // Called by MVObject::notifyListeners of the school's objects.
+    void objectEdited(const MVObject& source);
+    // While one lives, the school's objects may notify without the document hearing of it: for
+    // work that is no edit of the user's (renaming the pseudo-lectures for the interface language,
+    // refreshing cached lists). Scopes nest.
+    class QuietEdits {
+    public:
+        explicit QuietEdits(School& school) noexcept : _school(school) { ++_school._quietEdits; }
+        ~QuietEdits() { --_school._quietEdits; }
+        QuietEdits(const QuietEdits&) = delete;
+        QuietEdits& operator=(const QuietEdits&) = delete;
+
+    private:
+        School& _school;
+    };
 
     // ---- Settings ----
 
@@ -278,6 +301,8 @@ private:
     static std::string _normalizeCourseName(std::string_view name);
 
     bool _schoolLoading = false;
+    int _quietEdits = 0;
+    ChangeNotifier _objectEdits;
     std::unique_ptr<TimeMonitor> _timeMonitor;
     std::vector<SchoolEventListener*> _schoolEventListeners;
     IDGenerator _idGenerator;

@@ -333,7 +333,10 @@ std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlo
     DeveloperLog::trace("DEBUG: Initial sessions parsed count: " + std::to_string(school->_sessions.size()));
 
     readEach(map, "meetings", [&](const Json& e) { school->_meetings.push_back(Meeting::fromJson(e)); });
-    readEach(map, "standBys", [&](const Json& e) { school->_standBys.push_back(StandBy::fromJson(e)); });
+    readEach(map, "standBys", [&](const Json& e) {
+        school->_standBys.push_back(StandBy::fromJson(e));
+        school->_standBys.back()->setSchool(school);
+    });
     readEach(map, "lectureRelations", [&](const Json& e) {
         if (auto relation = _lectureRelationFromJson(e)) {
             relation->setSchool(school);

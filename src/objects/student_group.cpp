@@ -398,6 +398,12 @@ std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
 
 void StudentGroup::refreshSessions() {
     _sessionCache.reset();
+    // A cached list worked out again is no edit: the group's own listeners hear it, the document not.
+    if (const auto school = getSchool()) {
+        const School::QuietEdits quiet(*school);
+        notifyListeners();
+        return;
+    }
     notifyListeners();
 }
 

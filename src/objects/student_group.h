@@ -58,6 +58,7 @@ public:
     void setCourse(const std::shared_ptr<Course>& course);
     // The own school reference, else the course's school.
     std::shared_ptr<School> getSchool() const;
+    std::shared_ptr<School> documentSchool() const override { return getSchool(); }
     // Stores the reference only.
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     bool hasOwnSchool() const { return !_school.expired(); }
@@ -110,6 +111,7 @@ public:
 
     std::vector<std::shared_ptr<Session>> getSessions() override;
     void invalidateSessionCache() { _sessionCache.reset(); }
+    // Drops the cached list and notifies the group's listeners; the document does not count it as an edit.
     void refreshSessions();
     std::int64_t getNumSessions();
     static std::int64_t _computeTotalSlots(const TimeCollection* collection);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exceptions/errors.h"
+#include "objects/school.h"
 #include "utils/json_read.h"
 #include "utils/log_sink.h"
 #include "utils/logging_system.h"
@@ -14,6 +15,10 @@
 #include "utils/text.h"
 
 namespace morvalen {
+
+std::shared_ptr<School> TimeCollection::documentSchool() const {
+    return std::dynamic_pointer_cast<School>(_school.lock());
+}
 
 namespace {
 

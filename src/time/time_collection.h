@@ -119,6 +119,8 @@ public:
     void setName(std::string_view name) override;
     std::shared_ptr<TimeCollectionOwner> getSchool() const noexcept { return _school.lock(); }
     void setSchool(std::weak_ptr<TimeCollectionOwner> school) { _school = std::move(school); }
+    // The owner when it is a school.
+    std::shared_ptr<School> documentSchool() const override;
     TimeMonitor* getTimeMonitor() const noexcept { return _monitor; }
     // The latest end of the main collection's days, which appended and lengthened slots may not
     // pass; none for the main collection itself, without a school, or when that end is 0.
@@ -180,7 +182,7 @@ public:
 
     // Batch-aware: inside a batch only marks a notification as pending. Hides the base's
     // notification so every change made through the collection honours batches.
-    void notifyListeners();
+    void notifyListeners() override;
 
 private:
     friend class TimeMonitor;

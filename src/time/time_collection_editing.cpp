@@ -24,7 +24,7 @@ void TimeCollection::notifyListeners() {
         _pendingNotification = true;
         return;
     }
-    ChangeNotifier::notifyListeners();
+    MVObject::notifyListeners();
 }
 
 void TimeCollection::_recalculate() {
@@ -237,7 +237,7 @@ void TimeCollection::batchEdit(const std::function<void()>& action) {
     // Edits completed before a failure still changed the grid, so their notification is owed.
     if (_pendingNotification) {
         _pendingNotification = false;
-        ChangeNotifier::notifyListeners();
+        MVObject::notifyListeners();
     }
     if (failure) std::rethrow_exception(failure);
 }

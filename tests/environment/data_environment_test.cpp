@@ -1,5 +1,6 @@
 #include "environment/data_environment.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "objects/course_lecture.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/sessions/multi_session.h"
+#include "objects/student_group.h"
 #include "persistence/backup_service.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
@@ -194,6 +199,91 @@ TEST_F(DataEnvironmentTest, LocalizedBreakAndLunchNamesRenameThePseudoLecturesQu
     EXPECT_EQ(names[School::breakLectureId], "Pausa");
     EXPECT_EQ(names[School::lunchLectureId], "Dinar");
     EXPECT_TRUE(environment.changeHistory().empty());
+    EXPECT_FALSE(environment.hasUnsavedChanges());
+}
+
+// Model operations notify only their own object; the document hears every one of them.
+TEST(DataEnvironmentObjectEdits, AnEditOfAnyObjectOfTheSchoolMarksTheDocumentAndShowsAtOnce) {
+    using Step = std::function<void(SessionSchool&, const std::shared_ptr<Session>&)>;
+    struct Edit {
+        std::string name;
+        Step edit;
+        Step before = nullptr;  // made before the document is opened
+    };
+    // Three sessions joined: the one of Maths A, one of Maths B and one of Art A.
+    const Step joinThree = [](SessionSchool& s, const std::shared_ptr<Session>& session) {
+        const auto multi = s.addMulti();
+        multi->addSession(session);
+        multi->addSession(s.addSession(s.mathsB));
+        multi->addSession(s.addSession(s.artA));
+    };
+    const std::vector<Edit> edits = {
+        {"a teacher renamed", [](SessionSchool& s, const auto&) { s.ada->setName("Ada King"); }},
+        {"a room renamed", [](SessionSchool& s, const auto&) { s.lab->setName("Big Lab"); }},
+        {"a course renamed", [](SessionSchool& s, const auto&) { s.course->setName("Year Eight"); }},
+        {"a group's tutor set", [](SessionSchool& s, const auto&) { s.groupA->setTutor(s.cleo); }},
+        {"a lecture's teacher removed",
+         [](SessionSchool& s, const auto&) { s.mathsA->removeProfessorID(std::to_string(s.ben->id)); }},
+        {"a lecture renamed", [](SessionSchool& s, const auto&) { s.artA->setName("Drawing"); }},
+        {"a session moved", [](SessionSchool&, const auto& session) { session->setLocation(1, 2); }},
+        {"a session taken out of a synchronisation of three",
+         [](SessionSchool&, const auto& session) {
+             const auto multi = session->getMultiSession();
+             ASSERT_NE(multi, nullptr);
+             ASSERT_EQ(multi->getNumChildSessions(), 3u);
+             multi->_deleteSessionInstance(session);
+             EXPECT_EQ(multi->getNumChildSessions(), 2u);
+         },
+         joinThree},
+        {"a slot of the week made a break",
+         [](SessionSchool& s, const auto&) { s.school->getTimeCollection()->setSlotType(0, 1, slotTypeBreak); }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ScratchDirectory directory;
+        ManualExecutor executor;
+        SessionSchool s = makeSessionSchool();
+        const std::shared_ptr<Session> session = s.addSession(s.mathsA);
+        if (edit.before) edit.before(s, session);
+        DataEnvironment environment{executor, directory.file("school.mvx"), s.school};
+        int notified = 0;
+        const auto listening = environment.addListener([&] { ++notified; });
+        edit.edit(s, session);
+        EXPECT_TRUE(environment.hasUnsavedChanges());
+        EXPECT_TRUE(environment.backupService().hasPendingTimer());
+        // The title's listeners hear the first edit.
+        EXPECT_GE(notified, 1);
+        environment.dispose();
+    }
+}
+
+TEST(DataEnvironmentObjectEdits, WhatIsNoEditLeavesTheDocumentUnchanged) {
+    ScratchDirectory directory;
+    ManualExecutor executor;
+    SessionSchool s = makeSessionSchool();
+    DataEnvironment environment{executor, directory.file("school.mvx"), s.school};
+    // A cached list worked out again, a teacher that belongs to no school, the interface language's
+    // names of the pseudo-lectures, work the school is told to keep quiet about.
+    s.groupA->refreshSessions();
+    const auto stranger = std::make_shared<Professor>("Stranger");
+    stranger->setName("Still a stranger");
+    environment.applyLocalizedBreakLunchNames("Pausa", "Dinar");
+    {
+        const School::QuietEdits quiet(*s.school);
+        s.ada->setName("Ada Quiet");
+    }
+    EXPECT_FALSE(environment.hasUnsavedChanges());
+    s.ada->setName("Ada Heard");
+    EXPECT_TRUE(environment.hasUnsavedChanges());
+    environment.dispose();
+
+    // A closed document hears nothing more.
+    ManualExecutor again;
+    SessionSchool t = makeSessionSchool();
+    DataEnvironment closed{again, directory.file("other.mvx"), t.school};
+    closed.dispose();
+    t.ada->setName("After closing");
+    EXPECT_FALSE(closed.hasUnsavedChanges());
 }
 
 TEST(DataChangeTest, IdsFollowTheMillisecondAndTheFormIsFixed) {

@@ -32,6 +32,7 @@ public:
     // Stores the school, derives the boundaries from its main collection, creates items when none.
     void setSchool(const std::shared_ptr<School>& school);
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     // The applied collection, else the school's main collection, else none.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;
     void applyTimeCollection(const std::shared_ptr<TimeCollection>& collection);

@@ -45,6 +45,7 @@ public:
     virtual std::string getSign() const = 0;
 
     std::shared_ptr<School> getSchool() const noexcept { return _school.lock(); }
+    std::shared_ptr<School> documentSchool() const override { return _school.lock(); }
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
     // The lecture found by the school's lookup by id text; none without id or school.
     std::shared_ptr<Lecture> getLecture1() const;

@@ -18,6 +18,20 @@
 
 namespace morvalen {
 
+std::shared_ptr<School> MultiSession::documentSchool() const {
+    if (const auto parent = getParentLecture()) {
+        if (auto school = parent->documentSchool()) return school;
+    }
+    // Not through the children's own answer: a child without a lecture would ask this one again.
+    for (const auto& child : getChildSessions(2)) {
+        if (!child) continue;
+        if (const auto lecture = child->getParentLecture()) {
+            if (auto school = lecture->documentSchool()) return school;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<Session>> MultiSession::getChildSessions(int which) const {
     if (!evenOdd || !_childSessions2) return _childSessions;
     std::vector<std::shared_ptr<Session>> result;

@@ -18,6 +18,8 @@ public:
     MultiSession() = default;
 
     std::string className() const override { return "MultiSession"; }
+    // Its own lecture's school, else the school of its children's lectures.
+    std::shared_ptr<School> documentSchool() const override;
 
     // Nesting depth beyond which resource aggregation gives up (a chain read from a document).
     static constexpr int maxResourceDepth = 10;

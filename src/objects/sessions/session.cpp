@@ -214,6 +214,17 @@ std::shared_ptr<SessionResources> Session::generateResources(int, std::set<std::
     return resources;
 }
 
+std::shared_ptr<School> Session::documentSchool() const {
+    // The board's stand-ins for sessions a lecture still lacks carry negative ids: they are shown,
+    // never stored, so nothing done to them is an edit of the document.
+    if (id < 0) return nullptr;
+    if (const auto parent = getParentLecture()) {
+        if (auto school = parent->documentSchool()) return school;
+    }
+    const auto multi = getMultiSession();
+    return multi ? multi->documentSchool() : nullptr;
+}
+
 void Session::notifyListeners() {
     _resourcesDirty = true;
     MVObject::notifyListeners();

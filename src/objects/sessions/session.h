@@ -101,6 +101,8 @@ public:
     virtual void setLecture(const std::shared_ptr<MVObject>& lecture);
     // The parent's course, or none.
     std::shared_ptr<Course> getCourse() const;
+    // The school of its lecture, meeting or duty, else of its multi-session.
+    std::shared_ptr<School> documentSchool() const override;
 
     std::shared_ptr<MultiSession> getMultiSession() const noexcept { return _multiSession.lock(); }
     void setMultiSession(const std::shared_ptr<MultiSession>& multiSession) { _multiSession = multiSession; }

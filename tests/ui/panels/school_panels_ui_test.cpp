@@ -199,14 +199,16 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     model.setPicker(picker);
     model.setMessages(&messages);
 
-    // Notes typed and left: stored, recorded, the file not written.
+    // Notes typed: stored and the document marked at once; left: recorded; the file not written.
     auto* field = findWidget<Gtk::TextView>(current(), "school-notes");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(std::string(field->get_buffer()->get_text()), school->comments().value_or(""));
     field->grab_focus();
     field->get_buffer()->set_text("Open day");
     pumpFor(50ms);
-    EXPECT_NE(school->comments(), std::optional<std::string>("Open day"));
+    EXPECT_EQ(school->comments(), std::optional<std::string>("Open day"));
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+    EXPECT_FALSE(recorded("School comments updated"));
     leaveField(*field);
     pumpFor(50ms);
     EXPECT_EQ(school->comments(), std::optional<std::string>("Open day"));

@@ -123,6 +123,8 @@ void WishesPanelModel::_initializeWisher() {
         if (!_wisher) {
             LoggingSystem::logInfo("WishesPanel: Creating new wisher for " + name + " (ID: " + id + ")");
             _wisher = std::make_shared<Wisher>();
+            // An empty grid given to show the tab is no edit: the document stays as it was.
+            const School::QuietEdits quiet(*_environment.school());
             wishesPanelGiveWisher(*_entity, _wisher);
         } else {
             std::size_t nonDefault = 0;

@@ -53,8 +53,17 @@ FreeFormModel::FreeFormModel(std::shared_ptr<DataEnvironment> environment,
 FreeFormModel::~FreeFormModel() = default;
 
 void FreeFormModel::editNotes(std::string text) {
+    // The field hands back its own text when it is filled: that is no edit.
+    if (text == _notes) return;
     _notes = std::move(text);
     _unsavedNotes = true;
+    // Stored at once, so the first key press already marks the document changed and a close or a
+    // back-up in the middle of typing keeps what was typed.
+    try {
+        if (const auto school = this->school()) school->setComments(_notes);
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("Error saving notes: ") + error.what());
+    }
 }
 
 void FreeFormModel::leaveNotes() {

@@ -22,11 +22,11 @@ class S;
 // The school's notes and logo without their widgets ("FreeFormPanel", the school's "Comments"
 // tab).
 //
-// Notes: the field's text lives here from the first key press; leaving the field, and the panel
-// going away while an edit is pending (another node selected, the window closed), store it as the
-// school's comments and send the record "School comments updated". Nothing is saved to disk: the
-// school's setter marks the document changed, and the other pending edits and the undo history
-// stay as they are.
+// Notes: every edit of the field is stored as the school's comments at once (the school's setter
+// marks the document changed from the first key press); leaving the field, and the panel going
+// away while an edit is pending (another node selected, the window closed), send the record
+// "School comments updated" once for the whole edit. Nothing is saved to disk: the other pending
+// edits and the undo history stay as they are.
 //
 // Logo: a chosen picture is copied into the logos folder of the application-support directory
 // on a worker (atomically, at most 10 MB, only a regular file whose content is the picture format
@@ -51,7 +51,8 @@ public:
     // The field's text: the school's comments (or "") until the first edit.
     const std::string& notesText() const noexcept { return _notes; }
     bool hasUnsavedNotes() const noexcept { return _unsavedNotes; }
-    // Every edit of the field; the field itself is never rebuilt for it.
+    // Every edit of the field, stored at once; the field itself is never rebuilt for it. The
+    // field's own text handed back unchanged is no edit.
     void editNotes(std::string text);
     // The field lost the keyboard focus: stores the pending edit.
     void leaveNotes();

@@ -85,8 +85,9 @@ TEST(WishesPanelModelAloneTest, ARoomOfASchoolWithoutCollectionShowsTheMissingSt
 
 TEST_F(WishesPanelModelTest, ShiftClicksSelectWithoutMenuAndAPaintIsOneUndoableStepThatMarksTheDocument) {
     const auto teacher = s.teacher(1);
+    // A wish the teacher had before the tab was opened.
+    teacher->getWisher()->setWish(1, 1, 1);
     const auto model = started(teacher);
-    model->wisher()->setWish(1, 1, 1);
     s.deliver();
     ASSERT_FALSE(s.environment->hasUnsavedChanges());
     int entityNotes = 0;
@@ -115,9 +116,11 @@ TEST_F(WishesPanelModelTest, ShiftClicksSelectWithoutMenuAndAPaintIsOneUndoableS
     EXPECT_EQ(model->wisher()->getWish(0, 0), 0);
     EXPECT_EQ(model->wisher()->getWish(1, 1), 1);
     EXPECT_TRUE(model->canRedo());
+    EXPECT_GT(s.environment->changeCount(), changes);
+    const auto afterUndo = s.environment->changeCount();
     model->redo();
     EXPECT_EQ(model->wisher()->getWish(1, 1), 2);
-    EXPECT_EQ(s.environment->changeCount(), changes + 2);
+    EXPECT_GT(s.environment->changeCount(), afterUndo);
     EXPECT_TRUE(s.environment->changeHistory().empty());
     model->undo();
     model->onCellClick(4, 7, false);
