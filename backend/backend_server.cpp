@@ -49,8 +49,10 @@ constexpr const char* resultEntryName = "solver_result.json";
 // a few thousand elements); measured before parsing, as a parser given deeper text runs out of
 // stack and one object of many keys costs the square of their number.
 constexpr JsonStructureLimits requestLimits{64, 50000, 1000};
-// An uploaded result is a whole school document: long lists of objects of a few dozen members.
-constexpr JsonStructureLimits resultLimits{256, 4000000, 10000};
+// An uploaded result is a whole school document (long lists of objects of a few dozen members)
+// and its schedule: as many elements as the program lets a document hold, with room for the
+// schedule beside it.
+constexpr JsonStructureLimits resultLimits{256, 20000000, 10000};
 
 const char* const invalidCredentials = "Invalid email or password.";
 const char* const invalidCode = "Invalid code.";
