@@ -1,9 +1,21 @@
-// Ten sub-windows with plain content on the canvas, one of them dragged by its title bar for
-// 1,000 steps. Each step is timed from the geometry update through the notification to the
-// re-allocation of the sub-windows, and, separately, the frame that draws it: from the frame
-// clock's before-paint to its after-paint and a round trip to the X server, so the server's own
-// drawing counts. The longest frame while the ten windows open with their content is printed
-// on its own. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/canvas_drag
+// Ten document windows of a large school on the canvas, with the program's own panels, one of
+// them dragged by its title bar for 1,000 steps. Three rounds, each from a cold start (a new GUI
+// environment, document and panel cache); every figure is the median of the rounds, printed
+// beside its budget of one frame.
+//
+// - first window: the longest stretch the main loop is held (one dispatch of its sources: a
+//   posted job, a frame of the frame clock, an input event) from asking for the window until a
+//   frame has drawn its tree and its tabs;
+// - ten windows: the same while all ten open with their content, and the longest frame among
+//   them, from the frame clock's before-paint to its after-paint and a round trip to the X
+//   server, so the server's own drawing counts;
+// - the drag: each step's frame, timed the same way.
+//
+// The bench fails (exit status 2) when any panel it showed fell back to the "not implemented"
+// page: it would then measure less than the program builds.
+//
+// Run pinned, under a display:
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/canvas_drag
 
 #include <gtkmm.h>
 
@@ -17,28 +29,76 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_schools.h"
 #include "environment/canvas_window_manager.h"
 #include "environment/data_environment.h"
 #include "environment/gui_environment.h"
 #include "interfaces/save_file_picker.h"
+#include "objects/school.h"
 #include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
 #include "ui/canvas/canvas_sub_window.h"
 #include "ui/canvas/canvas_work_area.h"
 #include "ui/canvas/document_window_content.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/panel_views.h"
+#include "ui/panels/program_panels.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/screens/main_screen.h"
 #include "ui/theme/theme_provider.h"
+#include "utils/log_sink.h"
 
 using namespace morvalen;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr double frameBudgetMs = 16.0;
+constexpr int rounds = 3;
+
 class NoPicker : public SaveFilePicker {
 public:
     Task<std::optional<std::string>> pickSavePath(std::string, std::string, std::string) override {
         co_return std::nullopt;
+    }
+};
+
+double msSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The main loop, one iteration at a time, timing each dispatch: the longest since reset is the
+// longest the program held the loop (waiting in poll is not counted).
+struct Loop {
+    double longestDispatchMs = 0;
+
+    void iterate(bool mayBlock = true) {
+        GMainContext* context = g_main_context_default();
+        if (!g_main_context_acquire(context)) {
+            g_main_context_iteration(context, mayBlock);
+            return;
+        }
+        gint priority = 0;
+        g_main_context_prepare(context, &priority);
+        std::vector<GPollFD> fds(16);
+        gint timeout = 0;
+        gint needed = 0;
+        while ((needed = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()))) >
+               static_cast<gint>(fds.size())) {
+            fds.resize(static_cast<std::size_t>(needed));
+        }
+        if (!mayBlock) timeout = 0;
+        GPollFunc poll = g_main_context_get_poll_func(context);
+        poll(fds.data(), static_cast<guint>(needed), timeout);
+        if (g_main_context_check(context, priority, fds.data(), needed)) {
+            const auto start = SteadyClock::now();
+            g_main_context_dispatch(context);
+            longestDispatchMs = std::max(longestDispatchMs, msSince(start));
+        }
+        g_main_context_release(context);
+    }
+    void pump() {
+        while (g_main_context_pending(nullptr)) iterate(false);
     }
 };
 
@@ -56,20 +116,22 @@ struct FrameLog {
     int count = 0;
     double lastMs = 0;
     double lastCpuMs = 0;
-    // The longest frame since reset, and its processor time.
     double longestMs = 0;
-    double longestCpuMs = 0;
 
     void watch(Gtk::Window& window) {
         GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-        g_signal_connect(clock, "before-paint", G_CALLBACK(&FrameLog::_begin), this);
-        g_signal_connect(clock, "after-paint", G_CALLBACK(&FrameLog::_end), this);
+        _before = g_signal_connect(clock, "before-paint", G_CALLBACK(&FrameLog::_begin), this);
+        _after = g_signal_connect(clock, "after-paint", G_CALLBACK(&FrameLog::_end), this);
+        _clock = clock;
     }
-    // Runs the loop until a frame after the one numbered `seen` has been drawn.
-    void awaitFrameAfter(int seen) const {
-        while (count <= seen) {
-            gtk_main_iteration_do(TRUE);
-        }
+    void unwatch() {
+        if (_clock == nullptr) return;
+        g_signal_handler_disconnect(_clock, _before);
+        g_signal_handler_disconnect(_clock, _after);
+        _clock = nullptr;
+    }
+    void awaitFrameAfter(Loop& loop, int seen) const {
+        while (count <= seen) loop.iterate();
     }
 
 private:
@@ -81,48 +143,174 @@ private:
     static void _end(GdkFrameClock*, gpointer self) {
         auto* log = static_cast<FrameLog*>(self);
         gdk_display_sync(gdk_display_get_default());
-        log->lastMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - log->start).count();
+        log->lastMs = msSince(log->start);
         log->lastCpuMs = threadCpuMs() - log->cpuStart;
-        if (log->lastMs > log->longestMs) {
-            log->longestMs = log->lastMs;
-            log->longestCpuMs = log->lastCpuMs;
-        }
+        log->longestMs = std::max(log->longestMs, log->lastMs);
         ++log->count;
     }
+
+    GdkFrameClock* _clock = nullptr;
+    gulong _before = 0;
+    gulong _after = 0;
 };
 
-void pump() {
-    while (gtk_events_pending()) {
-        gtk_main_iteration_do(FALSE);
-    }
-}
-
 template <typename T>
-T await(Task<T> task) {
+T await(Loop& loop, Task<T> task) {
     std::optional<TaskOutcome<T>> outcome;
     startTask(std::move(task), [&](TaskOutcome<T> o) { outcome.emplace(std::move(o)); });
-    while (!outcome) {
-        gtk_main_iteration_do(TRUE);
-    }
+    while (!outcome) loop.iterate();
     return outcome->value();
 }
 
-struct Figures {
+struct Samples {
     std::vector<double> ms;
-    void print(const char* what) const {
-        double sum = 0;
-        double worst = 0;
-        for (const double m : ms) {
-            sum += m;
-            worst = std::max(worst, m);
-        }
+    double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double p99() const {
+        if (ms.empty()) return 0;
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        const double p99 = sorted[sorted.size() * 99 / 100];
-        std::printf("%-44s mean %.3f ms  p99 %.3f ms  worst %.3f ms  (%zu samples)\n", what,
-                    sum / static_cast<double>(ms.size()), p99, worst, ms.size());
+        return sorted[sorted.size() * 99 / 100];
     }
 };
+
+struct RoundFigures {
+    double firstWindowStallMs = 0;
+    double tenWindowsStallMs = 0;
+    double tenWindowsFrameMs = 0;
+    double dragWorstFrameMs = 0;
+    double dragP99FrameMs = 0;
+    double dragWorstStepMs = 0;
+    std::size_t dragFrames = 0;
+    std::string canvas;
+};
+
+bool contentBuilt(MultiWindowRoot& root, const std::string& id) {
+    CanvasSubWindow* sub = root.canvas() != nullptr ? root.canvas()->subWindow(id) : nullptr;
+    return sub != nullptr && sub->content().page() == "layout";
+}
+
+RoundFigures runRound(const std::filesystem::path& home, int round, const std::shared_ptr<School>& school) {
+    RoundFigures figures;
+    Loop loop;
+    GlibExecutor executor;
+    NoPicker picker;
+    const auto folder = home / ("round-" + std::to_string(round));
+    std::filesystem::create_directories(folder);
+    auto store = std::make_shared<JsonFileStore>((folder / "preferences.json").string());
+    GUIEnvironment gui(
+        executor, [&] { return store; }, picker);
+    await(loop, gui.initialize());
+    ThemeProvider theme;
+    theme.apply(false);
+    Gtk::Window window;
+    window.set_default_size(1600, 1000);
+    auto widths = std::make_shared<PanelSizePersistence>([&] { return gui.preferencesService().store(); });
+    MultiWindowRoot root(gui, nullptr, widths);
+    window.add(root);
+    window.show_all();
+    FrameLog frameLog;
+    frameLog.watch(window);
+    for (int i = 0; i < 20; ++i) {
+        loop.pump();
+        g_usleep(5000);
+    }
+    const auto document = await(loop, gui.createDataEnvironment((folder / "large.mvx").string(), school));
+    loop.pump();
+
+    // The first window, alone: from asking for it until a frame has drawn its content.
+    loop.longestDispatchMs = 0;
+    std::vector<std::string> ids;
+    ids.push_back(await(loop, gui.createDocumentWindow(document, WindowType::document))->id());
+    while (!contentBuilt(root, ids.front())) loop.iterate();
+    frameLog.awaitFrameAfter(loop, frameLog.count);
+    // The school's first selection is posted after the tree's first frame: its tabs too.
+    for (int i = 0; i < 10; ++i) {
+        loop.pump();
+        frameLog.awaitFrameAfter(loop, frameLog.count);
+    }
+    figures.firstWindowStallMs = loop.longestDispatchMs;
+
+    // Nine more, each with its content.
+    loop.longestDispatchMs = 0;
+    frameLog.longestMs = 0;
+    for (int i = 1; i < 10; ++i) {
+        ids.push_back(await(loop, gui.createDocumentWindow(document, WindowType::document))->id());
+    }
+    while (gui.canvasManager().windowZOrder().size() < ids.size()) loop.iterate();
+    while (!std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return contentBuilt(root, id); })) {
+        loop.iterate();
+    }
+    for (int i = 0; i < 10; ++i) {
+        loop.pump();
+        frameLog.awaitFrameAfter(loop, frameLog.count);
+    }
+    figures.tenWindowsStallMs = loop.longestDispatchMs;
+    figures.tenWindowsFrameMs = frameLog.longestMs;
+
+    CanvasWindowManager& canvas = gui.canvasManager();
+    canvas.distributeGrid();
+    loop.pump();
+    frameLog.awaitFrameAfter(loop, frameLog.count);
+    CanvasSubWindow* dragged = root.canvas()->subWindow(ids.front());
+    if (dragged == nullptr) {
+        std::fprintf(stderr, "canvas_drag: the sub-window was not built\n");
+        std::exit(1);
+    }
+    Samples steps;
+    Samples frames;
+    dragged->beginTitleDrag({10, 10});
+    for (int i = 0; i < 1000; ++i) {
+        // Back and forth across the canvas, so the clamp and the overlap both take part.
+        const double dx = (i / 100) % 2 == 0 ? 7 : -7;
+        const double dy = (i / 50) % 2 == 0 ? 3 : -3;
+        const CanvasPoint before = canvas.getWindowGeometry(ids.front())->position;
+        const auto start = SteadyClock::now();
+        dragged->titleDragBy({dx, dy});
+        steps.ms.push_back(msSince(start));
+        // A step held by the clamp on both axes moves nothing and asks for no frame.
+        if (canvas.getWindowGeometry(ids.front())->position == before) continue;
+        frameLog.awaitFrameAfter(loop, frameLog.count);
+        frames.ms.push_back(frameLog.lastMs);
+    }
+    dragged->endTitleDrag();
+    figures.dragWorstFrameMs = frames.worst();
+    figures.dragP99FrameMs = frames.p99();
+    figures.dragWorstStepMs = steps.worst();
+    figures.dragFrames = frames.ms.size();
+    char size[64];
+    std::snprintf(size, sizeof size, "%gx%g", canvas.canvasSize().width, canvas.canvasSize().height);
+    figures.canvas = size;
+
+    frameLog.unwatch();
+    window.remove();
+    loop.pump();
+    document->dispose();
+    PanelFactory::clearCache();
+    return figures;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printFigure(const char* what, const std::vector<RoundFigures>& all, double RoundFigures::*field, bool budgeted) {
+    std::vector<double> values;
+    for (const auto& figures : all) values.push_back(figures.*field);
+    const double middle = median(values);
+    std::string each;
+    for (const double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", each.empty() ? "" : ", ", value);
+        each += text;
+    }
+    if (budgeted) {
+        std::printf("%-52s %8.2f ms  budget %5.1f ms  %-6s (rounds: %s)\n", what, middle, frameBudgetMs,
+                    middle <= frameBudgetMs ? "within" : "OVER", each.c_str());
+    } else {
+        std::printf("%-52s %8.2f ms  %-22s (rounds: %s)\n", what, middle, "", each.c_str());
+    }
+}
 
 }  // namespace
 
@@ -132,94 +320,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
+    // The panels' own debug lines would swamp the figures; what the factory could not build is
+    // still caught below.
+    std::vector<std::string> notImplemented;
+    LogSink::setWriter([&](std::string_view line) {
+        if (line.find("not yet implemented") != std::string_view::npos ||
+            line.find("could not be built") != std::string_view::npos) {
+            notImplemented.emplace_back(line);
+        }
+    });
+    registerProgramPanels(MV_ASSETS_DIR);
+    const auto shape = bench::shapeOf(bench::BenchSize::large);
     const auto home = std::filesystem::temp_directory_path() / ("mv-canvas-drag-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
-    {
-        GlibExecutor executor;
-        NoPicker picker;
-        auto store = std::make_shared<JsonFileStore>((home / "preferences.json").string());
-        GUIEnvironment gui(
-            executor, [&] { return store; }, picker);
-        await(gui.initialize());
-        ThemeProvider theme;
-        theme.apply(false);
-        Gtk::Window window;
-        window.set_default_size(1600, 1000);
-        auto widths = std::make_shared<PanelSizePersistence>([&] { return gui.preferencesService().store(); });
-        MultiWindowRoot root(gui, nullptr, widths);
-        window.add(root);
-        window.show_all();
-        FrameLog frameLog;
-        frameLog.watch(window);
-        const auto document = await(gui.createDataEnvironment((home / "bench.mvx").string()));
-        std::vector<std::string> ids;
-        for (int i = 0; i < 10; ++i) {
-            ids.push_back(await(gui.createDocumentWindow(document, WindowType::document))->id());
-        }
-        // The canvas reports its size once the first window has switched the main screen to it.
-        while (gui.canvasManager().windowZOrder().size() < ids.size()) {
-            gtk_main_iteration_do(TRUE);
-        }
-        // Each window's content is built by a posted job; the frames until the one after the
-        // last job paint the ten windows with their content for the first time.
-        const auto allBuilt = [&] {
-            for (const auto& id : ids) {
-                CanvasSubWindow* sub = root.canvas()->subWindow(id);
-                if (sub == nullptr || sub->content().page() != "layout") {
-                    return false;
-                }
-            }
-            return true;
-        };
-        while (!allBuilt()) {
-            gtk_main_iteration_do(TRUE);
-        }
-        frameLog.awaitFrameAfter(frameLog.count);
-        const double openingMs = frameLog.longestMs;
-        const double openingCpuMs = frameLog.longestCpuMs;
-        for (int i = 0; i < 20; ++i) {
-            pump();
-            g_usleep(5000);
-        }
-        CanvasWindowManager& canvas = gui.canvasManager();
-        canvas.distributeGrid();
-        pump();
-        CanvasSubWindow* dragged = root.canvas()->subWindow(ids.front());
-        if (dragged == nullptr) {
-            std::fprintf(stderr, "canvas_drag: the sub-window was not built\n");
-            return 1;
-        }
-        Figures steps;
-        Figures frames;
-        Figures frameCpu;
-        dragged->beginTitleDrag({10, 10});
-        for (int i = 0; i < 1000; ++i) {
-            // Back and forth across the canvas, so the clamp and the overlap both take part.
-            const double dx = (i / 100) % 2 == 0 ? 7 : -7;
-            const double dy = (i / 50) % 2 == 0 ? 3 : -3;
-            const CanvasPoint before = canvas.getWindowGeometry(ids.front())->position;
-            const auto start = SteadyClock::now();
-            dragged->titleDragBy({dx, dy});
-            const auto moved = SteadyClock::now();
-            steps.ms.push_back(std::chrono::duration<double, std::milli>(moved - start).count());
-            // A step held by the clamp on both axes moves nothing and asks for no frame.
-            if (canvas.getWindowGeometry(ids.front())->position == before) {
-                continue;
-            }
-            frameLog.awaitFrameAfter(frameLog.count);
-            frames.ms.push_back(frameLog.lastMs);
-            frameCpu.ms.push_back(frameLog.lastCpuMs);
-        }
-        dragged->endTitleDrag();
-        std::printf("canvas_drag: 10 sub-windows, 1000 drag steps on %gx%g\n", canvas.canvasSize().width,
-                    canvas.canvasSize().height);
-        std::printf("%-44s %.3f ms  (processor %.3f ms)\n", "longest frame while the ten windows open", openingMs,
-                    openingCpuMs);
-        steps.print("geometry + notification + reallocation");
-        frames.print("... and the frame that draws it");
-        frameCpu.print("    its processor time");
-        window.remove();
+    std::vector<RoundFigures> all;
+    std::size_t sessions = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto school = bench::makeBenchSchool(shape);
+        sessions = school->sessions().size();
+        all.push_back(runRound(home, round, school));
     }
     std::filesystem::remove_all(home);
+
+    std::printf(
+        "canvas_drag: school \"%s\" (%zu sessions), 10 document windows on %s, 1000 drag steps (%zu frames); "
+        "median of %d rounds\n",
+        shape.name.c_str(), sessions, all.front().canvas.c_str(), all.front().dragFrames, rounds);
+    printFigure("first window: longest hold of the loop until drawn", all, &RoundFigures::firstWindowStallMs, true);
+    printFigure("ten windows: longest hold of the loop while opening", all, &RoundFigures::tenWindowsStallMs, true);
+    printFigure("ten windows: longest frame while opening", all, &RoundFigures::tenWindowsFrameMs, true);
+    printFigure("drag: worst frame", all, &RoundFigures::dragWorstFrameMs, true);
+    printFigure("drag: 99th percentile frame", all, &RoundFigures::dragP99FrameMs, false);
+    printFigure("drag: worst step (geometry to reallocation)", all, &RoundFigures::dragWorstStepMs, false);
+
+    const auto& placeholders = PanelViews::placeholderTypes();
+    if (!placeholders.empty() || !notImplemented.empty()) {
+        std::fprintf(stderr, "canvas_drag: FAILED: panels fell back to the \"not implemented\" page:\n");
+        for (const auto& type : placeholders) std::fprintf(stderr, "  %s\n", type.c_str());
+        for (const auto& line : notImplemented) std::fprintf(stderr, "  %s\n", line.c_str());
+        return 2;
+    }
     return 0;
 }

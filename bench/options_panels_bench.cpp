@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
+#include "bench/support/program_panels_check.h"
 #include "environment/data_environment.h"
 #include "generated/s.h"
 #include "interfaces/manual_executor.h"
@@ -30,6 +32,7 @@
 #include "ui/panels/options/course_options_model.h"
 #include "ui/panels/options_panels.h"
 #include "ui/panels/panel_views.h"
+#include "ui/panels/program_panels.h"
 #include "ui/panels/school/seminars_cycles_model.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
 #include "utils/log_sink.h"
@@ -105,9 +108,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Gtk::Main::init_gtkmm_internals();
-    CourseOptionsPanel::registerPanel();
-    CourseOptionalLecturesPanel::registerPanel();
-    SeminarsCyclesPanel::registerPanel();
+    registerProgramPanels(MV_ASSETS_DIR);
     Gtk::Window window;
     window.set_default_size(1000, 800);
     window.show();
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         return bench::bestMilliseconds(16, [&] {
             const double started = threadMs();
             PanelView view = PanelViews::build(panel);
+            if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
             window.add(*view.widget);
             view.widget->show();
             pump();
@@ -166,5 +168,5 @@ int main(int argc, char** argv) {
         optionsPage, optionsProcessor, optionsWidgets, optionalPage, optionalProcessor, optionalWidgets, groupingsPage,
         processorMs, widgets);
     environment->dispose();
-    return 0;
+    return bench::programPanelsStatus("options_panels_bench");
 }

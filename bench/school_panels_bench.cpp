@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
+#include "bench/support/program_panels_check.h"
 #include "environment/data_change.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -29,6 +31,7 @@
 #include "ui/panels/planning/itinerary_panel.h"
 #include "ui/panels/planning/statistics_model.h"
 #include "ui/panels/planning/statistics_panels.h"
+#include "ui/panels/program_panels.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -125,8 +128,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Gtk::Main::init_gtkmm_internals();
-    SchoolStatisticsPanel::registerPanel();
-    ItineraryPanel::registerPanel();
+    registerProgramPanels(MV_ASSETS_DIR);
     const auto pump = [&] {
         executor.runUntilIdle();
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
         auto statisticsPanel = PanelFactory::createPanel(PanelDescriptor("SchoolStatisticsPanel", "statistics", 4),
                                                          environment, {}, nullptr);
         PanelView statistics = PanelViews::build(statisticsPanel);
+        if (!bench::shownAsTheProgramShowsIt(statistics, std::string("SchoolStatisticsPanel"))) std::exit(2);
         statistics.state->start();
         window.add(*statistics.widget);
         window.show_all();
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
         auto itineraryPanel = PanelFactory::createPanel(PanelDescriptor("ItineraryPanel", "", 1), environment,
                                                         PanelEntity{nullptr, selected}, nullptr);
         PanelView shown = PanelViews::build(itineraryPanel);
+        if (!bench::shownAsTheProgramShowsIt(shown, std::string("ItineraryPanel"))) std::exit(2);
         shown.state->start();
         window.add(*shown.widget);
         window.show_all();
@@ -183,5 +187,5 @@ int main(int argc, char** argv) {
     }
     PanelFactory::clearCache();
     environment->dispose();
-    return 0;
+    return bench::programPanelsStatus("school_panels_bench");
 }

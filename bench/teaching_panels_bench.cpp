@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
+#include "bench/support/program_panels_check.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
@@ -24,6 +26,7 @@
 #include "objects/school.h"
 #include "ui/panels/lecture_general_panel.h"
 #include "ui/panels/panel_views.h"
+#include "ui/panels/program_panels.h"
 #include "ui/panels/room_selector.h"
 #include "utils/log_sink.h"
 
@@ -107,8 +110,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Gtk::Main::init_gtkmm_internals();
-    LectureGeneralPanel::registerPanel();
-    RoomSelector::registerPanel();
+    registerProgramPanels(MV_ASSETS_DIR);
     const auto pump = [] {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     };
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
         Gtk::Window window;
         window.set_default_size(900, 700);
         PanelView lectureView = PanelViews::build(lecturePanel);
+        if (!bench::shownAsTheProgramShowsIt(lectureView, std::string("LectureGeneralPanel"))) std::exit(2);
         auto* state = dynamic_cast<LectureGeneralPanelState*>(lectureView.state.get());
         window.add(*lectureView.widget);
         window.show_all();
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
         window.remove();
 
         PanelView roomView = PanelViews::build(roomPanel);
+        if (!bench::shownAsTheProgramShowsIt(roomView, std::string("RoomSelector"))) std::exit(2);
         auto* rooms = dynamic_cast<RoomSelectorState*>(roomView.state.get());
         window.add(*roomView.widget);
         window.show_all();
@@ -150,5 +154,5 @@ int main(int argc, char** argv) {
         window.remove();
     }
     environment->dispose();
-    return 0;
+    return bench::programPanelsStatus("teaching_panels_bench");
 }

@@ -11,8 +11,20 @@
 #include "environment/screen_context.h"
 #include "exceptions/errors.h"
 #include "interfaces/executor.h"
+#include "objects/course.h"
+#include "objects/course_multi_lecture.h"
+#include "objects/course_sub_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
+#include "objects/meeting.h"
+#include "objects/professor.h"
+#include "objects/room.h"
+#include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/shell_services.h"
+#include "objects/stand_by.h"
+#include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/atomic_file.h"
 #include "services/localization/app_strings.h"
@@ -474,10 +486,54 @@ void GUIEnvironment::handleProblemNavigation(const TimetableProblem& problem) {
         LogSink::write("Navigated to school root in window " + window->id());
         return;
     }
+    // The tree's kind of node follows from the object itself: a problem's entity type may name
+    // the class ("GroupSimpleLecture") or a session ("MultiSession") where the tree has no node,
+    // and the tabs would then stay on the previous object while the title names the new one.
+    const auto [entity, treeKind] = _navigationTarget(source);
+    if (entity) {
+        window->setSelection(treeKind, entity, 1);
+        LogSink::write("Navigated to " + treeKind + " (raw: " + source->className() + ") in window " + window->id());
+        return;
+    }
     const std::string raw = problem.entityType().value_or(source->className());
     const std::string kind = _normalizeEntityType(raw);
     window->setSelection(kind, source, 1);
     LogSink::write("Navigated to " + kind + " (raw: " + raw + ") in window " + window->id());
+}
+
+std::pair<std::shared_ptr<MVObject>, std::string> GUIEnvironment::_navigationTarget(
+    const std::shared_ptr<MVObject>& source) {
+    std::shared_ptr<MVObject> entity = source;
+    // A session stands for its lecture; a synchronised one (its children in one box) for the
+    // lecture of its first child.
+    if (const auto session = std::dynamic_pointer_cast<Session>(entity)) {
+        entity = session->getLecture() ? session->getLecture() : session->getParentLecture();
+        if (!entity) {
+            if (const auto multi = std::dynamic_pointer_cast<MultiSession>(session)) {
+                for (const auto& child : multi->getChildSessions(2)) {
+                    entity = child->getLecture() ? child->getLecture() : child->getParentLecture();
+                    if (entity) break;
+                }
+            }
+        }
+    }
+    MVObject* object = entity.get();
+    if (object == nullptr) return {nullptr, ""};
+    const auto is = [object]<typename Kind>(const Kind*) { return dynamic_cast<Kind*>(object) != nullptr; };
+    if (is(static_cast<GroupSubLecture*>(nullptr))) return {entity, "group_sub_lecture"};
+    if (is(static_cast<GroupMultiLecture*>(nullptr))) return {entity, "group_multi_lecture"};
+    if (is(static_cast<GroupLecture*>(nullptr))) return {entity, "group_lecture"};
+    if (is(static_cast<CourseSubLecture*>(nullptr))) return {entity, "course_sub_lecture"};
+    if (is(static_cast<CourseMultiLecture*>(nullptr))) return {entity, "course_multi_lecture"};
+    if (is(static_cast<CourseLecture*>(nullptr))) return {entity, "course_lecture"};
+    if (is(static_cast<StudentGroup*>(nullptr))) return {entity, "group"};
+    if (is(static_cast<Course*>(nullptr))) return {entity, "course"};
+    if (is(static_cast<Professor*>(nullptr))) return {entity, "professor"};
+    if (is(static_cast<RoomCategory*>(nullptr))) return {entity, "roomCategory"};
+    if (is(static_cast<Room*>(nullptr))) return {entity, "room"};
+    if (is(static_cast<Meeting*>(nullptr))) return {entity, "meeting"};
+    if (is(static_cast<StandBy*>(nullptr))) return {entity, "standby"};
+    return {nullptr, ""};
 }
 
 // ---- Closing, Save As, quitting ----

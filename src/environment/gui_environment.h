@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "environment/canvas_window_manager.h"
@@ -28,6 +29,7 @@ namespace morvalen {
 class DataEnvironment;
 class Executor;
 class KeyValueStore;
+class MVObject;
 class SaveFilePicker;
 class School;
 class ScreenContext;
@@ -110,6 +112,9 @@ public:
     void refreshAllWindows();
     void handleProblemNavigation(const TimetableProblem& problem) override;
     static std::string _normalizeEntityType(const std::string& entityType);
+    // The object a problem's navigation selects in the tree and the tree's kind of node for it
+    // ("group_lecture", …); none for an object the tree shows no node of.
+    static std::pair<std::shared_ptr<MVObject>, std::string> _navigationTarget(const std::shared_ptr<MVObject>& source);
 
     void addRecentFile(const std::string& path) { _preferences.addRecentFile(path); }
     void removeRecentFile(const std::string& path) { _preferences.removeRecentFile(path); }

@@ -17,31 +17,8 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/dialogs/dialog_service.h"
-#include "ui/panels/all_groups_professor_panel.h"
-#include "ui/panels/entities/course_lecture_configuration_panel.h"
-#include "ui/panels/entities/course_optional_lectures_panel.h"
-#include "ui/panels/entities/group_lecture_tabbed_panel.h"
-#include "ui/panels/entities/meeting_panel.h"
-#include "ui/panels/entities/stand_by_panels.h"
-#include "ui/panels/entities/sub_lecture_panels.h"
-#include "ui/panels/fix_sessions_panel.h"
-#include "ui/panels/group_general_panel.h"
-#include "ui/panels/group_lecture_options_form.h"
-#include "ui/panels/lecture_general_panel.h"
-#include "ui/panels/lecture_relationship_panel.h"
-#include "ui/panels/object_generator_list_panel.h"
-#include "ui/panels/options_panels.h"
 #include "ui/panels/panel_factory.h"
-#include "ui/panels/planning/itinerary_panel.h"
-#include "ui/panels/planning/statistics_panels.h"
-#include "ui/panels/planning/wishes_panel.h"
-#include "ui/panels/profiles/profile_management_panel.h"
-#include "ui/panels/room_selector.h"
-#include "ui/panels/room_session_selector.h"
-#include "ui/panels/school/free_form_panel.h"
-#include "ui/panels/school/seminars_cycles_panel.h"
-#include "ui/panels/synchronisation_panel.h"
-#include "ui/panels/time_collection_panel.h"
+#include "ui/panels/program_panels.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
@@ -195,40 +172,7 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     });
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
-    FixSessionsPanel::registerPanel();
-    FreeFormPanel::registerPanel();
-    SchoolStatisticsPanel::registerPanel();
-    SummarizableStatisticsPanel::registerPanel();
-    ItineraryPanel::registerPanel();
-    MeetingPanel::registerPanel();
-    StandByCandidateSelectPanel::registerPanel();
-    StandByTimeSlotAssignPanel::registerPanel();
-    StandByProfessorAssignPanel::registerPanel();
-    StandByTimeTablePanel::registerPanel();
-    WishesPanel::registerPanel();
-    ProfileManagementPanel::registerPanel(_impl->options.assetsDirectory);
-    SynchronisationPanel::registerPanel();
-    LectureRelationshipPanel::registerPanel();
-    ObjectGeneratorListPanel::registerPanel();
-    CourseOptionsPanel::registerPanel();
-    ProfessorOptionsPanel::registerPanel();
-    GroupLectureOptionsPanel::registerPanel();
-    EasyOptionsPanel::registerPanel();
-    GroupLectureOptionsForm::registerPanel();
-    SeminarsCyclesPanel::registerPanel();
-    CourseOptionalLecturesPanel::registerPanel();
-    CourseLectureConfigurationPanel::registerPanel();
-    CourseLectureSubLecturesPanel::registerPanel();
-    GroupLectureSubLecturesPanel::registerPanel();
-    GroupSubLecturePanel::registerPanel();
-    GroupLectureTabbedPanel::registerPanel();
-    GroupSubLectureTabbedView::registerPanel();
-    LectureGeneralPanel::registerPanel();
-    GroupGeneralPanel::registerPanel();
-    AllGroupsProfessorPanel::registerPanel();
-    RoomSelector::registerPanel();
-    RoomSessionSelector::registerPanel();
-    TimeCollectionPanel::registerPanel();
+    registerProgramPanels(_impl->options.assetsDirectory);
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

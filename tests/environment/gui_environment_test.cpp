@@ -16,6 +16,7 @@
 
 #include "environment/data_environment.h"
 #include "environment/environment_test_support.h"
+#include "feedback/timetable_problem.h"
 #include "objects/school.h"
 #include "objects/sessions/session_fixture.h"
 #include "persistence/application_factory.h"
@@ -318,6 +319,41 @@ TEST_F(GuiEnvironmentTest, SaveAsKeepsThePendingSolution) {
     const auto replacement = gui.getEnvironmentByFilePath(directory.file("kept.mvx"));
     ASSERT_NE(replacement, nullptr);
     EXPECT_EQ(replacement->pendingSolutionIds(), std::vector<std::string>{std::to_string(session->id)});
+}
+
+TEST_F(GuiEnvironmentTest, AProblemSelectsItsObjectAsANodeOfTheTree) {
+    auto s = sessions_testing::makeSessionSchool();
+    // Two lessons of Maths B in one box, as a synchronised pair is held.
+    const auto joint = s.addMulti();
+    ASSERT_TRUE(joint->addSession(s.addSession(s.mathsB)));
+    const auto document = run(gui.createDataEnvironment(directory.file("navigate.mvx"), s.school)).value();
+    const auto shown = window(document);
+    ASSERT_NE(shown, nullptr);
+    gui.setActiveWindow(shown);
+    const struct {
+        TimetableProblem problem;
+        std::string type;
+        std::shared_ptr<MVObject> entity;
+    } cases[] = {
+        // Without an entity type the lecture's class ("GroupSimpleLecture") names no node.
+        {TimetableProblem("Unassigned", "", s.artA), "group_lecture", s.artA},
+        // A synchronised box has no node: the lecture of its lesson.
+        {TimetableProblem("Shared room", "", joint, {.entityType = "MultiSession"}), "group_lecture", s.mathsB},
+        {TimetableProblem("Clash", "", s.addSession(s.mathsA), {.entityType = "Session"}), "group_lecture", s.mathsA},
+        {TimetableProblem("Busy", "", s.ada, {.entityType = "Professor"}), "professor", s.ada},
+        {TimetableProblem("Full", "", s.groupB, {.entityType = "StudentGroup"}), "group", s.groupB},
+        {TimetableProblem("Hall", "", s.hall), "room", s.hall},
+        {TimetableProblem("Year", "", s.course, {.entityType = "Course"}), "course", s.course},
+    };
+    for (const auto& c : cases) {
+        gui.handleProblemNavigation(c.problem);
+        EXPECT_EQ(shown->selectedEntityType(), c.type) << c.problem.title();
+        ASSERT_EQ(shown->selectedEntities().size(), 1u) << c.problem.title();
+        EXPECT_EQ(shown->selectedEntities().front(), c.entity) << c.problem.title();
+    }
+    gui.handleProblemNavigation(TimetableProblem("Check", "", s.school, {.entityType = "School"}));
+    EXPECT_EQ(shown->selectedEntityType(), "school");
+    EXPECT_TRUE(shown->selectedEntities().empty());
 }
 
 TEST_F(GuiEnvironmentTest, QuitAnswersFalseAtTheFirstCancelAndTrueWithNothingToSettle) {

@@ -1,5 +1,9 @@
 #include "ui/canvas/document_window_content.h"
 
+#include <chrono>
+#include <deque>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
@@ -28,6 +32,103 @@ Gtk::Box* place(const char* name) {
     box->set_name(name);
     box->get_style_context()->add_class("canvas-place");
     return box;
+}
+
+// The contents of document windows waiting for their first build, oldest first. One is built,
+// then the next waits until a frame has drawn it: ten windows opened at once are laid out over
+// ten frames instead of holding one frame for all of them. A single window is built as soon as
+// its job runs, as before. A content that went away, or a wait that saw no frame for a while
+// (a hidden window), holds nobody up.
+class DocumentContentFirstBuilds {
+public:
+    void enqueue(Executor& executor, std::weak_ptr<bool> alive, std::function<void()> build) {
+        _pending.push_back({&executor, std::move(alive), std::move(build)});
+        if (!_blocked()) _postNext();
+    }
+    // Called by the content just built: the next one waits for the frame that draws it.
+    void built(Gtk::Widget& content, const std::shared_ptr<bool>& alive, Executor& executor) {
+        _stopWaitingForPaint();
+        _busy = false;
+        if (_pending.empty()) return;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(content.gobj()));
+        if (clock == nullptr) {
+            _postNext();
+            return;
+        }
+        _busy = true;
+        _current = alive;
+        _since = std::chrono::steady_clock::now();
+        _clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+        _afterPaint = g_signal_connect(clock, "after-paint", G_CALLBACK(&DocumentContentFirstBuilds::_painted), this);
+        const unsigned generation = ++_generation;
+        executor.postDelayed(holdLimit, [this, generation] {
+            if (generation == _generation && _clock != nullptr) _painted(_clock, this);
+        });
+    }
+
+private:
+    static constexpr std::chrono::milliseconds holdLimit{100};
+
+    struct Pending {
+        Executor* executor;
+        std::weak_ptr<bool> alive;
+        std::function<void()> build;
+    };
+
+    bool _blocked() const {
+        if (!_busy) return false;
+        const auto alive = _current.lock();
+        return alive && *alive && std::chrono::steady_clock::now() - _since < 2 * holdLimit;
+    }
+    void _stopWaitingForPaint() {
+        ++_generation;
+        if (_clock == nullptr) return;
+        g_signal_handler_disconnect(_clock, _afterPaint);
+        g_object_unref(_clock);
+        _clock = nullptr;
+    }
+    static void _painted(GdkFrameClock*, gpointer self) {
+        auto* builds = static_cast<DocumentContentFirstBuilds*>(self);
+        builds->_stopWaitingForPaint();
+        builds->_postNext();
+    }
+    void _postNext() {
+        _stopWaitingForPaint();
+        _busy = false;
+        // Contents closed while they waited are skipped.
+        while (!_pending.empty()) {
+            const auto alive = _pending.front().alive.lock();
+            if (alive && *alive) break;
+            _pending.pop_front();
+        }
+        if (_pending.empty()) return;
+        Pending next = std::move(_pending.front());
+        _pending.pop_front();
+        _busy = true;
+        _current = next.alive;
+        _since = std::chrono::steady_clock::now();
+        next.executor->post([this, alive = next.alive, build = std::move(next.build)] {
+            const auto flag = alive.lock();
+            if (flag && *flag) {
+                build();
+            } else {
+                _postNext();
+            }
+        });
+    }
+
+    std::deque<Pending> _pending;
+    bool _busy = false;
+    std::weak_ptr<bool> _current;
+    std::chrono::steady_clock::time_point _since;
+    GdkFrameClock* _clock = nullptr;
+    gulong _afterPaint = 0;
+    unsigned _generation = 0;
+};
+
+DocumentContentFirstBuilds& documentContentFirstBuilds() {
+    static DocumentContentFirstBuilds builds;
+    return builds;
 }
 
 }  // namespace
@@ -125,11 +226,7 @@ DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> win
     show_all();
     set_visible_child("spinner");
     const std::weak_ptr<bool> alive = _alive;
-    _executor.post([this, alive] {
-        if (const auto a = alive.lock(); a && *a) {
-            _initializeControllers();
-        }
-    });
+    documentContentFirstBuilds().enqueue(_executor, alive, [this] { _initializeControllers(); });
 }
 
 DocumentWindowContent::~DocumentWindowContent() {
@@ -154,6 +251,7 @@ void DocumentWindowContent::_initializeControllers() {
         }
     });
     rebuild();
+    documentContentFirstBuilds().built(*this, _alive, _executor);
 }
 
 void DocumentWindowContent::_showError(const std::string& text) {

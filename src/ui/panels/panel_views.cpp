@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <map>
 
 #include "generated/s.h"
@@ -96,11 +97,22 @@ PanelView PanelViews::build(const std::shared_ptr<BasePanel>& panel) {
     return view;
 }
 
+static std::vector<std::string>& panelViewsShownPlaceholders() {
+    static std::vector<std::string> types;
+    return types;
+}
+
 std::unique_ptr<Gtk::Widget> PanelViews::placeholder(const std::string& panelType) {
     installStyles();
+    auto& shown = panelViewsShownPlaceholders();
+    if (std::find(shown.begin(), shown.end(), panelType) == shown.end()) shown.push_back(panelType);
     return centredColumn("applications-engineering-symbolic", 48,
                          {styledLabel("Panel: " + panelType, {"mv-body-large"}),
                           styledLabel(S::of().panelNotYetImplemented(), {"mv-body-small", "mv-muted"})});
+}
+
+const std::vector<std::string>& PanelViews::placeholderTypes() {
+    return panelViewsShownPlaceholders();
 }
 
 std::unique_ptr<Gtk::Widget> PanelViews::emptyState() {

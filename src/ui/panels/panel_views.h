@@ -5,6 +5,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "ui/panels/base_panel.h"
 
@@ -43,6 +44,9 @@ public:
 
     // The centred "Panel: <type>" / "Not yet implemented" page.
     static std::unique_ptr<Gtk::Widget> placeholder(const std::string& panelType);
+    // The panel types shown as that page since the process began, each once, in order: a bench
+    // that must measure the program's own panels fails on any.
+    static const std::vector<std::string>& placeholderTypes();
     // The centred hint shown while no panel is selected.
     static std::unique_ptr<Gtk::Widget> emptyState();
     // Installs the panels' style sheet on the default screen (once).

@@ -122,7 +122,12 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
     _panels = std::move(descriptors);
     _selectedEntities = std::move(chosen);
     _nodeType = nodeType;
-    for (const auto& descriptor : _panels) _tabs.push_back(_buildTab(descriptor));
+    for (const auto& descriptor : _panels) {
+        Tab tab{descriptor, nullptr, nullptr, {}, {}, false};
+        tab.holder = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        tab.holder->show();
+        _tabs.push_back(std::move(tab));
+    }
 
     if (_tabs.empty()) {
         _show(PanelViews::emptyState());
@@ -136,16 +141,19 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
             bar->pack_start(*_singleTitle, Gtk::PACK_EXPAND_WIDGET);
             column->pack_start(*bar, Gtk::PACK_SHRINK);
         }
-        column->pack_start(*_tabs.front().page, Gtk::PACK_EXPAND_WIDGET);
+        _buildTab(0);
+        column->pack_start(*_tabs.front().holder, Gtk::PACK_EXPAND_WIDGET);
         _show(std::move(column));
     } else {
         auto notebook = std::make_unique<Gtk::Notebook>();
         _notebook = notebook.get();
         _notebook->set_scrollable(true);
         _notebook->get_style_context()->add_class("mv-tab-bar");
+        // Only the tab shown is built now; the others when they are first chosen.
+        _buildTab(initialTab);
         for (auto& tab : _tabs) {
             auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), tab.descriptor.titleKey()));
-            _notebook->append_page(*tab.page, *label);
+            _notebook->append_page(*tab.holder, *label);
         }
         _show(std::move(notebook));
         _notebook->set_current_page(initialTab);
@@ -158,9 +166,11 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
 
 bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptors,
                                   const std::shared_ptr<SelectedEntities>& entities) {
-    // The same panels in the same order: a tab whose state can go on with the panel the factory
-    // hands now (the same cached one, or the new entity's) keeps it with its view state; the
-    // other tabs are built anew, in their places.
+    // The same panels in the same order: a built tab that gets the same controller back from the
+    // factory (a "schedule" record, the same node chosen again) stays as it is, with its scroll,
+    // selection and undo history; one whose state can go on with the new entity's controller
+    // keeps its view state too; the others are built anew in their places. Tabs not built yet
+    // stay so until they are chosen.
     if (_tabs.empty() || descriptors.size() != _tabs.size()) return false;
     for (std::size_t index = 0; index < descriptors.size(); ++index) {
         if (_tabs[index].descriptor.panelType() != descriptors[index].panelType()) return false;
@@ -171,6 +181,7 @@ bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptor
     if (_switchPage) _switchPage.block();
     for (std::size_t index = 0; index < descriptors.size(); ++index) {
         Tab& tab = _tabs[index];
+        if (!tab.built) continue;
         std::shared_ptr<BasePanel> panel;
         try {
             panel = PanelFactory::createPanel(descriptors[index], _environment, _getEntityForPanel(descriptors[index]),
@@ -178,15 +189,19 @@ bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptor
         } catch (const std::exception&) {
             panel = nullptr;
         }
+        if (panel && panel == tab.panel) continue;
         if (panel && tab.panel && tab.state && tab.state->canFollow(*panel)) {
-            if (panel != tab.panel) {
-                tab.state->follow(panel);
-                tab.panel = std::move(panel);
-            }
+            tab.state->follow(panel);
+            tab.panel = std::move(panel);
             continue;
         }
-        _replaceTab(static_cast<int>(index), _buildTab(descriptors[index]));
-        if (static_cast<int>(index) == shown) rebuiltShown = true;
+        const bool isShown = static_cast<int>(index) == shown;
+        _unbuildTab(static_cast<int>(index));
+        // A hidden tab is built again when it is chosen.
+        if (isShown) {
+            _buildTab(static_cast<int>(index));
+            rebuiltShown = true;
+        }
     }
     if (_notebook != nullptr && shown >= 0) _notebook->set_current_page(shown);
     if (_switchPage) _switchPage.unblock();
@@ -194,22 +209,12 @@ bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptor
     return true;
 }
 
-void TabPanelContainer::_replaceTab(int index, Tab replacement) {
+void TabPanelContainer::_buildTab(int index) {
+    if (index < 0 || index >= static_cast<int>(_tabs.size())) return;
     Tab& tab = _tabs[static_cast<std::size_t>(index)];
-    if (tab.state) tab.state->dispose();
-    if (_notebook != nullptr) {
-        _notebook->remove_page(index);
-        auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(S::of(), replacement.descriptor.titleKey()));
-        _notebook->insert_page(*replacement.page, *label, index);
-    } else if (auto* column = dynamic_cast<Gtk::Box*>(tab.page->get_parent())) {
-        column->remove(*tab.page);
-        column->pack_start(*replacement.page, Gtk::PACK_EXPAND_WIDGET);
-    }
-    tab = std::move(replacement);
-}
-
-TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descriptor) {
-    Tab tab{descriptor, nullptr, nullptr, {}};
+    if (tab.built) return;
+    tab.built = true;
+    const PanelDescriptor& descriptor = tab.descriptor;
     try {
         tab.panel = PanelFactory::createPanel(descriptor, _environment, _getEntityForPanel(descriptor), _messageBus);
     } catch (const std::exception& error) {
@@ -222,15 +227,26 @@ TabPanelContainer::Tab TabPanelContainer::_buildTab(const PanelDescriptor& descr
         if (tab.state) tab.state->start();
     }
     if (!tab.page) tab.page = PanelViews::placeholder(descriptor.panelType());
+    tab.holder->pack_start(*tab.page, Gtk::PACK_EXPAND_WIDGET);
     tab.page->show();
-    return tab;
+}
+
+void TabPanelContainer::_unbuildTab(int index) {
+    Tab& tab = _tabs[static_cast<std::size_t>(index)];
+    if (tab.state) tab.state->dispose();
+    if (tab.page && tab.page->get_parent() == tab.holder.get()) tab.holder->remove(*tab.page);
+    tab.page.reset();
+    tab.state.reset();
+    tab.panel.reset();
+    tab.built = false;
 }
 
 void TabPanelContainer::_clearTabs() {
-    // The pages leave their notebook or column first; then the frame around them goes.
+    // The pages leave their holders, the holders their notebook or column; then the frame goes.
     for (auto& tab : _tabs) {
         if (tab.state) tab.state->dispose();
         tab.page.reset();
+        tab.holder.reset();
     }
     _tabs.clear();
     _show(nullptr);
@@ -276,6 +292,7 @@ std::optional<std::string> TabPanelContainer::_getEntityId() const {
 
 void TabPanelContainer::_onTabChanged(int index) {
     if (_disposed || _tabs.empty() || index < 0 || index >= static_cast<int>(_tabs.size())) return;
+    _buildTab(index);
     if (_previousTabIndex && *_previousTabIndex == index) return;
     if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
     _notifyPanelShowing(index);
@@ -334,6 +351,10 @@ std::vector<std::string> TabPanelContainer::tabTitles() const {
     std::vector<std::string> titles;
     for (const auto& descriptor : _panels) titles.push_back(localizedPanelTitle(S::of(), descriptor.titleKey()));
     return titles;
+}
+
+bool TabPanelContainer::tabBuilt(int index) const {
+    return index >= 0 && index < static_cast<int>(_tabs.size()) && _tabs[static_cast<std::size_t>(index)].built;
 }
 
 std::shared_ptr<BasePanel> TabPanelContainer::panelAt(int index) const {

@@ -22,7 +22,9 @@ class DataEnvironment;
 // The detail area of a document window: it follows the tree's selection on the window's bus,
 // shows the selected node's panels (a hint for none, one panel under its title, tabs otherwise),
 // keeps the tab of the same panel type from one selection to the next, reloads on "schedule"
-// changes, and keeps each panel's view state while its tab is hidden.
+// changes, and keeps each panel's view state while its tab is hidden. Only the tab shown is
+// built; another is built when it is first chosen (the factory's cache keeps its controller).
+// A reload that gets the same controller back keeps that tab as it is, with its place.
 class TabPanelContainer : public Gtk::Box {
 public:
     TabPanelContainer(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<MessageBus> messageBus);
@@ -39,10 +41,14 @@ public:
     // Shows another tab, as a press on its label does.
     void selectTab(int index);
     std::vector<std::string> tabTitles() const;
-    // Empty where the panel could not be built (its placeholder is shown).
+    // Whether the tab's panel has been built (it is, once the tab has been shown).
+    bool tabBuilt(int index) const;
+    // Empty where the panel could not be built (its placeholder is shown) or is not built yet.
     std::shared_ptr<BasePanel> panelAt(int index) const;
     BasePanelState* stateAt(int index) const;
     Gtk::Widget* pageAt(int index) const;
+    // The notebook of two or more tabs (its pages hold the panels), else null.
+    Gtk::Notebook* notebook() const noexcept { return _notebook; }
     // The title bar's text of a single panel, empty without one.
     std::string singleTitle() const;
     const PanelStateCache& stateCache() const noexcept { return _stateCache; }
@@ -52,7 +58,11 @@ private:
         PanelDescriptor descriptor;
         std::shared_ptr<BasePanel> panel;
         std::unique_ptr<BasePanelState> state;
+        // The panel's widget (or its placeholder) once built, inside the tab's holder.
         std::unique_ptr<Gtk::Widget> page;
+        // What the notebook (or the single panel's column) holds for the tab from the start.
+        std::unique_ptr<Gtk::Box> holder;
+        bool built = false;
     };
 
     void _handleTreeSelectionMessage(const Message& message);
@@ -61,9 +71,9 @@ private:
     void _loadPanels(std::vector<PanelDescriptor> descriptors, std::shared_ptr<SelectedEntities> entities,
                      TreeNodeType nodeType);
     bool _keepTabs(const std::vector<PanelDescriptor>& descriptors, const std::shared_ptr<SelectedEntities>& entities);
-    void _replaceTab(int index, Tab replacement);
+    void _buildTab(int index);
+    void _unbuildTab(int index);
     void _clearTabs();
-    Tab _buildTab(const PanelDescriptor& descriptor);
     PanelEntity _getEntityForPanel(const PanelDescriptor& descriptor) const;
     std::optional<std::string> _getEntityId() const;
     void _onTabChanged(int index);

@@ -218,14 +218,19 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     _multiSelectionType = _inputs.selectedEntityType;
     _multiSelection = _inputs.selectedEntityType ? _inputs.selectedEntities : TreeEntities{};
     _expandPathToSelection();
-    const bool scroll = !_selectionFromTree;
-    _selectionFromTree = false;
+    // A tap publishes its own selection: the window's answer to it is not published again (the
+    // tabs would be built twice) and needs no scrolling. A selection made elsewhere (a problem,
+    // the tour) is published here, once, and scrolled to.
+    if (_selectionFromTree) {
+        _selectionFromTree = false;
+        return;
+    }
     const std::weak_ptr<bool> alive = _alive;
-    _executor.post([this, alive, scroll] {
+    _executor.post([this, alive] {
         const auto a = alive.lock();
         if (!a || !*a) return;
         if (_inputs.selectedEntityType) _publishSelectionMessage(*_inputs.selectedEntityType);
-        if (scroll && _scrollRequest) _scrollRequest();
+        if (_scrollRequest) _scrollRequest();
     });
 }
 
@@ -575,6 +580,8 @@ void SchoolTreeModel::_handleSelection(const std::optional<std::string>& type, c
         _multiSelection = {entity};
     }
     if (_inputs.onSelectionChanged) _inputs.onSelectionChanged(type, id, add ? 2 : 1, _multiSelection);
+    // The window may have kept its selection and sent no new inputs.
+    _selectionFromTree = false;
     if (type) _publishSelectionMessage(*type);
 }
 

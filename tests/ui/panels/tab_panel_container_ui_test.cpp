@@ -152,30 +152,43 @@ TEST_F(TabPanelContainerUiTest, ShowsTabsATitledPanelOrAnUntitledOne) {
     window.remove();
 }
 
-TEST_F(TabPanelContainerUiTest, ReloadsOnScheduleChangesOnly) {
+TEST_F(TabPanelContainerUiTest, BuildsATabWhenFirstShownAndKeepsItAcrossScheduleReloads) {
     TabPanelContainer container(environment, bus);
     select(*bus, school.teacher(1), TreeNodeType::professor);
+    // Only the tab shown is built; another when it is chosen.
+    EXPECT_TRUE(container.tabBuilt(0));
+    for (int index = 1; index < 4; ++index) EXPECT_FALSE(container.tabBuilt(index)) << index;
     container.selectTab(2);
-    std::vector<std::shared_ptr<BasePanel>> before;
-    for (int index = 0; index < 4; ++index) before.push_back(container.panelAt(index));
+    EXPECT_TRUE(container.tabBuilt(2));
+    EXPECT_FALSE(container.tabBuilt(1));
+    auto* shown = dynamic_cast<RecordingState*>(container.stateAt(2));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->showings, 1);
+    Gtk::Widget* page = container.pageAt(2);
+    const auto panel = container.panelAt(2);
+
     environment->broadcastChange(DataChange(ChangeType::updated, "session", std::string("1")));
     pumpFor(50ms);
     // Not reloaded: the panel shown hears the record itself.
-    EXPECT_EQ(dynamic_cast<RecordingState*>(container.stateAt(2))->changes, (std::vector<std::string>{"session"}));
+    EXPECT_EQ(shown->changes, (std::vector<std::string>{"session"}));
 
+    // A reload gets the same controllers back from the factory: the built tabs stay as they are
+    // (their state heard the record too), the others are still not built.
     environment->broadcastChange(DataChange(ChangeType::updated, "schedule"));
-    // A reloaded tab has a new state, which subscribed after the record.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            auto* state = dynamic_cast<RecordingState*>(container.stateAt(2));
-            return state != nullptr && state->changes.empty();
-        },
-        5s));
+    ASSERT_TRUE(pumpUntil([&] { return shown->changes.size() == 2; }, 5s));
+    EXPECT_EQ(shown->changes, (std::vector<std::string>{"session", "schedule"}));
+    EXPECT_EQ(container.stateAt(2), shown);
+    EXPECT_EQ(container.pageAt(2), page);
+    EXPECT_EQ(container.panelAt(2), panel);
     EXPECT_EQ(container.currentTab(), 2);
-    for (int index = 0; index < 4; ++index)
-        EXPECT_EQ(container.panelAt(index), before[static_cast<std::size_t>(index)]);
+    EXPECT_FALSE(container.tabBuilt(1));
     // The reload saved the shown panels' states under their types and the teacher.
-    EXPECT_TRUE(container.stateCache().getState("WishesPanel", school.teacher(1)->toString()));
+    EXPECT_TRUE(container.stateCache().getState("SummarizableStatisticsPanel", school.teacher(1)->toString()));
+
+    // The same node chosen again (a second message of one selection) keeps them too.
+    select(*bus, school.teacher(1), TreeNodeType::professor);
+    EXPECT_EQ(container.stateAt(2), shown);
+    EXPECT_EQ(shown->showings, 1);
 }
 
 TEST_F(TabPanelContainerUiTest, UnknownNodeTypesAndBadMessages) {
@@ -193,8 +206,11 @@ TEST_F(TabPanelContainerUiTest, UnknownNodeTypesAndBadMessages) {
     PanelFactory::registerBuilder("SeminarsCyclesPanel", nullptr);
     PanelFactory::clearCache();
     select(*bus, nullptr, TreeNodeType::school);
-    EXPECT_EQ(container.panelAt(2), nullptr);
+    container.selectTab(1);
     EXPECT_NE(container.panelAt(1), nullptr);
+    container.selectTab(2);
+    EXPECT_TRUE(container.tabBuilt(2));
+    EXPECT_EQ(container.panelAt(2), nullptr);
 
     container.dispose();
     select(*bus, school.teacher(1), TreeNodeType::professor);

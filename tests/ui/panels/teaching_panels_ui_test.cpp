@@ -103,10 +103,8 @@ struct TeachingPanelsOnScreen : ::testing::Test {
         const auto found = std::find(titles.begin(), titles.end(), title);
         EXPECT_NE(found, titles.end()) << title;
         const int index = static_cast<int>(found - titles.begin());
-        Gtk::Widget* page = container.pageAt(index);
-        auto* notebook = dynamic_cast<Gtk::Notebook*>(page->get_parent());
-        if (notebook != nullptr) {
-            pointer.click(*notebook->get_tab_label(*page));
+        if (auto* notebook = container.notebook()) {
+            pointer.click(*notebook->get_tab_label(*notebook->get_nth_page(index)));
             EXPECT_TRUE(pumpUntil([&] { return container.currentTab() == index; }));
         }
         pumpFor(150ms);

@@ -357,11 +357,22 @@ TEST_F(SchoolTreeModelTest, ASelectionFromOutsideOpensItsPathPublishesOnceAndScr
     EXPECT_EQ(wiring.published.size(), 1u);
     EXPECT_EQ(scrolls, 1);
 
-    // A selection made in the tree is published twice but not scrolled.
+    // A selection made in the tree is published once, by the tap, and not scrolled to.
+    tap("grouplecture:22");
+    executor.runUntilIdle();
+    ASSERT_EQ(wiring.published.size(), 2u);
+    EXPECT_EQ(wiring.published[1].selectedEntities()->at(0), groupLecture(22));
+    EXPECT_EQ(scrolls, 1);
+    // Tapping it again (the window keeps its selection) publishes once more.
     tap("grouplecture:22");
     executor.runUntilIdle();
     EXPECT_EQ(wiring.published.size(), 3u);
-    EXPECT_EQ(scrolls, 1);
+    // And the next selection from outside is published and scrolled to as before.
+    wiring.window->setSelection(std::string("group_lecture"), groupLecture(21));
+    executor.runUntilIdle();
+    ASSERT_EQ(wiring.published.size(), 4u);
+    EXPECT_EQ(wiring.published[3].selectedEntities()->at(0), groupLecture(21));
+    EXPECT_EQ(scrolls, 2);
 }
 
 TEST_F(SchoolTreeModelTest, OutsideSelectionsOpenTheNodesAboveThem) {

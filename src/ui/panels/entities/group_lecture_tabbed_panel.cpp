@@ -11,6 +11,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "ui/panels/entities/group_lecture_tabs_model.h"
+#include "ui/panels/group_lecture_options_form.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "utils/log_sink.h"
@@ -21,16 +22,21 @@ namespace {
 
 // The notebook of embedded panels. A notification that keeps the tab set keeps every tab as it
 // is; one that changes it builds the tabs again and shows the tab of the same panel type, else
-// the first. Rebuilds are posted, never run inside a handler of a replaced widget.
+// the first. Only the tab shown is built; another is built when it is first chosen. Rebuilds are
+// posted, never run inside a handler of a replaced widget.
 class EmbeddedLectureTabs : public Gtk::Box {
 public:
     using TabsOf = std::function<std::vector<PanelDescriptor>()>;
+    // The panel of one tab; none: the factory's.
+    using PanelOf = std::function<std::shared_ptr<BasePanel>(const PanelDescriptor&)>;
 
-    EmbeddedLectureTabs(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<MVObject> entity, TabsOf tabsOf)
+    EmbeddedLectureTabs(std::shared_ptr<DataEnvironment> environment, std::shared_ptr<MVObject> entity, TabsOf tabsOf,
+                        PanelOf panelOf = {})
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
           _environment(std::move(environment)),
           _entity(std::move(entity)),
-          _tabsOf(std::move(tabsOf)) {
+          _tabsOf(std::move(tabsOf)),
+          _panelOf(std::move(panelOf)) {
         PanelViews::installStyles();
         set_name("group-lecture-tabs");
         get_style_context()->add_class("mv-panel");
@@ -44,11 +50,14 @@ public:
             });
         });
         _refresh();
+        _switchPage = _notebook.signal_switch_page().connect(
+            [this](Gtk::Widget*, guint index) { _build(static_cast<int>(index)); });
         show_all();
     }
 
     ~EmbeddedLectureTabs() override {
         *_alive = false;
+        _switchPage.disconnect();
         _clear();
     }
 
@@ -56,6 +65,8 @@ private:
     struct Tab {
         std::unique_ptr<BasePanelState> state;
         std::unique_ptr<Gtk::Widget> page;
+        std::unique_ptr<Gtk::Box> holder;
+        bool built = false;
     };
 
     void _refresh() {
@@ -63,29 +74,40 @@ private:
         if (next == _descriptors && !_tabs.empty()) return;
         const int shown = _notebook.get_current_page();
         const int keep = group_lecture_tabs::keptTab(_descriptors, shown, next);
+        if (_switchPage) _switchPage.block();
         _clear();
         _descriptors = std::move(next);
         const S texts = S::of();
         for (const auto& descriptor : _descriptors) {
-            Tab tab = _buildTab(descriptor);
+            Tab tab;
+            tab.holder = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
             auto* label = Gtk::make_managed<Gtk::Label>(localizedPanelTitle(texts, descriptor.titleKey()));
-            _notebook.append_page(*tab.page, *label);
+            _notebook.append_page(*tab.holder, *label);
             _tabs.push_back(std::move(tab));
         }
+        _build(keep);
         _notebook.show_all();
         _notebook.set_current_page(keep);
+        if (_switchPage) _switchPage.unblock();
     }
 
-    Tab _buildTab(const PanelDescriptor& descriptor) {
-        Tab tab;
-        PanelEntity entity;
-        if (descriptor.panelType() == "SynchronisationPanel") {
-            entity.list = std::make_shared<SelectedEntities>(SelectedEntities{_entity});
-        } else {
-            entity.object = _entity;
-        }
+    void _build(int index) {
+        if (index < 0 || index >= static_cast<int>(_tabs.size())) return;
+        Tab& tab = _tabs[static_cast<std::size_t>(index)];
+        if (tab.built) return;
+        tab.built = true;
+        const PanelDescriptor& descriptor = _descriptors[static_cast<std::size_t>(index)];
         try {
-            auto panel = PanelFactory::createPanel(descriptor, _environment, entity, nullptr);
+            std::shared_ptr<BasePanel> panel = _panelOf ? _panelOf(descriptor) : nullptr;
+            if (!panel) {
+                PanelEntity entity;
+                if (descriptor.panelType() == "SynchronisationPanel") {
+                    entity.list = std::make_shared<SelectedEntities>(SelectedEntities{_entity});
+                } else {
+                    entity.object = _entity;
+                }
+                panel = PanelFactory::createPanel(descriptor, _environment, entity, nullptr);
+            }
             PanelView view = PanelViews::build(panel);
             tab.state = std::move(view.state);
             tab.page = std::move(view.widget);
@@ -95,25 +117,29 @@ private:
                            " could not be built: " + error.what());
         }
         if (!tab.page) tab.page = PanelViews::placeholder(descriptor.panelType());
-        return tab;
+        tab.holder->pack_start(*tab.page, Gtk::PACK_EXPAND_WIDGET);
+        tab.page->show_all();
     }
 
     void _clear() {
-        while (_notebook.get_n_pages() > 0) _notebook.remove_page(-1);
         for (auto& tab : _tabs) {
             if (tab.state) tab.state->dispose();
+            tab.page.reset();
         }
+        while (_notebook.get_n_pages() > 0) _notebook.remove_page(-1);
         _tabs.clear();
     }
 
     std::shared_ptr<DataEnvironment> _environment;
     std::shared_ptr<MVObject> _entity;
     TabsOf _tabsOf;
+    PanelOf _panelOf;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::vector<PanelDescriptor> _descriptors;
     std::vector<Tab> _tabs;
     Gtk::Notebook _notebook;
     Connection _listening;
+    sigc::connection _switchPage;
 };
 
 }  // namespace
@@ -126,6 +152,11 @@ std::shared_ptr<GroupLecture> GroupLectureTabbedPanel::lecture() const {
     return std::dynamic_pointer_cast<GroupLecture>(entity().object);
 }
 
+std::shared_ptr<GroupLectureOptionsForm> GroupLectureTabbedPanel::optionsForm() {
+    if (!_optionsForm) _optionsForm = GroupLectureOptionsForm::forPanel(*this, entity().object);
+    return _optionsForm;
+}
+
 void GroupLectureTabbedPanel::registerPanel() {
     PanelFactory::registerBuilder("GroupLectureTabbedPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<GroupLectureTabbedPanel>(request.environment,
@@ -136,8 +167,16 @@ void GroupLectureTabbedPanel::registerPanel() {
         auto lecture = tabbed->lecture();
         PanelView view;
         view.state = panel->createState();
+        // The "Options" tab is the lecture's own form (the factory's options page of that name
+        // stores nothing); the panel keeps one form for every place that shows it.
+        const std::weak_ptr<GroupLectureTabbedPanel> weakPanel = tabbed;
         view.widget = std::make_unique<EmbeddedLectureTabs>(
-            panel->environment(), lecture, [lecture] { return group_lecture_tabs::forGroupLecture(*lecture); });
+            panel->environment(), lecture, [lecture] { return group_lecture_tabs::forGroupLecture(*lecture); },
+            [weakPanel](const PanelDescriptor& descriptor) -> std::shared_ptr<BasePanel> {
+                const auto owner = weakPanel.lock();
+                if (!owner || descriptor.panelType() != "GroupLectureOptionsPanel") return nullptr;
+                return owner->optionsForm();
+            });
         return view;
     });
 }

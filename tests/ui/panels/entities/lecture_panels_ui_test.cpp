@@ -185,6 +185,12 @@ TEST_F(LecturePanelsOnScreen, ALectureIsShapedConvertedAndSplitAndAGroupLeavesOn
     LectureQuestionDialog::current()->confirmButton().clicked();
     ASSERT_TRUE(pumpUntil([&] { return std::dynamic_pointer_cast<CourseMultiLecture>(physics()) != nullptr; }));
     const auto multi = std::dynamic_pointer_cast<CourseMultiLecture>(physics());
+    // The multi-lecture's "Sublectures" tab, built when it is chosen.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto titles = tabs()->tabTitles();
+        return titles.size() == 4u && titles[1] == "Sublectures";
+    }));
+    tabs()->selectTab(1);
     ASSERT_TRUE(pumpUntil([&] { return showsPanel(1, "CourseLectureSubLecturesPanel"); }));
     EXPECT_EQ(docWindow->selectedEntityType().value_or(""), "course_multi_lecture");
     ASSERT_EQ(docWindow->selectedEntities().size(), 1u);
@@ -208,8 +214,9 @@ TEST_F(LecturePanelsOnScreen, ALectureIsShapedConvertedAndSplitAndAGroupLeavesOn
     }());
     ASSERT_NE(groupA, nullptr);
     select("group_multi_lecture", groupA);
-    ASSERT_TRUE(pumpUntil([&] { return showsPanel(1, "GroupLectureSubLecturesPanel"); }));
+    ASSERT_TRUE(pumpUntil([&] { return tabs()->panels().size() == 4u; }));
     tabs()->selectTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return showsPanel(1, "GroupLectureSubLecturesPanel"); }));
     pumpFor(100ms);
     auto* row = findWidget<Gtk::Widget>(page(1), "sublecture-switch-Lab B");
     ASSERT_NE(row, nullptr);
@@ -243,8 +250,9 @@ TEST_F(LecturePanelsOnScreen, ALectureIsShapedConvertedAndSplitAndAGroupLeavesOn
     pumpFor(200ms);
     screenshot(window, "course_sublectures_dark");
     select("group_multi_lecture", groupA);
-    ASSERT_TRUE(pumpUntil([&] { return showsPanel(1, "GroupLectureSubLecturesPanel"); }));
+    ASSERT_TRUE(pumpUntil([&] { return tabs()->panels().size() == 4u; }));
     tabs()->selectTab(1);
+    ASSERT_TRUE(pumpUntil([&] { return showsPanel(1, "GroupLectureSubLecturesPanel"); }));
     pumpFor(200ms);
     screenshot(window, "group_sublectures_dark");
     theme.apply(false);
