@@ -31,6 +31,7 @@
 #include "services/storage/json_file_store.h"
 #include "ui/app_shell.h"
 #include "ui/panels/profiles/profile_management_view.h"
+#include "ui/panels/profiles/profile_wizard_model.h"
 #include "ui/panels/profiles/profile_wizard_view.h"
 #include "ui/problems/problems_rail.h"
 #include "ui/screens/main_screen.h"
