@@ -160,7 +160,7 @@ TEST(LectureRules, UnevenShapesNeverReadOrWritePastAnEnd) {
     EXPECT_EQ(cellsAt(levels, 2), (std::set<std::pair<int, int>>{{0, 5}, {0, 6}, {1, 0}, {1, 1}}));
 
     lecture_rules::maxConsecutiveDays(1, *collection, levels, firstStart);
-    lecture_rules::minDaysBetweenSessions(3, levels, {1, 2});
+    lecture_rules::minDaysBetweenSessions(4, levels, {1, 2});
     lecture_rules::maxMornings(2, at(12), *collection, levels, firstStart);
     EXPECT_EQ(blockedDays(levels), (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(levels[1].size(), 3u);
