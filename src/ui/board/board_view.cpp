@@ -800,7 +800,7 @@ void BoardWidget::_showDetails(const std::shared_ptr<Session>& session) {
     };
     Gtk::Dialog* dialog = nullptr;
     if (isSynchronisedMultiSession(*session)) {
-        const auto content = multiSessionDetails(session, texts);
+        const auto content = multiSessionDetails(session, _model->environment().school().get(), texts);
         dialog = board_dialogs::makeDialog(window, "session-details-dialog", content.title);
         auto* area = dialog->get_content_area();
         area->set_size_request(400, -1);

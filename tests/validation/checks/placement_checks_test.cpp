@@ -46,8 +46,9 @@ TEST_F(Collisions, OverlappingSessionsOfOneTeacherEachGetAProblem) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Scheduling Conflict", "Scheduling Conflict"}));
     EXPECT_EQ(descriptionsOf(problems),
-              (std::vector<std::string>{"Session collides with another session (shared resource) at Day 1, Hour 3",
-                                        "Session collides with another session (shared resource) at Day 1, Hour 4"}));
+              (std::vector<std::string>{
+                  "Session collides with another session (shared resource) on Monday, period 3, 10:00–11:00",
+                  "Session collides with another session (shared resource) on Monday, period 4, 11:00–12:00"}));
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
     EXPECT_EQ(problems[0].source(), s.artA);
 
@@ -156,7 +157,8 @@ TEST_F(CheckTest, PlacedFreeSessionIsAWishedPosition) {
     EXPECT_EQ(problems[0].title(), "Session in a wished position");
     EXPECT_EQ(problems[0].description(),
               s.mathsA->getDescription() +
-                  " at Day 2, Hour 3 is a wished position (status: free). The solver will keep it here when "
+                  " (Tuesday, period 3, 10:00–11:00) is a wished position (status: Free). The solver will keep it "
+                  "here when "
                   "possible, or move it if needed. Fix it to lock the position.");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::info);
     EXPECT_EQ(problems[0].source(), s.mathsA);
@@ -176,7 +178,8 @@ TEST_F(CheckTest, SessionOnASlotItsTeacherHoldsElsewhereIsForbidden) {
     EXPECT_EQ(problems[0].title(), "Session placed on a forbidden slot");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
     EXPECT_EQ(problems[0].description(), s.artA->getDescription() +
-                                             " at Day 2, Hour 5 is on a forbidden (red) slot. Move it to a valid slot "
+                                             " (Wednesday, period 6, 13:00–14:00) is on a forbidden (red) slot. Move "
+                                             "it to a valid slot "
                                              "or adjust wishes before starting the solver.");
     EXPECT_TRUE(run(check, placed(s.artA, 3, 5)).empty());
 }
