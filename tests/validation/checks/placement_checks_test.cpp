@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "objects/meeting.h"
+#include "objects/professor.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_session.h"
+#include "objects/wisher.h"
 #include "validation/checks/check_test_support.h"
 
 namespace morvalen {
@@ -182,6 +184,28 @@ TEST_F(CheckTest, SessionOnASlotItsTeacherHoldsElsewhereIsForbidden) {
                                              "it to a valid slot "
                                              "or adjust wishes before starting the solver.");
     EXPECT_TRUE(run(check, placed(s.artA, 3, 5)).empty());
+}
+
+// A teacher's "possible" wish (1) makes the slot discouraged: a warning of its own kind, while a
+// good slot of the same teacher raises nothing and an impossible one is the forbidden error.
+TEST_F(CheckTest, ASessionOnItsTeachersDiscouragedSlotIsAWarning) {
+    ASSERT_NE(s.cleo->getWisher(), nullptr);
+    s.cleo->getWisher()->setWish(1, 3, 1);
+    s.cleo->getWisher()->setWish(1, 4, 2);
+    ForbiddenSlotCheck check;
+    const auto problems = run(check, placed(s.artA, 1, 3, 1, SessionStatus::free));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].title(), "Session placed on a discouraged slot");
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::warning);
+    EXPECT_EQ(problems[0].problemType(), ProblemType::sessionOnDiscouragedSlot);
+    EXPECT_EQ(problems[0].description(), s.artA->getDescription() +
+                                             " (Tuesday, period 4, 11:00\u201312:00) is on a discouraged (yellow) "
+                                             "slot. Consider moving it to a preferred slot, or adjust the wishes.");
+    EXPECT_EQ(problems[0].entityType(), "Session");
+    EXPECT_TRUE(run(check, placed(s.artA, 1, 2, 1, SessionStatus::free)).empty());
+    const auto forbidden = run(check, placed(s.artA, 1, 4, 1, SessionStatus::free));
+    ASSERT_EQ(forbidden.size(), 1u);
+    EXPECT_EQ(forbidden[0].problemType(), ProblemType::sessionOnForbiddenSlot);
 }
 
 TEST_F(CheckTest, OnlyASessionInPlaceAtTheSameTimeWithAResourceInCommonTakesTheSlot) {
