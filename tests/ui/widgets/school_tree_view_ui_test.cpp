@@ -344,5 +344,49 @@ TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
     theme.apply(false);
 }
 
+// A window whose configuration names the teacher management view shows the teacher list alone;
+// one whose view type is not text cannot be read and shows the error view with Retry.
+TEST(DocumentWindowContentUiTest, TheViewTypeChoosesTheTeacherListOrTheErrorView) {
+    const auto previous = LogSink::setWriter([](std::string_view) {});
+    GlibExecutor executor;
+    ThemeProvider theme;
+    theme.apply(false);
+    const auto school = School::fromJson(testing::treeSchoolBody());
+    const auto environment = std::make_shared<DataEnvironment>(executor, "tree.mvx", school);
+    for (const auto& [configuration, page] : std::vector<std::pair<nlohmann::ordered_json, std::string>>{
+             {{{"viewType", "professor_management"}}, "professors"}, {{{"viewType", 7}}, "error"}}) {
+        SCOPED_TRACE(configuration.dump());
+        Gtk::Window window;
+        const auto documentWindow = std::make_shared<DocumentWindow>(environment, WindowType::document, configuration);
+        {
+            DocumentWindowContent content(documentWindow, executor, nullptr);
+            window.set_default_size(800, 600);
+            window.add(content);
+            window.show_all();
+            ASSERT_TRUE(pumpUntil([&] { return content.page() == page; }));
+            pumpFor(50ms);
+            EXPECT_EQ(content.page(), page);
+            EXPECT_EQ(content.schoolTree(), nullptr) << "no school tree beside it";
+            EXPECT_EQ(content.tabs(), nullptr) << "no tabbed panels beside it";
+            if (page == "professors") {
+                EXPECT_NE(ui_testing::findWidget<Gtk::Widget>(content, "professor-list-place"), nullptr);
+                EXPECT_EQ(ui_testing::findWidget<Gtk::Widget>(content, "content-error"), nullptr);
+            } else {
+                EXPECT_NE(ui_testing::findWidget<Gtk::Widget>(content, "content-error"), nullptr);
+                EXPECT_NE(ui_testing::findWidget<Gtk::Button>(content, "content-retry"), nullptr);
+                EXPECT_EQ(ui_testing::findWidget<Gtk::Widget>(content, "professor-list-place"), nullptr);
+                // Retry reads the window again and still cannot.
+                ui_testing::findWidget<Gtk::Button>(content, "content-retry")->clicked();
+                pumpFor(50ms);
+                EXPECT_EQ(content.page(), "error");
+            }
+            window.remove();
+        }
+        documentWindow->dispose();
+    }
+    environment->dispose();
+    LogSink::setWriter(previous);
+}
+
 }  // namespace
 }  // namespace morvalen
