@@ -290,6 +290,11 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
         EXPECT_TRUE(typed->has_focus()) << "the field takes the focus back";
         EXPECT_EQ(list().rows().size(), 42u);
         EXPECT_TRUE(messageTitles().empty()) << "no toast: the message is in the dialog";
+        // Behind the dialog the teachers stay listed, not a blank page.
+        auto* body = findWidget<Gtk::Stack>(window, "object-list-body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->get_visible_child_name(), "table");
+        screenshot(window, "object_list_behind_dialog_light");
         bothThemes(*dialog, "object_list_professor_dialog_taken_name");
         // Cancel leaves the list as it was.
         auto* cancel = findWidget<Gtk::Button>(*dialog, "professor-dialog-cancel");
