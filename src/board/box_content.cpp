@@ -7,6 +7,7 @@
 
 #include "board/board_model.h"
 #include "board/session_labels.h"
+#include "environment/data_environment.h"
 #include "generated/s.h"
 #include "objects/course_multi_lecture.h"
 #include "objects/course_sub_lecture.h"
@@ -18,11 +19,13 @@
 #include "objects/mv_color.h"
 #include "objects/professor.h"
 #include "objects/room.h"
+#include "objects/school.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_lecture_session.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
+#include "services/localization/session_texts.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
 
@@ -178,6 +181,25 @@ std::vector<std::string> multiSessionDisplayNames(const std::vector<std::shared_
     return names;
 }
 
+std::vector<std::string> synchronisedBoxLines(const std::vector<std::shared_ptr<Session>>& children, const S& texts) {
+    std::vector<std::string> lines{texts.synchronisationPanelSynced()};
+    for (const auto& child : children) {
+        if (!child) continue;
+        const MultiSessionChildRow row = multiSessionChildRow(*child);
+        if (row.name.empty()) continue;
+        std::vector<std::string> details;
+        if (!row.professors.empty()) details.push_back(row.professors);
+        if (!row.rooms.empty()) details.push_back(row.rooms);
+        std::string line = row.name;
+        if (!details.empty()) line += " (" + text::join(details, " \u00B7 ") + ")";
+        if (std::find(lines.begin() + 1, lines.end(), line) == lines.end()) lines.push_back(std::move(line));
+    }
+    if (lines.size() == 1) {
+        lines.push_back(texts.synchronisationPanelLecturesCount(static_cast<long long>(children.size())));
+    }
+    return lines;
+}
+
 int multiSessionNameCount(double height, std::size_t names) {
     if (names == 0 || height <= 0) return 0;
     const int rows = static_cast<int>(std::floor(height / 13));
@@ -302,10 +324,10 @@ std::vector<std::string> multiLectureLines(const Session& session, const std::st
 
 namespace {
 
-std::vector<std::string> idStatusAndPlace(const Session& session, const S& texts) {
+std::vector<std::string> idStatusAndPlace(const Session& session, const School* school, const S& texts) {
     std::vector<std::string> lines{texts.fixSessionsPanelSessionId(session.id),
-                                   texts.fixSessionsPanelSessionStatus(toString(session.getStatus()))};
-    if (session.day >= 0) lines.push_back(texts.fixSessionsPanelDayHour(session.day, session.hour));
+                                   texts.fixSessionsPanelSessionStatus(sessionStatusText(texts, session.getStatus()))};
+    if (session.day >= 0) lines.push_back(sessionPositionText(texts, session, school));
     return lines;
 }
 
@@ -315,7 +337,7 @@ SessionDetailsContent sessionDetails(const BoardModel& board, const std::shared_
     SessionDetailsContent content;
     if (!session) return content;
     content.titleLines = labelLines(board.getSessionLabel(session));
-    content.lines = idStatusAndPlace(*session, texts);
+    content.lines = idStatusAndPlace(*session, board.environment().school().get(), texts);
     if (auto* meeting = dynamic_cast<MeetingSession*>(session.get())) {
         try {
             for (const auto& professor : meeting->getProfessors()) {
@@ -348,12 +370,13 @@ MultiSessionChildRow multiSessionChildRow(const Session& child) {
     return row;
 }
 
-MultiSessionDetailsContent multiSessionDetails(const std::shared_ptr<Session>& session, const S& texts) {
+MultiSessionDetailsContent multiSessionDetails(const std::shared_ptr<Session>& session, const School* school,
+                                               const S& texts) {
     MultiSessionDetailsContent content;
     if (!session) return content;
     const auto children = multiSessionChildren(*session);
     content.title = texts.fixSessionsPanelMultiSessionTitle(static_cast<long long>(children.size()));
-    content.lines = idStatusAndPlace(*session, texts);
+    content.lines = idStatusAndPlace(*session, school, texts);
     content.lines.push_back(texts.fixSessionsPanelDuration(session->length()));
     for (const auto& child : children) {
         if (child) content.children.push_back(multiSessionChildRow(*child));

@@ -33,6 +33,10 @@ std::uint32_t lectureBoxColor(const Session& session);
 std::vector<std::shared_ptr<Session>> multiSessionChildren(const Session& session);
 // Up to 4 distinct names of the children's lectures (alias, else name, else stored name).
 std::vector<std::string> multiSessionDisplayNames(const std::vector<std::shared_ptr<Session>>& children);
+// What a synchronised box reads: the "Synced" text (the view draws a link icon before it), then one
+// line per child lecture, each once: its name with its teachers and rooms in brackets
+// ("PE (Smith, Lee · Gym)"); without any such line, the number of child sessions.
+std::vector<std::string> synchronisedBoxLines(const std::vector<std::shared_ptr<Session>>& children, const S& texts);
 // How many names a content of that height shows (13 px rows).
 int multiSessionNameCount(double height, std::size_t names);
 // Up to 6 stripe colours (the accent tone of each child's lecture colour); one grey without children.
@@ -51,7 +55,7 @@ std::vector<std::string> multiLectureLines(const Session& session, const std::st
 
 struct SessionDetailsContent {
     std::vector<std::string> titleLines;
-    // Id, status and (when placed) day-and-slot lines.
+    // Id, status and (when placed) the weekday-and-period line.
     std::vector<std::string> lines;
     // A meeting session's participants, each "- " and a name; empty otherwise.
     std::vector<std::string> participants;
@@ -72,6 +76,7 @@ struct MultiSessionDetailsContent {
     std::vector<std::string> lines;
     std::vector<MultiSessionChildRow> children;
 };
-MultiSessionDetailsContent multiSessionDetails(const std::shared_ptr<Session>& session, const S& texts);
+MultiSessionDetailsContent multiSessionDetails(const std::shared_ptr<Session>& session, const School* school,
+                                               const S& texts);
 
 }  // namespace morvalen

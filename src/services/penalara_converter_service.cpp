@@ -1,6 +1,7 @@
 #include "services/penalara_converter_service.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -59,25 +60,30 @@ std::string PenalaraConverterService::_decode(std::string_view bytes) {
     return decodeUtf8OrLatin1(bytes);
 }
 
-Json PenalaraConverterService::convertBytes(const std::string& bytes) {
+Json PenalaraConverterService::convertBytes(const std::string& bytes, std::vector<std::string>* warnings) {
     GhcParser parser(_decode(bytes));
     Json school = parser.parse();
+    if (warnings) *warnings = parser.warnings();
     Json metadata = convertedMetadata(std::nullopt, std::chrono::system_clock::now());
     metadata["source"] = "penalara-ghc";
     return convertedEnvelope(std::move(metadata), std::move(school));
 }
 
-Task<std::string> PenalaraConverterService::convertFile(Executor& executor, std::string sourcePath,
-                                                        std::string outputPath) {
+Task<PenalaraConversionResult> PenalaraConverterService::convertFile(Executor& executor, std::string sourcePath,
+                                                                     std::string outputPath) {
     {
         std::error_code missing;
         if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);
     }
     LogSink::write("PenalaraConverterService: Processing " + sourcePath);
     std::string failure;
+    // Filled by the conversion, read once it has ended.
+    auto warnings = std::make_shared<std::vector<std::string>>();
     try {
-        co_await readConvertAndWrite(executor, sourcePath, outputPath, false,
-                                     [](const std::string& bytes) { return convertBytes(bytes); });
+        auto converting =
+            readConvertAndWrite(executor, sourcePath, outputPath, false,
+                                [warnings](const std::string& bytes) { return convertBytes(bytes, warnings.get()); });
+        co_await converting;
     } catch (const std::exception& error) {
         failure = errorText(error);
         if (failure.empty()) failure = "unknown error";
@@ -87,7 +93,7 @@ Task<std::string> PenalaraConverterService::convertFile(Executor& executor, std:
         throw FormatError("Error parsing GHC file: " + failure);
     }
     LogSink::write("PenalaraConverterService: Converted to " + outputPath);
-    co_return outputPath;
+    co_return PenalaraConversionResult{outputPath, PenalaraImportResult{std::move(*warnings)}};
 }
 
 }  // namespace morvalen

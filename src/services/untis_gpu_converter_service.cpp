@@ -80,6 +80,11 @@ UntisGpuFolder UntisGpuConverterService::readFolder(const std::string& sourcePat
     result.texts.lessons = read("GPU002");
     result.texts.timetable = read("GPU001");
     result.texts.students = read("GPU010");
+    for (const auto& [key, path] : files) {
+        const bool taken = key == "GPU001" || key == "GPU002" || key == "GPU003" || key == "GPU004" ||
+                           key == "GPU005" || key == "GPU006" || key == "GPU010";
+        if (!taken) result.texts.otherFiles.push_back(key);
+    }
     return result;
 }
 

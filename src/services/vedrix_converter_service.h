@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -10,19 +11,29 @@ namespace morvalen {
 
 class Executor;
 
+struct VedrixImportResult {
+    // The sections of the file that were not carried, with counts.
+    std::vector<std::string> warnings;
+};
+
+struct VedrixConversionResult {
+    std::string outputPath;
+    VedrixImportResult result;
+};
+
 // Turns a Vedrix ".hor" file (a ZIP archive with the timetable's XML, or the XML itself) into a
 // new document of our own format, which the import wizard then opens like a saved one.
 class VedrixConverterService {
 public:
     // Reads the source on a worker, converts it and writes the document to outputPath
-    // atomically; the result is outputPath. Fails with "File not found: " + path, or with
+    // atomically; the result names outputPath and the warnings. Fails with "File not found: " + path, or with
     // "Error parsing file: " + the error of reading, unpacking, parsing, building or writing;
     // nothing is written then.
-    static Task<std::string> convertFile(Executor& executor, std::string sourcePath, std::string outputPath);
+    static Task<VedrixConversionResult> convertFile(Executor& executor, std::string sourcePath, std::string outputPath);
 
-    // The envelope of the converted document made from the file's bytes; throws the error that
-    // convertFile wraps.
-    static nlohmann::ordered_json convertBytes(const std::string& bytes);
+    // The envelope of the converted document made from the file's bytes, its warnings into
+    // `warnings` when given; throws the error that convertFile wraps.
+    static nlohmann::ordered_json convertBytes(const std::string& bytes, std::vector<std::string>* warnings = nullptr);
 };
 
 }  // namespace morvalen

@@ -250,8 +250,9 @@ TEST(BoxContent, DetailsShowTheDayLineOnlyWhenPlaced) {
     EXPECT_EQ(unplaced.lines.size(), 2u);
     const auto placed = sessionDetails(*board, s.session(102), texts);
     ASSERT_EQ(placed.lines.size(), 3u);
-    EXPECT_EQ(placed.lines[1], texts.fixSessionsPanelSessionStatus("SessionStatus.fixed"));
-    EXPECT_EQ(placed.lines[2], texts.fixSessionsPanelDayHour(0, 3));
+    // The status and the place in the words the board shows, never the code's names nor indices.
+    EXPECT_EQ(placed.lines[1], "Status: Fixed");
+    EXPECT_EQ(placed.lines[2].rfind("Monday, period 4, ", 0), 0u) << placed.lines[2];
     EXPECT_FALSE(placed.titleLines.empty());
 }
 

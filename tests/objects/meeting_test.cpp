@@ -8,6 +8,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/meeting_session.h"
 
 namespace morvalen {
 namespace {
@@ -87,6 +88,32 @@ TEST(Meeting, RoomsLinkBothWaysAndReleaseClearsEverything) {
     EXPECT_TRUE(meeting->roomIDs().empty());
     EXPECT_TRUE(meeting->sessionIDs().empty());
     EXPECT_TRUE(room->getMeetings().empty());
+}
+
+// The sessions are found through the school in list order; an id the school no longer has is
+// left out, and retainSessionIDs keeps only the named ids, answering how many it dropped.
+TEST(Meeting, SessionsComeFromTheSchoolAndRetainDropsTheUnnamed) {
+    auto school = School::create();
+    auto first = std::make_shared<MeetingSession>();
+    auto second = std::make_shared<MeetingSession>();
+    school->addSession(first);
+    school->addSession(second);
+    // A stored list may name a session the school does not have.
+    auto meeting = school->addMeeting(Meeting::fromJson(
+        Json{{"name", "Staff"},
+             {"sessionIDs", Json::array({std::to_string(second->id), "999", std::to_string(first->id)})}}));
+    ASSERT_EQ(meeting->sessionIDs().size(), 3u);
+    EXPECT_EQ(meeting->getSessions(), (std::vector<std::shared_ptr<Session>>{second, first}));
+    EXPECT_EQ(Meeting("Loose").getSessions(), std::vector<std::shared_ptr<Session>>{}) << "no school, no sessions";
+
+    int notified = 0;
+    auto connection = meeting->addListener([&] { ++notified; });
+    EXPECT_EQ(meeting->retainSessionIDs({std::to_string(second->id), "12345"}), 2);
+    EXPECT_EQ(meeting->sessionIDs(), std::vector<std::string>{std::to_string(second->id)});
+    EXPECT_EQ(meeting->retainSessionIDs({std::to_string(second->id)}), 0);
+    EXPECT_EQ(meeting->retainSessionIDs({}), 1) << "an empty set empties the list";
+    EXPECT_TRUE(meeting->sessionIDs().empty());
+    EXPECT_EQ(notified, 0) << "retaining notifies nobody";
 }
 
 }  // namespace

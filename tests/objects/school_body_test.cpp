@@ -198,6 +198,41 @@ TEST(SchoolBodyRepairs, AMissingCounterStartsAboveTheHighestIdInUse) {
     }
 }
 
+// Room ids of group lectures: the any-room placeholder counts as restored but no room keeps the
+// lecture, a known room gains it as a user, and an id that is not a number is looked up as room 0.
+TEST(SchoolBodyRepairs, LectureRoomsAreRelinkedAndUnknownOnesOnlyTraced) {
+    Json course = testing::twoGroupCourse();
+    course["studentGroups"][0]["groupLectures"][0]["roomIDs"] = {"-10", "4", "lab"};
+    Json body = quietBody();
+    body["rooms"] = Json::parse(R"([{"id": 4, "name": "Lab"}, {"id": 5, "name": "Hall"}])");
+    body["courses"] = Json::array({course});
+    auto school = School::fromJson(body);
+    const auto lab = school->findRoomById(4);
+    ASSERT_NE(lab, nullptr);
+    ASSERT_EQ(lab->getLectures().size(), 1u);
+    EXPECT_EQ(lab->getLectures()[0]->id, 21);
+    EXPECT_TRUE(school->findRoomById(5)->getLectures().empty());
+    const auto lecture = school->findGroupLectureById(21);
+    ASSERT_NE(lecture, nullptr);
+    EXPECT_EQ(lecture->roomIDs(), (std::vector<std::string>{"-10", "4", "lab"})) << "the stored ids stay as read";
+}
+
+// The session counter follows the ids in use only when the school has sessions: ids that group
+// lectures name without sessions behind them leave the stored counter alone.
+TEST(SchoolBodyRepairs, TheSessionCounterFollowsIdsOnlyWhenThereAreSessions) {
+    Json course = testing::twoGroupCourse();
+    course["studentGroups"][0]["groupLectures"][0]["sessionIDs"] = {"70"};
+    Json body = quietBody();
+    body["nextSessionId"] = 10;
+    body["courses"] = Json::array({course});
+    EXPECT_EQ(School::fromJson(body)->idGenerator().counter(IdKind::session), 10);
+
+    body["sessions"] = Json::parse(R"([{"id": 3, "day": -1, "hour": -1, "length": 1, "status": 4,
+                                        "lectureID": "22", "type": "SimpleLectureSession"}])");
+    EXPECT_EQ(School::fromJson(body)->idGenerator().counter(IdKind::session), 71)
+        << "above the largest id a lecture names";
+}
+
 TEST(SchoolBodyRepairs, MeetingWithoutSessionGetsOne) {
     LogCapture log;
     Json body = quietBody();

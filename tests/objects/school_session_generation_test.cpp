@@ -107,6 +107,20 @@ TEST(GroupLectureSessions, CreateAndDeleteOneAtATime) {
     lecture->deleteLastSession();
     ASSERT_FALSE(log.lines().empty());
     EXPECT_NE(log.lines().back().find("Cannot delete last session - no sessions exist"), std::string::npos);
+
+    // A last id the school does not know is dropped with a warning, and the lecture tells its
+    // listeners; the sessions before it stay.
+    lecture->createAdditionalSessions(1);
+    const auto kept = lecture->sessionIDs();
+    ASSERT_TRUE(lecture->addSessionID("987654"));
+    int notified = 0;
+    auto connection = lecture->addListener([&] { ++notified; });
+    LogCapture unknown;
+    lecture->deleteLastSession();
+    EXPECT_EQ(lecture->sessionIDs(), kept);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(unknown.containsSubstring("GroupLecture " + std::to_string(lecture->id) +
+                                          ": Session 987654 not found in school registry"));
 }
 
 }  // namespace

@@ -55,6 +55,39 @@ TEST(PenalaraReading, DecodingFollowsTheDeclaredLatinCharacterSet) {
     EXPECT_EQ(GhcParser::colorFor(""), "#4E79A7");
 }
 
+// What the file does not say and what of it is not carried is named, with counts: nothing is
+// left behind silently.
+TEST(PenalaraConversionRules, WhatWasAssumedOrLeftIsNamedWithCounts) {
+    const std::string text =
+        "<ghc><marcosDeHorario><marcoHorario id=\"A\" nombre=\"Week\">"
+        "<tramo><dia>0</dia><indice>0</indice><horaEntrada>08:00:00</horaEntrada><horaSalida>09:00:00</horaSalida>"
+        "</tramo><tramo><dia>0</dia><indice>1</indice><horaEntrada>09:00:00</horaEntrada></tramo></marcoHorario>"
+        "<marcoHorario id=\"B\" nombre=\"Short\"><tramo><dia>0</dia><indice>0</indice></tramo></marcoHorario>"
+        "</marcosDeHorario>"
+        "<grupos><grupo><nombre>G</nombre></grupo></grupos>"
+        "<sesionesLectivas><sesion id=\"a\"><materia>M</materia><grupo>G</grupo></sesion>"
+        "<sesion id=\"b\"><grupo>G</grupo></sesion></sesionesLectivas>"
+        "<horario><tramo marco=\"A\" dia=\"0\" indice=\"7\"><aula><sesion>a</sesion></aula></tramo></horario>"
+        "<reuniones><reunion><integrantes/></reunion></reuniones>"
+        "<restricciones><r/><r/><r/></restricciones><guardias><g/></guardias></ghc>";
+    std::vector<std::string> warnings;
+    const Json envelope = PenalaraConverterService::convertBytes(text, &warnings);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "The file has 2 time frames; only \u201CWeek\u201D, the one with the most slots, was imported (1 "
+                  "not carried).",
+                  "1 slot(s) of the time frame have no end time; each was assumed to last 50 minutes.",
+                  "1 placed session(s) of the timetable (horario) name a slot outside the imported time frame; they "
+                  "were imported unplaced.",
+                  "1 lesson(s) of sesionesLectivas name no subject or no group and were not imported.",
+                  "1 lesson(s) state no weekly distribution or duration; one session a week was assumed for each.",
+                  "1 meeting(s) without a name were not imported.",
+                  "2 section(s) of the Pe\u00F1alara file were not imported, with 4 entr(ies): restricciones (3), "
+                  "guardias (1). Their rules need review in Morvalen."}));
+    EXPECT_EQ(envelope["school"]["sessions"].size(), 1u) << "the placement outside the grid stays one session";
+    EXPECT_EQ(envelope["school"]["sessions"][0]["day"], -1);
+}
+
 TEST(PenalaraConversionRules, WeeklyPatternsIdsAndPlacements) {
     const Json school = ghcSchoolOf(ghcFile(
         "<profesores><profesor><nombre>P</nombre></profesor></profesores>"
@@ -114,7 +147,7 @@ struct PenalaraConversion : ::testing::Test {
         document_testing::writeAll(path, bytes);
         return path;
     }
-    import_testing::Converted<std::string> convert(const std::string& path) {
+    import_testing::Converted<PenalaraConversionResult> convert(const std::string& path) {
         return import_testing::runConversion(executor, PenalaraConverterService::convertFile(executor, path, output));
     }
 };
@@ -123,7 +156,8 @@ TEST_F(PenalaraConversion, SchoolFileConvertsOpensValidatesAndSolves) {
     LogCapture log;
     const auto converted = convert(ghcFixture);
     ASSERT_TRUE(converted.value) << converted.error;
-    EXPECT_EQ(*converted.value, output);
+    EXPECT_EQ(converted.value->outputPath, output);
+    EXPECT_EQ(converted.value->result.warnings, std::vector<std::string>{}) << "a file carried whole raises none";
     EXPECT_TRUE(log.contains("PenalaraConverterService: Converted to " + output));
     const Json written = Json::parse(document_testing::readAll(output));
     EXPECT_EQ(written["metadata"]["source"], "penalara-ghc");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "support/import_testing.h"
 #include "support/validation_testing.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 
 namespace morvalen {
 namespace {
@@ -189,11 +191,15 @@ TEST(UntisConversionRules, SessionsCountsIdsAndWarnings) {
     EXPECT_EQ(counts.placedCount, 3 + 4 + 1);
     EXPECT_EQ(counts.unplacedCount, 1 + 1 + 3);
     EXPECT_EQ(counts.studentsRead, 2);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "Some lessons referenced no subject and were skipped.",
-                            "Some lessons had no class attached and were skipped (e.g. supervisions).",
-                            "2 students were read but not imported \xE2\x80\x94 Morvalen schedules classes, not "
-                            "individual pupils."}));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            "Some lessons referenced no subject and were skipped.",
+            "Some lessons had no class attached and were skipped (e.g. supervisions).",
+            "2 students were read but not imported \xE2\x80\x94 Morvalen schedules classes, not "
+            "individual pupils.",
+            "The week has 5 day(s) of 8 slot(s), as GPU001 places the lessons; GPU files carry no clock times, so each "
+            "slot was assumed to last 45 minutes from 8:00."}));
 
     // More sessions than days; a lesson without classes takes them from its timetable rows.
     UntisGpuTexts crowded;
@@ -202,8 +208,14 @@ TEST(UntisConversionRules, SessionsCountsIdsAndWarnings) {
     const Json full = untisSchoolOf(crowded, &warnings);
     EXPECT_EQ(untisSessionsOf(full, "7c", "MA").size(), 6u);
     EXPECT_EQ(full["workingDays"], 1);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"1 class subject(s) have more sessions a week than the week has "
-                                                  "days; they cannot all lie on different days."}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "1 class subject(s) have more sessions a week than the week has days; they cannot all lie "
+                            "on different days.",
+                            "The week has 1 day(s) of 1 slot(s), as GPU001 places the lessons; GPU files carry no "
+                            "clock times, so each slot was assumed to last 45 minutes from 8:00.",
+                            "Not in the folder: GPU003 (classes), GPU004 (teachers), GPU005 (rooms), GPU006 "
+                            "(subjects); the classes, teachers, rooms, subjects were named by the codes the lessons "
+                            "use."}));
 }
 
 TEST_F(UntisConversion, AJointLessonIsTaughtOnceAndSolvedTogether) {
@@ -303,7 +315,8 @@ TEST_F(UntisConversion, AnExportConvertsOpensValidatesAndSolves) {
     EXPECT_FALSE(written["metadata"].contains("source"));
     EXPECT_EQ(written["school"]["professors"][0]["name"], "Ana Novak");
     EXPECT_EQ(written["school"]["professors"][0]["email"], "ana@example.org");
-    EXPECT_EQ(converted.value->result.warnings.size(), 1u);
+    // The students left behind, and the slot times no GPU file gives.
+    EXPECT_EQ(converted.value->result.warnings.size(), 2u);
 
     const auto opened = import_testing::openAndValidate(executor, output);
     EXPECT_EQ(opened->errors, std::vector<std::string>{});
@@ -315,6 +328,36 @@ TEST_F(UntisConversion, AnExportConvertsOpensValidatesAndSolves) {
     ASSERT_TRUE(schedule);
     EXPECT_EQ(total, 23u - 5u);
     import_solving::expectPlacedOnceWithoutDoubleBooking(*school, *schedule);
+}
+
+// A folder without its timetable gets an assumed week, and the import says so, and names the GPU
+// files it did not read, so nobody takes Check's errors on that week for faults of the school.
+TEST_F(UntisConversion, AFolderWithoutItsTimetableSaysWhatWasAssumedAndWhatWasNotRead) {
+    const auto path = folder("no-timetable", {{"GPU002.TXT", "1;6;;;5a;T;MA\n2;4;;;5a;T;EN\n"},
+                                              {"GPU004.TXT", "T;Teacher\n"},
+                                              {"GPU009.TXT", "x\n"},
+                                              {"gpu014.txt", "y\n"},
+                                              {"notes.txt", "z\n"}});
+    const auto converted = convert(path);
+    ASSERT_TRUE(converted.value) << converted.error;
+    const auto& warnings = converted.value->result.warnings;
+    const auto has = [&warnings](const std::string& text) {
+        return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
+    };
+    EXPECT_TRUE(
+        has("GPU001 (the timetable) is not in the folder: a week of 5 day(s) of 6 slot(s) of 45 minutes from "
+            "8:00 was assumed, and no lesson is placed. Check the week in the time collection settings "
+            "before solving."))
+        << text::join(warnings, "\n");
+    EXPECT_TRUE(has("2 GPU file(s) of the folder were not read and nothing of them was imported: GPU009, GPU014."))
+        << text::join(warnings, "\n");
+    EXPECT_TRUE(
+        has("Not in the folder: GPU003 (classes), GPU005 (rooms), GPU006 (subjects); the classes, rooms, "
+            "subjects were named by the codes the lessons use."))
+        << text::join(warnings, "\n");
+    const Json& school = converted.value->result.school.get();
+    EXPECT_EQ(school["workingDays"], 5);
+    EXPECT_EQ(school["timeCollections"][0]["slotsPerDay"][0], 6);
 }
 
 TEST_F(UntisConversion, HostileFoldersFailClearlyAndWriteNothing) {
@@ -349,8 +392,7 @@ TEST_F(UntisConversion, HostileFoldersFailClearlyAndWriteNothing) {
     ASSERT_TRUE(quoted.value) << quoted.error;
     EXPECT_EQ(quoted.value->result.school.get()["courses"][0]["studentGroups"][0]["classCode"], "5a;T;MA")
         << "the first row's class column is quoted to the line's end";
-    EXPECT_EQ(quoted.value->result.warnings,
-              std::vector<std::string>{"Some lessons referenced no subject and were skipped."});
+    EXPECT_EQ(quoted.value->result.warnings.front(), "Some lessons referenced no subject and were skipped.");
 
     document_testing::writeAll(output, "previous document");
     const auto big = folder("big", {{"GPU002.TXT", "1;1;;;5a;T;MA\n"}});

@@ -33,6 +33,19 @@ TEST(VedrixReading, NamesDecodeInTableOrder) {
     EXPECT_EQ(school["name"], "A < &eacute; \xC3\xBC");
 }
 
+TEST(VedrixReading, SectionsNotReadAreNamedWithTheirEntries) {
+    std::vector<std::string> warnings;
+    VedrixReader::parseXmlToSchool(
+        "<s><name>A</name><room id=\"1\"><name>R</name></room>"
+        "<relations><r/><r/></relations><guards><g/></guards></s>",
+        &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{"2 section(s) of the Vedrix file were not imported, with 3 "
+                                                 "entr(ies): relations (2), guards (1)."});
+    warnings.clear();
+    VedrixReader::parseXmlToSchool("<s><name>A</name></s>", &warnings);
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST(VedrixReading, TheFirstMatchingEntryOfAnArchiveIsRead) {
     const std::string bytes = import_testing::zipOf({{"readme.txt", "x"},
                                                      {"data/plan.xml", "<s><name>xml</name></s>"},
@@ -57,7 +70,7 @@ struct VedrixConversion : ::testing::Test {
         document_testing::writeAll(path, bytes);
         return path;
     }
-    import_testing::Converted<std::string> convert(const std::string& path) {
+    import_testing::Converted<VedrixConversionResult> convert(const std::string& path) {
         return import_testing::runConversion(executor, VedrixConverterService::convertFile(executor, path, output));
     }
 };
@@ -80,6 +93,7 @@ TEST_F(VedrixConversion, SchoolFileConvertsOpensValidatesAndSolves) {
         source("colegio.hor", import_testing::zipOf({{"horario.hor", document_testing::readAll(horFixture)}}));
     const auto converted = convert(zipped);
     ASSERT_TRUE(converted.value) << converted.error;
+    EXPECT_EQ(converted.value->outputPath, output);
     EXPECT_TRUE(log.contains("VedrixConverterService: Successfully converted to " + output));
     const Json first = Json::parse(document_testing::readAll(output));
     const Json& school = first["school"];

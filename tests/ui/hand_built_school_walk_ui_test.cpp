@@ -1120,12 +1120,42 @@ TEST_F(HandBuiltSchoolWalkTest, ASchoolMadeFromNothingWithPointerAndKeysIsChecke
         fillAndConfirm("professor-dialog", {{"professor-name", name}}, "professor-confirm",
                        name == "Ada Lovelace" ? "professor-dialog" : "");
     }
-    const auto before = messageTitles().size();
+    // The dialog stays open with the name typed and the reason under it; Cancel closes it.
     ASSERT_TRUE(clickNamed("object-list-add"));
-    fillAndConfirm("professor-dialog", {{"professor-name", " ada lovelace "}}, "professor-confirm");
-    ASSERT_TRUE(pumpUntil([&] { return messageTitles().size() > before; }));
-    EXPECT_EQ(messageTitles().back(), "Add failed");
-    shootBoth("professors-duplicate-refused");
+    {
+        Gtk::Window* dialog = await<Gtk::Window>(
+            [&]() -> Gtk::Window* {
+                for (Gtk::Window* shown : walkShownWindows()) {
+                    if (shown->get_name() == "professor-dialog") return shown;
+                }
+                return nullptr;
+            },
+            "professor-dialog");
+        ASSERT_NE(dialog, nullptr);
+        pumpFor(200ms);
+        auto* entry = ui_testing::findWidget<Gtk::Entry>(*dialog, "professor-name");
+        ASSERT_NE(entry, nullptr);
+        typeInto(*entry, " ada lovelace ");
+        input.click(*ui_testing::findWidget<Gtk::Widget>(*dialog, "professor-confirm"));
+        pumpFor(300ms);
+        auto* error = ui_testing::findWidget<Gtk::Label>(*dialog, "professor-name-error");
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(dialog->get_mapped()) << "a taken name keeps the dialog open";
+        EXPECT_TRUE(error->get_visible());
+        EXPECT_EQ(error->get_text(),
+                  "A professor named \u201Cada lovelace\u201D already exists. Names must be unique.");
+        EXPECT_EQ(entry->get_text(), " ada lovelace ");
+        EXPECT_TRUE(entry->has_focus());
+        shootBoth("professors-duplicate-refused", dialog);
+        input.click(*ui_testing::findWidget<Gtk::Widget>(*dialog, "professor-dialog-cancel"));
+        ASSERT_TRUE(pumpUntil([&] {
+            for (Gtk::Window* shown : walkShownWindows()) {
+                if (shown->get_name() == "professor-dialog") return false;
+            }
+            return true;
+        }));
+        pumpFor(300ms);
+    }
 
     // 4. Rooms through the Rooms list.
     ASSERT_TRUE(clickTreeRow("branch:rooms"));

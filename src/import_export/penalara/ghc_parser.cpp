@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "utils/saturating_math.h"
 #include "utils/text.h"
@@ -143,6 +144,8 @@ void GhcParser::_buildTimeCollection() {
             most = tramos;
         }
     }
+    _otherFrames = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(xml::children(child(_root, "marcosDeHorario"), "marcoHorario").size()) - 1);
     if (frame) {
         if (auto id = xml::attribute(frame, "id")) _frameId = *id;
         if (auto name = xml::attribute(frame, "nombre")) _frameName = *name;
@@ -180,6 +183,7 @@ void GhcParser::_buildTimeCollection() {
             Json slot = Json::object();
             slot["day"] = d;
             slot["startMinutes"] = start;
+            if (end <= start) ++_slotsWithoutEnd;
             slot["durationMinutes"] = end > start ? end - start : 50;
             daySlots.push_back(std::move(slot));
             dayTypes.push_back(slotTypeOf(tramo));
@@ -219,7 +223,10 @@ Json GhcParser::_wisher(const xmlNode* element) {
         const std::string frame = xml::attributeOr(tramo, "marco", _frameId);
         const std::int64_t day = wholeOf(xml::attributeOr(tramo, "dia")).value_or(-1);
         const auto position = _slotOf(frame, day, xml::attributeOr(tramo, "indice"));
-        if (!position) continue;
+        if (!position) {
+            ++_wishesOutsideGrid;
+            continue;
+        }
         const std::string value = trimmedTextOf(tramo);
         const std::int64_t wish = value == "prohibido" ? 2 : text::startsWith(value, "preferentementeNo") ? 1 : 0;
         if (day >= static_cast<std::int64_t>(grid.size())) continue;
@@ -427,7 +434,7 @@ void GhcParser::_parseHorarioPlacements() {
     }
 }
 
-std::vector<std::int64_t> GhcParser::_distribution(const xmlNode* sesion) const {
+std::vector<std::int64_t> GhcParser::_distribution(const xmlNode* sesion) {
     const auto positives = [](const xmlNode* element) {
         std::vector<std::int64_t> numbers;
         for (const xmlNode* n : xml::children(element, "numSesiones")) {
@@ -449,6 +456,7 @@ std::vector<std::int64_t> GhcParser::_distribution(const xmlNode* sesion) const 
         }
     }
     if (const auto value = realOf(txt(sesion, "duracionSemanal")); value && *value > 0) return spread(rounded(*value));
+    ++_sessionsOfOneAssumed;
     return {1};
 }
 
@@ -470,6 +478,7 @@ Json GhcParser::_sessionsFor(const std::vector<Placement>* placements, std::int6
             record["length"] = 1;
             record[refKey] = ref;
             const auto slot = _slotOf(placement.frame, placement.day, placement.index);
+            if (!slot) ++_placementsOutsideGrid;
             record["day"] = slot ? placement.day : -1;
             record["hour"] = slot ? *slot : -1;
             record["status"] = slot ? 0 : 4;
@@ -501,7 +510,10 @@ void GhcParser::_parseSessions() {
         const std::string id = xml::attributeOr(sesion, "id");
         const std::string subject = txt(sesion, "materia");
         const std::string group = txt(sesion, "grupo");
-        if (subject.empty() || group.empty()) continue;
+        if (subject.empty() || group.empty()) {
+            ++_sessionsSkipped;
+            continue;
+        }
         const auto known = _courseOfGroup.find(group);
         const std::size_t course = known != _courseOfGroup.end() ? known->second : _courseForGroup(group, "");
         const std::size_t groupIndex = _ensureStudentGroup(group, course, nullptr);
@@ -555,7 +567,10 @@ void GhcParser::_parseSessions() {
 void GhcParser::_parseMeetings() {
     for (const xmlNode* reunion : xml::children(child(_root, "reuniones"), "reunion")) {
         const std::string name = txt(reunion, "nombre");
-        if (name.empty()) continue;
+        if (name.empty()) {
+            ++_meetingsSkipped;
+            continue;
+        }
         _budget.takeEntries("meetings", 1);
         const std::int64_t meetingId = _nextMeeting++;
         Json members = Json::array();
@@ -578,6 +593,65 @@ void GhcParser::_parseMeetings() {
     }
 }
 
+void GhcParser::_warnWhatWasLeft() {
+    const auto count = [](std::int64_t n) { return std::to_string(n); };
+    if (xml::children(child(_root, "marcosDeHorario"), "marcoHorario").empty()) {
+        _warnings.warnOnce("no_frame", "The file has no time frame (marcoHorario): a week of " + count(_dayCount) +
+                                           " days without slots was assumed; set up the week before solving.");
+    } else if (_otherFrames > 0) {
+        _warnings.warnOnce("frames", "The file has " + count(_otherFrames + 1) + " time frames; only \u201C" +
+                                         _frameName + "\u201D, the one with the most slots, was imported (" +
+                                         count(_otherFrames) + " not carried).");
+    }
+    if (_slotsWithoutEnd > 0) {
+        _warnings.warnOnce("slot_end", count(_slotsWithoutEnd) +
+                                           " slot(s) of the time frame have no end time; each was assumed to last "
+                                           "50 minutes.");
+    }
+    if (_placementsOutsideGrid > 0) {
+        _warnings.warnOnce("placements", count(_placementsOutsideGrid) +
+                                             " placed session(s) of the timetable (horario) name a slot outside the "
+                                             "imported time frame; they were imported unplaced.");
+    }
+    if (_sessionsSkipped > 0) {
+        _warnings.warnOnce("sessions", count(_sessionsSkipped) +
+                                           " lesson(s) of sesionesLectivas name no subject or no group and were not "
+                                           "imported.");
+    }
+    if (_sessionsOfOneAssumed > 0) {
+        _warnings.warnOnce("weekly", count(_sessionsOfOneAssumed) +
+                                         " lesson(s) state no weekly distribution or duration; one session a week "
+                                         "was assumed for each.");
+    }
+    if (_meetingsSkipped > 0) {
+        _warnings.warnOnce("meetings", count(_meetingsSkipped) + " meeting(s) without a name were not imported.");
+    }
+    if (_wishesOutsideGrid > 0) {
+        _warnings.warnOnce("wishes", count(_wishesOutsideGrid) +
+                                         " availability entr(ies) (plantilla) name a slot outside the imported "
+                                         "time frame and were not carried.");
+    }
+    // Sections of the file this reader never looks into, with the number of entries in each.
+    static const std::set<std::string, std::less<>> read = {
+        "marcosDeHorario", "aulas",   "profesores",       "materias",  "cursos",
+        "grupos",          "horario", "sesionesLectivas", "reuniones", "otros"};
+    std::vector<std::string> left;
+    std::int64_t entries = 0;
+    for (const xmlNode* section : xml::childElements(_root)) {
+        const std::string name(xml::nameOf(section));
+        if (read.contains(name)) continue;
+        const auto inside = static_cast<std::int64_t>(xml::childElements(section).size());
+        entries += inside;
+        left.push_back(name + " (" + count(inside) + ")");
+    }
+    if (!left.empty()) {
+        _warnings.warnOnce("sections", count(static_cast<std::int64_t>(left.size())) +
+                                           " section(s) of the Pe\u00F1alara file were not imported, with " +
+                                           count(entries) + " entr(ies): " + text::join(left, ", ") +
+                                           ". Their rules need review in Morvalen.");
+    }
+}
+
 Json GhcParser::parse() {
     const std::string centre = txt(child(child(child(_root, "otros"), "extensiones"), "centro"), "nombre");
     if (!centre.empty()) _schoolName = centre;
@@ -590,6 +664,7 @@ Json GhcParser::parse() {
     _parseHorarioPlacements();
     _parseSessions();
     _parseMeetings();
+    _warnWhatWasLeft();
 
     Json courses = Json::array();
     for (const auto& course : _courses) {

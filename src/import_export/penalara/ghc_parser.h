@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "import_export/converted_document.h"
 #include "import_export/import_budget.h"
 #include "utils/ordered_map.h"
 #include "xml/strict_xml.h"
@@ -29,6 +30,9 @@ public:
 
     // The school object; throws a FormatError when the file would build beyond the import budget.
     nlohmann::ordered_json parse();
+    // After parse: what was assumed and what of the file was not carried, with counts, in the
+    // order met.
+    const std::vector<std::string>& warnings() const noexcept { return _warnings.texts(); }
 
     // Every "&" not starting "amp;", "lt;", "gt;", "quot;", "apos;" or "#" becomes "&amp;".
     static std::string repairAmpersands(std::string_view text);
@@ -72,12 +76,23 @@ private:
     std::size_t _ensureStudentGroup(const std::string& name, std::size_t course, const xmlNode* element);
     std::size_t _ensureCourseLecture(std::size_t course, const std::string& subject,
                                      std::optional<std::int64_t> minimum);
-    std::vector<std::int64_t> _distribution(const xmlNode* sesion) const;
+    std::vector<std::int64_t> _distribution(const xmlNode* sesion);
     Json _sessionsFor(const std::vector<Placement>* placements, std::int64_t weekly, const char* type,
                       const char* refKey, const std::string& ref, bool withRooms);
     std::optional<std::int64_t> _slotOf(const std::string& frame, std::int64_t day, const std::string& index) const;
 
+    void _warnWhatWasLeft();
+
     XmlDocument _doc;
+    ImportWarnings _warnings;
+    // Counts of what was assumed or left, for the warnings.
+    std::int64_t _otherFrames = 0;
+    std::int64_t _slotsWithoutEnd = 0;
+    std::int64_t _placementsOutsideGrid = 0;
+    std::int64_t _sessionsSkipped = 0;
+    std::int64_t _sessionsOfOneAssumed = 0;
+    std::int64_t _meetingsSkipped = 0;
+    std::int64_t _wishesOutsideGrid = 0;
     const xmlNode* _root = nullptr;
     ImportBudget _budget;
 

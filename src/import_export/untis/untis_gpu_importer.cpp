@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "utils/text.h"
+
 namespace morvalen {
 
 using Json = nlohmann::ordered_json;
@@ -172,6 +174,52 @@ std::vector<std::string> UntisGpuImporter::_roomIdsFor(const std::string& classC
     return ids;
 }
 
+void UntisGpuImporter::_warnWhatWasAssumed(const UntisGpuData& data, std::int64_t days, std::int64_t slots) {
+    const auto missing = [&data](const char* file) {
+        return std::find(data.missingFiles.begin(), data.missingFiles.end(), file) != data.missingFiles.end();
+    };
+    const std::string week = std::to_string(days) + " day(s) of " + std::to_string(slots) + " slot(s)";
+    // GPU files carry no clock times, and without placed periods neither the days nor the periods
+    // of a day are known.
+    if (data.timetable.empty()) {
+        _warnings.warnOnce(
+            "week_assumed",
+            std::string(missing("GPU001") ? "GPU001 (the timetable) is not in the folder"
+                                          : "GPU001 (the timetable) places no period") +
+                ": a week of " + week +
+                " of 45 minutes from 8:00 was assumed, and no lesson is placed. Check the week in the time "
+                "collection settings before solving.");
+    } else {
+        _warnings.warnOnce("week_times_assumed", "The week has " + week +
+                                                     ", as GPU001 places the lessons; GPU files carry no clock "
+                                                     "times, so each slot was assumed to last 45 minutes from 8:00.");
+    }
+    std::vector<std::string> absent;
+    const std::pair<const char*, const char*> named[] = {
+        {"GPU003", "classes"}, {"GPU004", "teachers"}, {"GPU005", "rooms"}, {"GPU006", "subjects"}};
+    std::vector<std::string> byCode;
+    for (const auto& [file, what] : named) {
+        if (!missing(file)) continue;
+        absent.push_back(std::string(file) + " (" + what + ")");
+        byCode.emplace_back(what);
+    }
+    if (!absent.empty()) {
+        _warnings.warnOnce("files_missing", "Not in the folder: " + text::join(absent, ", ") + "; the " +
+                                                text::join(byCode, ", ") + " were named by the codes the lessons use.");
+    }
+    if (missing("GPU002")) {
+        _warnings.warnOnce("lessons_missing",
+                           "GPU002 (the lessons) is not in the folder: each subject has only the periods GPU001 "
+                           "places, and no room or weekly count of its own.");
+    }
+    if (!data.otherFiles.empty()) {
+        _warnings.warnOnce("files_not_read", std::to_string(static_cast<std::int64_t>(data.otherFiles.size())) +
+                                                 " GPU file(s) of the folder were not read and nothing of them was "
+                                                 "imported: " +
+                                                 text::join(data.otherFiles, ", ") + ".");
+    }
+}
+
 UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::string& schoolName) {
     _data = &data;
     _teachers = Json::array();
@@ -256,8 +304,12 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     };
 
     // 9. Placements.
+    std::int64_t periodsWithoutClassOrSubject = 0;
     for (const auto& time : data.timetable) {
-        if (time.classCode.empty() || time.subject.empty()) continue;
+        if (time.classCode.empty() || time.subject.empty()) {
+            ++periodsWithoutClassOrSubject;
+            continue;
+        }
         _placements[time.classCode][time.subject].push_back(time);
     }
 
@@ -385,6 +437,14 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
         _warnings.warnOnce("students_dropped", std::to_string(studentsRead) +
                                                    " students were read but not imported \xE2\x80\x94 Morvalen "
                                                    "schedules classes, not individual pupils.");
+    }
+
+    // What the folder did not say and what of it was left: after the warnings of the lessons.
+    _warnWhatWasAssumed(data, days, slots);
+    if (periodsWithoutClassOrSubject > 0) {
+        _warnings.warnOnce("period_no_class", std::to_string(periodsWithoutClassOrSubject) +
+                                                  " placed period(s) of GPU001 name no class or no subject and were "
+                                                  "not imported.");
     }
 
     std::int64_t classCount = 0;

@@ -71,6 +71,8 @@ private:
                                             const std::vector<UntisLessonTime>& kept);
     std::vector<std::string> _roomIdsFor(const std::string& classCode, const std::string& subject);
     nlohmann::ordered_json _defaultWishes() const;
+    // Warnings naming the week that was assumed and the GPU files that were missing or not read.
+    void _warnWhatWasAssumed(const UntisGpuData& data, std::int64_t days, std::int64_t slots);
     const Req* _req(const std::string& classCode, const std::string& subject) const;
 
     std::int64_t _nextId = 1;

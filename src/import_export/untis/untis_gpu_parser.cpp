@@ -123,6 +123,14 @@ std::vector<std::vector<std::string>> UntisGpuParser::_rows(const std::optional<
 
 UntisGpuData UntisGpuParser::parse(const UntisGpuTexts& texts) {
     UntisGpuData data;
+    const std::pair<const char*, const std::optional<std::string>*> files[] = {
+        {"GPU001", &texts.timetable}, {"GPU002", &texts.lessons}, {"GPU003", &texts.classes},
+        {"GPU004", &texts.teachers},  {"GPU005", &texts.rooms},   {"GPU006", &texts.subjects},
+        {"GPU010", &texts.students}};
+    for (const auto& [name, content] : files) {
+        if (!content->has_value()) data.missingFiles.emplace_back(name);
+    }
+    data.otherFiles = texts.otherFiles;
     for (const auto& row : _rows(texts.classes)) {
         if (_at(row, 0).empty()) continue;
         data.classes.push_back(UntisClass{_at(row, 0), _at(row, 1)});

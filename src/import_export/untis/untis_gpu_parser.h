@@ -72,6 +72,10 @@ struct UntisGpuData {
     std::vector<UntisLesson> lessons;
     std::vector<UntisLessonTime> timetable;
     std::vector<UntisStudent> students;
+    // The files this reader takes that the folder lacks ("GPU001", …), and the folder's other GPU
+    // files, which it does not take; both in name order.
+    std::vector<std::string> missingFiles;
+    std::vector<std::string> otherFiles;
 
     // The first class with exactly this short name.
     const UntisClass* classByShort(std::string_view code) const;
@@ -86,6 +90,8 @@ struct UntisGpuTexts {
     std::optional<std::string> subjects;   // GPU006
     std::optional<std::string> teachers;   // GPU004
     std::optional<std::string> timetable;  // GPU001
+    // The folder's GPU files that none of the above reads ("GPU009", …), in name order.
+    std::vector<std::string> otherFiles;
 };
 
 class UntisGpuParser {

@@ -623,7 +623,7 @@ std::string VedrixReader::sourceText(std::string_view bytes) {
     return decodeLatin1(bytes);
 }
 
-Json VedrixReader::parseXmlToSchool(std::string_view textValue) {
+Json VedrixReader::parseXmlToSchool(std::string_view textValue, std::vector<std::string>* warnings) {
     std::string escaped;
     escaped.reserve(textValue.size());
     for (const char c : textValue) {
@@ -637,7 +637,28 @@ Json VedrixReader::parseXmlToSchool(std::string_view textValue) {
     const xmlNode* root = doc.root();
     if (!root) throw XmlFormatError("XML parse error: the document has no root element");
     Builder builder;
-    return builder.build(root);
+    Json school = builder.build(root);
+    if (warnings) {
+        // What the builder reads at the top: the school's name, its grids, rooms, teachers,
+        // meetings and courses, and the sessions wherever they stand.
+        static const std::set<std::string, std::less<>> read = {"name",    "timeCollection", "room",    "professor",
+                                                                "meeting", "course",         "session", "sessions"};
+        std::vector<std::string> left;
+        std::int64_t entries = 0;
+        for (const xmlNode* section : xml::childElements(root)) {
+            const std::string name(xml::nameOf(section));
+            if (read.contains(name)) continue;
+            const auto inside = static_cast<std::int64_t>(xml::childElements(section).size());
+            entries += inside;
+            left.push_back(name + " (" + std::to_string(inside) + ")");
+        }
+        if (!left.empty()) {
+            warnings->push_back(std::to_string(static_cast<std::int64_t>(left.size())) +
+                                " section(s) of the Vedrix file were not imported, with " + std::to_string(entries) +
+                                " entr(ies): " + text::join(left, ", ") + ".");
+        }
+    }
+    return school;
 }
 
 }  // namespace morvalen

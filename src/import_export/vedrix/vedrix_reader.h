@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -24,7 +25,8 @@ public:
     // Every "&" escaped, parsed strictly (an entity declaration is refused), then built. Group
     // lectures and sub-lectures take ids from counters of this conversion, from 1; the document's
     // reader raises its own counters above them. Throws a FormatError beyond the import budget.
-    static nlohmann::ordered_json parseXmlToSchool(std::string_view text);
+    // The sections of the file it does not read are named, with their entries, in `warnings`.
+    static nlohmann::ordered_json parseXmlToSchool(std::string_view text, std::vector<std::string>* warnings = nullptr);
 };
 
 }  // namespace morvalen

@@ -756,8 +756,10 @@ void BoardWidget::_showContextMenu(const std::shared_ptr<Session>& session, GdkE
                     [this, session] { _model->freeSession(session); });
                 break;
             case BoardMenuEntry::divider: {
+                // A drawn line between the groups of entries (the theme's menu rule), not a tall
+                // blank row.
                 auto* separator = Gtk::make_managed<Gtk::SeparatorMenuItem>();
-                separator->set_size_request(-1, 16);
+                separator->set_name("board-menu-divider");
                 _menu->append(*separator);
                 break;
             }
@@ -800,7 +802,7 @@ void BoardWidget::_showDetails(const std::shared_ptr<Session>& session) {
     };
     Gtk::Dialog* dialog = nullptr;
     if (isSynchronisedMultiSession(*session)) {
-        const auto content = multiSessionDetails(session, texts);
+        const auto content = multiSessionDetails(session, _model->environment().school().get(), texts);
         dialog = board_dialogs::makeDialog(window, "session-details-dialog", content.title);
         auto* area = dialog->get_content_area();
         area->set_size_request(400, -1);

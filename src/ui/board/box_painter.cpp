@@ -9,6 +9,7 @@
 #include "board/board_model.h"
 #include "board/box_content.h"
 #include "board/session_labels.h"
+#include "generated/s.h"
 #include "objects/group_lecture.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/session.h"
@@ -217,16 +218,16 @@ void paintSessionBox(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widge
         const auto children = multiSessionChildren(*session);
         const auto area = paintFrame(cr, x, y, w, h, 0xFFEAEDF1, multiSessionStripes(children), options.selected,
                                      options.conflict, theme);
-        const auto names = multiSessionDisplayNames(children);
-        const int shown = multiSessionNameCount(area.h, names.size());
+        // "Synced", then each synchronised lecture with its teachers and rooms, as many as fit.
+        const auto lines = synchronisedBoxLines(children, S::of());
+        const int shown = multiSessionNameCount(area.h, lines.size());
         if (shown > 0) {
             double top = area.y + (area.h - 13.0 * shown) / 2;
             for (int index = 0; index < shown; ++index, top += 13) {
-                paintCentredLine(cr, widget, names[static_cast<std::size_t>(index)], area.x, top, area.w, 13, 10, 600,
-                                 0xFF000000);
+                const bool head = index == 0;
+                paintCentredLine(cr, widget, lines[static_cast<std::size_t>(index)], area.x + (head ? 10 : 0), top,
+                                 area.w - (head ? 10 : 0), 13, head ? 10 : 9, head ? 700 : 400, 0xFF000000);
             }
-        } else if (names.empty() && area.h >= 16) {
-            paintCentredLine(cr, widget, "M U L T I", area.x, area.y, area.w, area.h, 13, 700, 0xFF000000);
         }
         if (area.w >= 12 && area.h >= 12) paintIcon(cr, "insert-link-symbolic", 12, 0xB3000000, area.x + 6, area.y + 6);
         paintStatusIcon(cr, statusIconOf(*session, options.unplaced), 0xB3000000, area);

@@ -99,8 +99,9 @@ std::vector<DialogChoice> ProfessorDialogModel::profileChoices() const {
 ProfessorDialogModel::Errors ProfessorDialogModel::check() const {
     Errors errors;
     errors.name = ProfessorValidator::validateName(name);
-    if (!errors.name && isEdit() &&
-        entityDialogNameTaken(_environment.school()->professors(), _professor.get(), name)) {
+    // Adding or renaming to another teacher's name is refused under the field, so the dialog stays
+    // open with what was typed.
+    if (!errors.name && entityDialogNameTaken(_environment.school()->professors(), _professor.get(), name)) {
         errors.name = entityDialogDuplicate(appStrings().professor(), name);
     }
     errors.seminar = ProfessorValidator::validateSeminar(seminar, _environment.school().get());
@@ -168,7 +169,7 @@ std::vector<DialogChoice> RoomDialogModel::categoryChoices() const {
 
 std::optional<std::string> RoomDialogModel::checkName() const {
     if (auto failure = entityDialogPlainName(name)) return failure;
-    if (isEdit() && entityDialogNameTaken(_environment.school()->rooms(), _room.get(), name)) {
+    if (entityDialogNameTaken(_environment.school()->rooms(), _room.get(), name)) {
         return entityDialogDuplicate(appStrings().room(), name);
     }
     return std::nullopt;
@@ -287,7 +288,7 @@ void StudentGroupDialogModel::setFeeder(std::int64_t groupId, bool ticked) {
 std::optional<std::string> StudentGroupDialogModel::checkName() const {
     const S s = appStrings();
     if (text::isBlank(name)) return s.studentGroupDialogNameRequired();
-    if (isEdit() && entityDialogNameTaken(_course->studentGroups(), _group.get(), name)) {
+    if (_course && entityDialogNameTaken(_course->studentGroups(), _group.get(), name)) {
         return entityDialogDuplicate(s.studentGroup(), name);
     }
     return std::nullopt;
@@ -318,7 +319,7 @@ std::optional<std::string> MeetingDialogModel::checkName() const {
     const std::string trimmed = text::trim(name);
     if (trimmed.empty()) return s.meetingDialogNameIsRequired();
     if (text::utf16Length(trimmed) < 2) return s.meetingDialogNameMinLength();
-    if (isEdit() && entityDialogNameTaken(_environment.school()->meetings(), _meeting.get(), trimmed)) {
+    if (entityDialogNameTaken(_environment.school()->meetings(), _meeting.get(), trimmed)) {
         return entityDialogDuplicate(s.meeting(), trimmed);
     }
     return std::nullopt;

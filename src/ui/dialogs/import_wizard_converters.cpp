@@ -27,16 +27,6 @@ ImportConverterTable::Convert withWarnings(Executor& executor, Convert convert) 
     };
 }
 
-// A converter that answers its output path alone.
-template <typename Convert>
-ImportConverterTable::Convert pathOnly(Executor& executor, Convert convert) {
-    return [&executor, convert](std::string source, std::string output) -> Task<ImportConversion> {
-        auto converting = convert(executor, std::move(source), std::move(output));
-        std::string path = co_await converting;
-        co_return ImportConversion{std::move(path), {}};
-    };
-}
-
 // The template's refusal for undefined names becomes the wizard's own, which lists them.
 Task<ImportConversion> convertTemplate(Executor& executor, std::string source, std::string output) {
     std::optional<ImportUndefinedItems> undefined;
@@ -56,8 +46,8 @@ Task<ImportConversion> convertTemplate(Executor& executor, std::string source, s
 
 ImportConverterTable standardImportConverters(Executor& executor) {
     ImportConverterTable table;
-    table.rows["vedrix"] = pathOnly(executor, &VedrixConverterService::convertFile);
-    table.rows["penalara"] = pathOnly(executor, &PenalaraConverterService::convertFile);
+    table.rows["vedrix"] = withWarnings<VedrixConversionResult>(executor, &VedrixConverterService::convertFile);
+    table.rows["penalara"] = withWarnings<PenalaraConversionResult>(executor, &PenalaraConverterService::convertFile);
     table.rows["asc"] = withWarnings<AscConversionResult>(executor, &AscConverterService::convertFile);
     table.rows["additio"] = withWarnings<AdditioConversionResult>(executor, &AdditioConverterService::convertFile);
     table.rows["fet"] = withWarnings<FetConversionResult>(executor, &FetConverterService::convertFile);

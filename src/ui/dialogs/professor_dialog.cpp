@@ -49,8 +49,8 @@ private:
         _seminarError->set_text(errors.seminar.value_or(""));
         _seminarError->set_visible(errors.seminar.has_value());
         if (errors.any()) {
-            // No field keeps the focus after a failed check.
-            if (errors.name) _dialog.unset_focus();
+            // The name's message stands under it, and the field takes the focus back to mend it.
+            if (errors.name) _name.entry->grab_focus_without_selecting();
             if (const auto summary = _model.summary()) {
                 if (_messages != nullptr) {
                     _messages->showError(appStrings().professorDialogFixErrors(), *summary);

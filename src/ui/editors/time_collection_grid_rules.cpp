@@ -92,12 +92,26 @@ bool applySlotDoubleTap(TimeCollection& collection, int day, int slot, double fr
 }
 
 bool applySlotType(TimeCollection& collection, int day, int slot, SlotType type) {
-    try {
-        collection.setSlotType(day, slot, type);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    // With all days equal the week keeps one shape, so the type goes to that slot of every day.
+    // The tapped day decides: when it refuses (a second lunch), no day changes.
+    bool accepted = false;
+    collection.batchEdit([&] {
+        try {
+            collection.setSlotType(day, slot, type);
+        } catch (const std::exception&) {
+            return;
+        }
+        accepted = true;
+        for (const int other : gridEditedDays(collection, day)) {
+            if (other == day || slot >= collection.getNumSlots(other)) continue;
+            try {
+                collection.setSlotType(other, slot, type);
+            } catch (const std::exception&) {
+                // That day refuses (it has its lunch elsewhere): it keeps its type.
+            }
+        }
+    });
+    return accepted;
 }
 
 DividerDrag::DividerDrag(std::shared_ptr<TimeCollection> collection, int day, int slot, double pointerY)

@@ -11,6 +11,7 @@
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/school.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "ui/panels/panel_chrome.h"
@@ -251,6 +252,39 @@ std::unique_ptr<BasePanelState> LectureGroupPanel::createState() {
     return std::make_unique<LectureGroupPanelState>(std::static_pointer_cast<LectureGroupPanel>(shared_from_this()));
 }
 
+namespace {
+
+// The size of one group in this lesson: the students of the group's own lecture of it (a joint
+// session's lecture belongs to one of its groups; the others take theirs of the same course lecture).
+std::int64_t studentsOf(const StudentGroup* group, MVObject* entity) {
+    if (!group) return 0;
+    std::shared_ptr<GroupLecture> lecture;
+    if (auto* asLecture = dynamic_cast<GroupLecture*>(entity)) {
+        return asLecture->numStudents();
+    }
+    if (auto* multi = dynamic_cast<MultiSession*>(entity)) {
+        // Synchronised lessons: the group's own child session tells its lecture.
+        for (const auto& child : multi->getChildSessions(2)) {
+            const auto own = child ? std::dynamic_pointer_cast<GroupLecture>(child->getLecture()) : nullptr;
+            if (own && own->studentGroup().get() == group) return own->numStudents();
+        }
+    }
+    if (auto* session = dynamic_cast<Session*>(entity)) {
+        lecture = std::dynamic_pointer_cast<GroupLecture>(session->getLecture());
+        if (!lecture) lecture = std::dynamic_pointer_cast<GroupLecture>(session->getParentLecture());
+    }
+    if (!lecture) return 0;
+    if (lecture->studentGroup().get() == group) return lecture->numStudents();
+    for (const auto& own : group->getLectures()) {
+        if (own && own->courseLectureID() && own->courseLectureID() == lecture->courseLectureID()) {
+            return own->numStudents();
+        }
+    }
+    return lecture->numStudents();
+}
+
+}  // namespace
+
 LectureGroupPanelState::LectureGroupPanelState(std::shared_ptr<LectureGroupPanel> panel) : BasePanelState(panel) {
     loadGroups();
 }
@@ -265,6 +299,8 @@ void LectureGroupPanelState::loadGroups() {
             _groups = group ? std::vector<std::shared_ptr<StudentGroup>>{group}
                             : std::vector<std::shared_ptr<StudentGroup>>{};
         }
+        _studentCounts.clear();
+        for (const auto& group : _groups) _studentCounts.push_back(studentsOf(group.get(), entity.get()));
     } catch (const std::exception& error) {
         // The list on screen stays as it was.
         LogSink::write(std::string("Failed to read groups: ") + error.what());
@@ -284,8 +320,10 @@ std::string LectureGroupPanelState::groupName(const StudentGroup& group) {
 std::vector<LectureGroupPanelState::Card> LectureGroupPanelState::cards() const {
     std::vector<Card> cards;
     cards.reserve(_groups.size());
-    for (const auto& group : _groups) {
-        if (group) cards.push_back(Card{groupName(*group), ""});
+    for (std::size_t i = 0; i < _groups.size(); ++i) {
+        if (!_groups[i]) continue;
+        const std::int64_t students = i < _studentCounts.size() ? _studentCounts[i] : 0;
+        cards.push_back(Card{groupName(*_groups[i]), S::of().lectureMgmtPanelsStudentCount(students)});
     }
     return cards;
 }

@@ -65,7 +65,7 @@ class LectureGroupPanelState : public BasePanelState {
 public:
     struct Card {
         std::string title;
-        // Groups carry no number of students: the line stays empty.
+        // The group's number of students in this lesson ("24 students").
         std::string details;
     };
 
@@ -84,6 +84,8 @@ public:
 
 private:
     std::vector<std::shared_ptr<StudentGroup>> _groups;
+    // The size of each group of `_groups`, in the same order.
+    std::vector<std::int64_t> _studentCounts;
     std::function<void()> _onChanged;
 };
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "board/box_content.h"
 #include "environment/data_environment.h"
 #include "generated/s.h"
 #include "objects/course.h"
@@ -571,7 +572,7 @@ SyncSessionBox SynchronisationModel::box(GroupLecture& lecture, const std::share
         const auto& multi = static_cast<const MultiSession&>(*session);
         const auto children = multi.getChildSessions(2);
         box.kind = SyncSessionBox::Kind::multi;
-        box.text = S::of().synchronisationPanelMulti();
+        box.text = text::join(synchronisedBoxLines(children, S::of()), "\n");
         box.background = multiBackground;
         box.foreground = 0xFF000000;
         box.accent = SessionTones::fromBase(fallbackBlue).accent;

@@ -145,17 +145,11 @@ protected:
         auto layout = create_pango_layout("");
         Pango::FontDescription font = get_pango_context()->get_font_description();
         font.set_weight(Pango::WEIGHT_BOLD);
-        if (multi) {
-            font.set_absolute_size(13 * PANGO_SCALE);
-            layout->set_font_description(font);
-            layout->set_markup("<span letter_spacing=\"2560\">" + Glib::Markup::escape_text(_box.text) + "</span>");
-            paintIcon(cr, "insert-link-symbolic", 12, 0xFF4A5160, barsRight + 12, 12);
-        } else {
-            font.set_absolute_size(10 * PANGO_SCALE);
-            layout->set_font_description(font);
-            layout->set_text(_box.text);
-            layout->set_height(-5);
-        }
+        if (multi) paintIcon(cr, "insert-link-symbolic", 12, 0xFF4A5160, barsRight + 12, 12);
+        font.set_absolute_size(10 * PANGO_SCALE);
+        layout->set_font_description(font);
+        layout->set_text(_box.text);
+        layout->set_height(-5);
         layout->set_width(static_cast<int>(std::max(1.0, textWidth) * PANGO_SCALE));
         layout->set_ellipsize(Pango::ELLIPSIZE_END);
         layout->set_alignment(Pango::ALIGN_CENTER);
@@ -163,7 +157,7 @@ protected:
         layout->get_pixel_size(layoutWidth, layoutHeight);
         // Lines that do not fit the box are left out, the last shown one ellipsized.
         const double room = h - 6;
-        if (!multi && layoutHeight > room) {
+        if (layoutHeight > room) {
             layout->set_height(static_cast<int>(std::max(1.0, room) * PANGO_SCALE));
             layout->get_pixel_size(layoutWidth, layoutHeight);
         }

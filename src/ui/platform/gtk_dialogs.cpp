@@ -146,6 +146,17 @@ std::string GtkSaveFilePicker::filterName(const std::string& extension) {
     return upper + " File" + pattern;
 }
 
+std::string GtkSaveFilePicker::startFolder(const std::string& proposedName) {
+    // A proposed name with a folder opens the dialog in that folder.
+    if (proposedName.find('/') != std::string::npos) {
+        const std::string folder = Glib::path_get_dirname(proposedName);
+        if (Glib::file_test(folder, Glib::FILE_TEST_IS_DIR)) return folder;
+    }
+    const std::string documents = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOCUMENTS);
+    if (!documents.empty() && Glib::file_test(documents, Glib::FILE_TEST_IS_DIR)) return documents;
+    return Glib::get_home_dir();
+}
+
 Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string title, std::string proposedName,
                                                                  std::string allowedExtension) {
     Completion<std::optional<std::string>> picked(_executor);
@@ -154,10 +165,8 @@ Task<std::optional<std::string>> GtkSaveFilePicker::pickSavePath(std::string tit
         co_return std::nullopt;
     }
     chooser->set_do_overwrite_confirmation(true);
-    // A proposed name with a folder opens the dialog in that folder.
-    const std::string folder = Glib::path_get_dirname(proposedName);
-    if (proposedName.find('/') != std::string::npos && Glib::file_test(folder, Glib::FILE_TEST_IS_DIR)) {
-        chooser->set_current_folder(folder);
+    chooser->set_current_folder(startFolder(proposedName));
+    if (proposedName.find('/') != std::string::npos) {
         proposedName = Glib::path_get_basename(proposedName);
     }
     chooser->set_current_name(proposedName + "." + allowedExtension);

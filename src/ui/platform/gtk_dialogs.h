@@ -40,6 +40,10 @@ public:
 
     // The file-type filter's name for the allowed extension: "Timetable (*.mvx)" for documents.
     static std::string filterName(const std::string& extension);
+    // Where the dialog opens for a proposed name: the name's own folder when it has one that
+    // exists, otherwise the user's documents folder (the home folder when there is none), never
+    // the folder the program was started in.
+    static std::string startFolder(const std::string& proposedName);
 
 private:
     Executor& _executor;

@@ -48,6 +48,7 @@ std::string themeCss(const AppColors& c) {
 .toast .toast-icon.error { color: @mv_danger; }
 .toast button { padding: 2px; min-width: 20px; min-height: 20px; }
 #canvas-work-area { background-color: @mv_background; }
+menu separator { min-height: 1px; margin: 4px 0; background-color: @mv_border; }
 .sub-window {
   background-color: @mv_surface; color: @mv_text_primary;
   border: 1px solid @mv_border; border-radius: 8px;

@@ -388,6 +388,7 @@ public:
         _spinner.set_size_request(32, 32);
         busy->pack_start(_spinner, false, false);
         busy->pack_start(*objectListLabel(texts.loading, {"object-list-state-text"}), false, false);
+        _body.set_name("object-list-body");
         _body.add(*busy, "busy");
 
         _buildTable();

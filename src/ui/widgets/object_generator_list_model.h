@@ -105,7 +105,9 @@ public:
     }
     ObjectListBody body() const {
         if (!_generator) return ObjectListBody::noGenerator;
-        if (_busy) return ObjectListBody::busy;
+        // The rows stay in sight behind an open add or edit dialog (its buttons are off while
+        // busy); the spinner stands only where there is nothing to show.
+        if (_busy && _rows.empty()) return ObjectListBody::busy;
         return _rows.empty() ? ObjectListBody::empty : ObjectListBody::table;
     }
     // With a query "No professors match "abc"." (and a clear button), else the empty-state text

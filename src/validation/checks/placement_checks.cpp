@@ -26,6 +26,7 @@
 #include "objects/sessions/session_status.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/session_texts.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
@@ -42,12 +43,6 @@ std::int64_t weekOf(const Session& session) {
 std::shared_ptr<MVObject> lectureOf(const Session& session) {
     if (auto lecture = session.getLecture()) return lecture;
     return session.getParentLecture();
-}
-
-std::string statusName(SessionStatus status) {
-    std::string name = toString(status);
-    const auto dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
 // Placed, not a multi-session nor one of its children, and with a lecture.
@@ -348,7 +343,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     // One problem per colliding session, all alike: the texts are made once.
     const S texts = appStrings();
     const std::string title = texts.problemCollisionConflictTitle();
-    const std::string description = texts.problemCollisionConflictDesc(session->day + 1, session->hour + 1);
+    const std::string description =
+        texts.problemCollisionConflictDesc(sessionPositionText(texts, *session, context.school().get()));
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
@@ -464,14 +460,14 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
             .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
+        const std::string position =
+            slotPositionText(texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
             problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
-                                  texts.problemSessionForbiddenSlotDesc(label, session->day, session->hour), lecture,
-                                  details);
+                                  texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
         } else {
             problems.emplace_back(texts.problemSessionDiscouragedSlotTitle(),
-                                  texts.problemSessionDiscouragedSlotDesc(label, session->day, session->hour), lecture,
-                                  details);
+                                  texts.problemSessionDiscouragedSlotDesc(label, position), lecture, details);
         }
         return problems;
     } catch (const std::exception&) {
@@ -528,14 +524,14 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
     }
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(
-        texts.problemSessionDroppedTitle(),
-        texts.problemSessionDroppedDesc(label, session->day + 1, session->hour + 1, statusName(session->status)),
-        std::move(source),
-        ProblemDetails{.entityId = entityId,
-                       .entityType = entityType,
-                       .problemType = ProblemType::sessionNotFixed,
-                       .severity = ProblemSeverity::info});
+    problems.emplace_back(texts.problemSessionDroppedTitle(),
+                          texts.problemSessionDroppedDesc(label, sessionPositionText(texts, *session, school.get()),
+                                                          sessionStatusText(texts, session->status)),
+                          std::move(source),
+                          ProblemDetails{.entityId = entityId,
+                                         .entityType = entityType,
+                                         .problemType = ProblemType::sessionNotFixed,
+                                         .severity = ProblemSeverity::info});
     return problems;
 }
 

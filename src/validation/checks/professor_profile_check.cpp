@@ -12,6 +12,7 @@
 #include "objects/school.h"
 #include "objects/sessions/session.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/session_texts.h"
 #include "time/mv_interval.h"
 #include "time/mv_time.h"
 #include "time/time_collection.h"
@@ -173,7 +174,7 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
     for (auto& [day, daySessions] : byDay) {
         std::stable_sort(daySessions.begin(), daySessions.end(),
                          [](const Session* a, const Session* b) { return a->hour < b->hour; });
-        const long long shown = day + 1;
+        const std::string shown = weekdayText(texts, static_cast<int>(day));
         std::array<bool, 24> marked{};
         std::int64_t count = 0;
         for (const auto* session : daySessions) {
@@ -289,7 +290,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
             }
             if (earliest && latest && dailyStayTooLong(*earliest, *latest, limit))
                 add(texts.problemProfileLogicDailyStayTooLongTitle(),
-                    texts.problemProfileLogicDailyStayTooLongDesc(day + 1, durationText(*latest - *earliest),
+                    texts.problemProfileLogicDailyStayTooLongDesc(weekdayText(texts, static_cast<int>(day)),
+                                                                  durationText(*latest - *earliest),
                                                                   durationText(limit)),
                     ProblemType::profileMaxStay);
         }

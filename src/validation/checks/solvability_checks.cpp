@@ -20,6 +20,7 @@
 #include "objects/student_group.h"
 #include "services/diversification/control_matrix.h"
 #include "services/localization/app_strings.h"
+#include "services/localization/session_texts.h"
 #include "solver_cpsat/model_compiler.h"
 #include "time/time_collection.h"
 #include "validation/validation_context.h"
@@ -216,6 +217,22 @@ std::vector<TimetableProblem> ImpossibleToPlaceCheck::checkEntity(const std::sha
     return {};
 }
 
+namespace {
+
+// The grid a diversification group's slots are counted in: its own, else the school's.
+std::shared_ptr<TimeCollection> collectionOf(const StudentGroup* group, const School& school) {
+    try {
+        if (group) {
+            if (auto own = group->getTimeCollection()) return own;
+        }
+        return school.getTimeCollection();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(const std::shared_ptr<School>& school,
                                                                      ValidationContext& /*context*/) {
     const S texts = appStrings();
@@ -223,13 +240,16 @@ std::vector<TimetableProblem> DiverMatrixViolationCheck::checkEntity(const std::
     for (const auto& matrix : ControlMatrix::forSchool(*school)) {
         const auto& group = matrix.diverGroup();
         for (const auto& violation : matrix.violations()) {
-            problems.emplace_back(texts.problemDiverViolationTitle(),
-                                  texts.problemDiverViolationDesc(group ? group->getName() : std::string(),
-                                                                  violation.day + 1, violation.slot + 1),
-                                  group,
-                                  ProblemDetails{.entityId = group ? std::optional(idText(group->id)) : std::nullopt,
-                                                 .entityType = "group",
-                                                 .severity = ProblemSeverity::error});
+            problems.emplace_back(
+                texts.problemDiverViolationTitle(),
+                texts.problemDiverViolationDesc(
+                    group ? group->getName() : std::string(),
+                    slotPositionText(texts, collectionOf(group.get(), *school).get(), static_cast<int>(violation.day),
+                                     static_cast<int>(violation.slot))),
+                group,
+                ProblemDetails{.entityId = group ? std::optional(idText(group->id)) : std::nullopt,
+                               .entityType = "group",
+                               .severity = ProblemSeverity::error});
         }
     }
     return problems;

@@ -109,5 +109,24 @@ TEST(TextTableCheckTest, TranslatedFlagsFollowTheLanguageSources) {
     }
 }
 
+// Class names of the code and words run together are not texts a school reads, and the
+// shortcuts a tooltip names are the ones this desktop has (Control, not Command).
+TEST(TextTableCheckTest, TranslationsCarryNoCodeNamesAndNameDesktopShortcuts) {
+    for (const std::string code : {"ca", "de", "en", "es", "et", "fr", "it", "pt"}) {
+        const nlohmann::ordered_json source = readSource(code);
+        for (auto it = source.begin(); it != source.end(); ++it) {
+            if (!it.value().is_string()) continue;
+            const std::string text = it.value().get<std::string>();
+            EXPECT_EQ(text.find("Cmd+"), std::string::npos) << code << " " << it.key();
+            EXPECT_EQ(text.find("professorProfiil"), std::string::npos) << code << " " << it.key();
+            if (code != "en") {
+                EXPECT_EQ(text.find("MultiLecture"), std::string::npos) << code << " " << it.key() << ": " << text;
+            }
+        }
+    }
+    const nlohmann::ordered_json en = readSource("en");
+    EXPECT_EQ(en["canvasToolbarSaveTooltip"].get<std::string>(), "Save (Ctrl+S)");
+}
+
 }  // namespace
 }  // namespace morvalen::l10n

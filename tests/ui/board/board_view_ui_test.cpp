@@ -67,6 +67,14 @@ public:
     }
     void press() { button(true); }
     void release() { button(false); }
+    // A press and release of the third (context) button where the pointer is.
+    void rightClick() {
+        for (const bool down : {true, false}) {
+            XTestFakeButtonEvent(_display, 3, down ? 1 : 0, 0);
+            XFlush(_display);
+            pumpFor(60ms);
+        }
+    }
 
 private:
     void rootOf(Gtk::Widget& widget, double x, double y, int& rx, int& ry) {
@@ -309,6 +317,46 @@ TEST_F(BoardViewUiTest, ZoomDensityAndTheNarrowLayout) {
     screenshot(window, "board_narrow");
     window.remove();
     state->dispose();
+}
+
+TEST_F(BoardViewUiTest, ASessionsContextMenuDividesItsEntriesWithALine) {
+    const auto group = busiestGroup();
+    ASSERT_NE(group, nullptr);
+    TabPanelContainer container(environment, bus);
+    window.add(container);
+    window.show_all();
+    bus->send(treeSelectionTopic, TreeSelectionMessage::single(group, TreeNodeType::group).toMap());
+    pumpFor(50ms);
+    container.selectTab(0);
+    auto* board = dynamic_cast<BoardWidget*>(container.pageAt(0));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return board->body() && !board->body()->boxes().empty(); }));
+    pumpFor(200ms);
+    const auto& boxes = board->body()->boxes();
+    const auto visible = board->body()->get_parent()->get_allocated_height();
+    const auto box = std::find_if(boxes.begin(), boxes.end(),
+                                  [&](const auto& b) { return b.session && b.rect.y + b.rect.height <= visible; });
+    ASSERT_NE(box, boxes.end());
+    XTestPointer pointer;
+    pointer.moveTo(*board->body(), box->rect.x + box->rect.width / 2, box->rect.y + box->rect.height / 2);
+    pointer.rightClick();
+    ASSERT_TRUE(pumpUntil([&] { return board->contextMenu() && board->contextMenu()->get_mapped(); }));
+    pumpFor(200ms);
+    auto* divider = ui_testing::findWidget<Gtk::SeparatorMenuItem>(*board->contextMenu(), "board-menu-divider");
+    ASSERT_NE(divider, nullptr);
+    // A thin rule, far lower than the entries around it.
+    Gtk::Widget* entry = nullptr;
+    for (auto* child : board->contextMenu()->get_children()) {
+        if (child != divider && dynamic_cast<Gtk::SeparatorMenuItem*>(child) == nullptr) entry = child;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_LT(divider->get_allocated_height(), entry->get_allocated_height() / 2);
+    if (auto* popup = dynamic_cast<Gtk::Window*>(board->contextMenu()->get_toplevel())) {
+        screenshot(*popup, "board_context_menu_light");
+    }
+    board->contextMenu()->popdown();
+    pumpFor(100ms);
+    container.dispose();
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST_F(EntityDialogModelsTest, NameChecksOfEveryKind) {
     const Case cases[] = {
         {"  ", "Name is required", "Name is required", "Meeting name is required", "Name is required",
          "Course name is required", "Please enter a group name"},
-        {" A ", minLength, minLength, minLength, minLength, none, none},
+        // The course already has a group "A": a new one may not take its name.
+        {" A ", minLength, minLength, minLength, minLength, none,
+         "A student group named \u201CA\u201D already exists. Names must be unique."},
         {" Ann ", none, none, none, none, none, none},
     };
     for (const auto& c : cases) {
@@ -128,6 +130,17 @@ TEST_F(EntityDialogModelsTest, RenamesToANameTheKindAlreadyHasAreRefused) {
     StudentGroupDialogModel groupDialog(environment, maths(), group("A"));
     groupDialog.name = " b";
     EXPECT_EQ(groupDialog.checkName(), duplicate("student group", "b"));
+
+    // Adding under a taken name is refused in the dialog too, so what was typed stays there.
+    ProfessorDialogModel newTeacher(environment);
+    newTeacher.name = " anna SCHMIDT ";
+    EXPECT_EQ(newTeacher.check().name, duplicate("professor", "anna SCHMIDT"));
+    RoomDialogModel newRoom(environment);
+    newRoom.name = "R2";
+    EXPECT_EQ(newRoom.checkName(), duplicate("room", "R2"));
+    MeetingDialogModel newMeeting(environment);
+    newMeeting.name = "board";
+    EXPECT_EQ(newMeeting.checkName(), duplicate("meeting", "board"));
 }
 
 TEST_F(EntityDialogModelsTest, TeacherAddRecordsOnlyWhatTheSchoolStored) {

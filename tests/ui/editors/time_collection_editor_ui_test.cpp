@@ -289,7 +289,8 @@ TEST_F(TimeCollectionEditorUiTest, TheTabShapesBellTimesAndCombinesThemIntoTheMa
         EXPECT_EQ(slots[2], (std::pair<std::int64_t, std::int64_t>{570, 30})) << day;
     }
 
-    // A right click on 11:00 opens the slot menu; "Lunch" makes it Monday's lunch.
+    // A right click on Monday's 11:00 opens the slot menu; "Lunch" makes it the lunch of every day,
+    // since all days are equal.
     std::tie(x, y) = slotPoint(0, 4, 0.5);
     pointer.click(body(), x, y, 3);
     ASSERT_TRUE(pumpUntil([&] { return body().slotMenu() && body().slotMenu()->get_mapped(); }));
@@ -306,7 +307,9 @@ TEST_F(TimeCollectionEditorUiTest, TheTabShapesBellTimesAndCombinesThemIntoTheMa
     ASSERT_NE(lunch, nullptr);
     pointer.clickCentre(*lunch);
     ASSERT_TRUE(pumpUntil([&] { return secondary->getSlotType(0, 4) == slotTypeLunch; }));
-    EXPECT_EQ(secondary->getSlotType(1, 4), slotTypeLective) << "a type change is for the tapped day only";
+    for (int day = 1; day < secondary->getDays(); ++day) {
+        EXPECT_EQ(secondary->getSlotType(day, 4), slotTypeLunch) << "all days equal: day " << day << " follows";
+    }
 
     // The bottom strip of Monday's lunch drags its end in 5-minute steps, the feedback on top.
     std::tie(x, y) = slotPoint(0, 4, 1.0);

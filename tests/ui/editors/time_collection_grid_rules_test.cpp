@@ -124,7 +124,7 @@ TEST(TimeCollectionGridRules, DoubleTapMergesAtTheEdgesAndSplitsInTheMiddle) {
     }
 }
 
-TEST(TimeCollectionGridRules, AllDaysEqualSplitsAndMergesEveryDayButTypesOneDay) {
+TEST(TimeCollectionGridRules, AllDaysEqualSplitsMergesAndTypesEveryDay) {
     auto collection = gridCollection({{480, 60}, {540, 60}, {600, 60}});
     int notified = 0;
     const auto connection = collection->addListener([&] { ++notified; });
@@ -138,16 +138,24 @@ TEST(TimeCollectionGridRules, AllDaysEqualSplitsAndMergesEveryDayButTypesOneDay)
         EXPECT_EQ(gridSlotsOf(*collection, day), (GridSlots{{480, 60}, {540, 60}, {600, 60}})) << day;
     }
 
+    notified = 0;
     ASSERT_TRUE(applySlotType(*collection, 1, 2, slotTypeLunch));
-    EXPECT_EQ(collection->slotTypes()[1], (std::vector<SlotType>{0, 0, 2}));
-    EXPECT_EQ(collection->slotTypes()[0], (std::vector<SlotType>{0, 0, 0}));
-    // A second lunch of Tuesday is refused without a word.
+    EXPECT_EQ(notified, 1) << "one notification for all five days";
+    for (int day = 0; day < 5; ++day) EXPECT_EQ(collection->slotTypes()[day], (std::vector<SlotType>{0, 0, 2})) << day;
+    // A second lunch is refused without a word, on every day.
     notified = 0;
     EXPECT_FALSE(applySlotType(*collection, 1, 0, slotTypeLunch));
-    EXPECT_EQ(collection->slotTypes()[1], (std::vector<SlotType>{0, 0, 2}));
+    for (int day = 0; day < 5; ++day) EXPECT_EQ(collection->slotTypes()[day], (std::vector<SlotType>{0, 0, 2})) << day;
     EXPECT_EQ(notified, 0);
     EXPECT_TRUE(applySlotType(*collection, 1, 0, slotTypeBreak));
-    EXPECT_EQ(collection->slotTypes()[1], (std::vector<SlotType>{1, 0, 2}));
+    for (int day = 0; day < 5; ++day) EXPECT_EQ(collection->slotTypes()[day], (std::vector<SlotType>{1, 0, 2})) << day;
+}
+
+TEST(TimeCollectionGridRules, WithoutAllDaysEqualATypeChangesTheTappedDayOnly) {
+    auto collection = gridCollection({{480, 60}, {540, 60}, {600, 60}}, false);
+    ASSERT_TRUE(applySlotType(*collection, 1, 2, slotTypeLunch));
+    EXPECT_EQ(collection->slotTypes()[1], (std::vector<SlotType>{0, 0, 2}));
+    for (const int day : {0, 2, 3, 4}) EXPECT_EQ(collection->slotTypes()[day], (std::vector<SlotType>{0, 0, 0})) << day;
 }
 
 TEST(TimeCollectionGridRules, DividerEndsSnapToFiveMinutesOfTheDay) {

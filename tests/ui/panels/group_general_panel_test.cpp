@@ -92,26 +92,30 @@ TEST_F(GroupGeneralPanelTest, TheLectureGroupsPanelCountsAndNamesItsEntitysGroup
         std::shared_ptr<MVObject> entity;
         std::string count;
         Names names;
+        Names students;
     };
+    document.lecture(12)->setNumStudents(24);
+    document.lecture(22)->setNumStudents(1);
     auto multi = std::make_shared<MultiSession>();
     ASSERT_TRUE(multi->addSession(document.session(101)));
     ASSERT_TRUE(multi->addSession(document.session(102)));
     const std::vector<Case> cases = {
-        {document.group(41), "0 groups", {}},
-        {document.lecture(12), "1 group", {"G"}},
-        {document.session(102), "1 group", {"H"}},
-        {multi, "2 groups", {"G", "H"}},
+        {document.group(41), "0 groups", {}, {}},
+        {document.lecture(12), "1 group", {"G"}, {"24 students"}},
+        {document.session(102), "1 group", {"H"}, {"1 student"}},
+        {multi, "2 groups", {"G", "H"}, {"24 students", "1 student"}},
     };
     for (const auto& c : cases) {
         LectureGroupPanelState state(std::make_shared<LectureGroupPanel>(document.environment, c.entity));
         EXPECT_EQ(state.countText(), c.count);
-        Names names;
+        Names names, students;
         for (const auto& card : state.cards()) {
             names.push_back(card.title);
-            // Groups carry no size: the second line stays empty.
-            EXPECT_EQ(card.details, "");
+            // The second line is the group's size in this lesson.
+            students.push_back(card.details);
         }
         EXPECT_EQ(names, c.names);
+        EXPECT_EQ(students, c.students);
     }
     EXPECT_EQ(LectureGroupPanelState::groupName(*document.group(43)), "Unnamed Group");
 }

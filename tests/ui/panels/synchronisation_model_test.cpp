@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/text.h"
+
 #include "environment/data_environment.h"
 #include "objects/group_lecture.h"
 #include "objects/group_simple_lecture.h"
@@ -169,7 +171,7 @@ TEST_F(SynchronisationModelTest, BoxesFollowLengthStatusAndChildren) {
     s.school->addSession(lonely);
     const auto bare = model.box(*s.lecture(21), lonely);
     EXPECT_EQ(bare.kind, SyncSessionBox::Kind::multi);
-    EXPECT_EQ(bare.text, "MULTI");
+    EXPECT_EQ(bare.text, "Synced\n0 lectures");
     EXPECT_EQ(bare.stripes, (std::vector<std::uint32_t>{0xFF9AA2AD}));
     EXPECT_EQ(bare.background, 0xFFEAEDF1u);
 
@@ -187,6 +189,17 @@ TEST_F(SynchronisationModelTest, BoxesFollowLengthStatusAndChildren) {
     const auto children = crowded->getChildSessions(2);
     EXPECT_NE(full.tooltip.find("Session " + std::to_string(children.back()->id)), std::string::npos);
     EXPECT_EQ(std::count(full.tooltip.begin(), full.tooltip.end(), '\n'), 2 + 8 + 7 - 1);
+
+    // A box of synchronised lectures names each with its teachers and rooms, under "Synced".
+    auto joint = std::make_shared<MultiSession>();
+    s.school->addSession(joint);
+    ASSERT_TRUE(joint->addSession(s.session(101)));
+    ASSERT_TRUE(joint->addSession(s.session(201)));
+    const auto synced = model.box(*s.lecture(21), joint);
+    const auto lines = text::split(synced.text, '\n');
+    ASSERT_EQ(lines.size(), 3u) << synced.text;
+    EXPECT_EQ(lines[0], "Synced");
+    EXPECT_EQ(lines[1].rfind("Maths (Ana", 0), 0u) << synced.text;
 }
 
 TEST_F(SynchronisationModelTest, LabelsAndTooltipsNameLectureGroupTeachersAndRooms) {

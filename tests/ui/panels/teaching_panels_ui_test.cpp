@@ -240,9 +240,20 @@ TEST_F(TeachingPanelsOnScreen, TeachersTutorsAndRoomsByRealPointerEvents) {
         assignAll = findWidget<Gtk::Button>(allGroupsPage, "all-groups-assign");
         return assignAll != nullptr && assignAll->get_sensitive();
     }));
-    // Through the button's signal: a pointer click on this button, in a scrolled page rebuilt by the
-    // choice, did not reach it under Xvfb.
-    assignAll->clicked();
+    // A real click, once the rebuilt button is laid out, and aimed at the button's own window: the
+    // message names what stood under the pointer if anything did instead.
+    ASSERT_TRUE(pumpUntil([&] { return assignAll->get_mapped() && assignAll->get_allocated_width() > 1; }));
+    pointer.moveToCentre(*assignAll);
+    {
+        GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        GdkWindow* under = gdk_device_get_window_at_position(device, nullptr, nullptr);
+        gpointer owner = nullptr;
+        if (under != nullptr) gdk_window_get_user_data(under, &owner);
+        ASSERT_EQ(owner, static_cast<gpointer>(assignAll->gobj()))
+            << "under the pointer: " << (owner != nullptr ? gtk_widget_get_name(GTK_WIDGET(owner)) : "nothing");
+    }
+    pointer.press();
+    pointer.release();
     const std::string snack = "Giulia Bianchi assigned to 3 groups";
     const bool toasted = pumpUntil(
         [&] {

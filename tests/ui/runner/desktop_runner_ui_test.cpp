@@ -54,10 +54,10 @@ protected:
                       folder / "lib" / "libtimetable_app.so");
     }
 
-    RunnerRun run(const std::string& arguments) {
+    RunnerRun run(const std::string& arguments, const std::string& environment = "") {
         RunnerRun result;
         const fs::path probe = folder / "probe.txt";
-        const std::string command = "MV_RUNNER_PROBE_OUT='" + probe.string() + "' '" +
+        const std::string command = environment + " MV_RUNNER_PROBE_OUT='" + probe.string() + "' '" +
                                     (folder / "morvalen_timetable").string() + "' " + arguments + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return result;
@@ -124,6 +124,17 @@ TEST_F(DesktopRunnerUiTest, WithoutTheApplicationLibraryTheProgramEndsWithStatus
         std::string::npos)
         << result.output;
     EXPECT_TRUE(result.probe.empty()) << "the application was never entered";
+}
+
+TEST_F(DesktopRunnerUiTest, ARefusedRegistrationEndsTheProgramWithStatusOneAndNoWindow) {
+    withProbeLibrary();
+    const fs::path refusal = fs::path(MV_BUILD_DIR) / "tests" / "runner_probe" / "libregister_refusal_library.so";
+    ASSERT_TRUE(fs::exists(refusal));
+    const auto result = run("--first", "LD_PRELOAD='" + refusal.string() + "'");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("Failed to register: the session refused the application"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(result.probe.empty()) << "the application was never entered: " << result.probe;
 }
 
 }  // namespace

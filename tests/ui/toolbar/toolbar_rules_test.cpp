@@ -88,7 +88,7 @@ TEST(ToolbarRules, EveryButtonHasAStableDistinctWidgetName) {
     EXPECT_EQ(toolbar::specOf(specs, Button::check).widgetName, "toolbar-check");
     EXPECT_EQ(toolbar::specOf(specs, Button::solve).widgetName, "toolbar-solve");
     EXPECT_EQ(toolbar::specOf(specs, Button::newDocument).tooltip, "New Document");
-    EXPECT_EQ(toolbar::specOf(specs, Button::save).tooltip, "Save (Cmd+S)");
+    EXPECT_EQ(toolbar::specOf(specs, Button::save).tooltip, "Save (Ctrl+S)");
 }
 
 TEST(ToolbarRules, InitialsComeFromThePartBeforeTheAt) {

@@ -303,7 +303,9 @@ TEST_F(ObjectListModelTest, TheBusyFlagCoversTheOpenDialogAndAClosedListStaysSil
     const auto running = testing::launchTask(teachers->add(dialogs));
     executor.runUntilIdle();
     EXPECT_TRUE(teachers->busy());
-    EXPECT_EQ(teachers->body(), ObjectListBody::busy);
+    // The teachers stay listed behind the dialog.
+    EXPECT_EQ(teachers->body(), ObjectListBody::table);
+    EXPECT_EQ(teachers->rows().size(), 3u);
     EXPECT_EQ(teachers->texts().loading, "Loading professors\xE2\x80\xA6");
     teachers->close();
     dialogs->release();

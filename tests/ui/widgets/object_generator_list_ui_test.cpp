@@ -39,6 +39,7 @@
 #include "ui/ui_test_support.h"
 #include "ui/widgets/message_toaster.h"
 #include "ui/widgets/school_tree_view.h"
+#include "ui/xtest_input.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -265,17 +266,45 @@ TEST_F(ObjectGeneratorListUiTest, TheTeachersListOfTheDemoSchoolAddsRenamesAndDe
     settle();
     EXPECT_NE(tree().frame().row("professor:" + std::to_string(zoe->id)), nullptr);
 
-    // A taken name: nothing stored, the toast says why.
+    // A taken name, typed and confirmed with the real keyboard and pointer: the dialog stays open
+    // with what was typed, the message stands under the field, and the field has the focus again.
     add();
     dialog = waitForDialog("professor-dialog");
     ASSERT_NE(dialog, nullptr);
-    findWidget<Gtk::Entry>(*dialog, "professor-name")->set_text(" anna schmidt ");
-    confirmDialog(*dialog, "professor-confirm", "professor-dialog");
-    EXPECT_EQ(list().rows().size(), 42u);
-    EXPECT_EQ(messageTitles(), (std::vector<std::string>{"Add failed"}));
-    ASSERT_TRUE(pumpUntil([&] { return toaster->currentToast() != nullptr; }));
-    pumpFor(300ms);
-    objectListCapture(window, "object_list_add_failed_toast_light");
+    {
+        ui_testing::XTestInput input;
+        input.focus(*dialog);
+        auto* typed = findWidget<Gtk::Entry>(*dialog, "professor-name");
+        ASSERT_NE(typed, nullptr);
+        input.click(*typed);
+        input.type(" anna schmidt ");
+        input.click(*findWidget<Gtk::Button>(*dialog, "professor-confirm"));
+        pumpFor(200ms);
+        EXPECT_EQ(EntityFormFrame::openDialog("professor-dialog"), dialog) << "the dialog stays open";
+        EXPECT_EQ(typed->get_text(), " anna schmidt ") << "what was typed is kept";
+        auto* error = findWidget<Gtk::Label>(*dialog, "professor-name-error");
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->get_visible());
+        EXPECT_EQ(error->get_text(),
+                  "A professor named \u201Canna schmidt\u201D already exists. Names must be unique.");
+        EXPECT_TRUE(typed->has_focus()) << "the field takes the focus back";
+        EXPECT_EQ(list().rows().size(), 42u);
+        EXPECT_TRUE(messageTitles().empty()) << "no toast: the message is in the dialog";
+        // Behind the dialog the teachers stay listed, not a blank page.
+        auto* body = findWidget<Gtk::Stack>(window, "object-list-body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->get_visible_child_name(), "table");
+        screenshot(window, "object_list_behind_dialog_light");
+        bothThemes(*dialog, "object_list_professor_dialog_taken_name");
+        // Cancel leaves the list as it was.
+        auto* cancel = findWidget<Gtk::Button>(*dialog, "professor-dialog-cancel");
+        ASSERT_NE(cancel, nullptr);
+        input.click(*cancel);
+        pumpUntil([&] { return EntityFormFrame::openDialog("professor-dialog") == nullptr && !list().busy(); });
+        pumpFor(100ms);
+        EXPECT_EQ(EntityFormFrame::openDialog("professor-dialog"), nullptr);
+        EXPECT_EQ(list().rows().size(), 42u);
+    }
 
     // Rename through the edit icon.
     pressAction(rowOf("Zoë Example"), 0);

@@ -276,6 +276,52 @@ TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
     }
     settle();
     pumpFor(400ms);
+    // What the pictures show, checked: the badges count their problems, the chosen lecture is the
+    // one selected row and stands in view, and the topic shows its lectures.
+    const auto rowOfKey = [&](const std::string& prefix, const std::string& selectionId) -> const SchoolTreeRow* {
+        for (const auto& row : tree().frame().rows) {
+            if (row.key.rfind(prefix, 0) == 0 && row.selectionId == selectionId) return &row;
+        }
+        return nullptr;
+    };
+    const auto* teacherRow = rowOfKey("professor", std::to_string(school->professors().front()->id));
+    ASSERT_NE(teacherRow, nullptr);
+    EXPECT_EQ(teacherRow->errorCount(), 2);
+    const auto* badged = rowOfKey("", std::to_string(lectures.at(30)->id));
+    ASSERT_NE(badged, nullptr);
+    EXPECT_EQ(badged->errorCount(), 1);
+    int selectedRows = 0;
+    const SchoolTreeRow* selectedRow = nullptr;
+    for (const auto& row : tree().frame().rows) {
+        if (row.selected) {
+            ++selectedRows;
+            selectedRow = &row;
+        }
+    }
+    EXPECT_EQ(selectedRows, 1);
+    ASSERT_NE(selectedRow, nullptr);
+    EXPECT_EQ(selectedRow->selectionType, std::optional<std::string>("group_lecture"));
+    EXPECT_EQ(documentWindow->selectedEntityType(), "group_lecture");
+    {
+        const auto where = tree().rowRectangle(selectedRow->key);
+        const auto adjustment = tree().scroller().get_vadjustment();
+        const double top = adjustment->get_value();
+        EXPECT_GE(where.get_y(), top - 1) << "the selected row is in view";
+        EXPECT_LE(where.get_y() + where.get_height(), top + adjustment->get_page_size() + 1)
+            << "the selected row is in view";
+    }
+    std::size_t topicChildren = 0;
+    for (std::size_t i = 0; i + 1 < tree().frame().rows.size(); ++i) {
+        const auto& row = tree().frame().rows[i];
+        if (row.key.rfind("divertopic_", 0) != 0) continue;
+        ASSERT_TRUE(row.expansionKey.has_value());
+        EXPECT_TRUE(tree().model().isExpanded(*row.expansionKey)) << row.key;
+        for (std::size_t j = i + 1; j < tree().frame().rows.size() && tree().frame().rows[j].indent > row.indent; ++j) {
+            ++topicChildren;
+        }
+        break;
+    }
+    EXPECT_GT(topicChildren, 0u) << "the opened topic shows its lectures";
     for (const bool dark : {false, true}) {
         theme.apply(dark);
         pumpFor(200ms);
@@ -296,6 +342,50 @@ TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
                                std::string("school_tree_demo_topics_") + (dark ? "dark" : "light"));
     }
     theme.apply(false);
+}
+
+// A window whose configuration names the teacher management view shows the teacher list alone;
+// one whose view type is not text cannot be read and shows the error view with Retry.
+TEST(DocumentWindowContentUiTest, TheViewTypeChoosesTheTeacherListOrTheErrorView) {
+    const auto previous = LogSink::setWriter([](std::string_view) {});
+    GlibExecutor executor;
+    ThemeProvider theme;
+    theme.apply(false);
+    const auto school = School::fromJson(testing::treeSchoolBody());
+    const auto environment = std::make_shared<DataEnvironment>(executor, "tree.mvx", school);
+    for (const auto& [configuration, page] : std::vector<std::pair<nlohmann::ordered_json, std::string>>{
+             {{{"viewType", "professor_management"}}, "professors"}, {{{"viewType", 7}}, "error"}}) {
+        SCOPED_TRACE(configuration.dump());
+        Gtk::Window window;
+        const auto documentWindow = std::make_shared<DocumentWindow>(environment, WindowType::document, configuration);
+        {
+            DocumentWindowContent content(documentWindow, executor, nullptr);
+            window.set_default_size(800, 600);
+            window.add(content);
+            window.show_all();
+            ASSERT_TRUE(pumpUntil([&] { return content.page() == page; }));
+            pumpFor(50ms);
+            EXPECT_EQ(content.page(), page);
+            EXPECT_EQ(content.schoolTree(), nullptr) << "no school tree beside it";
+            EXPECT_EQ(content.tabs(), nullptr) << "no tabbed panels beside it";
+            if (page == "professors") {
+                EXPECT_NE(ui_testing::findWidget<Gtk::Widget>(content, "professor-list-place"), nullptr);
+                EXPECT_EQ(ui_testing::findWidget<Gtk::Widget>(content, "content-error"), nullptr);
+            } else {
+                EXPECT_NE(ui_testing::findWidget<Gtk::Widget>(content, "content-error"), nullptr);
+                EXPECT_NE(ui_testing::findWidget<Gtk::Button>(content, "content-retry"), nullptr);
+                EXPECT_EQ(ui_testing::findWidget<Gtk::Widget>(content, "professor-list-place"), nullptr);
+                // Retry reads the window again and still cannot.
+                ui_testing::findWidget<Gtk::Button>(content, "content-retry")->clicked();
+                pumpFor(50ms);
+                EXPECT_EQ(content.page(), "error");
+            }
+            window.remove();
+        }
+        documentWindow->dispose();
+    }
+    environment->dispose();
+    LogSink::setWriter(previous);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "objects/meeting.h"
+#include "objects/professor.h"
 #include "objects/sessions/meeting_session.h"
 #include "objects/sessions/multi_session.h"
+#include "objects/wisher.h"
 #include "validation/checks/check_test_support.h"
 
 namespace morvalen {
@@ -46,8 +48,9 @@ TEST_F(Collisions, OverlappingSessionsOfOneTeacherEachGetAProblem) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Scheduling Conflict", "Scheduling Conflict"}));
     EXPECT_EQ(descriptionsOf(problems),
-              (std::vector<std::string>{"Session collides with another session (shared resource) at Day 1, Hour 3",
-                                        "Session collides with another session (shared resource) at Day 1, Hour 4"}));
+              (std::vector<std::string>{
+                  "Session collides with another session (shared resource) on Monday, period 3, 10:00–11:00",
+                  "Session collides with another session (shared resource) on Monday, period 4, 11:00–12:00"}));
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
     EXPECT_EQ(problems[0].source(), s.artA);
 
@@ -156,7 +159,8 @@ TEST_F(CheckTest, PlacedFreeSessionIsAWishedPosition) {
     EXPECT_EQ(problems[0].title(), "Session in a wished position");
     EXPECT_EQ(problems[0].description(),
               s.mathsA->getDescription() +
-                  " at Day 2, Hour 3 is a wished position (status: free). The solver will keep it here when "
+                  " (Tuesday, period 3, 10:00–11:00) is a wished position (status: Free). The solver will keep it "
+                  "here when "
                   "possible, or move it if needed. Fix it to lock the position.");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::info);
     EXPECT_EQ(problems[0].source(), s.mathsA);
@@ -176,9 +180,32 @@ TEST_F(CheckTest, SessionOnASlotItsTeacherHoldsElsewhereIsForbidden) {
     EXPECT_EQ(problems[0].title(), "Session placed on a forbidden slot");
     EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
     EXPECT_EQ(problems[0].description(), s.artA->getDescription() +
-                                             " at Day 2, Hour 5 is on a forbidden (red) slot. Move it to a valid slot "
+                                             " (Wednesday, period 6, 13:00–14:00) is on a forbidden (red) slot. Move "
+                                             "it to a valid slot "
                                              "or adjust wishes before starting the solver.");
     EXPECT_TRUE(run(check, placed(s.artA, 3, 5)).empty());
+}
+
+// A teacher's "possible" wish (1) makes the slot discouraged: a warning of its own kind, while a
+// good slot of the same teacher raises nothing and an impossible one is the forbidden error.
+TEST_F(CheckTest, ASessionOnItsTeachersDiscouragedSlotIsAWarning) {
+    ASSERT_NE(s.cleo->getWisher(), nullptr);
+    s.cleo->getWisher()->setWish(1, 3, 1);
+    s.cleo->getWisher()->setWish(1, 4, 2);
+    ForbiddenSlotCheck check;
+    const auto problems = run(check, placed(s.artA, 1, 3, 1, SessionStatus::free));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].title(), "Session placed on a discouraged slot");
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::warning);
+    EXPECT_EQ(problems[0].problemType(), ProblemType::sessionOnDiscouragedSlot);
+    EXPECT_EQ(problems[0].description(), s.artA->getDescription() +
+                                             " (Tuesday, period 4, 11:00\u201312:00) is on a discouraged (yellow) "
+                                             "slot. Consider moving it to a preferred slot, or adjust the wishes.");
+    EXPECT_EQ(problems[0].entityType(), "Session");
+    EXPECT_TRUE(run(check, placed(s.artA, 1, 2, 1, SessionStatus::free)).empty());
+    const auto forbidden = run(check, placed(s.artA, 1, 4, 1, SessionStatus::free));
+    ASSERT_EQ(forbidden.size(), 1u);
+    EXPECT_EQ(forbidden[0].problemType(), ProblemType::sessionOnForbiddenSlot);
 }
 
 TEST_F(CheckTest, OnlyASessionInPlaceAtTheSameTimeWithAResourceInCommonTakesTheSlot) {

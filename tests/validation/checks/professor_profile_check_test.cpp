@@ -57,12 +57,12 @@ TEST_F(ProfileRules, DailyStayIsWrittenInHoursAndMinutes) {
     at(0, 0);
     at(0, 4, 2);  // ends 13:30: a stay of 330 minutes
     profile.setMaxDailyPermanenceHours(300);
-    EXPECT_EQ(descriptionsOf(validate()), (std::vector<std::string>{"Day 1: stays 5h 30m (Limit: 5h)"}));
+    EXPECT_EQ(descriptionsOf(validate()), (std::vector<std::string>{"Monday: stays 5h 30m (Limit: 5h)"}));
     at(0, 6);  // ends 14:30
     profile.setMaxDailyPermanenceHours(360);
     const auto problems = validate();
     EXPECT_EQ(titlesOf(problems), (std::vector<std::string>{"Daily stay too long"}));
-    EXPECT_EQ(descriptionsOf(problems), (std::vector<std::string>{"Day 1: stays 6h 30m (Limit: 6h)"}));
+    EXPECT_EQ(descriptionsOf(problems), (std::vector<std::string>{"Monday: stays 6h 30m (Limit: 6h)"}));
 }
 
 TEST_F(ProfileRules, GapsRunsAndDayOrder) {
@@ -76,7 +76,7 @@ TEST_F(ProfileRules, GapsRunsAndDayOrder) {
     profile.setMaxContinuousSessions(1);
     const auto problems = validate();
     EXPECT_EQ(descriptionsOf(problems),
-              (std::vector<std::string>{"Day 3: 1 gaps (Limit: 0)", "Day 1: 2 consecutive sessions (Limit: 1)"}));
+              (std::vector<std::string>{"Wednesday: 1 gaps (Limit: 0)", "Monday: 2 consecutive sessions (Limit: 1)"}));
 }
 
 TEST_F(ProfileRules, ConsecutiveDaysLookAtTheFirstFiveDaysOnly) {

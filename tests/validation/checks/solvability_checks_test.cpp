@@ -179,9 +179,10 @@ TEST(DiverMatrixViolationCheckTest, ACommonLectureMeetingATopicIsAnErrorOfTheDiv
         ASSERT_EQ(problems.size(), 1u);
         const auto& problem = problems[0];
         EXPECT_EQ(problem.title(), "Diversification band violated");
-        EXPECT_EQ(problem.description(),
-                  "In the cluster of G13, day 1 slot 2 mixes a common lecture with an ámbito or two topics — some "
-                  "diversification student is double-booked");
+        EXPECT_EQ(
+            problem.description(),
+            "In the cluster of G13, Monday, period 2, 9:00\u201310:00 mixes a common lecture with an ámbito or two "
+            "topics — some diversification student is double-booked");
         EXPECT_EQ(problem.severity(), ProblemSeverity::error);
         EXPECT_EQ(problem.problemType(), ProblemType::none);
         EXPECT_EQ(problem.source(), school->findStudentGroupById(13));

@@ -7,18 +7,23 @@
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 
 namespace morvalen {
 namespace {
 
-std::vector<StandByTeacherCard> standByTeacherCards(const std::shared_ptr<School>& school, const std::string& unnamed) {
+// A teacher whose department cannot be read is subtitled with the panel's word for its cards.
+std::vector<StandByTeacherCard> standByTeacherCards(const std::shared_ptr<School>& school, const std::string& unnamed,
+                                                    const std::string& noDepartment) {
     std::vector<StandByTeacherCard> cards;
     if (!school) return cards;
     try {
         for (const auto& professor : school->professors()) {
             if (!professor) continue;
             const std::string name = professor->getName();
-            cards.push_back({std::to_string(professor->id), name.empty() ? unnamed : name, professor->department()});
+            const std::string department = text::trim(professor->department());
+            cards.push_back({std::to_string(professor->id), name.empty() ? unnamed : name,
+                             department.empty() ? noDepartment : department});
         }
     } catch (const std::exception& error) {
         LogSink::write(std::string("Stand-by panels: reading the teachers failed: ") + error.what());
@@ -35,7 +40,7 @@ std::string standByDayAndTime(const std::optional<std::string>& day, const std::
 }  // namespace
 
 std::vector<StandByTeacherCard> StandByCandidatesModel::candidates(const S& texts) const {
-    return standByTeacherCards(school(), texts.specializedPanelsUnnamedCandidate());
+    return standByTeacherCards(school(), texts.specializedPanelsUnnamedCandidate(), texts.specializedPanelsCandidate());
 }
 
 void StandByCandidatesModel::setSelected(const std::string& key, bool selected) {
@@ -70,7 +75,7 @@ std::string StandByTimeSlotsModel::cardSubtitle(const Record& record, const S& t
 }
 
 std::vector<StandByTeacherCard> StandByProfessorModel::professors(const S& texts) const {
-    return standByTeacherCards(school(), texts.specializedPanelsUnnamedProfessor());
+    return standByTeacherCards(school(), texts.specializedPanelsUnnamedProfessor(), texts.specializedPanelsProfessor());
 }
 
 void StandByProfessorModel::assign(const std::string& key) {

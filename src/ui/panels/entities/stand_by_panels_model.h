@@ -32,7 +32,7 @@ public:
     using PanelFlowModel::PanelFlowModel;
 
     // The school's teachers in its order; "Unnamed Candidate" for one without a name, the
-    // department as subtitle.
+    // department as subtitle ("Candidate" when it has none).
     std::vector<StandByTeacherCard> candidates(const S& texts) const;
     bool isSelected(const std::string& key) const { return _selected.count(key) != 0; }
     void setSelected(const std::string& key, bool selected);
@@ -74,7 +74,8 @@ class StandByProfessorModel : public PanelFlowModel {
 public:
     using PanelFlowModel::PanelFlowModel;
 
-    // "Unnamed Professor" for a teacher without a name, the department as subtitle.
+    // "Unnamed Professor" for a teacher without a name, the department as subtitle ("Professor" when
+    // it has none).
     std::vector<StandByTeacherCard> professors(const S& texts) const;
     void assign(const std::string& key);
     const std::optional<std::string>& assignedKey() const noexcept { return _assigned; }

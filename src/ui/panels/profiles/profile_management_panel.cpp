@@ -223,7 +223,6 @@ std::unique_ptr<Gtk::Widget> ProfileManagementView::_buildWizard() {
     header->get_style_context()->add_class("mv-profile-top-row");
     _back = Gtk::make_managed<Gtk::Button>();
     _back->set_name("profile-back");
-    _back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
     _back->set_relief(Gtk::RELIEF_NONE);
     const std::string caption = _model->editingProfile() ? texts.profileMgmtPanelEditProfile(_model->typeName(texts))
                                                          : texts.profileMgmtPanelBackToList();
@@ -232,10 +231,17 @@ std::unique_ptr<Gtk::Widget> ProfileManagementView::_buildWizard() {
         _model->backToList();
         _rebuildLater();
     });
+    // The arrow and the caption are one button: a click on the words goes back as well.
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* arrow = Gtk::make_managed<Gtk::Image>();
+    arrow->set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
     auto* label = Gtk::make_managed<Gtk::Label>(caption);
+    label->set_name("profile-back-caption");
     label->get_style_context()->add_class("mv-title-medium");
+    content->pack_start(*arrow, Gtk::PACK_SHRINK);
+    content->pack_start(*label, Gtk::PACK_SHRINK);
+    _back->add(*content);
     header->pack_start(*_back, Gtk::PACK_SHRINK);
-    header->pack_start(*label, Gtk::PACK_SHRINK);
     page->pack_start(*header, Gtk::PACK_SHRINK);
     _wizard = Gtk::make_managed<ProfileWizardView>(_environment, _model->profileType(), _model->editingProfile(),
                                                    _assetsDirectory);

@@ -46,7 +46,8 @@ struct StandByPanelsModelTest : ::testing::Test {
 TEST_F(StandByPanelsModelTest, CandidatesAreTickedAndCountedInThePanelOnly) {
     StandByCandidatesModel candidates(environment);
     const S texts = S::of();
-    EXPECT_EQ(standByCardLines(candidates.candidates(texts)), (std::vector<std::string>{"3 Ana (Maths)", "7 Ben ()"}));
+    EXPECT_EQ(standByCardLines(candidates.candidates(texts)),
+              (std::vector<std::string>{"3 Ana (Maths)", "7 Ben (Candidate)"}));
     EXPECT_EQ(candidates.selectedText(texts), "0 selected");
     EXPECT_EQ(rebuilds(candidates, [&] { candidates.setSelected("7", true); }), 1u);
     EXPECT_EQ(candidates.selectedText(texts), "1 selected");
@@ -65,6 +66,9 @@ TEST_F(StandByPanelsModelTest, CandidatesAreTickedAndCountedInThePanelOnly) {
 TEST_F(StandByPanelsModelTest, TheProfessorMarkMovesFromTeacherToTeacher) {
     StandByProfessorModel professors(environment);
     const S texts = S::of();
+    // A teacher without a department is subtitled with the card's word.
+    EXPECT_EQ(standByCardLines(professors.professors(texts)),
+              (std::vector<std::string>{"3 Ana (Maths)", "7 Ben (Professor)"}));
     EXPECT_EQ(professors.subtitle(texts), "No professor assigned");
     EXPECT_EQ(professors.assignedProfessor(), nullptr);
     professors.assign("3");

@@ -23,6 +23,7 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/xtest_input.h"
 
 namespace morvalen {
 namespace {
@@ -98,7 +99,13 @@ TEST_F(ProfileManagementUiTest, ANewProfileIsShapedInTheWizardAndItsCardSummaris
     screenshot(window, "profile_wizard_dark");
     theme.apply(false);
 
-    view->backButton()->clicked();
+    // A real click on the caption's words, not its arrow, goes back to the list.
+    auto* caption = ui_testing::findWidget<Gtk::Label>(*view->backButton(), "profile-back-caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->get_text(), "Back to List");
+    ui_testing::XTestInput input;
+    input.focus(window);
+    input.click(*caption);
     ASSERT_TRUE(pumpUntil([&] { return view->newButton() != nullptr; }));
     const auto& summaries = view->cardSummaries();
     ASSERT_EQ(summaries.size(), before + 1);
