@@ -13,6 +13,7 @@
 
 #include "interfaces/wishable.h"
 #include "objects/comment.h"
+#include "objects/live_session_ids.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_color.h"
 #include "objects/mv_object.h"
@@ -80,7 +81,7 @@ public:
     // Records a session given this room of its own; a no-op on the any-room placeholder.
     void addSession(const MVObject& session);
     void deleteSession(const MVObject& session);
-    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
+    std::int64_t retainSessionIDs(const LiveSessionIds& keep);
     void free() noexcept;
 
     // ---- Usage (derived, cached) ----
