@@ -2,7 +2,9 @@
 // field with the school tree's refresh that its notification brings (the tree is refreshed on
 // every document notification, so a keystroke must stay inside a frame), a distribution change
 // (every group's sessions rebuilt) and a conversion to a multi-lecture and back. Prints the
-// median of repeated runs in milliseconds.
+// median of repeated runs in milliseconds beside the budget at rest, and how many notifications
+// one distribution change sends and how many tree refreshes they bring. Run it pinned to two
+// cores (taskset -c 0,1) beside the machine's load.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,6 +70,9 @@ void runToEnd(ManualExecutor& executor, Task<void> task) {
     executor.runUntil([&done] { return done; });
 }
 
+// At rest, so that a busy machine still draws the frame within 16 ms.
+constexpr double restBudgetMs = 12.0;
+
 }  // namespace
 
 int main() {
@@ -92,10 +97,21 @@ int main() {
     inputs.selectedEntities = {lecture};
     tree.setInputs(inputs);
     tree.expandAll();
-    // The document window refreshes its tree whenever the document notifies.
+    // As the document window does: the document's notifications are counted, and the tree takes
+    // new inputs and redraws once on the next turn of the loop, however many came in between.
+    std::size_t notifications = 0;
+    std::size_t refreshes = 0;
+    bool refreshDue = false;
     auto refreshing = environment->addListener([&] {
-        tree.setInputs(inputs);
-        tree.redraw();
+        ++notifications;
+        if (refreshDue) return;
+        refreshDue = true;
+        executor.post([&] {
+            refreshDue = false;
+            ++refreshes;
+            tree.setInputs(inputs);
+            tree.redraw();
+        });
     });
 
     auto host = std::make_shared<AgreeingHost>();
@@ -106,18 +122,24 @@ int main() {
         executor.runUntilIdle();
     });
     bool alternate = false;
+    notifications = 0;
+    refreshes = 0;
     const double distribution = lectureBenchMedianMs(21, [&] {
         alternate = !alternate;
         model->onDistributionChanged(alternate ? "2+2" : "1+1+1+1");
         executor.runUntilIdle();
     });
+    const double distributionNotifications = static_cast<double>(notifications) / 21.0;
+    const double distributionRefreshes = static_cast<double>(refreshes) / 21.0;
     const double conversion = lectureBenchMedianMs(11, [&] {
         runToEnd(executor, model->_handleMultiLectureToggle(true));
         runToEnd(executor, model->_handleMultiLectureToggle(false));
     });
     std::printf(
-        "course lecture panel, one lecture of %zu groups: name keystroke with tree refresh %.2f ms, "
-        "distribution change %.2f ms, conversion to a multi-lecture and back %.2f ms (%.2f ms each way)\n",
-        groups, name, distribution, conversion, conversion / 2);
+        "course lecture panel, one lecture of %zu groups: name keystroke with tree refresh %.2f ms (budget %.0f), "
+        "distribution change %.2f ms (budget %.0f; %.0f notifications, %.0f tree refreshes each), conversion to a "
+        "multi-lecture and back %.2f ms (%.2f ms each way)\n",
+        groups, name, restBudgetMs, distribution, restBudgetMs, distributionNotifications, distributionRefreshes,
+        conversion, conversion / 2);
     return 0;
 }

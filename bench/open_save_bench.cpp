@@ -1,9 +1,12 @@
 // Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
-// against a bare dump of the same document plus one atomic write. Prints best-of-five figures in
-// ms (best of as many runs as a second argument says), their ratios, the minor page faults of one
-// bare parse and of one open, and the process's peak memory so far; "text" sets the save's text
-// alone against the bare dump alone, without the write (whose flush to disk varies most).
+// against a bare dump of the same document plus one atomic write. Prints the median of three runs
+// in ms (of as many runs as a second argument says), their ratios (a save's budget is 1.5 times
+// the bare dump and write), the minor page faults of one bare parse and of one open, and the
+// process's peak memory so far; "text" sets the save's text alone against the bare dump alone,
+// without the write (whose flush to disk varies most), and "worker trip" is one empty job sent to a
+// worker and resumed on the executor, the one trip a save makes besides. Run it pinned to two cores (taskset -c 0,1)
+// beside the machine's load.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,11 +60,14 @@ double drive(ManualExecutor& executor, Task<void> task) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// The fastest of `runs` flows, in milliseconds to their completion.
-double bestFlow(int runs, const std::function<double()>& flow) {
-    double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < runs; ++run) best = std::min(best, flow());
-    return best;
+constexpr double saveBudget = 1.5;
+
+// The median of `runs` flows, in milliseconds to their completion.
+double medianFlow(int runs, const std::function<double()>& flow) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) times.push_back(flow());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 long minorFaults() {
@@ -76,36 +82,44 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    const double parse = bench::bestMilliseconds(runs, [&] {
+    const double parse = bench::medianMilliseconds(runs, [&] {
         const Json parsed = Json::parse(text);
         (void)parsed.size();
     });
     const Json parsed = Json::parse(text);
     const auto barePath = (directory / (name + "-bare.mvx")).string();
-    const double bareSave = bench::bestMilliseconds(runs, [&] { writeFileAtomically(barePath, parsed.dump()); });
-    const double bareDump = bench::bestMilliseconds(runs, [&] { (void)parsed.dump().size(); });
+    const double bareSave = bench::medianMilliseconds(runs, [&] { writeFileAtomically(barePath, parsed.dump()); });
+    const double bareDump = bench::medianMilliseconds(runs, [&] { (void)parsed.dump().size(); });
 
     ManualExecutor executor;
     DataEnvironment environment(executor, path, School::fromJson(Json::object()));
     const long parseFaultsBefore = minorFaults();
     (void)Json::parse(text).size();
     const long parseFaults = minorFaults() - parseFaultsBefore;
-    const double open = bestFlow(runs, [&] { return drive(executor, environment.loadFromFile()); });
+    const double open = medianFlow(runs, [&] { return drive(executor, environment.loadFromFile()); });
     const long openFaultsBefore = minorFaults();
     drive(executor, environment.loadFromFile());
     const long openFaults = minorFaults() - openFaultsBefore;
-    const double save = bestFlow(runs, [&] { return drive(executor, environment.saveToFile()); });
+    const double save = medianFlow(runs, [&] { return drive(executor, environment.saveToFile()); });
+    // One trip to a worker and back with nothing to do: the part of a save that is neither its
+    // text nor its write, and what a busy machine makes longest.
+    const auto trip = [&]() -> Task<void> {
+        auto nothing = runBlocking(executor, [] {});
+        co_await nothing;
+    };
+    const double workerTrip = medianFlow(runs, [&] { return drive(executor, trip()); });
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    const double saveText = bench::bestMilliseconds(
+    const double saveText = bench::medianMilliseconds(
         runs, [&] { (void)DocumentContents::savedText(metadata, *environment.school()).size(); });
     const std::size_t sessions = environment.school()->sessions().size();
     environment.dispose();
 
     std::printf(
         "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  faults %5ld/%5ld  dump+write %7.1f  "
-        "save %7.1f (%.2fx)  text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
+        "save %7.1f (%.2fx, budget %.1fx)  worker trip %5.2f  text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
         name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, parseFaults,
-        openFaults, bareSave, save, save / bareSave, bareDump, saveText, saveText / bareDump, bench::peakResidentMiB());
+        openFaults, bareSave, save, save / bareSave, saveBudget, workerTrip, bareDump, saveText, saveText / bareDump,
+        bench::peakResidentMiB());
     std::fflush(stdout);
 }
 
@@ -113,9 +127,9 @@ void measure(const std::string& name, const std::string& text, const std::filesy
 
 int main(int argc, char** argv) {
     // An argument picks the schools whose name contains it; a second one sets the runs each figure
-    // is the best of (5 unless given: on a busy machine more runs find the quiet moments).
+    // is the median of (3 unless given).
     const std::string only = argc > 1 ? argv[1] : "";
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
     const auto quiet = LogSink::setWriter([](std::string_view) {});
     const auto directory =

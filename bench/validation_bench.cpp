@@ -1,11 +1,16 @@
-// The full validation walk on the demo school and on generated schools of 500 to 8,000 sessions,
+// The full validation walk on the demo school and on generated schools of 500 to 16,000 sessions,
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
-// the user waits for. Prints one line per school: sessions, problems, best of three runs in ms
-// (and the least processor time of those runs), the longest stretch without giving way in a run
-// that gives way once a frame has passed, as the window's runs do, and the peak memory so far.
+// the user waits for. Prints one line per school: sessions, problems, the median of three runs in
+// ms beside its budget (a placed school may take 6.25 µs a session: 50 ms for 8,000, 100 ms for
+// 16,000), the least processor time of those runs, the longest stretch without giving way in a
+// run that gives way once a frame has passed, as the window's runs do, and the peak memory so
+// far. Last, how the placed schools' time grows with their size (the exponent of a power law
+// fitted from the smallest to the largest; the budget is 1.1, a walk that grows as the school).
+// Run it pinned to two cores (taskset -c 0,1) beside the machine's load.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +41,9 @@ namespace {
 using namespace morvalen;
 using Json = nlohmann::ordered_json;
 
+constexpr double budgetMsPerSession = 100.0 / 16000.0;
+constexpr double growthBudget = 1.1;
+
 // This thread's processor time: on a loaded machine the wall time also counts the waits for a core.
 double threadCpuMilliseconds() {
     timespec now{};
@@ -43,13 +51,20 @@ double threadCpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
-void measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
+// The placed schools' sessions and median times, for the growth line.
+struct Figure {
+    double sessions;
+    double ms;
+};
+
+double measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
+    const std::size_t sessions = school->sessions().size();
     ValidationRegistry registry;
     ValidationSetup::configure(registry);
     ValidationEngine engine([school] { return school; }, registry);
     std::size_t problems = 0;
     double cpuMs = 0;
-    const double ms = bench::bestMilliseconds(runs, [&] {
+    const double ms = bench::medianMilliseconds(runs, [&] {
         const double cpuBefore = threadCpuMilliseconds();
         std::optional<std::vector<TimetableProblem>> result;
         startTask(engine.validate(),
@@ -89,11 +104,12 @@ void measure(const std::string& name, const std::shared_ptr<School>& school, int
     LogSink::setWriter(previous);
     const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
     std::printf(
-        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms  (processor %7.1f ms)  giving way %7.1f ms, longest "
-        "stretch %6.1f ms (after: %s)  peak %7.1f MiB\n",
-        name.c_str(), school->sessions().size(), problems, ms, cpuMs, givingWayMs, longest, longestAfter.c_str(),
-        bench::peakResidentMiB());
+        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms (budget %6.1f)  (processor %7.1f ms)  giving way "
+        "%7.1f ms, longest stretch %6.1f ms (after: %s)  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, budgetMsPerSession * static_cast<double>(sessions),
+        cpuMs, givingWayMs, longest, longestAfter.c_str(), bench::peakResidentMiB());
     std::fflush(stdout);
+    return ms;
 }
 
 }  // namespace
@@ -121,10 +137,23 @@ int main(int argc, char** argv) {
         measure("demo-placed", ApplicationFactory::createSchoolFromJson(placed), runs);
     }
     auto shapes = bench::validationSchoolShapes();
+    // Twice the largest shared school: 16,011 sessions.
+    shapes.push_back({"16011-unplaced", 593, false});
+    shapes.push_back({"16011-placed", 593, true});
     shapes.push_back(bench::crowdedSchoolShape());
+    std::vector<Figure> placed;
     for (const auto& shape : shapes) {
         if (!wanted(shape.name)) continue;
-        measure(shape.name, ApplicationFactory::createSchoolFromJson(bench::validationSchoolBody(shape)), runs);
+        const auto school = ApplicationFactory::createSchoolFromJson(bench::validationSchoolBody(shape));
+        const double ms = measure(shape.name, school, runs);
+        if (shape.placed && !shape.crowded) placed.push_back({static_cast<double>(school->sessions().size()), ms});
+    }
+    if (placed.size() >= 2 && placed.front().ms > 0) {
+        const auto& small = placed.front();
+        const auto& large = placed.back();
+        const double exponent = std::log(large.ms / small.ms) / std::log(large.sessions / small.sessions);
+        std::printf("placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget %.2f)\n", small.sessions,
+                    large.sessions, exponent, growthBudget);
     }
     LogSink::setWriter(previous);
     return 0;

@@ -275,7 +275,8 @@ void CombinedWisher::_addProfessorMatrix(Professor& teacher) const {
         }
         return;
     }
-    if (auto matrix = make()) _profileMatrices[teacher.id] = &_ownedMatrices.emplace_back(std::move(*matrix));
+    if (auto matrix = make())
+        _profileMatrices[teacher.id] = _ownedMatrices.emplace_back(std::make_unique<Matrix>(std::move(*matrix))).get();
 }
 
 void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {
@@ -311,7 +312,7 @@ void CombinedWisher::_addLectureMatrix(GroupLecture& lecture) const {
             for (auto& cell : matrix[day]) cell = std::max<std::int64_t>(cell, 2);
         }
     }
-    _profileMatrices[key] = &_ownedMatrices.emplace_back(std::move(matrix));
+    _profileMatrices[key] = _ownedMatrices.emplace_back(std::make_unique<Matrix>(std::move(matrix))).get();
 }
 
 }  // namespace morvalen

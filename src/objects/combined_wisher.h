@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -80,7 +79,9 @@ private:
     // Profile matrices by teacher id, and by -(lecture id) - 100000 for the lecture's: those
     // this wisher made, or the run's prepared ones, read in place.
     mutable std::map<std::int64_t, const Matrix*> _profileMatrices;
-    mutable std::deque<Matrix> _ownedMatrices;
+    // Each matrix on its own, so the pointers above stay valid; an empty list allocates nothing, as
+    // a wisher made for one cell makes none.
+    mutable std::vector<std::unique_ptr<Matrix>> _ownedMatrices;
     mutable bool _profileMatricesComputed = false;
     mutable std::optional<bool> _roomsFlag;
     mutable std::optional<Parts> _parts;

@@ -278,7 +278,7 @@ bool GroupLecture::replaceSession(const Session& oldSession, const Session& newS
     return true;
 }
 
-std::int64_t GroupLecture::retainSessionIDs(const std::unordered_set<std::string>& keep) {
+std::int64_t GroupLecture::retainSessionIDs(const LiveSessionIds& keep) {
     const auto before = _sessionIDs.size();
     std::erase_if(_sessionIDs, [&](const std::string& sessionId) { return !keep.contains(sessionId); });
     return static_cast<std::int64_t>(before - _sessionIDs.size());

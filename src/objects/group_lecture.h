@@ -13,6 +13,7 @@
 
 #include "interfaces/wishable.h"
 #include "objects/lecture.h"
+#include "objects/live_session_ids.h"
 #include "objects/mv_color.h"
 #include "objects/panel_schedulable.h"
 #include "objects/professable.h"
@@ -103,7 +104,7 @@ public:
     bool addSessionID(const std::string& sessionId);
     bool replaceSession(const Session& oldSession, const Session& newSession);
     // Removes every id not in the set; answers how many; no notification.
-    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
+    std::int64_t retainSessionIDs(const LiveSessionIds& keep);
     void createAdditionalSessions(std::int64_t count);
     void deleteLastSession();
     void freeAllSessions();

@@ -172,7 +172,7 @@ bool Meeting::addSession(const std::shared_ptr<Session>& session) {
     return true;
 }
 
-std::int64_t Meeting::retainSessionIDs(const std::unordered_set<std::string>& keep) {
+std::int64_t Meeting::retainSessionIDs(const LiveSessionIds& keep) {
     const auto before = _sessionIDs.size();
     std::erase_if(_sessionIDs, [&](const std::string& sessionId) { return !keep.contains(sessionId); });
     return static_cast<std::int64_t>(before - _sessionIDs.size());

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "interfaces/wishable.h"
+#include "objects/live_session_ids.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_object.h"
 #include "objects/panel_schedulable.h"
@@ -74,7 +75,7 @@ public:
     // Drops the room from the requirements and the room ids; no notification.
     void deleteRoom(const Room& room);
     bool addSession(const std::shared_ptr<Session>& session);
-    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
+    std::int64_t retainSessionIDs(const LiveSessionIds& keep);
     void free();
 
     void releaseResources() override;

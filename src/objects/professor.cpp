@@ -457,7 +457,7 @@ bool Professor::addMeetingIDDirectly(const std::string& meetingId) {
     return true;
 }
 
-std::int64_t Professor::retainSessionIDs(const std::unordered_set<std::string>& keep) {
+std::int64_t Professor::retainSessionIDs(const LiveSessionIds& keep) {
     const auto before = _sessionIDs.size();
     std::erase_if(_sessionIDs, [&](const std::string& sessionId) { return !keep.contains(sessionId); });
     const auto removed = static_cast<std::int64_t>(before - _sessionIDs.size());

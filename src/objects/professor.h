@@ -13,6 +13,7 @@
 
 #include "interfaces/wishable.h"
 #include "objects/comment.h"
+#include "objects/live_session_ids.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_color.h"
 #include "objects/panel_schedulable.h"
@@ -104,7 +105,7 @@ public:
     void deleteMeeting(const std::shared_ptr<Meeting>& meeting);
     // Appends the meeting's id text unless listed; used where a document names the link one-sided.
     bool addMeetingIDDirectly(const std::string& meetingId);
-    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
+    std::int64_t retainSessionIDs(const LiveSessionIds& keep);
     void _sortLecturesByName(const School& school);
     void _sortMeetingsByName(const School& school);
     // Sorts the id texts by code unit unless skip is set.

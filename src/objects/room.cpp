@@ -232,7 +232,7 @@ void Room::deleteSession(const MVObject& session) {
     }
 }
 
-std::int64_t Room::retainSessionIDs(const std::unordered_set<std::string>& keep) {
+std::int64_t Room::retainSessionIDs(const LiveSessionIds& keep) {
     const auto before = _sessionIDs.size();
     std::erase_if(_sessionIDs, [&](const std::string& sessionId) { return !keep.contains(sessionId); });
     const auto removed = static_cast<std::int64_t>(before - _sessionIDs.size());

@@ -14,6 +14,7 @@
 
 #include "interfaces/wishable.h"
 #include "objects/comment.h"
+#include "objects/live_session_ids.h"
 #include "objects/model_fwd.h"
 #include "objects/mv_color.h"
 #include "objects/mv_object.h"
@@ -82,7 +83,7 @@ public:
     // Records a session given this room of its own; a no-op on the any-room placeholder.
     void addSession(const MVObject& session);
     void deleteSession(const MVObject& session);
-    std::int64_t retainSessionIDs(const std::unordered_set<std::string>& keep);
+    std::int64_t retainSessionIDs(const LiveSessionIds& keep);
     void free() noexcept;
 
     // ---- Usage (derived, cached) ----

@@ -15,6 +15,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/live_session_ids.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/profiles/lecture_profile.h"
@@ -723,11 +724,25 @@ bool School::removeStandBy(std::int64_t wantedId) {
 }
 
 bool School::removeSession(std::string_view text) {
-    const auto it = std::find_if(_sessions.begin(), _sessions.end(),
-                                 [&](const auto& session) { return std::to_string(session->id) == text; });
+    const auto value = text::parseDecimal(text);
+    const bool plain = value && std::to_string(*value) == text;
+    const auto it = std::find_if(_sessions.begin(), _sessions.end(), [&](const auto& session) {
+        return plain ? session->id == *value : std::to_string(session->id) == text;
+    });
     if (it == _sessions.end()) return false;
+    const auto removed = *it;
+    const auto position = static_cast<std::int64_t>(it - _sessions.begin());
     _sessions.erase(it);
-    _invalidateSessionIndex();
+    // The index keeps every other entry: the sessions before the removed one keep their places,
+    // and those after it were either indexed already or are indexed on the next look-up.
+    if (_sessionIndexCount < 0 || position >= _sessionIndexCount) {
+        if (_sessionIndexCount > static_cast<std::int64_t>(_sessions.size())) _invalidateSessionIndex();
+    } else {
+        if (const auto entry = _sessionIndex.find(removed->id);
+            entry != _sessionIndex.end() && entry->second == removed)
+            _sessionIndex.erase(entry);
+        --_sessionIndexCount;
+    }
     reconcileSessionReferences();
     notifyListeners();
     return true;
@@ -807,9 +822,10 @@ bool School::removeTimeCollection(std::int64_t wantedId) {
 }
 
 std::int64_t School::reconcileSessionReferences() {
-    std::unordered_set<std::string> live;
-    live.reserve(_sessions.size());
-    for (const auto& session : _sessions) live.insert(std::to_string(session->id));
+    std::vector<std::int64_t> ids;
+    ids.reserve(_sessions.size());
+    for (const auto& session : _sessions) ids.push_back(session->id);
+    const LiveSessionIds live(std::move(ids));
     std::int64_t removed = 0;
     for (const auto& lecture : getGroupLectures()) removed += lecture->retainSessionIDs(live);
     for (const auto& room : rooms()) removed += room->retainSessionIDs(live);

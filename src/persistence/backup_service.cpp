@@ -37,7 +37,13 @@ Task<std::optional<std::string>> BackupService::performBackup(OwnedJson map) {
             throw FormatError("The back-up could not be restored (" + *problem + ")");
         }
         // Named locals: a temporary inside a co_await expression is not safe with every compiler.
-        auto work = [backupPath, text = std::move(text)] { writeFileAtomically(backupPath, text); };
+        // A failed write leaves the previous back-up, so the file may exist whatever happens; set
+        // again afterwards, as a removal may have run meanwhile.
+        auto work = [backupPath, text = std::move(text), mayExist = _mayExist] {
+            mayExist->store(true);
+            writeFileAtomically(backupPath, text);
+            mayExist->store(true);
+        };
         auto writing = runBlocking(executor, std::move(work));
         co_await writing;
     } catch (const std::exception& error) {
@@ -53,7 +59,11 @@ Task<std::optional<std::string>> BackupService::performBackup(OwnedJson map) {
 
 Task<bool> BackupService::checkForBackup() {
     const std::string path = backupFilePath();
-    auto work = [path] { return fileExists(path); };
+    auto work = [path, mayExist = _mayExist] {
+        const bool exists = fileExists(path);
+        if (!exists) mayExist->store(false);
+        return exists;
+    };
     auto checking = runBlocking(_executor, std::move(work));
     const bool exists = co_await checking;
     co_return exists;
@@ -87,8 +97,13 @@ Task<std::optional<OwnedJson>> BackupService::restoreBackup() {
 }
 
 Task<void> BackupService::discardBackup() {
+    if (!_mayExist->load()) co_return;
     const std::string path = backupFilePath();
-    auto work = [path] { return removeFileIfExists(path); };
+    auto work = [path, mayExist = _mayExist] {
+        const bool removed = removeFileIfExists(path);
+        mayExist->store(false);
+        return removed;
+    };
     auto removing = runBlocking(_executor, std::move(work));
     const bool removed = co_await removing;
     if (removed) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,7 +39,9 @@ public:
     Task<bool> checkForBackup();
     // The back-up's map, or none without a back-up file; throws when it cannot be read or parsed.
     Task<std::optional<OwnedJson>> restoreBackup();
-    // Deletes the back-up file when it exists; throws when it exists and cannot be deleted.
+    // Deletes the back-up file when it exists; throws when it exists and cannot be deleted. Once
+    // this service knows there is none (it looked, or deleted it, and wrote none since), nothing is
+    // asked of the disk: a save without a back-up in between costs no second trip to a worker.
     Task<void> discardBackup();
     void dispose();
 
@@ -45,6 +49,11 @@ private:
     Executor& _executor;
     std::string _documentPath;
     Timer _timer;
+    // False only while this service knows its back-up file is absent (a file left by an earlier
+    // session is not known until looked for). Set by the workers, after the file's own change, so
+    // it follows the file even when a write and a removal overlap; shared, as a worker may outlive
+    // this object.
+    std::shared_ptr<std::atomic<bool>> _mayExist = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace morvalen

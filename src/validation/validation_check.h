@@ -39,6 +39,11 @@ public:
         if (!typed) return {};
         return checkEntity(typed, context);
     }
+    // The same on an entity already known to be of the class: the walk calls this with the
+    // school's own pointer, so no pointer is copied or cast per check and entity.
+    std::vector<TimetableProblem> checkTyped(const std::shared_ptr<Entity>& entity, ValidationContext& context) {
+        return checkEntity(entity, context);
+    }
 
 protected:
     virtual std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Entity>& entity,

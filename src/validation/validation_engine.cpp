@@ -75,20 +75,50 @@ struct ValidationEngine::Run {
 
     ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
 
+    // A kind's checks for one run, each with its typed entry when it checks exactly the class the
+    // walk hands it: those are called with the school's own pointer, the others through the cast.
+    template <typename Entity>
+    struct TypedChecks {
+        struct Entry {
+            ValidationCheck* check;
+            EntityCheck<Entity>* typed;
+        };
+        ValidationRegistry::CheckList held;
+        std::vector<Entry> entries;
+    };
+
+    template <typename Entity>
+    TypedChecks<Entity> typedChecksOf(EntityKind kind) const {
+        TypedChecks<Entity> checks{checksOf(kind), {}};
+        checks.entries.reserve(checks.held.size());
+        for (const auto& check : checks.held) {
+            checks.entries.push_back({check.get(), dynamic_cast<EntityCheck<Entity>*>(check.get())});
+        }
+        return checks;
+    }
+
     // Calls every check of the list on one entity; the kinds named in `_writesLines` write a debug
     // line per check that finds problems there.
-    void visit(const ValidationRegistry::CheckList& checks, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
-        for (const auto& check : checks) {
-            _checkOne(*check, kind, entity);
+    template <typename Entity>
+    void visit(const TypedChecks<Entity>& checks, EntityKind kind, const std::shared_ptr<Entity>& entity) {
+        for (const auto& entry : checks.entries) {
+            _checkOne(*entry.check, entry.typed, kind, entity);
             maybeYield();
         }
     }
 
 private:
-    void _checkOne(ValidationCheck& check, EntityKind kind, const std::shared_ptr<MVObject>& entity) {
+    template <typename Entity>
+    void _checkOne(ValidationCheck& check, EntityCheck<Entity>* typed, EntityKind kind,
+                   const std::shared_ptr<Entity>& entity) {
         std::vector<TimetableProblem> found;
         try {
-            found = check.check(entity, context);
+            // A missing entity goes through the cast, which answers nothing for it.
+            if (typed && entity) {
+                found = typed->checkTyped(entity, context);
+            } else {
+                found = check.check(entity, context);
+            }
         } catch (const OperationCancelled&) {
             // The document went away while the check gave way: the walk ends.
             throw;
@@ -149,7 +179,7 @@ private:
 
     // A throwing check must not end the walk silently: the rest of the school is still checked and
     // the failure stands as an error, so Solve stays off until the check works.
-    void _recordFailure(const ValidationCheck& check, EntityKind kind, const std::shared_ptr<MVObject>& entity,
+    void _recordFailure(const ValidationCheck& check, EntityKind kind, std::shared_ptr<MVObject> entity,
                         const std::string& error) {
         const std::string checkName = check.name();
         LogSink::write("Validation error: " + checkName + " on " + std::string(nameOf(kind)) + " " +
@@ -198,14 +228,15 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     run.lookups.emplace(*school);
 
     // The lists are taken once per run, so a check that registers another changes nothing now.
-    const auto schoolChecks = run.checksOf(EntityKind::school);
-    const auto sessionChecks = run.checksOf(EntityKind::session);
-    const auto professorChecks = run.checksOf(EntityKind::professor);
-    const auto courseChecks = run.checksOf(EntityKind::course);
-    const auto courseLectureChecks = run.checksOf(EntityKind::courseLecture);
-    const auto groupChecks = run.checksOf(EntityKind::studentGroup);
-    const auto groupLectureChecks = run.checksOf(EntityKind::groupLecture);
-    const auto multiLectureChecks = run.checksOf(EntityKind::groupMultiLecture);
+    const auto schoolChecks = run.typedChecksOf<School>(EntityKind::school);
+    const auto sessionChecks = run.typedChecksOf<Session>(EntityKind::session);
+    const auto professorChecks = run.typedChecksOf<Professor>(EntityKind::professor);
+    const auto courseChecks = run.typedChecksOf<Course>(EntityKind::course);
+    const auto courseLectureChecks = run.typedChecksOf<CourseLecture>(EntityKind::courseLecture);
+    const auto groupChecks = run.typedChecksOf<StudentGroup>(EntityKind::studentGroup);
+    const auto groupLectureChecks = run.typedChecksOf<GroupLecture>(EntityKind::groupLecture);
+    // Handed as group lectures, as the multi-lecture checks take them through the cast.
+    const auto multiLectureChecks = run.typedChecksOf<GroupLecture>(EntityKind::groupMultiLecture);
 
     run.visit(schoolChecks, EntityKind::school, school);
 

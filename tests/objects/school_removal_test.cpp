@@ -86,6 +86,31 @@ TEST(SchoolRemoval, SessionIsMatchedByExactTextAndLeavesEveryHolder) {
     EXPECT_FALSE(anyHolderLists(s, 7));
 }
 
+// Removals from the front, the middle and the end, between look-ups: every session left is still
+// found by its id and the removed ones are not, however much of the id index a look-up had built.
+TEST(SchoolRemoval, LookUpsBetweenRemovalsFindExactlyTheSessionsLeft) {
+    auto s = makeSessionSchool();
+    std::vector<std::int64_t> ids;
+    for (int count = 0; count < 8; ++count) ids.push_back(s.addSession(s.mathsA)->id);
+    ASSERT_NE(s.school->findSessionById(std::to_string(ids[3])), nullptr);
+    std::vector<std::int64_t> left = ids;
+    for (const auto position : {3, 0, 5, 2}) {
+        const auto removed = left[static_cast<std::size_t>(position)];
+        ASSERT_TRUE(s.school->removeSession(std::to_string(removed)));
+        left.erase(left.begin() + position);
+        EXPECT_EQ(s.school->findSessionById(std::to_string(removed)), nullptr);
+        for (const auto id : left) {
+            const auto found = s.school->findSessionById(std::to_string(id));
+            ASSERT_NE(found, nullptr) << id;
+            EXPECT_EQ(found->id, id);
+        }
+        EXPECT_FALSE(anyHolderLists(s, removed));
+    }
+    // A session added after the removals is found too.
+    const auto added = s.addSession(s.mathsA);
+    EXPECT_EQ(s.school->findSessionById(std::to_string(added->id)), added);
+}
+
 TEST(SchoolRemoval, ReconcilingDropsOnlyStaleIds) {
     auto s = makeSessionSchool();
     const auto live = s.addSession(s.mathsA);

@@ -77,6 +77,31 @@ TEST_F(BackupTest, ASaveWithinTheDelayWritesNothingAndRemovesTheBackup) {
     EXPECT_FALSE(fileExists(backupPath));
 }
 
+// Saves that follow one another skip the removal while no back-up was written between them; one
+// written in between, or a failed write that kept an earlier one, is still removed.
+TEST_F(BackupTest, EverySaveRemovesTheBackupWrittenSinceThePreviousSave) {
+    change();
+    ASSERT_TRUE(runToEnd(executor, environment.saveToFile()).ok());
+    change();
+    ASSERT_TRUE(runToEnd(executor, environment.saveToFile()).ok());
+    change();
+    wait(300s);
+    ASSERT_TRUE(settle([&] { return fileExists(backupPath); }));
+    ASSERT_TRUE(runToEnd(executor, environment.saveToFile()).ok());
+    EXPECT_FALSE(fileExists(backupPath));
+
+    writeAll(backupPath, "previous");
+    const auto problemsBefore = environment.problems().size();
+    {
+        WriteFault fault("write", ENOSPC);
+        change();
+        wait(300s);
+        ASSERT_TRUE(settle([&] { return environment.problems().size() > problemsBefore; }));
+    }
+    ASSERT_TRUE(runToEnd(executor, environment.saveToFile()).ok());
+    EXPECT_FALSE(fileExists(backupPath)) << "the kept back-up of a failed write is removed";
+}
+
 TEST_F(BackupTest, AFailedBackupKeepsThePreviousOneAndBecomesAProblem) {
     writeAll(backupPath, "previous");
     const auto before = environment.problems().size();

@@ -354,7 +354,7 @@ void DocumentWindowContent::_refreshTree() {
     if (environment.get() != _treeEnvironment) {
         _environmentConnection.disconnect();
         _treeEnvironment = environment.get();
-        if (environment) _environmentConnection = environment->addListener([this] { _refreshTree(); });
+        if (environment) _environmentConnection = environment->addListener([this] { _scheduleTreeRefresh(); });
     }
     if (!environment) return;
     SchoolTreeInputs inputs;
@@ -371,6 +371,18 @@ void DocumentWindowContent::_refreshTree() {
         _onTreeSelection(type, id, action, multi);
     };
     _schoolTree->setInputs(std::move(inputs));
+}
+
+void DocumentWindowContent::_scheduleTreeRefresh() {
+    if (_treeRefreshDue) return;
+    _treeRefreshDue = true;
+    const std::weak_ptr<bool> alive = _alive;
+    _executor.post([this, alive] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        _treeRefreshDue = false;
+        _refreshTree();
+    });
 }
 
 void DocumentWindowContent::_onTreeSelection(

@@ -53,6 +53,9 @@ private:
     void _showError(const std::string& text);
     // Hands the tree the window's selection, the document's school and problems.
     void _refreshTree();
+    // The document's notifications come in bursts (one edit may send hundreds): the tree takes
+    // its new inputs once, on the next turn of the main loop, before the frame is drawn.
+    void _scheduleTreeRefresh();
     void _onTreeSelection(const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
                           const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected);
 
@@ -68,6 +71,7 @@ private:
     // The document whose notifications rebuild the tree.
     DataEnvironment* _treeEnvironment = nullptr;
     Connection _environmentConnection;
+    bool _treeRefreshDue = false;
     ResizeHandle* _handle = nullptr;
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;
