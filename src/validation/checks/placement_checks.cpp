@@ -402,9 +402,10 @@ bool forbiddenWish(std::int64_t wish) {
 
 // The worst combined wish of the session's resources over the slots it takes (break slots passed
 // over, as the board walks them), in its lecture's time collection; none when it cannot be read.
-std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+// The time collection the session is placed in: its lecture's, else the school's.
+std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<Session>& session, ValidationContext& context) {
     const auto lecture = lectureOf(*session);
-    if (!lecture) return std::nullopt;
+    if (!lecture) return nullptr;
     std::shared_ptr<TimeCollection> collection;
     try {
         collection = lecture->getTimeCollection();
@@ -413,7 +414,13 @@ std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& s
     }
     const auto& school = context.school();
     if (!collection && school) collection = school->getTimeCollection();
+    return collection;
+}
+
+std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+    const auto collection = placedCollection(session, context);
     if (!collection) return std::nullopt;
+    const auto& school = context.school();
     try {
         CombinedWisher wisher(session, collection, school);
         wisher.setResourceUsage(&context);
@@ -461,7 +468,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
             .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
         const std::string position =
-            slotPositionText(texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
+            slotPositionText(texts, placedCollection(session, context).get(), static_cast<int>(session->day),
+                             static_cast<int>(session->hour));
         if (forbidden) {
             problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
                                   texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
