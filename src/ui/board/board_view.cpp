@@ -21,6 +21,7 @@
 #include "ui/board/grid_body.h"
 #include "ui/board/gtk_board_dialogs.h"
 #include "ui/dialogs/board_dialog_frame.h"
+#include "ui/theme/screen_styles.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -48,18 +49,7 @@ button.mv-board-density.mv-current { background-color: @mv_accent_soft; color: @
 
 void installBoardStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(boardCss);
-    } catch (const Glib::Error& error) {
-        LogSink::write("FixSessionsPanel: board styles not loaded: " + std::string(error.what()));
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(boardCss);
 }
 
 Gtk::Button* iconButton(const char* icon, const std::string& tooltip, int size = 16) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ui/theme/screen_styles.h"
+
 namespace morvalen::board_dialogs {
 
 namespace {
@@ -12,17 +14,7 @@ constexpr const char* dialogCss = R"css(
 
 void installStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(dialogCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(dialogCss);
 }
 
 Gtk::Window* activeWindow() {

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "ui/theme/screen_styles.h"
+
 namespace morvalen {
 
 namespace {
@@ -22,17 +24,7 @@ constexpr const char* lectureCss = R"css(
 
 void installLectureDialogStyle() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(lectureCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(lectureCss);
 }
 
 }  // namespace morvalen

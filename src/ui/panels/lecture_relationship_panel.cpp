@@ -14,6 +14,7 @@
 #include "ui/panels/lecture_relations_model.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 namespace {
@@ -36,17 +37,7 @@ constexpr const char* relationsPanelCss = R"css(
 
 void relationsInstallStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(relationsPanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(relationsPanelCss);
 }
 
 Gtk::Label* relationsLabel(const std::string& text, std::initializer_list<const char*> classes) {

@@ -6,6 +6,7 @@
 
 #include "environment/gui_environment.h"
 #include "environment/messages_panel.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 namespace {
@@ -38,17 +39,7 @@ MessagesHook* panelMessages() {
 
 void installEntityPanelStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(entityPanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(entityPanelCss);
 }
 
 PanelHeaderBar::PanelHeaderBar(const std::string& title) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), _title(title) {

@@ -7,6 +7,7 @@
 
 #include "generated/s.h"
 #include "ui/panels/error_panel_view.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 namespace {
@@ -123,18 +124,7 @@ std::unique_ptr<Gtk::Widget> PanelViews::emptyState() {
 
 void PanelViews::installStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(panelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    // Below the application theme's rules, above the desktop theme.
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(panelCss);
 }
 
 }  // namespace morvalen

@@ -23,6 +23,7 @@
 #include "ui/panels/panel_chrome.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/screen_styles.h"
 #include "ui/widgets/compact_row_list.h"
 #include "utils/log_sink.h"
 
@@ -51,17 +52,7 @@ button.mv-room-arrow:disabled image { color: alpha(#FFFFFF, 0.8); }
 
 void installRoomSelectorStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(roomSelectorCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(roomSelectorCss);
 }
 
 std::string roomSelectorRoomName(const MVObject& room) {

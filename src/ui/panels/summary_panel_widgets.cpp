@@ -6,6 +6,7 @@
 
 #include "objects/mv_color.h"
 #include "ui/panels/panel_chrome.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen::summary_widgets {
 namespace {
@@ -45,17 +46,7 @@ button.mv-summary-card.marked { background-color: @mv_accent_soft; }
 void installStyles() {
     installEntityPanelStyles();
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(summaryPanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(summaryPanelCss);
 }
 
 Gtk::Widget* emptyState(const char* icon, const std::string& text, const std::string& name, const std::string& hint) {

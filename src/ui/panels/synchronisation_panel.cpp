@@ -17,6 +17,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/synchronisation_model.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 namespace {
@@ -36,17 +37,7 @@ constexpr const char* syncPanelCss = R"css(
 
 void syncInstallStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(syncPanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(syncPanelCss);
 }
 
 const char* syncStatusIconName(SessionStatusIcon icon) {

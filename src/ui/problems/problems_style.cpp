@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "ui/theme/screen_styles.h"
+
 namespace morvalen::problems_view {
 
 std::string problemsCss() {
@@ -57,19 +59,7 @@ std::string problemsCss() {
 
 void installProblemsStyle() {
     static bool installed = false;
-    if (installed) return;
-    const auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(problemsCss());
-    } catch (const Glib::Error& error) {
-        g_warning("problems style: %s", error.what().c_str());
-        return;
-    }
-    // Below the theme provider's own rules, above the toolkit theme.
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(problemsCss());
 }
 
 }  // namespace morvalen::problems_view

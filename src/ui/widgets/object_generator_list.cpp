@@ -12,6 +12,7 @@
 #include "services/localization/app_strings.h"
 #include "ui/dialogs/gtk_entity_dialogs.h"
 #include "ui/dialogs/modal_dialog.h"
+#include "ui/theme/screen_styles.h"
 #include "ui/widgets/theme_icons.h"
 
 namespace morvalen {
@@ -34,17 +35,7 @@ constexpr const char* objectListCss = R"css(
 
 void installObjectListStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(objectListCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(objectListCss);
 }
 
 void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "ui/theme/screen_styles.h"
+
 namespace morvalen {
 namespace {
 
@@ -30,17 +32,7 @@ button.mv-selector-arrow:disabled image { color: alpha(#FFFFFF, 0.8); }
 
 void ProfessorSelectorWidget::installStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(professorSelectorCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(professorSelectorCss);
 }
 
 ProfessorSelectorWidget::ProfessorSelectorWidget(ProfessorSelectorModel& model)

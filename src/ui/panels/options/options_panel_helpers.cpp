@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/panels/panel_views.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 namespace {
@@ -73,19 +74,9 @@ Gtk::Box* optionsRowFrame() {
 }  // namespace
 
 void OptionsPanelHelpers::installStyles() {
-    static bool installed = false;
-    if (installed) return;
     PanelViews::installStyles();
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(optionsCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    static bool installed = false;
+    if (!installed) installed = installScreenStyles(optionsCss);
 }
 
 Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {

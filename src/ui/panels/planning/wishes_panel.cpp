@@ -16,6 +16,7 @@
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_model.h"
 #include "ui/panels/planning/wishes_panel_view.h"
+#include "ui/theme/screen_styles.h"
 #include "ui/widgets/profile_selection_row.h"
 
 namespace morvalen {
@@ -31,17 +32,7 @@ constexpr const char* wishesPanelCss = R"css(
 
 void installWishesPanelStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(wishesPanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(wishesPanelCss);
 }
 
 Gtk::DrawingArea* wishesSwatch(std::int64_t value, int size) {

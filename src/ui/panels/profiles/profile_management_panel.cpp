@@ -13,6 +13,7 @@
 #include "ui/panels/profiles/profile_management_model.h"
 #include "ui/panels/profiles/profile_management_view.h"
 #include "ui/panels/profiles/profile_wizard_view.h"
+#include "ui/theme/screen_styles.h"
 
 namespace morvalen {
 
@@ -32,17 +33,7 @@ constexpr const char* profilePanelCss = R"css(
 
 void installProfilePanelStyles() {
     static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(profilePanelCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-    installed = true;
+    if (!installed) installed = installScreenStyles(profilePanelCss);
 }
 
 Gtk::Button* profileIconButton(const char* icon, const std::string& tooltip) {
