@@ -18,6 +18,7 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/screens/app_root_view.h"
+#include "ui/shell_window_support.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/message_toaster.h"
@@ -26,26 +27,11 @@ namespace morvalen {
 namespace {
 
 using namespace std::chrono_literals;
+using ui_testing::HidingWindowManager;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
 using ui_testing::screenshot;
-
-// Signed in with a valid token: the root shows the main screen.
-class SignedInServices : public SignedOutStartupServices {
-public:
-    bool isAuthenticated() const override { return true; }
-    bool hasClaims() const override { return true; }
-};
-
-// The runner's window manager, except that closing for good only hides the test's window.
-class HidingWindowManager : public runner::GtkWindowManager {
-public:
-    HidingWindowManager(Gtk::Window& window) : GtkWindowManager(window.gobj(), nullptr), _window(window) {}
-    void destroy() override { _window.hide(); }
-
-private:
-    Gtk::Window& _window;
-};
+using ui_testing::SignedInServices;
 
 struct AppShellUiTest : ::testing::Test {
     std::filesystem::path home = std::filesystem::temp_directory_path() / ("mv-ui-" + std::to_string(::getpid()));

@@ -45,6 +45,7 @@
 #include "ui/problems/problems_panel_widget.h"
 #include "ui/problems/problems_rail.h"
 #include "ui/screens/main_screen.h"
+#include "ui/shell_window_support.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/school_tree_view.h"
@@ -57,18 +58,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ui_testing::forEachMappedWidget;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
 using ui_testing::XTestInput;
-
-// Every mapped widget under root, depth first.
-void windowTabsEach(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-    if (!root.get_mapped()) return;
-    visit(root);
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) windowTabsEach(*child, visit);
-    }
-}
 
 // Maths of G1 (lecture 21, three lessons) and of G2 (22, two lessons), each with its teacher; a
 // lecture profile "Spread" that keeps two days between a lecture's lessons.
@@ -188,7 +181,7 @@ struct DocumentWindowTabsTest : ::testing::Test {
     template <typename W>
     W* named(const std::string& name) {
         W* found = nullptr;
-        windowTabsEach(window, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(window, [&](Gtk::Widget& widget) {
             if (found == nullptr && widget.get_name() == name) found = dynamic_cast<W*>(&widget);
         });
         return found;
@@ -216,7 +209,7 @@ struct DocumentWindowTabsTest : ::testing::Test {
         Gtk::Menu* menu = nullptr;
         ASSERT_TRUE(pumpUntil([&] {
             for (Gtk::Window* toplevel : Gtk::Window::list_toplevels()) {
-                windowTabsEach(*toplevel, [&](Gtk::Widget& widget) {
+                forEachMappedWidget(*toplevel, [&](Gtk::Widget& widget) {
                     auto* candidate = dynamic_cast<Gtk::Menu*>(&widget);
                     if (candidate != nullptr && candidate->get_attach_widget() == combo) menu = candidate;
                 });
@@ -343,7 +336,7 @@ TEST_F(DocumentWindowTabsTest, ATapPublishesOnceAndBuildsOnlyTheShownTab) {
     // The "Wishes" tab, chosen with the pointer, is built then; a "schedule" record keeps it
     // as it is, with its undo history.
     Gtk::Notebook* notebook = nullptr;
-    windowTabsEach(*tabs(), [&](Gtk::Widget& widget) {
+    forEachMappedWidget(*tabs(), [&](Gtk::Widget& widget) {
         if (notebook == nullptr) notebook = dynamic_cast<Gtk::Notebook*>(&widget);
     });
     ASSERT_NE(notebook, nullptr);

@@ -39,6 +39,7 @@
 #include "ui/panels/synchronisation_model.h"
 #include "ui/panels/tree_selection_message.h"
 #include "ui/platform/gtk_dialogs.h"
+#include "ui/shell_window_support.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/professor_selector_widget.h"
 #include "ui/widgets/school_tree_view.h"
@@ -56,34 +57,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ui_testing::forEachMappedWidget;
+using ui_testing::HidingWindowManager;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
+using ui_testing::SignedInServices;
 using ui_testing::XTestInput;
-
-// Signed in: the root shows the main screen.
-class MarkedSignedInServices : public SignedOutStartupServices {
-public:
-    bool isAuthenticated() const override { return true; }
-    bool hasClaims() const override { return true; }
-};
-
-// The runner's window manager, except that closing for good only hides the test's window.
-class MarkedWindowManager : public runner::GtkWindowManager {
-public:
-    explicit MarkedWindowManager(Gtk::Window& window) : GtkWindowManager(window.gobj(), nullptr), _window(window) {}
-    void destroy() override { _window.hide(); }
-
-private:
-    Gtk::Window& _window;
-};
-
-void markedEach(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-    if (!root.get_mapped()) return;
-    visit(root);
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) markedEach(*child, visit);
-    }
-}
 
 nlohmann::ordered_json markedReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,7 +79,7 @@ struct EditsMarkedInTheWindow : ::testing::Test {
     shell_testing::TemporaryFolderAt temporaryFolder{(home / "tmp").string()};
     Gtk::Window window;
     Gtk::EventBox container;
-    std::unique_ptr<MarkedWindowManager> windowManager;
+    std::unique_ptr<HidingWindowManager> windowManager;
     std::unique_ptr<runner::GdkScreenRetriever> screens;
     std::unique_ptr<AppShell> shell;
     XTestInput input;
@@ -117,12 +96,12 @@ struct EditsMarkedInTheWindow : ::testing::Test {
         container.show();
         window.add(container);
         gtk_widget_realize(GTK_WIDGET(window.gobj()));
-        windowManager = std::make_unique<MarkedWindowManager>(window);
+        windowManager = std::make_unique<HidingWindowManager>(window);
         screens = std::make_unique<runner::GdkScreenRetriever>(window.gobj());
         AppShellOptions options;
         options.assetsDirectory = std::string(MV_SOURCE_DIR) + "/assets";
         options.openStore = [this] { return std::make_shared<JsonFileStore>((home / "preferences.json").string()); };
-        options.services = std::make_unique<MarkedSignedInServices>();
+        options.services = std::make_unique<SignedInServices>();
         shell = std::make_unique<AppShell>(window, container, *windowManager, *screens, std::move(options));
         window.signal_hide().connect([this] { hidden = true; });
     }
@@ -158,7 +137,7 @@ struct EditsMarkedInTheWindow : ::testing::Test {
     std::string title() const { return window.get_title(); }
     SchoolTreeView* tree() {
         SchoolTreeView* found = nullptr;
-        markedEach(window, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(window, [&](Gtk::Widget& widget) {
             if (found == nullptr) found = dynamic_cast<SchoolTreeView*>(&widget);
         });
         return found;
@@ -199,13 +178,13 @@ struct EditsMarkedInTheWindow : ::testing::Test {
     void clickTab(const std::string& text) {
         Gtk::Widget* label = nullptr;
         pumpUntil([&] {
-            markedEach(window, [&](Gtk::Widget& widget) {
+            forEachMappedWidget(window, [&](Gtk::Widget& widget) {
                 auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
                 if (label != nullptr || notebook == nullptr) return;
                 for (int page = 0; page < notebook->get_n_pages(); ++page) {
                     Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
                     if (tab == nullptr || !tab->get_mapped()) continue;
-                    markedEach(*tab, [&](Gtk::Widget& inner) {
+                    forEachMappedWidget(*tab, [&](Gtk::Widget& inner) {
                         auto* shown = dynamic_cast<Gtk::Label*>(&inner);
                         if (label == nullptr && shown != nullptr && shown->get_text() == text) label = shown;
                     });
@@ -221,7 +200,7 @@ struct EditsMarkedInTheWindow : ::testing::Test {
     template <typename W>
     W* shown(const std::string& name = "") {
         W* found = nullptr;
-        markedEach(window, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(window, [&](Gtk::Widget& widget) {
             auto* typed = dynamic_cast<W*>(&widget);
             if (found == nullptr && typed != nullptr && widget.get_allocated_width() > 1 &&
                 (name.empty() || widget.get_name() == name)) {
@@ -295,14 +274,14 @@ struct EditsMarkedInTheWindow : ::testing::Test {
         }));
         pumpFor(300ms);
         bool asks = false;
-        markedEach(*dialog, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(*dialog, [&](Gtk::Widget& widget) {
             auto* label = dynamic_cast<Gtk::Label*>(&widget);
             asks = asks || (label != nullptr && label->get_text() == "Unsaved Changes");
         });
         EXPECT_TRUE(asks) << "the close prompt is not \"Unsaved Changes\"";
         ui_testing::screenshot(*dialog, shot);
         Gtk::Button* save = nullptr;
-        markedEach(*dialog, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(*dialog, [&](Gtk::Widget& widget) {
             auto* button = dynamic_cast<Gtk::Button*>(&widget);
             if (save == nullptr && button != nullptr && button->get_label() == "Save") save = button;
         });

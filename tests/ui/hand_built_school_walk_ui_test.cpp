@@ -69,6 +69,7 @@
 #include "ui/panels/profiles/profile_wizard_model.h"
 #include "ui/panels/profiles/profile_wizard_view.h"
 #include "ui/platform/glib_executor.h"
+#include "ui/shell_window_support.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/object_generator_list.h"
@@ -83,19 +84,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ui_testing::HidingWindowManager;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
 using ui_testing::XTestInput;
-
-// The runner's window manager, except that closing for good only hides the test's window.
-class WalkWindowManager : public runner::GtkWindowManager {
-public:
-    explicit WalkWindowManager(Gtk::Window& window) : GtkWindowManager(window.gobj(), nullptr), _window(window) {}
-    void destroy() override { _window.hide(); }
-
-private:
-    Gtk::Window& _window;
-};
 
 // The visible text of a widget: a label's, a button's label, an entry's.
 std::string walkTextOf(Gtk::Widget& widget) {
@@ -477,7 +469,7 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
     testing::LocalBackend backend;
     Gtk::Window window;
     Gtk::EventBox container;
-    std::unique_ptr<WalkWindowManager> windowManager;
+    std::unique_ptr<HidingWindowManager> windowManager;
     std::unique_ptr<runner::GdkScreenRetriever> screens;
     std::unique_ptr<AppShell> shell;
     XTestInput input;
@@ -495,7 +487,7 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
         container.show();
         window.add(container);
         gtk_widget_realize(GTK_WIDGET(window.gobj()));
-        windowManager = std::make_unique<WalkWindowManager>(window);
+        windowManager = std::make_unique<HidingWindowManager>(window);
         screens = std::make_unique<runner::GdkScreenRetriever>(window.gobj());
         AppShellOptions options;
         options.assetsDirectory = std::string(MV_BUILD_DIR) + "/assets";

@@ -35,6 +35,7 @@
 #include "ui/panels/profiles/profile_wizard_view.h"
 #include "ui/problems/problems_rail.h"
 #include "ui/screens/main_screen.h"
+#include "ui/shell_window_support.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/toolbar/canvas_toolbar.h"
 #include "ui/toolbar/toolbar_rules.h"
@@ -49,33 +50,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ui_testing::forEachMappedWidget;
+using ui_testing::HidingWindowManager;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
+using ui_testing::SignedInServices;
 using ui_testing::XTestInput;
-
-class KeptWorkSignedIn : public SignedOutStartupServices {
-public:
-    bool isAuthenticated() const override { return true; }
-    bool hasClaims() const override { return true; }
-};
-
-// The runner's window manager, except that closing for good only hides the test's window.
-class KeptWorkWindowManager : public runner::GtkWindowManager {
-public:
-    explicit KeptWorkWindowManager(Gtk::Window& window) : GtkWindowManager(window.gobj(), nullptr), _window(window) {}
-    void destroy() override { _window.hide(); }
-
-private:
-    Gtk::Window& _window;
-};
-
-void keptEach(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-    if (!root.get_mapped()) return;
-    visit(root);
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) keptEach(*child, visit);
-    }
-}
 
 std::string keptBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,7 +80,7 @@ struct KeptWorkUiTest : ::testing::Test {
     fs::path home = fs::path(MV_BUILD_DIR) / ("kept-work-" + std::to_string(::getpid()));
     Gtk::Window window;
     Gtk::EventBox container;
-    std::unique_ptr<KeptWorkWindowManager> windowManager;
+    std::unique_ptr<HidingWindowManager> windowManager;
     std::unique_ptr<runner::GdkScreenRetriever> screens;
     std::unique_ptr<AppShell> shell;
     XTestInput input;
@@ -115,7 +95,7 @@ struct KeptWorkUiTest : ::testing::Test {
         container.show();
         window.add(container);
         gtk_widget_realize(GTK_WIDGET(window.gobj()));
-        windowManager = std::make_unique<KeptWorkWindowManager>(window);
+        windowManager = std::make_unique<HidingWindowManager>(window);
         screens = std::make_unique<runner::GdkScreenRetriever>(window.gobj());
     }
     void TearDown() override {
@@ -134,7 +114,7 @@ struct KeptWorkUiTest : ::testing::Test {
         options.assetsDirectory = std::string(MV_BUILD_DIR) + "/assets";
         const fs::path preferences = preferencesFile();
         options.openStore = [preferences] { return std::make_shared<JsonFileStore>(preferences.string()); };
-        options.services = std::make_unique<KeptWorkSignedIn>();
+        options.services = std::make_unique<SignedInServices>();
         options.wiring = StartupWiring{[] {}, [] {}, [] { shell::installLectureSessionFactory(); }};
         shell = std::make_unique<AppShell>(window, container, *windowManager, *screens, std::move(options));
         shell->theme().apply(false);
@@ -152,7 +132,7 @@ struct KeptWorkUiTest : ::testing::Test {
     }
     SchoolTreeView* tree() {
         SchoolTreeView* found = nullptr;
-        keptEach(window, [&](Gtk::Widget& widget) {
+        forEachMappedWidget(window, [&](Gtk::Widget& widget) {
             if (found == nullptr) found = dynamic_cast<SchoolTreeView*>(&widget);
         });
         return found;
@@ -175,13 +155,13 @@ struct KeptWorkUiTest : ::testing::Test {
     bool clickTab(const std::string& title) {
         Gtk::Widget* label = nullptr;
         pumpUntil([&] {
-            keptEach(window, [&](Gtk::Widget& widget) {
+            forEachMappedWidget(window, [&](Gtk::Widget& widget) {
                 auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
                 if (label != nullptr || notebook == nullptr) return;
                 for (int page = 0; page < notebook->get_n_pages(); ++page) {
                     Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
                     if (tab == nullptr || !tab->get_mapped()) continue;
-                    keptEach(*tab, [&](Gtk::Widget& inner) {
+                    forEachMappedWidget(*tab, [&](Gtk::Widget& inner) {
                         auto* text = dynamic_cast<Gtk::Label*>(&inner);
                         if (label == nullptr && text != nullptr && text->get_text() == title) label = text;
                     });
@@ -224,7 +204,7 @@ struct KeptWorkUiTest : ::testing::Test {
         ProblemsRail* rail = shell->mainScreen()->problemsRail();
         if (rail == nullptr || rail->panel() == nullptr) return nullptr;
         Gtk::Entry* found = nullptr;
-        keptEach(*rail->panel(), [&](Gtk::Widget& widget) {
+        forEachMappedWidget(*rail->panel(), [&](Gtk::Widget& widget) {
             auto* entry = dynamic_cast<Gtk::Entry*>(&widget);
             if (found == nullptr && entry != nullptr && entry->get_style_context()->has_class("problems-search"))
                 found = entry;
@@ -236,7 +216,7 @@ struct KeptWorkUiTest : ::testing::Test {
         if (!clickTreeRow("branch:professors") || !clickTab("Profiles")) return nullptr;
         ProfileManagementView* profiles = nullptr;
         pumpUntil([&] {
-            keptEach(window, [&](Gtk::Widget& widget) {
+            forEachMappedWidget(window, [&](Gtk::Widget& widget) {
                 if (auto* view = dynamic_cast<ProfileManagementView*>(&widget)) profiles = view;
             });
             return profiles != nullptr && profiles->newButton() != nullptr && profiles->newButton()->get_mapped();
