@@ -1,5 +1,6 @@
 #include "import_export/converted_document.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,23 @@ using Json = nlohmann::ordered_json;
 void ImportWarnings::warnOnce(std::string_view code, std::string textValue) {
     if (!_codes.insert(std::string(code)).second) return;
     _texts.push_back(std::move(textValue));
+}
+
+void CountedNames::add(const std::string& name) {
+    ++_count;
+    if (name.empty() || std::find(_names.begin(), _names.end(), name) != _names.end()) return;
+    if (_names.size() < 3) {
+        _names.push_back(name);
+    } else {
+        _more = true;
+    }
+}
+
+std::string CountedNames::examples() const {
+    if (_names.empty()) return {};
+    std::string out = ": " + text::join(_names, ", ");
+    if (_more) out += ", \xE2\x80\xA6";
+    return out;
 }
 
 std::string decodeUtf8Lenient(std::string_view bytes) {

@@ -39,6 +39,22 @@ private:
     std::set<std::string> _codes;
 };
 
+// What one kind of warning counts: every occurrence, and the first few distinct names to show
+// with it, so that one warning stands for many rows.
+class CountedNames {
+public:
+    void add(const std::string& name);
+    std::int64_t count() const noexcept { return _count; }
+    bool empty() const noexcept { return _count == 0; }
+    // ": A, B, C" with at most three names, "…" after them when there are more; "" without names.
+    std::string examples() const;
+
+private:
+    std::int64_t _count = 0;
+    std::vector<std::string> _names;
+    bool _more = false;
+};
+
 // The source's bytes as UTF-8 text: "File not found: " + path when it does not exist,
 // FileTooLargeError beyond maxImportSourceBytes (checked before reading). Malformed UTF-8
 // becomes U+FFFD; a leading byte-order mark is dropped.

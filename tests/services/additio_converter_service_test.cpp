@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/import_testing.h"
 #include "support/validation_testing.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 #include "validation/validation_setup.h"
 
 namespace morvalen {
@@ -138,7 +140,10 @@ TEST(AdditioImporter, GradesSectionsAndSubjectsWithTheirWarnings) {
                   "(performed only by the right group). Review them in each group's Options tab.",
                   "No Additio metadata/header was recognized in one or more sections; rows were counted as students.",
                   "Imported classes, subjects and sizes; student names and grades were not imported (Morvalen does "
-                  "not store student-level data)."}));
+                  "not store student-level data).",
+                  "Additio exports no timetable: a week of 5 day(s) of 8 slot(s) of 60 minutes from 8:00 was "
+                  "assumed, and no lesson is placed. Check the week in the time collection settings before solving.",
+                  "1 section(s) name no subject; their class was imported without lectures: 1r ESO B."}));
     EXPECT_THROW(importer.buildAll({}, "again"), StateError);
 
     // A teacher named and then left out for one section's subject: the later group wins.
@@ -200,6 +205,48 @@ TEST_F(AdditioConversion, RostersConvertOpenValidateAndSolveWithoutStudentNames)
     EXPECT_EQ(total, 3u);
     EXPECT_EQ(schedule->assignedCount(), 3u);
     import_solving::expectPlacedOnceWithoutDoubleBooking(*school, *schedule);
+}
+
+// What the roster did not say (the week, a group's name, a subject) and what of it was not
+// carried (mark columns, detail lines, rows) is each one warning with its count and a few names.
+TEST_F(AdditioConversion, WhatWasAssumedOrLeftIsNamedWithCounts) {
+    const auto converted = convert(source("gradebook.csv",
+                                          "Grup:;2A;\n"
+                                          "Assignatura:;Art;\n"
+                                          "Trimestre:;1;\n"
+                                          "Nom;Cognoms;Nota;Comentari\n"
+                                          "Ona;Pi;7;bé\n"
+                                          ";;5;\n"
+                                          "\n"
+                                          "Extra;Row;1;\n"
+                                          "\n"
+                                          "Grup:;2B;\n"
+                                          "Centre:;Riu;\n"
+                                          "Nom;Examen 1\n"
+                                          "Pol;8\n"));
+    ASSERT_TRUE(converted.value) << converted.error;
+    const auto& warnings = converted.value->result.warnings;
+    const std::vector<std::string> expected{
+        "Additio exports no timetable: a week of 5 day(s) of 8 slot(s) of 60 minutes from 8:00 was assumed, and "
+        "no lesson is placed. Check the week in the time collection settings before solving.",
+        "1 section(s) name no subject; their class was imported without lectures: 2B.",
+        "2 line(s) of section details were not recognised and not imported: Trimestre, Centre.",
+        "3 roster column(s) besides the student names were not imported: Nota, Comentari, Examen 1.",
+        "1 roster row(s) name no student and were not counted.",
+        "1 row(s) after the blank or summary row that ends a roster were not read."};
+    ASSERT_GE(warnings.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(warnings.end() - static_cast<long>(expected.size()), warnings.end()), expected)
+        << text::join(warnings, "\n");
+    EXPECT_EQ(converted.value->result.studentTotal, 2);
+
+    // A section without a group line is named by its subject, and says so.
+    const auto nameless = convert(source("nameless.csv", "Assignatura:;Music;\nNom\nEva\n"));
+    ASSERT_TRUE(nameless.value) << nameless.error;
+    const auto& said = nameless.value->result.warnings;
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "1 section(s) name no group; each was named by its subject or the file name: Music."),
+              said.end())
+        << text::join(said, "\n");
 }
 
 TEST_F(AdditioConversion, RefusalsAndAWindows1252RosterWriteNothingOrReadWell) {

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,11 +162,15 @@ TEST(AscConversionRules, WeeksCardsPeriodsAndRetry) {
     EXPECT_EQ(school["courses"][0]["courseLectures"][0]["name"], "Maths & Physics");
     EXPECT_EQ(ascSessionsOf(school, "1A", "Maths & Physics").size(), 3u);
     EXPECT_EQ(warnings,
-              std::vector<std::string>{"Some lessons had fractional periods/week; rounded to whole sessions."});
+              (std::vector<std::string>{
+                  "Some lessons had fractional periods/week; rounded to whole sessions.",
+                  "The file defines no days (daysdef) and places no card: a week of 5 day(s) was assumed.",
+                  "The file defines no periods: a day of one slot of 60 minutes from 8:00 was assumed. Check the "
+                  "week in the time collection settings before solving."}));
     school = ascSchoolOf(
         ascExport(oneClass + "<lesson id=\"L\" subjectid=\"S\" classids=\"C\" periodsperweek=\"2.4\"/>"), &warnings);
     EXPECT_EQ(ascSessionsOf(school, "1A", "Maths & Physics").size(), 2u);
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.size(), 3u) << "the assumed week, and no word of rounding down";
 
     school = ascSchoolOf(ascExport(
         "<period period=\"1\" starttime=\"8:00\" endtime=\"8:45\"/><period period=\"2\" starttime=\"8:50\" "
@@ -196,8 +201,12 @@ TEST(AscConversionRules, WeeksCardsPeriodsAndRetry) {
         const auto cards = ascSessionsOf(limited, "1A", "Maths & Physics");
         ASSERT_EQ(cards.size(), 1u) << periodsPerCard;
         EXPECT_EQ(cards[0]["length"], length) << periodsPerCard;
-        ASSERT_EQ(warnings.size(), 1u) << periodsPerCard;
+        ASSERT_FALSE(warnings.empty()) << periodsPerCard;
         EXPECT_NE(warnings[0].find("longer than the day"), std::string::npos);
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [](const std::string& w) { return w.find("cards shorter") != std::string::npos; }),
+                  1)
+            << periodsPerCard;
     }
     const Json& lecture = school["courses"][0]["courseLectures"][0];
     EXPECT_EQ(lecture["sessionsPerWeek"], 4);
@@ -209,6 +218,48 @@ TEST(AscConversionRules, WeeksCardsPeriodsAndRetry) {
     EXPECT_EQ(day[1]["durationMinutes"], 45);
     EXPECT_EQ(day[2]["startMinutes"], 575);
     EXPECT_EQ(day[2]["durationMinutes"], 60);
+}
+
+// What the export did not say (days, period times) and what of it was not carried (cards,
+// references, whole sections) is each one warning with its count and a few of the names.
+TEST(AscConversionRules, WhatWasAssumedOrLeftIsNamedWithCounts) {
+    std::vector<std::string> warnings;
+    const Json school = ascSchoolOf(
+        ascExport("<periods><period period=\"1\" starttime=\"8:00\" endtime=\"8:45\"/><period period=\"2\"/>"
+                  "<period period=\"3\" starttime=\"10:00\"/></periods>"
+                  "<subjects><subject id=\"S\" name=\"Maths\"/></subjects><teachers><teacher id=\"T\" name=\"Cy\"/>"
+                  "</teachers><classes><class id=\"C\" name=\"1A\"/></classes>"
+                  "<lessons><lesson id=\"L\" subjectid=\"S\" classids=\"C,X\" teacherids=\"T,T9\" "
+                  "periodsperweek=\"2\"/><lesson id=\"M\" subjectid=\"S\" groupids=\"G9\"/></lessons>"
+                  "<cards><card lessonid=\"L\" period=\"1\" days=\"00100\" classroomids=\"R9\"/>"
+                  "<card lessonid=\"L\" period=\"2\" days=\"00000\"/><card lessonid=\"LX\" period=\"1\" "
+                  "days=\"10000\"/><card lessonid=\"M\" period=\"1\" days=\"10000\"/></cards>"
+                  "<students><student/><student/></students><buildings><building/></buildings>"),
+        &warnings);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Some lessons had no class/group attached and were skipped (e.g. supervisions).",
+                  "The file defines no days (daysdef): a week of 3 day(s) was assumed, as far as its cards reach.",
+                  "1 period(s) have no start time; each was assumed to follow on from the one before (the first "
+                  "at 8:00).",
+                  "2 period(s) have no end time after their start; each was assumed to last 60 minutes.",
+                  "2 card(s) belong to no imported lesson and were not imported (lesson: LX, M).",
+                  "1 card(s) name no day; their sessions were imported unplaced.",
+                  "1 room reference(s) of cards name no classroom of the file and were left out: R9.",
+                  "1 teacher reference(s) of lessons name no teacher of the file and were left out: T9.",
+                  "1 class reference(s) of lessons name no class of the file; each class was named by its id: X.",
+                  "1 group reference(s) of lessons name no group of the file and were left out: G9.",
+                  "2 section(s) of the aSc file were not imported, with 3 entr(ies): students (2), buildings (1)."}));
+    EXPECT_EQ(school["workingDays"], 3);
+    const Json& day = school["timeCollections"][0]["intervals"][0];
+    EXPECT_EQ(day[1]["startMinutes"], 525) << "the period without a start follows on";
+    EXPECT_EQ(day[2]["durationMinutes"], 60);
+
+    // A complete export says nothing of the kind.
+    ascSchoolOf(ascExport("<period period=\"1\" starttime=\"8:00\" endtime=\"8:45\"/><daysdef days=\"10000\"/>" +
+                          oneClass + "<lesson id=\"L\" subjectid=\"S\" classids=\"C\"/>"),
+                &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 struct AscConversion : ::testing::Test {

@@ -198,7 +198,14 @@ TEST(ExcelTemplateBuilding, LecturesBecomeUnplacedSessions) {
                   "Some rooms named in Lectures were not in the Rooms tab and were created automatically.",
                   "1 subject(s) are taught to only some groups of their course; imported as optional lectures.",
                   "Lessons were imported unscheduled \xE2\x80\x94 run the solver in Morvalen to place them on the "
-                  "timetable."}));
+                  "timetable.",
+                  "The template has no week: a week of 5 day(s) of 8 slot(s) of 45 minutes from 8:00 was assumed. "
+                  "Check the week in the time collection settings before solving.",
+                  "1 lecture row(s) name no course; they were put in the course \xE2\x80\x9CImported\xE2\x80\x9D.",
+                  "1 lecture row(s) name no subject; each was named \xE2\x80\x9CSubject\xE2\x80\x9D.",
+                  "2 lecture row(s) give no number of hours a week of at least 1; one was assumed for each: "
+                  "Mathematics, Drama.",
+                  "1 group subject(s) name more than one room; their sessions got only the first: 7A Art."}));
 }
 
 struct TemplateConversion : ::testing::Test {
@@ -291,6 +298,39 @@ TEST_F(TemplateConversion, TheBlankTemplateIsWrittenAtomicallyAndReadsBack) {
     const std::string resaved =
         document_testing::readAll((fs::path(calcFolder) / ExcelTemplateBuilder::proposedFileName).string());
     expectTemplate(XlsxReader::read(resaved), "LibreOffice");
+}
+
+// What of the workbook was not carried (sheets, columns, rows without a name, capacities that are
+// no numbers) is each one warning with its count, after the template's own warnings.
+TEST_F(TemplateConversion, WhatWasAssumedOrLeftIsNamedWithCounts) {
+    const auto path =
+        source("school.xlsx", templateBook({{"Instructions", {{"Fill in the tabs"}}},
+                                            {"Teachers",
+                                             {{"Name", "Code", "Email", "Phone"},
+                                              {"John Smith", "JSM", "", "555"},
+                                              {"", "", "nobody@example.org", ""}}},
+                                            {"Rooms", {{"Name", "Capacity"}, {"Room 101", "big"}}},
+                                            {"Courses", {{"Name"}, {"Year 7"}}},
+                                            {"Lectures",
+                                             {{"Course", "Group", "Subject", "Teacher", "Room", "Hours", "Notes"},
+                                              {"Year 7", "7A", "Maths", "JSM", "Room 101", "4", "double"},
+                                              {"", "", "", "JSM", "", "2", ""}}},
+                                            {"Notes", {{"Remember the trip"}, {"and the fair"}}}}));
+    const auto converted = convert(path);
+    ASSERT_TRUE(converted.value) << converted.error;
+    EXPECT_EQ(converted.value->result.warnings,
+              (std::vector<std::string>{
+                  "Lessons were imported unscheduled \xE2\x80\x94 run the solver in Morvalen to place them on the "
+                  "timetable.",
+                  "The template has no week: a week of 5 day(s) of 8 slot(s) of 45 minutes from 8:00 was assumed. "
+                  "Check the week in the time collection settings before solving.",
+                  "1 room capacity(ies) are not numbers and were not imported.",
+                  "2 filled row(s) lack the name (for lectures, the course and subject) a record needs and were not "
+                  "imported: Teachers (1), Lectures (1).",
+                  "2 column(s) of no known meaning were not imported: Teachers: Phone, Lectures: Notes.",
+                  "1 sheet(s) of the workbook are none of Teachers, Rooms, Courses or Lectures and were not read: "
+                  "Notes."}));
+    EXPECT_EQ(converted.value->result.sessions, 4);
 }
 
 TEST_F(TemplateConversion, AnUnlistedNameRefusesTheWorkbookBeforeAnythingIsWritten) {

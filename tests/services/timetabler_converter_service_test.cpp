@@ -95,8 +95,11 @@ TEST(TimetablerImporter, GridsUnitsGroupsAndWarnings) {
     EXPECT_EQ(school["professors"][0]["id"], 2);
     EXPECT_EQ(school["rooms"][0]["name"], "R1") << "rooms in name order";
     EXPECT_EQ(warnings,
-              std::vector<std::string>{"3 subjects were read but need lessons to appear \xE2\x80\x94 import a "
-                                       "timetable export (with the grid) to populate them."});
+              (std::vector<std::string>{"3 subjects were read but need lessons to appear \xE2\x80\x94 import a "
+                                        "timetable export (with the grid) to populate them.",
+                                        "TimeTabler exports no clock times: a week of 5 day(s) of 8 slot(s) of 45 "
+                                        "minutes from 8:00 was assumed. Check the week in the time collection "
+                                        "settings before solving."}));
 
     school = timetablerSchoolOf(timetablerLessonRow("Sat", 9, "10B", "T", "Maths", 3) +
                                     timetablerLessonRow("Mon", 1, "10C", "T", "Art") +
@@ -120,7 +123,9 @@ TEST(TimetablerImporter, GridsUnitsGroupsAndWarnings) {
               (std::vector<std::string>{
                   "A two-week (A/B) timetable was detected; week letters were stripped and both weeks "
                   "mapped onto one week \xE2\x80\x94 review overlapping lessons.",
-                  "2 subject(s) are taught to only some groups of their year; imported as optional lectures."}));
+                  "2 subject(s) are taught to only some groups of their year; imported as optional lectures.",
+                  "TimeTabler exports no clock times: a week of 6 day(s) of 11 slot(s) of 45 minutes from 8:00 was "
+                  "assumed. Check the week in the time collection settings before solving."}));
 
     // Ids follow the order of building: the grid, teachers, rooms, then per year the course, its
     // groups, and per subject the course lecture, then per group its lecture and sessions.
@@ -222,6 +227,28 @@ TEST_F(TimetablerConversion, AnExportConvertsOpensValidatesAndKeepsEveryLessonOn
     ASSERT_TRUE(schedule);
     EXPECT_EQ(total, 0u) << "every lesson arrives fixed";
     import_solving::expectPlacedOnceWithoutDoubleBooking(*school, *schedule);
+}
+
+// What the export did not say (the week's times) and what of it was not carried (rows without a
+// subject or a period, subjects without lessons, lines of no kind) is each one warning with its count.
+TEST_F(TimetablerConversion, WhatWasAssumedOrLeftIsNamedWithCounts) {
+    const auto path = source(
+        "export.csv",
+        "Day,Period,Length\nSB,Maths\nSB,Latin\nSB,Greek\nXX,1\n" + timetablerLessonRow("Mon", 1, "7A", "T", "Maths") +
+            timetablerLessonRow("Xyz", 2, "7A", "T", "Maths") + timetablerLessonRow("Tue", 0, "7A", "T", "Maths") +
+            timetablerLessonRow("Tue", 3, "7A", "T", "") + timetablerLessonRow("Wed", 3, "7A", "", ""));
+    const auto converted =
+        import_testing::runConversion(executor, TimetablerConverterService::convertFile(executor, path, output));
+    ASSERT_TRUE(converted.value) << converted.error;
+    EXPECT_EQ(converted.value->result.warnings,
+              (std::vector<std::string>{
+                  "TimeTabler exports no clock times: a week of 5 day(s) of 8 slot(s) of 45 minutes from 8:00 was "
+                  "assumed. Check the week in the time collection settings before solving.",
+                  "2 lesson row(s) name no subject and were not imported.",
+                  "1 lesson row(s) name no period; their lesson was imported without that placement: Tue 0.",
+                  "2 subject(s) of the basic data have no lesson and were not imported: Latin, Greek.",
+                  "3 line(s) are neither basic data (TC, SB, RM) nor lesson rows and were not read: Day, XX, Xyz."}));
+    EXPECT_EQ(converted.value->result.placedCount, 1);
 }
 
 // Files far larger than any school: a conversion either fails with its reason and writes nothing,

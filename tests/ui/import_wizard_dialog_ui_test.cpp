@@ -2,7 +2,9 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -10,9 +12,11 @@
 
 #include "environment/gui_environment.h"
 #include "environment/messages_panel.h"
+#include "export/excel/xlsx_writer.h"
 #include "services/fet_converter_service.h"
 #include "services/storage/json_file_store.h"
 #include "support/import_wizard_fakes.h"
+#include "ui/dialogs/import_wizard_converters.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/theme/theme_provider.h"
@@ -143,6 +147,57 @@ TEST_F(ImportWizardDialogUiTest, ConvertsAFetFileIntoANewWindowAndIsInertWhileCo
     }
     EXPECT_TRUE(imported);
     EXPECT_EQ(infos, 5u) << "the FET conversion's warnings after the success message";
+}
+
+// The warnings of what the aSc, Additio, TimeTabler and template imports assumed or left out
+// reach the user: the wizard's own converters run, and each warning is an information message.
+TEST_F(ImportWizardDialogUiTest, EachImportSaysWhatItAssumedOrLeftOut) {
+    XlsxWorkbook book;
+    book.addSheet("Teachers").setCell(0, 0, "Name");
+    XlsxSheet& lectures = book.addSheet("Lectures");
+    const char* header[] = {"Course", "Subject", "Hours"};
+    const char* row[] = {"", "Art", "1"};
+    for (int c = 0; c < 3; ++c) {
+        lectures.setCell(0, c, header[c]);
+        lectures.setCell(1, c, row[c]);
+    }
+    book.addSheet("Notes").setCell(0, 0, "x");
+    const struct {
+        const char* origin;
+        const char* file;
+        std::string bytes;
+        const char* warning;
+    } cases[] = {
+        {"asc", "school.xml",
+         "<timetable ascttversion=\"1\"><subject id=\"S\" name=\"Art\"/><class id=\"C\" name=\"1A\"/>"
+         "<lesson id=\"L\" subjectid=\"S\" classids=\"C\"/><students><student/></students></timetable>",
+         "1 section(s) of the aSc file were not imported, with 1 entr(ies): students (1)."},
+        {"additio", "roster.csv", "Grup:;2A;\nAssignatura:;Art;\nNom;Nota\nOna;7\n",
+         "1 roster column(s) besides the student names were not imported: Nota."},
+        {"timetabler", "export.csv", "SB,Latin\nMon,1,1,C,7A,,T,Art,,,,,\n",
+         "1 subject(s) of the basic data have no lesson and were not imported: Latin."},
+        {"template", "filled.xlsx", book.encode(),
+         "1 sheet(s) of the workbook are none of Teachers, Rooms, Courses or Lectures and were not read: Notes."},
+    };
+    for (const auto& c : cases) {
+        const auto source = (folder / c.file).string();
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        auto shown =
+            startTask(ImportWizardDialog::show(window, executor, *gui, platform(standardImportConverters(executor))));
+        ImportWizardDialog* wizard = ImportWizardDialog::current();
+        ASSERT_NE(wizard, nullptr) << c.origin;
+        wizard->chooseOrigin(c.origin);
+        pickers.answers = {source, (folder / (std::string(c.origin) + ".mvx")).string()};
+        wizard->next();
+        ASSERT_TRUE(pumpUntil([&] { return shown.isDone(); }, 60s)) << c.origin;
+        auto messages = gui->messagesPanel().messageHistory();
+        for (auto& message : gui->messagesPanel().messages()) messages.push_back(message);
+        const bool said = std::any_of(messages.begin(), messages.end(), [&](const auto& message) {
+            return message.type() == MessageType::info && message.title() == c.warning;
+        });
+        EXPECT_TRUE(said) << c.origin;
+    }
+    EXPECT_EQ(gui->documentWindows().size(), 4u) << "each import opened its document";
 }
 
 TEST_F(ImportWizardDialogUiTest, ListsATemplatesUndefinedItemsInADialogOfTheirOwn) {

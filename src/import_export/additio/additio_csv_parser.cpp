@@ -206,6 +206,8 @@ AdditioGroup AdditioCsvParser::_parseSection(const std::vector<AdditioRow>& rows
                                              const std::string& fallbackName) {
     AdditioGroup group;
     std::optional<std::size_t> header;
+    // Without a header these are the roster's own rows, counted as students below.
+    std::vector<std::string> unknownLines;
     for (std::size_t r = begin; r < end; ++r) {
         const AdditioRow& row = rows[r];
         if (std::any_of(row.begin(), row.end(),
@@ -217,19 +219,43 @@ AdditioGroup AdditioCsvParser::_parseSection(const std::vector<AdditioRow>& rows
         const std::string key = keyOf(row[0]);
         const std::string value = text::trim(row[1]);
         if (value.empty()) continue;
-        if (group.name.empty() && _matches(key, groupKeywords())) group.name = value;
-        if (group.subject.empty() && _matches(key, subjectKeywords())) group.subject = value;
-        if (group.teacher.empty() && _matches(key, teacherKeywords())) group.teacher = value;
+        const bool isGroup = _matches(key, groupKeywords());
+        const bool isSubject = _matches(key, subjectKeywords());
+        const bool isTeacher = _matches(key, teacherKeywords());
+        if (group.name.empty() && isGroup) group.name = value;
+        if (group.subject.empty() && isSubject) group.subject = value;
+        if (group.teacher.empty() && isTeacher) group.teacher = value;
+        if (!isGroup && !isSubject && !isTeacher) {
+            std::string label = text::trim(row[0]);
+            while (!label.empty() && label.back() == ':') label.pop_back();
+            unknownLines.push_back(text::trim(label));
+        }
     }
     if (header) {
+        group.linesNotRead = std::move(unknownLines);
         const auto columns = _nameColumnIndices(rows[*header]);
-        for (std::size_t r = *header + 1; r < end; ++r) {
+        const AdditioRow& headerRow = rows[*header];
+        for (std::size_t c = 0; c < headerRow.size(); ++c) {
+            const std::string title = text::trim(headerRow[c]);
+            if (!title.empty() && std::find(columns.begin(), columns.end(), c) == columns.end()) {
+                group.columnsNotRead.push_back(title);
+            }
+        }
+        std::size_t r = *header + 1;
+        for (; r < end; ++r) {
             const AdditioRow& row = rows[r];
             if (_isBlank(row) || _isSummaryRow(row)) break;
             const bool named = std::any_of(columns.begin(), columns.end(), [&](std::size_t column) {
                 return column < row.size() && !text::trim(row[column]).empty();
             });
-            if (named) ++group.studentCount;
+            if (named) {
+                ++group.studentCount;
+            } else {
+                ++group.unnamedRows;
+            }
+        }
+        for (; r < end; ++r) {
+            if (!_isBlank(rows[r]) && !_isSummaryRow(rows[r])) ++group.rowsAfterRoster;
         }
     } else {
         group.noHeader = true;
@@ -237,6 +263,7 @@ AdditioGroup AdditioCsvParser::_parseSection(const std::vector<AdditioRow>& rows
             if (!_isBlank(rows[r]) && !_isSummaryRow(rows[r])) ++group.studentCount;
         }
     }
+    group.nameAssumed = group.name.empty();
     if (group.name.empty()) group.name = group.subject;
     if (group.name.empty()) group.name = _cleanFallback(fallbackName).value_or("Imported group");
     return group;

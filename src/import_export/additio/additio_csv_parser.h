@@ -17,6 +17,15 @@ struct AdditioGroup {
     std::int64_t studentCount = 0;
     // No roster header was found, so every row was counted as a student row.
     bool noHeader = false;
+    // No group line: the name is the subject's, the file's or "Imported group".
+    bool nameAssumed = false;
+    // What of the section was not carried: header columns besides the names (marks, notes),
+    // metadata lines of no known key, roster rows without a name, and the rows after the blank or
+    // summary row that ends the roster.
+    std::vector<std::string> columnsNotRead;
+    std::vector<std::string> linesNotRead;
+    std::int64_t unnamedRows = 0;
+    std::int64_t rowsAfterRoster = 0;
 };
 
 using AdditioRow = std::vector<std::string>;

@@ -125,6 +125,57 @@ std::vector<std::string> AdditioImporter::_makeSessions(std::int64_t groupLectur
     return ids;
 }
 
+void AdditioImporter::_warnWhatWasLeft(const std::vector<AdditioGroup>& groups) {
+    CountedNames nameless;
+    CountedNames withoutSubject;
+    CountedNames columns;
+    CountedNames lines;
+    std::int64_t unnamedRows = 0;
+    std::int64_t rowsAfterRoster = 0;
+    for (const auto& group : groups) {
+        if (group.nameAssumed) nameless.add(group.name);
+        if (text::trim(group.subject).empty()) withoutSubject.add(group.name);
+        for (const auto& column : group.columnsNotRead) columns.add(column);
+        for (const auto& line : group.linesNotRead) lines.add(line);
+        unnamedRows += group.unnamedRows;
+        rowsAfterRoster += group.rowsAfterRoster;
+    }
+    // The export carries no timetable at all: the week is this converter's own.
+    _warnOnce("week_assumed", "Additio exports no timetable: a week of " + std::to_string(gridDays) + " day(s) of " +
+                                  std::to_string(gridSlots) +
+                                  " slot(s) of 60 minutes from 8:00 was assumed, and no lesson is placed. Check the "
+                                  "week in the time collection settings before solving.");
+    if (!nameless.empty()) {
+        _warnOnce("section_no_group", std::to_string(nameless.count()) +
+                                          " section(s) name no group; each was named by its subject or the file "
+                                          "name" +
+                                          nameless.examples() + ".");
+    }
+    if (!withoutSubject.empty()) {
+        _warnOnce("section_no_subject", std::to_string(withoutSubject.count()) +
+                                            " section(s) name no subject; their class was imported without lectures" +
+                                            withoutSubject.examples() + ".");
+    }
+    if (!lines.empty()) {
+        _warnOnce("lines_not_read", std::to_string(lines.count()) +
+                                        " line(s) of section details were not recognised and not imported" +
+                                        lines.examples() + ".");
+    }
+    if (!columns.empty()) {
+        _warnOnce("columns_not_read", std::to_string(columns.count()) +
+                                          " roster column(s) besides the student names were not imported" +
+                                          columns.examples() + ".");
+    }
+    if (unnamedRows > 0) {
+        _warnOnce("rows_unnamed", std::to_string(unnamedRows) + " roster row(s) name no student and were not counted.");
+    }
+    if (rowsAfterRoster > 0) {
+        _warnOnce("rows_after_roster", std::to_string(rowsAfterRoster) +
+                                           " row(s) after the blank or summary row that ends a roster were not "
+                                           "read.");
+    }
+}
+
 AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& groups, const std::string& schoolName) {
     if (_tcId || _perWeek) throw StateError("An AdditioImporter builds once");
     _perWeek = 1;
@@ -236,6 +287,7 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     _warnOnce("privacy",
               "Imported classes, subjects and sizes; student names and grades were not imported (Morvalen does not "
               "store student-level data).");
+    _warnWhatWasLeft(groups);
 
     result.gradeCount = static_cast<std::int64_t>(grades.size());
     result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());

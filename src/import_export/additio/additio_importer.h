@@ -65,6 +65,8 @@ private:
     nlohmann::ordered_json _defaultTimeCollection(std::int64_t id) const;
     std::string _professorFor(const std::string& name);
     std::vector<std::string> _makeSessions(std::int64_t groupLectureId);
+    // What the export did not give (the week) and what of its sections was not carried.
+    void _warnWhatWasLeft(const std::vector<AdditioGroup>& groups);
     void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
 
     std::int64_t _nextId = 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvalen {
@@ -73,6 +74,11 @@ struct AscTimetable {
     std::vector<AscCard> cards;
     // At least 1.
     std::int64_t dayCount = 5;
+    // Where dayCount came from: the daysdefs, the furthest day a card names, or assumed.
+    enum class DaysFrom { daysdef, cards, assumed };
+    DaysFrom daysFrom = DaysFrom::assumed;
+    // The sections of the file the conversion does not read, in file order, with their entries.
+    std::vector<std::pair<std::string, std::int64_t>> unreadSections;
 };
 
 }  // namespace morvalen

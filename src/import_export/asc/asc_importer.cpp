@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,72 @@ Json AscImporter::_buildTimeCollection(const AscTimetable& data, std::int64_t id
         daySlots.push_back({start, duration});
     }
     return importedTimeCollection(id, "aSc", days, daySlots);
+}
+
+void AscImporter::_warnWhatWasAssumed(const AscTimetable& data, std::int64_t days) {
+    const std::string week = "a week of " + std::to_string(days) + " day(s) was assumed";
+    if (data.daysFrom == AscTimetable::DaysFrom::cards) {
+        _warnOnce("days_assumed", "The file defines no days (daysdef): " + week + ", as far as its cards reach.");
+    } else if (data.daysFrom == AscTimetable::DaysFrom::assumed) {
+        _warnOnce("days_assumed", "The file defines no days (daysdef) and places no card: " + week + ".");
+    }
+    if (data.periods.empty()) {
+        _warnOnce("periods_assumed",
+                  "The file defines no periods: a day of one slot of 60 minutes from 8:00 was assumed. Check the "
+                  "week in the time collection settings before solving.");
+        return;
+    }
+    std::int64_t noStart = 0;
+    std::int64_t noEnd = 0;
+    std::int64_t running = 480;
+    for (const auto& period : data.periods) {
+        const std::int64_t start = period.startMinutes.value_or(running);
+        if (!period.startMinutes) ++noStart;
+        const bool ends = period.startMinutes && period.endMinutes && *period.endMinutes > start;
+        if (!ends) ++noEnd;
+        running = start + (ends ? *period.endMinutes - start : 60);
+    }
+    if (noStart > 0) {
+        _warnOnce("period_no_start", std::to_string(noStart) +
+                                         " period(s) have no start time; each was assumed to follow on from the one "
+                                         "before (the first at 8:00).");
+    }
+    if (noEnd > 0) {
+        _warnOnce("period_no_end", std::to_string(noEnd) +
+                                       " period(s) have no end time after their start; each was assumed to last 60 "
+                                       "minutes.");
+    }
+}
+
+void AscImporter::_warnWhatWasLeft(const AscTimetable& data, const std::set<std::string>& importedLessons,
+                                   const OrderedMap<std::string, std::string>& roomIds) {
+    CountedNames orphanCards;
+    CountedNames unknownRooms;
+    std::int64_t cardsWithoutDay = 0;
+    for (const auto& card : data.cards) {
+        if (!importedLessons.contains(card.lessonId)) {
+            orphanCards.add(card.lessonId);
+            continue;
+        }
+        if (card.days.find('1') == std::string::npos) ++cardsWithoutDay;
+        for (const auto& roomId : card.classroomIds) {
+            if (!roomIds.find(roomId)) unknownRooms.add(roomId);
+        }
+    }
+    if (!orphanCards.empty()) {
+        _warnOnce("cards_not_read", std::to_string(orphanCards.count()) +
+                                        " card(s) belong to no imported lesson and were not imported (lesson" +
+                                        orphanCards.examples() + ").");
+    }
+    if (cardsWithoutDay > 0) {
+        _warnOnce("card_no_day",
+                  std::to_string(cardsWithoutDay) + " card(s) name no day; their sessions were imported unplaced.");
+    }
+    if (!unknownRooms.empty()) {
+        _warnOnce("unknown_rooms", std::to_string(unknownRooms.count()) +
+                                       " room reference(s) of cards name no classroom of the file and were left out" +
+                                       unknownRooms.examples() + ".");
+    }
 }
 
 AscImporter::Lookups AscImporter::_lookups(const AscTimetable& data) {
@@ -146,12 +213,25 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     std::vector<std::size_t> classCountOf(data.lessons.size(), 0);
     std::int64_t groupLessons = 0;
     const Lookups lookups = _lookups(data);
+    CountedNames unknownTeachers;
+    CountedNames unknownClasses;
+    CountedNames unknownGroups;
+    std::set<std::string> importedLessons;
     for (std::size_t l = 0; l < data.lessons.size(); ++l) {
         const AscLesson& lesson = data.lessons[l];
         const auto subjectName = _subjectName(lookups, lesson.subjectId);
         if (!subjectName) {
             _warnOnce("lesson_no_subject", "Some lessons referenced an unknown subject and were skipped.");
             continue;
+        }
+        if (!lesson.groupIds.empty()) {
+            for (const auto& groupId : lesson.groupIds) {
+                if (!lookups.groupClasses.contains(groupId)) unknownGroups.add(groupId);
+            }
+        } else {
+            for (const auto& classId : lesson.classIds) {
+                if (!lookups.classNames.contains(classId)) unknownClasses.add(classId);
+            }
         }
         const auto classNames = _resolveClasses(lookups, lesson);
         if (classNames.empty()) {
@@ -160,10 +240,15 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
             continue;
         }
         classCountOf[l] = classNames.size();
+        importedLessons.insert(lesson.id);
         if (!lesson.groupIds.empty()) ++groupLessons;
         std::vector<std::string> teachers;
         for (const auto& teacherId : lesson.teacherIds) {
-            if (const auto* id = teacherIds.find(teacherId)) teachers.push_back(*id);
+            if (const auto* id = teacherIds.find(teacherId)) {
+                teachers.push_back(*id);
+            } else {
+                unknownTeachers.add(teacherId);
+            }
         }
         const std::int64_t weekly = weeklyCountOf(lesson.periodsPerWeek);
         if (lesson.periodsPerWeek != std::floor(lesson.periodsPerWeek)) {
@@ -334,6 +419,37 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
         _warnOnce("more_than_days", std::to_string(crowdedSubjects) +
                                         " class subject(s) have more sessions a week than the week "
                                         "has days; they cannot all lie on different days.");
+    }
+
+    _warnWhatWasAssumed(data, days);
+    _warnWhatWasLeft(data, importedLessons, roomIds);
+    if (!unknownTeachers.empty()) {
+        _warnOnce("unknown_teachers", std::to_string(unknownTeachers.count()) +
+                                          " teacher reference(s) of lessons name no teacher of the file and were "
+                                          "left out" +
+                                          unknownTeachers.examples() + ".");
+    }
+    if (!unknownClasses.empty()) {
+        _warnOnce("unknown_classes", std::to_string(unknownClasses.count()) +
+                                         " class reference(s) of lessons name no class of the file; each class was "
+                                         "named by its id" +
+                                         unknownClasses.examples() + ".");
+    }
+    if (!unknownGroups.empty()) {
+        _warnOnce("unknown_groups", std::to_string(unknownGroups.count()) +
+                                        " group reference(s) of lessons name no group of the file and were left out" +
+                                        unknownGroups.examples() + ".");
+    }
+    if (!data.unreadSections.empty()) {
+        std::int64_t entries = 0;
+        std::vector<std::string> named;
+        for (const auto& [name, count] : data.unreadSections) {
+            entries += count;
+            named.push_back(name + " (" + std::to_string(count) + ")");
+        }
+        _warnOnce("sections_not_read", std::to_string(static_cast<std::int64_t>(data.unreadSections.size())) +
+                                           " section(s) of the aSc file were not imported, with " +
+                                           std::to_string(entries) + " entr(ies): " + text::join(named, ", ") + ".");
     }
 
     // Rooms come along as the source names them, but few lessons ask for one: room planning

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,6 +87,10 @@ private:
     static Lookups _lookups(const AscTimetable& data);
     static std::vector<std::string> _resolveClasses(const Lookups& lookups, const AscLesson& lesson);
     static std::optional<std::string> _subjectName(const Lookups& lookups, const std::string& subjectId);
+    // The week shape the file did not give, and the cards and references that were not carried.
+    void _warnWhatWasAssumed(const AscTimetable& data, std::int64_t days);
+    void _warnWhatWasLeft(const AscTimetable& data, const std::set<std::string>& importedLessons,
+                          const OrderedMap<std::string, std::string>& roomIds);
     void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
 
     std::int64_t _nextId = 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include "utils/text.h"
 #include "xml/strict_xml.h"
@@ -119,13 +121,34 @@ AscTimetable AscXmlParser::parse(std::string_view textValue) {
             days = std::max(days, static_cast<std::int64_t>(text::utf16Length(piece)));
         }
     }
-    if (days == 0) {
+    if (days > 0) {
+        data.daysFrom = AscTimetable::DaysFrom::daysdef;
+    } else {
         for (const auto& card : data.cards) {
             const auto first = card.days.find('1');
             if (first != std::string::npos) days = std::max(days, static_cast<std::int64_t>(first) + 1);
         }
+        if (days > 0) data.daysFrom = AscTimetable::DaysFrom::cards;
     }
     data.dayCount = days == 0 ? 5 : days;
+
+    // The sections beside the ones read above (students, buildings, terms, ...) carry nothing the
+    // conversion uses; they are named so that the user knows what stayed behind.
+    static const std::set<std::string, std::less<>> read = {
+        "periods",   "period",  "daysdefs", "daysdef", "subjects", "subject", "teachers", "teacher", "classrooms",
+        "classroom", "classes", "class",    "groups",  "group",    "lessons", "lesson",   "cards",   "card"};
+    for (const xmlNode* section : xml::childElements(root)) {
+        const std::string name(xml::nameOf(section));
+        if (read.contains(name)) continue;
+        const auto entries = static_cast<std::int64_t>(xml::childElements(section).size());
+        const auto known = std::find_if(data.unreadSections.begin(), data.unreadSections.end(),
+                                        [&name](const auto& entry) { return entry.first == name; });
+        if (known != data.unreadSections.end()) {
+            known->second += entries;
+        } else {
+            data.unreadSections.emplace_back(name, entries);
+        }
+    }
     return data;
 }
 

@@ -62,6 +62,74 @@ std::optional<std::string> ExcelTemplateImporter::_roomIdFor(const std::string& 
     return idText(id);
 }
 
+std::vector<std::string> ExcelTemplateImporter::_whatWasAssumedOrLeft(
+    const ExcelTemplateData& data, const OrderedMap<std::string, Groups>& structure) {
+    std::vector<std::string> warnings;
+    // The template has no week of its own: the grid is this converter's.
+    warnings.push_back("The template has no week: a week of " + std::to_string(days) + " day(s) of " +
+                       std::to_string(slots) +
+                       " slot(s) of 45 minutes from 8:00 was assumed. Check the week in the time collection "
+                       "settings before solving.");
+    if (data.lecturesWithoutCourse > 0) {
+        warnings.push_back(
+            std::to_string(data.lecturesWithoutCourse) +
+            " lecture row(s) name no course; they were put in the course \xE2\x80\x9CImported\xE2\x80\x9D.");
+    }
+    if (data.lecturesWithoutSubject > 0) {
+        warnings.push_back(std::to_string(data.lecturesWithoutSubject) +
+                           " lecture row(s) name no subject; each was named \xE2\x80\x9CSubject\xE2\x80\x9D.");
+    }
+    if (!data.lecturesWithoutHours.empty()) {
+        CountedNames rows;
+        for (const auto& name : data.lecturesWithoutHours) rows.add(name);
+        warnings.push_back(std::to_string(rows.count()) +
+                           " lecture row(s) give no number of hours a week of at least 1; one was assumed for each" +
+                           rows.examples() + ".");
+    }
+    CountedNames severalRooms;
+    for (const auto& [course, groups] : structure.entries()) {
+        for (const auto& [group, subjects] : groups.entries()) {
+            for (const auto& [subject, req] : subjects.entries()) {
+                if (req.rooms.size() > 1) severalRooms.add(group + " " + subject);
+            }
+        }
+    }
+    if (!severalRooms.empty()) {
+        warnings.push_back(std::to_string(severalRooms.count()) +
+                           " group subject(s) name more than one room; their sessions got only the first" +
+                           severalRooms.examples() + ".");
+    }
+    if (data.capacitiesNotNumbers > 0) {
+        warnings.push_back(std::to_string(data.capacitiesNotNumbers) +
+                           " room capacity(ies) are not numbers and were not imported.");
+    }
+    if (!data.rowsNotRead.empty()) {
+        std::int64_t total = 0;
+        std::vector<std::string> named;
+        for (const auto& [sheet, count] : data.rowsNotRead) {
+            total += count;
+            named.push_back(sheet + " (" + std::to_string(count) + ")");
+        }
+        warnings.push_back(std::to_string(total) +
+                           " filled row(s) lack the name (for lectures, the course and subject) a record needs and "
+                           "were not imported: " +
+                           text::join(named, ", ") + ".");
+    }
+    if (!data.columnsNotRead.empty()) {
+        CountedNames columns;
+        for (const auto& column : data.columnsNotRead) columns.add(column);
+        warnings.push_back(std::to_string(columns.count()) + " column(s) of no known meaning were not imported" +
+                           columns.examples() + ".");
+    }
+    if (!data.sheetsNotRead.empty()) {
+        warnings.push_back(std::to_string(static_cast<std::int64_t>(data.sheetsNotRead.size())) +
+                           " sheet(s) of the workbook are none of Teachers, Rooms, Courses or Lectures and were not "
+                           "read: " +
+                           text::join(data.sheetsNotRead, ", ") + ".");
+    }
+    return warnings;
+}
+
 ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& data, const std::string& schoolName) {
     _teachers = Json::array();
     _rooms = Json::array();
@@ -189,6 +257,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
     }
     warnings.emplace_back(
         "Lessons were imported unscheduled \xE2\x80\x94 run the solver in Morvalen to place them on the timetable.");
+    for (auto& warning : _whatWasAssumedOrLeft(data, structure)) warnings.push_back(std::move(warning));
 
     const auto sessionCount = static_cast<std::int64_t>(sessions.size());
     const auto courseCount = static_cast<std::int64_t>(courses.size());

@@ -55,6 +55,11 @@ private:
     static nlohmann::ordered_json _buildTimeCollection(std::int64_t id);
     std::optional<std::string> _professorIdFor(const std::string& textValue);
     std::optional<std::string> _roomIdFor(const std::string& textValue);
+    // The week the template does not give, the defaults put in for lecture rows, and what of
+    // the workbook was not carried; one text per kind, with its count.
+    static std::vector<std::string> _whatWasAssumedOrLeft(
+        const ExcelTemplateData& data,
+        const OrderedMap<std::string, OrderedMap<std::string, OrderedMap<std::string, Req>>>& structure);
 
     std::int64_t _nextId = 1;
     ImportWarnings _warnings;

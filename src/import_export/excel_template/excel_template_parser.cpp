@@ -105,38 +105,85 @@ bool ExcelTemplateParser::looksLikeTemplate(const XlsxSheets& workbook) {
 
 ExcelTemplateData ExcelTemplateParser::parse(const XlsxSheets& workbook) {
     ExcelTemplateData data;
-    if (const XlsxGrid* grid = _rows(workbook, teacherSheet)) {
+    std::vector<std::string> sheetsRead;
+    // The sheet of a kind, noted as read; the header's cells that none of `used` names, noted too.
+    const auto sheetOf = [&](const Keywords& keywords) -> const XlsxGrid* {
+        const auto name = _find(workbook, keywords);
+        if (!name) return nullptr;
+        sheetsRead.push_back(*name);
+        return workbook.find(*name);
+    };
+    const auto noteColumns = [&](const XlsxGrid& grid, const std::vector<int>& used) {
+        const std::string& sheet = sheetsRead.back();
+        for (const auto& row : grid) {
+            bool filled = false;
+            for (const auto& cell : row) filled = filled || !text::isBlank(cell);
+            if (!filled) continue;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const std::string title = text::trim(row[i]);
+                if (title.empty() || std::find(used.begin(), used.end(), static_cast<int>(i)) != used.end()) continue;
+                data.columnsNotRead.push_back(sheet + ": " + title);
+            }
+            return;
+        }
+    };
+    const auto noteRowsLeft = [&](std::int64_t count) {
+        if (count > 0) data.rowsNotRead.emplace_back(sheetsRead.back(), count);
+    };
+    if (const XlsxGrid* grid = sheetOf(teacherSheet)) {
         const auto header = _header(*grid);
         const int name = _col(header, {"name"}, {"code", "email"});
         const int code = _col(header, {"code", "short", "mnemonic", "initial", "alias"});
         const int email = _col(header, {"email", "mail"});
+        noteColumns(*grid, {name, code, email});
+        std::int64_t left = 0;
         for (const auto* row : _data(*grid)) {
             const std::string nameText = _at(*row, name);
             const std::string codeText = _at(*row, code);
-            if (nameText.empty() && codeText.empty()) continue;
+            if (nameText.empty() && codeText.empty()) {
+                ++left;
+                continue;
+            }
             data.teachers.push_back(TplTeacher{nameText.empty() ? codeText : nameText, codeText, _at(*row, email)});
         }
+        noteRowsLeft(left);
     }
-    if (const XlsxGrid* grid = _rows(workbook, roomSheet)) {
+    if (const XlsxGrid* grid = sheetOf(roomSheet)) {
         const auto header = _header(*grid);
         const int name = _col(header, {"name", "room"}, {"capac"});
         const int capacity = _col(header, {"capac", "size", "seats"});
+        noteColumns(*grid, {name, capacity});
+        std::int64_t left = 0;
         for (const auto* row : _data(*grid)) {
             const std::string nameText = _at(*row, name);
-            if (nameText.empty()) continue;
-            data.rooms.push_back(TplRoom{nameText, _int(_at(*row, capacity))});
+            if (nameText.empty()) {
+                ++left;
+                continue;
+            }
+            const std::string capacityText = _at(*row, capacity);
+            const auto seats = _int(capacityText);
+            if (!capacityText.empty() && !seats) ++data.capacitiesNotNumbers;
+            data.rooms.push_back(TplRoom{nameText, seats});
         }
+        noteRowsLeft(left);
     }
-    if (const XlsxGrid* grid = _rows(workbook, courseSheet)) {
+    if (const XlsxGrid* grid = sheetOf(courseSheet)) {
         const auto header = _header(*grid);
         int name = _col(header, {"name", "course", "class", "cohort", "year", "grade"});
         if (name < 0) name = 0;
+        noteColumns(*grid, {name});
+        std::int64_t left = 0;
         for (const auto* row : _data(*grid)) {
             std::string nameText = _at(*row, name);
-            if (!nameText.empty()) data.courses.push_back(std::move(nameText));
+            if (nameText.empty()) {
+                ++left;
+            } else {
+                data.courses.push_back(std::move(nameText));
+            }
         }
+        noteRowsLeft(left);
     }
-    if (const XlsxGrid* grid = _rows(workbook, lectureSheet)) {
+    if (const XlsxGrid* grid = sheetOf(lectureSheet)) {
         const auto header = _header(*grid);
         const int course = _col(header, {"course", "cohort", "year", "grade"}, {"group"});
         const int group = _col(header, {"group", "section", "set", "form", "class"});
@@ -144,17 +191,34 @@ ExcelTemplateData ExcelTemplateParser::parse(const XlsxSheets& workbook) {
         const int teacher = _col(header, {"teacher", "profesor", "docent", "staff"});
         const int room = _col(header, {"room", "aula", "sala"});
         const int hours = _col(header, {"hour", "period", "session", "week", "lesson", "qty", "count"});
+        noteColumns(*grid, {course, group, subject, teacher, room, hours});
+        std::int64_t left = 0;
         for (const auto* row : _data(*grid)) {
             TplLecture lecture;
             lecture.course = _at(*row, course);
             lecture.subject = _at(*row, subject);
-            if (lecture.course.empty() && lecture.subject.empty()) continue;
+            if (lecture.course.empty() && lecture.subject.empty()) {
+                ++left;
+                continue;
+            }
             lecture.group = _at(*row, group);
             lecture.teacher = _at(*row, teacher);
             lecture.room = _at(*row, room);
-            lecture.hoursPerWeek = _int(_at(*row, hours)).value_or(1);
+            const auto hoursGiven = _int(_at(*row, hours));
+            lecture.hoursPerWeek = hoursGiven.value_or(1);
+            if (lecture.course.empty()) ++data.lecturesWithoutCourse;
+            if (lecture.subject.empty()) ++data.lecturesWithoutSubject;
+            if (!hoursGiven || *hoursGiven < 1) {
+                data.lecturesWithoutHours.push_back(lecture.subject.empty() ? lecture.course : lecture.subject);
+            }
             data.lectures.push_back(std::move(lecture));
         }
+        noteRowsLeft(left);
+    }
+    for (const auto& [name, grid] : workbook.entries()) {
+        if (std::find(sheetsRead.begin(), sheetsRead.end(), name) != sheetsRead.end()) continue;
+        if (text::toLower(text::trim(name)) == "instructions") continue;
+        data.sheetsNotRead.push_back(name);
     }
     if (data.teachers.empty() && data.rooms.empty() && data.lectures.empty()) {
         data.warnings.emplace_back(nothingFoundWarning);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "import_export/excel_template/xlsx_reader.h"
@@ -38,6 +39,17 @@ struct ExcelTemplateData {
     std::vector<std::string> courses;
     std::vector<TplLecture> lectures;
     std::vector<std::string> warnings;
+    // What of the workbook was not carried: sheets of no known kind (the blank template's
+    // Instructions aside), header columns of no known meaning ("Teachers: Notes"), and filled
+    // rows without the name (or course and subject) a record needs, per sheet in sheet order.
+    std::vector<std::string> sheetsNotRead;
+    std::vector<std::string> columnsNotRead;
+    std::vector<std::pair<std::string, std::int64_t>> rowsNotRead;
+    // What was assumed for a lecture row: no course, no subject, no hours of at least 1.
+    std::int64_t lecturesWithoutCourse = 0;
+    std::int64_t lecturesWithoutSubject = 0;
+    std::vector<std::string> lecturesWithoutHours;
+    std::int64_t capacitiesNotNumbers = 0;
 };
 
 // Reads the sheets of a filled template. Lenient about layout: sheets and columns are found by

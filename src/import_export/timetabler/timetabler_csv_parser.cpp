@@ -135,6 +135,8 @@ TimetablerData TimetablerCsvParser::parse(std::string_view textValue) {
             if (!lesson.subject.empty()) data.subjects.insert(lesson.subject);
             if (!lesson.room.empty()) data.rooms.insert(lesson.room);
             data.lessons.push_back(std::move(lesson));
+        } else {
+            data.linesNotRead.add(cells.front().empty() ? "(empty first cell)" : cells.front());
         }
         return true;
     });

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import_export/converted_document.h"
 #include "utils/ordered_map.h"
 
 namespace morvalen {
@@ -36,6 +37,9 @@ struct TimetablerData {
     OrderedSet rooms;
     std::vector<TimetablerLesson> lessons;
     bool twoWeek = false;
+    // Lines that are neither basic data nor lesson rows (headings, other codes, short rows), by
+    // their first cell.
+    CountedNames linesNotRead;
 
     bool hasGrid() const { return !lessons.empty(); }
 };

@@ -132,6 +132,8 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     Json sessions = Json::array();
     std::vector<Unit> units;
     Joins joins;
+    std::int64_t rowsWithoutSubject = 0;
+    CountedNames unplacedRows;
     if (!data.hasGrid()) {
         if (!data.subjects.empty()) {
             _warnings.warnOnce("subjects_no_lessons",
@@ -144,7 +146,10 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
         std::unordered_map<std::string, std::size_t> firstAtTeacherSlot;
         std::size_t placementCount = 0;
         for (const auto& lesson : data.lessons) {
-            if (lesson.subject.empty()) continue;
+            if (lesson.subject.empty()) {
+                ++rowsWithoutSubject;
+                continue;
+            }
             const std::string key = lesson.unitKey();
             if (!unitOf.contains(key)) {
                 unitOf.set(key, units.size());
@@ -154,7 +159,10 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
             if (!lesson.teacherCode.empty()) unit.teacherCodes.insert(lesson.teacherCode);
             if (!lesson.room.empty()) unit.rooms.insert(lesson.room);
             const std::int64_t day = lesson.dayIndex();
-            if (day < 0 || lesson.period <= 0) continue;
+            if (day < 0 || lesson.period <= 0) {
+                unplacedRows.add(lesson.day + " " + std::to_string(lesson.period));
+                continue;
+            }
             const std::string placementKey = std::to_string(day) + ":" + std::to_string(lesson.period);
             if (!unit.placements.contains(placementKey)) {
                 _budget.takeEntries("sessions", 1);
@@ -280,6 +288,43 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
         _warnings.warnOnce("optional", std::to_string(result.optionalCount) +
                                            " subject(s) are taught to only some groups of their year; imported as "
                                            "optional lectures.");
+    }
+
+    // What the export did not say, and what of it was not carried: after the warnings above.
+    _warnings.warnOnce("week_assumed",
+                       "TimeTabler exports no clock times: a week of " + std::to_string(days) + " day(s) of " +
+                           std::to_string(slots) +
+                           " slot(s) of 45 minutes from 8:00 was assumed. Check the week in the time collection "
+                           "settings before solving.");
+    if (rowsWithoutSubject > 0) {
+        _warnings.warnOnce("rows_no_subject", std::to_string(rowsWithoutSubject) +
+                                                  " lesson row(s) name no subject and were not imported.");
+    }
+    if (!unplacedRows.empty()) {
+        _warnings.warnOnce("rows_no_slot", std::to_string(unplacedRows.count()) +
+                                               " lesson row(s) name no period; their lesson was imported without "
+                                               "that placement" +
+                                               unplacedRows.examples() + ".");
+    }
+    if (data.hasGrid()) {
+        OrderedSet taught;
+        for (const auto& unit : units) taught.insert(unit.subject);
+        CountedNames untaught;
+        for (const auto& subject : data.subjects.items()) {
+            if (!taught.contains(subject)) untaught.add(subject);
+        }
+        if (!untaught.empty()) {
+            _warnings.warnOnce("subjects_untaught", std::to_string(untaught.count()) +
+                                                        " subject(s) of the basic data have no lesson and were not "
+                                                        "imported" +
+                                                        untaught.examples() + ".");
+        }
+    }
+    if (!data.linesNotRead.empty()) {
+        _warnings.warnOnce("lines_not_read", std::to_string(data.linesNotRead.count()) +
+                                                 " line(s) are neither basic data (TC, SB, RM) nor lesson rows and "
+                                                 "were not read" +
+                                                 data.linesNotRead.examples() + ".");
     }
 
     result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
