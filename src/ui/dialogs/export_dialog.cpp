@@ -67,6 +67,42 @@ Gtk::Label* wrappedLabel(const std::string& text) {
     return label;
 }
 
+// Lets a word-wrapped label break the path that starts at byte from of its text only after a "/"
+// (or at a line end), never inside a file or folder name; the text itself stays as it is, so a
+// copy of it is exact. Word wrapping already refuses a break before "/"; each name between
+// separators is kept whole. The names' ranges never touch, or the label would merge them into one
+// unbreakable run.
+void keepNamesWhole(Gtk::Label& label, const std::string& text, std::size_t from) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    std::size_t start = from;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("/\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
+            whole->start_index = static_cast<guint>(start);
+            whole->end_index = static_cast<guint>(end);
+            pango_attr_list_insert(attributes, whole);
+        }
+        start = end + 1;
+    }
+    gtk_label_set_attributes(label.gobj(), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+// A path as selectable monospaced text, wrapped between its folders.
+Gtk::Label* pathLabel(const std::string& path) {
+    auto* label = Gtk::make_managed<Gtk::Label>(path);
+    label->set_selectable(true);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
+    label->set_xalign(0);
+    label->set_max_width_chars(50);
+    label->get_style_context()->add_class("export-mono");
+    keepNamesWhole(*label, path, 0);
+    return label;
+}
+
 Gtk::Button* iconButton(const std::string& text, const char* icon) {
     auto* button = Gtk::make_managed<Gtk::Button>(text);
     auto* image = Gtk::make_managed<Gtk::Image>();
@@ -538,20 +574,30 @@ struct ExportDialog::Impl {
         area->pack_start(*title, false, false);
         auto* body = wrappedLabel(shown.body);
         body->set_name("export-message-body");
+        if (shown.kind == ExportMessage::Kind::pdfSuccess || shown.kind == ExportMessage::Kind::pdfCancelled) {
+            // These bodies end with the folder, on a line of its own.
+            const auto lineEnd = shown.body.rfind('\n');
+            if (lineEnd != std::string::npos) keepNamesWhole(*body, shown.body, lineEnd + 1);
+        }
         area->pack_start(*body, false, false);
-        const bool wide =
-            shown.kind == ExportMessage::Kind::webSuccess || shown.kind == ExportMessage::Kind::excelSuccess;
+        const bool wide = shown.kind == ExportMessage::Kind::webSuccess ||
+                          shown.kind == ExportMessage::Kind::excelSuccess ||
+                          shown.kind == ExportMessage::Kind::pdfSuccess;
         area->set_size_request(wide ? 460 : 340, -1);
-        if (wide) {
-            auto* path = Gtk::make_managed<Gtk::Label>(shown.path);
-            path->set_selectable(true);
-            path->set_line_wrap(true);
-            path->set_line_wrap_mode(Pango::WRAP_CHAR);
-            path->set_xalign(0);
-            path->set_max_width_chars(50);
+        if (wide && !shown.path.empty()) {
+            auto* path = pathLabel(shown.path);
             path->set_name("export-message-path");
-            path->get_style_context()->add_class("export-mono");
-            area->pack_start(*path, false, false);
+            if (shown.kind == ExportMessage::Kind::pdfSuccess) {
+                // Many files: the list scrolls rather than growing the dialog past the screen.
+                auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+                scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+                scroll->set_propagate_natural_height(true);
+                scroll->set_max_content_height(220);
+                scroll->add(*path);
+                area->pack_start(*scroll, false, false);
+            } else {
+                area->pack_start(*path, false, false);
+            }
         }
         if (shown.kind == ExportMessage::Kind::webSuccess) {
             auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);

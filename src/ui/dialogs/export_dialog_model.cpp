@@ -478,6 +478,12 @@ void ExportDialogModel::_showPdfSuccess(const std::vector<std::string>& files) {
     message.kind = ExportMessage::Kind::pdfSuccess;
     message.title = _s.exportPdfSuccessTitle();
     message.body = _s.exportPdfSuccessBody(static_cast<long long>(files.size()), folder);
+    // The body names the folder; the files written are named under it, one a line, so the user
+    // knows what to look for there.
+    for (const auto& file : files) {
+        if (!message.path.empty()) message.path += "\n";
+        message.path += std::filesystem::path(file).filename().string();
+    }
     message.closesDialog = true;
     _show(std::move(message));
 }

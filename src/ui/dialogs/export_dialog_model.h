@@ -54,7 +54,8 @@ struct ExportMessage {
     Kind kind = Kind::error;
     std::string title;
     std::string body;
-    // The path shown as selectable text (web: the export folder; workbook: the file), or "".
+    // The path shown as selectable text (web: the export folder; workbook: the file; PDF: the
+    // names of the files written, one a line), or "".
     std::string path;
     // The folder "Open export folder" opens ("" when the message has no such button).
     std::string folder;

@@ -23,6 +23,7 @@
 #include "ui/platform/gtk_desktop.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/xtest_pointer.h"
 
 namespace morvalen {
 namespace {
@@ -281,6 +282,108 @@ TEST_F(ExportDialogUiTest, AWorkbookExportOpensItsFolderAndShowEndsWhenTheDialog
     result->response(Gtk::RESPONSE_OK);
     ASSERT_TRUE(settle([&] { return shown->has_value(); }, 5s));
     EXPECT_TRUE((*shown)->ok());
+}
+
+// Whether every line of a wrapped label starts its text or follows a "/" or a line end; lines
+// counts the lines laid out.
+bool exportPathBreaksOnlyAfterSlashes(Gtk::Label& label, int& lines) {
+    const std::string text = label.get_text();
+    lines = 0;
+    bool clean = true;
+    for (GSList* item = pango_layout_get_lines_readonly(label.get_layout()->gobj()); item != nullptr;
+         item = item->next) {
+        ++lines;
+        const int start = static_cast<PangoLayoutLine*>(item->data)->start_index;
+        if (start > 0 && text[static_cast<std::size_t>(start) - 1] != '/' &&
+            text[static_cast<std::size_t>(start) - 1] != '\n') {
+            ADD_FAILURE() << "a line starts inside a name: " << text.substr(static_cast<std::size_t>(start));
+            clean = false;
+        }
+    }
+    return clean;
+}
+
+TEST_F(ExportDialogUiTest, ChangingTheFormatKeepsTheTicksAndOptionsAndTheResultNamesItsFile) {
+    const fs::path deep = out / "a-rather-long-folder-for-this-term" / "timetables-of-the-upper-school-2026";
+    fs::create_directories(deep);
+    store->setString("last_export_path", deep.string());
+    ExportDialog dialog(window, school, options());
+    auto& box = dialog.dialog();
+    pumpFor(200ms);
+    ui_testing::RealPointer pointer;
+    auto click = [&](const char* name) {
+        auto* widget = findNamed(box, name);
+        ASSERT_NE(widget, nullptr) << name;
+        pointer.click(*widget);
+        pumpFor(60ms);
+    };
+    auto active = [&](const char* name) {
+        return dynamic_cast<Gtk::ToggleButton*>(findNamed(box, name))->get_active();
+    };
+    click("export-item-rooms");
+    click("export-item-professors");
+    click("export-format-pdf");
+    ASSERT_EQ(dialog.model().format(), ExportFormat::pdf);
+    click("export-logo");
+    click("export-combine");
+    click("export-toc");
+    dynamic_cast<Gtk::ComboBoxText*>(findNamed(box, "export-report-type"))->set_active_id("schoolStudentGroupReport");
+    pumpFor(50ms);
+    for (const char* format : {"export-format-excel", "export-format-html", "export-format-pdf"}) {
+        click(format);
+        EXPECT_TRUE(active("export-item-studentGroups")) << format;
+        EXPECT_TRUE(active("export-item-rooms")) << format;
+        EXPECT_TRUE(active("export-item-professors")) << format;
+        EXPECT_FALSE(active("export-item-meetings")) << format;
+        EXPECT_FALSE(dialog.model().includeSchoolLogo()) << format;
+        EXPECT_TRUE(dialog.model().combinePdfs()) << format;
+        EXPECT_TRUE(dialog.model().includeTableOfContents()) << format;
+        EXPECT_EQ(dialog.model().reportType(), pdf::ReportType::schoolStudentGroupReport) << format;
+    }
+    EXPECT_EQ(dialog.model().selectedTypes(),
+              (std::vector<ExportType>{ExportType::studentGroups, ExportType::rooms, ExportType::professors}));
+    EXPECT_FALSE(active("export-logo"));
+    EXPECT_TRUE(active("export-combine"));
+    EXPECT_TRUE(active("export-toc"));
+    EXPECT_EQ(dynamic_cast<Gtk::ComboBoxText*>(findNamed(box, "export-report-type"))->get_active_id(),
+              "schoolStudentGroupReport");
+
+    // A combined file of individual timetables: the result names the one file written.
+    dynamic_cast<Gtk::ComboBoxText*>(findNamed(box, "export-report-type"))->set_active_id("individualTimetables");
+    click("export-item-rooms");
+    click("export-item-professors");
+    click("export-start");
+    ASSERT_TRUE(settle([&] { return dialog.messageDialog() != nullptr; }));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(deep)) written.push_back(entry.path().filename().string());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(labelText(*dialog.messageDialog(), "export-message-body"), "Generated 1 PDF file in:\n" + deep.string());
+    EXPECT_EQ(labelText(*dialog.messageDialog(), "export-message-path"), written.front());
+    pumpFor(100ms);
+    int bodyLines = 0;
+    EXPECT_TRUE(exportPathBreaksOnlyAfterSlashes(
+        *dynamic_cast<Gtk::Label*>(findNamed(*dialog.messageDialog(), "export-message-body")), bodyLines));
+    EXPECT_GE(bodyLines, 3) << "the folder wraps under its first line";
+    shoot(*dialog.messageDialog(), "export-pdf-success-one-file");
+    dialog.messageDialog()->response(Gtk::RESPONSE_DELETE_EVENT);
+    pumpFor(50ms);
+
+    // The workbook's path breaks between folders only, with the file's own name whole.
+    click("export-format-excel");
+    auto* fileName = dynamic_cast<Gtk::Entry*>(findNamed(box, "export-file-name"));
+    fileName->set_text("Timetable of the whole upper school");
+    click("export-start");
+    ASSERT_TRUE(settle([&] { return dialog.messageDialog() != nullptr; }));
+    Gtk::Dialog& success = *dialog.messageDialog();
+    const std::string expected = (deep / "Timetable of the whole upper school.xlsx").string();
+    EXPECT_EQ(labelText(success, "export-message-path"), expected);
+    EXPECT_TRUE(fs::is_regular_file(expected));
+    pumpFor(100ms);
+    auto* path = dynamic_cast<Gtk::Label*>(findNamed(success, "export-message-path"));
+    int lines = 0;
+    EXPECT_TRUE(exportPathBreaksOnlyAfterSlashes(*path, lines));
+    EXPECT_GE(lines, 2) << "the long path wraps";
+    shoot(success, "export-excel-success-long-path");
 }
 
 }  // namespace

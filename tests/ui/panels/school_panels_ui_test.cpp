@@ -27,6 +27,7 @@
 #include "services/localization/app_strings.h"
 #include "support/document_testing.h"
 #include "support/fake_directories.h"
+#include "support/joint_lesson_school.h"
 #include "support/school_logo_fakes.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/panels/entities/meeting_panel.h"
@@ -398,6 +399,45 @@ struct ListedNowherePanels : SchoolPanelsOnScreen {
         if (page) shown.remove();
     }
 };
+
+// Whether a label under root reads the text.
+bool statisticsTabShowsText(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text() == text) return true;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (statisticsTabShowsText(*child, text)) return true;
+        }
+    }
+    return false;
+}
+
+// A school imported from FET names each teacher's lectures and duties on the lectures and
+// meetings only; the teacher's statistics still list them.
+TEST_F(ListedNowherePanels, AnImportedTeachersStatisticsListItsLecturesAndDuties) {
+    FetData data;
+    data.days = {"Mon", "Tue"};
+    data.hours = {FetHour{"08:00", 480}, FetHour{"09:00", 540}};
+    data.teachers = {"Ana", "Ben"};
+    data.years = {FetYear{"1", {FetGroup{"1A", {}}, FetGroup{"1B", {}}}}};
+    data.activities.push_back(testing::jointLessonActivity(1, "Ben", "PE", {"1"}));
+    data.activities.push_back(testing::jointLessonActivity(2, "Ana", "Maths", {"1A"}));
+    data.activities.push_back(testing::jointLessonActivity(3, "Ana", "Maths", {"1B"}));
+    data.activities.push_back(testing::jointLessonActivity(4, "Ana", "Staff meeting", {}));
+    const auto imported = School::fromJson(FetImporter().build(data, "Imported").school.get());
+    std::shared_ptr<Professor> ana;
+    for (const auto& teacher : imported->professors()) {
+        if (teacher->getName() == "Ana") ana = teacher;
+    }
+    ASSERT_NE(ana, nullptr);
+    show("SummarizableStatisticsPanel", PanelEntity{ana, nullptr});
+    EXPECT_EQ(schoolPanelsLabel(*page, "entity-statistics-title"), "Ana");
+    EXPECT_EQ(findWidget(*page, "statistics-no-data"), nullptr) << "a teacher with lessons has rows";
+    ASSERT_NE(findWidget(*page, "entity-statistics-table"), nullptr);
+    EXPECT_TRUE(statisticsTabShowsText(*page, "1A"));
+    EXPECT_TRUE(statisticsTabShowsText(*page, "1B"));
+    EXPECT_TRUE(statisticsTabShowsText(*page, "Staff meeting")) << "the duty has its row";
+    shootShown("imported_professor_statistics");
+}
 
 TEST_F(ListedNowherePanels, TheItineraryOfTheSelectedLecturesAndAMeetingsSummary) {
     // Three lectures of the demo school, the first of them placed on Tuesday.

@@ -12,6 +12,7 @@
 #include "ui/panels/options/options_panel_helpers.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/xtest_pointer.h"
 
 namespace morvalen {
 namespace {
@@ -231,6 +232,42 @@ TEST_F(OptionsChipFlowUiTest, TooltipsBelongToTheirChipsAndEachChipIsAnAccessibl
     EXPECT_EQ(Gdk::Rectangle(x, y, width, height), area("Chemistry"));
     g_object_unref(first);
     g_object_unref(third);
+}
+
+// Whether a tooltip window is on screen.
+bool chipFlowTooltipShown() {
+    GList* tops = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* item = tops; item != nullptr; item = item->next) {
+        auto* top = GTK_WINDOW(item->data);
+        if (gtk_window_get_type_hint(top) == GDK_WINDOW_TYPE_HINT_TOOLTIP && gtk_widget_get_mapped(GTK_WIDGET(top))) {
+            shown = true;
+        }
+    }
+    g_list_free(tops);
+    return shown;
+}
+
+// Hovers the pointer over the middle of a chip, moving a little as a hand does.
+void chipFlowTestHover(ui_testing::RealPointer& pointer, Gtk::Widget& flow, const Gdk::Rectangle& chip) {
+    for (int step = 0; step < 4; ++step) {
+        pointer.moveTo(flow, chip.get_x() + chip.get_width() / 2.0 + step, chip.get_y() + chip.get_height() / 2.0);
+    }
+}
+
+TEST_F(OptionsChipFlowUiTest, AChipsTooltipGoesWhenThePointerLeavesOrTheFlowIsHidden) {
+    pumpFor(300ms);
+    ui_testing::RealPointer pointer;
+    const auto disabled = area("A");
+    chipFlowTestHover(pointer, *flow, disabled);
+    ASSERT_TRUE(ui_testing::pumpUntil([] { return chipFlowTooltipShown(); }, 5s)) << "the tooltip comes up";
+    pointer.moveToCentre(after);
+    EXPECT_TRUE(ui_testing::pumpUntil([] { return !chipFlowTooltipShown(); }, 2s)) << "leaving the flow hides it";
+
+    chipFlowTestHover(pointer, *flow, disabled);
+    ASSERT_TRUE(ui_testing::pumpUntil([] { return chipFlowTooltipShown(); }, 5s));
+    flow->hide();
+    EXPECT_TRUE(ui_testing::pumpUntil([] { return !chipFlowTooltipShown(); }, 2s)) << "hiding the flow hides it";
 }
 
 }  // namespace
