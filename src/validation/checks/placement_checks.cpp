@@ -467,9 +467,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
             .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
-        const std::string position =
-            slotPositionText(texts, placedCollection(session, context).get(), static_cast<int>(session->day),
-                             static_cast<int>(session->hour));
+        const std::string position = slotPositionText(texts, placedCollection(session, context).get(),
+                                                      static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
             problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
                                   texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
