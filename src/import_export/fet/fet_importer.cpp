@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -303,12 +304,15 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     // A teacher's record lists its lectures and meetings: the teacher reaches them through these
     // lists (its statistics, its lecture list), not through the lectures' own teacher lists.
     std::unordered_map<std::string, std::size_t> professorAt;  // by id text
+    // What each list holds already, so that a teacher of many lectures is not scanned per lecture.
+    std::unordered_set<std::string> teacherListed;  // teacher id, list and reference
     const auto teacherTakes = [&](const std::string& teacherId, const char* list, const std::string& ref) {
         const auto found = professorAt.find(teacherId);
         if (found == professorAt.end()) return;
+        if (!teacherListed.insert(teacherId + '\n' + list + '\n' + ref).second) return;
         Json& ids = professors[found->second][list];
         if (!ids.is_array()) ids = Json::array();
-        if (std::find(ids.begin(), ids.end(), Json(ref)) == ids.end()) ids.push_back(ref);
+        ids.push_back(ref);
     };
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
