@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -228,7 +230,63 @@ void joinJointLessons(const std::vector<const std::vector<JointSessionRef>*>& le
     listMultiSessionsInPlaceOfChildren(courses, multiOf);
 }
 
+namespace {
+
+// A teacher reaches its lectures and meetings through its own lists (its statistics, its lecture
+// list), not through the lectures' teacher lists: each group lecture and meeting that names a
+// teacher is listed on that teacher's record, once.
+void listTeachersLecturesAndMeetings(Json& professors, Json& courses, Json& meetings) {
+    if (!professors.is_array()) return;
+    std::unordered_map<std::string, Json*> byId;
+    for (auto& professor : professors) {
+        if (!professor.is_object() || !professor.contains("id")) continue;
+        const Json& id = professor["id"];
+        byId.emplace(id.is_string() ? id.get<std::string>() : id.dump(), &professor);
+    }
+    std::unordered_set<std::string> listed;
+    const auto take = [&](const Json& teacherId, const char* list, const std::string& ref) {
+        const std::string key = teacherId.is_string() ? teacherId.get<std::string>() : teacherId.dump();
+        const auto found = byId.find(key);
+        if (found == byId.end()) return;
+        if (!listed.insert(key + '\n' + list + '\n' + ref).second) return;
+        Json& ids = (*found->second)[list];
+        if (!ids.is_array()) {
+            ids = Json::array();
+        } else if (std::find(ids.begin(), ids.end(), Json(ref)) != ids.end()) {
+            return;  // listed by the importer itself
+        }
+        ids.push_back(ref);
+    };
+    const auto idOf = [](const Json& record) {
+        const Json& id = record["id"];
+        return id.is_string() ? id.get<std::string>() : id.dump();
+    };
+    if (courses.is_array()) {
+        for (auto& course : courses) {
+            if (!course.is_object() || !course.contains("studentGroups")) continue;
+            for (auto& group : course["studentGroups"]) {
+                if (!group.is_object() || !group.contains("groupLectures")) continue;
+                for (auto& lecture : group["groupLectures"]) {
+                    if (!lecture.is_object() || !lecture.contains("id") || !lecture.contains("professorIDs")) continue;
+                    const std::string ref = idOf(lecture);
+                    for (const auto& teacherId : lecture["professorIDs"]) take(teacherId, "lectureIDs", ref);
+                }
+            }
+        }
+    }
+    if (meetings.is_array()) {
+        for (auto& meeting : meetings) {
+            if (!meeting.is_object() || !meeting.contains("id") || !meeting.contains("professorIDs")) continue;
+            const std::string ref = idOf(meeting);
+            for (const auto& teacherId : meeting["professorIDs"]) take(teacherId, "meetingIDs", ref);
+        }
+    }
+}
+
+}  // namespace
+
 Json importedSchool(ImportedSchoolParts parts) {
+    listTeachersLecturesAndMeetings(parts.professors, parts.courses, parts.meetings);
     Json school = Json::object();
     school["id"] = 0;
     school["name"] = std::move(parts.name);

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -414,6 +418,34 @@ TEST_F(AscConversion, HostileFilesFailClearlyAndWriteNothing) {
     const auto refused = convert(huge);
     EXPECT_EQ(refused.error, "File is too large: 1073741824 bytes (max 67108864)");
     EXPECT_EQ(document_testing::readAll(output), "previous document");
+}
+
+// A teacher reaches its lessons through its own record: every lecture and meeting that names a
+// teacher is listed there once, and the list names nothing else.
+TEST(AscConversionRules, EachTeacherListsTheLecturesThatNameIt) {
+    std::ifstream in(ascFixture, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Json school = ascSchoolOf(text);
+    std::map<std::string, std::multiset<std::string>> expected;
+    for (const auto& course : school["courses"]) {
+        for (const auto& group : course["studentGroups"]) {
+            for (const auto& lecture : group["groupLectures"]) {
+                for (const auto& teacher : lecture["professorIDs"]) {
+                    expected[teacher.get<std::string>()].insert(std::to_string(lecture["id"].get<std::int64_t>()));
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    for (const auto& professor : school["professors"]) {
+        const std::string id = professor["id"].is_string() ? professor["id"].get<std::string>()
+                                                           : std::to_string(professor["id"].get<std::int64_t>());
+        std::multiset<std::string> listed;
+        if (professor.contains("lectureIDs")) {
+            for (const auto& ref : professor["lectureIDs"]) listed.insert(ref.get<std::string>());
+        }
+        EXPECT_EQ(listed, expected[id]) << professor["name"];
+    }
 }
 
 }  // namespace

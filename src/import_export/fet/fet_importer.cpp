@@ -5,7 +5,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -301,26 +300,12 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     OrderedMap<std::string, std::string> teacherIds;
     std::unordered_map<std::string, Grid> teacherWishes;  // by id text
     Json professors = Json::array();
-    // A teacher's record lists its lectures and meetings: the teacher reaches them through these
-    // lists (its statistics, its lecture list), not through the lectures' own teacher lists.
-    std::unordered_map<std::string, std::size_t> professorAt;  // by id text
-    // What each list holds already, so that a teacher of many lectures is not scanned per lecture.
-    std::unordered_set<std::string> teacherListed;  // teacher id, list and reference
-    const auto teacherTakes = [&](const std::string& teacherId, const char* list, const std::string& ref) {
-        const auto found = professorAt.find(teacherId);
-        if (found == professorAt.end()) return;
-        if (!teacherListed.insert(teacherId + '\n' + list + '\n' + ref).second) return;
-        Json& ids = professors[found->second][list];
-        if (!ids.is_array()) ids = Json::array();
-        ids.push_back(ref);
-    };
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
         _budget.takeEntries("professors", 1);
         _budget.takeWishCells(days * slots);
         const std::int64_t id = _id();
         teacherIds.set(name, idText(id));
-        professorAt.emplace(idText(id), professors.size());
         Grid wishes = freshWishes(days, slots);
         _applyNotAvailable(wishes, data.teacherNotAvailable.find(name));
         _applyNotAvailable(wishes, data.teacherNotAvailableInactive.find(name), 1);
@@ -1078,9 +1063,6 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
                     groupLecture["importParameters"] =
                         Json::object({{importParameterProfessors, importedWithoutProfessors}});
                 }
-                if (taken) {
-                    for (const auto& teacherId : lecture.teachers) teacherTakes(teacherId, "lectureIDs", lectureRef);
-                }
                 studentGroups[g]["groupLectures"].push_back(std::move(groupLecture));
                 courseLecture["groupLectureIDs"].push_back(lectureRef);
             }
@@ -1126,10 +1108,7 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
         lessonActivities.emplace_back(sessionId, activity.id);
         Json teacherList = Json::array();
         for (const auto& name : activity.teachers) {
-            if (const auto* id = teacherIds.find(name)) {
-                teacherList.push_back(*id);
-                teacherTakes(*id, "meetingIDs", idText(meetingId));
-            }
+            if (const auto* id = teacherIds.find(name)) teacherList.push_back(*id);
         }
         Json meeting = Json::object();
         meeting["id"] = meetingId;
