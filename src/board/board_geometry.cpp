@@ -7,6 +7,7 @@
 #include "board/board_conflicts.h"
 #include "generated/s.h"
 #include "objects/sessions/session.h"
+#include "services/localization/session_texts.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 
@@ -141,22 +142,8 @@ double rulerLabelTop(double markY, double labelHeight, double rulerHeight) {
 }
 
 std::string weekdayName(const S& texts, int day) {
-    switch (((day % 7) + 7) % 7) {
-        case 0:
-            return texts.monday();
-        case 1:
-            return texts.tuesday();
-        case 2:
-            return texts.wednesday();
-        case 3:
-            return texts.thursday();
-        case 4:
-            return texts.friday();
-        case 5:
-            return texts.saturday();
-        default:
-            return texts.sunday();
-    }
+    // The board's columns repeat the week: day 7 is a Monday again.
+    return weekdayText(texts, ((day % 7) + 7) % 7);
 }
 
 std::vector<std::string> dayNames(int days, const S& texts) {
