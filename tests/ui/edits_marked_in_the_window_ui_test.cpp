@@ -178,18 +178,7 @@ struct EditsMarkedInTheWindow : ::testing::Test {
     void clickTab(const std::string& text) {
         Gtk::Widget* label = nullptr;
         pumpUntil([&] {
-            forEachMappedWidget(window, [&](Gtk::Widget& widget) {
-                auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
-                if (label != nullptr || notebook == nullptr) return;
-                for (int page = 0; page < notebook->get_n_pages(); ++page) {
-                    Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
-                    if (tab == nullptr || !tab->get_mapped()) continue;
-                    forEachMappedWidget(*tab, [&](Gtk::Widget& inner) {
-                        auto* shown = dynamic_cast<Gtk::Label*>(&inner);
-                        if (label == nullptr && shown != nullptr && shown->get_text() == text) label = shown;
-                    });
-                }
-            });
+            label = ui_testing::shownTabLabel(window, text);
             return label != nullptr;
         });
         ASSERT_NE(label, nullptr) << "no tab " << text;

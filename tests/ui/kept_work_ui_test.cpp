@@ -155,18 +155,7 @@ struct KeptWorkUiTest : ::testing::Test {
     bool clickTab(const std::string& title) {
         Gtk::Widget* label = nullptr;
         pumpUntil([&] {
-            forEachMappedWidget(window, [&](Gtk::Widget& widget) {
-                auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
-                if (label != nullptr || notebook == nullptr) return;
-                for (int page = 0; page < notebook->get_n_pages(); ++page) {
-                    Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
-                    if (tab == nullptr || !tab->get_mapped()) continue;
-                    forEachMappedWidget(*tab, [&](Gtk::Widget& inner) {
-                        auto* text = dynamic_cast<Gtk::Label*>(&inner);
-                        if (label == nullptr && text != nullptr && text->get_text() == title) label = text;
-                    });
-                }
-            });
+            label = ui_testing::shownTabLabel(window, title);
             return label != nullptr;
         });
         EXPECT_NE(label, nullptr) << "no tab " << title;

@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <string>
 
 #include "app/signed_out_startup_services.h"
 #include "runner/runner_plugins.h"
@@ -36,6 +37,24 @@ inline void forEachMappedWidget(Gtk::Widget& root, const std::function<void(Gtk:
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (Gtk::Widget* child : container->get_children()) forEachMappedWidget(*child, visit);
     }
+}
+
+// The label reading text on a shown tab of any shown notebook under root; none when there is none.
+inline Gtk::Label* shownTabLabel(Gtk::Widget& root, const std::string& text) {
+    Gtk::Label* label = nullptr;
+    forEachMappedWidget(root, [&](Gtk::Widget& widget) {
+        auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget);
+        if (label != nullptr || notebook == nullptr) return;
+        for (int page = 0; page < notebook->get_n_pages(); ++page) {
+            Gtk::Widget* tab = notebook->get_tab_label(*notebook->get_nth_page(page));
+            if (tab == nullptr || !tab->get_mapped()) continue;
+            forEachMappedWidget(*tab, [&](Gtk::Widget& inner) {
+                auto* shown = dynamic_cast<Gtk::Label*>(&inner);
+                if (label == nullptr && shown != nullptr && shown->get_text() == text) label = shown;
+            });
+        }
+    });
+    return label;
 }
 
 }  // namespace morvalen::ui_testing
