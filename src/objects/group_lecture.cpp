@@ -390,24 +390,47 @@ std::vector<std::shared_ptr<GroupLecture>> GroupLecture::getSynchLectures(std::s
     std::set<const GroupLecture*> own;
     if (!visited) visited = &own;
     if (visited->contains(this)) return {};
-    visited->insert(this);
-    std::vector<std::shared_ptr<Session>> inspected;
-    if (const auto* sub = dynamic_cast<GroupSubLecture*>(this)) {
-        if (const auto parent = sub->getGroupMultiLecture()) inspected = parent->sessions();
-    } else {
-        inspected = sessions();
-    }
-    std::vector<std::shared_ptr<GroupLecture>> answer;
-    for (const auto& session : inspected) {
-        auto multi = std::dynamic_pointer_cast<MultiSession>(session);
-        if (!multi) multi = session->getMultiSession();
-        if (!multi) continue;
-        for (const auto& child : multi->getChildSessions(2)) {
-            const auto other = std::dynamic_pointer_cast<GroupLecture>(child->getLecture());
-            if (!other || other.get() == this || visited->contains(other.get())) continue;
-            answer.push_back(other);
-            for (auto& further : other->getSynchLectures(visited)) answer.push_back(further);
+    // Walked with a stack of our own, in the order a depth-first walk takes, so a long chain of
+    // synchronised lectures neither runs the call stack out nor copies each tail up the chain.
+    struct Step {
+        GroupLecture* lecture;
+        std::vector<std::shared_ptr<Session>> inspected;
+        std::size_t session = 0;
+        std::vector<std::shared_ptr<Session>> children;
+        std::size_t child = 0;
+    };
+    const auto stepInto = [visited](GroupLecture* lecture) {
+        visited->insert(lecture);
+        Step step{lecture, {}};
+        if (const auto* sub = dynamic_cast<GroupSubLecture*>(lecture)) {
+            if (const auto parent = sub->getGroupMultiLecture()) step.inspected = parent->sessions();
+        } else {
+            step.inspected = lecture->sessions();
         }
+        return step;
+    };
+    std::vector<std::shared_ptr<GroupLecture>> answer;
+    std::vector<Step> steps;
+    steps.push_back(stepInto(this));
+    while (!steps.empty()) {
+        Step& step = steps.back();
+        if (step.child < step.children.size()) {
+            const auto child = step.children[step.child++];
+            auto other = std::dynamic_pointer_cast<GroupLecture>(child->getLecture());
+            if (!other || other.get() == step.lecture || visited->contains(other.get())) continue;
+            answer.push_back(other);
+            steps.push_back(stepInto(other.get()));
+            continue;
+        }
+        if (step.session < step.inspected.size()) {
+            const auto& session = step.inspected[step.session++];
+            auto multi = std::dynamic_pointer_cast<MultiSession>(session);
+            if (!multi) multi = session->getMultiSession();
+            step.children = multi ? multi->getChildSessions(2) : std::vector<std::shared_ptr<Session>>{};
+            step.child = 0;
+            continue;
+        }
+        steps.pop_back();
     }
     return answer;
 }
