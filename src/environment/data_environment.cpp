@@ -559,6 +559,10 @@ Task<void> DataEnvironment::saveToFile() {
             }
         } else {
             LogSink::write("DataEnvironment: document changed while saving; it keeps its unsaved changes");
+            // The back-up on disk is older than the file just written: after a crash it would bring
+            // back less than the file holds. It now holds the document as it stands, edit included.
+            auto renewing = _writeBackup();
+            co_await std::move(renewing);
         }
         broadcastChange(DataChange(ChangeType::saved, "document", std::nullopt, {}, "Document saved to file", clock()));
     } catch (...) {
@@ -610,6 +614,11 @@ Task<void> DataEnvironment::_doBackup() {
     if (_isSaving) {
         co_return;
     }
+    auto writing = _writeBackup();
+    co_await std::move(writing);
+}
+
+Task<void> DataEnvironment::_writeBackup() {
     auto writing = _backup->performBackup(DocumentContents::envelope(_metadata, *_school));
     const std::optional<std::string> failure = co_await std::move(writing);
     // A back-up that could not be written leaves the user without the safety net: say so.

@@ -144,6 +144,7 @@ public:
     Task<void> discardBackup();
     // Writes the back-up of the current state unless a save is running.
     Task<void> _doBackup();
+    Task<void> _writeBackup();
 
     // ---- Pending solution (what loading, saving and restoring need of it) ----
 

@@ -160,7 +160,10 @@ TEST_F(DocumentFileTest, AnEditWhileTheFileIsWrittenKeepsTheDocumentUnsavedAndIt
     executor.runUntil([&] { return outcome.has_value(); });
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_TRUE(environment->hasUnsavedChanges());
-    EXPECT_TRUE(fileExists(path + ".bak"));
+    ASSERT_TRUE(fileExists(path + ".bak"));
+    // The back-up is the document as it now stands, not the one older than the file.
+    EXPECT_NE(readAll(path + ".bak"), "{}");
+    EXPECT_TRUE(Json::parse(readAll(path + ".bak")).contains("backupTimestamp"));
 
     // The next quiet save clears both.
     ASSERT_TRUE(save().ok());
