@@ -1,4 +1,4 @@
-#include "ui/panels/all_groups_professor.h"
+#include "ui/panels/teaching/all_groups_professor.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "support/document_testing.h"
 #include "support/teaching_document.h"
-#include "ui/panels/all_groups_professor_panel.h"
+#include "ui/panels/teaching/all_groups_professor_panel.h"
 
 namespace morvalen {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/panels/group_general_panel.h"
+#include "ui/panels/teaching/group_general_panel.h"
 
 #include <memory>
 #include <string>

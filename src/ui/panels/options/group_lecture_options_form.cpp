@@ -1,4 +1,4 @@
-#include "ui/panels/group_lecture_options_form.h"
+#include "ui/panels/options/group_lecture_options_form.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/professor_list_view.h"
+#include "ui/panels/entities/professor_list_view.h"
 
 #include <gtkmm.h>
 

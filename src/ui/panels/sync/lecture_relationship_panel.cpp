@@ -1,4 +1,4 @@
-#include "ui/panels/lecture_relationship_panel.h"
+#include "ui/panels/sync/lecture_relationship_panel.h"
 
 #include <gtkmm.h>
 
@@ -11,9 +11,9 @@
 #include "objects/course_lecture.h"
 #include "objects/relations/lecture_relation.h"
 #include "ui/panels/accessibility_helpers.h"
-#include "ui/panels/lecture_relations_model.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/panels/sync/lecture_relations_model.h"
 #include "ui/theme/screen_styles.h"
 
 namespace morvalen {

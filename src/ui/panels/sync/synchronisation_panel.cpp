@@ -1,4 +1,4 @@
-#include "ui/panels/synchronisation_panel.h"
+#include "ui/panels/sync/synchronisation_panel.h"
 
 #include <gtkmm.h>
 
@@ -16,7 +16,7 @@
 #include "ui/panels/accessibility_helpers.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
-#include "ui/panels/synchronisation_model.h"
+#include "ui/panels/sync/synchronisation_model.h"
 #include "ui/theme/screen_styles.h"
 
 namespace morvalen {

@@ -1,4 +1,4 @@
-#include "ui/panels/lecture_relations_model.h"
+#include "ui/panels/sync/lecture_relations_model.h"
 
 #include <memory>
 #include <string>

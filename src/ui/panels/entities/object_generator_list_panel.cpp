@@ -1,4 +1,4 @@
-#include "ui/panels/object_generator_list_panel.h"
+#include "ui/panels/entities/object_generator_list_panel.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/time_collection_panel.h"
+#include "ui/panels/school/time_collection_panel.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/all_groups_professor.h"
+#include "ui/panels/teaching/all_groups_professor.h"
 
 #include <algorithm>
 #include <exception>

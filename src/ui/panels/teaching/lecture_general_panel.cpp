@@ -1,4 +1,4 @@
-#include "ui/panels/lecture_general_panel.h"
+#include "ui/panels/teaching/lecture_general_panel.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/room_selector.h"
+#include "ui/panels/teaching/room_selector.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/options_panels.h"
+#include "ui/panels/options/options_panels.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/planning/fix_sessions_panel.h"
 
 #include <gtkmm.h>
 

@@ -1,4 +1,4 @@
-#include "ui/panels/room_session_selector.h"
+#include "ui/panels/teaching/room_session_selector.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/panels/all_groups_professor_panel.h"
+#include "ui/panels/teaching/all_groups_professor_panel.h"
 
 #include <gtkmm.h>
 
@@ -14,10 +14,10 @@
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/student_group.h"
-#include "ui/panels/all_groups_professor.h"
 #include "ui/panels/panel_chrome.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/panels/teaching/all_groups_professor.h"
 #include "utils/text.h"
 
 namespace morvalen {

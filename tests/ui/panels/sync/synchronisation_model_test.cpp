@@ -1,4 +1,4 @@
-#include "ui/panels/synchronisation_model.h"
+#include "ui/panels/sync/synchronisation_model.h"
 
 #include <algorithm>
 #include <memory>
