@@ -32,7 +32,7 @@
 #include "services/storage/json_file_store.h"
 #include "support/document_testing.h"
 #include "support/shell_fakes.h"
-#include "ui/dialogs/entity_dialog_models.h"
+#include "ui/dialogs/entities/entity_dialog_models.h"
 #include "ui/editors/time_collection_editor_model.h"
 #include "ui/panels/options/course_options_model.h"
 #include "ui/panels/options/professor_options_model.h"

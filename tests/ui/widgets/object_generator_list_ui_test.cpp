@@ -30,7 +30,7 @@
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
 #include "ui/canvas/document_window_content.h"
-#include "ui/dialogs/entity_form_dialog.h"
+#include "ui/dialogs/entities/entity_form_dialog.h"
 #include "ui/panels/entities/object_generator_list_panel.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/tab_panel_container.h"
