@@ -14,6 +14,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/sync/lecture_relations_model.h"
+#include "ui/panels/sync/sync_panel_widgets.h"
 #include "ui/theme/screen_styles.h"
 
 namespace morvalen {
@@ -52,7 +53,11 @@ Gtk::Label* relationsLabel(const std::string& text, std::initializer_list<const 
 class LectureRelationshipPanelView : public Gtk::Box {
 public:
     explicit LectureRelationshipPanelView(std::shared_ptr<LectureRelationsModel> model)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _model(std::move(model)) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+          _model(std::move(model)),
+          _body({"relations-empty", "network-wired-disconnected-symbolic", 48,
+                 S::of().lectureMgmtPanelsNoRelationshipsDefined(), S::of().lectureMgmtPanelsAddRelationshipHint()},
+                "relations-list", "list", [this] { _rebuild(); }) {
         PanelViews::installStyles();
         relationsInstallStyles();
         set_name("lecture-relationship-panel");
@@ -85,44 +90,16 @@ public:
         _fields.attach(*targetField, 2, 0, 3, 1);
         _addRow.pack_start(_fields, Gtk::PACK_EXPAND_WIDGET);
 
-        _add.set_name("relations-add");
-        _add.set_valign(Gtk::ALIGN_END);
-        auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        auto* plus = Gtk::make_managed<Gtk::Image>();
-        plus->set_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
-        excludeFromSemantics(*plus);
-        addContent->pack_start(*plus, Gtk::PACK_SHRINK);
-        addContent->pack_start(*Gtk::make_managed<Gtk::Label>(s.add()), Gtk::PACK_SHRINK);
-        _add.add(*addContent);
-        _add.get_style_context()->add_class("suggested-action");
-        withActionButtonSemantics(_add, s.add(), s.add());
-        _addRow.pack_start(_add, Gtk::PACK_SHRINK);
+        _add = sync_widgets::iconTextButton("relations-add", "list-add-symbolic", s.add());
+        _add->set_valign(Gtk::ALIGN_END);
+        _add->get_style_context()->add_class("suggested-action");
+        _addRow.pack_start(*_add, Gtk::PACK_SHRINK);
         pack_start(_addRow, Gtk::PACK_SHRINK);
         pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
 
-        auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-        empty->set_name("relations-empty");
-        empty->get_style_context()->add_class("mv-relations-empty");
-        empty->set_halign(Gtk::ALIGN_CENTER);
-        empty->set_valign(Gtk::ALIGN_CENTER);
-        auto* emptyIcon = Gtk::make_managed<Gtk::Image>();
-        emptyIcon->set_from_icon_name("network-wired-disconnected-symbolic", Gtk::ICON_SIZE_DIALOG);
-        emptyIcon->set_pixel_size(48);
-        emptyIcon->get_style_context()->add_class("mv-secondary-icon");
-        excludeFromSemantics(*emptyIcon);
-        empty->pack_start(*emptyIcon, Gtk::PACK_SHRINK);
-        auto* emptyTitle = relationsLabel(s.lectureMgmtPanelsNoRelationshipsDefined(), {"mv-title-medium"});
-        emptyTitle->set_xalign(0.5f);
-        empty->pack_start(*emptyTitle, Gtk::PACK_SHRINK);
-        auto* emptyHint = relationsLabel(s.lectureMgmtPanelsAddRelationshipHint(), {"mv-relations-hint"});
-        emptyHint->set_xalign(0.5f);
-        empty->pack_start(*emptyHint, Gtk::PACK_SHRINK);
-        _stack.add(*empty, "empty");
-        _scroller.set_name("relations-list");
-        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        _scroller.add(_listHolder);
-        _stack.add(_scroller, "list");
-        pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
+        _body.emptyColumn().get_style_context()->add_class("mv-relations-empty");
+        _body.emptyHint().get_style_context()->add_class("mv-relations-hint");
+        pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
 
         _kind.signal_changed().connect([this] {
             if (!_filling) _model->chooseKind(_kind.get_active_id());
@@ -134,28 +111,16 @@ public:
                 _model->chooseTarget(_targets[static_cast<std::size_t>(index)]);
             }
         });
-        _add.signal_clicked().connect([this] { _model->addRelation(); });
-        _model->setOnChanged([this] { _requestRebuild(); });
+        _add->signal_clicked().connect([this] { _model->addRelation(); });
+        _model->setOnChanged([this] { _body.requestRebuild(); });
         show_all();
-        _rebuild();
+        _body.rebuildNow();
     }
 
-    ~LectureRelationshipPanelView() override {
-        _model->setOnChanged(nullptr);
-        _idle.disconnect();
-    }
+    ~LectureRelationshipPanelView() override { _model->setOnChanged(nullptr); }
 
 private:
-    void _requestRebuild() {
-        if (_idle.connected()) return;
-        _idle = Glib::signal_idle().connect([this] {
-            _rebuild();
-            return false;
-        });
-    }
-
     void _rebuild() {
-        _idle.disconnect();
         _filling = true;
         _kind.set_active_id(_model->chosenKind());
         _targets = _model->availableTargets();
@@ -167,17 +132,16 @@ private:
         }
         _target.set_active(active);
         _filling = false;
-        _add.set_sensitive(_model->canAdd());
+        _add->set_sensitive(_model->canAdd());
 
-        if (_list) _listHolder.remove(*_list);
-        _list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-        _list->get_style_context()->add_class("mv-relations-list");
+        auto& list = _body.freshContent(8);
+        list.get_style_context()->add_class("mv-relations-list");
         const S s = S::of();
         const auto sections = _model->sections();
         for (const auto& section : sections) {
             auto* heading = relationsLabel(section.label, {"mv-relations-heading"});
             heading->set_name("relations-section-" + section.kind);
-            _list->pack_start(*heading, Gtk::PACK_SHRINK);
+            list.pack_start(*heading, Gtk::PACK_SHRINK);
             for (const auto& card : section.cards) {
                 auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
                 row->get_style_context()->add_class("mv-relations-card");
@@ -207,27 +171,21 @@ private:
                 const auto relation = card.relation;
                 remove->signal_clicked().connect([this, relation] { _model->deleteRelation(relation); });
                 row->pack_start(*remove, Gtk::PACK_SHRINK);
-                _list->pack_start(*row, Gtk::PACK_SHRINK);
+                list.pack_start(*row, Gtk::PACK_SHRINK);
             }
         }
-        _listHolder.pack_start(*_list, Gtk::PACK_SHRINK);
-        _list->show_all();
-        _stack.set_visible_child(sections.empty() ? "empty" : "list");
+        _body.showContent(!sections.empty());
     }
 
     std::shared_ptr<LectureRelationsModel> _model;
+    sync_widgets::RebuiltBody _body;
     Gtk::Box _addRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Grid _fields;
     Gtk::ComboBoxText _kind;
     Gtk::ComboBoxText _target;
-    Gtk::Button _add;
-    Gtk::Stack _stack;
-    Gtk::ScrolledWindow _scroller;
-    Gtk::Box _listHolder{Gtk::ORIENTATION_VERTICAL, 0};
-    std::unique_ptr<Gtk::Box> _list;
+    Gtk::Button* _add = nullptr;
     std::vector<std::shared_ptr<CourseLecture>> _targets;
     bool _filling = false;
-    sigc::connection _idle;
 };
 
 std::unique_ptr<Gtk::Widget> sessionRelationsView() {
@@ -266,14 +224,10 @@ void LectureRelationshipPanel::registerPanel() {
     PanelFactory::registerBuilder("LectureRelationshipPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<LectureRelationshipPanel>(request.environment, request.entity);
     });
-    PanelViews::registerView<LectureRelationshipPanel>([](const std::shared_ptr<BasePanel>& panel) {
-        auto state =
-            std::make_unique<LectureRelationshipPanelState>(std::static_pointer_cast<LectureRelationshipPanel>(panel));
-        PanelView view;
-        view.widget = std::make_unique<LectureRelationshipPanelView>(state->model());
-        view.state = std::move(state);
-        return view;
-    });
+    PanelViews::registerStateView<LectureRelationshipPanel, LectureRelationshipPanelState>(
+        [](LectureRelationshipPanelState& state) {
+            return std::make_unique<LectureRelationshipPanelView>(state.model());
+        });
     PanelFactory::registerBuilder("SessionRelationsPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<SessionRelationsPanel>(request.environment);
     });

@@ -16,6 +16,7 @@
 #include "ui/panels/accessibility_helpers.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/panels/sync/sync_panel_widgets.h"
 #include "ui/panels/sync/synchronisation_model.h"
 #include "ui/theme/screen_styles.h"
 
@@ -38,20 +39,6 @@ constexpr const char* syncPanelCss = R"css(
 void syncInstallStyles() {
     static bool installed = false;
     if (!installed) installed = installScreenStyles(syncPanelCss);
-}
-
-const char* syncStatusIconName(SessionStatusIcon icon) {
-    switch (icon) {
-        case SessionStatusIcon::pushPin:
-            return "view-pin-symbolic";
-        case SessionStatusIcon::sparkles:
-            return "starred-symbolic";
-        case SessionStatusIcon::padlock:
-            return "changes-prevent-symbolic";
-        case SessionStatusIcon::none:
-            break;
-    }
-    return nullptr;
 }
 
 // A small square in the lecture colour before its description.
@@ -157,7 +144,7 @@ protected:
         layout->show_in_cairo_context(cr);
 
         if (_box.session) paintLengthBadge(cr, *this, _box.session->length(), w - 2, 2);
-        if (const char* icon = syncStatusIconName(_box.statusIcon)) {
+        if (const char* icon = statusIconName(_box.statusIcon)) {
             paintIcon(cr, icon, 14, _box.foreground, w - 12, h - 12);
         }
         cr->restore();
@@ -169,26 +156,16 @@ private:
     std::function<void()> _onTap;
 };
 
-Gtk::Button* syncToolbarButton(const std::string& name, const char* icon, const std::string& text) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(name);
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    excludeFromSemantics(*image);
-    content->pack_start(*image, Gtk::PACK_SHRINK);
-    content->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
-    button->add(*content);
-    withActionButtonSemantics(*button, text, text);
-    return button;
-}
-
 // The panel on screen: toolbar, banner, and the lecture rows (or the empty state). It draws what
 // the model says and hands it the taps and presses; a rebuild runs in the next idle.
 class SynchronisationPanelView : public Gtk::Box {
 public:
     explicit SynchronisationPanelView(std::shared_ptr<SynchronisationModel> model)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _model(std::move(model)) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+          _model(std::move(model)),
+          _body({"sync-empty", "network-wired-disconnected-symbolic", 64, S::of().itineraryPanelNoLecturesAvailable(),
+                 S::of().synchronisationPanelSelectMultipleLectures()},
+                "sync-rows", "rows", [this] { _rebuild(); }) {
         PanelViews::installStyles();
         syncInstallStyles();
         set_name("synchronisation-panel");
@@ -201,12 +178,12 @@ public:
         _title.set_ellipsize(Pango::ELLIPSIZE_END);
         _title.get_style_context()->add_class("mv-sync-title");
         _toolbar.pack_start(_title, Gtk::PACK_EXPAND_WIDGET);
-        _synchronize =
-            syncToolbarButton("sync-synchronize", "insert-link-symbolic", s.synchronisationPanelSynchronize());
+        _synchronize = sync_widgets::iconTextButton("sync-synchronize", "insert-link-symbolic",
+                                                    s.synchronisationPanelSynchronize());
         _synchronize->get_style_context()->add_class("suggested-action");
         _synchronize->signal_clicked().connect([this] { _model->synchronize(); });
-        _desynchronize = syncToolbarButton("sync-desynchronize", "network-wired-disconnected-symbolic",
-                                           s.synchronisationPanelDesynchronize());
+        _desynchronize = sync_widgets::iconTextButton("sync-desynchronize", "network-wired-disconnected-symbolic",
+                                                      s.synchronisationPanelDesynchronize());
         _desynchronize->signal_clicked().connect([this] { _model->desynchronize(); });
         _toolbar.pack_start(*_synchronize, Gtk::PACK_SHRINK);
         _toolbar.pack_start(*_desynchronize, Gtk::PACK_SHRINK);
@@ -228,33 +205,13 @@ public:
         _banner.pack_start(_dismiss, Gtk::PACK_SHRINK);
         pack_start(_banner, Gtk::PACK_SHRINK);
 
-        auto* emptyColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-        emptyColumn->set_name("sync-empty");
-        emptyColumn->set_halign(Gtk::ALIGN_CENTER);
-        emptyColumn->set_valign(Gtk::ALIGN_CENTER);
-        auto* emptyIcon = Gtk::make_managed<Gtk::Image>();
-        emptyIcon->set_from_icon_name("network-wired-disconnected-symbolic", Gtk::ICON_SIZE_DIALOG);
-        emptyIcon->set_pixel_size(64);
-        emptyIcon->get_style_context()->add_class("mv-secondary-icon");
-        excludeFromSemantics(*emptyIcon);
-        auto* emptyTitle = Gtk::make_managed<Gtk::Label>(s.itineraryPanelNoLecturesAvailable());
-        emptyTitle->get_style_context()->add_class("mv-title-medium");
-        auto* emptyHint = Gtk::make_managed<Gtk::Label>(s.synchronisationPanelSelectMultipleLectures());
-        emptyHint->set_line_wrap(true);
-        emptyHint->set_justify(Gtk::JUSTIFY_CENTER);
-        emptyHint->get_style_context()->add_class("mv-muted");
-        emptyColumn->pack_start(*emptyIcon, Gtk::PACK_SHRINK);
-        emptyColumn->pack_start(*emptyTitle, Gtk::PACK_SHRINK);
-        emptyColumn->pack_start(*emptyHint, Gtk::PACK_SHRINK);
-        _stack.add(*emptyColumn, "empty");
+        auto& emptyHint = _body.emptyHint();
+        emptyHint.set_line_wrap(true);
+        emptyHint.set_justify(Gtk::JUSTIFY_CENTER);
+        emptyHint.get_style_context()->add_class("mv-muted");
+        pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
 
-        _scroller.set_name("sync-rows");
-        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        _scroller.add(_rowsHolder);
-        _stack.add(_scroller, "rows");
-        pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
-
-        _model->setOnChanged([this] { _requestRebuild(); });
+        _model->setOnChanged([this] { _body.requestRebuild(); });
         _mapped = signal_map().connect([this] {
             _firstLoad.disconnect();
             _firstLoad = Glib::signal_idle().connect([this] {
@@ -263,27 +220,17 @@ public:
             });
         });
         show_all();
-        _rebuild();
+        _body.rebuildNow();
     }
 
     ~SynchronisationPanelView() override {
         _model->setOnChanged(nullptr);
-        _idle.disconnect();
         _firstLoad.disconnect();
         _mapped.disconnect();
     }
 
 private:
-    void _requestRebuild() {
-        if (_idle.connected()) return;
-        _idle = Glib::signal_idle().connect([this] {
-            _rebuild();
-            return false;
-        });
-    }
-
     void _rebuild() {
-        _idle.disconnect();
         _title.set_text(_model->headerText());
         _synchronize->set_sensitive(_model->canSync());
         _desynchronize->set_sensitive(_model->canDesync());
@@ -292,8 +239,7 @@ private:
         _banner.set_visible(banner.has_value());
         if (banner) withErrorSemantics(_bannerText, *banner);
 
-        if (_rows) _rowsHolder.remove(*_rows);
-        _rows = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        auto& rows = _body.freshContent(0);
         const S s = S::of();
         for (auto& row : _model->rows()) {
             auto* rowBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
@@ -352,15 +298,14 @@ private:
                 }
                 rowBox->pack_start(*flow, Gtk::PACK_SHRINK);
             }
-            _rows->pack_start(*rowBox, Gtk::PACK_SHRINK);
-            _rows->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
+            rows.pack_start(*rowBox, Gtk::PACK_SHRINK);
+            rows.pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
         }
-        _rowsHolder.pack_start(*_rows, Gtk::PACK_SHRINK);
-        _rows->show_all();
-        _stack.set_visible_child(_model->lectures().empty() ? "empty" : "rows");
+        _body.showContent(!_model->lectures().empty());
     }
 
     std::shared_ptr<SynchronisationModel> _model;
+    sync_widgets::RebuiltBody _body;
     Gtk::Box _toolbar{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label _title;
     Gtk::Button* _synchronize = nullptr;
@@ -369,11 +314,6 @@ private:
     Gtk::Image _bannerIcon;
     Gtk::Label _bannerText;
     Gtk::Button _dismiss;
-    Gtk::Stack _stack;
-    Gtk::ScrolledWindow _scroller;
-    Gtk::Box _rowsHolder{Gtk::ORIENTATION_VERTICAL, 0};
-    std::unique_ptr<Gtk::Box> _rows;
-    sigc::connection _idle;
     sigc::connection _firstLoad;
     sigc::connection _mapped;
 };
@@ -394,13 +334,8 @@ void SynchronisationPanel::registerPanel() {
     PanelFactory::registerBuilder("SynchronisationPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<SynchronisationPanel>(request.environment, request.lectures);
     });
-    PanelViews::registerView<SynchronisationPanel>([](const std::shared_ptr<BasePanel>& panel) {
-        auto state = std::make_unique<SynchronisationPanelState>(std::static_pointer_cast<SynchronisationPanel>(panel));
-        PanelView view;
-        view.widget = std::make_unique<SynchronisationPanelView>(state->model());
-        view.state = std::move(state);
-        return view;
-    });
+    PanelViews::registerStateView<SynchronisationPanel, SynchronisationPanelState>(
+        [](SynchronisationPanelState& state) { return std::make_unique<SynchronisationPanelView>(state.model()); });
 }
 
 SynchronisationPanelState::SynchronisationPanelState(std::shared_ptr<SynchronisationPanel> panel)

@@ -60,29 +60,13 @@ private:
 class LectureGroupPanelView : public Gtk::Box {
 public:
     explicit LectureGroupPanelView(LectureGroupPanelState& state)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _state(state), _header(S::of().lectureMgmtPanelsEnrolledGroups()) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+          _state(state),
+          _header(S::of().lectureMgmtPanelsEnrolledGroups()),
+          _stack("system-users-symbolic", 48, S::of().lectureMgmtPanelsNoGroupsEnrolled()) {
         get_style_context()->add_class("mv-entity-panel");
         _header.addRefresh(S::of().lectureMgmtPanelsRefresh(), [this] { _state.loadGroups(); });
         pack_start(_header, Gtk::PACK_SHRINK);
-        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        _cards.set_margin_top(16);
-        _cards.set_margin_bottom(16);
-        _cards.set_margin_start(16);
-        _cards.set_margin_end(16);
-        _scroller.add(_cards);
-        _stack.add(_scroller, "cards");
-        auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-        empty->set_halign(Gtk::ALIGN_CENTER);
-        empty->set_valign(Gtk::ALIGN_CENTER);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("system-users-symbolic", Gtk::ICON_SIZE_DIALOG);
-        icon->set_pixel_size(48);
-        icon->get_style_context()->add_class("mv-entity-big-icon");
-        empty->pack_start(*icon, Gtk::PACK_SHRINK);
-        _emptyText.set_text(S::of().lectureMgmtPanelsNoGroupsEnrolled());
-        _emptyText.get_style_context()->add_class("mv-entity-muted");
-        empty->pack_start(_emptyText, Gtk::PACK_SHRINK);
-        _stack.add(*empty, "empty");
         pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
         show_all();
         _state.setOnChanged([this] { _refresh(); });
@@ -93,42 +77,18 @@ public:
 private:
     void _refresh() {
         _header.setSubtitle(_state.countText());
-        for (auto* child : _cards.get_children()) {
-            // Managed: taking it out of its box frees it.
-            _cards.remove(*child);
-        }
+        _stack.clearCards();
         for (const auto& card : _state.cards()) {
-            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            auto* box = entityCardLine("system-users-symbolic", card.title, card.details);
             box->get_style_context()->add_class("mv-entity-card");
-            auto* icon = Gtk::make_managed<Gtk::Image>();
-            icon->set_from_icon_name("system-users-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-            icon->get_style_context()->add_class("mv-entity-primary");
-            box->pack_start(*icon, Gtk::PACK_SHRINK);
-            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            texts->set_valign(Gtk::ALIGN_CENTER);
-            auto* title = Gtk::make_managed<Gtk::Label>(card.title);
-            title->set_xalign(0);
-            title->get_style_context()->add_class("mv-entity-card-title");
-            texts->pack_start(*title, Gtk::PACK_SHRINK);
-            if (!card.details.empty()) {
-                auto* details = Gtk::make_managed<Gtk::Label>(card.details);
-                details->set_xalign(0);
-                details->get_style_context()->add_class("mv-entity-card-subtitle");
-                texts->pack_start(*details, Gtk::PACK_SHRINK);
-            }
-            box->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            box->show_all();
-            _cards.pack_start(*box, Gtk::PACK_SHRINK);
+            _stack.addCard(*box);
         }
-        _stack.set_visible_child(_state.groups().empty() ? "empty" : "cards");
+        _stack.showEmpty(_state.groups().empty());
     }
 
     LectureGroupPanelState& _state;
     PanelHeaderBar _header;
-    Gtk::Stack _stack;
-    Gtk::ScrolledWindow _scroller;
-    Gtk::Box _cards{Gtk::ORIENTATION_VERTICAL, 8};
-    Gtk::Label _emptyText;
+    EntityCardStack _stack;
 };
 
 }  // namespace
@@ -146,23 +106,13 @@ void GroupGeneralPanel::registerPanel() {
     PanelFactory::registerBuilder("GroupGeneralPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<GroupGeneralPanel>(request.environment, request.entity);
     });
-    PanelViews::registerView<GroupGeneralPanel>([](const std::shared_ptr<BasePanel>& panel) {
-        auto state = std::make_unique<GroupGeneralPanelState>(std::static_pointer_cast<GroupGeneralPanel>(panel));
-        PanelView view;
-        view.widget = std::make_unique<GroupGeneralPanelView>(*state);
-        view.state = std::move(state);
-        return view;
-    });
+    PanelViews::registerStateView<GroupGeneralPanel, GroupGeneralPanelState>(
+        [](GroupGeneralPanelState& state) { return std::make_unique<GroupGeneralPanelView>(state); });
     PanelFactory::registerBuilder("LectureGroupPanel", [](const PanelBuildRequest& request) {
         return std::make_shared<LectureGroupPanel>(request.environment, request.entity);
     });
-    PanelViews::registerView<LectureGroupPanel>([](const std::shared_ptr<BasePanel>& panel) {
-        auto state = std::make_unique<LectureGroupPanelState>(std::static_pointer_cast<LectureGroupPanel>(panel));
-        PanelView view;
-        view.widget = std::make_unique<LectureGroupPanelView>(*state);
-        view.state = std::move(state);
-        return view;
-    });
+    PanelViews::registerStateView<LectureGroupPanel, LectureGroupPanelState>(
+        [](LectureGroupPanelState& state) { return std::make_unique<LectureGroupPanelView>(state); });
 }
 
 GroupGeneralPanelState::GroupGeneralPanelState(std::shared_ptr<GroupGeneralPanel> panel)

@@ -26,30 +26,14 @@ namespace {
 class RoomSessionSelectorView : public Gtk::Box {
 public:
     explicit RoomSessionSelectorView(RoomSessionSelectorState& state)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _state(state), _header(S::of().specializedPanelsRoomSelection()) {
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+          _state(state),
+          _header(S::of().specializedPanelsRoomSelection()),
+          _stack("go-home-symbolic", 64, S::of().specializedPanelsNoRoomsAvailable()) {
         get_style_context()->add_class("mv-entity-panel");
         _header.setSubtitle(_state.sessionDescription());
         pack_start(_header, Gtk::PACK_SHRINK);
-        _cards.set_margin_top(16);
-        _cards.set_margin_bottom(16);
-        _cards.set_margin_start(16);
-        _cards.set_margin_end(16);
-        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        _scroller.add(_cards);
-        _stack.add(_scroller, "cards");
-        auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-        empty->set_halign(Gtk::ALIGN_CENTER);
-        empty->set_valign(Gtk::ALIGN_CENTER);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_DIALOG);
-        icon->set_pixel_size(64);
-        icon->get_style_context()->add_class("mv-entity-big-icon");
-        empty->pack_start(*icon, Gtk::PACK_SHRINK);
-        auto* text = Gtk::make_managed<Gtk::Label>(S::of().specializedPanelsNoRoomsAvailable());
-        text->set_name("no-rooms-available");
-        text->get_style_context()->add_class("mv-entity-muted");
-        empty->pack_start(*text, Gtk::PACK_SHRINK);
-        _stack.add(*empty, "empty");
+        _stack.emptyText().set_name("no-rooms-available");
         pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
         show_all();
         _state.setOnChanged([this] { _refresh(); });
@@ -57,43 +41,22 @@ public:
     }
     ~RoomSessionSelectorView() override { _state.setOnChanged(nullptr); }
 
-    Gtk::Box& cards() { return _cards; }
-
 private:
     void _refresh() {
         _header.setSubtitle(_state.sessionDescription());
-        for (auto* child : _cards.get_children()) {
-            // Managed: taking it out of its box frees it.
-            _cards.remove(*child);
-        }
+        _stack.clearCards();
         const auto cards = _state.cards();
         for (const auto& card : cards) {
             auto* box = Gtk::make_managed<Gtk::EventBox>();
             box->set_name("room-card-" + card.key);
             box->get_style_context()->add_class("mv-entity-card");
             if (card.selected) box->get_style_context()->add_class("selected");
-            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            auto* line = entityCardLine("go-home-symbolic", card.title, card.subtitle, true);
             // An event box takes no padding from the style sheet: the line keeps the card's.
             line->set_margin_top(8);
             line->set_margin_bottom(8);
             line->set_margin_start(12);
             line->set_margin_end(12);
-            auto* icon = Gtk::make_managed<Gtk::Image>();
-            icon->set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-            icon->get_style_context()->add_class("mv-entity-primary");
-            line->pack_start(*icon, Gtk::PACK_SHRINK);
-            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            texts->set_valign(Gtk::ALIGN_CENTER);
-            auto* title = Gtk::make_managed<Gtk::Label>(card.title);
-            title->set_xalign(0);
-            title->set_ellipsize(Pango::ELLIPSIZE_END);
-            title->get_style_context()->add_class("mv-entity-card-title");
-            texts->pack_start(*title, Gtk::PACK_SHRINK);
-            auto* subtitle = Gtk::make_managed<Gtk::Label>(card.subtitle);
-            subtitle->set_xalign(0);
-            subtitle->get_style_context()->add_class("mv-entity-card-subtitle");
-            texts->pack_start(*subtitle, Gtk::PACK_SHRINK);
-            line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
             if (card.selected) {
                 auto* check = Gtk::make_managed<Gtk::Image>();
                 check->set_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
@@ -110,18 +73,15 @@ private:
                 });
                 return true;
             });
-            box->show_all();
-            _cards.pack_start(*box, Gtk::PACK_SHRINK);
+            _stack.addCard(*box);
         }
-        _stack.set_visible_child(cards.empty() ? "empty" : "cards");
+        _stack.showEmpty(cards.empty());
     }
 
     RoomSessionSelectorState& _state;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     PanelHeaderBar _header;
-    Gtk::Stack _stack;
-    Gtk::ScrolledWindow _scroller;
-    Gtk::Box _cards{Gtk::ORIENTATION_VERTICAL, 8};
+    EntityCardStack _stack;
 };
 
 }  // namespace
@@ -139,13 +99,8 @@ void RoomSessionSelector::registerPanel() {
     PanelFactory::registerBuilder("RoomSessionSelector", [](const PanelBuildRequest& request) {
         return std::make_shared<RoomSessionSelector>(request.environment, request.entity);
     });
-    PanelViews::registerView<RoomSessionSelector>([](const std::shared_ptr<BasePanel>& panel) {
-        auto state = std::make_unique<RoomSessionSelectorState>(std::static_pointer_cast<RoomSessionSelector>(panel));
-        PanelView view;
-        view.widget = std::make_unique<RoomSessionSelectorView>(*state);
-        view.state = std::move(state);
-        return view;
-    });
+    PanelViews::registerStateView<RoomSessionSelector, RoomSessionSelectorState>(
+        [](RoomSessionSelectorState& state) { return std::make_unique<RoomSessionSelectorView>(state); });
 }
 
 RoomSessionSelectorState::RoomSessionSelectorState(std::shared_ptr<RoomSessionSelector> panel)
