@@ -25,7 +25,6 @@ public:
     Gtk::Label& subtitle() { return _subtitle; }
     // Shows the refresh button with its tooltip; a press runs onRefresh.
     void addRefresh(const std::string& tooltip, std::function<void()> onRefresh);
-    Gtk::Button& refreshButton() { return _refresh; }
 
 private:
     Gtk::Box _texts{Gtk::ORIENTATION_VERTICAL, 2};

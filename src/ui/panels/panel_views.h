@@ -48,7 +48,6 @@ public:
             return view;
         });
     }
-    static bool hasView(const BasePanel& panel);
 
     // The registered view of the panel's class; without one only the panel's own state (the
     // container shows its placeholder).

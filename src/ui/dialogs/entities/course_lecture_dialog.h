@@ -35,10 +35,7 @@ public:
     CourseLectureDialogModel& model() { return *_model; }
     Gtk::Entry& nameField() { return _name; }
     Gtk::Label& nameError() { return _nameError; }
-    Gtk::ComboBoxText& typeField() { return _type; }
     Gtk::Box& pickers() { return _pickers; }
-    Gtk::CheckButton& optionalField() { return _optional; }
-    Gtk::ComboBoxText& roleField() { return _role; }
     Gtk::Button& confirmButton() { return _confirm; }
     Gtk::Button& cancelButton() { return _cancel; }
     // The picker row shows the model's count and distribution again.

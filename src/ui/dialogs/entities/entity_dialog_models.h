@@ -123,7 +123,6 @@ public:
     bool isDiversification = false;
     // Every period of the group's week is taught, so a free period is a problem; on for a new group.
     bool complete = true;
-    const std::vector<std::int64_t>& feederIds() const noexcept { return _feederIds; }
 
     // Only a course with diversification topics offers the switch and the feeders.
     bool offersDiversification() const;

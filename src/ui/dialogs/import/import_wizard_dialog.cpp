@@ -276,9 +276,6 @@ void ImportWizardDialog::chooseOrigin(const std::string& key) {
 void ImportWizardDialog::next() {
     _impl->dialog.response(Gtk::RESPONSE_ACCEPT);
 }
-void ImportWizardDialog::downloadTemplate() {
-    _impl->download->clicked();
-}
 void ImportWizardDialog::cancel() {
     _impl->dialog.response(Gtk::RESPONSE_CANCEL);
 }

@@ -49,7 +49,6 @@ public:
     // What the dialog's controls do.
     void chooseOrigin(const std::string& key);
     void next();
-    void downloadTemplate();
     // Cancel, Escape or the close button.
     void cancel();
 

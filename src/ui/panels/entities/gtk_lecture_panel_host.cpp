@@ -28,10 +28,6 @@ Gtk::Window* GtkLecturePanelHost::_window() const {
     return dynamic_cast<Gtk::Window*>(_anchor->get_toplevel());
 }
 
-LectureQuestionDialog* GtkLecturePanelHost::openQuestion() {
-    return LectureQuestionDialog::current();
-}
-
 ColorPickerDialog* GtkLecturePanelHost::openColourPicker() {
     return openPicker;
 }
