@@ -30,7 +30,7 @@
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/optional_lectures_model.h"
 #include "ui/panels/options/course_options_model.h"
-#include "ui/panels/options_panels.h"
+#include "ui/panels/options/options_panels.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/program_panels.h"
 #include "ui/panels/school/seminars_cycles_model.h"

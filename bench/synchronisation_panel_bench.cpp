@@ -20,8 +20,8 @@
 #include "objects/group_lecture.h"
 #include "objects/relations/lecture_relation.h"
 #include "objects/school.h"
-#include "ui/panels/lecture_relations_model.h"
-#include "ui/panels/synchronisation_model.h"
+#include "ui/panels/sync/lecture_relations_model.h"
+#include "ui/panels/sync/synchronisation_model.h"
 #include "utils/log_sink.h"
 
 namespace {

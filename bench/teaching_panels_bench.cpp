@@ -24,10 +24,10 @@
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/school.h"
-#include "ui/panels/lecture_general_panel.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/program_panels.h"
-#include "ui/panels/room_selector.h"
+#include "ui/panels/teaching/lecture_general_panel.h"
+#include "ui/panels/teaching/room_selector.h"
 #include "utils/log_sink.h"
 
 namespace {

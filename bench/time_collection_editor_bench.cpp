@@ -28,7 +28,7 @@
 #include "ui/editors/time_collection_grid_editor.h"
 #include "ui/editors/time_collection_grid_rules.h"
 #include "ui/editors/time_collection_settings_model.h"
-#include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/planning/fix_sessions_panel.h"
 #include "utils/log_sink.h"
 
 namespace {

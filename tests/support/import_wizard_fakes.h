@@ -14,7 +14,7 @@
 #include "interfaces/save_file_picker.h"
 #include "interfaces/task.h"
 #include "support/gate.h"
-#include "ui/dialogs/import_wizard_model.h"
+#include "ui/dialogs/import/import_wizard_model.h"
 
 namespace morvalen::import_wizard_testing {
 

@@ -36,7 +36,7 @@
 #include "services/storage/json_file_store.h"
 #include "support/shell_fakes.h"
 #include "ui/app_shell.h"
-#include "ui/panels/synchronisation_model.h"
+#include "ui/panels/sync/synchronisation_model.h"
 #include "ui/panels/tree_selection_message.h"
 #include "ui/platform/gtk_dialogs.h"
 #include "ui/shell_window_support.h"

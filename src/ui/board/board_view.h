@@ -32,7 +32,6 @@ public:
     GridFrame* grid() const noexcept { return _grid; }
     Gtk::Widget* unplacedDropArea() const noexcept { return _unplacedArea; }
     SessionChip* chipOf(std::int64_t sessionId) const;
-    Gtk::ListBox* sourceList() const noexcept { return _sourceList; }
     const BoardLayout& layout() const noexcept { return _layout; }
     // "empty", "wide", "list" or "detail".
     const std::string& shown() const noexcept { return _shown; }
@@ -90,10 +89,7 @@ public:
     // Rebuilds the scale from the frame's size, the zoom and the density.
     void rebuild();
     Gtk::Button* zoomInButton() noexcept { return _zoomIn; }
-    Gtk::Button* zoomOutButton() noexcept { return _zoomOut; }
     Gtk::Label* zoomLabel() noexcept { return _zoomText; }
-    Gtk::Adjustment& bodyHorizontal() { return *_bodyScroll->get_hadjustment().get(); }
-    Gtk::Adjustment& headerHorizontal() { return *_headerPort->get_hadjustment().get(); }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;

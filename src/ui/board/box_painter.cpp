@@ -34,20 +34,6 @@ std::uint32_t withAlpha(std::uint32_t argb, double alpha) {
     return (static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)) << 24) | (argb & 0xFFFFFF);
 }
 
-const char* statusIconName(SessionStatusIcon icon) {
-    switch (icon) {
-        case SessionStatusIcon::pushPin:
-            return "view-pin-symbolic";
-        case SessionStatusIcon::sparkles:
-            return "starred-symbolic";
-        case SessionStatusIcon::padlock:
-            return "changes-prevent-symbolic";
-        case SessionStatusIcon::none:
-            break;
-    }
-    return nullptr;
-}
-
 // The outer shape, border and stripes of a box; gives the content rectangle.
 struct ContentRect {
     double x, y, w, h;
@@ -115,6 +101,20 @@ void paintStatusIcon(const Cairo::RefPtr<Cairo::Context>& cr, SessionStatusIcon 
 }
 
 }  // namespace
+
+const char* statusIconName(SessionStatusIcon icon) {
+    switch (icon) {
+        case SessionStatusIcon::pushPin:
+            return "view-pin-symbolic";
+        case SessionStatusIcon::sparkles:
+            return "starred-symbolic";
+        case SessionStatusIcon::padlock:
+            return "changes-prevent-symbolic";
+        case SessionStatusIcon::none:
+            break;
+    }
+    return nullptr;
+}
 
 AppColors boardColors(Gtk::Widget& widget) {
     const AppColors& light = AppColors::light();

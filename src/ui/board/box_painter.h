@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_colors.h"
+#include "board/session_labels.h"
 #include "objects/model_fwd.h"
 
 namespace morvalen {
@@ -27,6 +28,9 @@ void paintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name,
 // One line of text, cut with an ellipsis to the width, centred in the rectangle.
 void paintCentredLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text, double x,
                       double y, double w, double h, double size, int weight, std::uint32_t argb, bool mono = false);
+
+// The symbolic icon of a session's status mark; none for no mark.
+const char* statusIconName(SessionStatusIcon icon);
 
 struct BoxPaintOptions {
     bool selected = false;

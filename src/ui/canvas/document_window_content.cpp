@@ -16,7 +16,7 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "ui/canvas/resize_handle.h"
-#include "ui/panels/professor_list_view.h"
+#include "ui/panels/entities/professor_list_view.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/widgets/school_tree_view.h"
 #include "utils/developer_log.h"

@@ -51,14 +51,6 @@ std::string roomsHelp(bool useRooms, const S& texts) {
 
 }  // namespace dialog_rules
 
-bool ApplyScopeModel::isGroupTicked(const std::string& id) const {
-    return std::find(_groups.begin(), _groups.end(), id) != _groups.end();
-}
-
-bool ApplyScopeModel::isProfessorTicked(const std::string& id) const {
-    return std::find(_professors.begin(), _professors.end(), id) != _professors.end();
-}
-
 void ApplyScopeModel::_set(std::vector<std::string>& ids, const std::string& id, bool ticked) {
     const auto it = std::find(ids.begin(), ids.end(), id);
     if (ticked && it == ids.end()) {

@@ -58,8 +58,6 @@ public:
     void setSelectedOnly(bool selected) { _all = !selected; }
     void setGroupTicked(const std::string& id, bool ticked) { _set(_groups, id, ticked); }
     void setProfessorTicked(const std::string& id, bool ticked) { _set(_professors, id, ticked); }
-    bool isGroupTicked(const std::string& id) const;
-    bool isProfessorTicked(const std::string& id) const;
     bool canFix() const { return _all || !_groups.empty() || !_professors.empty(); }
     ApplyScopeResult result() const { return {_all, _groups, _professors}; }
 

@@ -224,10 +224,4 @@ void SolverProgressDialog::_rebuild() {
     _closeButton.set_visible(!_running);
 }
 
-std::vector<std::string> SolverProgressDialog::movedLines() const {
-    std::vector<std::string> lines;
-    for (const auto& row : _movedRows) lines.push_back(row->get_text());
-    return lines;
-}
-
 }  // namespace morvalen

@@ -29,12 +29,7 @@ public:
     Gtk::Label& statusLabel() { return _status; }
     bool summaryShown() const { return _summary.get_visible(); }
     Gtk::Label& placedFigure() { return _placed; }
-    Gtk::Label& unplacedFigure() { return _unplaced; }
-    Gtk::Label& conflictsFigure() { return _conflicts; }
-    bool movedShown() const { return _movedBox.get_visible(); }
-    std::vector<std::string> movedLines() const;
     bool closingHintShown() const { return _hint.get_visible(); }
-    Gtk::Button& getBestButton() { return _getBest; }
     Gtk::Button& stopButton() { return _stop; }
     Gtk::Button& solveAgainButton() { return _again; }
     Gtk::Button& closeButton() { return _closeButton; }

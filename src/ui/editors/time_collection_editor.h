@@ -36,7 +36,6 @@ public:
     Gtk::Button& addButton() { return _add; }
     Gtk::Button& deleteButton() { return _delete; }
     Gtk::Entry& nameEntry() { return _name; }
-    Gtk::CheckButton& allEqualCheck() { return _allEqual; }
     Gtk::Button& combineButton() { return _combine; }
     Gtk::Button& settingsButton() { return _settings; }
     // The grid of the selected collection, null while none is selected.

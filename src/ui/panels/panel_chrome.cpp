@@ -75,6 +75,65 @@ void PanelHeaderBar::addRefresh(const std::string& tooltip, std::function<void()
     _refresh.show();
 }
 
+EntityCardStack::EntityCardStack(const char* emptyIcon, int emptyIconSize, const std::string& emptyText)
+    : _emptyText(emptyText) {
+    _cards.set_margin_top(16);
+    _cards.set_margin_bottom(16);
+    _cards.set_margin_start(16);
+    _cards.set_margin_end(16);
+    _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    _scroller.add(_cards);
+    add(_scroller, "cards");
+    auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    empty->set_halign(Gtk::ALIGN_CENTER);
+    empty->set_valign(Gtk::ALIGN_CENTER);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(emptyIcon, Gtk::ICON_SIZE_DIALOG);
+    icon->set_pixel_size(emptyIconSize);
+    icon->get_style_context()->add_class("mv-entity-big-icon");
+    empty->pack_start(*icon, Gtk::PACK_SHRINK);
+    _emptyText.get_style_context()->add_class("mv-entity-muted");
+    empty->pack_start(_emptyText, Gtk::PACK_SHRINK);
+    add(*empty, "empty");
+}
+
+void EntityCardStack::clearCards() {
+    for (auto* child : _cards.get_children()) _cards.remove(*child);
+}
+
+void EntityCardStack::addCard(Gtk::Widget& card) {
+    card.show_all();
+    _cards.pack_start(card, Gtk::PACK_SHRINK);
+}
+
+void EntityCardStack::showEmpty(bool empty) {
+    set_visible_child(empty ? "empty" : "cards");
+}
+
+Gtk::Box* entityCardLine(const char* iconName, const std::string& title, const std::string& subtitle,
+                         bool ellipsizeTitle) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->get_style_context()->add_class("mv-entity-primary");
+    line->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* titleLabel = Gtk::make_managed<Gtk::Label>(title);
+    titleLabel->set_xalign(0);
+    if (ellipsizeTitle) titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+    titleLabel->get_style_context()->add_class("mv-entity-card-title");
+    texts->pack_start(*titleLabel, Gtk::PACK_SHRINK);
+    if (!subtitle.empty()) {
+        auto* subtitleLabel = Gtk::make_managed<Gtk::Label>(subtitle);
+        subtitleLabel->set_xalign(0);
+        subtitleLabel->get_style_context()->add_class("mv-entity-card-subtitle");
+        texts->pack_start(*subtitleLabel, Gtk::PACK_SHRINK);
+    }
+    line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    return line;
+}
+
 void CentredColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
     minimum = natural = 0;
     if (const Gtk::Widget* child = get_child(); child && child->get_visible()) {

@@ -4,6 +4,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
 
 #include <functional>
 #include <string>
@@ -23,7 +25,6 @@ public:
     Gtk::Label& subtitle() { return _subtitle; }
     // Shows the refresh button with its tooltip; a press runs onRefresh.
     void addRefresh(const std::string& tooltip, std::function<void()> onRefresh);
-    Gtk::Button& refreshButton() { return _refresh; }
 
 private:
     Gtk::Box _texts{Gtk::ORIENTATION_VERTICAL, 2};
@@ -46,6 +47,29 @@ protected:
 private:
     int _maxWidth;
 };
+
+// The entity panels' list of cards: the cards in a scrolling column 16 pixels from the edges, or,
+// while there are none, a centred large muted icon over a muted line.
+class EntityCardStack : public Gtk::Stack {
+public:
+    EntityCardStack(const char* emptyIcon, int emptyIconSize, const std::string& emptyText);
+
+    Gtk::Label& emptyText() { return _emptyText; }
+    // Takes every card out (they are managed: that frees them).
+    void clearCards();
+    void addCard(Gtk::Widget& card);
+    void showEmpty(bool empty);
+
+private:
+    Gtk::ScrolledWindow _scroller;
+    Gtk::Box _cards{Gtk::ORIENTATION_VERTICAL, 8};
+    Gtk::Label _emptyText;
+};
+
+// A card's line: the primary-coloured icon, then the title over the subtitle (none when empty),
+// left-aligned and taking the spare width. Managed by the container it is packed into.
+Gtk::Box* entityCardLine(const char* iconName, const std::string& title, const std::string& subtitle,
+                         bool ellipsizeTitle = false);
 
 // Installs the entity panels' style sheet on the default screen (once).
 void installEntityPanelStyles();

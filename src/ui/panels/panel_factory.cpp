@@ -372,11 +372,6 @@ std::shared_ptr<BasePanel> instantiatePanel(const std::string& type,
 
 }  // namespace
 
-std::string PanelFactory::entityTypeName(const PanelEntity& entity) {
-    if (entity.list) return "List";
-    return objectTypeName(entity.object);
-}
-
 std::string PanelFactory::generateCacheKey(const std::string& panelType, const PanelEntity& entity) {
     if (entity.empty()) return panelType;
     if (entity.list) {
@@ -440,10 +435,6 @@ void PanelFactory::registerBuilder(const std::string& panelClass, Builder builde
 
 void PanelFactory::setClock(std::function<std::chrono::system_clock::time_point()> clock) {
     state().now = std::move(clock);
-}
-
-bool PanelFactory::hasBuilder(const std::string& panelClass) {
-    return state().builders.count(panelClass) != 0;
 }
 
 std::size_t PanelFactory::cacheSize() {

@@ -66,7 +66,6 @@ public:
     // Installs the builder of one panel class ("WishesPanel", "FixSessionsPanel", "ObjectGeneratorListPanel",
     // "ProfileManagementPanel", …); replaces an earlier one. An empty builder removes it.
     static void registerBuilder(const std::string& panelClass, Builder builder);
-    static bool hasBuilder(const std::string& panelClass);
 
     // The clock of the cache's access times (tests make ties); an empty one restores the system clock.
     static void setClock(std::function<std::chrono::system_clock::time_point()> now);
@@ -75,8 +74,6 @@ public:
     static std::size_t cacheSize();
     static std::vector<std::string> cacheKeys();
     static std::string generateCacheKey(const std::string& panelType, const PanelEntity& entity);
-    // The concrete type name used in keys, details and logs ("Professor", "RoomInstance", "List").
-    static std::string entityTypeName(const PanelEntity& entity);
 };
 
 }  // namespace morvalen

@@ -82,10 +82,6 @@ void PanelViews::registerView(std::type_index panelClass, Builder builder) {
     }
 }
 
-bool PanelViews::hasView(const BasePanel& panel) {
-    return registry().count(std::type_index(typeid(panel))) != 0;
-}
-
 PanelView PanelViews::build(const std::shared_ptr<BasePanel>& panel) {
     installStyles();
     const auto found = registry().find(std::type_index(typeid(*panel)));

@@ -36,7 +36,18 @@ public:
     static void registerView(Builder builder) {
         registerView(std::type_index(typeid(Panel)), std::move(builder));
     }
-    static bool hasView(const BasePanel& panel);
+    // The usual view: for each place a fresh State of the panel, and the widget that makeWidget
+    // builds on that state (a std::unique_ptr to a Gtk::Widget).
+    template <typename Panel, typename State, typename MakeWidget>
+    static void registerStateView(MakeWidget makeWidget) {
+        registerView<Panel>([makeWidget = std::move(makeWidget)](const std::shared_ptr<BasePanel>& panel) {
+            auto state = std::make_unique<State>(std::static_pointer_cast<Panel>(panel));
+            PanelView view;
+            view.widget = makeWidget(*state);
+            view.state = std::move(state);
+            return view;
+        });
+    }
 
     // The registered view of the panel's class; without one only the panel's own state (the
     // container shows its placeholder).

@@ -23,7 +23,6 @@ public:
 
     // A new period began: start again at the full interval.
     void setReference(WallTime reference);
-    WallTime referenceTime() const { return _reference; }
     const problems_view::CountdownFace& face() const noexcept { return _face; }
     const problems_view::SweepPainter& painter() const noexcept { return _painter; }
 

@@ -34,8 +34,6 @@ public:
     std::size_t rowCount() const { return _problems.size(); }
     // Rows with a widget now.
     std::size_t builtRowCount() const { return _rows.size(); }
-    // Row widgets kept for reuse, out of view.
-    std::size_t spareRowCount() const { return _spare.size(); }
     // The widget of a row in view, or null.
     Gtk::EventBox* rowWidget(std::size_t row) const;
     const problems_view::ProblemRow& rowContent(std::size_t row) const { return _content.at(row); }

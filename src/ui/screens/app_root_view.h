@@ -42,8 +42,6 @@ public:
     // gets new pages, so a new sign-in starts afresh.
     using SignInPagesFactory = std::function<std::unique_ptr<SignInPages>(SignInRoot)>;
     void setSignInPages(SignInPagesFactory factory);
-    // The sign-in pages on screen, if any.
-    SignInPages* signInPages() noexcept { return _signIn.get(); }
 
 private:
     void _show(HomeScreen home);

@@ -27,7 +27,6 @@ public:
     ~UpdateNoticeHost() override;
     bool stripShown() const;
     Gtk::Button& laterButton() { return _later; }
-    Gtk::Button& updateButton() { return _update; }
     Gtk::Label& stripText() { return _text; }
 
 private:
@@ -76,13 +75,11 @@ public:
     std::string layout() const;
     CanvasWorkArea* canvas() noexcept { return _canvas.get(); }
     Gtk::Box& toolbarPlace() { return _toolbar; }
-    Gtk::Box& welcomePlace() { return _welcome; }
     // Makes the welcome screen each time the welcome layout shows; it is let go when the canvas
     // takes its place, so the screen starts afresh next time.
     using WelcomeFactory = std::function<std::unique_ptr<Gtk::Widget>()>;
     void setWelcomeFactory(WelcomeFactory factory);
     Gtk::Widget* welcomeScreen() noexcept { return _welcomeScreen.get(); }
-    Gtk::Box& railPlace() { return _rail; }
     bool saveShortcutEnabled() const;
     // Whether the key press is the save shortcut on this display's keymap.
     static bool isSaveShortcut(const GdkEventKey& event);

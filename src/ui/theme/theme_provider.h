@@ -21,7 +21,6 @@ public:
 
     // Forces one set (tests, screenshots); the desktop setting is no longer followed.
     void apply(bool dark);
-    bool isDark() const noexcept { return _dark; }
     const AppColors& colors() const { return _dark ? AppColors::dark() : AppColors::light(); }
     static bool desktopPrefersDark();
 

@@ -311,10 +311,4 @@ void CanvasToolbar::tourCheck() {
     }
 }
 
-void CanvasToolbar::tourSolve() {
-    if (tourSolveAvailable()) {
-        _start([](ToolbarContext& x) { return toolbar_commands::runSolver(x, std::string("guided_tour")); });
-    }
-}
-
 }  // namespace morvalen

@@ -35,15 +35,12 @@ public:
     MessageBell& bell() { return *_bell; }
     AccountMenuButton& accountMenu() { return *_account; }
     OfflineIndicator& offlineIndicator() { return *_offline; }
-    // The window-arrangement segment (the tour's "views" target).
-    Gtk::Widget& windowSegment() { return _windowSegment; }
     ToolbarContext& context() { return *_context; }
 
     // The first-run tour's activations: they exist while the buttons could be pressed.
     bool tourCheckAvailable() const;
     bool tourSolveAvailable() const;
     void tourCheck();
-    void tourSolve();
 
     // Reads everything afresh and updates the buttons.
     void refresh();

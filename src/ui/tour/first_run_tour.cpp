@@ -103,13 +103,6 @@ void FirstRunTour::registerAnchor(FirstRunTourTarget target, Gtk::Widget& widget
     state().anchors[target] = Anchor{&widget, std::move(onActivate)};
 }
 
-void FirstRunTour::unregisterAnchor(FirstRunTourTarget target, Gtk::Widget& widget) {
-    auto it = state().anchors.find(target);
-    if (it != state().anchors.end() && it->second.widget == &widget) {
-        state().anchors.erase(it);
-    }
-}
-
 void FirstRunTour::setDefaultActivation(FirstRunTourTarget target, Activation activation) {
     state().defaults[target] = std::move(activation);
 }

@@ -33,7 +33,6 @@ public:
     static void reset();
     // The newest registration of a target wins; a destroyed widget drops its entry.
     static void registerAnchor(FirstRunTourTarget target, Gtk::Widget& widget, Activation onActivate = {});
-    static void unregisterAnchor(FirstRunTourTarget target, Gtk::Widget& widget);
     // What pressing a target does when its anchor carries no action of its own; none: nothing
     // (a named Solve button is clicked while it is enabled).
     static void setDefaultActivation(FirstRunTourTarget target, Activation activation);
@@ -62,7 +61,6 @@ public:
 
     FirstRunTourModel& model() { return _model; }
     Gtk::Button& primaryButton() { return _primary; }
-    Gtk::Button& secondaryButton() { return _secondary; }
     Gtk::Label& counterLabel() { return _counter; }
     Gtk::Label& titleLabel() { return _title; }
     const TourCardLayout& cardLayout() const noexcept { return _layout; }

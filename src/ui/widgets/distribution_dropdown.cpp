@@ -79,10 +79,6 @@ std::string DistributionDropdown::fixedText() const {
     return _fixed ? std::string(_fixedText.get_text()) : std::string();
 }
 
-std::string DistributionDropdown::noteText() const {
-    return _fixed ? std::string(_note.get_text()) : std::string();
-}
-
 void DistributionDropdown::choose(const std::string& distribution) {
     const auto found = std::find(_choices.begin(), _choices.end(), distribution);
     if (found != _choices.end()) _dropDown.set_active(static_cast<int>(found - _choices.begin()));

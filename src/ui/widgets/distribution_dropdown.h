@@ -20,10 +20,9 @@ public:
     // Null in the fixed form.
     Gtk::ComboBoxText* dropDown() { return _fixed ? nullptr : &_dropDown; }
     std::vector<std::string> choices() const { return _choices; }
-    // The error line, the fixed box's text or the enforced note ("" when not shown).
+    // The error line or the fixed box's text ("" when not shown).
     std::string errorText() const;
     std::string fixedText() const;
-    std::string noteText() const;
     // As a choice in the drop-down would.
     void choose(const std::string& distribution);
 

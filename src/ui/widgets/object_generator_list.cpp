@@ -10,7 +10,7 @@
 #include "environment/messages_panel.h"
 #include "interfaces/completion.h"
 #include "services/localization/app_strings.h"
-#include "ui/dialogs/gtk_entity_dialogs.h"
+#include "ui/dialogs/entities/gtk_entity_dialogs.h"
 #include "ui/dialogs/modal_dialog.h"
 #include "ui/theme/screen_styles.h"
 #include "ui/widgets/theme_icons.h"

@@ -26,7 +26,7 @@
 #include "support/board_school.h"
 #include "ui/board/board_view.h"
 #include "ui/board/grid_body.h"
-#include "ui/panels/fix_sessions_panel.h"
+#include "ui/panels/planning/fix_sessions_panel.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"

@@ -20,7 +20,7 @@
 #include "ui/config/entity_configs/room_config.h"
 #include "ui/config/entity_configs/stand_by_config.h"
 #include "ui/config/entity_configs/student_group_config.h"
-#include "ui/dialogs/entity_dialog_models.h"
+#include "ui/dialogs/entities/entity_dialog_models.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {

@@ -10,7 +10,7 @@
 #include "objects/course_simple_lecture.h"
 #include "objects/school.h"
 #include "time/time_collection.h"
-#include "ui/dialogs/course_lecture_form_rules.h"
+#include "ui/dialogs/entities/course_lecture_form_rules.h"
 
 namespace morvalen {
 namespace {

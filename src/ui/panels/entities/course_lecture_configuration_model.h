@@ -8,7 +8,7 @@
 
 #include "interfaces/task.h"
 #include "objects/model_fwd.h"
-#include "ui/dialogs/course_lecture_form_rules.h"
+#include "ui/dialogs/entities/course_lecture_form_rules.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {

@@ -6,7 +6,7 @@
 #include "generated/s.h"
 #include "objects/course_lecture.h"
 #include "ui/dialogs/colour_picker_dialog_model.h"
-#include "ui/dialogs/lecture_dialog_style.h"
+#include "ui/dialogs/entities/lecture_dialog_style.h"
 #include "ui/panels/entities/course_lecture_configuration_model.h"
 #include "ui/panels/entities/gtk_lecture_panel_host.h"
 #include "ui/panels/entities/lecture_panel_widgets.h"

@@ -11,7 +11,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "ui/panels/entities/group_lecture_tabs_model.h"
-#include "ui/panels/group_lecture_options_form.h"
+#include "ui/panels/options/group_lecture_options_form.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "utils/log_sink.h"

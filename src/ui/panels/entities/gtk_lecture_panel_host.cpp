@@ -8,7 +8,7 @@
 #include "environment/messages_panel.h"
 #include "interfaces/completion.h"
 #include "ui/dialogs/colour_picker_dialog.h"
-#include "ui/dialogs/sublecture_dialog.h"
+#include "ui/dialogs/entities/sublecture_dialog.h"
 #include "ui/panels/entities/lecture_question_dialog.h"
 #include "utils/log_sink.h"
 
@@ -26,10 +26,6 @@ GtkLecturePanelHost::GtkLecturePanelHost(Gtk::Widget& anchor, Executor& executor
 Gtk::Window* GtkLecturePanelHost::_window() const {
     if (_anchor == nullptr) return nullptr;
     return dynamic_cast<Gtk::Window*>(_anchor->get_toplevel());
-}
-
-LectureQuestionDialog* GtkLecturePanelHost::openQuestion() {
-    return LectureQuestionDialog::current();
 }
 
 ColorPickerDialog* GtkLecturePanelHost::openColourPicker() {

@@ -31,8 +31,7 @@ public:
     void select(const DataEnvironment& environment, const std::string& entityType,
                 const std::shared_ptr<MVObject>& entity) override;
 
-    // The question and colour picker on screen, if any (tests answer them).
-    static LectureQuestionDialog* openQuestion();
+    // The colour picker on screen, if any (tests answer it).
     static ColorPickerDialog* openColourPicker();
 
 private:

@@ -36,7 +36,6 @@ public:
     std::vector<StandByTeacherCard> candidates(const S& texts) const;
     bool isSelected(const std::string& key) const { return _selected.count(key) != 0; }
     void setSelected(const std::string& key, bool selected);
-    std::size_t selectedCount() const noexcept { return _selected.size(); }
     // "2 selected".
     std::string selectedText(const S& texts) const;
 

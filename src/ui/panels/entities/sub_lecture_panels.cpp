@@ -8,7 +8,7 @@
 #include "objects/course_sub_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
-#include "ui/dialogs/lecture_dialog_style.h"
+#include "ui/dialogs/entities/lecture_dialog_style.h"
 #include "ui/panels/entities/gtk_lecture_panel_host.h"
 #include "ui/panels/entities/lecture_panel_widgets.h"
 #include "ui/panels/entities/sub_lecture_panels_model.h"

@@ -64,7 +64,6 @@ public:
     // Only with two time collections or more.
     bool showsTimeStructure() const;
     TimeCollectionRow timeCollectionRow() const;
-    int revision() const noexcept { return _revision; }
     // Asks for confirmation, then gives the course the collection: every session of its groups is
     // freed and taken off the board, lunch and break are placed again, and the record is sent.
     // A refusal, a cancel or a collection the school no longer holds starts the row afresh.

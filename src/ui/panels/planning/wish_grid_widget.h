@@ -44,8 +44,6 @@ public:
     void refresh();
     const WishGridGeometry& geometry() const noexcept { return _geometry; }
     Gtk::DrawingArea& dayArea() { return _days; }
-    Gtk::DrawingArea& timeArea() { return _time; }
-    Gtk::ScrolledWindow& verticalScroller() { return _vertical; }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;

@@ -26,7 +26,6 @@ public:
     ProfileWizardView* wizard() const noexcept { return _wizard; }
     // The summary text of each card, in list order.
     const std::vector<std::string>& cardSummaries() const noexcept { return _summaries; }
-    const std::vector<Gtk::Button*>& editButtons() const noexcept { return _edits; }
 
 private:
     void _rebuild();

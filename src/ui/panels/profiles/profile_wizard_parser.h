@@ -60,7 +60,6 @@ public:
                        std::optional<std::string> text);
 
     const std::string& wizardClass() const noexcept { return _wizardClass; }
-    int currentStepId() const noexcept { return _currentStepId; }
     const std::vector<WizardStep>& steps() const noexcept { return _steps; }
 
 private:

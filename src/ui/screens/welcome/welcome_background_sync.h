@@ -33,7 +33,6 @@ public:
     // Reads the stored list and, when it is not empty, picks one address at random.
     void init();
     const std::optional<std::string>& current() const noexcept { return _current; }
-    bool shownFromCache() const noexcept { return _shownFromCache; }
     // Asks the back end for a newer list, stores it and updates what is shown; isShown tells
     // whether the background is still on screen. Answers the addresses to pre-fetch.
     Task<std::vector<std::string>> sync(std::function<bool()> isShown);

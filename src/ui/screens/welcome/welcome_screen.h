@@ -27,7 +27,6 @@ public:
     ~WelcomeBackground() override;
 
     std::optional<std::string> currentAddress() const;
-    bool hasPicture() const { return static_cast<bool>(_picture); }
     // Whether the gradient of the dark theme is drawn.
     bool drawsDark() const noexcept { return _dark; }
     // Decodes a downloaded picture unless it is larger than 4096 pixels a side; none otherwise.
@@ -67,11 +66,8 @@ public:
     WelcomeBackground& background() { return _background; }
     Gtk::Button& openFileButton() { return _openFile; }
     Gtk::Button& newDocumentButton() { return _newDocument; }
-    Gtk::Button& quickSetupButton() { return _quickSetup; }
-    Gtk::Button& demoButton() { return _demo; }
     Gtk::Button& restoreButton() { return _restore; }
     Gtk::Button& clearButton() { return _clear; }
-    Gtk::Button& licencesButton() { return _licences; }
     Gtk::Label& versionLabel() { return _versionLabel; }
     bool recentFilesShown() const { return _recentHeader.get_visible(); }
     // The rows of the recent-file list, in list order.

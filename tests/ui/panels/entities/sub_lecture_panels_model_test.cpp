@@ -16,7 +16,7 @@
 #include "support/await_task.h"
 #include "support/lecture_panel_fakes.h"
 #include "support/multi_lecture_school.h"
-#include "ui/dialogs/sublecture_dialog_model.h"
+#include "ui/dialogs/entities/sublecture_dialog_model.h"
 
 namespace morvalen {
 namespace {

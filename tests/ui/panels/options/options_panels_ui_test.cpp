@@ -1,4 +1,4 @@
-#include "ui/panels/options_panels.h"
+#include "ui/panels/options/options_panels.h"
 
 #include <gtkmm.h>
 
@@ -25,9 +25,9 @@
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/optional_lectures_model.h"
 #include "ui/panels/flow_panel_state.h"
-#include "ui/panels/group_lecture_options_form.h"
 #include "ui/panels/gtk_panel_dialogs.h"
 #include "ui/panels/options/course_options_model.h"
+#include "ui/panels/options/group_lecture_options_form.h"
 #include "ui/panels/options/options_chip_flow.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
