@@ -88,22 +88,6 @@ void WishesPanelModel::dispose() {
     _detach();
 }
 
-void WishesPanelModel::replaceEntity(std::shared_ptr<MVObject> entity) {
-    if (!entity || (_entity && *entity == *_entity)) return;
-    _detach();
-    _clearSelection();
-    _undoStack.clear();
-    _redoStack.clear();
-    _dragStart.reset();
-    _dragging = false;
-    _entity = std::move(entity);
-    _wisher.reset();
-    _timeCollection.reset();
-    ++_shapeVersion;
-    _initializeWisher();
-    _rebuildNow();
-}
-
 WishesPanelShown WishesPanelModel::shown() const {
     if (!_timeCollection) return WishesPanelShown::noTimeCollection;
     if (!_wisher) return WishesPanelShown::noWisher;

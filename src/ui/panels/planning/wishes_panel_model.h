@@ -44,10 +44,6 @@ public:
     // Called after every change the view must redraw.
     void setRebuild(std::function<void()> rebuild) { _rebuild = std::move(rebuild); }
 
-    // Another entity: nothing when it is the same (same kind and id); otherwise listeners move,
-    // selection and history are cleared and the new entity is initialised.
-    void replaceEntity(std::shared_ptr<MVObject> entity);
-
     const std::shared_ptr<MVObject>& entity() const noexcept { return _entity; }
     const std::shared_ptr<Wisher>& wisher() const noexcept { return _wisher; }
     const std::shared_ptr<TimeCollection>& timeCollection() const noexcept { return _timeCollection; }

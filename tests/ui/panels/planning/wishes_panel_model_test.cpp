@@ -194,14 +194,9 @@ TEST_F(WishesPanelModelTest, StateRoundTripsTheSelectionAndDropsWhatItCannotRead
     EXPECT_EQ(model->selection(), wishesCells({{0, 1}}));
 }
 
-TEST_F(WishesPanelModelTest, AnotherEntityReinitialisesAndACollectionChangeEmptiesTheHistory) {
-    const auto model = started(s.teacher(1));
-    model->onCellClick(0, 0, false);
-    model->replaceEntity(s.teacher(1));  // the same one: nothing happens
-    EXPECT_EQ(model->selection().size(), 1u);
-
-    // Room 1 has the teacher's id but another kind.
-    model->replaceEntity(s.room(1));
+TEST_F(WishesPanelModelTest, ARoomsModelHoldsTheRoomsWishesAndACollectionChangeEmptiesTheHistory) {
+    // Room 1 has teacher 1's id but another kind.
+    const auto model = started(s.room(1));
     EXPECT_EQ(model->entity(), s.room(1));
     EXPECT_EQ(model->wisher(), s.room(1)->getWisher());
     EXPECT_TRUE(model->selection().empty());
@@ -283,7 +278,8 @@ TEST(WishesPanelModelLectureTest, LecturesOfferOnlyLecturesOnTheirOwnCollectionL
 
     auto drama = s.school->findCourseLectureById("15");
     ASSERT_NE(drama, nullptr);
-    model->replaceEntity(drama);
+    model = std::make_shared<WishesPanelModel>(*s.environment, drama);
+    model->start();
     EXPECT_EQ(model->timeCollection()->id, 77);
     EXPECT_TRUE(model->copyCandidates().empty());
 
