@@ -264,6 +264,8 @@ std::optional<std::int64_t> ClusterSolver::_lectureIdOf(const Session& session, 
     }
     const auto* lecture = asLecture(session);
     if (!lecture) return std::nullopt;
+    // A meeting's session belongs to no lecture.
+    if (const auto* adapter = asAdapter(session); adapter && adapter->meeting()) return std::nullopt;
     return lecture->groupLecture()->id;  // throws for a lecture session without one
 }
 
@@ -519,9 +521,18 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
                                       bool roomFailureEnds) const {
     const auto* lecture = asLecture(session);
     if (!lecture) return false;
-    const auto& groupLecture = lecture->groupLecture();  // throws for a lecture session without one
+    const auto* adapter = asAdapter(session);
+    // A meeting's session has no group lecture: the meeting's own wishes stand in for the
+    // lecture's, on the session's own grid.
+    const std::shared_ptr<Meeting> meeting = adapter ? adapter->meeting() : nullptr;
+    const GroupLecture* groupLecture = meeting ? nullptr : lecture->groupLecture().get();  // throws without one
     const auto main = school.getTimeCollection();
-    auto lectureCollection = groupLecture->getTimeCollection();
+    std::shared_ptr<TimeCollection> lectureCollection;
+    try {
+        lectureCollection =
+            groupLecture ? groupLecture->getTimeCollection() : adapter->v1Session()->getTimeCollection();
+    } catch (const std::exception&) {
+    }
     if (!lectureCollection) lectureCollection = main;
     const auto mainIndices = _overlapIndices(slot, main.get());
     const auto lectureIndices = _overlapIndices(slot, lectureCollection.get());
@@ -531,7 +542,8 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
         return _worstWishOverOverlap(wisher, day, indices) >= threshold;
     };
     try {
-        if (reaches(groupLecture->getWisher().get(), lectureIndices)) return true;
+        const auto own = groupLecture ? groupLecture->getWisher() : meeting->getWisher();
+        if (reaches(own.get(), lectureIndices)) return true;
     } catch (const std::exception&) {
     }
     try {
@@ -546,7 +558,6 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
         }
     } catch (const std::exception&) {
     }
-    const auto* adapter = asAdapter(session);
     if (!adapter) return false;
     try {
         const auto room = adapter->assignedRoom();
