@@ -71,29 +71,41 @@ bool ClusterSolver::isConsistent(const Schedule& schedule, const Session& sessio
     if (_isForbiddenByWisher(session, *span, school)) return fail("[CS] ✗ Wisher forbidden  slot=d");
     if (!_checkConflicts(schedule, session, slot, room, school)) return fail("[CS] ✗ Conflict  slot=d");
     if (!_checkRelations(schedule, session, slot, school)) return fail("[CS] ✗ Relation violated  slot=d");
-    if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");
-    if (_violatesMaxSessions(schedule, session)) return fail("[CS] ✗ MaxSessions  slot=d");
-    if (_violatesMaxConsecutiveDays(schedule, session, slot)) return fail("[CS] ✗ MaxConsecDays  slot=d");
-    if (_violatesMaxDailyPermanence(schedule, session, slot, school)) {
-        return fail("[CS] ✗ MaxDailyPermanence  slot=d");
+    // The profile limits, in their order; those of profiles the session does not have are skipped.
+    const Facts* facts = _factsOf(session);
+    const bool teacherLimits = !facts || !facts->valid || facts->teacherProfiles;
+    const bool lectureLimits = !facts || !facts->valid || facts->lectureProfile;
+    if (teacherLimits) {
+        if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");
+        if (_violatesMaxSessions(schedule, session)) return fail("[CS] ✗ MaxSessions  slot=d");
+        if (_violatesMaxConsecutiveDays(schedule, session, slot)) return fail("[CS] ✗ MaxConsecDays  slot=d");
+        if (_violatesMaxDailyPermanence(schedule, session, slot, school)) {
+            return fail("[CS] ✗ MaxDailyPermanence  slot=d");
+        }
+        if (_violatesFreeDays(schedule, session, slot, school)) return fail("[CS] ✗ FreeDays  slot=d");
+        if (_violatesFreeAfternoons(schedule, session, slot, school)) return fail("[CS] ✗ FreeAfternoons  slot=d");
+        if (_violatesFreeMornings(schedule, session, slot, school)) return fail("[CS] ✗ FreeMornings  slot=d");
+        if (_violatesLunchTime(schedule, session, slot, school)) return fail("[CS] ✗ LunchTime  slot=d");
     }
-    if (_violatesFreeDays(schedule, session, slot, school)) return fail("[CS] ✗ FreeDays  slot=d");
-    if (_violatesFreeAfternoons(schedule, session, slot, school)) return fail("[CS] ✗ FreeAfternoons  slot=d");
-    if (_violatesFreeMornings(schedule, session, slot, school)) return fail("[CS] ✗ FreeMornings  slot=d");
-    if (_violatesLunchTime(schedule, session, slot, school)) return fail("[CS] ✗ LunchTime  slot=d");
-    if (_violatesMinDaysBetween(schedule, session, slot)) return fail("[CS] ✗ MinDaysBetween  slot=d");
-    if (_violatesLectureMorningAfternoon(schedule, session, slot)) {
-        return fail("[CS] ✗ LectureMorningAfternoon  slot=d");
+    if (lectureLimits) {
+        if (_violatesMinDaysBetween(schedule, session, slot)) return fail("[CS] ✗ MinDaysBetween  slot=d");
+        if (_violatesLectureMorningAfternoon(schedule, session, slot)) {
+            return fail("[CS] ✗ LectureMorningAfternoon  slot=d");
+        }
+        if (_violatesLectureMaxConsecutiveDays(schedule, session, slot)) {
+            return fail("[CS] ✗ LectureMaxConsecDays  slot=d");
+        }
     }
-    if (_violatesLectureMaxConsecutiveDays(schedule, session, slot)) {
-        return fail("[CS] ✗ LectureMaxConsecDays  slot=d");
+    if (teacherLimits) {
+        if (_violatesMaxContinuousSessions(schedule, session, slot, school)) {
+            return fail("[CS] ✗ MaxContinuousSessions  slot=d");
+        }
+        if (_violatesMaxGaps(schedule, session, slot, school)) return fail("[CS] ✗ MaxGaps  slot=d");
+        if (_violatesWeeklyStayMax(schedule, session, slot, school)) return fail("[CS] ✗ WeeklyStayMax  slot=d");
     }
-    if (_violatesMaxContinuousSessions(schedule, session, slot, school)) {
-        return fail("[CS] ✗ MaxContinuousSessions  slot=d");
+    if (lectureLimits && _violatesSessionDistance(schedule, session, slot, school)) {
+        return fail("[CS] ✗ SessionDistance  slot=d");
     }
-    if (_violatesMaxGaps(schedule, session, slot, school)) return fail("[CS] ✗ MaxGaps  slot=d");
-    if (_violatesWeeklyStayMax(schedule, session, slot, school)) return fail("[CS] ✗ WeeklyStayMax  slot=d");
-    if (_violatesSessionDistance(schedule, session, slot, school)) return fail("[CS] ✗ SessionDistance  slot=d");
     return true;
 }
 
@@ -223,9 +235,19 @@ ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) c
                 facts.sameLectureBlocks = false;
             }
         }
+        facts.teacherProfiles = false;
         for (const auto& professor : _getProfessors(*session)) {
-            if (professor) facts.professorIds.push_back(professor->id);
+            if (!professor) continue;
+            facts.professorIds.push_back(professor->id);
+            if (!facts.teacherProfiles) {
+                try {
+                    facts.teacherProfiles = professor->getProfile() != nullptr;
+                } catch (const std::exception&) {
+                    facts.teacherProfiles = true;
+                }
+            }
         }
+        facts.lectureProfile = _getLectureProfile(*session) != nullptr;
         for (const auto& group : _getStudentGroups(*session)) {
             if (group) facts.groupIds.push_back(group->id);
         }
