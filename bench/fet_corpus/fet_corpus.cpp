@@ -264,7 +264,7 @@ bool immovable(const Session& session) {
 }
 
 // The program's heuristic path (SolverRun: decomposition, clusters in solving order on top of the
-// fixed placements and placed meetings, sessions without a legal slot left out, up to five
+// fixed placements, meetings placed as lessons, sessions without a legal slot left out, up to five
 // attempts), cancelled at the deadline as a user's stop would; the run's pauses between clusters
 // cost no time here.
 struct HeuristicAnswer {

@@ -155,11 +155,11 @@ HeuristicRun runHeuristicPath(const std::shared_ptr<School>& school, std::uint64
     // the program too.
     if (*outcome && (*outcome)->schedule) {
         run.fingerprint = fingerprintOf(*(*outcome)->schedule);
-        stretch("write-back", [&] { writeBack(*(*outcome)->schedule, *school, solverRun.lectureSessions()); });
+        stretch("write-back", [&] { writeBack(*(*outcome)->schedule, *school, solverRun.solvable()); });
     }
     stretch("summary", [&] { run.collisions = countBoardCollisionPairs(*school); });
     run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    run.written = sessionsOnTheGrid(solverRun.lectureSessions());
+    run.written = sessionsOnTheGrid(solverRun.solvable());
     if (firstCluster)
         run.decomposition = std::chrono::duration_cast<std::chrono::milliseconds>(*firstCluster - started);
     if (const auto& result = *outcome) {

@@ -1,9 +1,10 @@
 // Solver runs of a document: collect the movable sessions, place them with the heuristic solver
 // over clusters (up to five attempts), then, when an engine is registered, let CP-SAT start from
 // that placement and keep its answer unless it places fewer sessions; the result becomes the
-// pending solution and is summarised. With an engine, quick heuristic attempts come first: when
-// one places every lecture session, CP-SAT starts from it at once instead of after the heuristic's
-// long improvement phases. Get best keeps the best placement found so far, whichever stage found it.
+// pending solution and is summarised. The heuristic places the movable meetings' sessions as it
+// places lessons. With an engine, quick heuristic attempts come first: when one places every
+// session, that is the answer at once, without the heuristic's long improvement phases. Get best
+// keeps the best placement found so far, whichever stage found it.
 
 #include <algorithm>
 #include <chrono>
@@ -47,22 +48,15 @@ constexpr int quickPlacementAttempts = 2;
 constexpr std::int64_t quickPlacementNodes = 20000;
 constexpr std::int64_t quickPlacementRepairNodes = 5000;
 
-// Once the heuristic holds a whole placement of the lectures and movable meetings remain, which
-// CP-SAT alone places, CP-SAT may place them and improve the wishes for a few times what the
-// placement took, never less than the floor: the user is not kept waiting long after a whole
-// timetable exists.
-constexpr double polishFactor = 4.0;
-constexpr double polishFloorSeconds = 2.0;
-
 std::string num(std::size_t value) {
     return std::to_string(value);
 }
 
-// Lecture sessions of `lectures` that a schedule places.
-int placedLectureSessions(const solver::Schedule& schedule, const SolvableSessions& lectures) {
+// Sessions of `sessions` that a schedule places.
+int placedSessions(const solver::Schedule& schedule, const SolvableSessions& sessions) {
     int placed = 0;
     for (const auto& entry : schedule.assignments()) {
-        if (lectures.contains(entry.id)) ++placed;
+        if (sessions.contains(entry.id)) ++placed;
     }
     return placed;
 }
@@ -196,7 +190,6 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     run.collect();
     const auto& adapters = run.adapters();
     const SolvableSessions& solvable = run.solvable();
-    const SolvableSessions& lectureSessions = run.lectureSessions();
 
     if (run.nothingToSchedule()) {
         _updateSolverProgress("Nothing to schedule — all sessions are already placed.", 1.0);
@@ -237,7 +230,6 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // The quick attempts' partial placement: kept when the full heuristic ends with less (Get best
     // pressed early in it).
     std::optional<SolverRun::HeuristicOutcome> quickPartial;
-    const auto heuristicStarted = executor.clock().monotonicNow();
     if (engine && !adapters.empty() && !control->cancelRequested) {
         SolverRun quick = run;
         SolverRun::Settings settings = run.settings();
@@ -312,7 +304,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // ---- CP-SAT path, started from the heuristic's placement ----
     // A heuristic placement that holds every session of the run is the first whole timetable:
     // it is the answer, so the run ends no later than the heuristic alone would end it.
-    const bool heuristicHoldsAll = heuristic && heuristic->complete() && run.movableMeetings() == 0;
+    const bool heuristicHoldsAll = heuristic && heuristic->complete();
     if (heuristicHoldsAll) LogSink::write("[SOLVER] The heuristic placed every session — CP-SAT not needed");
     if (engine && !control->cancelRequested && !heuristicHoldsAll) {
         try {
@@ -323,19 +315,14 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             CpSatEngine::Query keepBest = [control] { return control->keepBestRequested; };
             std::optional<solver::Schedule> hint;
             if (heuristic && heuristic->schedule) hint = heuristic->schedule->copy();
-            std::optional<double> polishSeconds;
-            if (heuristic && heuristic->complete()) {
-                const std::chrono::duration<double> took = executor.clock().monotonicNow() - heuristicStarted;
-                polishSeconds = std::max(polishFloorSeconds, polishFactor * took.count());
-            }
             // The compile pauses as the heuristic does: the app's hook runs pending events. A stop
             // asked meanwhile ends the compile; the heuristic's result is then what is left.
             YieldHook yield([control, cancelQuery, hook = _solverYieldHook] {
                 if (control->alive) hook();
                 if (cancelQuery()) throw OperationCancelled();
             });
-            auto solving = engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint),
-                                         std::move(yield), polishSeconds);
+            auto solving =
+                engine->solve(executor, school, onPhase, cancelQuery, keepBest, std::move(hint), std::move(yield));
             std::optional<CpSatOutcome> outcome = co_await std::move(solving);
             if (!mayContinue()) {
                 abandoned();
@@ -348,14 +335,13 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             if (outcome) {
                 LogSink::write("[CPSAT] " + outcome->status + ": placed " + std::to_string(outcome->placed) + " of " +
                                std::to_string(outcome->total) + (outcome->relaxed ? " (relaxed)" : ""));
-                const int cpSatLectures = placedLectureSessions(outcome->schedule, lectureSessions);
-                if (SolverRun::preferCpSat(cpSatLectures, heuristic)) {
+                const int cpSatPlaced = placedSessions(outcome->schedule, solvable);
+                if (SolverRun::preferCpSat(cpSatPlaced, heuristic)) {
                     applyCpSat(*outcome);
                     co_return;
                 }
-                LogSink::write("[CPSAT] placed " + std::to_string(cpSatLectures) +
-                               " lecture session(s), the heuristic " + std::to_string(heuristic->placed) +
-                               " — keeping the heuristic's result");
+                LogSink::write("[CPSAT] placed " + std::to_string(cpSatPlaced) + " session(s), the heuristic " +
+                               std::to_string(heuristic->placed) + " — keeping the heuristic's result");
             } else if (control->cancelRequested) {
                 if (!control->keepBestRequested) {
                     _updateSolverProgress("Interrupted by user.", _solverProgress);
@@ -377,8 +363,8 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     }
 
     if (!heuristic) {
-        // Only meetings to place and CP-SAT gave nothing: nothing changes.
-        _composeSummary(0, 0, school, lectureSessions, std::nullopt);
+        // Nothing the heuristic could take and CP-SAT gave nothing: nothing changes.
+        _composeSummary(0, 0, school, solvable, std::nullopt);
         co_return;
     }
     if (control->cancelRequested && !control->keepBestRequested) {
@@ -392,13 +378,13 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             abandoned();
             co_return;
         }
-        // Only the sessions of the clusters: the pre-seeded meetings keep their own status.
-        _applyScheduleToV1Sessions(*heuristic->schedule, school, lectureSessions);
+        // Only the sessions of the clusters: the pre-seeded fixed sessions keep their own status.
+        _applyScheduleToV1Sessions(*heuristic->schedule, school, solvable);
         if (!isAdmin) {
             _uploadSolverResult(accessToken, *heuristic->schedule, school, heuristic->placed, heuristic->total);
         }
     }
-    _composeSummary(heuristic->placed, heuristic->total, school, lectureSessions, std::nullopt);
+    _composeSummary(heuristic->placed, heuristic->total, school, solvable, std::nullopt);
 }
 
 void DataEnvironment::_composeSummary(int placed, int total, const std::shared_ptr<School>& school,

@@ -275,7 +275,8 @@ solver::Schedule buildInitialSchedule(const School& school) {
     try {
         for (const auto& meeting : school.meetings()) {
             for (const auto& session : meeting->getSessions()) {
-                if (!session || !session->isScheduled()) {
+                // A movable meeting session is placed by the run like a lesson.
+                if (!session || !session->isScheduled() || !isSolverImmovable(*session)) {
                     continue;
                 }
                 const std::string id = std::to_string(session->id);
@@ -307,7 +308,6 @@ SolverRun::SolverRun(std::shared_ptr<School> school, Settings settings)
 void SolverRun::collect() {
     _adapters.clear();
     _solvable = SolvableSessions();
-    _lectureSessions = SolvableSessions();
     _movableMeetings = 0;
     int duplicates = 0;
     const auto groupLectures = _school->getGroupLectures();
@@ -323,7 +323,6 @@ void SolverRun::collect() {
                 ++duplicates;
                 continue;
             }
-            _lectureSessions.add(id, session);
             _adapters.push_back(std::make_shared<solver::V1SessionAdapter>(lecture, session));
         }
     }
@@ -332,7 +331,10 @@ void SolverRun::collect() {
             for (const auto& session : meeting->getSessions()) {
                 try {
                     if (!session || isSolverImmovable(*session)) continue;
-                    if (_solvable.add(std::to_string(session->id), session)) ++_movableMeetings;
+                    if (!_solvable.add(std::to_string(session->id), session)) continue;
+                    ++_movableMeetings;
+                    // Placed like a lesson, its teachers (and room) being what it holds.
+                    _adapters.push_back(std::make_shared<solver::V1SessionAdapter>(nullptr, session));
                 } catch (const std::exception&) {
                     // This session is skipped.
                 }

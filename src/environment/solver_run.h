@@ -91,14 +91,13 @@ public:
     // The same collected sessions under other budgets.
     void setSettings(const Settings& settings) { _settings = settings; }
 
-    // Group-lecture sessions, each once, under the first lecture that lists it, and the movable
-    // meeting sessions (placed by CP-SAT only). Logs what it found.
+    // Group-lecture sessions, each once, under the first lecture that lists it, then the movable
+    // meeting sessions (adapters without a group lecture, holding the meeting's teachers and
+    // rooms). Logs what it found.
     void collect();
     const std::vector<std::shared_ptr<solver::V1SessionAdapter>>& adapters() const noexcept { return _adapters; }
     // Every session a run may write: lecture sessions and movable meeting sessions.
     const SolvableSessions& solvable() const noexcept { return _solvable; }
-    // The lecture sessions alone (what the heuristic places).
-    const SolvableSessions& lectureSessions() const noexcept { return _lectureSessions; }
     int movableMeetings() const noexcept { return _movableMeetings; }
     bool nothingToSchedule() const { return _adapters.empty() && _movableMeetings == 0; }
 
@@ -115,7 +114,6 @@ private:
     Settings _settings;
     std::vector<std::shared_ptr<solver::V1SessionAdapter>> _adapters;
     SolvableSessions _solvable;
-    SolvableSessions _lectureSessions;
     int _movableMeetings = 0;
 };
 

@@ -29,8 +29,8 @@ std::int64_t solverClusterNodeBudget(std::size_t clusterSessions);
 // (share above 0.8 → 200, above 0.5 → 100, else 50).
 int solverGreedyTries(std::size_t assigned, std::size_t total);
 
-// What the heuristic solver must treat as already placed: the placed immovable lecture sessions
-// and every placed meeting session, each once.
+// What the heuristic solver must treat as already placed: the placed immovable lecture and
+// meeting sessions, each once.
 solver::Schedule buildInitialSchedule(const School& school);
 
 }  // namespace morvalen

@@ -222,16 +222,19 @@ public:
 TEST_F(SolverRunTest, StopDuringTheCpSatSolveChangesNothing) {
     SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(),
                                                 std::make_shared<StoppableExecutor>());
-    // The meeting keeps CP-SAT in the run: the heuristic places the lecture only.
-    open(SchoolPlan()
-             .teacher(1)
-             .teacher(2)
-             .room(1)
-             .group(1)
-             .lecture(1, 1, {1}, {1})
-             .session(10, 1, 1, 1)
-             .meeting(50, {2}, {60})
-             .build());
+    // The meeting keeps CP-SAT in the run: its teacher asks for every day free, so the heuristic
+    // places the lecture only.
+    auto school = SchoolPlan()
+                      .teacher(1)
+                      .teacher(2)
+                      .room(1)
+                      .group(1)
+                      .lecture(1, 1, {1}, {1})
+                      .session(10, 1, 1, 1)
+                      .meeting(50, {2}, {60})
+                      .build();
+    testing::keepEveryDayFreeFor(*school, 2);
+    open(school);
     bool done = false;
     startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
     for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step)
@@ -475,16 +478,19 @@ public:
 TEST_F(SolverRunTest, GetBestDuringTheCpSatSolveAppliesWhatTheEngineThenReturns) {
     const auto native = std::make_shared<KeepBestExecutor>();
     SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
-    // The meeting keeps CP-SAT in the run: the heuristic places the lecture only.
-    open(SchoolPlan()
-             .useRooms(false)
-             .teacher(1)
-             .teacher(2)
-             .group(1)
-             .lecture(1, 1, {1})
-             .session(10, 1, 1, 1)
-             .meeting(50, {2}, {60})
-             .build());
+    // The meeting keeps CP-SAT in the run: its teacher asks for every day free, so the heuristic
+    // places the lecture only.
+    auto school = SchoolPlan()
+                      .useRooms(false)
+                      .teacher(1)
+                      .teacher(2)
+                      .group(1)
+                      .lecture(1, 1, {1})
+                      .session(10, 1, 1, 1)
+                      .meeting(50, {2}, {60})
+                      .build();
+    testing::keepEveryDayFreeFor(*school, 2);
+    open(school);
     bool done = false;
     startTask(environment->runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
     for (int step = 0; step < 100 && environment->solverStatus() != "Solving timetable…"; ++step) {

@@ -110,12 +110,11 @@ TEST(SolverEndToEndTest, DemoSchoolSolvedAcceptedSavedAndReopened) {
 }
 
 #ifdef MV_SOLVER_LIBRARY
-TEST(SolverEndToEndTest, DemoSchoolsQuickPlacementIsSolvedWholeByStrictCpSat) {
-    // The heuristic's quick attempts place the demo's lectures in their repair walk, long before
-    // the first full attempt would end; its placement leaves the staff meeting's six teachers no
-    // common free hour, so the hint it makes breaks the strict model. The native search repairs
-    // it and the strict model is solved whole, meetings included; the two groups whose lecture
-    // lists the science lab alone never share it at one time.
+TEST(SolverEndToEndTest, DemoSchoolsQuickPlacementHoldsEveryLessonAndMeeting) {
+    // The heuristic's quick attempts place the demo's lectures and its movable meetings, the
+    // staff meeting's six teachers included, long before the first full attempt would end: that
+    // whole timetable is the run's answer, without CP-SAT. The two groups whose lecture lists the
+    // science lab alone never share it at one time.
     SolverEngineSelector::ScopedExecutor native(SolverEngineSelector::instance(),
                                                 FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY));
     document_testing::ScratchDirectory directory;
@@ -127,10 +126,8 @@ TEST(SolverEndToEndTest, DemoSchoolsQuickPlacementIsSolvedWholeByStrictCpSat) {
     drive(executor, environment.runSolver(true, std::nullopt));
     ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
     EXPECT_EQ(environment.lastSolveStats()->placed, environment.lastSolveStats()->total) << environment.solverStatus();
-    EXPECT_TRUE(log.contains("[SOLVER] Quick placement: 552/552"));
-    const bool strict =
-        log.contains("[CPSAT] OPTIMAL: placed 560 of 560") || log.contains("[CPSAT] FEASIBLE: placed 560 of 560");
-    EXPECT_TRUE(strict) << environment.solverStatus();
+    EXPECT_TRUE(log.contains("[SOLVER] Quick placement: 560/560"));
+    EXPECT_TRUE(log.contains("[SOLVER] The heuristic placed every session — CP-SAT not needed"));
     environment.applyPendingSolution();
     for (const auto& meeting : environment.school()->meetings()) {
         for (const auto& session : meeting->getSessions()) EXPECT_TRUE(session->isScheduled()) << session->id;

@@ -57,7 +57,7 @@ std::vector<std::string> entriesOf(const solver::Schedule& schedule) {
 }
 
 // Four groups, three shared teachers, a week of 3 × 4 slots nearly full. With a meeting, teacher 4
-// also teaches group 1 twice and holds a movable meeting (session 100), which only CP-SAT places.
+// also teaches group 1 twice and holds a movable meeting (session 100).
 std::shared_ptr<School> busyWeekSchool(bool withMeeting = false) {
     SchoolPlan plan;
     plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
@@ -79,19 +79,98 @@ std::shared_ptr<School> busyWeekSchool(bool withMeeting = false) {
 
 TEST(SolverRunPath, OneSchoolAndSeedGiveOneScheduleTwice) {
     // (The demo school placed whole under load is the end-to-end test's.)
-    const auto school = busyWeekSchool();
-    std::vector<std::vector<std::string>> schedules;
-    for (int run = 0; run < 2; ++run) {
-        SolverRun solverRun(school);
-        solverRun.collect();
-        const auto outcome = heuristicOf(solverRun);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome->placed, outcome->total);
-        EXPECT_EQ(outcome->total, static_cast<int>(solverRun.adapters().size()));
-        ASSERT_TRUE(outcome->schedule);
-        schedules.push_back(entriesOf(*outcome->schedule));
+    for (const bool withMeeting : {false, true}) {
+        SCOPED_TRACE(withMeeting ? "with a meeting" : "lessons only");
+        const auto school = busyWeekSchool(withMeeting);
+        std::vector<std::vector<std::string>> schedules;
+        for (int run = 0; run < 2; ++run) {
+            SolverRun solverRun(school);
+            solverRun.collect();
+            const auto outcome = heuristicOf(solverRun);
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->placed, outcome->total);
+            EXPECT_EQ(outcome->total, static_cast<int>(solverRun.adapters().size()));
+            ASSERT_TRUE(outcome->schedule);
+            EXPECT_EQ(outcome->schedule->contains("100"), withMeeting);
+            schedules.push_back(entriesOf(*outcome->schedule));
+        }
+        EXPECT_EQ(schedules[0], schedules[1]);
     }
-    EXPECT_EQ(schedules[0], schedules[1]);
+}
+
+// Never asked: the compile step refuses the model first, or the heuristic placed everything.
+class UnusedExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "unused"; }
+    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t>, double, CancelQuery) override {
+        ++calls;
+        co_return CpSatSolveResult{"UNKNOWN", {}};
+    }
+    int calls = 0;
+};
+
+// One day of four hours: teacher 1 teaches group 1 three lessons (sessions 10-12) and meets
+// teacher 2 (meeting 5, session 60). Teacher 2 cannot come in the first two hours and the meeting
+// may not be held in the third, so it has the fourth hour alone, and the lessons the rest.
+std::shared_ptr<School> oneHourLeftForTheMeeting() {
+    SchoolPlan plan;
+    plan.grid(testing::gridJson(1, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).group(1);
+    plan.lecture(1, 1, {1}).session(10, 1).lecture(2, 1, {1}).session(11, 2).lecture(3, 1, {1}).session(12, 3);
+    plan.meeting(5, {1, 2}, {60});
+    auto school = plan.build();
+    school->findProfessorById(2)->setWisher(testing::wisherWith(*school, {{0, 0, 2}, {0, 1, 2}}));
+    school->meetings().front()->setWisher(testing::wisherWith(*school, {{0, 2, 2}}));
+    return school;
+}
+
+// Runs the document's solver as the Solve command does.
+void solveAsTheProgramDoes(ManualExecutor& executor, DataEnvironment& environment) {
+    bool done = false;
+    startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
+    for (int step = 0; step < 5000 && !done; ++step) executor.advance(10ms);
+    ASSERT_TRUE(done);
+}
+
+TEST(SolverRunPath, TheHeuristicPlacesAMeetingWhereItsTeachersAndItsOwnWishesAllowIt) {
+    // The whole timetable, meeting included, is the heuristic's: CP-SAT is not asked.
+    const auto native = std::make_shared<UnusedExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    ManualExecutor executor;
+    LogCapture log;
+    const auto school = oneHourLeftForTheMeeting();
+    DataEnvironment environment(executor, "meeting.mvx", school);
+    solveAsTheProgramDoes(executor, environment);
+    EXPECT_EQ(native->calls, 0);
+    EXPECT_TRUE(log.containsSubstring("[SOLVER] The heuristic placed every session — CP-SAT not needed"));
+    ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
+    EXPECT_EQ(environment.lastSolveStats()->placed, 4);
+    EXPECT_EQ(environment.lastSolveStats()->total, 4);
+    const auto meeting = school->findSessionById("60");
+    EXPECT_EQ(meeting->day, 0);
+    EXPECT_EQ(meeting->hour, 3);
+    EXPECT_EQ(meeting->status, SessionStatus::autolocated);
+    const auto& pending = environment.pendingSolutionIds();
+    EXPECT_NE(std::find(pending.begin(), pending.end(), "60"), pending.end());
+    std::set<std::int64_t> lessonHours;
+    for (const char* id : {"10", "11", "12"}) lessonHours.insert(school->findSessionById(id)->hour);
+    EXPECT_EQ(lessonHours, (std::set<std::int64_t>{0, 1, 2}));
+}
+
+TEST(SolverRunPath, AMeetingWithoutAnyAllowedHourIsLeftUnplacedNotForced) {
+    ManualExecutor executor;
+    const auto school = oneHourLeftForTheMeeting();
+    school->findProfessorById(2)->setWisher(testing::wisherWith(*school, {{0, 0, 2}, {0, 1, 2}, {0, 3, 2}}));
+    DataEnvironment environment(executor, "meeting.mvx", school);
+    solveAsTheProgramDoes(executor, environment);
+    ASSERT_TRUE(environment.lastSolveStats().has_value()) << environment.solverStatus();
+    EXPECT_EQ(environment.lastSolveStats()->placed, 3);
+    EXPECT_EQ(environment.lastSolveStats()->total, 4);
+    EXPECT_EQ(environment.solverStatus().rfind("3 session(s) placed (best attempt); 1 ", 0), 0u)
+        << environment.solverStatus();
+    EXPECT_FALSE(school->findSessionById("60")->isScheduled());
+    const auto& pending = environment.pendingSolutionIds();
+    EXPECT_EQ(std::find(pending.begin(), pending.end(), "60"), pending.end());
+    for (const char* id : {"10", "11", "12"}) EXPECT_TRUE(school->findSessionById(id)->isScheduled()) << id;
 }
 
 TEST(SolverRunPath, ATimetableAlreadyWholeAndSoundIsReturnedWithoutASearch) {
@@ -236,17 +315,6 @@ TEST(SolverRunPath, CpSatNeverReplacesAHeuristicResultThatPlacesMore) {
     EXPECT_TRUE(SolverRun::preferCpSat(0, std::nullopt));
 }
 
-// Never asked: the compile step refuses the model first.
-class UnusedExecutor : public CpSatExecutor {
-public:
-    std::string name() const override { return "unused"; }
-    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t>, double, CancelQuery) override {
-        ++calls;
-        co_return CpSatSolveResult{"UNKNOWN", {}};
-    }
-    int calls = 0;
-};
-
 TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     const auto native = std::make_shared<UnusedExecutor>();
     SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
@@ -254,7 +322,8 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
     CpSatEngine::setModelMemoryBudget(1024);
     ManualExecutor executor;
     LogCapture log;
-    // The meeting keeps CP-SAT in the run: the heuristic places the lectures only.
+    // The meeting keeps CP-SAT in the run: its teacher asks for every day free, so the heuristic
+    // places the lectures only.
     auto school = SchoolPlan()
                       .useRooms(false)
                       .teacher(1)
@@ -265,6 +334,7 @@ TEST(SolverRunPath, AModelOverTheMemoryBudgetLeavesTheHeuristicsResult) {
                       .session(11, 1)
                       .meeting(50, {2}, {60})
                       .build();
+    testing::keepEveryDayFreeFor(*school, 2);
     DataEnvironment environment(executor, "budget.mvx", school);
     bool done = false;
     startTask(environment.runSolver(true, std::nullopt), [&](TaskOutcome<void>) { done = true; });
@@ -332,21 +402,20 @@ CpSatSolveResult solveWithOurLibrary(const CompiledModel& model, double seconds)
 }
 
 TEST(SolverRunPath, ACompileHandedTheHeuristicsPlacementHintsEverySessionAndIsSolvedWhole) {
-    // The heuristic's complete placement is the hint; the movable meeting it does not place gets
-    // a slot its teacher has free, so the hint is complete. Strict and best-effort solves start
-    // from it and keep every session.
+    // The heuristic's complete placement, the movable meeting included, is the hint. Strict and
+    // best-effort solves start from it and keep every session.
     const auto school = busyWeekSchool(true);
     SolverRun run(school);
     run.collect();
     const auto heuristic = heuristicOf(run);
     ASSERT_TRUE(heuristic && heuristic->schedule);
     ASSERT_EQ(heuristic->placed, heuristic->total);
-    ASSERT_FALSE(heuristic->schedule->contains("100"));
+    ASSERT_TRUE(heuristic->schedule->contains("100"));
     for (const bool bestEffort : {false, true}) {
         ModelCompiler compiler(bestEffort);
         compiler.setHint(heuristic->schedule->copy());
         const auto model = compiler.compile(*school);
-        ASSERT_EQ(static_cast<int>(model.sessions().size()), heuristic->total + 1) << "the meeting too";
+        ASSERT_EQ(static_cast<int>(model.sessions().size()), heuristic->total) << "the meeting among them";
         const auto& hint = model.proto().solution_hint();
         std::set<int> hintedTrue;
         for (int i = 0; i < hint.vars_size(); ++i) {

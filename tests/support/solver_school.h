@@ -17,6 +17,7 @@
 #include "objects/group_lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
+#include "objects/profiles/professor_profile.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
@@ -222,6 +223,15 @@ inline std::shared_ptr<solver::V1SessionAdapter> adapterOf(const School& school,
     if (!session) return nullptr;
     auto lecture = std::dynamic_pointer_cast<GroupLecture>(session->getLecture());
     return std::make_shared<solver::V1SessionAdapter>(lecture, session);
+}
+
+// Gives the teacher a profile that asks for every day of the main grid free: the heuristic can
+// place none of the teacher's sessions, while CP-SAT still sees candidate slots for them (the
+// profile is a constraint of its model, not a filter of its candidates).
+inline void keepEveryDayFreeFor(School& school, int teacherId) {
+    auto profile = school.addProfessorProfile(std::make_shared<ProfessorProfile>("Every day free"));
+    profile->setFreeDays(school.getTimeCollection()->getDays());
+    school.findProfessorById(teacherId)->setProfile(profile);
 }
 
 // A wisher over the school's main grid with the given cells set.

@@ -1,5 +1,6 @@
 #include "solver_v2/core/solver_session.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "exceptions/errors.h"
@@ -228,10 +229,19 @@ bool V1SessionAdapter::isFixed() const {
     return _v1Session->status == SessionStatus::fixed || _v1Session->status == SessionStatus::locked;
 }
 
+bool V1SessionAdapter::_roomsAreInPlay() const {
+    if (!_roomsInPlay) {
+        // A meeting is no lecture: its school tells whether rooms are planned.
+        const auto owner = meeting();
+        const auto school = owner ? owner->getSchool() : nullptr;
+        _roomsInPlay = school ? school->isUseRooms : School::roomsInPlayFor(*_v1Session);
+    }
+    return *_roomsInPlay;
+}
+
 std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
     if (!_v1Session) return nullptr;
-    if (!_roomsInPlay) _roomsInPlay = School::roomsInPlayFor(*_v1Session);
-    if (!*_roomsInPlay) return nullptr;
+    if (!_roomsAreInPlay()) return nullptr;
     // The "Any Room" placeholder (a sentinel id) books no room: a schedule never carries it.
     if (auto room = _v1Session->getAssignedRoom(); room && !room->isSentinel()) return room;
     try {
@@ -245,11 +255,31 @@ std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
 
 std::vector<std::int64_t> V1SessionAdapter::bookedRoomIds() const {
     if (!_v1Session) return {};
-    if (!_roomsInPlay) _roomsInPlay = School::roomsInPlayFor(*_v1Session);
-    if (!*_roomsInPlay) return {};
+    if (!_roomsAreInPlay()) return {};
     std::vector<std::shared_ptr<GroupLecture>> lectures;
     if (groupLectureOrNull()) lectures.push_back(groupLectureOrNull());
-    return booked_rooms::numbersOf(*_v1Session, lectures);
+    auto ids = booked_rooms::numbersOf(*_v1Session, lectures);
+    // A meeting's session also books every room the meeting names.
+    try {
+        if (const auto owner = meeting()) {
+            for (const auto& room : owner->getAssignedRooms()) {
+                if (room && room->id >= 0 && std::find(ids.begin(), ids.end(), room->id) == ids.end()) {
+                    ids.push_back(room->id);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return ids;
+}
+
+std::shared_ptr<Meeting> V1SessionAdapter::meeting() const {
+    if (!_v1Session || groupLectureOrNull()) return nullptr;
+    try {
+        return std::dynamic_pointer_cast<Meeting>(_v1Session->getParentLecture());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 std::optional<TimeSlot> V1SessionAdapter::_computePreferredSlot(const morvalen::Session& session) {

@@ -112,11 +112,15 @@ public:
     // Every room the session books (booked_rooms: its own and its lecture's listed rooms), none
     // when the school does not use rooms.
     std::vector<std::int64_t> bookedRoomIds() const;
+    // The meeting whose session this is (an adapter without a group lecture), or nothing.
+    std::shared_ptr<Meeting> meeting() const;
 
     // The one-slot time slot of the session's current position, or nothing when unplaced or off the grid.
     static std::optional<TimeSlot> _computePreferredSlot(const morvalen::Session& session);
 
 private:
+    bool _roomsAreInPlay() const;
+
     std::shared_ptr<morvalen::Session> _v1Session;
     std::optional<TimeSlot> _preferredSlot;
     mutable std::optional<bool> _roomsInPlay;

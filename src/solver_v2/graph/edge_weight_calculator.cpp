@@ -24,7 +24,8 @@ constexpr int roomTypeWeight = 10;
 }  // namespace
 
 EdgeWeightCalculator::Features EdgeWeightCalculator::featuresOf(const V1SessionAdapter& session) {
-    const auto& groupLecture = session.groupLecture();  // throws for a session without one
+    // Throws for a session without a group lecture, unless it is a meeting's session.
+    const auto& groupLecture = session.meeting() ? session.groupLectureOrNull() : session.groupLecture();
     Features features;
     // Every teacher of the session: a co-teacher is as busy as the first one.
     try {
@@ -43,7 +44,7 @@ EdgeWeightCalculator::Features EdgeWeightCalculator::featuresOf(const V1SessionA
     }
     if (const auto room = session.preferredRoom()) features.preferredRoomId = room->id;
     features.diverClass = DiverSessionClass::of(session);
-    if (const auto group = groupLecture->studentGroup()) {
+    if (const auto group = groupLecture ? groupLecture->studentGroup() : nullptr) {
         if (const auto course = group->getCourse()) features.courseId = course->id;
     }
     features.roomType = session.roomType();

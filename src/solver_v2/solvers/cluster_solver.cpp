@@ -71,29 +71,41 @@ bool ClusterSolver::isConsistent(const Schedule& schedule, const Session& sessio
     if (_isForbiddenByWisher(session, *span, school)) return fail("[CS] ✗ Wisher forbidden  slot=d");
     if (!_checkConflicts(schedule, session, slot, room, school)) return fail("[CS] ✗ Conflict  slot=d");
     if (!_checkRelations(schedule, session, slot, school)) return fail("[CS] ✗ Relation violated  slot=d");
-    if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");
-    if (_violatesMaxSessions(schedule, session)) return fail("[CS] ✗ MaxSessions  slot=d");
-    if (_violatesMaxConsecutiveDays(schedule, session, slot)) return fail("[CS] ✗ MaxConsecDays  slot=d");
-    if (_violatesMaxDailyPermanence(schedule, session, slot, school)) {
-        return fail("[CS] ✗ MaxDailyPermanence  slot=d");
+    // The profile limits, in their order; those of profiles the session does not have are skipped.
+    const Facts* facts = _factsOf(session);
+    const bool teacherLimits = !facts || !facts->valid || facts->teacherProfiles;
+    const bool lectureLimits = !facts || !facts->valid || facts->lectureProfile;
+    if (teacherLimits) {
+        if (_violatesMaxSessionsPerDay(schedule, session, slot)) return fail("[CS] ✗ MaxSessionsDay  slot=d");
+        if (_violatesMaxSessions(schedule, session)) return fail("[CS] ✗ MaxSessions  slot=d");
+        if (_violatesMaxConsecutiveDays(schedule, session, slot)) return fail("[CS] ✗ MaxConsecDays  slot=d");
+        if (_violatesMaxDailyPermanence(schedule, session, slot, school)) {
+            return fail("[CS] ✗ MaxDailyPermanence  slot=d");
+        }
+        if (_violatesFreeDays(schedule, session, slot, school)) return fail("[CS] ✗ FreeDays  slot=d");
+        if (_violatesFreeAfternoons(schedule, session, slot, school)) return fail("[CS] ✗ FreeAfternoons  slot=d");
+        if (_violatesFreeMornings(schedule, session, slot, school)) return fail("[CS] ✗ FreeMornings  slot=d");
+        if (_violatesLunchTime(schedule, session, slot, school)) return fail("[CS] ✗ LunchTime  slot=d");
     }
-    if (_violatesFreeDays(schedule, session, slot, school)) return fail("[CS] ✗ FreeDays  slot=d");
-    if (_violatesFreeAfternoons(schedule, session, slot, school)) return fail("[CS] ✗ FreeAfternoons  slot=d");
-    if (_violatesFreeMornings(schedule, session, slot, school)) return fail("[CS] ✗ FreeMornings  slot=d");
-    if (_violatesLunchTime(schedule, session, slot, school)) return fail("[CS] ✗ LunchTime  slot=d");
-    if (_violatesMinDaysBetween(schedule, session, slot)) return fail("[CS] ✗ MinDaysBetween  slot=d");
-    if (_violatesLectureMorningAfternoon(schedule, session, slot)) {
-        return fail("[CS] ✗ LectureMorningAfternoon  slot=d");
+    if (lectureLimits) {
+        if (_violatesMinDaysBetween(schedule, session, slot)) return fail("[CS] ✗ MinDaysBetween  slot=d");
+        if (_violatesLectureMorningAfternoon(schedule, session, slot)) {
+            return fail("[CS] ✗ LectureMorningAfternoon  slot=d");
+        }
+        if (_violatesLectureMaxConsecutiveDays(schedule, session, slot)) {
+            return fail("[CS] ✗ LectureMaxConsecDays  slot=d");
+        }
     }
-    if (_violatesLectureMaxConsecutiveDays(schedule, session, slot)) {
-        return fail("[CS] ✗ LectureMaxConsecDays  slot=d");
+    if (teacherLimits) {
+        if (_violatesMaxContinuousSessions(schedule, session, slot, school)) {
+            return fail("[CS] ✗ MaxContinuousSessions  slot=d");
+        }
+        if (_violatesMaxGaps(schedule, session, slot, school)) return fail("[CS] ✗ MaxGaps  slot=d");
+        if (_violatesWeeklyStayMax(schedule, session, slot, school)) return fail("[CS] ✗ WeeklyStayMax  slot=d");
     }
-    if (_violatesMaxContinuousSessions(schedule, session, slot, school)) {
-        return fail("[CS] ✗ MaxContinuousSessions  slot=d");
+    if (lectureLimits && _violatesSessionDistance(schedule, session, slot, school)) {
+        return fail("[CS] ✗ SessionDistance  slot=d");
     }
-    if (_violatesMaxGaps(schedule, session, slot, school)) return fail("[CS] ✗ MaxGaps  slot=d");
-    if (_violatesWeeklyStayMax(schedule, session, slot, school)) return fail("[CS] ✗ WeeklyStayMax  slot=d");
-    if (_violatesSessionDistance(schedule, session, slot, school)) return fail("[CS] ✗ SessionDistance  slot=d");
     return true;
 }
 
@@ -223,9 +235,19 @@ ClusterSolver::Facts* ClusterSolver::_factsOfCached(const SessionPtr& session) c
                 facts.sameLectureBlocks = false;
             }
         }
+        facts.teacherProfiles = false;
         for (const auto& professor : _getProfessors(*session)) {
-            if (professor) facts.professorIds.push_back(professor->id);
+            if (!professor) continue;
+            facts.professorIds.push_back(professor->id);
+            if (!facts.teacherProfiles) {
+                try {
+                    facts.teacherProfiles = professor->getProfile() != nullptr;
+                } catch (const std::exception&) {
+                    facts.teacherProfiles = true;
+                }
+            }
         }
+        facts.lectureProfile = _getLectureProfile(*session) != nullptr;
         for (const auto& group : _getStudentGroups(*session)) {
             if (group) facts.groupIds.push_back(group->id);
         }
@@ -264,6 +286,8 @@ std::optional<std::int64_t> ClusterSolver::_lectureIdOf(const Session& session, 
     }
     const auto* lecture = asLecture(session);
     if (!lecture) return std::nullopt;
+    // A meeting's session belongs to no lecture.
+    if (const auto* adapter = asAdapter(session); adapter && adapter->meeting()) return std::nullopt;
     return lecture->groupLecture()->id;  // throws for a lecture session without one
 }
 
@@ -519,9 +543,18 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
                                       bool roomFailureEnds) const {
     const auto* lecture = asLecture(session);
     if (!lecture) return false;
-    const auto& groupLecture = lecture->groupLecture();  // throws for a lecture session without one
+    const auto* adapter = asAdapter(session);
+    // A meeting's session has no group lecture: the meeting's own wishes stand in for the
+    // lecture's, on the session's own grid.
+    const std::shared_ptr<Meeting> meeting = adapter ? adapter->meeting() : nullptr;
+    const GroupLecture* groupLecture = meeting ? nullptr : lecture->groupLecture().get();  // throws without one
     const auto main = school.getTimeCollection();
-    auto lectureCollection = groupLecture->getTimeCollection();
+    std::shared_ptr<TimeCollection> lectureCollection;
+    try {
+        lectureCollection =
+            groupLecture ? groupLecture->getTimeCollection() : adapter->v1Session()->getTimeCollection();
+    } catch (const std::exception&) {
+    }
     if (!lectureCollection) lectureCollection = main;
     const auto mainIndices = _overlapIndices(slot, main.get());
     const auto lectureIndices = _overlapIndices(slot, lectureCollection.get());
@@ -531,7 +564,8 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
         return _worstWishOverOverlap(wisher, day, indices) >= threshold;
     };
     try {
-        if (reaches(groupLecture->getWisher().get(), lectureIndices)) return true;
+        const auto own = groupLecture ? groupLecture->getWisher() : meeting->getWisher();
+        if (reaches(own.get(), lectureIndices)) return true;
     } catch (const std::exception&) {
     }
     try {
@@ -546,7 +580,6 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
         }
     } catch (const std::exception&) {
     }
-    const auto* adapter = asAdapter(session);
     if (!adapter) return false;
     try {
         const auto room = adapter->assignedRoom();

@@ -196,6 +196,10 @@ protected:
         // Whether a same-lecture session on the same day refuses the placement.
         bool sameLectureBlocks = false;
         int slotLength = 1;
+        // Whether a teacher of the session, or its lecture, has a profile: without one, none of
+        // the profile limits can refuse a placement, and the test skips them.
+        bool teacherProfiles = true;
+        bool lectureProfile = true;
         std::int64_t groupLectureId = 0;
         const LectureSession* lecture = nullptr;
         std::vector<std::int64_t> professorIds;

@@ -419,6 +419,7 @@ std::vector<std::pair<int, int>> ClusterSolver::_sameLecturePlacements(const Sch
     std::vector<std::pair<int, int>> placements;
     const auto* lecture = asLecture(session);
     if (!lecture) return placements;
+    if (const auto* adapter = asAdapter(session); adapter && adapter->meeting()) return placements;
     const auto& own = lecture->groupLecture();
     const auto& entries = schedule.assignments();
     std::vector<std::size_t> positions;

@@ -33,6 +33,8 @@ int ClusterSolver::getWishPenalty(const Session& session, const TimeSlot& slot, 
 int ClusterSolver::getDesigualPenalty(const Session& session, const TimeSlot& slot, const Schedule& schedule) const {
     const auto* lecture = asLecture(session);
     if (!lecture) return 0;
+    // A meeting's session has no sibling sessions to spread from.
+    if (const auto* adapter = asAdapter(session); adapter && adapter->meeting()) return 0;
     const auto ownId = lecture->groupLecture()->id;
     const auto& entries = schedule.assignments();
     std::vector<std::size_t> positions;
@@ -130,6 +132,8 @@ std::vector<std::shared_ptr<RoomInstance>> ClusterSolver::findAvailableRooms(con
                                                                              const TimeSlot& slot,
                                                                              const Schedule& schedule,
                                                                              const School& school) const {
+    // A meeting holds the rooms it names itself: none is chosen for it.
+    if (const auto* adapter = asAdapter(session); adapter && adapter->meeting()) return {};
     // The rooms the lecture allows: the group lecture's own, else its course lecture's; none named
     // (or only the "any room" placeholder) means every room.
     std::set<std::int64_t> allowed;

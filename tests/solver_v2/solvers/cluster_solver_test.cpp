@@ -106,6 +106,36 @@ TEST(ClusterSolverConflicts, APlacedTwoHourMeetingHoldsItsTeacherForBothHours) {
     EXPECT_TRUE(board.fits(1, 0, 2));
 }
 
+TEST(ClusterSolverConflicts, AMovableMeetingHoldsItsTeachersAndRoomAndKeepsToItsWishes) {
+    // Meeting 5 (session 60) of teachers 1 and 2 in room 1; lecture 24 (teacher 3, group 13)
+    // lists room 1 as well. The meeting may not be held at 11:00, teacher 2 cannot come at 12:00.
+    auto plan = placementPlan();
+    plan.teacher(3).group(13).lecture(24, 13, {3}, {1}).session(8, 24).session(9, 24).meeting(5, {1, 2}, {60});
+    auto body = plan.body();
+    body["meetings"][0]["roomIDs"] = {"1"};
+    Board board(School::fromJson(body));
+    board.school->findProfessorById(2)->setWisher(wisherWith(*board.school, {{0, 4, 2}}));
+    board.school->meetings().front()->setWisher(wisherWith(*board.school, {{0, 3, 2}, {0, 6, 1}}));
+    board.place(1, 0, 0);  // teacher 1's lesson
+    board.place(5, 0, 1);  // teacher 2's lesson
+    board.place(8, 0, 2);  // in room 1
+    const std::vector<std::pair<int, bool>> hours = {{0, false}, {1, false}, {2, false}, {3, false},
+                                                     {4, false}, {5, true},  {6, true}};
+    for (const auto& [slot, fits] : hours) EXPECT_EQ(board.fits(60, 0, slot), fits) << "hour " << slot;
+    const auto meeting = board.session(60);
+    EXPECT_EQ(board.solver.getWishPenalty(*meeting, board.at(0, 6), *board.school), 1) << "discouraged";
+    EXPECT_EQ(board.solver.getWishPenalty(*meeting, board.at(0, 5), *board.school), 0);
+    EXPECT_EQ(board.solver.getDesigualPenalty(*meeting, board.at(0, 5), board.schedule), 0);
+
+    // Placed, it holds its teachers and its room against the lessons.
+    board.place(60, 1, 5);
+    EXPECT_FALSE(board.fits(2, 1, 5)) << "teacher 1";
+    EXPECT_FALSE(board.fits(6, 1, 5)) << "teacher 2";
+    EXPECT_FALSE(board.fits(9, 1, 5)) << "room 1";
+    EXPECT_TRUE(board.fits(2, 1, 6));
+    EXPECT_TRUE(board.fits(9, 1, 6));
+}
+
 TEST(ClusterSolverConflicts, TeachersGroupsRoomsAndUnknownSessions) {
     Board board(placementPlan().build());
     const auto room = board.school->findRoomById(1);
