@@ -417,7 +417,8 @@ std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<Session>&
     return collection;
 }
 
-std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+std::optional<std::int64_t> readPlacedResourceWish(const std::shared_ptr<Session>& session,
+                                                   ValidationContext& context) {
     const auto collection = placedCollection(session, context);
     if (!collection) return std::nullopt;
     const auto& school = context.school();
@@ -439,6 +440,22 @@ std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& s
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The placed wish last read: the dropped-session check and the forbidden-slot check ask for the
+// same session one after the other, and the answer cannot change in between.
+struct LastPlacedWish {
+    const Session* session = nullptr;
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    std::optional<std::int64_t> wish;
+};
+
+std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+    auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
+    if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.wish;
+    last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, context)};
+    return last.wish;
 }
 
 }  // namespace
