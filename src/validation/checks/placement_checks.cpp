@@ -103,8 +103,13 @@ struct CollisionsCheck::RunIndex {
     // Every placed session's resources, one after another: those of `placed[i]` are
     // keys[keysFrom[i]] up to keys[keysFrom[i + 1]].
     std::vector<CollisionResource> keys;
+    // The number of keys[k] in resourceNumbers, read once while the index is built.
+    std::vector<std::size_t> keyNumbers;
     std::vector<std::size_t> keysFrom;
     std::unordered_map<const Session*, std::size_t> positionOf;
+    // The walk asks for the school's sessions in the order the index lists them: the position
+    // after the last one asked is tried before the map.
+    std::size_t nextPosition = 0;
     // Every resource held by a placed session, numbered 0, 1, ...
     std::unordered_map<CollisionResource, std::size_t, CollisionResourceHash> resourceNumbers;
     // The positions holding resource r on day d, in order: holders[bucketFrom[b]] up to
@@ -123,12 +128,27 @@ struct CollisionsCheck::RunIndex {
 
 namespace {
 
-// The booked rooms of a session: its own room, and those of its group lecture and course lecture.
-using BookedRooms = std::unordered_map<std::int64_t, std::vector<std::int64_t>>;
+// The booked rooms of the sessions: each session's own room, and those of its group lecture and
+// course lecture, as (session id, room number) pairs, sorted and each pair once once `finish`ed.
+// The order of a session's rooms tells nothing: its collisions are counted, not listed.
+class BookedRooms {
+public:
+    void add(std::int64_t sessionId, std::int64_t room) { _pairs.emplace_back(sessionId, room); }
+    void finish() {
+        std::sort(_pairs.begin(), _pairs.end());
+        _pairs.erase(std::unique(_pairs.begin(), _pairs.end()), _pairs.end());
+    }
+    // The rooms of one session, none when it books none.
+    template <typename Visit>
+    void forEachRoomOf(std::int64_t sessionId, Visit visit) const {
+        auto at =
+            std::lower_bound(_pairs.begin(), _pairs.end(), std::pair<std::int64_t, std::int64_t>{sessionId, INT64_MIN});
+        for (; at != _pairs.end() && at->first == sessionId; ++at) visit(at->second);
+    }
 
-void addRoom(std::vector<std::int64_t>& rooms, std::int64_t room) {
-    if (std::find(rooms.begin(), rooms.end(), room) == rooms.end()) rooms.push_back(room);
-}
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> _pairs;
+};
 
 // How many sessions or lectures the index reads between two offers of a pause to the walk.
 constexpr std::size_t readsBetweenPauses = 64;
@@ -137,11 +157,10 @@ constexpr std::size_t readsBetweenPauses = 64;
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const ValidationContext& context, bool pausing) {
     BookedRooms booked;
     try {
-        // A session without an entry books no room: only those that book one get an entry.
         const auto& sessions = school.sessions();
         for (const auto& session : sessions) {
             if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                addRoom(booked[session->id], numbers.of(*session->roomID));
+                booked.add(session->id, numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
@@ -159,23 +178,20 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const Val
         try {
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
                 const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
-                if (!ownRoom && gathered.empty()) continue;
-                auto& rooms = booked[session->id];
-                if (ownRoom) addRoom(rooms, numbers.of(*session->roomID));
-                for (const auto room : gathered) addRoom(rooms, room);
+                if (ownRoom) booked.add(session->id, numbers.of(*session->roomID));
+                for (const auto room : gathered) booked.add(session->id, room);
             }
         } catch (const std::exception&) {
         }
     }
+    booked.finish();
     return booked;
 }
 
 // Appends the session's resources to `keys`.
-void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms,
-                        std::vector<CollisionResource>& keys) {
+void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector<CollisionResource>& keys) {
     using Kind = CollisionResource::Kind;
-    if (rooms)
-        for (const auto room : *rooms) keys.push_back({Kind::room, room});
+    booked.forEachRoomOf(session.id, [&keys](std::int64_t room) { keys.push_back({Kind::room, room}); });
     const auto teachersFrom = keys.size();
     const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
         if (!teacher) return;
@@ -255,10 +271,9 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     for (const auto& session : sessions) {
         if (++read % readsBetweenPauses == 0) context.pause();
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        const auto found = booked.find(session->id);
         const std::size_t position = index->placed.size();
         const std::size_t from = index->keys.size();
-        appendResourceKeys(*session, found == booked.end() ? nullptr : &found->second, index->keys);
+        appendResourceKeys(*session, booked, index->keys);
         index->placed.push_back(placedOf(*session));
         index->keysFrom.push_back(from);
         // The first listing of a session stands, as a map's first insertion did.
@@ -266,7 +281,8 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
         for (std::size_t k = from; k < index->keys.size(); ++k)
-            index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size());
+            index->keyNumbers.push_back(
+                index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size()).first->second);
     }
     index->keysFrom.push_back(index->keys.size());
     // Counted per bucket, then each position put in its bucket, in position order.
@@ -276,7 +292,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     for (std::size_t position = 0; position < index->placed.size(); ++position) {
         const auto day = index->dayNumber(index->placed[position].day);
         for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k) {
-            bucketOfKey[k] = day * resources + index->resourceNumbers.find(index->keys[k])->second;
+            bucketOfKey[k] = day * resources + index->keyNumbers[k];
             ++index->bucketFrom[bucketOfKey[k] + 1];
         }
     }
@@ -301,21 +317,37 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
     // The checked session as the index saw it, or read now when the school does not list it.
     std::vector<CollisionResource> unlistedKeys;
+    std::vector<std::size_t> unlistedNumbers;
     const CollisionResource* ownFrom = nullptr;
     const CollisionResource* ownTo = nullptr;
+    // The resource numbers of the keys, beside them; none for a key no placed session holds.
+    const std::size_t* ownNumbers = nullptr;
     std::optional<RunIndex::Placed> self;
-    if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
-        ownFrom = index.keys.data() + index.keysFrom[found->second];
-        ownTo = index.keys.data() + index.keysFrom[found->second + 1];
-        self = index.placed[found->second];
+    std::optional<std::size_t> position;
+    if (index.nextPosition < index.placed.size() && index.placed[index.nextPosition].session == session.get()) {
+        position = index.nextPosition;
+    } else if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
+        position = found->second;
+    }
+    if (position) {
+        _index->nextPosition = *position + 1;
+        ownFrom = index.keys.data() + index.keysFrom[*position];
+        ownTo = index.keys.data() + index.keysFrom[*position + 1];
+        ownNumbers = index.keyNumbers.data() + index.keysFrom[*position];
+        self = index.placed[*position];
     } else {
         const auto booked = School::roomsOff(school.get())
                                 ? BookedRooms{}
                                 : bookedRoomsBySession(*school, _index->roomNumbers, context, false);
-        const auto rooms = booked.find(session->id);
-        appendResourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second, unlistedKeys);
+        appendResourceKeys(*session, booked, unlistedKeys);
+        for (const auto& key : unlistedKeys) {
+            const auto number = index.resourceNumbers.find(key);
+            unlistedNumbers.push_back(number == index.resourceNumbers.end() ? index.resourceNumbers.size()
+                                                                            : number->second);
+        }
         ownFrom = unlistedKeys.data();
         ownTo = unlistedKeys.data() + unlistedKeys.size();
+        ownNumbers = unlistedNumbers.data();
         self = placedOf(*session);
     }
 
@@ -324,19 +356,20 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
     // The few sessions colliding with this one, each once.
     std::vector<std::size_t> colliding;
-    const auto known = [&colliding](std::size_t position) {
-        return std::find(colliding.begin(), colliding.end(), position) != colliding.end();
+    const auto known = [&colliding](std::size_t at) {
+        return std::find(colliding.begin(), colliding.end(), at) != colliding.end();
     };
-    for (const auto* key = ownFrom; key != ownTo; ++key) {
-        const auto number = index.resourceNumbers.find(*key);
-        if (number == index.resourceNumbers.end()) continue;
-        const std::size_t bucket = day * index.resourceNumbers.size() + number->second;
+    const std::size_t resources = index.resourceNumbers.size();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(ownTo - ownFrom); ++k) {
+        const std::size_t number = ownNumbers[k];
+        if (number >= resources) continue;
+        const std::size_t bucket = day * resources + number;
         for (std::size_t h = index.bucketFrom[bucket]; h < index.bucketFrom[bucket + 1]; ++h) {
-            const auto position = index.holders[h];
-            const auto& other = index.placed[position];
-            if (other.session == session.get() || known(position)) continue;
+            const auto at = index.holders[h];
+            const auto& other = index.placed[at];
+            if (other.session == session.get() || known(at)) continue;
             if (sameLesson(*self, other)) continue;
-            if (overlap(*self, other)) colliding.push_back(position);
+            if (overlap(*self, other)) colliding.push_back(at);
         }
     }
     if (colliding.empty()) return {};
