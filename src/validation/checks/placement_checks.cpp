@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -450,10 +451,16 @@ std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<Session>&
     return collection;
 }
 
-std::optional<std::int64_t> readPlacedResourceWish(const std::shared_ptr<Session>& session,
-                                                   ValidationContext& context) {
-    const auto collection = placedCollection(session, context);
-    if (!collection) return std::nullopt;
+// The worst wish over the session's slots and the collection it was read in.
+struct PlacedWish {
+    std::shared_ptr<TimeCollection> collection;
+    std::optional<std::int64_t> wish;
+};
+
+PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+    PlacedWish read{placedCollection(session, context), std::nullopt};
+    const auto& collection = read.collection;
+    if (!collection) return read;
     const auto& school = context.school();
     try {
         CombinedWisher wisher(session, collection, school);
@@ -469,10 +476,11 @@ std::optional<std::int64_t> readPlacedResourceWish(const std::shared_ptr<Session
             if (forbiddenWish(worst)) break;
             worst = std::max(worst, wisher.getResourceWish(day, slot));
         }
-        return worst;
+        read.wish = worst;
     } catch (const std::exception&) {
-        return std::nullopt;
+        read.wish = std::nullopt;
     }
+    return read;
 }
 
 // The placed wish last read: the dropped-session check and the forbidden-slot check ask for the
@@ -481,14 +489,25 @@ struct LastPlacedWish {
     const Session* session = nullptr;
     std::int64_t day = -1;
     std::int64_t hour = -1;
-    std::optional<std::int64_t> wish;
+    PlacedWish read;
 };
 
-std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
     auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
-    if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.wish;
+    if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
     last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, context)};
-    return last.wish;
+    return last.read;
+}
+
+// A cell's position text, made once per run: many sessions stand in the same few cells.
+const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
+                                        int day, int slot) {
+    using Key = std::tuple<const TimeCollection*, int, int>;
+    using Made = std::map<Key, std::string>;
+    auto& made = context.shared<Made>([] { return Made{}; });
+    const Key key{collection, day, slot};
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
 }
 
 }  // namespace
@@ -497,10 +516,11 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
                                                               ValidationContext& context) {
     if (!isSingleWishedCandidate(*session)) return {};
     const auto lecture = lectureOf(*session);
-    const auto read = placedResourceWish(session, context);
-    if (!read) return {};
+    const auto& placed = placedResourceWish(session, context);
+    if (!placed.wish) return {};
+    const auto collection = placed.collection;
+    const auto wish = *placed.wish;
     try {
-        const auto wish = *read;
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return {};
         std::string label;
@@ -517,8 +537,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
             .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
-        const std::string position = slotPositionText(texts, placedCollection(session, context).get(),
-                                                      static_cast<int>(session->day), static_cast<int>(session->hour));
+        const std::string& position = slotPositionTextOnce(
+            context, texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
             problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
                                   texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
@@ -538,7 +558,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
                                                                       ValidationContext& context) {
     if (!isSingleWishedCandidate(*session) || takesItsSlot(session->status)) return {};
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto wish = placedResourceWish(session, context); wish && forbiddenWish(*wish)) return {};
+    if (const auto& wish = placedResourceWish(session, context).wish; wish && forbiddenWish(*wish)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;
