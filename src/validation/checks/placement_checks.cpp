@@ -107,7 +107,9 @@ struct CollisionsCheck::RunIndex {
     // The number of keys[k] in resourceNumbers, read once while the index is built.
     std::vector<std::size_t> keyNumbers;
     std::vector<std::size_t> keysFrom;
-    std::unordered_map<const Session*, std::size_t> positionOf;
+    // Each placed session's position, the first where a session is listed twice; made when the
+    // walk first asks for a session out of order.
+    std::optional<std::unordered_map<const Session*, std::size_t>> positionOf;
     // The walk asks for the school's sessions in the order the index lists them: the position
     // after the last one asked is tried before the map.
     std::size_t nextPosition = 0;
@@ -263,7 +265,6 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     const auto& sessions = school->sessions();
     index->placed.reserve(sessions.size());
     index->keysFrom.reserve(sessions.size() + 1);
-    index->positionOf.reserve(sessions.size());
     // The index of a large school takes longer than a frame: the walk may give way while it grows.
     const auto booked = School::roomsOff(school.get())
                             ? BookedRooms{}
@@ -272,13 +273,10 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     for (const auto& session : sessions) {
         if (++read % readsBetweenPauses == 0) context.pause();
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        const std::size_t position = index->placed.size();
         const std::size_t from = index->keys.size();
         appendResourceKeys(*session, booked, index->keys);
         index->placed.push_back(placedOf(*session));
         index->keysFrom.push_back(from);
-        // The first listing of a session stands, as a map's first insertion did.
-        index->positionOf.try_emplace(session.get(), position);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
         for (std::size_t k = from; k < index->keys.size(); ++k)
@@ -327,8 +325,16 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     std::optional<std::size_t> position;
     if (index.nextPosition < index.placed.size() && index.placed[index.nextPosition].session == session.get()) {
         position = index.nextPosition;
-    } else if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
-        position = found->second;
+    } else {
+        if (!_index->positionOf) {
+            auto& positions = _index->positionOf.emplace();
+            positions.reserve(index.placed.size());
+            // The first listing of a session stands, as a map's first insertion did.
+            for (std::size_t at = 0; at < index.placed.size(); ++at)
+                positions.try_emplace(index.placed[at].session, at);
+        }
+        if (const auto found = index.positionOf->find(session.get()); found != index.positionOf->end())
+            position = found->second;
     }
     if (position) {
         _index->nextPosition = *position + 1;
