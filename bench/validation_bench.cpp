@@ -81,7 +81,7 @@ double measure(const std::string& name, const std::shared_ptr<School>& school, i
     auto last = std::chrono::steady_clock::now();
     // The walk's last debug line (the check that last found something) tells where a stretch was.
     std::string lastLine = "the start";
-    const auto previous = LogSink::setWriter([&lastLine](std::string_view line) {
+    LogSink::setWriter([&lastLine](std::string_view line) {
         if (!line.starts_with("  ")) lastLine.assign(line.substr(0, std::min<std::size_t>(line.size(), 60)));
     });
     std::string stretchFrom = lastLine;
@@ -101,7 +101,7 @@ double measure(const std::string& name, const std::shared_ptr<School>& school, i
     const auto runStart = std::chrono::steady_clock::now();
     startTask(engine.validate(), [](TaskOutcome<std::vector<TimetableProblem>>) {});
     stretchEnds();
-    LogSink::setWriter(previous);
+    LogSink::discard();
     const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
     std::printf(
         "%-16s sessions %6zu  problems %6zu  validation %9.1f ms (budget %6.1f)  (processor %7.1f ms)  giving way "
@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
-    // The walk writes a debug line per problem; the figures are what matters here.
-    const auto previous = LogSink::setWriter([](std::string_view) {});
+    // The walk writes a debug line per problem; the figures are what matters here, and a sink
+    // that drops the lines spares the walk making them.
+    const auto previous = LogSink::discard();
     const Json demo = Json::parse(bench::demoDocumentText(MV_ASSETS_DIR));
     if (wanted("demo")) measure("demo", ApplicationFactory::createSchoolFromJson(demo["school"]), runs);
     if (wanted("demo-placed")) {
@@ -152,8 +153,16 @@ int main(int argc, char** argv) {
         const auto& small = placed.front();
         const auto& large = placed.back();
         const double exponent = std::log(large.ms / small.ms) / std::log(large.sessions / small.sessions);
-        std::printf("placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget %.2f)\n", small.sessions,
-                    large.sessions, exponent, growthBudget);
+        std::printf("placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget <= %.2f) %s\n", small.sessions,
+                    large.sessions, exponent, growthBudget, exponent <= growthBudget ? "within" : "OVER");
+    }
+    // The two figures the walk is held to, each beside its budget.
+    for (const auto& [sessions, budgetMs] : {std::pair{8000.0, 50.0}, std::pair{16000.0, 100.0}}) {
+        for (const auto& figure : placed) {
+            if (std::abs(figure.sessions - sessions) > sessions * 0.01) continue;
+            std::printf("placed %6.0f sessions: %7.1f ms (budget < %5.1f ms) %s\n", figure.sessions, figure.ms,
+                        budgetMs, figure.ms < budgetMs ? "within" : "OVER");
+        }
     }
     LogSink::setWriter(previous);
     return 0;

@@ -151,7 +151,8 @@ std::shared_ptr<Wisher> GroupLecture::getWisher() const {
 }
 
 bool GroupLecture::isLective() const {
-    if (!_courseLectureID) return true;
+    // Only a text starting with a minus reads as a negative number: the rest need no parse.
+    if (!_courseLectureID || !_courseLectureID->starts_with('-')) return true;
     const auto value = text::parseDecimal(*_courseLectureID);
     return !(value && *value < 0);
 }

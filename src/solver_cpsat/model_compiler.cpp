@@ -143,7 +143,14 @@ using namespace cpsat;
 
 namespace {
 
-bool hitsOccupancy(const CandidateSlot& span, const std::set<int>& ids,
+// Sorts the ids and drops the repeats.
+std::vector<int> sortedIds(std::vector<int> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+bool hitsOccupancy(const CandidateSlot& span, const std::vector<int>& ids,
                    const std::unordered_map<int, std::vector<CandidateSlot>>& map) {
     for (const int id : ids) {
         const auto found = map.find(id);
@@ -430,7 +437,11 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(con
 ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
     Occupancy occupancy;
     _fixed.clear();
+    // The ids of the immovable sessions filed so far. A compile keeps each one's model entry once,
+    // so it asks at every session; a look for unplaceable sessions only asks for the meetings'
+    // sessions, after the lectures', and sorts the lectures' ids once instead.
     std::unordered_set<std::int64_t> fixedIds;
+    std::vector<std::int64_t> lectureFixedIds;
     std::vector<std::shared_ptr<Session>> copy;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
@@ -449,19 +460,24 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 const auto duration = session->getDuration(day, hour);
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 const solver::V1SessionAdapter adapter(groupLecture, session);
-                auto groups = _groupIdsOf(adapter);
-                auto professors = _professorIds(adapter, lectures);
-                auto rooms = _bookedRoomIds(adapter, lectures, school);
+                const auto groups = _groupIdsOf(adapter);
+                const auto professors = _professorIds(adapter, lectures);
+                const auto rooms = _bookedRoomIds(adapter, lectures, school);
                 for (const int id : groups) occupancy.byGroup[id].push_back(span);
                 for (const int id : professors) occupancy.byProfessor[id].push_back(span);
                 for (const int id : rooms) occupancy.byRoom[id].push_back(span);
+                if (!_keepFixed) {
+                    lectureFixedIds.push_back(session->id);
+                    continue;
+                }
                 const bool firstOfKey = fixedIds.insert(session->id).second;
-                if (!_keepFixed) continue;
                 const std::string key = std::to_string(session->id);
                 if (firstOfKey) {
                     const auto courseLectureId = groupLecture->courseLectureID();
-                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span, std::move(groups),
-                                      std::move(professors), std::move(rooms)});
+                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span,
+                                      std::set<int>(groups.begin(), groups.end()),
+                                      std::set<int>(professors.begin(), professors.end()),
+                                      std::set<int>(rooms.begin(), rooms.end())});
                 } else {
                     for (auto& known : _fixed) {
                         if (known.key != key) continue;
@@ -474,13 +490,17 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
             }
         }
     }
+    std::sort(lectureFixedIds.begin(), lectureFixedIds.end());
+    const auto filedByLecture = [&lectureFixedIds](std::int64_t id) {
+        return std::binary_search(lectureFixedIds.begin(), lectureFixedIds.end(), id);
+    };
     const auto collections = school.timeCollections();
     const auto firstCollection = collections.empty() ? nullptr : collections.front();
     for (const auto& meeting : school.meetings()) {
         for (const auto& session : meeting->getSessions()) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
-                if (!fixedIds.insert(session->id).second) continue;
+                if (filedByLecture(session->id) || !fixedIds.insert(session->id).second) continue;
                 const std::string key = std::to_string(session->id);
                 auto collection = collectionOf(*session);
                 if (!collection) collection = firstCollection;
@@ -508,35 +528,35 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     return occupancy;
 }
 
-std::set<int> ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
-    std::set<int> ids;
+ModelCompiler::IdList ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
+    IdList ids;
     // The session's own groups, as the adapter lists them, read in place.
     if (const auto& session = adapter.v1Session()) {
         try {
             const auto resources = session->getResources();
             if (!resources) return ids;
             for (const auto& group : resources->getGroups()) {
-                if (group) ids.insert(static_cast<int>(group->id));
+                if (group) ids.push_back(static_cast<int>(group->id));
             }
-            return ids;
+            return sortedIds(std::move(ids));
         } catch (const std::exception&) {
             ids.clear();
         }
     }
     for (const auto& group : adapter.studentGroups()) {
-        if (group) ids.insert(static_cast<int>(group->id));
+        if (group) ids.push_back(static_cast<int>(group->id));
     }
-    return ids;
+    return sortedIds(std::move(ids));
 }
 
-std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapter,
-                                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const {
-    std::set<int> ids;
+ModelCompiler::IdList ModelCompiler::_professorIds(
+    const solver::V1SessionAdapter& adapter, const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const {
+    IdList ids;
     try {
         if (const auto& session = adapter.v1Session()) {
             const auto resources = session->getResources();
             for (const auto& professor : resources->getProfessors()) {
-                if (professor) ids.insert(static_cast<int>(professor->id));
+                if (professor) ids.push_back(static_cast<int>(professor->id));
             }
         }
     } catch (const std::exception&) {
@@ -544,45 +564,45 @@ std::set<int> ModelCompiler::_professorIds(const solver::V1SessionAdapter& adapt
     for (const auto& groupLecture : groupLectures) {
         if (!groupLecture) continue;
         const auto& listed = _listedIdsOf(*groupLecture).professors;
-        ids.insert(listed.begin(), listed.end());
+        ids.insert(ids.end(), listed.begin(), listed.end());
     }
     if (ids.empty()) {
-        if (const auto professor = adapter.professor()) ids.insert(static_cast<int>(professor->id));
+        if (const auto professor = adapter.professor()) ids.push_back(static_cast<int>(professor->id));
     }
-    return ids;
+    return sortedIds(std::move(ids));
 }
 
 // The rooms a session books, read as validation reads them (booked_rooms): its own room and every
 // room its group lectures and their course lectures list; then the room it stands in and, for a
 // meeting, the meeting's rooms.
-std::set<int> ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adapter,
-                                            const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
-                                            const School& school) const {
-    std::set<int> ids;
+ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapter& adapter,
+                                                    const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                                                    const School& school) const {
+    IdList ids;
     if (!school.isUseRooms) return ids;
     const auto& session = adapter.v1Session();
     if (!session) return ids;
     if (session->roomID) {
-        if (const auto id = nonNegativeId(*session->roomID)) ids.insert(*id);
+        if (const auto id = nonNegativeId(*session->roomID)) ids.push_back(*id);
     }
     const auto addListed = [&](const GroupLecture& lecture) {
         const auto& rooms = _listedIdsOf(lecture).rooms;
-        ids.insert(rooms.begin(), rooms.end());
+        ids.insert(ids.end(), rooms.begin(), rooms.end());
     };
     for (const auto& lecture : groupLectures) {
         if (lecture) addListed(*lecture);
     }
     if (groupLectures.empty() && adapter.groupLectureOrNull()) addListed(*adapter.groupLectureOrNull());
-    if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.insert(static_cast<int>(room->id));
+    if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.push_back(static_cast<int>(room->id));
     try {
         if (const auto meeting = meetingOf(*session)) {
             for (const auto& room : meeting->getAssignedRooms()) {
-                if (room && room->id >= 0) ids.insert(static_cast<int>(room->id));
+                if (room && room->id >= 0) ids.push_back(static_cast<int>(room->id));
             }
         }
     } catch (const std::exception&) {
     }
-    return ids;
+    return sortedIds(std::move(ids));
 }
 
 const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& groupLecture) const {
@@ -748,9 +768,12 @@ CompiledModel ModelCompiler::compile(const School& school) {
         for (const int lit : choice) exactlyOne->add_literals(lit);
         _count(choice.size());
         if (session.groupLecture) session.courseLectureId = session.groupLecture->courseLectureID().value_or("");
-        session.groupIds = _groupIdsOf(*item.adapter);
-        session.professorIds = _professorIds(*item.adapter, item.groupLectures);
-        session.roomIds = _bookedRoomIds(*item.adapter, item.groupLectures, school);
+        const auto groupIds = _groupIdsOf(*item.adapter);
+        const auto professorIds = _professorIds(*item.adapter, item.groupLectures);
+        const auto roomIds = _bookedRoomIds(*item.adapter, item.groupLectures, school);
+        session.groupIds = {groupIds.begin(), groupIds.end()};
+        session.professorIds = {professorIds.begin(), professorIds.end()};
+        session.roomIds = {roomIds.begin(), roomIds.end()};
         session.diverMain = isDiverMainSession(*item.adapter);
         session.length = std::max(1, item.adapter->slotLength());
         sessions.push_back(std::move(session));

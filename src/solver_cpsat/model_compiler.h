@@ -173,12 +173,14 @@ private:
     std::vector<SessionWisher> _wishersOf(const solver::V1SessionAdapter& adapter, const School& school,
                                           const TimeCollection& collection) const;
     static bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span);
-    std::set<int> _groupIdsOf(const solver::V1SessionAdapter& adapter) const;
-    std::set<int> _professorIds(const solver::V1SessionAdapter& adapter,
-                                const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
-    std::set<int> _bookedRoomIds(const solver::V1SessionAdapter& adapter,
-                                 const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
-                                 const School& school) const;
+    // A session's resource ids, ascending and each once: a session holds a handful, so a sorted
+    // list costs one allocation where a set costs one per id.
+    using IdList = std::vector<int>;
+    IdList _groupIdsOf(const solver::V1SessionAdapter& adapter) const;
+    IdList _professorIds(const solver::V1SessionAdapter& adapter,
+                         const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
+    IdList _bookedRoomIds(const solver::V1SessionAdapter& adapter,
+                          const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school) const;
     // What a group lecture lists for every one of its sessions: its teachers' ids and the room
     // ids it and its course lecture book. Read once per lecture while one call reads the school.
     struct ListedIds {

@@ -1,6 +1,7 @@
 #include "utils/log_sink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -15,6 +16,11 @@ std::mutex& sinkMutex() {
 LogSink::Writer& currentWriter() {
     static LogSink::Writer writer;
     return writer;
+}
+
+std::atomic<bool>& discarding() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
 }  // namespace
@@ -38,7 +44,20 @@ LogSink::Writer LogSink::setWriter(Writer writer) {
     std::lock_guard lock(sinkMutex());
     Writer previous = std::move(currentWriter());
     currentWriter() = std::move(writer);
+    discarding().store(false, std::memory_order_relaxed);
     return previous;
+}
+
+LogSink::Writer LogSink::discard() {
+    std::lock_guard lock(sinkMutex());
+    Writer previous = std::move(currentWriter());
+    currentWriter() = [](std::string_view) {};
+    discarding().store(true, std::memory_order_relaxed);
+    return previous;
+}
+
+bool LogSink::isDiscarding() noexcept {
+    return discarding().load(std::memory_order_relaxed);
 }
 
 LogCapture::LogCapture() {

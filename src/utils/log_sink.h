@@ -16,6 +16,10 @@ public:
     static void write(std::string_view line);
     // Replaces the writer; returns the previous one. An empty writer restores standard error.
     static Writer setWriter(Writer writer);
+    // Drops every line from now on, until the next setWriter; returns the previous writer.
+    static Writer discard();
+    // True while lines are dropped: whoever builds many lines only to write them may skip them.
+    static bool isDiscarding() noexcept;
 };
 
 // Captures every line written while it lives (tests), then restores the previous writer.

@@ -1,6 +1,7 @@
 #include "validation/validation_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -26,6 +27,11 @@ bool holdsItsResources(SessionStatus status) {
 }  // namespace
 
 ValidationContext::ValidationContext(std::shared_ptr<School> school) : _school(std::move(school)) {}
+
+std::size_t ValidationContext::_newSharedPlace() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 ValidationContext::~ValidationContext() = default;
 
@@ -154,24 +160,36 @@ std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentG
     return sessions;
 }
 
+const ValidationContext::DaySpans* ValidationContext::_recentSpansOf(const MVObject& resource) const {
+    for (const auto& recent : _recentSpans) {
+        if (recent.resource == &resource) return recent.spans;
+    }
+    return nullptr;
+}
+
 bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
     if (interval.getDay() < 0) return false;
-    const DaySpans* spans = nullptr;
-    if (const auto found = _spans.find(&resource); found != _spans.end()) {
-        spans = &found->second;
-    } else if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
-                                 interval.getEndMinutes(), ownSessionId)) {
-        // Most questions on a school with few sessions in place end here, before the resource's
-        // own sessions are gathered.
-        return false;
-    } else if (auto* teacher = knownCast<Professor>(&resource)) {
-        spans = &_spansOf(resource, false, sessionsOf(*teacher));
-    } else if (auto* room = knownCast<Room>(&resource)) {
-        spans = &_spansOf(resource, true, sessionsOf(*room));
-    } else if (auto* group = knownCast<StudentGroup>(&resource)) {
-        spans = &_spansOf(resource, false, _groupSessions(*group));
-    } else {
-        return false;
+    const DaySpans* spans = _recentSpansOf(resource);
+    if (!spans) {
+        if (const auto found = _spans.find(&resource); found != _spans.end()) {
+            spans = &found->second;
+        } else if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
+                                     interval.getEndMinutes(), ownSessionId)) {
+            // Most questions on a school with few sessions in place end here, before the resource's
+            // own sessions are gathered.
+            return false;
+        } else if (auto* teacher = knownCast<Professor>(&resource)) {
+            spans = &_spansOf(resource, false, sessionsOf(*teacher));
+        } else if (auto* room = knownCast<Room>(&resource)) {
+            spans = &_spansOf(resource, true, sessionsOf(*room));
+        } else if (auto* group = knownCast<StudentGroup>(&resource)) {
+            spans = &_spansOf(resource, false, _groupSessions(*group));
+        } else {
+            return false;
+        }
+        // The map's entries stay where they are while it grows.
+        _recentSpans[_nextRecent] = {&resource, spans};
+        _nextRecent = (_nextRecent + 1) % _recentSpans.size();
     }
     const auto day = static_cast<std::size_t>(interval.getDay());
     if (day >= spans->size()) return false;

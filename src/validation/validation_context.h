@@ -1,12 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <typeindex>
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,10 +51,14 @@ public:
 
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
-    template <typename Index>
-    Index& shared(const std::function<Index()>& build) {
-        auto& slot = _shared[std::type_index(typeid(Index))];
-        if (!slot) slot = std::make_shared<Holder<Index>>(build());
+    template <typename Index, typename Build>
+    Index& shared(Build&& build) {
+        // Each type of index has its own place in a list, numbered once per process: checks ask
+        // per entity, and hashing the type's name each time cost more than the index saved.
+        const std::size_t place = _sharedPlaceOf<Index>();
+        if (_shared.size() <= place) _shared.resize(place + 1);
+        auto& slot = _shared[place];
+        if (!slot) slot = std::make_unique<Holder<Index>>(std::forward<Build>(build)());
         return static_cast<Holder<Index>*>(slot.get())->value;
     }
 
@@ -99,16 +102,31 @@ private:
     const HeldByDay& _heldByDay();
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
+    const DaySpans* _recentSpansOf(const MVObject& resource) const;
     std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;
 
     std::shared_ptr<School> _school;
     std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
     std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
     std::unordered_map<const MVObject*, DaySpans> _spans;
+    // The resources last asked about, with their entries in `_spans`: a lecture's sessions follow
+    // each other in the walk and ask about the same few resources, slot after slot.
+    struct RecentSpans {
+        const MVObject* resource = nullptr;
+        const DaySpans* spans = nullptr;
+    };
+    std::array<RecentSpans, 4> _recentSpans{};
+    std::size_t _nextRecent = 0;
     std::unordered_map<const Session*, SessionSpan> _sessionSpans;
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
-    std::unordered_map<std::type_index, std::shared_ptr<AnyHolder>> _shared;
+    static std::size_t _newSharedPlace();
+    template <typename Index>
+    static std::size_t _sharedPlaceOf() {
+        static const std::size_t place = _newSharedPlace();
+        return place;
+    }
+    std::vector<std::unique_ptr<AnyHolder>> _shared;
     std::function<void()> _pause;
 };
 

@@ -129,7 +129,7 @@ private:
             _recordFailure(check, kind, entity, "unknown error");
             return;
         }
-        if (!found.empty() && _writesLines(kind)) _logFound(check, kind, *entity, found);
+        if (!found.empty() && _writesLines(kind) && !LogSink::isDiscarding()) _logFound(check, kind, *entity, found);
         for (auto& problem : found) result.push_back(std::move(problem));
     }
 

@@ -89,7 +89,7 @@ TEST(GroupLecture, NumStudentsIsClamped) {
 TEST(GroupLecture, IsLectiveFollowsTheCourseLectureId) {
     GroupSimpleLecture lecture;
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {std::nullopt, true}, {"5", true}, {"-10", false}, {"-11", false}, {"abc", true}};
+        {std::nullopt, true}, {"5", true}, {"-10", false}, {"-11", false}, {"abc", true}, {"-0", true}, {"-", true}};
     for (const auto& [courseLectureId, lective] : cases) {
         lecture.setCourseLectureID(courseLectureId);
         EXPECT_EQ(lecture.isLective(), lective) << courseLectureId.value_or("none");

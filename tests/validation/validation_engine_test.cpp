@@ -146,6 +146,17 @@ TEST_F(ValidationEngineWalk, DebugLinesOnlyForSchoolSessionAndTeacherFindings) {
                             "Finder on Professor \"Cleo\" found 1 problem(s):",
                             "  - [ERROR] tooManySessions: Too many sessions"};
     EXPECT_EQ(capture.lines(), expected);
+
+    // A sink that drops the lines changes nothing found; a writer set afterwards gets them again.
+    const auto before = titlesOf(runEngine(engine));
+    const auto kept = LogSink::discard();
+    EXPECT_TRUE(LogSink::isDiscarding());
+    EXPECT_EQ(titlesOf(runEngine(engine)), before);
+    LogSink::setWriter(kept);
+    EXPECT_FALSE(LogSink::isDiscarding());
+    capture.clear();
+    runEngine(engine);
+    EXPECT_EQ(capture.lines(), expected);
 }
 
 TEST_F(ValidationEngineWalk, ThrowingCheckIsReportedOnceAndTheWalkGoesOn) {

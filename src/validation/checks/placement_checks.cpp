@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -103,8 +104,15 @@ struct CollisionsCheck::RunIndex {
     // Every placed session's resources, one after another: those of `placed[i]` are
     // keys[keysFrom[i]] up to keys[keysFrom[i + 1]].
     std::vector<CollisionResource> keys;
+    // The number of keys[k] in resourceNumbers, read once while the index is built.
+    std::vector<std::size_t> keyNumbers;
     std::vector<std::size_t> keysFrom;
-    std::unordered_map<const Session*, std::size_t> positionOf;
+    // Each placed session's position, the first where a session is listed twice; made when the
+    // walk first asks for a session out of order.
+    std::optional<std::unordered_map<const Session*, std::size_t>> positionOf;
+    // The walk asks for the school's sessions in the order the index lists them: the position
+    // after the last one asked is tried before the map.
+    std::size_t nextPosition = 0;
     // Every resource held by a placed session, numbered 0, 1, ...
     std::unordered_map<CollisionResource, std::size_t, CollisionResourceHash> resourceNumbers;
     // The positions holding resource r on day d, in order: holders[bucketFrom[b]] up to
@@ -123,12 +131,27 @@ struct CollisionsCheck::RunIndex {
 
 namespace {
 
-// The booked rooms of a session: its own room, and those of its group lecture and course lecture.
-using BookedRooms = std::unordered_map<std::int64_t, std::vector<std::int64_t>>;
+// The booked rooms of the sessions: each session's own room, and those of its group lecture and
+// course lecture, as (session id, room number) pairs, sorted and each pair once once `finish`ed.
+// The order of a session's rooms tells nothing: its collisions are counted, not listed.
+class BookedRooms {
+public:
+    void add(std::int64_t sessionId, std::int64_t room) { _pairs.emplace_back(sessionId, room); }
+    void finish() {
+        std::sort(_pairs.begin(), _pairs.end());
+        _pairs.erase(std::unique(_pairs.begin(), _pairs.end()), _pairs.end());
+    }
+    // The rooms of one session, none when it books none.
+    template <typename Visit>
+    void forEachRoomOf(std::int64_t sessionId, Visit visit) const {
+        auto at =
+            std::lower_bound(_pairs.begin(), _pairs.end(), std::pair<std::int64_t, std::int64_t>{sessionId, INT64_MIN});
+        for (; at != _pairs.end() && at->first == sessionId; ++at) visit(at->second);
+    }
 
-void addRoom(std::vector<std::int64_t>& rooms, std::int64_t room) {
-    if (std::find(rooms.begin(), rooms.end(), room) == rooms.end()) rooms.push_back(room);
-}
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> _pairs;
+};
 
 // How many sessions or lectures the index reads between two offers of a pause to the walk.
 constexpr std::size_t readsBetweenPauses = 64;
@@ -137,11 +160,10 @@ constexpr std::size_t readsBetweenPauses = 64;
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const ValidationContext& context, bool pausing) {
     BookedRooms booked;
     try {
-        // A session without an entry books no room: only those that book one get an entry.
         const auto& sessions = school.sessions();
         for (const auto& session : sessions) {
             if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                addRoom(booked[session->id], numbers.of(*session->roomID));
+                booked.add(session->id, numbers.of(*session->roomID));
         }
     } catch (const std::exception&) {
     }
@@ -159,23 +181,20 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const Val
         try {
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
                 const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
-                if (!ownRoom && gathered.empty()) continue;
-                auto& rooms = booked[session->id];
-                if (ownRoom) addRoom(rooms, numbers.of(*session->roomID));
-                for (const auto room : gathered) addRoom(rooms, room);
+                if (ownRoom) booked.add(session->id, numbers.of(*session->roomID));
+                for (const auto room : gathered) booked.add(session->id, room);
             }
         } catch (const std::exception&) {
         }
     }
+    booked.finish();
     return booked;
 }
 
 // Appends the session's resources to `keys`.
-void appendResourceKeys(Session& session, const std::vector<std::int64_t>* rooms,
-                        std::vector<CollisionResource>& keys) {
+void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector<CollisionResource>& keys) {
     using Kind = CollisionResource::Kind;
-    if (rooms)
-        for (const auto room : *rooms) keys.push_back({Kind::room, room});
+    booked.forEachRoomOf(session.id, [&keys](std::int64_t room) { keys.push_back({Kind::room, room}); });
     const auto teachersFrom = keys.size();
     const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
         if (!teacher) return;
@@ -246,7 +265,6 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     const auto& sessions = school->sessions();
     index->placed.reserve(sessions.size());
     index->keysFrom.reserve(sessions.size() + 1);
-    index->positionOf.reserve(sessions.size());
     // The index of a large school takes longer than a frame: the walk may give way while it grows.
     const auto booked = School::roomsOff(school.get())
                             ? BookedRooms{}
@@ -255,18 +273,15 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     for (const auto& session : sessions) {
         if (++read % readsBetweenPauses == 0) context.pause();
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        const auto found = booked.find(session->id);
-        const std::size_t position = index->placed.size();
         const std::size_t from = index->keys.size();
-        appendResourceKeys(*session, found == booked.end() ? nullptr : &found->second, index->keys);
+        appendResourceKeys(*session, booked, index->keys);
         index->placed.push_back(placedOf(*session));
         index->keysFrom.push_back(from);
-        // The first listing of a session stands, as a map's first insertion did.
-        index->positionOf.try_emplace(session.get(), position);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
         for (std::size_t k = from; k < index->keys.size(); ++k)
-            index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size());
+            index->keyNumbers.push_back(
+                index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size()).first->second);
     }
     index->keysFrom.push_back(index->keys.size());
     // Counted per bucket, then each position put in its bucket, in position order.
@@ -276,7 +291,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     for (std::size_t position = 0; position < index->placed.size(); ++position) {
         const auto day = index->dayNumber(index->placed[position].day);
         for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k) {
-            bucketOfKey[k] = day * resources + index->resourceNumbers.find(index->keys[k])->second;
+            bucketOfKey[k] = day * resources + index->keyNumbers[k];
             ++index->bucketFrom[bucketOfKey[k] + 1];
         }
     }
@@ -301,21 +316,45 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
     // The checked session as the index saw it, or read now when the school does not list it.
     std::vector<CollisionResource> unlistedKeys;
+    std::vector<std::size_t> unlistedNumbers;
     const CollisionResource* ownFrom = nullptr;
     const CollisionResource* ownTo = nullptr;
+    // The resource numbers of the keys, beside them; none for a key no placed session holds.
+    const std::size_t* ownNumbers = nullptr;
     std::optional<RunIndex::Placed> self;
-    if (const auto found = index.positionOf.find(session.get()); found != index.positionOf.end()) {
-        ownFrom = index.keys.data() + index.keysFrom[found->second];
-        ownTo = index.keys.data() + index.keysFrom[found->second + 1];
-        self = index.placed[found->second];
+    std::optional<std::size_t> position;
+    if (index.nextPosition < index.placed.size() && index.placed[index.nextPosition].session == session.get()) {
+        position = index.nextPosition;
+    } else {
+        if (!_index->positionOf) {
+            auto& positions = _index->positionOf.emplace();
+            positions.reserve(index.placed.size());
+            // The first listing of a session stands, as a map's first insertion did.
+            for (std::size_t at = 0; at < index.placed.size(); ++at)
+                positions.try_emplace(index.placed[at].session, at);
+        }
+        if (const auto found = index.positionOf->find(session.get()); found != index.positionOf->end())
+            position = found->second;
+    }
+    if (position) {
+        _index->nextPosition = *position + 1;
+        ownFrom = index.keys.data() + index.keysFrom[*position];
+        ownTo = index.keys.data() + index.keysFrom[*position + 1];
+        ownNumbers = index.keyNumbers.data() + index.keysFrom[*position];
+        self = index.placed[*position];
     } else {
         const auto booked = School::roomsOff(school.get())
                                 ? BookedRooms{}
                                 : bookedRoomsBySession(*school, _index->roomNumbers, context, false);
-        const auto rooms = booked.find(session->id);
-        appendResourceKeys(*session, rooms == booked.end() ? nullptr : &rooms->second, unlistedKeys);
+        appendResourceKeys(*session, booked, unlistedKeys);
+        for (const auto& key : unlistedKeys) {
+            const auto number = index.resourceNumbers.find(key);
+            unlistedNumbers.push_back(number == index.resourceNumbers.end() ? index.resourceNumbers.size()
+                                                                            : number->second);
+        }
         ownFrom = unlistedKeys.data();
         ownTo = unlistedKeys.data() + unlistedKeys.size();
+        ownNumbers = unlistedNumbers.data();
         self = placedOf(*session);
     }
 
@@ -324,19 +363,20 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
 
     // The few sessions colliding with this one, each once.
     std::vector<std::size_t> colliding;
-    const auto known = [&colliding](std::size_t position) {
-        return std::find(colliding.begin(), colliding.end(), position) != colliding.end();
+    const auto known = [&colliding](std::size_t at) {
+        return std::find(colliding.begin(), colliding.end(), at) != colliding.end();
     };
-    for (const auto* key = ownFrom; key != ownTo; ++key) {
-        const auto number = index.resourceNumbers.find(*key);
-        if (number == index.resourceNumbers.end()) continue;
-        const std::size_t bucket = day * index.resourceNumbers.size() + number->second;
+    const std::size_t resources = index.resourceNumbers.size();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(ownTo - ownFrom); ++k) {
+        const std::size_t number = ownNumbers[k];
+        if (number >= resources) continue;
+        const std::size_t bucket = day * resources + number;
         for (std::size_t h = index.bucketFrom[bucket]; h < index.bucketFrom[bucket + 1]; ++h) {
-            const auto position = index.holders[h];
-            const auto& other = index.placed[position];
-            if (other.session == session.get() || known(position)) continue;
+            const auto at = index.holders[h];
+            const auto& other = index.placed[at];
+            if (other.session == session.get() || known(at)) continue;
             if (sameLesson(*self, other)) continue;
-            if (overlap(*self, other)) colliding.push_back(position);
+            if (overlap(*self, other)) colliding.push_back(at);
         }
     }
     if (colliding.empty()) return {};
@@ -417,9 +457,16 @@ std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<Session>&
     return collection;
 }
 
-std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
-    const auto collection = placedCollection(session, context);
-    if (!collection) return std::nullopt;
+// The worst wish over the session's slots and the collection it was read in.
+struct PlacedWish {
+    std::shared_ptr<TimeCollection> collection;
+    std::optional<std::int64_t> wish;
+};
+
+PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+    PlacedWish read{placedCollection(session, context), std::nullopt};
+    const auto& collection = read.collection;
+    if (!collection) return read;
     const auto& school = context.school();
     try {
         CombinedWisher wisher(session, collection, school);
@@ -435,10 +482,38 @@ std::optional<std::int64_t> placedResourceWish(const std::shared_ptr<Session>& s
             if (forbiddenWish(worst)) break;
             worst = std::max(worst, wisher.getResourceWish(day, slot));
         }
-        return worst;
+        read.wish = worst;
     } catch (const std::exception&) {
-        return std::nullopt;
+        read.wish = std::nullopt;
     }
+    return read;
+}
+
+// The placed wish last read: the dropped-session check and the forbidden-slot check ask for the
+// same session one after the other, and the answer cannot change in between.
+struct LastPlacedWish {
+    const Session* session = nullptr;
+    std::int64_t day = -1;
+    std::int64_t hour = -1;
+    PlacedWish read;
+};
+
+const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+    auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
+    if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
+    last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, context)};
+    return last.read;
+}
+
+// A cell's position text, made once per run: many sessions stand in the same few cells.
+const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
+                                        int day, int slot) {
+    using Key = std::tuple<const TimeCollection*, int, int>;
+    using Made = std::map<Key, std::string>;
+    auto& made = context.shared<Made>([] { return Made{}; });
+    const Key key{collection, day, slot};
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
 }
 
 }  // namespace
@@ -447,10 +522,11 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
                                                               ValidationContext& context) {
     if (!isSingleWishedCandidate(*session)) return {};
     const auto lecture = lectureOf(*session);
-    const auto read = placedResourceWish(session, context);
-    if (!read) return {};
+    const auto& placed = placedResourceWish(session, context);
+    if (!placed.wish) return {};
+    const auto collection = placed.collection;
+    const auto wish = *placed.wish;
     try {
-        const auto wish = *read;
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return {};
         std::string label;
@@ -467,8 +543,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
             .severity = forbidden ? ProblemSeverity::error : ProblemSeverity::warning};
-        const std::string position = slotPositionText(texts, placedCollection(session, context).get(),
-                                                      static_cast<int>(session->day), static_cast<int>(session->hour));
+        const std::string& position = slotPositionTextOnce(
+            context, texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
             problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
                                   texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
@@ -488,7 +564,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
                                                                       ValidationContext& context) {
     if (!isSingleWishedCandidate(*session) || takesItsSlot(session->status)) return {};
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto wish = placedResourceWish(session, context); wish && forbiddenWish(*wish)) return {};
+    if (const auto& wish = placedResourceWish(session, context).wish; wish && forbiddenWish(*wish)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "objects/course.h"
@@ -33,10 +32,12 @@ bool isBookingRoomId(const std::string& id) {
 
 struct CollectionBooking {
     std::shared_ptr<TimeCollection> collection;
-    // The sessions by id (an id and its text name each other one to one).
-    std::unordered_set<std::int64_t> sessions;
+    // The sessions by id (an id and its text name each other one to one), ascending, each once.
+    std::vector<std::int64_t> sessions;
     // Contributor label → sessions it added, in first-contribution order.
     std::vector<std::pair<std::string, long long>> contributions;
+    // Until `finish`: every id added, with the number of the call that added it.
+    std::vector<std::pair<std::int64_t, std::size_t>> added;
 };
 
 struct RoomBooking {
@@ -44,21 +45,48 @@ struct RoomBooking {
     std::vector<CollectionBooking> collections;
 };
 
+// The rooms' bookings, gathered in flat lists and counted once all are in: a session reached
+// again counts for the contributor that reached it first.
 class Bookings {
 public:
     void add(const std::string& roomId, const std::shared_ptr<TimeCollection>& collection,
              const std::vector<std::int64_t>& sessionIds, const std::string& label) {
         auto& booking = _collectionOf(_roomOf(roomId), collection);
-        long long added = 0;
-        for (const auto& id : sessionIds)
-            if (booking.sessions.insert(id).second) ++added;
-        if (added == 0) return;
-        auto found = std::find_if(booking.contributions.begin(), booking.contributions.end(),
-                                  [&](const auto& entry) { return entry.first == label; });
-        if (found == booking.contributions.end()) {
-            booking.contributions.emplace_back(label, added);
-        } else {
-            found->second += added;
+        const std::size_t call = _labels.size();
+        _labels.push_back(label);
+        for (const auto id : sessionIds) booking.added.emplace_back(id, call);
+    }
+
+    // Counts what each call added first, in call order, as adding one by one would.
+    void finish() {
+        std::vector<long long> firstAdded(_labels.size(), 0);
+        std::vector<std::size_t> calls;
+        for (auto& room : _rooms) {
+            for (auto& booking : room.collections) {
+                auto& added = booking.added;
+                // By id, and within one id by call: the first call of each id is the one that added it.
+                std::sort(added.begin(), added.end());
+                calls.clear();
+                booking.sessions.clear();
+                for (std::size_t i = 0; i < added.size(); ++i) {
+                    if (i > 0 && added[i].first == added[i - 1].first) continue;
+                    booking.sessions.push_back(added[i].first);
+                    if (firstAdded[added[i].second]++ == 0) calls.push_back(added[i].second);
+                }
+                std::sort(calls.begin(), calls.end());
+                for (const auto call : calls) {
+                    const auto& label = _labels[call];
+                    auto found = std::find_if(booking.contributions.begin(), booking.contributions.end(),
+                                              [&](const auto& entry) { return entry.first == label; });
+                    if (found == booking.contributions.end()) {
+                        booking.contributions.emplace_back(label, firstAdded[call]);
+                    } else {
+                        found->second += firstAdded[call];
+                    }
+                }
+                added.clear();
+                added.shrink_to_fit();
+            }
         }
     }
 
@@ -73,12 +101,14 @@ private:
     static CollectionBooking& _collectionOf(RoomBooking& room, const std::shared_ptr<TimeCollection>& collection) {
         for (auto& booking : room.collections)
             if (*booking.collection == *collection) return booking;
-        room.collections.push_back(CollectionBooking{collection, {}, {}});
+        room.collections.push_back(CollectionBooking{collection, {}, {}, {}});
         return room.collections.back();
     }
 
     std::vector<RoomBooking> _rooms;
     std::unordered_map<std::string, std::size_t> _index;
+    // The label of each call of add, by call number.
+    std::vector<std::string> _labels;
 };
 
 bool isBreakOrLunch(const GroupLecture& lecture) {
@@ -219,6 +249,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         }
     }
 
+    bookings.finish();
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     for (const auto& room : bookings.rooms()) {
@@ -237,12 +268,14 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         ProblemSeverity severity = ProblemSeverity::error;
         if (!overbooked) {
             if (room.collections.size() < 2) continue;
-            std::unordered_set<std::int64_t> distinct;
+            std::vector<std::int64_t> distinct;
             std::vector<std::shared_ptr<TimeCollection>> collections;
             for (const auto& booking : room.collections) {
-                distinct.insert(booking.sessions.begin(), booking.sessions.end());
+                distinct.insert(distinct.end(), booking.sessions.begin(), booking.sessions.end());
                 collections.push_back(booking.collection);
             }
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
             booked = static_cast<long long>(distinct.size());
             capacity = combinedCapacity(collections, booked);
             if (capacity < 1 || booked <= capacity) continue;

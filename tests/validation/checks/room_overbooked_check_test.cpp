@@ -85,6 +85,30 @@ TEST_F(RoomOverbooked, CollectionsWithinCapacityButNotTogetherGiveOneWarning) {
               "them cannot be placed anywhere. — First year/A: 2 · Second/Y: 2 · Second/X: 1");
 }
 
+TEST_F(RoomOverbooked, ASessionReachedAgainCountsOnceForTheLectureThatReachedItFirst) {
+    const auto week = uniformWeek(1, 3);
+    useWeek(s.course, week);
+    auto second = secondCourse();
+    second->timeCollectionID = std::to_string(week->id);
+    s.artA->addRoomID("3");
+    book(s.artA, 2);
+    auto groups = second->studentGroups();
+    // X lists one of A's sessions and one of its own, Y two of its own and A's other one.
+    const auto artSessions = s.artA->getSessions();
+    ASSERT_EQ(artSessions.size(), 2u);
+    groups[0]->getLecture(31)->addSessionID(std::to_string(artSessions[0]->id));
+    book(groups[0]->getLecture(31), 1);
+    book(groups[1]->getLecture(32), 2);
+    groups[1]->getLecture(32)->addSessionID(std::to_string(artSessions[1]->id));
+
+    const auto problems = run(check, s.school);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].severity(), ProblemSeverity::error);
+    EXPECT_EQ(problems[0].description(),
+              "Gym is booked by 5 sessions, but its timetable has only 3 places. Some of "
+              "them cannot be placed anywhere. — First year/A: 2 · Second/Y: 2 · Second/X: 1");
+}
+
 TEST_F(RoomOverbooked, UnknownRoomIsReportedByItsIdOnTheSchool) {
     useWeek(s.course, uniformWeek(1, 1));
     s.artA->addRoomID("77");
