@@ -444,6 +444,9 @@ void School::_repairAfterLoading(const nlohmann::ordered_json& map) {
 
     DeveloperLog::trace("  Restoring child references in professors...");
     if (const Json* stored = readList(map, "professors")) {
+        // Each teacher finds its lectures by id: through the maps, not a walk of every group's
+        // lectures per id. Only the teachers' own lists change here.
+        const SchoolLookupScope lookups(*this);
         const auto held = professors();
         for (std::size_t i = 0; i < held.size() && i < stored->size(); ++i) {
             held[i]->restoreChildReferences((*stored)[i], *this);
