@@ -9,6 +9,7 @@
 
 #include "exceptions/errors.h"
 #include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "interfaces/executor.h"
 #include "interfaces/task.h"
 #include "objects/mv_color.h"
@@ -152,17 +153,18 @@ Json freshWishGrid(std::int64_t days, std::int64_t slots) {
     return grid;
 }
 
-void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath) {
+void logImportCounts(std::string_view service, const ImportResult& result, std::string_view yearWord,
+                     std::int64_t years, std::int64_t classes, const std::string& outputPath) {
     const auto n = [](std::int64_t value) { return std::to_string(value); };
     std::string line(service);
-    line.append(": imported ").append(n(counts.teachers)).append(" teachers, ");
-    line.append(n(counts.rooms)).append(" rooms, ");
-    line.append(n(counts.years)).append(" ").append(counts.yearWord).append(", ");
-    line.append(n(counts.classes)).append(" classes, ");
-    line.append(n(counts.lectures)).append(" lectures (");
-    line.append(n(counts.optional)).append(" optional, ");
-    line.append(n(counts.placed)).append(" placed, ");
-    line.append(n(counts.unplaced)).append(" unplaced) -> ");
+    line.append(": imported ").append(n(result.teacherCount)).append(" teachers, ");
+    line.append(n(result.roomCount)).append(" rooms, ");
+    line.append(n(years)).append(" ").append(yearWord).append(", ");
+    line.append(n(classes)).append(" classes, ");
+    line.append(n(result.lectureCount)).append(" lectures (");
+    line.append(n(result.optionalCount)).append(" optional, ");
+    line.append(n(result.placedCount)).append(" placed, ");
+    line.append(n(result.unplacedCount)).append(" unplaced) -> ");
     line.append(outputPath);
     LogSink::write(line);
 }

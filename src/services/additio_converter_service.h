@@ -12,6 +12,8 @@ namespace morvalen {
 
 class Executor;
 
+using AdditioConversionResult = ConversionResult<AdditioImportResult>;
+
 // Turns an Additio CSV roster export into a new document of our own format, which the import
 // wizard then opens like a saved one.
 class AdditioConverterService {

@@ -103,14 +103,11 @@ AscImportResult AscConverterService::convertBytes(const std::string& bytes, cons
 
 Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    AscImportResult result =
+    AscConversionResult converted =
         co_await convertAndWrite<AscImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
-
-    logImportCounts("AscConverterService",
-                    {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount,
-                     result.lectureCount, result.optionalCount, result.placedCount, result.unplacedCount},
-                    outputPath);
-    co_return AscConversionResult{outputPath, std::move(result)};
+    const AscImportResult& result = converted.result;
+    logImportCounts("AscConverterService", result, "grades", result.gradeCount, result.classCount, outputPath);
+    co_return converted;
 }
 
 }  // namespace morvalen

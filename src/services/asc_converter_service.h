@@ -12,6 +12,8 @@ namespace morvalen {
 
 class Executor;
 
+using AscConversionResult = ConversionResult<AscImportResult>;
+
 // Turns an aSc Timetables XML export into a new document of our own format, which the import
 // wizard then opens like a saved one.
 class AscConverterService {

@@ -12,6 +12,8 @@ namespace morvalen {
 
 class Executor;
 
+using ExcelTemplateConversionResult = ConversionResult<ExcelTemplateImportResult>;
+
 // Turns a filled spreadsheet template (.xlsx) into a new document of our own format, and writes
 // the blank template that users fill in.
 class ExcelTemplateConverterService {

@@ -9,6 +9,8 @@ namespace morvalen {
 
 class Executor;
 
+using FetConversionResult = ConversionResult<FetImportResult>;
+
 // Turns a FET ".fet" project file into a new document of our own format, which the import wizard
 // then opens like a saved one.
 class FetConverterService {

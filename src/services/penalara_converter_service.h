@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "import_export/importer.h"
 #include "interfaces/task.h"
 
 namespace morvalen {
@@ -17,10 +18,7 @@ struct PenalaraImportResult {
     std::vector<std::string> warnings;
 };
 
-struct PenalaraConversionResult {
-    std::string outputPath;
-    PenalaraImportResult result;
-};
+using PenalaraConversionResult = ConversionResult<PenalaraImportResult>;
 
 // Turns a Peñalara GHC XML file into a new document of our own format, which the import wizard
 // then opens like a saved one.

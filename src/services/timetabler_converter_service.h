@@ -12,6 +12,8 @@ namespace morvalen {
 
 class Executor;
 
+using TimetablerConversionResult = ConversionResult<TimetablerImportResult>;
+
 // Turns a TimeTabler CSV export into a new document of our own format, which the import wizard
 // then opens like a saved one.
 class TimetablerConverterService {

@@ -12,6 +12,8 @@ namespace morvalen {
 
 class Executor;
 
+using UntisConversionResult = ConversionResult<UntisImportResult>;
+
 // The GPU files of an Untis export folder, read and decoded.
 struct UntisGpuFolder {
     std::string folder;

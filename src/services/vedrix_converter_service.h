@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "import_export/importer.h"
 #include "interfaces/task.h"
 
 namespace morvalen {
@@ -16,10 +17,7 @@ struct VedrixImportResult {
     std::vector<std::string> warnings;
 };
 
-struct VedrixConversionResult {
-    std::string outputPath;
-    VedrixImportResult result;
-};
+using VedrixConversionResult = ConversionResult<VedrixImportResult>;
 
 // Turns a Vedrix ".hor" file (a ZIP archive with the timetable's XML, or the XML itself) into a
 // new document of our own format, which the import wizard then opens like a saved one.

@@ -292,6 +292,7 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     result.gradeCount = static_cast<std::int64_t>(grades.size());
     result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
     result.sessionCount = static_cast<std::int64_t>(_sessions.get().size());
+    result.unplacedCount = result.sessionCount;
 
     // The export names no rooms: room planning starts off.
     Json school = importedSchool({.name = schoolName.empty() ? std::string("Imported (Additio)") : schoolName,
@@ -302,8 +303,7 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
                                   .rooms = Json::array(),
                                   .professors = std::move(_professors.get()),
                                   .sessions = std::move(_sessions.get())});
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

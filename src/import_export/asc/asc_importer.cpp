@@ -472,8 +472,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     result.optionalCount = optionalCount;
     result.placedCount = placedCount;
     result.unplacedCount = unplacedCount;
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

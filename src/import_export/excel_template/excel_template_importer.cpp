@@ -279,6 +279,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
     result.sessions = sessionCount;
+    result.unplacedCount = sessionCount;
     result.warnings = std::move(warnings);
     result.school = std::move(school);
     return result;

@@ -1253,14 +1253,13 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     result.meetingCount = static_cast<std::int64_t>(duties.size());
     result.placedCount = placedCount;
     result.unplacedCount = unplacedCount;
-    result.warnings = _warnings.texts();
     std::sort(lessonActivities.begin(), lessonActivities.end());
     result.lessonActivities = std::move(lessonActivities);
     std::sort(carried.begin(), carried.end());
     carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
     result.carriedConstraints = std::move(carried);
-    result.school = std::move(school);
     result.layout = layout;
+    _finish(result, std::move(school));
     return result;
 }
 

@@ -337,8 +337,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                                   .rooms = std::move(rooms),
                                   .professors = std::move(professors),
                                   .sessions = std::move(sessions)});
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 
