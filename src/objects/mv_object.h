@@ -103,6 +103,9 @@ public:
     // Each entry of the map's "importParameters" object (none when missing) as a parameter with
     // its value as text; the object is marked modified after each.
     void readImportParameters(const nlohmann::ordered_json& map);
+    // "imported", "additional" (false and "" when missing) and "importParameters", in this order:
+    // the members writeImportMembersJson writes.
+    void readImportMembers(const nlohmann::ordered_json& map);
     // Reads the base keys into this object without notifying; a value of the wrong type throws
     // TypeError after the keys before it were stored.
     void populateFromJson(const nlohmann::ordered_json& map);
