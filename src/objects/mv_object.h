@@ -64,7 +64,6 @@ public:
     void setImported(bool imported);
     void setLoading(bool loading);
     void setDeleted();
-    void setValid(bool valid) { _valid = valid; }
     // Replaces the whole map; a key given twice keeps its first position and its last value.
     void setImportParameters(ImportParameters parameters);
     // Sets one parameter, keeping the position of an existing key.
