@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,6 +90,19 @@ bool isValidUtf8(std::string_view bytes) {
         i += length;
     }
     return true;
+}
+
+std::string declarationHead(std::string_view bytes) {
+    std::string head;
+    for (const char c : bytes.substr(0, 200)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x7F) {
+            head += "\xEF\xBF\xBD";
+        } else {
+            head += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+        }
+    }
+    return head;
 }
 
 std::string decodeLatin1(std::string_view bytes) {
@@ -441,6 +455,36 @@ Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::
     auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
     auto writing = runBlocking(executor, std::move(writeWork));
     co_await writing;
+}
+
+Task<ConversionResult<ImportNotes>> convertNamingFailures(
+    Executor& executor, std::string sourcePath, std::string outputPath, std::string service, std::string failurePrefix,
+    std::string doneWords,
+    std::function<nlohmann::ordered_json(const std::string&, std::vector<std::string>*)> convert) {
+    {
+        std::error_code missing;
+        if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);
+    }
+    LogSink::write(service + ": Processing " + sourcePath);
+    std::string failure;
+    // Filled by the conversion, read once it has ended.
+    auto warnings = std::make_shared<std::vector<std::string>>();
+    try {
+        auto converting = readConvertAndWrite(executor, sourcePath, outputPath, false,
+                                              [warnings, convert = std::move(convert)](const std::string& bytes) {
+                                                  return convert(bytes, warnings.get());
+                                              });
+        co_await converting;
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) failure = "unknown error";
+    }
+    if (!failure.empty()) {
+        LogSink::write(service + ": Error parsing " + sourcePath + ": " + failure);
+        throw FormatError(failurePrefix + failure);
+    }
+    LogSink::write(service + ": " + doneWords + " " + outputPath);
+    co_return ConversionResult<ImportNotes>{outputPath, ImportNotes{std::move(*warnings)}};
 }
 
 }  // namespace morvalen

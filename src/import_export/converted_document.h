@@ -71,6 +71,10 @@ std::string readImportSourceBytes(const std::string& path);
 // U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The first 200 bytes, where a file declares its character set, lower-cased; each byte beyond
+// ASCII becomes U+FFFD.
+std::string declarationHead(std::string_view bytes);
+
 // Every byte as the code point of the same value.
 std::string decodeLatin1(std::string_view bytes);
 

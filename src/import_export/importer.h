@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,12 @@ struct ConversionResult {
     Result result;
 };
 
+// What a converter that builds the document in one pass answers besides its output path: what
+// was assumed and what of the file was not carried, with counts.
+struct ImportNotes {
+    std::vector<std::string> warnings;
+};
+
 // Every converter service's door: the source at a path (a file, or a folder) read off the event
 // loop, converted, and the document written to the output path atomically; nothing is written
 // when it fails.
@@ -54,10 +61,29 @@ using ConvertFile = Task<ConversionResult<Result>> (*)(Executor& executor, std::
 // What every importer keeps while it builds the school of one file: one counter every record's
 // id comes from (from 1), the warnings (each raised once), and the budget what it builds is
 // counted against. An importer builds once; a format's importer adds only its own reading.
+// The road of a converter that names every failure in one message: the source must exist
+// ("File not found: " + path); "<service>: Processing <path>" is logged; the source's bytes are
+// read off the event loop and `convert(bytes, &warnings)` makes the envelope, which is written.
+// A failure of reading, converting or writing is logged as "<service>: Error parsing <path>:
+// <reason>" and thrown as FormatError(failurePrefix + reason); success is logged as
+// "<service>: <doneWords> <output path>".
+Task<ConversionResult<ImportNotes>> convertNamingFailures(
+    Executor& executor, std::string sourcePath, std::string outputPath, std::string service, std::string failurePrefix,
+    std::string doneWords,
+    std::function<nlohmann::ordered_json(const std::string&, std::vector<std::string>*)> convert);
+
 class Importer {
 protected:
     std::int64_t _id() { return _nextId++; }
     void _warnOnce(std::string_view code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
+    // The start of every teacher and room record: one more entry of the school's list `key`
+    // ("professors", "rooms") and its wish grid of `wishCells` counted against the budget, then
+    // the record's id.
+    std::int64_t _takeWisherEntry(const std::string& key, std::int64_t wishCells) {
+        _budget.takeEntries(key, 1);
+        _budget.takeWishCells(wishCells);
+        return _id();
+    }
     // The last step of a build: the school and the warnings into the result.
     void _finish(ImportResult& result, nlohmann::ordered_json school) {
         result.warnings = _warnings.texts();

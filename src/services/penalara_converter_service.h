@@ -13,12 +13,7 @@ namespace morvalen {
 
 class Executor;
 
-struct PenalaraImportResult {
-    // What was assumed and what of the file was not carried, with counts.
-    std::vector<std::string> warnings;
-};
-
-using PenalaraConversionResult = ConversionResult<PenalaraImportResult>;
+using PenalaraConversionResult = ConversionResult<ImportNotes>;
 
 // Turns a Peñalara GHC XML file into a new document of our own format, which the import wizard
 // then opens like a saved one.

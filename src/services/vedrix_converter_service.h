@@ -12,12 +12,7 @@ namespace morvalen {
 
 class Executor;
 
-struct VedrixImportResult {
-    // The sections of the file that were not carried, with counts.
-    std::vector<std::string> warnings;
-};
-
-using VedrixConversionResult = ConversionResult<VedrixImportResult>;
+using VedrixConversionResult = ConversionResult<ImportNotes>;
 
 // Turns a Vedrix ".hor" file (a ZIP archive with the timetable's XML, or the XML itself) into a
 // new document of our own format, which the import wizard then opens like a saved one.

@@ -102,9 +102,7 @@ Json AdditioImporter::_defaultTimeCollection(std::int64_t id) const {
 std::string AdditioImporter::_professorFor(const std::string& name) {
     const std::string key = text::toLower(name);
     if (const auto* known = _teacherIds.find(key)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(gridDays * gridSlots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("professors", gridDays * gridSlots);
     _teacherIds.set(key, idText(id));
     Json record = Json::object();
     record["id"] = id;

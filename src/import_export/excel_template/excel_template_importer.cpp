@@ -28,9 +28,7 @@ std::optional<std::string> ExcelTemplateImporter::_professorIdFor(const std::str
     const std::string key = text::toLower(name);
     if (key.empty()) return std::nullopt;
     if (const auto* known = _teacherIds.find(key)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(days * slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("professors", days * slots);
     Json record = Json::object();
     record["id"] = id;
     record["name"] = name;
@@ -47,9 +45,7 @@ std::optional<std::string> ExcelTemplateImporter::_roomIdFor(const std::string& 
     const std::string key = text::toLower(name);
     if (key.empty()) return std::nullopt;
     if (const auto* known = _roomIds.find(key)) return *known;
-    _budget.takeEntries("rooms", 1);
-    _budget.takeWishCells(days * slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("rooms", days * slots);
     Json record = Json::object();
     record["id"] = id;
     record["name"] = name;
@@ -139,9 +135,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
     Json timeCollection = _buildTimeCollection(collectionId);
 
     for (const auto& teacher : data.teachers) {
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         Json record = Json::object();
         record["id"] = id;
         record["name"] = teacher.name;
@@ -153,9 +147,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
         if (!teacher.code.empty()) _teacherIds.set(text::toLower(teacher.code), idText(id));
     }
     for (const auto& room : data.rooms) {
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         Json record = Json::object();
         record["id"] = id;
         record["name"] = room.name;

@@ -302,9 +302,7 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         teacherIds.set(name, idText(id));
         Grid wishes = freshWishes(days, slots);
         _applyNotAvailable(wishes, data.teacherNotAvailable.find(name));
@@ -321,9 +319,7 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     Json rooms = Json::array();
     for (const auto& room : data.rooms) {
         if (roomIds.contains(room.name)) continue;
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         roomIds.set(room.name, idText(id));
         Json record = Json::object();
         record["id"] = id;

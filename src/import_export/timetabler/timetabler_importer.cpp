@@ -102,9 +102,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     std::vector<std::string> teacherCodes;
     for (const auto& [code, name] : data.teachers.entries()) teacherCodes.push_back(code);
     for (const auto& code : sortedByCodeUnits(std::move(teacherCodes))) {
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         teacherIds.emplace(code, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -115,9 +113,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     std::unordered_map<std::string, std::string> roomIds;
     Json rooms = Json::array();
     for (const auto& name : sortedByCodeUnits(data.rooms.items())) {
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         roomIds.emplace(name, idText(id));
         Json record = Json::object();
         record["id"] = id;

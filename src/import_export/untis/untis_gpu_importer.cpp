@@ -41,9 +41,7 @@ std::string UntisGpuImporter::_registerTeacher(const std::string& code, const st
                                                const std::string& email) {
     if (code.empty()) return {};
     if (const auto* known = _teacherIds.find(code)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(_days * _slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("professors", _days * _slots);
     _teacherIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
@@ -58,9 +56,7 @@ std::string UntisGpuImporter::_registerRoom(const std::string& code, const std::
                                             std::optional<std::int64_t> capacity) {
     if (code.empty()) return {};
     if (const auto* known = _roomIds.find(code)) return *known;
-    _budget.takeEntries("rooms", 1);
-    _budget.takeWishCells(_days * _slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("rooms", _days * _slots);
     _roomIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
