@@ -84,8 +84,15 @@ protected:
         _budget.takeWishCells(wishCells);
         return _id();
     }
-    // The last step of a build: the school and the warnings into the result.
+    // The last step of a build: the teachers and rooms the school lists counted, the school and
+    // the warnings into the result.
     void _finish(ImportResult& result, nlohmann::ordered_json school) {
+        const auto listed = [&](const char* key) -> std::int64_t {
+            const auto found = school.find(key);
+            return found != school.end() && found->is_array() ? static_cast<std::int64_t>(found->size()) : 0;
+        };
+        result.teacherCount = listed("professors");
+        result.roomCount = listed("rooms");
         result.warnings = _warnings.texts();
         result.school = std::move(school);
     }

@@ -288,7 +288,6 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     _warnWhatWasLeft(groups);
 
     result.gradeCount = static_cast<std::int64_t>(grades.size());
-    result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
     result.sessionCount = static_cast<std::int64_t>(_sessions.get().size());
     result.unplacedCount = result.sessionCount;
 

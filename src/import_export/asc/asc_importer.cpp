@@ -460,8 +460,6 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                                   .sessions = std::move(sessions)});
 
     AscImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(data.teachers.size());
-    result.roomCount = static_cast<std::int64_t>(data.classrooms.size());
     result.gradeCount = static_cast<std::int64_t>(grades.size());
     result.classCount = classCount;
     result.lectureCount = lectureCount;

@@ -264,16 +264,15 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
                                   .sessions = std::move(sessions)});
 
     ExcelTemplateImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(school["professors"].size());
-    result.roomCount = static_cast<std::int64_t>(school["rooms"].size());
     result.courseCount = courseCount;
     result.groupCount = groupCount;
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
     result.sessions = sessionCount;
     result.unplacedCount = sessionCount;
+    _finish(result, std::move(school));
+    // The template's own texts after those raised once.
     result.warnings = std::move(warnings);
-    result.school = std::move(school);
     return result;
 }
 

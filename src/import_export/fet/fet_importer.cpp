@@ -1239,8 +1239,6 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     if (!lectureProfiles.empty()) school["lectureProfiles"] = std::move(lectureProfiles);
 
     FetImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = courseCount;
     result.classCount = classCount;
     result.lectureCount = lectureCount;

@@ -323,8 +323,6 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                                                  data.linesNotRead.examples() + ".");
     }
 
-    result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = static_cast<std::int64_t>(courses.size());
     Json school = importedSchool({.name = schoolName,
                                   .workingDays = days,

@@ -459,8 +459,6 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                                   .sessions = std::move(sessions)});
 
     UntisImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(_roomIds.size());
     result.courseCount = static_cast<std::int64_t>(school["courses"].size());
     result.classCount = classCount;
     result.lectureCount = lectureCount;
