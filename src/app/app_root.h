@@ -39,13 +39,11 @@ public:
     static std::string titleFor(const DataEnvironment* document);
     static HomeScreen homeFor(const StartupServices& services);
     HomeScreen home() const noexcept { return _home; }
-    const std::string& currentTitle() const noexcept { return _title; }
 
     // The close button of the main window.
     void onWindowClose();
     Task<void> _handleClose();
     void onLifecycle(LifecycleState state);
-    bool isQuitCheckRunning() const noexcept { return _quitCheckRunning; }
 
 private:
     void _onGUIEnvironmentChanged();

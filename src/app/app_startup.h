@@ -55,8 +55,6 @@ public:
 
     // Whether the guarded service start-up threw and the reduced set took its place.
     bool usedReducedSet() const noexcept { return _usedReducedSet; }
-    // When the splash went on screen (monotonic).
-    std::optional<Clock::Duration> splashShownAt() const { return _splashShownAt; }
 
 private:
     Task<void> _startServices();

@@ -81,10 +81,6 @@ std::uint32_t groupLectureColour(const GroupLecture& lecture) {
     return blue600;
 }
 
-std::string trimmed(const std::optional<std::string>& text) {
-    return text ? text::trim(*text) : std::string();
-}
-
 // Alias when not blank (as stored), else getName, else the stored name.
 std::string parentName(const MVObject& parent) {
     if (parent.getAlias() && !text::trim(*parent.getAlias()).empty()) return *parent.getAlias();
@@ -160,25 +156,6 @@ std::vector<std::shared_ptr<Session>> multiSessionChildren(const Session& sessio
     } catch (const std::exception&) {
         return {};
     }
-}
-
-std::vector<std::string> multiSessionDisplayNames(const std::vector<std::shared_ptr<Session>>& children) {
-    std::vector<std::string> names;
-    for (const auto& child : children) {
-        if (names.size() >= 4) break;
-        if (!child) continue;
-        try {
-            const auto parent = child->getParentLecture();
-            if (!parent) continue;
-            std::string name = trimmed(parent->getAlias());
-            if (name.empty()) name = text::trim(parent->getName());
-            if (name.empty()) name = text::trim(parent->MVObject::getName());
-            if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
-            names.push_back(name);
-        } catch (const std::exception&) {
-        }
-    }
-    return names;
 }
 
 std::vector<std::string> synchronisedBoxLines(const std::vector<std::shared_ptr<Session>>& children, const S& texts) {

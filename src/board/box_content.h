@@ -31,8 +31,6 @@ std::uint32_t lectureBoxColor(const Session& session);
 
 // Child sessions of both week lists, each once.
 std::vector<std::shared_ptr<Session>> multiSessionChildren(const Session& session);
-// Up to 4 distinct names of the children's lectures (alias, else name, else stored name).
-std::vector<std::string> multiSessionDisplayNames(const std::vector<std::shared_ptr<Session>>& children);
 // What a synchronised box reads: the "Synced" text (the view draws a link icon before it), then one
 // line per child lecture, each once: its name with its teachers and rooms in brackets
 // ("PE (Smith, Lee · Gym)"); without any such line, the number of child sessions.

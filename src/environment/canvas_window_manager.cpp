@@ -29,10 +29,6 @@ double positiveModulo(double value, double range) {
 
 }  // namespace
 
-std::vector<std::string> CanvasWindowManager::windowIds() const {
-    return _insertionOrder;
-}
-
 WindowGeometry* CanvasWindowManager::getWindowGeometry(const std::string& id) {
     const auto it = _geometries.find(id);
     return it == _geometries.end() ? nullptr : &it->second;

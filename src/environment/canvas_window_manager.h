@@ -31,8 +31,6 @@ public:
     // The live geometry, or null.
     WindowGeometry* getWindowGeometry(const std::string& id);
     std::vector<std::string> windowZOrder() const { return _zOrder; }
-    // Window ids in the order they were placed.
-    std::vector<std::string> windowIds() const;
     const CanvasSize& canvasSize() const noexcept { return _canvasSize; }
     bool hasValidCanvasSize() const { return _canvasSize.width > 0 && _canvasSize.height > 0; }
     bool isCompact() const { return hasValidCanvasSize() && (_canvasSize.width < 1000 || _canvasSize.height < 700); }

@@ -35,7 +35,6 @@ public:
     ChangeType changeType() const noexcept { return _changeType; }
     const std::string& entityType() const noexcept { return _entityType; }
     const std::optional<std::string>& entityId() const noexcept { return _entityId; }
-    const OwnedJson& oldValue() const noexcept { return _oldValue; }
     // A JSON object when present.
     const OwnedJson& newValue() const noexcept { return _newValue; }
     const std::optional<std::string>& description() const noexcept { return _description; }

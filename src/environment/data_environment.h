@@ -85,7 +85,6 @@ public:
     void addProblem(TimetableProblem problem);
     // The school's isUseRooms flag.
     bool isUseRooms() const;
-    UndoRedoService& undoRedoService() { return _undoRedoService; }
     ChangeStream& changes() { return _changes; }
     // The timetable boards' virtual-session positions and statuses for this document.
     VirtualSessionStore& virtualSessions() { return _virtualSessions; }
@@ -175,12 +174,8 @@ public:
     // changes nothing. Answers whether anything was applied.
     bool _applyScheduleToV1Sessions(const solver::Schedule& schedule, const std::shared_ptr<School>& school,
                                     const SolvableSessions& solvableSessions);
-    // The group-lecture session with that id text, or none.
-    static std::shared_ptr<Session> _findV1SessionById(const School& school, const std::string& id);
     // A group-lecture or meeting session with that id text, or none.
     static std::shared_ptr<Session> _findSolverSessionById(const School& school, const std::string& id);
-    // The first slot of the day that starts at the minute; -1 when none.
-    static int _findSlotIndex(const TimeCollection* collection, int day, int startMinute);
 
     // ---- Solver runs (defined in data_environment_solver.cpp) ----
 

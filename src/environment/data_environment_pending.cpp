@@ -21,16 +21,8 @@ void DataEnvironment::adoptAutolocatedAsPendingSolution() {
     _pending.adoptAutolocated(*_school);
 }
 
-std::shared_ptr<Session> DataEnvironment::_findV1SessionById(const School& school, const std::string& id) {
-    return PendingSolution::findLectureSession(school, id);
-}
-
 std::shared_ptr<Session> DataEnvironment::_findSolverSessionById(const School& school, const std::string& id) {
     return PendingSolution::findSolverSession(school, id);
-}
-
-int DataEnvironment::_findSlotIndex(const TimeCollection* collection, int day, int startMinute) {
-    return PendingSolution::findSlotIndex(collection, day, startMinute);
 }
 
 void DataEnvironment::_captureSoftSnapshot(const std::shared_ptr<School>& school) {

@@ -16,7 +16,6 @@ public:
     explicit ResizablePanelController(double initialSize);
 
     double currentSize() const noexcept { return _currentSize; }
-    double minSize() const noexcept { return minimumSize; }
     double maxSize() const noexcept { return _maxSize; }
     bool isResizing() const noexcept { return _isResizing; }
     // At the least or the greatest width: the handle turns amber.

@@ -215,24 +215,6 @@ bool timingsOverlap(const SessionTiming& first, const SessionTiming& second) {
 
 }  // namespace
 
-bool sessionsOverlapWallClockDyn(const Session& first, const Session& second) {
-    if (first.day != second.day) {
-        return false;
-    }
-    try {
-        const auto firstStart = first.getStartMinutes(first.day, first.hour);
-        const auto secondStart = second.getStartMinutes(second.day, second.hour);
-        if (firstStart > 0 || secondStart > 0) {
-            const auto firstDuration = first.getDuration(first.day, first.hour);
-            const auto secondDuration = second.getDuration(second.day, second.hour);
-            return firstStart < secondStart + secondDuration && secondStart < firstStart + firstDuration;
-        }
-    } catch (const std::exception&) {
-        // Compared by slot indices below.
-    }
-    return first.hour < second.hour + second.length() && second.hour < first.hour + first.length();
-}
-
 int countBoardCollisionPairs(const School& school) {
     struct Kept {
         SessionTiming timing;

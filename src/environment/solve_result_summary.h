@@ -97,9 +97,6 @@ std::optional<std::string> firstTrulyStuckSession(const std::shared_ptr<School>&
 // each pair counts once. 0 when the walk fails.
 int countBoardCollisionPairs(const School& school);
 
-// Same day and intersecting minutes; by slot indices when neither has minutes to compare.
-bool sessionsOverlapWallClockDyn(const Session& first, const Session& second);
-
 // The status text, counts and moved list after a run placed `placed` of `total` sessions.
 // `snapshot` is where the movable sessions stood before the run; `find` resolves its ids.
 SolveSummary composeSolveSummary(int placed, int total, const std::shared_ptr<School>& school,

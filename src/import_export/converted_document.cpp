@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 
 #include "exceptions/errors.h"
 #include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "interfaces/executor.h"
 #include "interfaces/task.h"
 #include "objects/mv_color.h"
@@ -90,6 +92,19 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string declarationHead(std::string_view bytes) {
+    std::string head;
+    for (const char c : bytes.substr(0, 200)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x7F) {
+            head += "\xEF\xBF\xBD";
+        } else {
+            head += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+        }
+    }
+    return head;
+}
+
 std::string decodeLatin1(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
@@ -152,17 +167,18 @@ Json freshWishGrid(std::int64_t days, std::int64_t slots) {
     return grid;
 }
 
-void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath) {
+void logImportCounts(std::string_view service, const ImportResult& result, std::string_view yearWord,
+                     std::int64_t years, std::int64_t classes, const std::string& outputPath) {
     const auto n = [](std::int64_t value) { return std::to_string(value); };
     std::string line(service);
-    line.append(": imported ").append(n(counts.teachers)).append(" teachers, ");
-    line.append(n(counts.rooms)).append(" rooms, ");
-    line.append(n(counts.years)).append(" ").append(counts.yearWord).append(", ");
-    line.append(n(counts.classes)).append(" classes, ");
-    line.append(n(counts.lectures)).append(" lectures (");
-    line.append(n(counts.optional)).append(" optional, ");
-    line.append(n(counts.placed)).append(" placed, ");
-    line.append(n(counts.unplaced)).append(" unplaced) -> ");
+    line.append(": imported ").append(n(result.teacherCount)).append(" teachers, ");
+    line.append(n(result.roomCount)).append(" rooms, ");
+    line.append(n(years)).append(" ").append(yearWord).append(", ");
+    line.append(n(classes)).append(" classes, ");
+    line.append(n(result.lectureCount)).append(" lectures (");
+    line.append(n(result.optionalCount)).append(" optional, ");
+    line.append(n(result.placedCount)).append(" placed, ");
+    line.append(n(result.unplacedCount)).append(" unplaced) -> ");
     line.append(outputPath);
     LogSink::write(line);
 }
@@ -439,6 +455,36 @@ Task<void> readConvertAndWrite(Executor& executor, std::string sourcePath, std::
     auto writeWork = [outputPath, envelope = std::move(envelope)] { writeConvertedDocument(outputPath, envelope); };
     auto writing = runBlocking(executor, std::move(writeWork));
     co_await writing;
+}
+
+Task<ConversionResult<ImportNotes>> convertNamingFailures(
+    Executor& executor, std::string sourcePath, std::string outputPath, std::string service, std::string failurePrefix,
+    std::string doneWords,
+    std::function<nlohmann::ordered_json(const std::string&, std::vector<std::string>*)> convert) {
+    {
+        std::error_code missing;
+        if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);
+    }
+    LogSink::write(service + ": Processing " + sourcePath);
+    std::string failure;
+    // Filled by the conversion, read once it has ended.
+    auto warnings = std::make_shared<std::vector<std::string>>();
+    try {
+        auto converting = readConvertAndWrite(executor, sourcePath, outputPath, false,
+                                              [warnings, convert = std::move(convert)](const std::string& bytes) {
+                                                  return convert(bytes, warnings.get());
+                                              });
+        co_await converting;
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) failure = "unknown error";
+    }
+    if (!failure.empty()) {
+        LogSink::write(service + ": Error parsing " + sourcePath + ": " + failure);
+        throw FormatError(failurePrefix + failure);
+    }
+    LogSink::write(service + ": " + doneWords + " " + outputPath);
+    co_return ConversionResult<ImportNotes>{outputPath, ImportNotes{std::move(*warnings)}};
 }
 
 }  // namespace morvalen

@@ -71,6 +71,10 @@ std::string readImportSourceBytes(const std::string& path);
 // U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The first 200 bytes, where a file declares its character set, lower-cased; each byte beyond
+// ASCII becomes U+FFFD.
+std::string declarationHead(std::string_view bytes);
+
 // Every byte as the code point of the same value.
 std::string decodeLatin1(std::string_view bytes);
 
@@ -135,23 +139,6 @@ struct ImportedSession {
     std::string lectureRef;  // none when empty (a meeting's session names its meeting instead)
 };
 nlohmann::ordered_json importedSession(const ImportedSession& session);
-
-// What a conversion built, for its one log line.
-struct ImportCounts {
-    std::int64_t teachers = 0;
-    std::int64_t rooms = 0;
-    std::string_view yearWord;  // "years", "grades", …
-    std::int64_t years = 0;
-    std::int64_t classes = 0;
-    std::int64_t lectures = 0;
-    std::int64_t optional = 0;
-    std::int64_t placed = 0;
-    std::int64_t unplaced = 0;
-};
-
-// "<service>: imported 3 teachers, 2 rooms, 1 years, 4 classes, 9 lectures (1 optional, 20 placed,
-// 6 unplaced) -> <output path>".
-void logImportCounts(std::string_view service, const ImportCounts& counts, const std::string& outputPath);
 
 // Joint lessons: the group lectures of `courses` list each multi-session in place of its
 // children (`multiOf`: child session id → multi-session id).

@@ -6,6 +6,7 @@
 
 #include "exceptions/errors.h"
 #include "utils/json_read.h"
+#include "utils/json_text_writer.h"
 
 namespace morvalen {
 namespace {
@@ -73,6 +74,27 @@ Comment Comment::fromJson(const nlohmann::ordered_json& map) {
         throw FormatError("Field \"comment\" must be a string, got " + jsonTypeName(comment));
     }
     return Comment(comment.get<std::string>(), day.get<std::int64_t>(), hour.get<std::int64_t>());
+}
+
+Json commentsToJson(const std::vector<Comment>& comments) {
+    Json list = Json::array();
+    for (const auto& comment : comments) list.push_back(comment.toJson());
+    return list;
+}
+
+void writeCommentsMember(JsonTextWriter& out, const std::vector<Comment>& comments) {
+    out.key("comments");
+    out.beginArray();
+    for (const auto& comment : comments) out.json(comment.toJson());
+    out.endArray();
+}
+
+std::vector<Comment> commentsFromJson(const Json& map) {
+    std::vector<Comment> comments;
+    if (const Json* list = readList(map, "comments")) {
+        for (const auto& element : *list) comments.push_back(Comment::fromJson(element));
+    }
+    return comments;
 }
 
 }  // namespace morvalen

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 namespace morvalen {
+
+class JsonTextWriter;
 
 // A short note on one cell of the week grid (a day and a slot) of a teacher, a room or a course.
 // Immutable: owners write their comments back exactly as they read them.
@@ -38,6 +41,13 @@ private:
     std::int64_t _hour;
     std::string _comment;
 };
+
+// The "comments" member of an owner of comments: the list of their records, as the tree and as
+// streamed text.
+nlohmann::ordered_json commentsToJson(const std::vector<Comment>& comments);
+void writeCommentsMember(JsonTextWriter& out, const std::vector<Comment>& comments);
+// Each record of the map's "comments" list (none when it is missing), read as Comment::fromJson.
+std::vector<Comment> commentsFromJson(const nlohmann::ordered_json& map);
 
 }  // namespace morvalen
 

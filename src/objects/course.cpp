@@ -716,10 +716,6 @@ nlohmann::ordered_json Course::toJson() const {
     for (const auto& lecture : _courseLectures) lectures.push_back(lecture->toJson());
     Json groups = Json::array();
     for (const auto& group : _studentGroups) groups.push_back(group->toJson());
-    Json commentList = Json::array();
-    for (const auto& comment : comments) commentList.push_back(comment.toJson());
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
 
     Json out = Json::object();
     out["id"] = id;
@@ -734,7 +730,7 @@ nlohmann::ordered_json Course::toJson() const {
         for (const auto& topic : _diversificationTopics) topics.push_back(topic.toJson());
         out["diversificationTopics"] = std::move(topics);
     }
-    out["comments"] = std::move(commentList);
+    out["comments"] = commentsToJson(comments);
     out["schoolID"] = jsonOrNull(schoolID);
     out["loading"] = isLoading();
     out["schoolTime"] = schoolTime;
@@ -742,9 +738,7 @@ nlohmann::ordered_json Course::toJson() const {
     out["description"] = descriptionText;
     out["courseCode"] = courseCode;
     out["active"] = active;
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
@@ -769,10 +763,7 @@ void Course::writeJson(JsonTextWriter& out) const {
         for (const auto& topic : _diversificationTopics) out.json(topic.toJson());
         out.endArray();
     }
-    out.key("comments");
-    out.beginArray();
-    for (const auto& comment : comments) out.json(comment.toJson());
-    out.endArray();
+    writeCommentsMember(out, comments);
     out.member("schoolID", schoolID);
     out.member("loading", isLoading());
     out.member("schoolTime", schoolTime);
@@ -816,9 +807,7 @@ std::shared_ptr<Course> Course::fromJson(const nlohmann::ordered_json& map) {
             course->_diversificationTopics.push_back(DiversificationTopic::fromJson(element));
     }
     course->_repairFeederGroupIds();
-    if (const Json* list = readList(map, "comments")) {
-        for (const auto& element : *list) course->comments.push_back(Comment::fromJson(element));
-    }
+    course->comments = commentsFromJson(map);
     course->schoolID = readOptionalText(map, "schoolID");
     course->setLoading(readBool(map, "loading", false));
     course->schoolTime = readBool(map, "schoolTime", true);
@@ -826,9 +815,7 @@ std::shared_ptr<Course> Course::fromJson(const nlohmann::ordered_json& map) {
     course->descriptionText = readText(map, "description", "");
     course->courseCode = readText(map, "courseCode", "");
     course->active = readBool(map, "active", true);
-    course->setImported(readBool(map, "imported", false));
-    course->setAdditional(readText(map, "additional", ""));
-    course->readImportParameters(map);
+    course->readImportMembers(map);
     return course;
 }
 

@@ -405,8 +405,6 @@ void CourseLecture::releaseResources() {
 // ---- Stored form ----
 
 nlohmann::ordered_json CourseLecture::toJson() const {
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
@@ -426,9 +424,7 @@ nlohmann::ordered_json CourseLecture::toJson() const {
     out["color"] = _color.hex();
     out["active"] = active;
     out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     out["alias"] = jsonOrNull(_alias);
     return out;
 }
@@ -484,9 +480,7 @@ void CourseLecture::restoreBaseFieldsFromJson(const nlohmann::ordered_json& map)
     active = readBool(map, "active", true);
     const Json* wisher = findValue(map, "wisher");
     _wisher = wisher ? Wisher::fromJson(*wisher) : std::make_shared<Wisher>();
-    setImported(readBool(map, "imported", false));
-    setAdditional(readText(map, "additional", ""));
-    readImportParameters(map);
+    readImportMembers(map);
 }
 
 void CourseLecture::_restoreDistributionFromJson(const nlohmann::ordered_json& map) {

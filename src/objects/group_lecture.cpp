@@ -707,8 +707,6 @@ std::vector<std::shared_ptr<Professor>> GroupLecture::professors() const {
 // ---- Stored form ----
 
 nlohmann::ordered_json GroupLecture::toJson() const {
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
@@ -724,9 +722,7 @@ nlohmann::ordered_json GroupLecture::toJson() const {
     out["colorOverride"] = jsonOrNull(_colorOverride);
     out["active"] = _active;
     out["notes"] = _notes;
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 

@@ -77,7 +77,6 @@ public:
     std::int64_t getSessionsPerWeek() const;
     bool shouldShowAllPanels() const;
     std::shared_ptr<LectureProfile> getLectureProfile() const;
-    void processObjectEvent() { notifyListeners(); }
     std::vector<std::shared_ptr<StandBy>> getStandBys() const { return {}; }
     bool isBorderLunch() const { return false; }
 

@@ -211,11 +211,7 @@ nlohmann::ordered_json Meeting::toJson() const {
     Json out = Json::object();
     out["id"] = id;
     out["name"] = getName();
-    out["imported"] = imported();
-    out["additional"] = additional();
-    Json parameters = Json::object();
-    for (const auto& [key, value] : getImportParameters()) parameters[key] = value;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     out["roomRequirements"] = roomRequirements;
     out["roomIDs"] = _roomIDs;
     out["professorIDs"] = _professorIDs;

@@ -275,6 +275,12 @@ void MVObject::readImportParameters(const nlohmann::ordered_json& map) {
     }
 }
 
+void MVObject::readImportMembers(const nlohmann::ordered_json& map) {
+    setImported(readBool(map, "imported", false));
+    setAdditional(readText(map, "additional", ""));
+    readImportParameters(map);
+}
+
 void writeImportMembers(JsonTextWriter& out, bool imported, const std::string& additional,
                         const ImportParameters& parameters) {
     out.member("imported", imported);

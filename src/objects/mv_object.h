@@ -64,7 +64,6 @@ public:
     void setImported(bool imported);
     void setLoading(bool loading);
     void setDeleted();
-    void setValid(bool valid) { _valid = valid; }
     // Replaces the whole map; a key given twice keeps its first position and its last value.
     void setImportParameters(ImportParameters parameters);
     // Sets one parameter, keeping the position of an existing key.
@@ -103,6 +102,9 @@ public:
     // Each entry of the map's "importParameters" object (none when missing) as a parameter with
     // its value as text; the object is marked modified after each.
     void readImportParameters(const nlohmann::ordered_json& map);
+    // "imported", "additional" (false and "" when missing) and "importParameters", in this order:
+    // the members writeImportMembersJson writes.
+    void readImportMembers(const nlohmann::ordered_json& map);
     // Reads the base keys into this object without notifying; a value of the wrong type throws
     // TypeError after the keys before it were stored.
     void populateFromJson(const nlohmann::ordered_json& map);

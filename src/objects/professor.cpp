@@ -880,10 +880,6 @@ void Professor::releaseResources() {
 nlohmann::ordered_json Professor::toJson() const {
     Json preferences = Json::array();
     for (const auto& preference : timePreferences) preferences.push_back(preference.toJson());
-    Json commentList = Json::array();
-    for (const auto& comment : comments) commentList.push_back(comment.toJson());
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
 
     Json out = Json::object();
     out["id"] = id;
@@ -908,12 +904,10 @@ nlohmann::ordered_json Professor::toJson() const {
     out["tutorGroupIDs"] = _tutorGroupIDs;
     out["assignedLectureIDs"] = _assignedLectureIDs;
     out["timePreferences"] = std::move(preferences);
-    out["comments"] = std::move(commentList);
+    out["comments"] = commentsToJson(comments);
     out["wisherID"] = jsonOrNull(wisherID);
     out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
@@ -944,10 +938,7 @@ void Professor::writeJson(JsonTextWriter& out) const {
     out.beginArray();
     for (const auto& preference : timePreferences) out.json(preference.toJson());
     out.endArray();
-    out.key("comments");
-    out.beginArray();
-    for (const auto& comment : comments) out.json(comment.toJson());
-    out.endArray();
+    writeCommentsMember(out, comments);
     out.member("wisherID", wisherID);
     writeWisherMember(out, _wisher);
     writeImportMembers(out, _imported, _additional, _importParameters);
@@ -980,14 +971,10 @@ std::shared_ptr<Professor> Professor::fromJson(const nlohmann::ordered_json& map
     if (const Json* list = readList(map, "timePreferences")) {
         for (const auto& element : *list) professor->timePreferences.push_back(TimePreference::fromJson(element));
     }
-    if (const Json* list = readList(map, "comments")) {
-        for (const auto& element : *list) professor->comments.push_back(Comment::fromJson(element));
-    }
+    professor->comments = commentsFromJson(map);
     professor->wisherID = readOptionalText(map, "wisherID");
     if (const Json* wisher = readObject(map, "wisher")) professor->_wisher = Wisher::fromJson(*wisher);
-    professor->setImported(readBool(map, "imported", false));
-    professor->setAdditional(readText(map, "additional", ""));
-    professor->readImportParameters(map);
+    professor->readImportMembers(map);
     return professor;
 }
 

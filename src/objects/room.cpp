@@ -548,8 +548,6 @@ void Room::_releaseFromSessions(const std::vector<std::shared_ptr<Session>>&) {}
 
 nlohmann::ordered_json Room::toJson() const {
     const auto* instance = dynamic_cast<const RoomInstance*>(this);
-    Json commentList = Json::array();
-    for (const auto& comment : comments) commentList.push_back(comment.toJson());
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
@@ -562,7 +560,7 @@ nlohmann::ordered_json Room::toJson() const {
     out["sessionIDs"] = _sessionIDs;
     out["meetingIDs"] = _meetingIDs;
     out["userIDs"] = _userIDs;
-    out["comments"] = std::move(commentList);
+    out["comments"] = commentsToJson(comments);
     out["imported"] = _imported;
     out["additional"] = _additional;
     out["importParameters"] = importParametersJson(_importParameters);
@@ -600,9 +598,7 @@ std::shared_ptr<RoomInstance> Room::fromJson(const nlohmann::ordered_json& map) 
             room->comments.push_back(Comment::fromJson(element));
         }
     }
-    room->setImported(readBool(map, "imported", false));
-    room->setAdditional(readText(map, "additional", ""));
-    room->readImportParameters(map);
+    room->readImportMembers(map);
     return room;
 }
 

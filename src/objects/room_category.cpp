@@ -21,8 +21,6 @@ void RoomCategory::deleteRoom(const MVObject& room) {
 }
 
 nlohmann::ordered_json RoomCategory::toJson() const {
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
@@ -30,9 +28,7 @@ nlohmann::ordered_json RoomCategory::toJson() const {
     out["minCapacity"] = minCapacity;
     out["maxCapacity"] = maxCapacity;
     out["roomIDs"] = _roomIDs;
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
@@ -43,9 +39,7 @@ std::shared_ptr<RoomCategory> RoomCategory::fromJson(const nlohmann::ordered_jso
     category->minCapacity = readInt(map, "minCapacity", 0);
     category->maxCapacity = readInt(map, "maxCapacity", 0);
     category->_roomIDs = readTextList(map, "roomIDs");
-    category->setImported(readBool(map, "imported", false));
-    category->setAdditional(readText(map, "additional", ""));
-    category->readImportParameters(map);
+    category->readImportMembers(map);
     return category;
 }
 

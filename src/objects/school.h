@@ -112,7 +112,6 @@ public:
     // Sets the loading flag on the whole school: itself, its monitor, sessions, courses (with their
     // subtrees), teachers, rooms, room categories, meetings and profiles.
     void setLoading(bool loading);
-    TimeMonitor& timeMonitor() { return *_timeMonitor; }
     void addSchoolEventListener(SchoolEventListener* listener);
     void removeSchoolEventListener(SchoolEventListener* listener);
 

@@ -163,10 +163,7 @@ void writeRoom(JsonTextWriter& out, const Room& room) {
     out.member("sessionIDs", room.sessionIDs());
     out.member("meetingIDs", room.meetingIDs());
     out.member("userIDs", room.userIDs());
-    out.key("comments");
-    out.beginArray();
-    for (const auto& comment : room.comments) out.json(comment.toJson());
-    out.endArray();
+    writeCommentsMember(out, room.comments);
     writeImportMembers(out, room.imported(), room.additional(), room.getImportParameters());
     out.endObject();
 }

@@ -9,23 +9,17 @@ namespace morvalen {
 StandBy::StandBy(std::string name) : MVObject(std::move(name)) {}
 
 nlohmann::ordered_json StandBy::toJson() const {
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 
 std::shared_ptr<StandBy> StandBy::fromJson(const nlohmann::ordered_json& map) {
     auto standBy = std::make_shared<StandBy>(readText(map, "name", ""));
     standBy->id = readInt(map, "id", 0);
-    standBy->setImported(readBool(map, "imported", false));
-    standBy->setAdditional(readText(map, "additional", ""));
-    standBy->readImportParameters(map);
+    standBy->readImportMembers(map);
     return standBy;
 }
 

@@ -501,8 +501,6 @@ void StudentGroup::releaseResources() {
 nlohmann::ordered_json StudentGroup::toJson() const {
     Json lectures = Json::array();
     for (const auto& lecture : _groupLectures) lectures.push_back(lecture->toJson());
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
     Json out = Json::object();
     out["id"] = id;
     out["name"] = _name;
@@ -520,9 +518,7 @@ nlohmann::ordered_json StudentGroup::toJson() const {
     out["timeCollectionID"] = jsonOrNull(timeCollectionID);
     // The students' own wishes (the times they are not available) travel with the document.
     out["wisher"] = _wisher ? _wisher->toJson() : Json(nullptr);
-    out["imported"] = _imported;
-    out["additional"] = _additional;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     return out;
 }
 

@@ -61,7 +61,6 @@ public:
     std::shared_ptr<School> documentSchool() const override { return getSchool(); }
     // Stores the reference only.
     void setSchool(const std::shared_ptr<School>& school) { _school = school; }
-    bool hasOwnSchool() const { return !_school.expired(); }
     MVObject* getParentMVObject() const override;
     // The course's time collection.
     std::shared_ptr<TimeCollection> getTimeCollection() const override;

@@ -29,8 +29,9 @@ AdditioImportResult AdditioConverterService::convertBytes(std::string_view bytes
 
 Task<AdditioConversionResult> AdditioConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                                    std::string outputPath) {
-    AdditioImportResult result =
+    AdditioConversionResult converted =
         co_await convertAndWrite<AdditioImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
+    const AdditioImportResult& result = converted.result;
     std::string line = "AdditioConverterService: imported ";
     line.append(std::to_string(result.gradeCount)).append(" grades, ");
     line.append(std::to_string(result.sectionCount)).append(" sections, ");
@@ -40,7 +41,7 @@ Task<AdditioConversionResult> AdditioConverterService::convertFile(Executor& exe
     line.append(std::to_string(result.studentTotal)).append(" students -> ");
     line.append(outputPath);
     LogSink::write(line);
-    co_return AdditioConversionResult{outputPath, std::move(result)};
+    co_return converted;
 }
 
 }  // namespace morvalen

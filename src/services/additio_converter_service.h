@@ -23,13 +23,16 @@ public:
     // atomically. Fails with "File not found: " + path, notAdditioMessage, a file-size,
     // cell-count, build-size or document-size refusal, or the write's error; nothing is written
     // then.
-    static Task<AdditioConversionResult> convertFile(Executor& executor, std::string sourcePath,
-                                                     std::string outputPath);
+    static Task<ConversionResult<AdditioImportResult>> convertFile(Executor& executor, std::string sourcePath,
+                                                                   std::string outputPath);
 
     // The steps after reading: decode (UTF-8, else Latin-1), recognise, parse, build. Returns the
     // envelope to write and the import result.
     static AdditioImportResult convertBytes(std::string_view bytes, const std::string& sourcePath,
                                             nlohmann::ordered_json& envelope);
 };
+
+// What convertFile answers.
+using AdditioConversionResult = ConversionResult<AdditioImportResult>;
 
 }  // namespace morvalen

@@ -24,15 +24,7 @@ bool isWordByte(char c) {
 // The encoding named by the first `encoding=` and a quoted value in the lower-cased head; "" when
 // there is none.
 std::string declaredEncoding(std::string_view bytes) {
-    std::string head;
-    for (const char c : bytes.substr(0, 200)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x7F) {
-            head += "\xEF\xBF\xBD";
-        } else {
-            head += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
-        }
-    }
+    const std::string head = declarationHead(bytes);
     for (std::size_t at = head.find("encoding="); at != std::string::npos; at = head.find("encoding=", at + 1)) {
         const std::size_t quote = at + 9;
         if (quote >= head.size() || (head[quote] != '"' && head[quote] != '\'')) continue;
@@ -103,14 +95,11 @@ AscImportResult AscConverterService::convertBytes(const std::string& bytes, cons
 
 Task<AscConversionResult> AscConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    AscImportResult result =
+    AscConversionResult converted =
         co_await convertAndWrite<AscImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
-
-    logImportCounts("AscConverterService",
-                    {result.teacherCount, result.roomCount, "grades", result.gradeCount, result.classCount,
-                     result.lectureCount, result.optionalCount, result.placedCount, result.unplacedCount},
-                    outputPath);
-    co_return AscConversionResult{outputPath, std::move(result)};
+    const AscImportResult& result = converted.result;
+    logImportCounts("AscConverterService", result, "grades", result.gradeCount, result.classCount, outputPath);
+    co_return converted;
 }
 
 }  // namespace morvalen

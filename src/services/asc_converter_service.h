@@ -23,7 +23,8 @@ public:
     // atomically. Fails with "File not found: " + path, notAscMessage, the XML reader's error, a
     // file-size, build-size or document-size refusal, or the write's error; nothing is written
     // then.
-    static Task<AscConversionResult> convertFile(Executor& executor, std::string sourcePath, std::string outputPath);
+    static Task<ConversionResult<AscImportResult>> convertFile(Executor& executor, std::string sourcePath,
+                                                               std::string outputPath);
 
     // The steps after reading: decode, recognise, parse (once more with bare ampersands escaped
     // when the first parse fails, but never after a refusal), build. Returns the envelope to
@@ -37,5 +38,8 @@ public:
     // Every "&" that does not begin an entity or character reference becomes "&amp;".
     static std::string _escapeBareAmpersands(std::string_view text);
 };
+
+// What convertFile answers.
+using AscConversionResult = ConversionResult<AscImportResult>;
 
 }  // namespace morvalen

@@ -27,8 +27,8 @@ public:
     // log), notTemplateMessage, ExcelTemplateValidationException when lectures name teachers,
     // rooms or courses the workbook does not list, a build-size or document-size refusal, or the
     // write's error; nothing is written then.
-    static Task<ExcelTemplateConversionResult> convertFile(Executor& executor, std::string sourcePath,
-                                                           std::string outputPath);
+    static Task<ConversionResult<ExcelTemplateImportResult>> convertFile(Executor& executor, std::string sourcePath,
+                                                                         std::string outputPath);
 
     // The steps after reading the file's bytes. Returns the envelope to write and the import result.
     static ExcelTemplateImportResult convertBytes(const std::string& bytes, const std::string& sourcePath,
@@ -38,5 +38,8 @@ public:
     // existing file as it was.
     static Task<void> writeTemplate(Executor& executor, std::string path);
 };
+
+// What convertFile answers.
+using ExcelTemplateConversionResult = ConversionResult<ExcelTemplateImportResult>;
 
 }  // namespace morvalen

@@ -36,14 +36,11 @@ FetImportResult FetConverterService::convertText(const std::string& text, const 
 
 Task<FetConversionResult> FetConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                            std::string outputPath) {
-    FetImportResult result =
+    FetConversionResult converted =
         co_await convertAndWrite<FetImportResult>(executor, sourcePath, outputPath, true, &convertText);
-
-    logImportCounts("FetConverterService",
-                    {result.teacherCount, result.roomCount, "years", result.yearCount, result.classCount,
-                     result.lectureCount, result.optionalCount, result.placedCount, result.unplacedCount},
-                    outputPath);
-    co_return FetConversionResult{outputPath, std::move(result)};
+    const FetImportResult& result = converted.result;
+    logImportCounts("FetConverterService", result, "years", result.yearCount, result.classCount, outputPath);
+    co_return converted;
 }
 
 }  // namespace morvalen

@@ -1,14 +1,9 @@
 #include "services/penalara_converter_service.h"
 
-#include <filesystem>
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "import_export/converted_document.h"
 #include "import_export/penalara/ghc_parser.h"
-#include "interfaces/executor.h"
-#include "utils/log_sink.h"
 #include "utils/text.h"
 
 namespace morvalen {
@@ -22,15 +17,7 @@ bool isSpace(char c) {
 }
 
 std::string declaredEncoding(std::string_view bytes) {
-    std::string head;
-    for (const char c : bytes.substr(0, 200)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x7F) {
-            head += "\xEF\xBF\xBD";
-        } else {
-            head += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
-        }
-    }
+    const std::string head = declarationHead(bytes);
     for (std::size_t at = head.find("encoding"); at != std::string::npos; at = head.find("encoding", at + 1)) {
         std::size_t i = at + 8;
         while (i < head.size() && isSpace(head[i])) ++i;
@@ -43,11 +30,6 @@ std::string declaredEncoding(std::string_view bytes) {
         return head.substr(i + 1, end - i - 1);
     }
     return {};
-}
-
-// The wrapped error's own text, without the layers that named its kind.
-std::string errorText(const std::exception& error) {
-    return error.what();
 }
 
 }  // namespace
@@ -71,29 +53,8 @@ Json PenalaraConverterService::convertBytes(const std::string& bytes, std::vecto
 
 Task<PenalaraConversionResult> PenalaraConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                                      std::string outputPath) {
-    {
-        std::error_code missing;
-        if (!std::filesystem::exists(sourcePath, missing)) throw FileSystemError("File not found: " + sourcePath);
-    }
-    LogSink::write("PenalaraConverterService: Processing " + sourcePath);
-    std::string failure;
-    // Filled by the conversion, read once it has ended.
-    auto warnings = std::make_shared<std::vector<std::string>>();
-    try {
-        auto converting =
-            readConvertAndWrite(executor, sourcePath, outputPath, false,
-                                [warnings](const std::string& bytes) { return convertBytes(bytes, warnings.get()); });
-        co_await converting;
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-        if (failure.empty()) failure = "unknown error";
-    }
-    if (!failure.empty()) {
-        LogSink::write("PenalaraConverterService: Error parsing " + sourcePath + ": " + failure);
-        throw FormatError("Error parsing GHC file: " + failure);
-    }
-    LogSink::write("PenalaraConverterService: Converted to " + outputPath);
-    co_return PenalaraConversionResult{outputPath, PenalaraImportResult{std::move(*warnings)}};
+    return convertNamingFailures(executor, std::move(sourcePath), std::move(outputPath), "PenalaraConverterService",
+                                 "Error parsing GHC file: ", "Converted to", &convertBytes);
 }
 
 }  // namespace morvalen

@@ -6,21 +6,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "import_export/importer.h"
 #include "interfaces/task.h"
 
 namespace morvalen {
 
 class Executor;
-
-struct PenalaraImportResult {
-    // What was assumed and what of the file was not carried, with counts.
-    std::vector<std::string> warnings;
-};
-
-struct PenalaraConversionResult {
-    std::string outputPath;
-    PenalaraImportResult result;
-};
 
 // Turns a Peñalara GHC XML file into a new document of our own format, which the import wizard
 // then opens like a saved one.
@@ -30,8 +21,8 @@ public:
     // atomically; the result names outputPath and the warnings. Fails with "File not found: " +
     // path, or with "Error parsing GHC file: " + the error of reading, parsing, building or
     // writing; nothing is written then.
-    static Task<PenalaraConversionResult> convertFile(Executor& executor, std::string sourcePath,
-                                                      std::string outputPath);
+    static Task<ConversionResult<ImportNotes>> convertFile(Executor& executor, std::string sourcePath,
+                                                           std::string outputPath);
 
     // The envelope of the converted document made from the file's bytes, its warnings into
     // `warnings` when given; throws the error that convertFile wraps.
@@ -41,5 +32,8 @@ public:
     // Latin-1 when the bytes are not valid UTF-8.
     static std::string _decode(std::string_view bytes);
 };
+
+// What convertFile answers.
+using PenalaraConversionResult = ConversionResult<ImportNotes>;
 
 }  // namespace morvalen

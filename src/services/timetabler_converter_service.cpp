@@ -29,8 +29,9 @@ TimetablerImportResult TimetablerConverterService::convertBytes(std::string_view
 
 Task<TimetablerConversionResult> TimetablerConverterService::convertFile(Executor& executor, std::string sourcePath,
                                                                          std::string outputPath) {
-    TimetablerImportResult result =
+    TimetablerConversionResult converted =
         co_await convertAndWrite<TimetablerImportResult>(executor, sourcePath, outputPath, false, &convertBytes);
+    const TimetablerImportResult& result = converted.result;
     std::string line = "TimetablerConverterService: imported ";
     line.append(std::to_string(result.teacherCount)).append(" teachers, ");
     line.append(std::to_string(result.roomCount)).append(" rooms, ");
@@ -41,7 +42,7 @@ Task<TimetablerConversionResult> TimetablerConverterService::convertFile(Executo
     line.append(std::to_string(result.placedCount)).append(" placed) -> ");
     line.append(outputPath);
     LogSink::write(line);
-    co_return TimetablerConversionResult{outputPath, std::move(result)};
+    co_return converted;
 }
 
 }  // namespace morvalen

@@ -24,13 +24,16 @@ public:
     // atomically. Fails with "File not found: " + path, notTimetablerMessage, a file-size,
     // row-count, grid, build-size or document-size refusal, or the write's error; nothing is
     // written then.
-    static Task<TimetablerConversionResult> convertFile(Executor& executor, std::string sourcePath,
-                                                        std::string outputPath);
+    static Task<ConversionResult<TimetablerImportResult>> convertFile(Executor& executor, std::string sourcePath,
+                                                                      std::string outputPath);
 
     // The steps after reading: decode (UTF-8, else Latin-1), recognise, parse, build. Returns the
     // envelope to write and the import result.
     static TimetablerImportResult convertBytes(std::string_view bytes, const std::string& sourcePath,
                                                nlohmann::ordered_json& envelope);
 };
+
+// What convertFile answers.
+using TimetablerConversionResult = ConversionResult<TimetablerImportResult>;
 
 }  // namespace morvalen

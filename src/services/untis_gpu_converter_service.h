@@ -30,7 +30,8 @@ public:
     // them and writes the document to outputPath atomically. Fails with "Folder not found: " +
     // folder, notUntisMessage, a file-size, build-size or document-size refusal, or a read's or the
     // write's error; nothing is written then.
-    static Task<UntisConversionResult> convertFile(Executor& executor, std::string sourcePath, std::string outputPath);
+    static Task<ConversionResult<UntisImportResult>> convertFile(Executor& executor, std::string sourcePath,
+                                                                 std::string outputPath);
 
     // The reading steps: find the folder and its GPU files (one level, regular files after
     // following links, names matched without regard to case) and decode them.
@@ -41,5 +42,8 @@ public:
     // Strict UTF-8, else Latin-1: never fails.
     static std::string _decode(std::string_view bytes);
 };
+
+// What convertFile answers.
+using UntisConversionResult = ConversionResult<UntisImportResult>;
 
 }  // namespace morvalen

@@ -92,7 +92,6 @@ public:
     // ---- Times and totals ----
 
     std::int64_t startHour() const noexcept { return _startHour; }
-    std::int64_t getStartMinute() const noexcept { return _startMinute; }
     std::int64_t startMinute() const noexcept { return _startMinute; }
     std::int64_t slotDuration() const noexcept { return _slotDuration; }
     bool allEqual() const noexcept { return _allEqual; }

@@ -56,14 +56,10 @@ public:
     std::int64_t assignId(IdKind kind, std::int64_t& id);
 
     std::int64_t getNextSessionId() { return next(IdKind::session); }
-    std::int64_t getNextLectureId() { return next(IdKind::lecture); }
     std::int64_t getNextProfessorId() { return next(IdKind::professor); }
     std::int64_t getNextCourseId() { return next(IdKind::course); }
     std::int64_t getNextRoomId() { return next(IdKind::room); }
-    std::int64_t getNextStudentGroupId() { return next(IdKind::studentGroup); }
-    std::int64_t getNextMeetingId() { return next(IdKind::meeting); }
     std::int64_t getNextTimeCollectionId() { return next(IdKind::timeCollection); }
-    std::int64_t getNextStandById() { return next(IdKind::standBy); }
     std::int64_t getNextProfileId() { return next(IdKind::profile); }
     std::int64_t getNextGroupLectureId() { return next(IdKind::groupLecture); }
     std::int64_t getNextSubLectureId() { return next(IdKind::subLecture); }

@@ -106,12 +106,6 @@ std::int64_t readNumAsInt(const Json& map, std::string_view key, std::int64_t fa
     return v ? truncatedOf(key, *v) : fallback;
 }
 
-std::optional<std::int64_t> readOptionalNumAsInt(const Json& map, std::string_view key) {
-    const Json* v = findValue(map, key);
-    if (!v) return std::nullopt;
-    return truncatedOf(key, *v);
-}
-
 double readDouble(const Json& map, std::string_view key, double fallback) {
     auto v = readOptionalDouble(map, key);
     return v ? *v : fallback;

@@ -25,7 +25,6 @@ std::int64_t readInt(const Json& map, std::string_view key, std::int64_t fallbac
 std::optional<std::int64_t> readOptionalInt(const Json& map, std::string_view key);
 // Any number, truncated toward zero (37.9 reads as 37); a non-finite or out-of-range real throws.
 std::int64_t readNumAsInt(const Json& map, std::string_view key, std::int64_t fallback = 0);
-std::optional<std::int64_t> readOptionalNumAsInt(const Json& map, std::string_view key);
 // Any number as a real.
 double readDouble(const Json& map, std::string_view key, double fallback = 0.0);
 std::optional<double> readOptionalDouble(const Json& map, std::string_view key);

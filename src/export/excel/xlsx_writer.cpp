@@ -156,10 +156,6 @@ void XlsxSheet::setColWidth(int col, double width) {
     _colWidths[col] = width;
 }
 
-void XlsxSheet::setRowHeight(int row, double points) {
-    _rowHeights[row] = points;
-}
-
 namespace {
 
 // What the spreadsheet programs draw a row of one 11-point line in, and the room around a cell's

@@ -100,8 +100,6 @@ public:
     void merge(int firstRow, int firstCol, int lastRow, int lastCol);
     // In the spreadsheet's character-width units; does not move maxRow or maxCol.
     void setColWidth(int col, double width);
-    // In points; a row without a height keeps the program's default (one line).
-    void setRowHeight(int row, double points);
     // Gives every row that holds text the height its tallest cell needs: its lines, explicit and
     // wrapped at the column's width, at its font's size; a merged cell shares its need among the
     // rows it covers. Spreadsheet programs never grow rows on opening, so a two-line cell in a

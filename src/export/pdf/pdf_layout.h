@@ -68,11 +68,6 @@ struct TextStyle {
         copy.size = newSize;
         return copy;
     }
-    TextStyle withColor(PdfColor newColor) const {
-        TextStyle copy = *this;
-        copy.color = newColor;
-        return copy;
-    }
     TextStyle withFont(PdfFont newFont) const {
         TextStyle copy = *this;
         copy.font = std::move(newFont);

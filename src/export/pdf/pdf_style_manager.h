@@ -25,7 +25,6 @@ public:
 
     // Loads the two Roboto assets once; without them the system's Helvetica stands in.
     void initFonts();
-    bool fontsLoaded() const noexcept { return _fontsLoaded; }
     // Whether the Roboto assets were loaded (false after the fallback).
     bool usesAssetFonts() const noexcept { return _assetFonts; }
     const PdfFont& regularFont() const;

@@ -102,9 +102,7 @@ Json AdditioImporter::_defaultTimeCollection(std::int64_t id) const {
 std::string AdditioImporter::_professorFor(const std::string& name) {
     const std::string key = text::toLower(name);
     if (const auto* known = _teacherIds.find(key)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(gridDays * gridSlots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("professors", gridDays * gridSlots);
     _teacherIds.set(key, idText(id));
     Json record = Json::object();
     record["id"] = id;
@@ -290,8 +288,8 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
     _warnWhatWasLeft(groups);
 
     result.gradeCount = static_cast<std::int64_t>(grades.size());
-    result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
     result.sessionCount = static_cast<std::int64_t>(_sessions.get().size());
+    result.unplacedCount = result.sessionCount;
 
     // The export names no rooms: room planning starts off.
     Json school = importedSchool({.name = schoolName.empty() ? std::string("Imported (Additio)") : schoolName,
@@ -302,8 +300,7 @@ AdditioImportResult AdditioImporter::buildAll(const std::vector<AdditioGroup>& g
                                   .rooms = Json::array(),
                                   .professors = std::move(_professors.get()),
                                   .sessions = std::move(_sessions.get())});
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

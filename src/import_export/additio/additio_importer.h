@@ -9,36 +9,19 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "import_export/additio/additio_csv_parser.h"
-#include "import_export/converted_document.h"
-#include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "utils/ordered_map.h"
 #include "utils/owned_json.h"
 
 namespace morvalen {
 
-// What one Additio conversion produced: the school object written and its counts.
-struct AdditioImportResult {
-    OwnedJson school;
-    std::int64_t gradeCount = 0;
-    std::int64_t lectureCount = 0;
-    std::int64_t optionalCount = 0;
-    std::int64_t sectionCount = 0;
-    std::int64_t teacherCount = 0;
-    std::int64_t sessionCount = 0;
-    std::int64_t studentTotal = 0;
-    std::vector<std::string> warnings;
-};
-
-struct AdditioConversionResult {
-    std::string outputPath;
-    AdditioImportResult result;
-};
+struct AdditioImportResult;
 
 // Builds the school object of a converted Additio roster export. A roster knows no timetable:
 // each group name splits into a grade (a course) and a section (a student group), each subject
 // becomes a course lecture with one unplaced session a week per section that takes it, and the
 // week is a default grid of 5 days of 8 one-hour slots. Only the sections' sizes are kept.
-class AdditioImporter {
+class AdditioImporter : Importer {
 public:
     // Once per importer.
     AdditioImportResult buildAll(const std::vector<AdditioGroup>& groups, const std::string& schoolName);
@@ -61,22 +44,26 @@ private:
         OrderedMap<std::string, std::string> subjects;
     };
 
-    std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _defaultTimeCollection(std::int64_t id) const;
     std::string _professorFor(const std::string& name);
     std::vector<std::string> _makeSessions(std::int64_t groupLectureId);
     // What the export did not give (the week) and what of its sections was not carried.
     void _warnWhatWasLeft(const std::vector<AdditioGroup>& groups);
-    void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
 
-    std::int64_t _nextId = 1;
     std::optional<std::string> _tcId;
     std::optional<std::int64_t> _perWeek;
-    ImportWarnings _warnings;
-    ImportBudget _budget;
     OrderedMap<std::string, std::string> _teacherIds;
     OwnedJson _professors;
     OwnedJson _sessions;
+};
+
+// An Additio conversion counts grades and sections, every session (all unplaced) and the students
+// of the sections.
+struct AdditioImportResult : ImportResult {
+    std::int64_t gradeCount = 0;
+    std::int64_t sectionCount = 0;
+    std::int64_t sessionCount = 0;
+    std::int64_t studentTotal = 0;
 };
 
 }  // namespace morvalen

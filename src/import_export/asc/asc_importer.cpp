@@ -180,9 +180,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     OrderedMap<std::string, std::string> teacherIds;
     Json professors = Json::array();
     for (const auto& teacher : data.teachers) {
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         teacherIds.set(teacher.id, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -194,9 +192,7 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
     OrderedMap<std::string, std::string> roomIds;
     Json rooms = Json::array();
     for (const auto& room : data.classrooms) {
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         roomIds.set(room.id, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -464,16 +460,13 @@ AscImportResult AscImporter::build(const AscTimetable& data, const std::string& 
                                   .sessions = std::move(sessions)});
 
     AscImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(data.teachers.size());
-    result.roomCount = static_cast<std::int64_t>(data.classrooms.size());
     result.gradeCount = static_cast<std::int64_t>(grades.size());
     result.classCount = classCount;
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
     result.placedCount = placedCount;
     result.unplacedCount = unplacedCount;
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

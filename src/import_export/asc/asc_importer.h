@@ -10,33 +10,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "import_export/asc/asc_data.h"
-#include "import_export/converted_document.h"
-#include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "utils/ordered_map.h"
-#include "utils/owned_json.h"
 
 namespace morvalen {
 
-// What one aSc conversion produced: the school object written and its counts.
-struct AscImportResult {
-    OwnedJson school;
-    std::int64_t teacherCount = 0;
-    std::int64_t roomCount = 0;
-    std::int64_t gradeCount = 0;
-    std::int64_t classCount = 0;
-    std::int64_t lectureCount = 0;
-    std::int64_t optionalCount = 0;
-    // Lesson sessions written placed and unplaced, a lesson of several classes counted once per
-    // class as the classes' sessions.
-    std::int64_t placedCount = 0;
-    std::int64_t unplacedCount = 0;
-    std::vector<std::string> warnings;
-};
-
-struct AscConversionResult {
-    std::string outputPath;
-    AscImportResult result;
-};
+struct AscImportResult;
 
 // Builds the school object of a converted aSc export. aSc classes become student groups, grouped
 // into courses (grades) by the number that starts the class name; aSc groups fold into their
@@ -46,7 +25,7 @@ struct AscConversionResult {
 // A lesson of several classes is taught once: the classes' sessions of one card (and of one
 // fill-up) are the children of one multi-session that carries the place, so its teachers and
 // room are charged once and the solvers move the classes together.
-class AscImporter {
+class AscImporter : Importer {
 public:
     AscImportResult build(const AscTimetable& data, const std::string& schoolName);
 
@@ -75,7 +54,6 @@ public:
     };
 
 private:
-    std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const AscTimetable& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots);
     // Id look-ups built once per conversion; a lesson's classes and subject are found in them.
@@ -91,11 +69,13 @@ private:
     void _warnWhatWasAssumed(const AscTimetable& data, std::int64_t days);
     void _warnWhatWasLeft(const AscTimetable& data, const std::set<std::string>& importedLessons,
                           const OrderedMap<std::string, std::string>& roomIds);
-    void _warnOnce(const std::string& code, std::string text) { _warnings.warnOnce(code, std::move(text)); }
+};
 
-    std::int64_t _nextId = 1;
-    ImportWarnings _warnings;
-    ImportBudget _budget;
+// An aSc conversion counts grades and classes; a lesson of several classes counts among the
+// placed and unplaced sessions once per class, as the classes' sessions.
+struct AscImportResult : ImportResult {
+    std::int64_t gradeCount = 0;
+    std::int64_t classCount = 0;
 };
 
 }  // namespace morvalen

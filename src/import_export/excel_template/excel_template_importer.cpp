@@ -28,9 +28,7 @@ std::optional<std::string> ExcelTemplateImporter::_professorIdFor(const std::str
     const std::string key = text::toLower(name);
     if (key.empty()) return std::nullopt;
     if (const auto* known = _teacherIds.find(key)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(days * slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("professors", days * slots);
     Json record = Json::object();
     record["id"] = id;
     record["name"] = name;
@@ -47,9 +45,7 @@ std::optional<std::string> ExcelTemplateImporter::_roomIdFor(const std::string& 
     const std::string key = text::toLower(name);
     if (key.empty()) return std::nullopt;
     if (const auto* known = _roomIds.find(key)) return *known;
-    _budget.takeEntries("rooms", 1);
-    _budget.takeWishCells(days * slots);
-    const std::int64_t id = _id();
+    const std::int64_t id = _takeWisherEntry("rooms", days * slots);
     Json record = Json::object();
     record["id"] = id;
     record["name"] = name;
@@ -139,9 +135,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
     Json timeCollection = _buildTimeCollection(collectionId);
 
     for (const auto& teacher : data.teachers) {
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         Json record = Json::object();
         record["id"] = id;
         record["name"] = teacher.name;
@@ -153,9 +147,7 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
         if (!teacher.code.empty()) _teacherIds.set(text::toLower(teacher.code), idText(id));
     }
     for (const auto& room : data.rooms) {
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         Json record = Json::object();
         record["id"] = id;
         record["name"] = room.name;
@@ -272,15 +264,15 @@ ExcelTemplateImportResult ExcelTemplateImporter::build(const ExcelTemplateData& 
                                   .sessions = std::move(sessions)});
 
     ExcelTemplateImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(school["professors"].size());
-    result.roomCount = static_cast<std::int64_t>(school["rooms"].size());
     result.courseCount = courseCount;
     result.groupCount = groupCount;
     result.lectureCount = lectureCount;
     result.optionalCount = optionalCount;
     result.sessions = sessionCount;
+    result.unplacedCount = sessionCount;
+    _finish(result, std::move(school));
+    // The template's own texts after those raised once.
     result.warnings = std::move(warnings);
-    result.school = std::move(school);
     return result;
 }
 

@@ -7,37 +7,20 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "import_export/converted_document.h"
 #include "import_export/excel_template/excel_template_parser.h"
-#include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "utils/ordered_map.h"
 #include "utils/owned_json.h"
 
 namespace morvalen {
 
-// What one template conversion produced: the school object written and its counts.
-struct ExcelTemplateImportResult {
-    OwnedJson school;
-    std::int64_t teacherCount = 0;
-    std::int64_t roomCount = 0;
-    std::int64_t courseCount = 0;
-    std::int64_t groupCount = 0;
-    std::int64_t lectureCount = 0;
-    std::int64_t optionalCount = 0;
-    std::int64_t sessions = 0;
-    std::vector<std::string> warnings;
-};
-
-struct ExcelTemplateConversionResult {
-    std::string outputPath;
-    ExcelTemplateImportResult result;
-};
+struct ExcelTemplateImportResult;
 
 // Builds the school object of a filled template: each course becomes a course, each group that
 // the lectures name a student group of it (a course without groups gets one of its own name),
 // each subject a course lecture with one group lecture per group; every lesson arrives unplaced,
 // with as many sessions as its hours per week.
-class ExcelTemplateImporter {
+class ExcelTemplateImporter : Importer {
 public:
     static constexpr std::int64_t days = 5;
     static constexpr std::int64_t slots = 8;
@@ -51,7 +34,6 @@ public:
     };
 
 private:
-    std::int64_t _id() { return _nextId++; }
     static nlohmann::ordered_json _buildTimeCollection(std::int64_t id);
     std::optional<std::string> _professorIdFor(const std::string& textValue);
     std::optional<std::string> _roomIdFor(const std::string& textValue);
@@ -61,13 +43,17 @@ private:
         const ExcelTemplateData& data,
         const OrderedMap<std::string, OrderedMap<std::string, OrderedMap<std::string, Req>>>& structure);
 
-    std::int64_t _nextId = 1;
-    ImportWarnings _warnings;
-    ImportBudget _budget;
     OwnedJson _teachers;
     OwnedJson _rooms;
     OrderedMap<std::string, std::string> _teacherIds;
     OrderedMap<std::string, std::string> _roomIds;
+};
+
+// A template conversion counts courses, groups and every session (all unplaced).
+struct ExcelTemplateImportResult : ImportResult {
+    std::int64_t courseCount = 0;
+    std::int64_t groupCount = 0;
+    std::int64_t sessions = 0;
 };
 
 }  // namespace morvalen

@@ -302,9 +302,7 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     Json professors = Json::array();
     for (const auto& name : data.teachers) {
         if (teacherIds.contains(name)) continue;
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         teacherIds.set(name, idText(id));
         Grid wishes = freshWishes(days, slots);
         _applyNotAvailable(wishes, data.teacherNotAvailable.find(name));
@@ -321,9 +319,7 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     Json rooms = Json::array();
     for (const auto& room : data.rooms) {
         if (roomIds.contains(room.name)) continue;
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         roomIds.set(room.name, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -1243,8 +1239,6 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     if (!lectureProfiles.empty()) school["lectureProfiles"] = std::move(lectureProfiles);
 
     FetImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = courseCount;
     result.classCount = classCount;
     result.lectureCount = lectureCount;
@@ -1253,14 +1247,13 @@ FetImportResult FetImporter::build(const FetData& source, const std::string& sch
     result.meetingCount = static_cast<std::int64_t>(duties.size());
     result.placedCount = placedCount;
     result.unplacedCount = unplacedCount;
-    result.warnings = _warnings.texts();
     std::sort(lessonActivities.begin(), lessonActivities.end());
     result.lessonActivities = std::move(lessonActivities);
     std::sort(carried.begin(), carried.end());
     carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
     result.carriedConstraints = std::move(carried);
-    result.school = std::move(school);
     result.layout = layout;
+    _finish(result, std::move(school));
     return result;
 }
 

@@ -9,10 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "import_export/converted_document.h"
 #include "import_export/fet/fet_data.h"
-#include "import_export/import_budget.h"
-#include "utils/owned_json.h"
+#include "import_export/importer.h"
 
 namespace morvalen {
 
@@ -48,36 +46,7 @@ private:
     std::int64_t _fetHours = 1;
 };
 
-// What one FET conversion produced: the school object written and its counts.
-struct FetImportResult {
-    OwnedJson school;
-    std::int64_t teacherCount = 0;
-    std::int64_t roomCount = 0;
-    std::int64_t yearCount = 0;
-    std::int64_t classCount = 0;
-    std::int64_t lectureCount = 0;
-    std::int64_t optionalCount = 0;
-    // Schedulable lessons written: one per imported FET activity (a session, a multi-session of
-    // the groups it reaches, or a teacher's meeting session).
-    std::int64_t lessonCount = 0;
-    std::int64_t meetingCount = 0;
-    // Lessons that arrive with a position from FET, and those without.
-    std::int64_t placedCount = 0;
-    std::int64_t unplacedCount = 0;
-    std::vector<std::string> warnings;
-    // The id of every lesson's schedulable session and the id of the FET activity it came from.
-    std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
-    // Positions among the file's time constraints (counted from 0) of the constraints carried in
-    // full as rules the solvers keep, ascending.
-    std::vector<std::int64_t> carriedConstraints;
-    // How the file's days and hours became the grid's.
-    FetWeekLayout layout;
-};
-
-struct FetConversionResult {
-    std::string outputPath;
-    FetImportResult result;
-};
+struct FetImportResult;
 
 // Builds the school object of a converted FET file: FET years become courses and every activity
 // one schedulable lesson.
@@ -97,12 +66,11 @@ struct FetConversionResult {
 // starting times of 100 % that the week grid can hold exactly become forbidden slots of the
 // lectures (or meetings) of the lessons they select. A constraint below 100 % is one FET may break:
 // it is never made a rule, and it is named among those not imported.
-class FetImporter {
+class FetImporter : Importer {
 public:
     FetImportResult build(const FetData& data, const std::string& schoolName);
 
 private:
-    std::int64_t _id() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(const FetData& data, std::int64_t id, std::int64_t days,
                                                 std::int64_t slots) const;
     // Raises the cells of the slot keys to `wish` (2: impossible, 1: discouraged).
@@ -112,14 +80,29 @@ private:
     // carried kind) → how many of the file's constraints were not carried.
     void _emitConstraintWarnings(const FetData& data, const OrderedMap<std::string, std::int64_t>& notImported,
                                  std::int64_t optionalSubjects);
-
-    std::int64_t _nextId = 1;
-    ImportWarnings _warnings;
-    ImportBudget _budget;
 };
 
 // FET's own limits on the week grid; larger grids are refused before anything is built.
 inline constexpr std::int64_t fetMaxDays = 35;
 inline constexpr std::int64_t fetMaxHoursPerDay = 60;
+
+// A FET conversion counts years, classes, lessons and meetings, its placed and unplaced sessions
+// are its lessons with a position from FET and those without, and it keeps what a caller needs to
+// map the result back onto the file.
+struct FetImportResult : ImportResult {
+    std::int64_t yearCount = 0;
+    std::int64_t classCount = 0;
+    // Schedulable lessons written: one per imported FET activity (a session, a multi-session of
+    // the groups it reaches, or a teacher's meeting session).
+    std::int64_t lessonCount = 0;
+    std::int64_t meetingCount = 0;
+    // The id of every lesson's schedulable session and the id of the FET activity it came from.
+    std::vector<std::pair<std::int64_t, std::int64_t>> lessonActivities;
+    // Positions among the file's time constraints (counted from 0) of the constraints carried in
+    // full as rules the solvers keep, ascending.
+    std::vector<std::int64_t> carriedConstraints;
+    // How the file's days and hours became the grid's.
+    FetWeekLayout layout;
+};
 
 }  // namespace morvalen

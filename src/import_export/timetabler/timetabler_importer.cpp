@@ -102,9 +102,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     std::vector<std::string> teacherCodes;
     for (const auto& [code, name] : data.teachers.entries()) teacherCodes.push_back(code);
     for (const auto& code : sortedByCodeUnits(std::move(teacherCodes))) {
-        _budget.takeEntries("professors", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("professors", days * slots);
         teacherIds.emplace(code, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -115,9 +113,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
     std::unordered_map<std::string, std::string> roomIds;
     Json rooms = Json::array();
     for (const auto& name : sortedByCodeUnits(data.rooms.items())) {
-        _budget.takeEntries("rooms", 1);
-        _budget.takeWishCells(days * slots);
-        const std::int64_t id = _id();
+        const std::int64_t id = _takeWisherEntry("rooms", days * slots);
         roomIds.emplace(name, idText(id));
         Json record = Json::object();
         record["id"] = id;
@@ -327,8 +323,6 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                                                  data.linesNotRead.examples() + ".");
     }
 
-    result.teacherCount = static_cast<std::int64_t>(teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(roomIds.size());
     result.yearCount = static_cast<std::int64_t>(courses.size());
     Json school = importedSchool({.name = schoolName,
                                   .workingDays = days,
@@ -337,8 +331,7 @@ TimetablerImportResult TimetablerImporter::build(const TimetablerData& data, con
                                   .rooms = std::move(rooms),
                                   .professors = std::move(professors),
                                   .sessions = std::move(sessions)});
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

@@ -41,9 +41,7 @@ std::string UntisGpuImporter::_registerTeacher(const std::string& code, const st
                                                const std::string& email) {
     if (code.empty()) return {};
     if (const auto* known = _teacherIds.find(code)) return *known;
-    _budget.takeEntries("professors", 1);
-    _budget.takeWishCells(_days * _slots);
-    const std::int64_t id = _nextId2();
+    const std::int64_t id = _takeWisherEntry("professors", _days * _slots);
     _teacherIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
@@ -58,9 +56,7 @@ std::string UntisGpuImporter::_registerRoom(const std::string& code, const std::
                                             std::optional<std::int64_t> capacity) {
     if (code.empty()) return {};
     if (const auto* known = _roomIds.find(code)) return *known;
-    _budget.takeEntries("rooms", 1);
-    _budget.takeWishCells(_days * _slots);
-    const std::int64_t id = _nextId2();
+    const std::int64_t id = _takeWisherEntry("rooms", _days * _slots);
     _roomIds.set(code, idText(id));
     Json record = Json::object();
     record["id"] = id;
@@ -83,7 +79,7 @@ void UntisGpuImporter::_ensureClassGroup(const std::string& code) {
     auto found = _courseByKey.find(key);
     if (found == _courseByKey.end()) {
         _budget.takeEntries("courses", 1);
-        Json course = importedCourse(_nextId2(), key, _timeCollectionId);
+        Json course = importedCourse(_id(), key, _timeCollectionId);
         course["courseCode"] = key;
         _courses.get().push_back(std::move(course));
         found = _courseByKey.emplace(key, _courses.get().size() - 1).first;
@@ -92,7 +88,7 @@ void UntisGpuImporter::_ensureClassGroup(const std::string& code) {
     Json& course = _courses.get()[found->second];
     const UntisClass* listed = _data->classByShort(code);
     Json group = Json::object();
-    group["id"] = _nextId2();
+    group["id"] = _id();
     group["name"] = listed ? listed->displayName() : code;
     group["classCode"] = code;
     group["groupLectures"] = Json::array();
@@ -243,7 +239,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     _slots = slots;
 
     // 3. The time collection takes the first id.
-    const std::int64_t collectionId = _nextId2();
+    const std::int64_t collectionId = _id();
     _timeCollectionId = idText(collectionId);
     _budget.takeEntries("timeCollections", 1);
     Json timeCollection = _buildTimeCollection(collectionId, days, slots);
@@ -328,6 +324,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
     // 11. Lectures and sessions, course by course.
     Json sessions = Json::array();
     std::int64_t lectureCount = 0;
+    std::int64_t optionalCount = 0;
     std::int64_t placedCount = 0;
     std::int64_t unplacedCount = 0;
     std::int64_t crowdedSubjects = 0;
@@ -351,13 +348,13 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
 
             _budget.takeRecords(1);
             _budget.takeWishCells(days * slots);
-            const std::int64_t courseLectureId = _nextId2();
+            const std::int64_t courseLectureId = _id();
             Json courseLecture = importedCourseLecture(courseLectureId, name, optional, weekly, _defaultWishes());
 
             for (const auto& code : classes) {
                 Json& group = courses[c]["studentGroups"][_groupOfClass.at(code)];
                 _budget.takeRecords(1);
-                const std::int64_t groupLectureId = _nextId2();
+                const std::int64_t groupLectureId = _id();
                 const std::string lectureRef = idText(groupLectureId);
                 const bool has = takers.contains(code);
                 std::vector<std::string> teacherIds;
@@ -380,7 +377,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                     _budget.takeEntries("sessions", written);
                     if (written > days) ++crowdedSubjects;
                     for (const auto& time : kept) {
-                        const std::int64_t id = _nextId2();
+                        const std::int64_t id = _id();
                         std::string room = _registerRoom(time.room, time.room, std::nullopt);
                         if (room.empty() && !roomIds.empty()) room = roomIds.front();
                         const bool placed = time.day >= 1 && time.period >= 1;
@@ -401,7 +398,7 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                     }
                     const Req* req = _req(code, subject);
                     for (auto k = static_cast<std::int64_t>(kept.size()); k < written; ++k) {
-                        const std::int64_t id = _nextId2();
+                        const std::int64_t id = _id();
                         Json record = importedSession({.id = id, .lectureRef = lectureRef});
                         if (req && isJoint(req->weeklyLesson)) {
                             joint[JointKey{req->weeklyLesson, subject, "fill " + std::to_string(k)}].push_back(
@@ -419,13 +416,14 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
             }
             courses[c]["courseLectures"].push_back(std::move(courseLecture));
             ++lectureCount;
+            if (optional) ++optionalCount;
         }
     }
 
     // The classes' sessions of one placed period (or one fill-up) of a lesson of several classes
     // become the children of one multi-session, which takes their place and room; the group
     // lectures list it in place of their own session.
-    joinJointLessons(joint, sessions, courses, _budget, [this] { return _nextId2(); });
+    joinJointLessons(joint, sessions, courses, _budget, [this] { return _id(); });
 
     if (crowdedSubjects > 0) {
         _warnings.warnOnce("more_than_days", std::to_string(crowdedSubjects) +
@@ -461,16 +459,14 @@ UntisImportResult UntisGpuImporter::build(const UntisGpuData& data, const std::s
                                   .sessions = std::move(sessions)});
 
     UntisImportResult result;
-    result.teacherCount = static_cast<std::int64_t>(_teacherIds.size());
-    result.roomCount = static_cast<std::int64_t>(_roomIds.size());
     result.courseCount = static_cast<std::int64_t>(school["courses"].size());
     result.classCount = classCount;
     result.lectureCount = lectureCount;
+    result.optionalCount = optionalCount;
     result.placedCount = placedCount;
     result.unplacedCount = unplacedCount;
     result.studentsRead = studentsRead;
-    result.warnings = _warnings.texts();
-    result.school = std::move(school);
+    _finish(result, std::move(school));
     return result;
 }
 

@@ -8,33 +8,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "import_export/converted_document.h"
-#include "import_export/import_budget.h"
+#include "import_export/importer.h"
 #include "import_export/untis/untis_gpu_parser.h"
 #include "utils/ordered_map.h"
 #include "utils/owned_json.h"
 
 namespace morvalen {
 
-// What one Untis conversion produced: the school object written and its counts.
-struct UntisImportResult {
-    OwnedJson school;
-    std::int64_t teacherCount = 0;
-    std::int64_t roomCount = 0;
-    std::int64_t courseCount = 0;
-    std::int64_t classCount = 0;
-    std::int64_t lectureCount = 0;
-    // Class sessions written placed and unplaced; a lesson of several classes counts once per class.
-    std::int64_t placedCount = 0;
-    std::int64_t unplacedCount = 0;
-    std::int64_t studentsRead = 0;
-    std::vector<std::string> warnings;
-};
-
-struct UntisConversionResult {
-    std::string outputPath;
-    UntisImportResult result;
-};
+struct UntisImportResult;
 
 // Builds the school object of a converted Untis GPU folder. Every class becomes a student group;
 // classes whose codes start with the same digits form one course; every subject of a class is a
@@ -44,7 +25,7 @@ struct UntisConversionResult {
 // A lesson of several classes ("5a~5b") is taught once: the classes' sessions of one placed
 // period (and of one fill-up) are the children of one multi-session that carries the place, so
 // its teacher is charged once and the solvers move the classes together.
-class UntisGpuImporter {
+class UntisGpuImporter : Importer {
 public:
     UntisImportResult build(const UntisGpuData& data, const std::string& schoolName);
 
@@ -57,7 +38,6 @@ public:
     };
 
 private:
-    std::int64_t _nextId2() { return _nextId++; }
     nlohmann::ordered_json _buildTimeCollection(std::int64_t id, std::int64_t days, std::int64_t slots) const;
     std::string _registerTeacher(const std::string& code, const std::string& name, const std::string& email);
     std::string _registerRoom(const std::string& code, const std::string& name, std::optional<std::int64_t> capacity);
@@ -75,9 +55,6 @@ private:
     void _warnWhatWasAssumed(const UntisGpuData& data, std::int64_t days, std::int64_t slots);
     const Req* _req(const std::string& classCode, const std::string& subject) const;
 
-    std::int64_t _nextId = 1;
-    ImportWarnings _warnings;
-    ImportBudget _budget;
     const UntisGpuData* _data = nullptr;
     std::string _timeCollectionId;
     std::int64_t _days = 5;
@@ -97,6 +74,14 @@ private:
     // class code → subject → what GPU002 asks for, and the GPU001 rows of it.
     std::map<std::string, std::map<std::string, Req>> _requirements;
     std::map<std::string, std::map<std::string, std::vector<UntisLessonTime>>> _placements;
+};
+
+// An Untis conversion counts courses, classes and the students GPU010 lists; a lesson of several
+// classes counts among the placed and unplaced sessions once per class.
+struct UntisImportResult : ImportResult {
+    std::int64_t courseCount = 0;
+    std::int64_t classCount = 0;
+    std::int64_t studentsRead = 0;
 };
 
 }  // namespace morvalen

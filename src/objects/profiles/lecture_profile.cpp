@@ -26,15 +26,13 @@ LectureProfile::LectureProfile(std::string name) : Profile(std::move(name)) {
 LectureProfile::~LectureProfile() = default;
 
 void LectureProfile::initItems() {
-    _items.clear();
     _maxConsecutiveDaysItem = std::make_shared<MaxConsecutiveDaysItem>();
     _maxAfternoonsItem = std::make_shared<MaxAfternoonsItem>();
     _maxMorningsItem = std::make_shared<MaxMorningsItem>();
     _minDaysBetweenSessionsItem = std::make_shared<MinDaysBetweenSessionsItem>();
     _sessionDistanceItem = std::make_shared<SessionDistanceItem>();
-    _items = {_maxConsecutiveDaysItem, _maxAfternoonsItem, _maxMorningsItem, _minDaysBetweenSessionsItem,
-              _sessionDistanceItem};
-    _linkItems();
+    _setItems({_maxConsecutiveDaysItem, _maxAfternoonsItem, _maxMorningsItem, _minDaysBetweenSessionsItem,
+               _sessionDistanceItem});
 }
 
 nlohmann::ordered_json LectureProfile::toJson() const {
@@ -94,9 +92,7 @@ std::shared_ptr<LectureProfile> LectureProfile::fromJson(const nlohmann::ordered
     profile->difficulty = readInt(map, "difficulty", 0);
     profile->ludic = readInt(map, "ludic", 0);
 
-    profile->setImported(readBool(map, "imported", false));
-    profile->setAdditional(readText(map, "additional", ""));
-    profile->readImportParameters(map);
+    profile->readImportMembers(map);
     return profile;
 }
 

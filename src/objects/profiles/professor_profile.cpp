@@ -104,7 +104,6 @@ ProfessorProfile::ProfessorProfile(std::string name) : Profile(std::move(name)) 
 ProfessorProfile::~ProfessorProfile() = default;
 
 void ProfessorProfile::initItems() {
-    _items.clear();
     _freeAfternoonsItem = std::make_shared<FreeAfternoonsItem>();
     _freeDaysItem = std::make_shared<FreeDaysItem>();
     _freeMorningsItem = std::make_shared<FreeMorningsItem>();
@@ -116,11 +115,8 @@ void ProfessorProfile::initItems() {
     _maxContinuousSessionsItem = std::make_shared<MaxContinuousSessionsItem>();
     _maxSessionsDayItem = std::make_shared<MaxSessionsDayItem>();
     _minSessionsDayItem = std::make_shared<MinSessionsDayItem>();
-    _items = {_freeAfternoonsItem, _freeDaysItem,      _freeMorningsItem,
-              _maxGapsItem,        _minGapsItem,       _stayMaxItem,
-              _stayMinItem,        _maxDailyStayItem,  _maxContinuousSessionsItem,
-              _maxSessionsDayItem, _minSessionsDayItem};
-    _linkItems();
+    _setItems({_freeAfternoonsItem, _freeDaysItem, _freeMorningsItem, _maxGapsItem, _minGapsItem, _stayMaxItem,
+               _stayMinItem, _maxDailyStayItem, _maxContinuousSessionsItem, _maxSessionsDayItem, _minSessionsDayItem});
 }
 
 std::int64_t ProfessorProfile::freeAfternoons() const {
@@ -233,9 +229,7 @@ std::shared_ptr<ProfessorProfile> ProfessorProfile::fromJson(const nlohmann::ord
     profile->compactSessions = readBool(map, "compactSessions", false);
     profile->balancedDays = readBool(map, "balancedDays", false);
 
-    profile->setImported(readBool(map, "imported", false));
-    profile->setAdditional(readText(map, "additional", ""));
-    profile->readImportParameters(map);
+    profile->readImportMembers(map);
     return profile;
 }
 

@@ -83,7 +83,8 @@ void Profile::setSchool(const std::shared_ptr<School>& school) {
     if (_items.empty()) initItems();
 }
 
-void Profile::_linkItems() {
+void Profile::_setItems(std::vector<std::shared_ptr<ProfileItem>> items) {
+    _items = std::move(items);
     for (const auto& item : _items) static_cast<BaseProfileItem&>(*item).setProfile(this);
 }
 

@@ -75,9 +75,9 @@ public:
 protected:
     // The base construction (`withName`): empty lists, no school, no boundaries.
     explicit Profile(std::string name);
-    // Links every item of the list to this profile; after construction, so building the items
-    // activates nothing.
-    void _linkItems();
+    // The list becomes `items`, in their fixed order, each linked to this profile; after their
+    // construction, so building the items activates nothing.
+    void _setItems(std::vector<std::shared_ptr<ProfileItem>> items);
     void _deriveTimeBoundaries();
     // The first item whose description or name (or, with byClassName, class name) equals the name in
     // upper case, with or without the suffix "ITEM".

@@ -112,11 +112,7 @@ nlohmann::ordered_json LectureRelation::toJson() const {
     out["createdAt"] = toLocalIsoString(createdAt);
     out["updatedAt"] = toLocalIsoString(updatedAt);
     out["comment"] = comment;
-    out["imported"] = imported();
-    out["additional"] = additional();
-    Json parameters = Json::object();
-    for (const auto& [key, value] : _importParameters) parameters[key] = value;
-    out["importParameters"] = std::move(parameters);
+    writeImportMembersJson(out);
     out["relationType"] = getRelationType();
     if (const auto incompatible = getIncompatibleRelations()) out["incompatibleRelations"] = *incompatible;
     return out;

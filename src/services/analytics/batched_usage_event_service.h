@@ -68,7 +68,6 @@ public:
     // The queued records' event names, oldest first (tests).
     std::deque<std::string> queuedEvents() const;
     bool isSending() const noexcept { return _sending; }
-    bool isInstalled() const noexcept { return _installed; }
     int sessionOrdinal() const noexcept { return _sessionOrdinal; }
     const std::string& sessionId() const noexcept { return _sessionId; }
     const std::string& appVersion() const noexcept { return _appVersion; }

@@ -67,7 +67,6 @@ public:
     // turns on throw-site traces and reads the version. The toolkit's hook calls
     // handleToolkitError.
     void install(Platform platform);
-    bool isInstalled() const noexcept { return _installed; }
 
     void setTokenProvider(TokenProvider provider);
     void setStaffNamesProvider(StaffNamesProvider provider);

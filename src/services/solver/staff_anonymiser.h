@@ -19,8 +19,6 @@ public:
     const std::vector<std::string>& codes() const noexcept { return _codes; }
     // The written forms that scrub replaces, longest names first, and the code of each.
     const std::vector<std::string>& variants() const noexcept { return _variants; }
-    const std::vector<std::string>& variantCodes() const noexcept { return _variantCodes; }
-    bool hasPattern() const { return !_variants.empty(); }
 
     // The text with every occurrence of a name variant, matched case-insensitively and not
     // touching a letter, digit or underscore on either side, replaced by its code.

@@ -185,11 +185,6 @@ Task<void> StoreUpdateService::startUpdate() {
     notifyListeners();
 }
 
-Task<void> StoreUpdateService::restartToInstall() {
-    // No in-app installer on this platform: nothing has been fetched to install.
-    co_return;
-}
-
 std::optional<std::string> StoreUpdateService::availableVersion() const {
     if (!_available || _available->mandatory) {
         return std::nullopt;

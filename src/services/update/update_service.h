@@ -56,11 +56,9 @@ public:
     Task<UpdateCheckResult> check(bool userInitiated = false);
     void dismiss() override;
     Task<void> startUpdate();
-    Task<void> restartToInstall();
 
     const std::optional<AvailableUpdate>& available() const noexcept { return _available; }
     bool dismissed() const noexcept { return _dismissed; }
-    bool downloaded() const noexcept { return _downloaded; }
     bool updating() const noexcept { return _updating; }
     bool isStarted() const { return _periodicTimer != nullptr; }
 
@@ -81,7 +79,6 @@ private:
     std::function<std::string()> _installedVersion;
     std::optional<AvailableUpdate> _available;
     bool _dismissed = false;
-    bool _downloaded = false;
     bool _updating = false;
     std::unique_ptr<Timer> _periodicTimer;
     std::unique_ptr<Timer> _firstCheck;

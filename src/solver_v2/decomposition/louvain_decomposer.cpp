@@ -165,19 +165,6 @@ std::vector<std::size_t> LouvainDecomposer::_nodesOf(const SessionCluster& clust
     return nodes;
 }
 
-double LouvainDecomposer::_calculateCoupling(const SessionCluster& a, const SessionCluster& b,
-                                             const SessionGraph& graph) const {
-    std::vector<char> inB(graph.nodeCount(), 0);
-    for (const auto y : _nodesOf(b, graph)) inB[y] = 1;
-    std::uint64_t sum = 0;
-    for (const auto x : _nodesOf(a, graph)) {
-        for (const auto& edge : graph.row(x)) {
-            if (inB[edge.to]) sum += edge.weight;
-        }
-    }
-    return static_cast<double>(sum);
-}
-
 SessionCluster LouvainDecomposer::_mergeAndRecalculateWeights(const std::vector<SessionCluster>& clusters,
                                                               const SessionGraph& graph) const {
     if (clusters.empty()) throw ArgumentError("Cannot merge empty cluster list");

@@ -30,7 +30,6 @@ public:
                                                const SessionGraph& graph) const;
     double _calculateInternalWeight(const std::vector<std::size_t>& nodes, const SessionGraph& graph) const;
     double _calculateExternalWeight(const std::vector<std::size_t>& nodes, const SessionGraph& graph) const;
-    double _calculateCoupling(const SessionCluster& a, const SessionCluster& b, const SessionGraph& graph) const;
     SessionCluster _mergeAndRecalculateWeights(const std::vector<SessionCluster>& clusters,
                                                const SessionGraph& graph) const;
     std::vector<SessionCluster> _enforceMinimumSize(std::vector<SessionCluster> clusters,

@@ -311,11 +311,6 @@ SessionPtr ClusterSolver::_cachedOrFound(const std::string& id, const School& sc
     return session;
 }
 
-SessionPtr ClusterSolver::_cachedOnly(const std::string& id) const {
-    const auto found = _sessionCache.find(id);
-    return found == _sessionCache.end() ? nullptr : found->second;
-}
-
 void ClusterSolver::_resolveSessions(const std::vector<std::string>& ids, const School& school) {
     std::set<std::string> wanted;
     for (const auto& id : ids) {

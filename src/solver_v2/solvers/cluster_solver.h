@@ -102,7 +102,6 @@ protected:
     SessionPtr _findSession(const std::string& id, const School& school);
     SessionPtr _findSessionInSchool(const std::string& id, const School& school) const;
     SessionPtr _cachedOrFound(const std::string& id, const School& school);
-    SessionPtr _cachedOnly(const std::string& id) const;
     // Caches every id not cached yet as _findSession would, in one walk of the school instead of
     // one walk per id.
     void _resolveSessions(const std::vector<std::string>& ids, const School& school);

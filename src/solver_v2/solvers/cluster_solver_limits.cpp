@@ -61,6 +61,22 @@ std::int64_t enabledValue(const std::shared_ptr<Item>& item) {
     return item->intValue().value_or(0);
 }
 
+// Whether the lecture's own limit is broken: `test(profile, limit)` with the enabled value of the
+// item `itemOf` picks from the lecture's profile (`profileOf`), asked only where the lecture has a
+// profile and the limit is at least 1. A profile that cannot be read breaks nothing.
+template <typename ProfileOf, typename ItemOf, typename Test>
+bool lectureLimitBroken(ProfileOf profileOf, ItemOf itemOf, Test test) {
+    try {
+        const auto profile = profileOf();
+        if (!profile) return false;
+        const auto limit = enabledValue(itemOf(*profile));
+        if (limit < 1) return false;
+        return test(*profile, limit);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // ---- Shared counting ----
@@ -98,16 +114,8 @@ int ClusterSolver::_countSessionsOnDay(const Schedule& schedule, int day, const 
 }
 
 int ClusterSolver::_countTotalSessions(const Schedule& schedule, const SessionPredicate& matches) const {
-    int count = 0;
-    const auto& entries = schedule.assignments();
-    std::vector<std::size_t> positions;
-    const std::vector<std::int64_t> keys = matches.key ? std::vector{*matches.key} : std::vector<std::int64_t>{};
-    _positions(schedule, -1, matches.key ? &keys : nullptr, std::nullopt, positions);
-    for (const auto k : positions) {
-        const auto view = _view(entries[k]);
-        if (view.session && matches(*view.session, view.facts)) ++count;
-    }
-    return count;
+    // Day -1 stands for every day.
+    return _countSessionsOnDay(schedule, -1, matches);
 }
 
 std::optional<std::pair<int, int>> ClusterSolver::_daySpan(const Schedule& schedule, int day,
@@ -437,18 +445,15 @@ std::vector<std::pair<int, int>> ClusterSolver::_sameLecturePlacements(const Sch
 
 bool ClusterSolver::_violatesMinDaysBetween(const Schedule& schedule, const Session& session,
                                             const TimeSlot& slot) const {
-    try {
-        const auto profile = _getLectureProfile(session);
-        if (!profile) return false;
-        const auto minimum = enabledValue(profile->minDaysBetweenSessionsItem());
-        if (minimum < 1) return false;
-        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
-            const auto distance = std::abs(slot.dayOfWeek() - day);
-            if (distance > 0 && distance < minimum) return true;
-        }
-    } catch (const std::exception&) {
-    }
-    return false;
+    return lectureLimitBroken([&] { return _getLectureProfile(session); },
+                              [](const LectureProfile& profile) { return profile.minDaysBetweenSessionsItem(); },
+                              [&](const LectureProfile&, std::int64_t minimum) {
+                                  for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
+                                      const auto distance = std::abs(slot.dayOfWeek() - day);
+                                      if (distance > 0 && distance < minimum) return true;
+                                  }
+                                  return false;
+                              });
 }
 
 bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, const Session& session,
@@ -489,55 +494,49 @@ bool ClusterSolver::_violatesLectureMorningAfternoon(const Schedule& schedule, c
 
 bool ClusterSolver::_violatesLectureMaxConsecutiveDays(const Schedule& schedule, const Session& session,
                                                        const TimeSlot& slot) const {
-    try {
-        const auto profile = _getLectureProfile(session);
-        if (!profile) return false;
-        const auto limit = enabledValue(profile->maxConsecutiveDaysItem());
-        if (limit < 1) return false;
-        std::set<int> days{slot.dayOfWeek()};
-        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) days.insert(day);
-        return _maxConsecutiveRun(days) > limit;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return lectureLimitBroken([&] { return _getLectureProfile(session); },
+                              [](const LectureProfile& profile) { return profile.maxConsecutiveDaysItem(); },
+                              [&](const LectureProfile&, std::int64_t limit) {
+                                  std::set<int> days{slot.dayOfWeek()};
+                                  for (const auto& [day, start] : _sameLecturePlacements(schedule, session))
+                                      days.insert(day);
+                                  return _maxConsecutiveRun(days) > limit;
+                              });
 }
 
 bool ClusterSolver::_violatesSessionDistance(const Schedule& schedule, const Session& session, const TimeSlot& slot,
                                              const School& school) const {
-    try {
-        const auto profile = _getLectureProfile(session);
-        if (!profile) return false;
-        const auto limit = enabledValue(profile->sessionDistanceItem());
-        if (limit < 1) return false;
-        auto collection = asLecture(session)->groupLecture()->getTimeCollection();
-        if (!collection) collection = school.getTimeCollection();
-        if (!collection) return false;
-        // The week as one ring of grid slots.
-        std::vector<int> offsets;
-        int total = 0;
-        for (int day = 0; day < collection->getDays(); ++day) {
-            offsets.push_back(total);
-            total += static_cast<int>(collection->getTimeSlotsForDay(day).size());
-        }
-        if (total == 0) return false;
-        const auto position = [&](int day, int minute) -> std::optional<int> {
-            if (day < 0 || day >= collection->getDays()) return std::nullopt;
-            const int index = collection->getSlotContainingHour(day, minute);
-            if (index < 0) return std::nullopt;
-            return offsets[static_cast<std::size_t>(day)] + index;
-        };
-        const auto p = position(slot.dayOfWeek(), slot.startMinute());
-        if (!p) return false;
-        for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
-            const auto q = position(day, start);
-            if (!q) continue;
-            const int gap = std::abs(*p - *q);
-            const int distance = std::min(gap, total - gap);
-            if (distance >= 1 && distance <= limit) return true;
-        }
-    } catch (const std::exception&) {
-    }
-    return false;
+    return lectureLimitBroken([&] { return _getLectureProfile(session); },
+                              [](const LectureProfile& profile) { return profile.sessionDistanceItem(); },
+                              [&](const LectureProfile&, std::int64_t limit) {
+                                  auto collection = asLecture(session)->groupLecture()->getTimeCollection();
+                                  if (!collection) collection = school.getTimeCollection();
+                                  if (!collection) return false;
+                                  // The week as one ring of grid slots.
+                                  std::vector<int> offsets;
+                                  int total = 0;
+                                  for (int day = 0; day < collection->getDays(); ++day) {
+                                      offsets.push_back(total);
+                                      total += static_cast<int>(collection->getTimeSlotsForDay(day).size());
+                                  }
+                                  if (total == 0) return false;
+                                  const auto position = [&](int day, int minute) -> std::optional<int> {
+                                      if (day < 0 || day >= collection->getDays()) return std::nullopt;
+                                      const int index = collection->getSlotContainingHour(day, minute);
+                                      if (index < 0) return std::nullopt;
+                                      return offsets[static_cast<std::size_t>(day)] + index;
+                                  };
+                                  const auto p = position(slot.dayOfWeek(), slot.startMinute());
+                                  if (!p) return false;
+                                  for (const auto& [day, start] : _sameLecturePlacements(schedule, session)) {
+                                      const auto q = position(day, start);
+                                      if (!q) continue;
+                                      const int gap = std::abs(*p - *q);
+                                      const int distance = std::min(gap, total - gap);
+                                      if (distance >= 1 && distance <= limit) return true;
+                                  }
+                                  return false;
+                              });
 }
 
 }  // namespace morvalen::solver

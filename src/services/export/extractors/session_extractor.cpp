@@ -96,10 +96,6 @@ std::string SessionExtractor::extractSessionText(Session& session, const MVObjec
     return joinLines(ownerLessons(session, owner));
 }
 
-bool SessionExtractor::needsMultiSessionDetail(Session& session, const MVObject* owner) const {
-    return text::utf16Length(extractSessionText(session, owner)) > 100;
-}
-
 SessionData SessionExtractor::extractSession(Session& session, const MVObject* owner) const {
     SessionData data;
     const auto lessons = ownerLessons(session, owner);

@@ -17,8 +17,6 @@ public:
     SessionData extractSession(Session& session, const MVObject* owner) const;
     // The lesson lines joined by "\n".
     std::string extractSessionText(Session& session, const MVObject* owner) const;
-    // True when that text is longer than 100 UTF-16 code units.
-    bool needsMultiSessionDetail(Session& session, const MVObject* owner) const;
     ColorData extractColors(const Session& session) const;
 
     // The colours of a lecture colour text: a valid CSS colour and a readable text colour on it.

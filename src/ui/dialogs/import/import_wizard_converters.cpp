@@ -18,11 +18,11 @@ namespace morvalen {
 namespace {
 
 // A converter that answers a conversion result: its output path and its warnings.
-template <typename Result, typename Convert>
-ImportConverterTable::Convert withWarnings(Executor& executor, Convert convert) {
+template <typename Result>
+ImportConverterTable::Convert withWarnings(Executor& executor, ConvertFile<Result> convert) {
     return [&executor, convert](std::string source, std::string output) -> Task<ImportConversion> {
         auto converting = convert(executor, std::move(source), std::move(output));
-        Result converted = co_await converting;
+        ConversionResult<Result> converted = co_await converting;
         co_return ImportConversion{converted.outputPath, converted.result.warnings};
     };
 }
@@ -46,15 +46,13 @@ Task<ImportConversion> convertTemplate(Executor& executor, std::string source, s
 
 ImportConverterTable standardImportConverters(Executor& executor) {
     ImportConverterTable table;
-    table.rows["vedrix"] = withWarnings<VedrixConversionResult>(executor, &VedrixConverterService::convertFile);
-    table.rows["penalara"] = withWarnings<PenalaraConversionResult>(executor, &PenalaraConverterService::convertFile);
-    table.rows["asc"] = withWarnings<AscConversionResult>(executor, &AscConverterService::convertFile);
-    table.rows["additio"] = withWarnings<AdditioConversionResult>(executor, &AdditioConverterService::convertFile);
-    table.rows["fet"] = withWarnings<FetConversionResult>(executor, &FetConverterService::convertFile);
-    table.rows["timetabler"] =
-        withWarnings<TimetablerConversionResult>(executor, &TimetablerConverterService::convertFile);
-
-    table.rows["untis"] = withWarnings<UntisConversionResult>(executor, &UntisGpuConverterService::convertFile);
+    table.rows["vedrix"] = withWarnings(executor, &VedrixConverterService::convertFile);
+    table.rows["penalara"] = withWarnings(executor, &PenalaraConverterService::convertFile);
+    table.rows["asc"] = withWarnings(executor, &AscConverterService::convertFile);
+    table.rows["additio"] = withWarnings(executor, &AdditioConverterService::convertFile);
+    table.rows["fet"] = withWarnings(executor, &FetConverterService::convertFile);
+    table.rows["timetabler"] = withWarnings(executor, &TimetablerConverterService::convertFile);
+    table.rows["untis"] = withWarnings(executor, &UntisGpuConverterService::convertFile);
     table.rows["template"] = [&executor](std::string source, std::string output) {
         return convertTemplate(executor, std::move(source), std::move(output));
     };
