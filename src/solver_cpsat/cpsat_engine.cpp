@@ -5,6 +5,10 @@
 #include <chrono>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "interfaces/clock.h"
 #include "interfaces/executor.h"
 #include "solver_cpsat/cpsat_model.h"
@@ -44,21 +48,35 @@ CompiledModel compileSchool(const School& school, bool bestEffort, const std::op
     return model;
 }
 
+// Memory freed by a large model goes back to the system, so the native solve that follows (on a
+// thread of its own, with its own allocator arena) can use it.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Models with more constraints than this are written and freed on a worker; smaller ones take
 // a few milliseconds, less than the trip.
 constexpr int workerConstraints = 50000;
 
 // The model's bytes are made on a worker: the message is finished and never changes, and a large
-// one takes seconds to write.
-Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, const CompiledModel& model, double seconds,
+// one takes seconds to write. The message is freed once its bytes are made, before the solve: the
+// solver's own tables need that memory more, and decoding reads only the sessions.
+Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, CompiledModel& model, double seconds,
                                   CpSatEngine::Query shouldCancel) {
     std::vector<std::uint8_t> bytes;
     if (model.numConstraints() > workerConstraints) {
-        auto serializing =
-            runBlocking(loop, [proto = model.protoHandle()] { return CompiledModel::serialize(*proto); });
+        auto serializing = runBlocking(loop, [proto = model.takeMessage()]() mutable {
+            auto made = CompiledModel::serialize(*proto);
+            proto.reset();
+            returnFreedMemory();
+            return made;
+        });
         bytes = co_await serializing;
     } else {
         bytes = model.serialize();
+        model.takeMessage().reset();
     }
     auto solving = native.solve(loop, std::move(bytes), seconds, std::move(shouldCancel));
     co_return co_await solving;
