@@ -94,12 +94,74 @@ Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
     co_await releasing;
 }
 
+// The sessions the placement handed in leaves out are placed first with the rest held where
+// the placement has them: those alone, then with every session sharing a group, a teacher or a
+// room with them free too. Such a model is small and its answer quick; one that is solved places
+// every session. Nothing when neither is, the time is up or the user stops: the whole school's
+// solve goes on from the placement then. A neighbourhood of more than half the sessions is left
+// to that solve (two steps out were half of a secondary school, undecided after 10 s).
+constexpr double aroundSeconds[] = {5.0, 5.0};
+
+Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
+                                                     std::shared_ptr<School> school, const solver::Schedule& hint,
+                                                     YieldHook yield, CpSatEngine::Query shouldCancel) {
+    const std::size_t leftOut = ModelCompiler().sessionsLeftOutBy(*school, hint);
+    if (leftOut == 0) co_return std::nullopt;
+    std::size_t lastFree = 0;
+    for (int steps = 0; steps < static_cast<int>(std::size(aroundSeconds)); ++steps) {
+        if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        std::optional<CompiledModel> model;
+        std::size_t free = 0;
+        try {
+            ModelCompiler compiler(false);
+            compiler.setMemoryBudget(memoryBudget().load());
+            compiler.setYieldHook(yield);
+            if (shouldCancel) compiler.setStopQuery(shouldCancel);
+            compiler.setHint(hint.copy());
+            compiler.setFreeAroundLeftOut(steps);
+            model.emplace(compiler.compile(*school));
+            free = compiler.freeSessions();
+        } catch (const NoLegalSlotError&) {
+            co_return std::nullopt;  // a session that cannot be placed at all: only best effort helps
+        } catch (const OperationCancelled&) {
+            co_return std::nullopt;
+        }
+        const std::size_t total = model->sessions().size();
+        // Most of the school free is the full solve that follows; the same sessions free again
+        // would repeat the last search.
+        if (2 * free > total) break;
+        if (free == lastFree) continue;
+        lastFree = free;
+        auto solving = solveModel(*native, loop, *model, aroundSeconds[steps], shouldCancel);
+        const CpSatSolveResult answer = co_await solving;
+        LogSink::write("[CPSAT] around the " + std::to_string(leftOut) + " session(s) left out, " +
+                       std::to_string(free) + " of " + std::to_string(total) + " free: " + answer.status);
+        if (isSolvedStatus(answer.status)) {
+            CpSatOutcome outcome;
+            outcome.schedule = model->toSchedule(answer.values);
+            outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
+            outcome.total = static_cast<int>(total);
+            outcome.status = answer.status;
+            co_return outcome;
+        }
+        if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
+    }
+    co_return std::nullopt;
+}
+
 Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                             std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
                                             CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest,
                                             std::optional<solver::Schedule> hint, YieldHook yield,
                                             std::optional<double> polishSeconds) {
     report(onPhase, "compile");
+    if (hint && !polishSeconds) {
+        auto around = solveAroundLeftOut(native, loop, school, *hint, yield, shouldCancel);
+        if (auto placed = co_await std::move(around)) {
+            report(onPhase, "solve");
+            co_return placed;
+        }
+    }
     std::optional<CompiledModel> model;
     bool noLegalSlot = false;
     bool relaxed = false;
