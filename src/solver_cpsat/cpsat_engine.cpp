@@ -105,11 +105,17 @@ constexpr double aroundSeconds[] = {5.0, 5.0};
 Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                                      std::shared_ptr<School> school, const solver::Schedule& hint,
                                                      YieldHook yield, CpSatEngine::Query shouldCancel) {
-    const std::size_t leftOut = ModelCompiler().sessionsLeftOutBy(*school, hint);
-    if (leftOut == 0) co_return std::nullopt;
     std::size_t lastFree = 0;
     for (int steps = 0; steps < static_cast<int>(std::size(aroundSeconds)); ++steps) {
         if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        const auto around = ModelCompiler().neighbourhoodOf(*school, hint, steps);
+        const std::size_t leftOut = around.leftOut;
+        if (leftOut == 0) co_return std::nullopt;
+        // Most of the school free is the full solve that follows; the same sessions free again
+        // would repeat the last search.
+        if (2 * around.free > around.sessions) break;
+        if (around.free == lastFree) continue;
+        lastFree = around.free;
         std::optional<CompiledModel> model;
         std::size_t free = 0;
         try {
@@ -127,11 +133,6 @@ Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecut
             co_return std::nullopt;
         }
         const std::size_t total = model->sessions().size();
-        // Most of the school free is the full solve that follows; the same sessions free again
-        // would repeat the last search.
-        if (2 * free > total) break;
-        if (free == lastFree) continue;
-        lastFree = free;
         auto solving = solveModel(*native, loop, *model, aroundSeconds[steps], shouldCancel);
         const CpSatSolveResult answer = co_await solving;
         LogSink::write("[CPSAT] around the " + std::to_string(leftOut) + " session(s) left out, " +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "exceptions/errors.h"
 #include "objects/course.h"
@@ -840,11 +841,22 @@ std::vector<bool> ModelCompiler::_freeAroundLeftOut(const std::vector<CollectedS
     return free;
 }
 
-std::size_t ModelCompiler::sessionsLeftOutBy(const School& school, const solver::Schedule& placement) const {
+ModelCompiler::Neighbourhood ModelCompiler::neighbourhoodOf(const School& school, const solver::Schedule& placement,
+                                                            int steps) {
     const MemoForOneCall listedForThisLook(_listedIds);
     const auto collected = _collectSessions(school);
-    return static_cast<std::size_t>(std::count_if(
+    Neighbourhood result;
+    result.sessions = collected.size();
+    result.leftOut = static_cast<std::size_t>(std::count_if(
         collected.begin(), collected.end(), [&](const CollectedSession& c) { return !placement.contains(c.key); }));
+    // Read with this placement and these steps, then the compiler's own back.
+    auto kept = std::exchange(_hint, std::optional<solver::Schedule>(placement.copy()));
+    const int keptSteps = std::exchange(_freeSteps, steps);
+    const auto free = _freeAroundLeftOut(collected, school);
+    _hint = std::move(kept);
+    _freeSteps = keptSteps;
+    result.free = static_cast<std::size_t>(std::count(free.begin(), free.end(), true));
+    return result;
 }
 
 std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {

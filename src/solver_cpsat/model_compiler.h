@@ -74,8 +74,15 @@ public:
     void setFreeAroundLeftOut(int steps) { _freeSteps = steps; }
     // After a compile: how many of its sessions kept all their candidates.
     std::size_t freeSessions() const noexcept { return _freeCount; }
-    // The movable sessions of the school that the placement leaves out (meetings included).
-    std::size_t sessionsLeftOutBy(const School& school, const solver::Schedule& placement) const;
+    // The movable sessions of the school that the placement leaves out (meetings included), and
+    // how many of all movable sessions a compile with that hint and setFreeAroundLeftOut(steps)
+    // would leave free: {left out, free, all}.
+    struct Neighbourhood {
+        std::size_t leftOut = 0;
+        std::size_t free = 0;
+        std::size_t sessions = 0;
+    };
+    Neighbourhood neighbourhoodOf(const School& school, const solver::Schedule& placement, int steps);
 
     // A strict compile handed a hint that leaves out a lecture session (the heuristic did not
     // place it) compiles for the best effort instead: the strict model then most likely has no
