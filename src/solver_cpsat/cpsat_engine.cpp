@@ -99,8 +99,10 @@ Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
 // room with them free too. Such a model is small and its answer quick; one that is solved places
 // every session. Nothing when neither is, the time is up or the user stops: the whole school's
 // solve goes on from the placement then. A neighbourhood of more than half the sessions is left
-// to that solve (two steps out were half of a secondary school, undecided after 10 s).
-constexpr double aroundSeconds[] = {5.0, 5.0};
+// to that solve (two steps out were half of a secondary school, undecided after 10 s). The limits
+// are short: a neighbourhood is mostly decided in a fraction of a second, and the whole school's
+// solve, which answers at least the placement when stopped, must keep its time.
+constexpr double aroundSeconds[] = {1.0, 2.0};
 
 Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                                      std::shared_ptr<School> school, const solver::Schedule& hint,
@@ -161,6 +163,22 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
         if (auto placed = co_await std::move(around)) {
             report(onPhase, "solve");
             co_return placed;
+        }
+        if (shouldCancel && shouldCancel() && keepBest && keepBest()) {
+            // Stopped meanwhile with the best kept: the short best effort nobody can stop.
+            report(onPhase, "get-best-on-cancel");
+            std::optional<CompiledModel> best(compileSchool(*school, true, hint, yield, {}));
+            if (best->sessions().empty()) co_return std::nullopt;
+            auto solving = solveModel(*native, loop, *best, CpSatEngine::getBestOnCancelSeconds, {});
+            const CpSatSolveResult answer = co_await solving;
+            if (!isSolvedStatus(answer.status)) co_return std::nullopt;
+            CpSatOutcome outcome;
+            outcome.schedule = best->toSchedule(answer.values);
+            outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
+            outcome.total = static_cast<int>(best->sessions().size());
+            outcome.status = answer.status;
+            outcome.relaxed = true;
+            co_return outcome;
         }
     }
     std::optional<CompiledModel> model;

@@ -265,11 +265,30 @@ TEST(CpSatEngine, AHintThatLeavesALectureSessionOutIsPlacedAroundItThenSolvedFor
             EXPECT_FALSE(hasUnplacedVariables(executor->calls[0].model));
             EXPECT_EQ(candidateVariables(executor->calls[0].model, "1"), 1) << "held at its hinted slot";
             EXPECT_GT(candidateVariables(executor->calls[0].model, "2"), 1);
-            EXPECT_EQ(executor->calls[0].seconds, 5.0);
+            EXPECT_EQ(executor->calls[0].seconds, 1.0);
         }
         EXPECT_EQ(hasUnplacedVariables(executor->calls.back().model), c.relaxed);
         EXPECT_EQ(run.outcome->relaxed, c.relaxed);
         EXPECT_EQ(run.outcome->placed, 2);
+    }
+}
+
+TEST(CpSatEngine, AStopWhileTheLeftOutSessionsArePlacedKeepsTheBestWhenAsked) {
+    // Stopped as the placement around the session left out begins: with the best kept, the
+    // short best effort nobody can stop answers from the placement; without, nothing.
+    for (const bool keepBest : {true, false}) {
+        SCOPED_TRACE(keepBest ? "keep best" : "stop");
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"FEASIBLE"});
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, keepBest, placementOf(false), true);
+        EXPECT_EQ(run.outcome.has_value(), keepBest) << run.error;
+        if (!keepBest) continue;
+        ASSERT_EQ(executor->calls.size(), 1u);
+        EXPECT_EQ(executor->calls[0].seconds, 5.0);
+        EXPECT_FALSE(executor->calls[0].cancellable);
+        EXPECT_TRUE(hasUnplacedVariables(executor->calls[0].model));
+        EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "get-best-on-cancel"}));
+        EXPECT_TRUE(run.outcome->relaxed);
     }
 }
 
