@@ -342,6 +342,20 @@ std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> placementsOf(const
     return placements;
 }
 
+// The process's resident memory now and its peak so far, in MB (VmRSS and VmHWM); 0 where
+// /proc does not tell.
+std::pair<long, long> residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long now = 0;
+    long peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) now = std::atol(line.c_str() + 6) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6) / 1024;
+    }
+    return {now, peak};
+}
+
 // Runs the loop until done or the timeout, its clock moving with the wall clock: the loop's
 // timers (the CP-SAT cancel watcher polls every 300 ms) fire only when its clock moves, so a
 // plain runUntil never sends the cancel and the native solve runs to its own long limit.
@@ -1688,10 +1702,13 @@ int main(int argc, char** argv) {
             if (child.pid == 0) {
                 std::fflush(stdout);
                 if (options.showLog) {
+                    // Each line says when it came and the memory held then and at most so far, so the
+                    // stage that peaks can be read off the log.
                     LogSink::setWriter([name = child.name, started = child.started](std::string_view line) {
                         const double at = std::chrono::duration<double>(WallClock::now() - started).count();
-                        std::fprintf(stderr, "%s %7.2fs %.*s\n", name.c_str(), at, static_cast<int>(line.size()),
-                                     line.data());
+                        const auto [now, peak] = residentMegabytes();
+                        std::fprintf(stderr, "%s %7.2fs %5ld/%5ld MB %.*s\n", name.c_str(), at, now, peak,
+                                     static_cast<int>(line.size()), line.data());
                     });
                 } else {
                     LogSink::setWriter([](std::string_view) {});

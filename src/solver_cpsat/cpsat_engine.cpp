@@ -5,6 +5,10 @@
 #include <chrono>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "interfaces/clock.h"
 #include "interfaces/executor.h"
 #include "solver_cpsat/cpsat_model.h"
@@ -44,21 +48,35 @@ CompiledModel compileSchool(const School& school, bool bestEffort, const std::op
     return model;
 }
 
+// Memory freed by a large model goes back to the system, so the native solve that follows (on a
+// thread of its own, with its own allocator arena) can use it.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Models with more constraints than this are written and freed on a worker; smaller ones take
 // a few milliseconds, less than the trip.
 constexpr int workerConstraints = 50000;
 
 // The model's bytes are made on a worker: the message is finished and never changes, and a large
-// one takes seconds to write.
-Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, const CompiledModel& model, double seconds,
+// one takes seconds to write. The message is freed once its bytes are made, before the solve: the
+// solver's own tables need that memory more, and decoding reads only the sessions.
+Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, CompiledModel& model, double seconds,
                                   CpSatEngine::Query shouldCancel) {
     std::vector<std::uint8_t> bytes;
     if (model.numConstraints() > workerConstraints) {
-        auto serializing =
-            runBlocking(loop, [proto = model.protoHandle()] { return CompiledModel::serialize(*proto); });
+        auto serializing = runBlocking(loop, [proto = model.takeMessage()]() mutable {
+            auto made = CompiledModel::serialize(*proto);
+            proto.reset();
+            returnFreedMemory();
+            return made;
+        });
         bytes = co_await serializing;
     } else {
         bytes = model.serialize();
+        model.takeMessage().reset();
     }
     auto solving = native.solve(loop, std::move(bytes), seconds, std::move(shouldCancel));
     co_return co_await solving;
@@ -76,12 +94,93 @@ Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
     co_await releasing;
 }
 
+// The sessions the placement handed in leaves out are placed first with the rest held where
+// the placement has them: those alone, then with every session sharing a group, a teacher or a
+// room with them free too. Such a model is small and its answer quick; one that is solved places
+// every session. Nothing when neither is, the time is up or the user stops: the whole school's
+// solve goes on from the placement then. A neighbourhood of more than half the sessions is left
+// to that solve (two steps out were half of a secondary school, undecided after 10 s). The limits
+// are short: a neighbourhood is mostly decided in a fraction of a second, and the whole school's
+// solve, which answers at least the placement when stopped, must keep its time.
+constexpr double aroundSeconds[] = {1.0, 2.0};
+
+Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
+                                                     std::shared_ptr<School> school, const solver::Schedule& hint,
+                                                     YieldHook yield, CpSatEngine::Query shouldCancel) {
+    std::size_t lastFree = 0;
+    for (int steps = 0; steps < static_cast<int>(std::size(aroundSeconds)); ++steps) {
+        if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        const auto around = ModelCompiler().neighbourhoodOf(*school, hint, steps);
+        const std::size_t leftOut = around.leftOut;
+        if (leftOut == 0) co_return std::nullopt;
+        // Most of the school free is the full solve that follows; the same sessions free again
+        // would repeat the last search.
+        if (2 * around.free > around.sessions) break;
+        if (around.free == lastFree) continue;
+        lastFree = around.free;
+        std::optional<CompiledModel> model;
+        std::size_t free = 0;
+        try {
+            ModelCompiler compiler(false);
+            compiler.setMemoryBudget(memoryBudget().load());
+            compiler.setYieldHook(yield);
+            if (shouldCancel) compiler.setStopQuery(shouldCancel);
+            compiler.setHint(hint.copy());
+            compiler.setFreeAroundLeftOut(steps);
+            model.emplace(compiler.compile(*school));
+            free = compiler.freeSessions();
+        } catch (const NoLegalSlotError&) {
+            co_return std::nullopt;  // a session that cannot be placed at all: only best effort helps
+        } catch (const OperationCancelled&) {
+            co_return std::nullopt;
+        }
+        const std::size_t total = model->sessions().size();
+        auto solving = solveModel(*native, loop, *model, aroundSeconds[steps], shouldCancel);
+        const CpSatSolveResult answer = co_await solving;
+        LogSink::write("[CPSAT] around the " + std::to_string(leftOut) + " session(s) left out, " +
+                       std::to_string(free) + " of " + std::to_string(total) + " free: " + answer.status);
+        if (isSolvedStatus(answer.status)) {
+            CpSatOutcome outcome;
+            outcome.schedule = model->toSchedule(answer.values);
+            outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
+            outcome.total = static_cast<int>(total);
+            outcome.status = answer.status;
+            co_return outcome;
+        }
+        if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
+    }
+    co_return std::nullopt;
+}
+
 Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                             std::shared_ptr<School> school, CpSatEngine::PhaseCallback onPhase,
                                             CpSatEngine::Query shouldCancel, CpSatEngine::Query keepBest,
                                             std::optional<solver::Schedule> hint, YieldHook yield,
                                             std::optional<double> polishSeconds) {
     report(onPhase, "compile");
+    if (hint && !polishSeconds) {
+        auto around = solveAroundLeftOut(native, loop, school, *hint, yield, shouldCancel);
+        if (auto placed = co_await std::move(around)) {
+            report(onPhase, "solve");
+            co_return placed;
+        }
+        if (shouldCancel && shouldCancel() && keepBest && keepBest()) {
+            // Stopped meanwhile with the best kept: the short best effort nobody can stop.
+            report(onPhase, "get-best-on-cancel");
+            std::optional<CompiledModel> best(compileSchool(*school, true, hint, yield, {}));
+            if (best->sessions().empty()) co_return std::nullopt;
+            auto solving = solveModel(*native, loop, *best, CpSatEngine::getBestOnCancelSeconds, {});
+            const CpSatSolveResult answer = co_await solving;
+            if (!isSolvedStatus(answer.status)) co_return std::nullopt;
+            CpSatOutcome outcome;
+            outcome.schedule = best->toSchedule(answer.values);
+            outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
+            outcome.total = static_cast<int>(best->sessions().size());
+            outcome.status = answer.status;
+            outcome.relaxed = true;
+            co_return outcome;
+        }
+    }
     std::optional<CompiledModel> model;
     bool noLegalSlot = false;
     bool relaxed = false;

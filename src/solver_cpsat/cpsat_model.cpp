@@ -1,5 +1,6 @@
 #include "solver_cpsat/cpsat_model.h"
 
+#include "exceptions/errors.h"
 #include "proto/cp_model.pb.h"
 #include "solver_v2/core/schedule.h"
 #include "solver_v2/core/solver_session.h"
@@ -15,23 +16,37 @@ std::string CandidateSlot::toString() const {
 
 CompiledModel::CompiledModel(std::shared_ptr<const operations_research::sat::CpModelProto> proto,
                              std::vector<CompiledSession> sessions)
-    : _proto(std::move(proto)), _sessions(std::move(sessions)) {}
+    : _proto(std::move(proto)),
+      _sessions(std::move(sessions)),
+      _variables(_proto ? _proto->variables_size() : 0),
+      _constraints(_proto ? _proto->constraints_size() : 0) {}
+
+const operations_research::sat::CpModelProto& CompiledModel::proto() const {
+    if (!_proto) throw StateError("The compiled model's message was handed over");
+    return *_proto;
+}
+
+std::shared_ptr<const operations_research::sat::CpModelProto> CompiledModel::takeMessage() noexcept {
+    return std::move(_proto);
+}
 
 std::vector<std::uint8_t> CompiledModel::serialize() const {
-    return serialize(*_proto);
+    return serialize(proto());
 }
 
 std::vector<std::uint8_t> CompiledModel::serialize(const operations_research::sat::CpModelProto& proto) {
-    const std::string bytes = proto.SerializeAsString();
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    // Written in place: a large model's bytes are tens of megabytes, held once.
+    std::vector<std::uint8_t> bytes(proto.ByteSizeLong());
+    if (!bytes.empty()) proto.SerializeWithCachedSizesToArray(bytes.data());
+    return bytes;
 }
 
 int CompiledModel::numVariables() const {
-    return _proto->variables_size();
+    return _variables;
 }
 
 int CompiledModel::numConstraints() const {
-    return _proto->constraints_size();
+    return _constraints;
 }
 
 std::unordered_map<std::string, CandidateSlot> CompiledModel::decode(const std::vector<std::int64_t>& values) const {

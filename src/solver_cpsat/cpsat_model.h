@@ -68,14 +68,19 @@ public:
     CompiledModel(std::shared_ptr<const operations_research::sat::CpModelProto> proto,
                   std::vector<CompiledSession> sessions);
 
-    // The model message; include "proto/cp_model.pb.h" (in a .cpp) to read it.
-    const operations_research::sat::CpModelProto& proto() const { return *_proto; }
+    // The model message; include "proto/cp_model.pb.h" (in a .cpp) to read it. A state error once
+    // the message was handed over (takeMessage).
+    const operations_research::sat::CpModelProto& proto() const;
     const std::vector<CompiledSession>& sessions() const noexcept { return _sessions; }
 
     // The serialized CpModelProto handed to the native solver.
     std::vector<std::uint8_t> serialize() const;
     // The message alone, shared: it never changes, so a worker may serialize it.
     std::shared_ptr<const operations_research::sat::CpModelProto> protoHandle() const noexcept { return _proto; }
+    // Hands the message over and keeps only what decoding needs (the sessions and the counts): a
+    // large school's message is hundreds of megabytes that the solve no longer needs once its
+    // bytes are made.
+    std::shared_ptr<const operations_research::sat::CpModelProto> takeMessage() noexcept;
     static std::vector<std::uint8_t> serialize(const operations_research::sat::CpModelProto& proto);
     int numVariables() const;
     int numConstraints() const;
@@ -93,6 +98,8 @@ public:
 private:
     std::shared_ptr<const operations_research::sat::CpModelProto> _proto;
     std::vector<CompiledSession> _sessions;
+    int _variables = 0;
+    int _constraints = 0;
 };
 
 // A session that has no legal candidate slot.

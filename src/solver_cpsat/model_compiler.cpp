@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "exceptions/errors.h"
 #include "objects/course.h"
@@ -742,10 +743,25 @@ CompiledModel ModelCompiler::compile(const School& school) {
     const auto occupancy = _collectOccupancy(school);
     _pause();
     _step = "candidates";
+    const auto free = _freeAroundLeftOut(collected, school);
+    _freeCount = static_cast<std::size_t>(std::count(free.begin(), free.end(), true));
     Sessions sessions;
-    for (const auto& item : collected) {
+    for (std::size_t index = 0; index < collected.size(); ++index) {
+        const auto& item = collected[index];
         _pause();
         auto candidates = _candidateSlots(item, school, occupancy);
+        if (!free[index]) {
+            // Held at its hinted slot, when that is one of its candidates.
+            const auto slot = _hint->slotOf(item.key);
+            const auto at = std::find_if(candidates.begin(), candidates.end(), [&slot](const CandidateSlot& c) {
+                return slot && c.day == slot->dayOfWeek() && c.startMinute == slot->startMinute();
+            });
+            if (at != candidates.end()) {
+                candidates = {*at};
+            } else {
+                ++_freeCount;
+            }
+        }
         if (candidates.empty() && !_bestEffort) {
             throw NoLegalSlotError("Session " + item.key +
                                    " has no legal slot (all candidates cut by occupancy or impossible wishes)");
@@ -812,6 +828,58 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _fixed.clear();
     _immovableDays.clear();
     return CompiledModel(_proto, std::move(sessions));
+}
+
+std::vector<bool> ModelCompiler::_freeAroundLeftOut(const std::vector<CollectedSession>& collected,
+                                                    const School& school) const {
+    std::vector<bool> free(collected.size(), true);
+    if (!_hint || _freeSteps < 0) return free;
+    // Who holds each group, teacher and room (kinds apart), and what each session holds.
+    std::map<std::pair<int, int>, std::vector<std::size_t>> holders;
+    std::vector<std::vector<std::pair<int, int>>> held(collected.size());
+    std::vector<std::size_t> frontier;
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        const auto& item = collected[i];
+        for (const int id : _groupIdsOf(*item.adapter)) held[i].push_back({0, id});
+        for (const int id : _professorIds(*item.adapter, item.groupLectures)) held[i].push_back({1, id});
+        for (const int id : _bookedRoomIds(*item.adapter, item.groupLectures, school)) held[i].push_back({2, id});
+        for (const auto& resource : held[i]) holders[resource].push_back(i);
+        free[i] = !_hint->contains(item.key);
+        if (free[i]) frontier.push_back(i);
+    }
+    for (int step = 0; step < _freeSteps && !frontier.empty(); ++step) {
+        std::vector<std::size_t> next;
+        for (const auto i : frontier) {
+            for (const auto& resource : held[i]) {
+                for (const auto other : holders[resource]) {
+                    if (free[other]) continue;
+                    free[other] = true;
+                    next.push_back(other);
+                }
+            }
+        }
+        std::sort(next.begin(), next.end());
+        frontier = std::move(next);
+    }
+    return free;
+}
+
+ModelCompiler::Neighbourhood ModelCompiler::neighbourhoodOf(const School& school, const solver::Schedule& placement,
+                                                            int steps) {
+    const MemoForOneCall listedForThisLook(_listedIds);
+    const auto collected = _collectSessions(school);
+    Neighbourhood result;
+    result.sessions = collected.size();
+    result.leftOut = static_cast<std::size_t>(std::count_if(
+        collected.begin(), collected.end(), [&](const CollectedSession& c) { return !placement.contains(c.key); }));
+    // Read with this placement and these steps, then the compiler's own back.
+    auto kept = std::exchange(_hint, std::optional<solver::Schedule>(placement.copy()));
+    const int keptSteps = std::exchange(_freeSteps, steps);
+    const auto free = _freeAroundLeftOut(collected, school);
+    _hint = std::move(kept);
+    _freeSteps = keptSteps;
+    result.free = static_cast<std::size_t>(std::count(free.begin(), free.end(), true));
+    return result;
 }
 
 std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {

@@ -67,6 +67,23 @@ public:
     // (its groups, teachers and rooms), so the hint is complete where a free slot exists. In best
     // effort the hinted sessions are hinted as placed, the others as not placed.
     void setHint(solver::Schedule hint) { _hint = std::move(hint); }
+    // With a hint: a neighbourhood of the sessions the hint leaves out. Those and every session
+    // within `steps` shared groups, teachers or rooms of them keep all their candidates; every
+    // other session the hint places keeps only its hinted slot (all of them when that slot is no
+    // candidate). -1 (the default) frees every session.
+    void setFreeAroundLeftOut(int steps) { _freeSteps = steps; }
+    // After a compile: how many of its sessions kept all their candidates.
+    std::size_t freeSessions() const noexcept { return _freeCount; }
+    // The movable sessions of the school that the placement leaves out (meetings included), and
+    // how many of all movable sessions a compile with that hint and setFreeAroundLeftOut(steps)
+    // would leave free: {left out, free, all}.
+    struct Neighbourhood {
+        std::size_t leftOut = 0;
+        std::size_t free = 0;
+        std::size_t sessions = 0;
+    };
+    Neighbourhood neighbourhoodOf(const School& school, const solver::Schedule& placement, int steps);
+
     // A strict compile handed a hint that leaves out a lecture session (the heuristic did not
     // place it) compiles for the best effort instead: the strict model then most likely has no
     // solution in its time, and the best effort starts from the hint as it is. bestEffort() tells
@@ -160,6 +177,8 @@ private:
 
     // ---- collection and candidates
     std::vector<CollectedSession> _collectSessions(const School& school) const;
+    // Per collected session, whether it keeps all its candidates (see setFreeAroundLeftOut).
+    std::vector<bool> _freeAroundLeftOut(const std::vector<CollectedSession>& collected, const School& school) const;
     Occupancy _collectOccupancy(const School& school);
     // The legal slots of a session, in day and slot order; at most `limit` of them.
     std::vector<CandidateSlot> _candidateSlots(const CollectedSession& collected, const School& school,
@@ -239,6 +258,8 @@ private:
     std::uint64_t _termCount = 0;
     std::optional<solver::Schedule> _hint;
     bool _relaxWhenHintIsPartial = false;
+    int _freeSteps = -1;
+    std::size_t _freeCount = 0;
     YieldHook _yield;
     std::function<bool()> _stop;
     std::chrono::steady_clock::duration _pauseEvery = pauseInterval;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "objects/course.h"
 #include "objects/course_lecture.h"
@@ -42,10 +43,17 @@ long orderKey(const CandidateSlot& slot) {
 }  // namespace
 
 // Sessions that share a group, a teacher or a held room may not overlap. Per resource and day,
-// every candidate start is a moment: the candidates running at that moment form one at-most-one.
-// Two candidates overlap exactly when the later start lies inside the other, so these sets forbid
-// the same pairs as one clause per overlapping pair would, with far fewer constraints. A
-// session's own candidates may share a set; exactly one of them is chosen anyway.
+// every candidate start is a moment, and of the sessions running at a moment at most one may be
+// chosen. Two candidates overlap exactly when the later start lies inside the other, so these
+// sets forbid the same pairs as one clause per overlapping pair would, with far fewer
+// constraints.
+// A session stands in a moment's set by one literal: its candidate's when one candidate runs
+// then, else a literal its running candidates imply, shared by every resource of the session. A
+// long session would otherwise stand in each set by every candidate covering the moment, and in
+// each of its resources' sets again (a school of ten-slot duties had 3.8 million literals in these
+// sets, most of them so).
+// A resource whose sessions all hold another resource too adds nothing: the other's sets hold
+// its sets (of identical holders, the first resource's sets are kept).
 void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
     struct Use {
         int start;
@@ -53,19 +61,50 @@ void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
         int lit;
         std::size_t session;
     };
-    // Resource kind and id → day → uses. Kinds keep a group and a teacher with the same id apart.
-    std::map<std::pair<int, int>, std::map<int, std::vector<Use>>> uses;
-    std::map<std::pair<int, int>, std::vector<std::size_t>> holders;
+    // Resource kind and id → the sessions holding it, in list order. Kinds keep a group and a
+    // teacher with the same id apart.
+    using Resource = std::pair<int, int>;
+    std::map<Resource, std::vector<std::size_t>> holders;
+    std::vector<std::vector<Resource>> heldBy(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         const auto& session = sessions[i];
-        for (const int id : session.groupIds) holders[{0, id}].push_back(i);
-        for (const int id : session.professorIds) holders[{1, id}].push_back(i);
-        for (const int id : session.roomIds) holders[{2, id}].push_back(i);
+        for (const int id : session.groupIds) heldBy[i].push_back({0, id});
+        for (const int id : session.professorIds) heldBy[i].push_back({1, id});
+        for (const int id : session.roomIds) heldBy[i].push_back({2, id});
+        for (const auto& resource : heldBy[i]) holders[resource].push_back(i);
     }
-    std::vector<int> running;
-    for (const auto& [resource, list] : holders) {
+    _step = "resource conflicts: covered resources";
+    const auto coveredByAnother = [&](const Resource& resource, const std::vector<std::size_t>& list) {
+        // Every resource holding all of the list holds its first session.
+        for (const auto& other : heldBy[list.front()]) {
+            if (other == resource) continue;
+            const auto& wider = holders.at(other);
+            if (wider.size() < list.size() || (wider.size() == list.size() && other > resource)) continue;
+            if (std::includes(wider.begin(), wider.end(), list.begin(), list.end())) return true;
+        }
+        return false;
+    };
+    std::vector<const std::pair<const Resource, std::vector<std::size_t>>*> kept;
+    std::vector<int> keptResources(sessions.size(), 0);
+    for (const auto& entry : holders) {
         _pause();
-        if (list.size() < 2) continue;
+        if (entry.second.size() < 2 || coveredByAnother(entry.first, entry.second)) continue;
+        kept.push_back(&entry);
+        for (const auto index : entry.second) ++keptResources[index];
+    }
+    _step = "resource conflicts";
+    // (session, day, moment) → the literal standing for the session running then.
+    std::unordered_map<std::uint64_t, int> runningLit;
+    const auto keyOf = [](std::size_t session, int day, int minute) {
+        return (static_cast<std::uint64_t>(session) << 32) | (static_cast<std::uint64_t>(day & 0xFFFF) << 16) |
+               static_cast<std::uint64_t>(minute & 0xFFFF);
+    };
+    std::vector<const Use*> running;
+    std::vector<int> lits;
+    std::vector<int> own;
+    for (const auto* entry : kept) {
+        _pause();
+        const auto& list = entry->second;
         std::map<int, std::vector<Use>> byDay;
         for (const auto index : list) {
             const auto& session = sessions[index];
@@ -75,22 +114,48 @@ void ModelCompiler::_addResourceConflicts(const Sessions& sessions) {
             }
         }
         for (auto& [day, dayUses] : byDay) {
-            std::stable_sort(dayUses.begin(), dayUses.end(),
-                             [](const Use& a, const Use& b) { return a.start < b.start; });
+            // By start, one session's uses together within a start.
+            std::stable_sort(dayUses.begin(), dayUses.end(), [](const Use& a, const Use& b) {
+                return a.start != b.start ? a.start < b.start : a.session < b.session;
+            });
             std::optional<int> previousMoment;
             for (const auto& use : dayUses) {
                 if (previousMoment && *previousMoment == use.start) continue;
-                previousMoment = use.start;
+                const int moment = use.start;
+                previousMoment = moment;
                 running.clear();
-                bool severalSessions = false;
                 for (const auto& other : dayUses) {
-                    if (other.start > use.start) break;
-                    if (other.end <= use.start) continue;
-                    running.push_back(other.lit);
-                    severalSessions = severalSessions || other.session != use.session;
+                    if (other.start > moment) break;
+                    if (other.end <= moment) continue;
+                    running.push_back(&other);
+                }
+                // One literal per session running at the moment, in session order.
+                std::stable_sort(running.begin(), running.end(),
+                                 [](const Use* a, const Use* b) { return a->session < b->session; });
+                lits.clear();
+                std::size_t sessionsRunning = 0;
+                for (std::size_t r = 0; r < running.size();) {
+                    const std::size_t session = running[r]->session;
+                    ++sessionsRunning;
+                    own.clear();
+                    for (; r < running.size() && running[r]->session == session; ++r) own.push_back(running[r]->lit);
+                    // A literal of its own costs one variable and saves a place per further
+                    // candidate in every set of the session's resources; in a single set, two
+                    // candidates are as cheap as it.
+                    if (own.size() == 1 || (own.size() == 2 && keptResources[session] == 1)) {
+                        lits.insert(lits.end(), own.begin(), own.end());
+                        continue;
+                    }
+                    const auto [found, made] = runningLit.try_emplace(keyOf(session, day, moment), 0);
+                    if (made) {
+                        found->second = _newBoolVar("o_s" + sessions[session].key + "_d" + std::to_string(day) + "_m" +
+                                                    std::to_string(moment));
+                        for (const int lit : own) _addClause({_not(lit), found->second});
+                    }
+                    lits.push_back(found->second);
                 }
                 // One session's own candidates are kept apart by its exactly-one already.
-                if (severalSessions) _addAtMostOne(running);
+                if (sessionsRunning >= 2) _addAtMostOne(lits);
             }
         }
     }

@@ -5,6 +5,7 @@
 #ifdef MV_SOLVER_LIBRARY
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "interfaces/manual_executor.h"
@@ -121,6 +122,51 @@ TEST(CpSatEndToEnd, AnInfeasibleSchoolGetsABestEffortSolution) {
     const auto& entries = run.outcome->schedule.assignments();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_FALSE(entries[0].slot.overlaps(entries[1].slot));
+}
+
+TEST(CpSatEndToEnd, ASessionTheHintLeavesOutIsPlacedByMovingTheSessionsAroundIt) {
+    // Teacher 1 teaches group 10 twice (sessions 1, 3) and group 11 once (2); teacher 2 group 10
+    // once (4); teachers 3 and 4 three sessions each, sharing nothing with them. The
+    // hint leaves session 3 out with 08:00 to 10:00 of group 10 and teacher 1 all taken: it only
+    // fits once session 1, 2 or 4 moves, and the sessions of teacher 3 stay where the hint has
+    // them.
+    testing::SchoolPlan plan;
+    plan.grid(testing::gridJson(1, testing::hourSlots(3))).useRooms(false);
+    plan.teacher(1).teacher(2).teacher(3).teacher(4).group(10).group(11).group(20).group(21).group(30);
+    plan.lecture(100, 10, {1}).lecture(101, 11, {1}).lecture(102, 10, {1}).lecture(103, 10, {2});
+    plan.lecture(200, 20, {3}).lecture(201, 21, {3}).lecture(202, 20, {3});
+    plan.lecture(300, 30, {4}).lecture(301, 30, {4}).lecture(302, 30, {4});
+    plan.session(1, 100).session(2, 101).session(3, 102).session(4, 103);
+    plan.session(5, 200).session(6, 201).session(7, 202).session(8, 300).session(9, 301).session(10, 302);
+    solver::Schedule hint;
+    const auto at = [&hint](const std::string& id, int minute) {
+        hint.assign(id, solver::TimeSlot(0, minute, 60), nullptr);
+    };
+    at("1", 480), at("2", 600), at("4", 540), at("5", 480), at("6", 540), at("7", 600);
+    at("8", 480), at("9", 540), at("10", 600);
+
+    ManualExecutor loop;
+    LogCapture log;
+    EndToEndRun run;
+    CpSatEngine engine(ourLibrary());
+    auto started = startTask(engine.solve(
+                                 loop, plan.build(), [&run](const std::string& phase) { run.phases.push_back(phase); },
+                                 [] { return false; }, [] { return false; }, hint.copy()),
+                             [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+                                 if (outcome.ok()) run.outcome = std::move(outcome.value());
+                             });
+    ASSERT_TRUE(loop.runUntil([&] { return started.isDone(); }, 60s));
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 1 of 10 free: INFEASIBLE"));
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 4 of 10 free: OPTIMAL"));
+    ASSERT_TRUE(run.outcome);
+    EXPECT_FALSE(run.outcome->relaxed);
+    EXPECT_EQ(run.outcome->placed, 10);
+    const auto& schedule = run.outcome->schedule;
+    for (const std::string id : {"5", "6", "7", "8", "9", "10"}) EXPECT_EQ(schedule.slotOf(id), hint.slotOf(id)) << id;
+    // Teacher 1 and group 10 each hold their three sessions at three different times.
+    const auto startOf = [&schedule](const std::string& id) { return schedule.slotOf(id)->startMinute(); };
+    EXPECT_EQ((std::set<int>{startOf("1"), startOf("2"), startOf("3")}.size()), 3u);
+    EXPECT_EQ((std::set<int>{startOf("1"), startOf("3"), startOf("4")}.size()), 3u);
 }
 
 // Pigeons into one hole fewer, each free to stay out at a cost: a placement of all but one comes

@@ -231,21 +231,64 @@ TEST(CpSatEngine, AWholePlacementIsPolishedUnderTheShorterLimitAndKeptWhenNothin
     }
 }
 
-TEST(CpSatEngine, AHintThatLeavesALectureSessionOutIsSolvedForTheBestEffortAtOnce) {
-    // The heuristic placed one of the two sessions: a strict solve would most likely spend its
-    // time for nothing, so the first solve is the best effort's, from that placement.
-    for (const bool complete : {true, false}) {
-        SCOPED_TRACE(complete ? "complete hint" : "partial hint");
+int candidateVariables(const sat::CpModelProto& model, const std::string& key) {
+    int count = 0;
+    for (const auto& variable : model.variables()) count += variable.name().starts_with("s" + key + "_c") ? 1 : 0;
+    return count;
+}
+
+TEST(CpSatEngine, AHintThatLeavesALectureSessionOutIsPlacedAroundItThenSolvedForTheBestEffort) {
+    // The heuristic placed one of the two sessions. First the one left out is placed with the
+    // other held at its slot (one candidate); when that has no solution, a strict solve of the
+    // whole would most likely spend its time for nothing, so the next is the best effort's, from
+    // that placement.
+    struct Case {
+        bool complete;
+        std::vector<std::string> answers;
+        std::vector<std::string> phases;
+        bool relaxed;
+    };
+    const std::vector<Case> cases = {
+        {true, {"FEASIBLE"}, {"compile", "solve"}, false},
+        {false, {"FEASIBLE"}, {"compile", "solve"}, false},
+        {false, {"INFEASIBLE", "FEASIBLE"}, {"compile", "get-best"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.complete ? "complete hint, " : "partial hint, ") + c.answers.front());
+        ManualExecutor loop;
+        auto executor = std::make_shared<ScriptedExecutor>(loop, c.answers);
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, placementOf(c.complete));
+        ASSERT_TRUE(run.outcome) << run.error;
+        ASSERT_EQ(executor->calls.size(), c.answers.size());
+        EXPECT_EQ(run.phases, c.phases);
+        if (!c.complete) {
+            EXPECT_FALSE(hasUnplacedVariables(executor->calls[0].model));
+            EXPECT_EQ(candidateVariables(executor->calls[0].model, "1"), 1) << "held at its hinted slot";
+            EXPECT_GT(candidateVariables(executor->calls[0].model, "2"), 1);
+            EXPECT_EQ(executor->calls[0].seconds, 1.0);
+        }
+        EXPECT_EQ(hasUnplacedVariables(executor->calls.back().model), c.relaxed);
+        EXPECT_EQ(run.outcome->relaxed, c.relaxed);
+        EXPECT_EQ(run.outcome->placed, 2);
+    }
+}
+
+TEST(CpSatEngine, AStopWhileTheLeftOutSessionsArePlacedKeepsTheBestWhenAsked) {
+    // Stopped as the placement around the session left out begins: with the best kept, the
+    // short best effort nobody can stop answers from the placement; without, nothing.
+    for (const bool keepBest : {true, false}) {
+        SCOPED_TRACE(keepBest ? "keep best" : "stop");
         ManualExecutor loop;
         auto executor = std::make_shared<ScriptedExecutor>(loop, std::vector<std::string>{"FEASIBLE"});
-        const EngineRun run = runEngine(loop, executor, twoSessions(), false, false, placementOf(complete));
-        ASSERT_TRUE(run.outcome) << run.error;
+        const EngineRun run = runEngine(loop, executor, twoSessions(), false, keepBest, placementOf(false), true);
+        EXPECT_EQ(run.outcome.has_value(), keepBest) << run.error;
+        if (!keepBest) continue;
         ASSERT_EQ(executor->calls.size(), 1u);
-        EXPECT_EQ(run.phases,
-                  (std::vector<std::string>{"compile", complete ? std::string("solve") : std::string("get-best")}));
-        EXPECT_EQ(hasUnplacedVariables(executor->calls[0].model), !complete);
-        EXPECT_EQ(run.outcome->relaxed, !complete);
-        EXPECT_EQ(run.outcome->placed, 2);
+        EXPECT_EQ(executor->calls[0].seconds, 5.0);
+        EXPECT_FALSE(executor->calls[0].cancellable);
+        EXPECT_TRUE(hasUnplacedVariables(executor->calls[0].model));
+        EXPECT_EQ(run.phases, (std::vector<std::string>{"compile", "get-best-on-cancel"}));
+        EXPECT_TRUE(run.outcome->relaxed);
     }
 }
 

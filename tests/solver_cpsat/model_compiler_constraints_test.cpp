@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/profiles/professor_profile.h"
@@ -30,6 +33,50 @@ TEST(ModelCompilerConflicts, OnlyStrictOverlapsOfASharedTeacherAreForbidden) {
     int atMostOne = 0;
     for (const auto& constraint : model.proto().constraints()) atMostOne += constraint.has_at_most_one() ? 1 : 0;
     EXPECT_EQ(atMostOne, 4);
+}
+
+TEST(ModelCompilerConflicts, EveryPlacementIsAcceptedExactlyWhenNoTwoSessionsOfAResourceOverlap) {
+    // 09:00 to 15:00. Session 1 (three slots) holds group 11 and teachers 1 and 2, so it stands in
+    // its teachers' sets by a literal of its own where several of its candidates run; group 11's
+    // sessions (1 and 3) all hold teacher 2 too, so the group's sets are teacher 2's.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(6, 540))).teacher(1).teacher(2).group(11).group(12);
+    plan.lecture(21, 11, {1, 2}).lecture(22, 12, {1}).lecture(23, 11, {2}).lecture(24, 12, {2});
+    plan.session(1, 21, -1, -1, 3).session(2, 22, -1, -1, 2).session(3, 23).session(4, 24);
+    const auto model = compileSchool(*plan.build());
+    const std::vector<std::string> keys{"1", "2", "3", "4"};
+    const std::vector<int> lengths{3, 2, 1, 1};
+    // Pairs sharing a group or a teacher.
+    const std::set<std::pair<int, int>> sharing{{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
+    const auto names = varNames(model.proto());
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("o_s1_", 0) == 0; }));
+    std::vector<std::vector<int>> starts;
+    for (const auto& key : keys) {
+        starts.emplace_back();
+        for (const auto& candidate : sessionOf(model, key).candidates) starts.back().push_back(candidate.startMinute);
+    }
+    ASSERT_EQ(starts[0].size(), 4u);
+    int accepted = 0;
+    int refused = 0;
+    for (const int a : starts[0]) {
+        for (const int b : starts[1]) {
+            for (const int c : starts[2]) {
+                for (const int d : starts[3]) {
+                    const std::vector<int> at{a, b, c, d};
+                    bool clash = false;
+                    for (const auto& [i, j] : sharing) {
+                        clash = clash || (at[i] < at[j] + 60 * lengths[j] && at[j] < at[i] + 60 * lengths[i]);
+                    }
+                    Placement placement;
+                    for (std::size_t k = 0; k < keys.size(); ++k) placement[keys[k]] = {0, at[k]};
+                    EXPECT_EQ(allows(model, placement), !clash) << a << " " << b << " " << c << " " << d;
+                    (clash ? refused : accepted) += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(ModelCompilerDaySpread, SessionsOfOneLectureTakeDifferentDaysAndAvoidFixedOnes) {

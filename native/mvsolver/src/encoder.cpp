@@ -15,6 +15,8 @@ constexpr size_t kObjectiveDiagramBudget = 1 << 17;
 constexpr size_t kObjectiveCountBudget = 1 << 20;
 // Up to this many literals, at-most-one is written pairwise.
 constexpr size_t kPairwiseLimit = 5;
+// From this many literals on, at-most-one is a grid (below).
+constexpr size_t kGridFrom = 10;
 
 bool bitSet(__int128 value, size_t bit) {
     return ((value >> bit) & 1) != 0;
@@ -128,6 +130,27 @@ void Encoder::atMostOne(const std::vector<int>& input, const std::vector<int>& n
         for (size_t i = 0; i < lits.size(); ++i) {
             for (size_t j = i + 1; j < lits.size(); ++j) withPrefix({-lits[i], -lits[j]});
         }
+        return;
+    }
+    if (lits.size() >= kGridFrom) {
+        // The literals laid out in a grid of about sqrt(n) rows and columns: each implies its
+        // row and its column, and at most one row and one column may be true. Unit propagation
+        // still rules out every other literal once one is true, with 2 sqrt(n) new variables
+        // instead of the ladder's n - 1: the solver's tables grow with its variables, and a
+        // school of 5,000 sessions had 2.6 million of them, most on ladders.
+        size_t side = 1;
+        while (side * side < lits.size()) ++side;
+        const size_t columns = (lits.size() + side - 1) / side;
+        std::vector<int> row((lits.size() + columns - 1) / columns);
+        std::vector<int> column(columns);
+        for (int& lit : row) lit = fresh();
+        for (int& lit : column) lit = fresh();
+        for (size_t i = 0; i < lits.size(); ++i) {
+            withPrefix({-lits[i], row[i / columns]});
+            withPrefix({-lits[i], column[i % columns]});
+        }
+        atMostOne(row, negE);
+        atMostOne(column, negE);
         return;
     }
     // Sequential ladder: s[i] is true once one of lits[0..i] is true.

@@ -258,5 +258,57 @@ TEST(MvsolverSearch, WideObjectiveReachesItsProvenOptimum) {
     EXPECT_EQ(objectiveSum(model, r.solution()), std::accumulate(costs.begin(), costs.begin() + 6, int64_t{0}));
 }
 
+TEST(MvsolverSearch, WideAtMostOneAndExactlyOneAllowOneLiteralAndNoTwo) {
+    // Sets too wide to be written pairwise, of sizes that fill their layout exactly and leave it
+    // short, with negated and repeated literals and an enforcement literal: one true literal is
+    // always possible, two never while the set is enforced.
+    Library lib;
+    for (const int n : {10, 11, 17, 40}) {
+        for (const bool exactly : {false, true}) {
+            for (const bool enforced : {false, true}) {
+                sat::CpModelProto base;
+                std::vector<int> lits;
+                for (int i = 0; i < n; ++i) {
+                    const int v = addBool(base);
+                    lits.push_back(i % 3 == 1 ? -v - 1 : v);
+                }
+                int on = -1;
+                if (enforced) on = addBool(base);
+                auto* set = base.add_constraints();
+                if (enforced) set->add_enforcement_literal(on);
+                auto* arg = exactly ? set->mutable_exactly_one() : set->mutable_at_most_one();
+                for (const int lit : lits) arg->add_literals(lit);
+                const auto withTrue = [&](std::vector<int> chosen, bool enforce) {
+                    sat::CpModelProto model = base;
+                    auto* forced = model.add_constraints()->mutable_bool_and();
+                    for (const int i : chosen) forced->add_literals(lits[static_cast<size_t>(i)]);
+                    if (enforced) forced->add_literals(enforce ? on : -on - 1);
+                    return model;
+                };
+                for (int i = 0; i < n; ++i) {
+                    const sat::CpSolverResponse r = lib.solve(withTrue({i}, true), 10);
+                    ASSERT_EQ(r.status(), sat::OPTIMAL) << n << " " << i;
+                    expectSound(withTrue({i}, true), r);
+                    for (int j = i + 1; j < n; ++j) {
+                        EXPECT_EQ(lib.solve(withTrue({i, j}, true), 10).status(), sat::INFEASIBLE)
+                            << n << " " << i << " " << j << (exactly ? " exactly" : " at most");
+                    }
+                }
+                if (enforced) {
+                    EXPECT_EQ(lib.solve(withTrue({0, n - 1}, false), 10).status(), sat::OPTIMAL) << n;
+                }
+            }
+        }
+    }
+    // A literal listed twice can only be false.
+    sat::CpModelProto twice;
+    std::vector<int> lits;
+    for (int i = 0; i < 12; ++i) lits.push_back(addBool(twice));
+    lits.push_back(lits[4]);
+    addAtMostOne(twice, lits);
+    twice.add_constraints()->mutable_bool_and()->add_literals(lits[4]);
+    EXPECT_EQ(lib.solve(twice, 10).status(), sat::INFEASIBLE);
+}
+
 }  // namespace
 }  // namespace mvtest
