@@ -52,11 +52,8 @@ menu separator { min-height: 1px; margin: 4px 0; background-color: @mv_border; }
 .sub-window {
   background-color: @mv_surface; color: @mv_text_primary;
   border: 1px solid @mv_border; border-radius: 8px;
-  transition: border-color 200ms ease-in-out, background-color 200ms ease-in-out;
 }
-.sub-window.active { border: 2px solid @mv_accent; }
 .sub-window-frame { border: 1px solid @mv_border; border-radius: 8px; }
-.sub-window.active .sub-window-frame { border: 2px solid @mv_accent; }
 .sub-window-title-bar {
   background-color: @mv_surface_muted; color: @mv_text_secondary;
   border-radius: 8px 8px 0 0;
