@@ -11,6 +11,7 @@
 #include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "ui/canvas/document_window_content.h"
+#include "ui/widgets/icon_only_button.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -114,14 +115,14 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _title.set_halign(Gtk::ALIGN_CENTER);
     _title.get_style_context()->add_class("sub-window-title");
     _maximizeIcon.set_pixel_size(18);
-    _maximize.set_image(_maximizeIcon);
+    showIconOnly(_maximize, _maximizeIcon);
     _maximize.set_relief(Gtk::RELIEF_NONE);
     _maximize.set_name("sub-window-maximize");
     _maximize.set_valign(Gtk::ALIGN_CENTER);
     _maximize.signal_clicked().connect([this] { _canvas.maximizeWindow(_id); });
     _closeIcon.set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
     _closeIcon.set_pixel_size(18);
-    _close.set_image(_closeIcon);
+    showIconOnly(_close, _closeIcon);
     _close.set_relief(Gtk::RELIEF_NONE);
     _close.set_name("sub-window-close");
     _close.set_valign(Gtk::ALIGN_CENTER);
