@@ -26,6 +26,8 @@
 #include "ui/canvas/canvas_work_area.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/canvas/resize_handle.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/program_panels.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
@@ -387,6 +389,9 @@ TEST_F(CanvasUiTest, OnACompactCanvasTheMaximiseButtonIsOff) {
 // beside the tabs' least width. The tree gives way down to its own least width (its stored width
 // stays), and the tabs are never given less than their least width.
 TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth) {
+    // The program's own panels: the school's first tab is its notes and logo page.
+    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
+    PanelFactory::clearCache();
     const std::string path = savedFile("grid.mvx", "Grid Hill");
     std::vector<std::shared_ptr<DocumentWindow>> windows;
     for (int i = 0; i < 10; ++i) windows.push_back(openWindow(path));
@@ -420,6 +425,7 @@ TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth
     pumpFor(300ms);
     screenshot(window, "canvas-ten-windows-grid-dark");
     theme.apply(false);
+    PanelFactory::clearCache();
 }
 
 TEST_F(CanvasUiTest, ShrinkingTheScreenKeepsTheActiveViewMaximisedAndSaysSoOnce) {
