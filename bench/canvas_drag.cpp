@@ -11,6 +11,10 @@
 //   server, so the server's own drawing counts;
 // - the drag: each step's frame, timed the same way.
 //
+// Beside the wall-clock figures, the most processor time the program's thread spent in one frame:
+// on a machine busy with other work a frame also waits for a processor and for the X server, which
+// the wall clock counts and the processor time does not.
+//
 // The bench fails (exit status 2) when any panel it showed fell back to the "not implemented"
 // page: it would then measure less than the program builds.
 //
@@ -126,6 +130,7 @@ struct FrameLog {
     double lastMs = 0;
     double lastCpuMs = 0;
     double longestMs = 0;
+    double mostProcessorMs = 0;
     // Where the longest frame went: tick callbacks, size requests and allocation, drawing, and
     // the X server's round trip.
     FramePhases lastPhases;
@@ -189,6 +194,7 @@ private:
         log->lastMs = msSince(log->start);
         log->lastCpuMs = threadCpuMs() - log->cpuStart;
         log->lastPhases.cpuMs = log->lastCpuMs;
+        log->mostProcessorMs = std::max(log->mostProcessorMs, log->lastCpuMs);
         if (log->lastMs > log->longestMs) {
             log->longestMs = log->lastMs;
             log->longestPhases = log->lastPhases;
@@ -231,6 +237,8 @@ struct RoundFigures {
     double dragWorstFrameMs = 0;
     double dragP99FrameMs = 0;
     double dragWorstStepMs = 0;
+    double tenWindowsProcessorMs = 0;
+    double dragProcessorMs = 0;
     std::size_t dragFrames = 0;
     FramePhases tenWindowsPhases;
     FramePhases dragWorstPhases;
@@ -286,6 +294,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     // Nine more, each with its content.
     loop.longestDispatchMs = 0;
     frameLog.longestMs = 0;
+    frameLog.mostProcessorMs = 0;
     for (int i = 1; i < 10; ++i) {
         ids.push_back(await(loop, gui.createDocumentWindow(document, WindowType::document))->id());
     }
@@ -300,6 +309,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     figures.tenWindowsStallMs = loop.longestDispatchMs;
     figures.tenWindowsFrameMs = frameLog.longestMs;
     figures.tenWindowsPhases = frameLog.longestPhases;
+    figures.tenWindowsProcessorMs = frameLog.mostProcessorMs;
 
     CanvasWindowManager& canvas = gui.canvasManager();
     canvas.distributeGrid();
@@ -312,6 +322,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     }
     Samples steps;
     Samples frames;
+    Samples processor;
     dragged->beginTitleDrag({10, 10});
     for (int i = 0; i < 1000; ++i) {
         // Back and forth across the canvas, so the clamp and the overlap both take part.
@@ -326,11 +337,13 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
         frameLog.awaitFrameAfter(loop, frameLog.count);
         if (frameLog.lastMs > frames.worst()) figures.dragWorstPhases = frameLog.lastPhases;
         frames.ms.push_back(frameLog.lastMs);
+        processor.ms.push_back(frameLog.lastCpuMs);
     }
     dragged->endTitleDrag();
     figures.dragWorstFrameMs = frames.worst();
     figures.dragP99FrameMs = frames.p99();
     figures.dragWorstStepMs = steps.worst();
+    figures.dragProcessorMs = processor.worst();
     figures.dragFrames = frames.ms.size();
     char size[64];
     std::snprintf(size, sizeof size, "%gx%g", canvas.canvasSize().width, canvas.canvasSize().height);
@@ -414,8 +427,10 @@ int main(int argc, char** argv) {
     printFigure("ten windows: longest hold of the loop while opening", all, &RoundFigures::tenWindowsStallMs, true);
     printFigure("ten windows: longest frame while opening", all, &RoundFigures::tenWindowsFrameMs, true);
     printPhases("longest frame while opening", all, &RoundFigures::tenWindowsPhases);
+    printFigure("ten windows: most processor time in one frame", all, &RoundFigures::tenWindowsProcessorMs, true);
     printFigure("drag: worst frame", all, &RoundFigures::dragWorstFrameMs, true);
     printPhases("worst drag frame", all, &RoundFigures::dragWorstPhases);
+    printFigure("drag: most processor time in one frame", all, &RoundFigures::dragProcessorMs, true);
     printFigure("drag: 99th percentile frame", all, &RoundFigures::dragP99FrameMs, false);
     printFigure("drag: worst step (geometry to reallocation)", all, &RoundFigures::dragWorstStepMs, false);
 
