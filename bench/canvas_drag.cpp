@@ -11,6 +11,10 @@
 //   server, so the server's own drawing counts;
 // - the drag: each step's frame, timed the same way.
 //
+// Beside the wall-clock figures, the most processor time the program's thread spent in one frame:
+// on a machine busy with other work a frame also waits for a processor and for the X server, which
+// the wall clock counts and the processor time does not.
+//
 // The bench fails (exit status 2) when any panel it showed fell back to the "not implemented"
 // page: it would then measure less than the program builds.
 //
@@ -108,6 +112,15 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+struct FramePhases {
+    double updateMs = 0;
+    double layoutMs = 0;
+    double paintMs = 0;
+    double restMs = 0;
+    double serverMs = 0;
+    double cpuMs = 0;
+};
+
 // Every frame of the toplevel: wall and processor time from before-paint until the X server
 // has done what the frame asked of it.
 struct FrameLog {
@@ -117,17 +130,28 @@ struct FrameLog {
     double lastMs = 0;
     double lastCpuMs = 0;
     double longestMs = 0;
+    double mostProcessorMs = 0;
+    // Where the longest frame went: tick callbacks, size requests and allocation, drawing, and
+    // the X server's round trip.
+    FramePhases lastPhases;
+    FramePhases longestPhases;
 
     void watch(Gtk::Window& window) {
         GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
         _before = g_signal_connect(clock, "before-paint", G_CALLBACK(&FrameLog::_begin), this);
         _after = g_signal_connect(clock, "after-paint", G_CALLBACK(&FrameLog::_end), this);
+        _update = g_signal_connect_after(clock, "update", G_CALLBACK(&FrameLog::_updated), this);
+        _layout = g_signal_connect_after(clock, "layout", G_CALLBACK(&FrameLog::_laidOut), this);
+        _paint = g_signal_connect_after(clock, "paint", G_CALLBACK(&FrameLog::_painted), this);
         _clock = clock;
     }
     void unwatch() {
         if (_clock == nullptr) return;
         g_signal_handler_disconnect(_clock, _before);
         g_signal_handler_disconnect(_clock, _after);
+        g_signal_handler_disconnect(_clock, _update);
+        g_signal_handler_disconnect(_clock, _layout);
+        g_signal_handler_disconnect(_clock, _paint);
         _clock = nullptr;
     }
     void awaitFrameAfter(Loop& loop, int seen) const {
@@ -139,19 +163,52 @@ private:
         auto* log = static_cast<FrameLog*>(self);
         log->start = SteadyClock::now();
         log->cpuStart = threadCpuMs();
+        log->_mark = log->start;
+        log->lastPhases = {};
+    }
+    // Each runs after the toolkit's own handlers of its phase (connected after), so it marks the
+    // phase's end.
+    double _lap() {
+        const auto now = SteadyClock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - _mark).count();
+        _mark = now;
+        return ms;
+    }
+    static void _updated(GdkFrameClock*, gpointer self) {
+        auto* log = static_cast<FrameLog*>(self);
+        log->lastPhases.updateMs += log->_lap();
+    }
+    static void _laidOut(GdkFrameClock*, gpointer self) {
+        auto* log = static_cast<FrameLog*>(self);
+        log->lastPhases.layoutMs += log->_lap();
+    }
+    static void _painted(GdkFrameClock*, gpointer self) {
+        auto* log = static_cast<FrameLog*>(self);
+        log->lastPhases.paintMs += log->_lap();
     }
     static void _end(GdkFrameClock*, gpointer self) {
         auto* log = static_cast<FrameLog*>(self);
+        log->lastPhases.restMs += log->_lap();
         gdk_display_sync(gdk_display_get_default());
+        log->lastPhases.serverMs = log->_lap();
         log->lastMs = msSince(log->start);
         log->lastCpuMs = threadCpuMs() - log->cpuStart;
-        log->longestMs = std::max(log->longestMs, log->lastMs);
+        log->lastPhases.cpuMs = log->lastCpuMs;
+        log->mostProcessorMs = std::max(log->mostProcessorMs, log->lastCpuMs);
+        if (log->lastMs > log->longestMs) {
+            log->longestMs = log->lastMs;
+            log->longestPhases = log->lastPhases;
+        }
         ++log->count;
     }
 
     GdkFrameClock* _clock = nullptr;
     gulong _before = 0;
     gulong _after = 0;
+    gulong _update = 0;
+    gulong _layout = 0;
+    gulong _paint = 0;
+    SteadyClock::time_point _mark;
 };
 
 template <typename T>
@@ -180,7 +237,11 @@ struct RoundFigures {
     double dragWorstFrameMs = 0;
     double dragP99FrameMs = 0;
     double dragWorstStepMs = 0;
+    double tenWindowsProcessorMs = 0;
+    double dragProcessorMs = 0;
     std::size_t dragFrames = 0;
+    FramePhases tenWindowsPhases;
+    FramePhases dragWorstPhases;
     std::string canvas;
 };
 
@@ -233,6 +294,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     // Nine more, each with its content.
     loop.longestDispatchMs = 0;
     frameLog.longestMs = 0;
+    frameLog.mostProcessorMs = 0;
     for (int i = 1; i < 10; ++i) {
         ids.push_back(await(loop, gui.createDocumentWindow(document, WindowType::document))->id());
     }
@@ -246,6 +308,8 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     }
     figures.tenWindowsStallMs = loop.longestDispatchMs;
     figures.tenWindowsFrameMs = frameLog.longestMs;
+    figures.tenWindowsPhases = frameLog.longestPhases;
+    figures.tenWindowsProcessorMs = frameLog.mostProcessorMs;
 
     CanvasWindowManager& canvas = gui.canvasManager();
     canvas.distributeGrid();
@@ -258,6 +322,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     }
     Samples steps;
     Samples frames;
+    Samples processor;
     dragged->beginTitleDrag({10, 10});
     for (int i = 0; i < 1000; ++i) {
         // Back and forth across the canvas, so the clamp and the overlap both take part.
@@ -270,12 +335,15 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
         // A step held by the clamp on both axes moves nothing and asks for no frame.
         if (canvas.getWindowGeometry(ids.front())->position == before) continue;
         frameLog.awaitFrameAfter(loop, frameLog.count);
+        if (frameLog.lastMs > frames.worst()) figures.dragWorstPhases = frameLog.lastPhases;
         frames.ms.push_back(frameLog.lastMs);
+        processor.ms.push_back(frameLog.lastCpuMs);
     }
     dragged->endTitleDrag();
     figures.dragWorstFrameMs = frames.worst();
     figures.dragP99FrameMs = frames.p99();
     figures.dragWorstStepMs = steps.worst();
+    figures.dragProcessorMs = processor.worst();
     figures.dragFrames = frames.ms.size();
     char size[64];
     std::snprintf(size, sizeof size, "%gx%g", canvas.canvasSize().width, canvas.canvasSize().height);
@@ -309,6 +377,15 @@ void printFigure(const char* what, const std::vector<RoundFigures>& all, double 
                     middle <= frameBudgetMs ? "within" : "OVER", each.c_str());
     } else {
         std::printf("%-52s %8.2f ms  %-22s (rounds: %s)\n", what, middle, "", each.c_str());
+    }
+}
+
+void printPhases(const char* what, const std::vector<RoundFigures>& all, FramePhases RoundFigures::*field) {
+    for (std::size_t round = 0; round < all.size(); ++round) {
+        const FramePhases& p = all[round].*field;
+        std::printf(
+            "  %s, round %zu: tick %.1f, layout %.1f, paint %.1f, flush %.1f, server %.1f ms; processor %.1f ms\n",
+            what, round + 1, p.updateMs, p.layoutMs, p.paintMs, p.restMs, p.serverMs, p.cpuMs);
     }
 }
 
@@ -349,7 +426,11 @@ int main(int argc, char** argv) {
     printFigure("first window: longest hold of the loop until drawn", all, &RoundFigures::firstWindowStallMs, true);
     printFigure("ten windows: longest hold of the loop while opening", all, &RoundFigures::tenWindowsStallMs, true);
     printFigure("ten windows: longest frame while opening", all, &RoundFigures::tenWindowsFrameMs, true);
+    printPhases("longest frame while opening", all, &RoundFigures::tenWindowsPhases);
+    printFigure("ten windows: most processor time in one frame", all, &RoundFigures::tenWindowsProcessorMs, true);
     printFigure("drag: worst frame", all, &RoundFigures::dragWorstFrameMs, true);
+    printPhases("worst drag frame", all, &RoundFigures::dragWorstPhases);
+    printFigure("drag: most processor time in one frame", all, &RoundFigures::dragProcessorMs, true);
     printFigure("drag: 99th percentile frame", all, &RoundFigures::dragP99FrameMs, false);
     printFigure("drag: worst step (geometry to reallocation)", all, &RoundFigures::dragWorstStepMs, false);
 

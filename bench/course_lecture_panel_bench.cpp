@@ -116,30 +116,58 @@ int main() {
 
     auto host = std::make_shared<AgreeingHost>();
     auto model = std::make_shared<CourseLectureConfigurationModel>(environment, lecture, host);
+    // Each figure is the median of three rounds, each the median of its runs.
+    const auto rounds = [](int runs, const std::function<void()>& body, const std::function<void()>& setUp = {}) {
+        std::vector<double> values;
+        for (int round = 0; round < 3; ++round) {
+            if (setUp) setUp();
+            values.push_back(lectureBenchMedianMs(runs, body));
+        }
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return std::make_pair(sorted[1], values);
+    };
+    const auto show = [](const char* what, const std::pair<double, std::vector<double>>& figure, double budget) {
+        std::printf("  %-44s %6.2f ms (budget %.0f ms at rest: %s; rounds %.2f, %.2f, %.2f)\n", what, figure.first,
+                    budget, figure.first <= budget ? "within" : "OVER", figure.second[0], figure.second[1],
+                    figure.second[2]);
+    };
     int keystroke = 0;
-    const double name = lectureBenchMedianMs(41, [&] {
+    const auto name = rounds(41, [&] {
         model->onNameChanged("Mathematics " + std::to_string(++keystroke));
         executor.runUntilIdle();
     });
     bool alternate = false;
     notifications = 0;
     refreshes = 0;
-    const double distribution = lectureBenchMedianMs(21, [&] {
-        alternate = !alternate;
-        model->onDistributionChanged(alternate ? "2+2" : "1+1+1+1");
-        executor.runUntilIdle();
-    });
-    const double distributionNotifications = static_cast<double>(notifications) / 21.0;
-    const double distributionRefreshes = static_cast<double>(refreshes) / 21.0;
-    const double conversion = lectureBenchMedianMs(11, [&] {
+    // Every round starts from four single sessions, so each times the same changes.
+    std::size_t untimed = 0;
+    const auto distribution = rounds(
+        21,
+        [&] {
+            alternate = !alternate;
+            model->onDistributionChanged(alternate ? "2+2" : "1+1+1+1");
+            executor.runUntilIdle();
+        },
+        [&] {
+            const std::size_t before = notifications;
+            model->onDistributionChanged("1+1+1+1");
+            executor.runUntilIdle();
+            untimed += notifications - before;
+            alternate = false;
+        });
+    const double distributionNotifications = static_cast<double>(notifications - untimed) / 63.0;
+    const double distributionRefreshes = static_cast<double>(refreshes) / 63.0;
+    const auto conversion = rounds(11, [&] {
         runToEnd(executor, model->_handleMultiLectureToggle(true));
         runToEnd(executor, model->_handleMultiLectureToggle(false));
     });
-    std::printf(
-        "course lecture panel, one lecture of %zu groups: name keystroke with tree refresh %.2f ms (budget %.0f), "
-        "distribution change %.2f ms (budget %.0f; %.0f notifications, %.0f tree refreshes each), conversion to a "
-        "multi-lecture and back %.2f ms (%.2f ms each way)\n",
-        groups, name, restBudgetMs, distribution, restBudgetMs, distributionNotifications, distributionRefreshes,
-        conversion, conversion / 2);
+    std::printf("course lecture panel, one lecture of %zu groups, median of 3 rounds:\n", groups);
+    show("name keystroke with tree refresh", name, restBudgetMs);
+    show("distribution change", distribution, restBudgetMs);
+    std::printf("  (one distribution change: %.0f notifications, %.0f tree refreshes)\n", distributionNotifications,
+                distributionRefreshes);
+    std::printf("  %-44s %6.2f ms (%.2f ms each way)\n", "conversion to a multi-lecture and back", conversion.first,
+                conversion.first / 2);
     return 0;
 }

@@ -3,7 +3,8 @@
 // page with every lecture optional) and the groupings page with 500 seminar names: what one
 // rebuild reads from the school, and, given a display, one rebuild of the real page. Every change
 // on these pages rebuilds them, so this is what the user waits for after each click.
-// Prints the best of repeated runs in milliseconds; the budget is 16 ms each.
+// Prints each page's rebuild (median of three rounds) beside its budget: a frame of 16 ms for the
+// course pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
 
 #include <gtkmm.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -124,49 +126,58 @@ int main(int argc, char** argv) {
         }
         return count;
     };
-    // The thread's processor time of the fastest rebuild as well: on a machine busy with other
-    // work the wall-clock figure also counts the time the rebuild waited for a processor.
-    double processorMs = 0;
-    const auto threadMs = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+    // Each figure is the median of three rounds, each round the median of its rebuilds; the
+    // thread's processor time beside it: on a machine busy with other work the wall-clock figure
+    // also counts the time the rebuild waited for a processor.
+    struct PageFigures {
+        bench::RoundedFigure wall;
+        bench::RoundedFigure processor;
+        std::size_t widgets = 0;
     };
     const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
-        processorMs = 1.0e9;
-        return bench::bestMilliseconds(16, [&] {
-            const double started = threadMs();
-            PanelView view = PanelViews::build(panel);
-            if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
-            window.add(*view.widget);
-            view.widget->show();
-            pump();
-            // Laid out now rather than at the next frame; the second pass places what the first
-            // one built (a lazy column builds its rows once it knows its size), then it is drawn once.
-            window.check_resize();
-            window.check_resize();
-            pump();
-            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
-            auto context = Cairo::Context::create(surface);
-            gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
-            processorMs = std::min(processorMs, threadMs() - started);
-            widgets = countWidgets(*view.widget);
-            window.remove();
+        PageFigures page;
+        std::vector<double> processorRounds;
+        page.wall = bench::medianOfRounds(3, [&](int) {
+            std::vector<double> processor;
+            const double wall = bench::medianMilliseconds(7, [&] {
+                const double started = bench::threadProcessorMs();
+                PanelView view = PanelViews::build(panel);
+                if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
+                window.add(*view.widget);
+                view.widget->show();
+                pump();
+                // Laid out now rather than at the next frame; the second pass places what the first
+                // one built (a lazy column builds its rows once it knows its size), then it is drawn once.
+                window.check_resize();
+                window.check_resize();
+                pump();
+                auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
+                auto context = Cairo::Context::create(surface);
+                gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+                processor.push_back(bench::threadProcessorMs() - started);
+                widgets = countWidgets(*view.widget);
+                window.remove();
+            });
+            std::sort(processor.begin(), processor.end());
+            processorRounds.push_back(processor[processor.size() / 2]);
+            return wall;
         });
+        page.processor = bench::medianOfRounds(3, [&](int round) { return processorRounds[round]; });
+        page.widgets = widgets;
+        return page;
     };
-    const double optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
-    const std::size_t optionsWidgets = widgets;
-    const double optionsProcessor = processorMs;
-    const double optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
-    const std::size_t optionalWidgets = widgets;
-    const double optionalProcessor = processorMs;
-    const double groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
-    std::printf(
-        "options pages with widgets (built, laid out and drawn): course options %.2f ms (processor %.2f ms, %zu "
-        "widgets), optional lectures %.2f ms (processor %.2f ms, %zu widgets), groupings %.2f ms (processor %.2f ms, "
-        "%zu widgets)\n",
-        optionsPage, optionsProcessor, optionsWidgets, optionalPage, optionalProcessor, optionalWidgets, groupingsPage,
-        processorMs, widgets);
+    const PageFigures optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
+    const PageFigures optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
+    const PageFigures groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
+    std::printf("options pages with widgets (built, laid out and drawn), median of 3 rounds of 7 rebuilds:\n");
+    const auto line = [](const char* what, const PageFigures& page, double budget, const char* note) {
+        std::printf("  %-18s %s, processor %.2f ms, %zu widgets\n", what,
+                    bench::besideBudget(page.wall, budget, note).c_str(), page.processor.median, page.widgets);
+    };
+    line("course options", optionsPage, 16, "");
+    line("optional lectures", optionalPage, 16, "");
+    // Every change on the page rebuilds it: at rest it leaves room for a busy machine.
+    line("groupings", groupingsPage, 12, "at rest");
     environment->dispose();
     return bench::programPanelsStatus("options_panels_bench");
 }

@@ -4,7 +4,8 @@
 // document notifies (a running solver does many times a second), so it must stay well inside a
 // frame. Prints the median of repeated runs in milliseconds: the redraw alone, a redraw after
 // new inputs (which also rebuilds the id look-ups), the pending pills drawn, and every row's
-// pills after new inputs (which counts them again).
+// pills after new inputs (which counts them again). Each figure is the median of three rounds,
+// beside its budget of 12 ms at rest. Run it pinned to two cores (taskset -c 0,1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,8 @@
 namespace {
 
 using namespace morvalen;
+
+constexpr double restBudgetMs = 12.0;
 
 // 1,000 errors on the school's own objects, kinds taken in turn.
 std::vector<TimetableProblem> errorsOn(const School& school) {
@@ -73,31 +76,40 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
     for (const auto& row : tree.redraw().rows) {
         if (row.tapToggles) tree.toggleRow(row);
     }
+    // Each figure is the median of three rounds, each the median of its runs.
     std::size_t rows = 0;
-    const double redraw = bench::medianMilliseconds(21, [&] { rows = tree.redraw().rows.size(); });
-    const double rebuild = bench::medianMilliseconds(21, [&] {
+    const auto rounds = [](int runs, const std::function<void()>& work) {
+        return bench::medianOfRounds(3, [&](int) { return bench::medianMilliseconds(runs, work); });
+    };
+    const auto redraw = rounds(21, [&] { rows = tree.redraw().rows.size(); });
+    const auto rebuild = rounds(21, [&] {
         tree.setInputs(inputs);
         rows = tree.redraw().rows.size();
     });
     // The pills of one screenful (30 rows from the middle) and of every row, counted as they are drawn.
-    const double screenful = bench::medianMilliseconds(21, [&] {
+    const auto screenful = rounds(21, [&] {
         const auto frame = tree.redraw();
         const std::size_t first = frame.rows.size() / 2;
         for (std::size_t i = first; i < std::min(frame.rows.size(), first + 30); ++i) tree.pendingFor(frame.rows[i]);
     });
-    const double everyRow = bench::medianMilliseconds(5, [&] {
+    const auto everyRow = rounds(5, [&] {
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
     // After a change the pills are counted again, once for the whole school.
-    const double recount = bench::medianMilliseconds(5, [&] {
+    const auto recount = rounds(5, [&] {
         tree.setInputs(inputs);
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
-    std::printf(
-        "school tree, %s, all open (%zu rows), 1000 errors: redraw %.2f ms, new inputs and redraw %.2f ms, "
-        "redraw and one screenful of pending pills %.2f ms, redraw and every row's pills %.2f ms, "
-        "new inputs, redraw and every row's pills %.2f ms\n",
-        name.c_str(), rows, redraw, rebuild, screenful, everyRow, recount);
+    // Each runs once a frame while the document notifies: at rest it leaves room for a busy machine.
+    std::printf("school tree, %s, all open (%zu rows), 1000 errors:\n", name.c_str(), rows);
+    const auto line = [](const char* what, const bench::RoundedFigure& figure) {
+        std::printf("  %-44s %s\n", what, bench::besideBudget(figure, restBudgetMs, "at rest").c_str());
+    };
+    line("redraw", redraw);
+    line("new inputs and redraw", rebuild);
+    line("redraw and one screenful of pending pills", screenful);
+    line("redraw and every row's pills", everyRow);
+    line("new inputs, redraw and every row's pills", recount);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -34,6 +36,35 @@ double medianMilliseconds(int runs, const std::function<void(int)>& work) {
 
 double medianMilliseconds(int runs, const std::function<void()>& work) {
     return medianMilliseconds(runs, [&](int) { work(); });
+}
+
+RoundedFigure medianOfRounds(int rounds, const std::function<double(int)>& round) {
+    RoundedFigure figure;
+    for (int index = 0; index < rounds; ++index) figure.rounds.push_back(round(index));
+    std::vector<double> sorted = figure.rounds;
+    std::sort(sorted.begin(), sorted.end());
+    figure.median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    return figure;
+}
+
+std::string besideBudget(const RoundedFigure& figure, double budgetMs, const char* budgetNote) {
+    std::string rounds;
+    for (const double value : figure.rounds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", rounds.empty() ? "" : ", ", value);
+        rounds += text;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%.2f ms (budget %.0f ms%s%s: %s; rounds %s)", figure.median, budgetMs,
+                  *budgetNote != '\0' ? " " : "", budgetNote, figure.median <= budgetMs ? "within" : "OVER",
+                  rounds.c_str());
+    return text;
+}
+
+double threadProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 double peakResidentMiB() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace morvalen::bench {
 
@@ -14,6 +15,21 @@ double bestMilliseconds(int runs, const std::function<void()>& work);
 // meets most often, where the best run hides the stalls.
 double medianMilliseconds(int runs, const std::function<void(int)>& work);
 double medianMilliseconds(int runs, const std::function<void()>& work);
+
+// A figure measured in rounds: the median of the rounds' values, and each round's value.
+struct RoundedFigure {
+    double median = 0;
+    std::vector<double> rounds;
+};
+
+// Runs `round` (given the round's number) `rounds` times; each returns its own figure in ms.
+RoundedFigure medianOfRounds(int rounds, const std::function<double(int)>& round);
+
+// "12.34 ms (budget 12 ms at rest: within; rounds 12.10, 12.34, 13.02)", for a figure and its budget.
+std::string besideBudget(const RoundedFigure& figure, double budgetMs, const char* budgetNote = "");
+
+// The calling thread's processor time so far, in milliseconds.
+double threadProcessorMs();
 
 // The process's peak resident memory so far, in MiB.
 double peakResidentMiB();

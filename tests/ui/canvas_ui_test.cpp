@@ -26,6 +26,8 @@
 #include "ui/canvas/canvas_work_area.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/canvas/resize_handle.h"
+#include "ui/panels/panel_factory.h"
+#include "ui/panels/program_panels.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
@@ -381,6 +383,49 @@ TEST_F(CanvasUiTest, OnACompactCanvasTheMaximiseButtonIsOff) {
     pumpFor(100ms);
     EXPECT_FALSE(sub(w).maximizeButton().get_sensitive());
     EXPECT_TRUE(screen.shown.empty());
+}
+
+// Ten windows in a grid leave each about 310 pixels of content: too narrow for the default tree
+// beside the tabs' least width. The tree gives way down to its own least width (its stored width
+// stays), and the tabs are never given less than their least width.
+TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth) {
+    // The program's own panels: the school's first tab is its notes and logo page.
+    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
+    PanelFactory::clearCache();
+    const std::string path = savedFile("grid.mvx", "Grid Hill");
+    std::vector<std::shared_ptr<DocumentWindow>> windows;
+    for (int i = 0; i < 10; ++i) windows.push_back(openWindow(path));
+    manager().distributeGrid();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [&](const auto& w) {
+            auto& content = sub(w).content();
+            return content.isInitialized() && content.tabs() != nullptr && content.tabs()->currentTab() >= 0;
+        });
+    }));
+    pumpFor(200ms);
+    for (const auto& w : windows) {
+        auto& content = sub(w).content();
+        TabPanelContainer& tabs = *content.tabs();
+        int least = 0;
+        int natural = 0;
+        tabs.get_preferred_width(least, natural);
+        const auto row = content.treePanel()->get_parent()->get_allocation();
+        const auto tree = content.treePanel()->get_allocation();
+        const auto shown = tabs.get_allocation();
+        int treeLeast = 0;
+        content.treePanel()->get_preferred_width(treeLeast, natural);
+        ASSERT_LT(row.get_width(), 400);
+        EXPECT_GE(shown.get_width(), least);
+        EXPECT_EQ(tree.get_width(), std::max(treeLeast, row.get_width() - ResizeHandle::thickness - least));
+        EXPECT_LT(tree.get_width(), static_cast<int>(content.controller()->currentSize()));
+        EXPECT_EQ(content.controller()->currentSize(), ResizablePanelController::defaultSize);
+    }
+    screenshot(window, "canvas-ten-windows-grid-light");
+    theme.apply(true);
+    pumpFor(300ms);
+    screenshot(window, "canvas-ten-windows-grid-dark");
+    theme.apply(false);
+    PanelFactory::clearCache();
 }
 
 TEST_F(CanvasUiTest, ShrinkingTheScreenKeepsTheActiveViewMaximisedAndSaysSoOnce) {

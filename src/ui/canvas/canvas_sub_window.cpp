@@ -1,5 +1,7 @@
 #include "ui/canvas/canvas_sub_window.h"
 
+#include <cmath>
+
 #include "environment/canvas_window_manager.h"
 #include "environment/data_environment.h"
 #include "environment/document_window.h"
@@ -9,6 +11,7 @@
 #include "objects/school.h"
 #include "services/localization/app_strings.h"
 #include "ui/canvas/document_window_content.h"
+#include "ui/widgets/icon_only_button.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -112,14 +115,14 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _title.set_halign(Gtk::ALIGN_CENTER);
     _title.get_style_context()->add_class("sub-window-title");
     _maximizeIcon.set_pixel_size(18);
-    _maximize.set_image(_maximizeIcon);
+    showIconOnly(_maximize, _maximizeIcon);
     _maximize.set_relief(Gtk::RELIEF_NONE);
     _maximize.set_name("sub-window-maximize");
     _maximize.set_valign(Gtk::ALIGN_CENTER);
     _maximize.signal_clicked().connect([this] { _canvas.maximizeWindow(_id); });
     _closeIcon.set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
     _closeIcon.set_pixel_size(18);
-    _close.set_image(_closeIcon);
+    showIconOnly(_close, _closeIcon);
     _close.set_relief(Gtk::RELIEF_NONE);
     _close.set_name("sub-window-close");
     _close.set_valign(Gtk::ALIGN_CENTER);
@@ -281,6 +284,9 @@ void CanvasSubWindow::refresh() {
     if (_maximize.get_sensitive() == compact) {
         _maximize.set_sensitive(!compact);
     }
+    // The title bar holds a label and two buttons: its classes are cheap to change. The window's
+    // active outline is drawn over its edge instead of styled, so activating a window neither
+    // restyles nor lays out the tree and the tabs inside it.
     const auto toggle = [](Gtk::Widget& widget, const char* name, bool on) {
         auto style = widget.get_style_context();
         if (style->has_class(name) != on) {
@@ -292,9 +298,39 @@ void CanvasSubWindow::refresh() {
         }
     };
     const bool active = _window->isActive();
-    toggle(*this, "active", active);
     toggle(_titleBar, "active", active);
-    toggle(*this, "dragging", _canvas.draggingWindowId() == _id);
+    toggle(_titleBar, "dragging", _canvas.draggingWindowId() == _id);
+    if (_shownActive != active) {
+        _shownActive = active;
+        queue_draw();
+    }
+}
+
+bool CanvasSubWindow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::EventBox::on_draw(cr);
+    if (!_shownActive) return false;
+    Gdk::RGBA accent;
+    if (!get_style_context()->lookup_color("mv_accent", accent)) return false;
+    // A 2-pixel accent line along the rounded border, over the content's outermost pixels.
+    constexpr double radius = 8;
+    constexpr double line = 2;
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    if (w <= 2 * radius || h <= 2 * radius) return false;
+    const double inset = line / 2;
+    const double r = radius - inset;
+    cr->save();
+    cr->begin_new_sub_path();
+    cr->arc(w - inset - r, inset + r, r, -M_PI / 2, 0);
+    cr->arc(w - inset - r, h - inset - r, r, 0, M_PI / 2);
+    cr->arc(inset + r, h - inset - r, r, M_PI / 2, M_PI);
+    cr->arc(inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->set_line_width(line);
+    cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), accent.get_alpha());
+    cr->stroke();
+    cr->restore();
+    return false;
 }
 
 void CanvasSubWindow::beginTitleDrag(CanvasPoint pointer) {

@@ -50,6 +50,9 @@ public:
     void titleDragBy(CanvasPoint delta);
     void endTitleDrag();
 
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
 private:
     class EdgeHandle;
 
@@ -62,6 +65,8 @@ private:
     GUIEnvironment& _gui;
     CanvasWindowManager& _canvas;
     ScreenContext* _context;
+    // Drawn, not styled: a style class on this widget would restyle and lay out all it holds.
+    bool _shownActive = false;
     Gtk::Overlay _overlay;
     Gtk::Box _frame{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox _titleBar;

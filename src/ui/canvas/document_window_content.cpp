@@ -1,5 +1,6 @@
 #include "ui/canvas/document_window_content.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -133,8 +134,12 @@ DocumentContentFirstBuilds& documentContentFirstBuilds() {
 
 }  // namespace
 
-// The tree, the splitter and the tabs in a row: the tree exactly as wide as the controller
-// says once its maximum has been set to half of the row, the handle 8 wide, the tabs the rest.
+// The tree, the splitter and the tabs in a row: the tree as wide as the controller says once its
+// maximum has been set to half of the row, the handle 8 wide, the tabs the rest. In a window too
+// narrow for the tabs' least width beside that tree (tiled windows on a small screen), the tree
+// gives way down to its own least width: the controller keeps its width for when there is room
+// again. No child is ever given less than its least size; what still does not fit is clipped by
+// the window.
 class DocumentWindowContent::SplitRow : public Gtk::Container {
 public:
     SplitRow(ResizablePanelController& controller, Gtk::Widget& tree, Gtk::Widget& handle, Gtk::Widget& tabs)
@@ -168,17 +173,21 @@ protected:
         set_allocation(allocation);
         const int width = allocation.get_width();
         _controller.updateMaxSize(0.5 * width);
-        const int tree = std::min(width, static_cast<int>(_controller.currentSize()));
-        const int handle = std::min(ResizeHandle::thickness, width - tree);
+        const int treeLeast = _leastWidth(_children[0]);
+        const int tabsLeast = _leastWidth(_children[2]);
+        int tree = std::min(width, static_cast<int>(_controller.currentSize()));
+        const int room = width - ResizeHandle::thickness - tabsLeast;
+        if (tree > room) tree = std::min(tree, std::max(treeLeast, room));
+        const int handle = std::max(0, std::min(ResizeHandle::thickness, width - tree));
         const int x = allocation.get_x();
         const int y = allocation.get_y();
         const int h = allocation.get_height();
         Gtk::Allocation a(x, y, tree, h);
         Gtk::Allocation b(x + tree, y, handle, h);
         Gtk::Allocation c(x + tree + handle, y, std::max(0, width - tree - handle), h);
-        _allocate(*_children[0], a);
-        _allocate(*_children[1], b);
-        _allocate(*_children[2], c);
+        _allocate(_children[0], a);
+        _allocate(_children[1], b);
+        _allocate(_children[2], c);
     }
     void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
         for (auto* child : _children) {
@@ -198,12 +207,22 @@ protected:
     GType child_type_vfunc() const override { return G_TYPE_NONE; }
 
 private:
-    static void _allocate(Gtk::Widget& child, Gtk::Allocation& allocation) {
+    static int _leastWidth(const Gtk::Widget* child) {
         int minimum = 0;
         int natural = 0;
-        child.get_preferred_width(minimum, natural);
-        child.get_preferred_height(minimum, natural);
-        child.size_allocate(allocation);
+        if (child != nullptr && child->get_visible()) child->get_preferred_width(minimum, natural);
+        return minimum;
+    }
+    static void _allocate(Gtk::Widget* child, Gtk::Allocation& allocation) {
+        if (child == nullptr) return;
+        int minimumWidth = 0;
+        int minimumHeight = 0;
+        int natural = 0;
+        child->get_preferred_width(minimumWidth, natural);
+        child->get_preferred_height(minimumHeight, natural);
+        allocation.set_width(std::max(allocation.get_width(), minimumWidth));
+        allocation.set_height(std::max(allocation.get_height(), minimumHeight));
+        child->size_allocate(allocation);
     }
 
     ResizablePanelController& _controller;

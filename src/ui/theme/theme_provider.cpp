@@ -2,7 +2,38 @@
 
 #include <gtkmm.h>
 
+#include <functional>
+
 namespace morvalen {
+
+namespace {
+
+// A scrolled pane reads its scrollbar spacing, a style property, at every size request,
+// allocation and draw, and each read walks the style sheets for the pane's place in the widget
+// tree: with a few panes in each of ten document windows that is a good part of every layout.
+// The spacing comes from the theme alone (no sheet of ours sets it), so it is read once per theme
+// and handed to the pane's class, which the toolkit then reads instead.
+void pinScrolledWindowSpacing() {
+    GtkWidget* probe = gtk_scrolled_window_new(nullptr, nullptr);
+    g_object_ref_sink(probe);
+    gint spacing = 0;
+    gtk_widget_style_get(probe, "scrollbar-spacing", &spacing, nullptr);
+    gtk_widget_destroy(probe);
+    g_object_unref(probe);
+    // Classes made later copy their parent's; those made already are set one by one.
+    const std::function<void(GType)> pin = [&](GType type) {
+        if (auto* klass = static_cast<GtkScrolledWindowClass*>(g_type_class_peek(type))) {
+            klass->scrollbar_spacing = spacing;
+        }
+        guint count = 0;
+        GType* children = g_type_children(type, &count);
+        for (guint i = 0; i < count; ++i) pin(children[i]);
+        g_free(children);
+    };
+    pin(GTK_TYPE_SCROLLED_WINDOW);
+}
+
+}  // namespace
 
 std::string themeCss(const AppColors& c) {
     std::string css;
@@ -52,11 +83,8 @@ menu separator { min-height: 1px; margin: 4px 0; background-color: @mv_border; }
 .sub-window {
   background-color: @mv_surface; color: @mv_text_primary;
   border: 1px solid @mv_border; border-radius: 8px;
-  transition: border-color 200ms ease-in-out, background-color 200ms ease-in-out;
 }
-.sub-window.active { border: 2px solid @mv_accent; }
 .sub-window-frame { border: 1px solid @mv_border; border-radius: 8px; }
-.sub-window.active .sub-window-frame { border: 2px solid @mv_accent; }
 .sub-window-title-bar {
   background-color: @mv_surface_muted; color: @mv_text_secondary;
   border-radius: 8px 8px 0 0;
@@ -154,6 +182,7 @@ ThemeProvider::ThemeProvider() : _impl(std::make_unique<Impl>()) {
     const auto follow = [this] {
         _dark = desktopPrefersDark();
         _impl->provider->load_from_data(themeCss(colors()));
+        pinScrolledWindowSpacing();
     };
     follow();
     if (const auto gtk = Gtk::Settings::get_default()) {
@@ -185,6 +214,7 @@ void ThemeProvider::apply(bool dark) {
         gtk->property_gtk_application_prefer_dark_theme() = dark;
     }
     _impl->provider->load_from_data(themeCss(colors()));
+    pinScrolledWindowSpacing();
 }
 
 }  // namespace morvalen

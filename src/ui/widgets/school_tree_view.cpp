@@ -5,6 +5,7 @@
 
 #include "app/app_colors.h"
 #include "services/localization/app_strings.h"
+#include "ui/widgets/icon_only_button.h"
 #include "ui/widgets/tick_callback.h"
 
 namespace morvalen {
@@ -108,8 +109,7 @@ void prepareButton(Gtk::Button& button, Gtk::Image& image, const char* name) {
     button.set_focus_on_click(false);
     button.set_name(name);
     image.set_pixel_size(18);
-    button.set_image(image);
-    button.get_style_context()->add_class("image-button");
+    showIconOnly(button, image);
     button.set_valign(Gtk::ALIGN_CENTER);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/school/seminars_cycles_model.h"
+#include "ui/widgets/icon_only_button.h"
 #include "ui/widgets/lazy_row_column.h"
 
 namespace morvalen {
@@ -28,7 +29,9 @@ const char* groupingKindName(GroupingKind kind) {
 Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, const std::string& name,
                                 const char* styleClass = nullptr) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    showIconOnly(*button, *image);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->set_name(name);
