@@ -419,15 +419,4 @@ void DocumentWindowContent::_onTreeSelection(
     _window->setSelection(type, entity, action, multiSelected);
 }
 
-void DocumentWindowContent::showFirstStudentGroup() {
-    try {
-        const auto groups = _window->dataEnvironment()->school()->studentGroups();
-        if (!groups.empty()) {
-            _window->setSelection(std::string("group"), groups.front());
-        }
-    } catch (const std::exception& error) {
-        DeveloperLog::trace(std::string("[FirstRunTour] could not open a group: ") + error.what());
-    }
-}
-
 }  // namespace morvalen

@@ -43,9 +43,6 @@ public:
     const std::shared_ptr<MessageBus>& messageBus() const noexcept { return _messageBus; }
     void rebuild();
 
-    // The first-run tour's hook: selects the school's first student group in this window.
-    void showFirstStudentGroup();
-
 private:
     class SplitRow;
 

@@ -23,7 +23,6 @@ public:
 
     // Moves the listener to another controller.
     void setController(ResizablePanelController& controller);
-    bool isHovered() const noexcept { return _isHovered; }
     // The bar's colour as drawn now: "divider", "primary" or "amber".
     const char* barRole() const;
 

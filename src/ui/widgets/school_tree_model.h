@@ -179,7 +179,6 @@ public:
     void popoverClosed();
     void chooseProblem(const TimetableProblem& problem);
     bool popoverOpen() const noexcept { return _popoverOpen; }
-    const std::shared_ptr<const TreeProblemList>& popoverProblems() const noexcept { return _popoverProblems; }
 
     // ---- State, for the view and tests ----
 
@@ -188,8 +187,6 @@ public:
     bool showOptionalLectures() const noexcept { return _showOptionalLectures; }
     const TreeEntities& multiSelection() const noexcept { return _multiSelection; }
     const std::optional<std::string>& multiSelectionType() const noexcept { return _multiSelectionType; }
-    const TreeErrorMap& errorsByNode() const noexcept { return _errorsByNode; }
-    const TreeErrorMap& errorsBySubtree() const noexcept { return _errorsBySubtree; }
 
     // Sessions still to place of a group or teacher row; 0 for other rows (no pill). The first
     // call after new inputs or a notification of the school counts them for every group and

@@ -263,7 +263,6 @@ void SchoolTreeView::refreshNow() {
 
 void SchoolTreeView::_refresh() {
     _frame = _model.redraw();
-    ++_redrawCount;
     if (_hoverIndex >= static_cast<int>(_frame.rows.size())) _hoverIndex = -1;
     _updateHeader();
     _rows.set_size_request(-1, static_cast<int>(_frame.rows.size()) * rowHeight);

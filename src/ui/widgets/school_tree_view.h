@@ -45,7 +45,6 @@ public:
     Gtk::DrawingArea& rowsArea() { return _rows; }
     Gtk::ScrolledWindow& scroller() { return _scroller; }
     Gtk::Popover& popover() { return _popover; }
-    int redrawCount() const noexcept { return _redrawCount; }
     // Where a row's parts are, in the rows area's coordinates; empty when the row is not drawn.
     Gdk::Rectangle rowRectangle(const std::string& key) const;
     Gdk::Rectangle chevronRectangle(const std::string& key) const;
@@ -98,7 +97,6 @@ private:
     mutable std::map<std::tuple<std::string, int, bool>, LabelText> _labels;
     mutable std::map<int, Glib::RefPtr<Pango::Layout>> _pills;
     guint _tickId = 0;
-    int _redrawCount = 0;
     int _hoverIndex = -1;
 
     Gtk::EventBox _header;
