@@ -58,6 +58,7 @@ public:
     // ---- Children ----
 
     std::vector<std::shared_ptr<CourseLecture>> courseLectures() const { return _courseLectures; }
+    const std::vector<std::shared_ptr<CourseLecture>>& heldCourseLectures() const noexcept { return _courseLectures; }
     std::vector<std::shared_ptr<StudentGroup>> studentGroups() const { return _studentGroups; }
     // The list itself, for walks that change none of it.
     const std::vector<std::shared_ptr<StudentGroup>>& heldStudentGroups() const noexcept { return _studentGroups; }

@@ -121,8 +121,8 @@ std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
         if (const auto* kept = lookups->keptCourseLecture(*this)) return *kept;
     }
     std::shared_ptr<CourseLecture> found;
-    for (const auto& lecture : course->courseLectures()) {
-        if (std::to_string(lecture->id) == *_courseLectureID) {
+    for (const auto& lecture : course->heldCourseLectures()) {
+        if (isIdText(lecture->id, *_courseLectureID)) {
             found = lecture;
             break;
         }

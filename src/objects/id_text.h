@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/text.h"
@@ -14,6 +16,14 @@ namespace morvalen {
 // no object (id 0).
 inline std::int64_t idOf(const std::string& text) {
     return text::parseDecimal(text).value_or(0);
+}
+
+// Whether `text` is the decimal text of `id`, without making that text: walks that compare every
+// object's id with one text would otherwise build a string per object.
+inline bool isIdText(std::int64_t id, std::string_view text) {
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, id);
+    return text == std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer));
 }
 
 // Removes the first occurrence of `value`; answers whether there was one.
