@@ -275,9 +275,16 @@ struct HeuristicAnswer {
     std::string pausePhase;
 };
 
-HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallClock::time_point deadline) {
+HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallClock::time_point deadline,
+                                   bool cpSatFollows) {
     HeuristicAnswer answer;
     SolverRun run(school);
+    if (cpSatFollows) {
+        // As the program's run does when CP-SAT is there to finish the placement.
+        SolverRun::Settings settings = run.settings();
+        settings.handOverWhenStalled = true;
+        run.setSettings(settings);
+    }
     run.collect();
     if (run.adapters().empty()) return answer;
     SolverRun::Hooks hooks;
@@ -809,7 +816,7 @@ std::string runCores(const FetData& data, const FetCollisionCounter& counter, co
         }
         const auto started = WallClock::now();
         // A part the heuristic places whole needs no proof.
-        const auto placedByHeuristic = solveHeuristically(opened->school(), WallClock::now() + cap);
+        const auto placedByHeuristic = solveHeuristically(opened->school(), WallClock::now() + cap, true);
         std::optional<std::optional<CpSatOutcome>> solved;
         if (placedByHeuristic.placed < placedByHeuristic.total)
             solved = solveWithCpSat(executor, opened->school(), cap, std::nullopt);
@@ -1393,9 +1400,14 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
     // As the program's run does, CP-SAT starts from the heuristic's placement.
     std::optional<solver::Schedule> hint;
+#ifdef MV_SOLVER_LIBRARY
+    const bool cpSatFollows = options.cpsat && !options.cores;
+#else
+    const bool cpSatFollows = false;
+#endif
     if (options.heuristic) {
         const auto heuristicStarted = WallClock::now();
-        const auto answer = solveHeuristically(school, WallClock::now() + cap);
+        const auto answer = solveHeuristically(school, WallClock::now() + cap, cpSatFollows);
         figures.heuristic.ran = true;
         figures.heuristic.seconds = since(heuristicStarted);
         // Every active activity counts, as in FET: also the teachers' duties the heuristic leaves

@@ -210,6 +210,13 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     const auto cancelQuery = [control, this] { return control->cancelRequested || !control->alive || _disposed; };
 
     std::optional<CpSatEngine> engine = SolverEngineSelector::instance().engine();
+    if (engine) {
+        // CP-SAT finishes what the heuristic leaves out, from its best placement: a heuristic on a
+        // plateau hands over instead of running on to its budgets.
+        SolverRun::Settings handingOver = run.settings();
+        handingOver.handOverWhenStalled = true;
+        run.setSettings(handingOver);
+    }
     // Applies a CP-SAT answer as the run's result.
     const auto applyCpSat = [&](const CpSatOutcome& outcome) {
         _updateSolverProgress("Applying solver results…", 0.95);

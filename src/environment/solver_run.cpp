@@ -416,6 +416,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             if (swapBudget > 0) made->setSwapNodeBudget(swapBudget);
             if (!_settings.improvementPhases) made->setImprovementPhases(false);
             if (_settings.repairNodeBudget > 0) made->setRepairNodeBudget(_settings.repairNodeBudget);
+            if (_settings.handOverWhenStalled) made->setStallRelativeToGain(true);
             return made;
         };
         auto solverOwned = makeSolver();
@@ -451,6 +452,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     };
 
     int bestPlaced = 0;
+    int bestBeforeAttempt = 0;
     RepairTables repair;
     std::optional<solver::SessionCluster> warmWhole;
     const int swapBudget = _settings.swapNodeBudget;
@@ -460,6 +462,15 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
                            " s is spent — no further attempt");
             break;
         }
+        // After a repair attempt that placed nothing more: the next repair mostly walks the same
+        // plateau. Counted in sessions placed, so the same school ends here on any machine.
+        if (_settings.handOverWhenStalled && attempt > 2 && bestPlaced <= bestBeforeAttempt) {
+            LogSink::write("[SOLVER] Attempt " + std::to_string(attempt) + " placed no more than " +
+                           std::to_string(bestPlaced) + "/" + std::to_string(outcome.total) +
+                           " — handing the best placement on");
+            break;
+        }
+        bestBeforeAttempt = bestPlaced;
         ++outcome.attempts;
         // The second attempt still starts from nothing, with the solver's own swap budget: some
         // schools need a fresh placement and the deep swap chains on it. From the third on, an
@@ -491,6 +502,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
                 if (!mayContinue()) co_return std::nullopt;
                 WarmRun warm;
                 warm.seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
+                if (_settings.handOverWhenStalled) warm.setStallRelativeToGain(true);
                 // Each attempt doubles the calls the swap depths and the ejection moves may make
                 // without a gain: the cheap passes had their turn, the deep chains get theirs.
                 warm.setSwapNodeBudget(swapBudget > 0

@@ -56,6 +56,10 @@ public:
         // by cluster size). A quick placement gives up a stalled walk early: the next attempt's
         // seed usually gets further than the same walk going on.
         std::int64_t repairNodeBudget = 0;
+        // On when another engine finishes what the heuristic leaves out: a repair walk on a
+        // plateau ends after a stretch without a gain measured against the moves its gains took,
+        // and no attempt starts after a repair attempt that placed no more than the best before it.
+        bool handOverWhenStalled = false;
     };
 
     // What the heuristic path reached.

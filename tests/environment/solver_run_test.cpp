@@ -211,10 +211,8 @@ TEST(SolverRunPath, ATimetableAlreadyWholeAndSoundIsReturnedWithoutASearch) {
     EXPECT_GT(repaired->clusters, 0) << "searched";
 }
 
-TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
-    // Group 1 has 13 sessions for a week of 3 x 4 slots, so no attempt completes and the third
-    // repairs the best schedule of the first two. What it reports placed is what its schedule holds, no
-    // group or teacher stands twice in a slot, and the same seed gives the same schedule.
+// Group 1 has 13 sessions for a week of 3 x 4 slots, so no attempt completes: 21 of 22 at best.
+std::shared_ptr<School> groupOverItsWeek() {
     SchoolPlan plan;
     plan.grid(testing::gridJson(3, testing::hourSlots(4))).useRooms(false).teacher(1).teacher(2).teacher(3);
     plan.group(1).group(2);
@@ -228,7 +226,14 @@ TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
         plan.lecture(20 + l, 2, {1 + (l + 1) % 3});
         for (int k = 0; k < 3; ++k) plan.session(session++, 20 + l);
     }
-    const auto school = plan.build();
+    return plan.build();
+}
+
+TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
+    // The third attempt repairs the best schedule of the first two. What it reports placed is what
+    // its schedule holds, no group or teacher stands twice in a slot, and the same seed gives the
+    // same schedule.
+    const auto school = groupOverItsWeek();
     SolverRun::Settings settings;
     settings.clusterNodeBudget = 20000;
     settings.swapNodeBudget = 2000;
@@ -255,6 +260,61 @@ TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
         schedules.push_back(entriesOf(*outcome->schedule));
     }
     EXPECT_EQ(schedules[0], schedules[1]);
+}
+
+TEST(SolverRunPath, AHeuristicThatStopsGainingHandsItsBestPlacementOnTheSameWayTwice) {
+    // With CP-SAT to follow, the run ends after the first repair attempt that places no more than
+    // the best before it, instead of running on to its last attempt; counted in sessions, not
+    // seconds.
+    const auto school = groupOverItsWeek();
+    SolverRun::Settings settings;
+    settings.clusterNodeBudget = 20000;
+    settings.swapNodeBudget = 2000;
+    settings.maxAttempts = 4;
+    settings.handOverWhenStalled = true;
+    std::vector<std::vector<std::string>> schedules;
+    for (int run = 0; run < 2; ++run) {
+        LogCapture log;
+        SolverRun solverRun(school, settings);
+        solverRun.collect();
+        const auto outcome = heuristicOf(solverRun);
+        ASSERT_TRUE(outcome && outcome->schedule);
+        EXPECT_EQ(outcome->placed, 21);
+        EXPECT_EQ(outcome->attempts, 3);
+        EXPECT_TRUE(
+            log.containsSubstring("[SOLVER] Attempt 3 placed no more than 21/22 — handing the best placement on"));
+        schedules.push_back(entriesOf(*outcome->schedule));
+    }
+    EXPECT_EQ(schedules[0], schedules[1]);
+    // Without an engine to follow, every attempt runs.
+    settings.handOverWhenStalled = false;
+    SolverRun alone(school, settings);
+    alone.collect();
+    const auto outcome = heuristicOf(alone);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->attempts, 4);
+}
+
+TEST(SolverRunPath, TheProgramsRunHandsAStalledHeuristicToCpSatAndKeepsWhatPlacesMore) {
+    // Solve as the program runs it, with an engine present: the stalled heuristic hands over,
+    // CP-SAT is asked, and its empty answer leaves the heuristic's 21 sessions, the same
+    // ones on a second run.
+    std::vector<std::vector<std::string>> pending;
+    for (int run = 0; run < 2; ++run) {
+        const auto native = std::make_shared<UnusedExecutor>();
+        SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+        ManualExecutor executor;
+        LogCapture log;
+        DataEnvironment environment(executor, "stalled.mvx", groupOverItsWeek());
+        solveAsTheProgramDoes(executor, environment);
+        EXPECT_TRUE(log.containsSubstring("— handing the best placement on"));
+        EXPECT_GT(native->calls, 0);
+        ASSERT_TRUE(environment.lastSolveStats().has_value());
+        EXPECT_EQ(environment.lastSolveStats()->placed, 21);
+        pending.push_back(environment.pendingSolutionIds());
+    }
+    EXPECT_EQ(pending[0], pending[1]);
+    EXPECT_EQ(pending[0].size(), 21u);
 }
 
 TEST(SolverRunPath, ASecondTeacherWhoIsBusyKeepsTheSessionAway) {

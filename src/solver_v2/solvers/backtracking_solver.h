@@ -132,6 +132,12 @@ public:
     // Moves the repair walk may make since its last gain (0: the default, defaultRepairNodes of
     // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
+    // On: the repair walk also ends once it has gone without a gain for stallGainFactor times the
+    // moves it took to reach its last gain (at least stallFloorNodes): another engine follows and
+    // finishes a plateau sooner than the walk does.
+    void setStallRelativeToGain(bool on) { _stallRelativeToGain = on; }
+    static constexpr std::int64_t stallGainFactor = 4;
+    static constexpr std::int64_t stallFloorNodes = 50000;
     // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
     // chain trades (a quick first placement for another engine to finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
@@ -364,6 +370,7 @@ protected:
     std::int64_t _runNodeBudget = 0;
     std::int64_t _greedyNodeBudget = maxGreedyNodes;
     std::int64_t _repairNodeBudget = 0;
+    bool _stallRelativeToGain = false;
     // Full placement tests since the last turn of the event loop, and how many may pass before one.
     static constexpr int testsPerYield = 2048;
     int _testsSinceYield = 0;

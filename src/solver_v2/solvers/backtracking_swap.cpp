@@ -518,7 +518,11 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         _swapJournal.clear();
         pending.clear();
     };
-    for (; nodes < budget && nodes - lastGain < stallBudget && !missing.empty(); ++nodes) {
+    const auto walkStallLimit = [&] {
+        if (!_stallRelativeToGain) return stallBudget;
+        return std::min(stallBudget, std::max(stallFloorNodes, stallGainFactor * lastGain));
+    };
+    for (; nodes < budget && nodes - lastGain < walkStallLimit() && !missing.empty(); ++nodes) {
         if (nodes % 8 == 0) {
             _yield();
             if (_askCancel() || _swapTimedOut()) break;
