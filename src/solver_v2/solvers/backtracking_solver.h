@@ -137,7 +137,7 @@ public:
     // finishes a plateau sooner than the walk does.
     void setStallRelativeToGain(bool on) { _stallRelativeToGain = on; }
     static constexpr std::int64_t stallGainFactor = 4;
-    static constexpr std::int64_t stallFloorNodes = 50000;
+    static constexpr std::int64_t stallFloorNodes = 160000;
     // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
     // chain trades (a quick first placement for another engine to finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
