@@ -544,13 +544,43 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
     const std::shared_ptr<Meeting> meeting = adapter ? adapter->meeting() : nullptr;
     const GroupLecture* groupLecture = meeting ? nullptr : lecture->groupLecture().get();  // throws without one
     const auto main = school.getTimeCollection();
-    std::shared_ptr<TimeCollection> lectureCollection;
-    try {
-        lectureCollection =
-            groupLecture ? groupLecture->getTimeCollection() : adapter->v1Session()->getTimeCollection();
-    } catch (const std::exception&) {
+    // Each source read as the walk below always read it: a failure leaves that source (or, for
+    // teachers and groups, the rest of them) out.
+    const auto gather = [&] {
+        Facts::WishSources sources;
+        try {
+            sources.lectureCollection =
+                groupLecture ? groupLecture->getTimeCollection() : adapter->v1Session()->getTimeCollection();
+        } catch (const std::exception&) {
+        }
+        try {
+            sources.own = groupLecture ? groupLecture->getWisher() : meeting->getWisher();
+        } catch (const std::exception&) {
+        }
+        try {
+            for (const auto& professor : _getProfessors(session)) {
+                if (professor && professor->getWisher()) sources.teachers.push_back(professor->getWisher());
+            }
+        } catch (const std::exception&) {
+        }
+        try {
+            for (const auto& group : _getStudentGroups(session)) {
+                if (group && group->getWisher()) sources.groups.push_back(group->getWisher());
+            }
+        } catch (const std::exception&) {
+        }
+        return sources;
+    };
+    Facts* facts = _factsOf(session);
+    std::optional<Facts::WishSources> unkept;
+    const Facts::WishSources* sources = nullptr;
+    if (facts && facts->valid) {
+        if (!facts->wishSources) facts->wishSources = gather();
+        sources = &*facts->wishSources;
+    } else {
+        sources = &unkept.emplace(gather());
     }
-    if (!lectureCollection) lectureCollection = main;
+    const auto& lectureCollection = sources->lectureCollection ? sources->lectureCollection : main;
     const auto mainIndices = _overlapIndices(slot, main.get());
     const auto lectureIndices = _overlapIndices(slot, lectureCollection.get());
     if (mainIndices.empty() && lectureIndices.empty()) return false;
@@ -558,22 +588,12 @@ bool ClusterSolver::_anyWisherReaches(const Session& session, const TimeSlot& sl
     const auto reaches = [&](const Wisher* wisher, const std::vector<int>& indices) {
         return _worstWishOverOverlap(wisher, day, indices) >= threshold;
     };
-    try {
-        const auto own = groupLecture ? groupLecture->getWisher() : meeting->getWisher();
-        if (reaches(own.get(), lectureIndices)) return true;
-    } catch (const std::exception&) {
+    if (reaches(sources->own.get(), lectureIndices)) return true;
+    for (const auto& wisher : sources->teachers) {
+        if (reaches(wisher.get(), mainIndices)) return true;
     }
-    try {
-        for (const auto& professor : _getProfessors(session)) {
-            if (professor && professor->getWisher() && reaches(professor->getWisher().get(), mainIndices)) return true;
-        }
-    } catch (const std::exception&) {
-    }
-    try {
-        for (const auto& group : _getStudentGroups(session)) {
-            if (group && group->getWisher() && reaches(group->getWisher().get(), lectureIndices)) return true;
-        }
-    } catch (const std::exception&) {
+    for (const auto& wisher : sources->groups) {
+        if (reaches(wisher.get(), lectureIndices)) return true;
     }
     if (!adapter) return false;
     try {

@@ -219,6 +219,15 @@ protected:
         // Whether the wishes forbid a slot, per slot asked for (day, start, duration packed):
         // wishes do not change while a cluster is solved, and the test reads several wishers.
         std::vector<std::pair<std::uint64_t, bool>> wishForbidden;
+        // The wishers the wish tests read and the lecture's grid, found once: finding a group
+        // lecture's wisher walks its course's lectures, and the tests ask per session and slot.
+        struct WishSources {
+            std::shared_ptr<TimeCollection> lectureCollection;
+            std::shared_ptr<Wisher> own;
+            std::vector<std::shared_ptr<Wisher>> teachers;
+            std::vector<std::shared_ptr<Wisher>> groups;
+        };
+        std::optional<WishSources> wishSources;
     };
     // The facts of a cached session, or nothing for one the cache does not hold.
     Facts* _factsOf(const Session& session) const;
