@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@
 #include "objects/student_group.h"
 #include "runner/runner_plugins.h"
 #include "services/storage/json_file_store.h"
+#include "support/document_testing.h"
 #include "support/shell_fakes.h"
 #include "ui/app_shell.h"
 #include "ui/panels/sync/synchronisation_model.h"
@@ -65,10 +64,7 @@ using ui_testing::SignedInServices;
 using ui_testing::XTestInput;
 
 nlohmann::ordered_json markedReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return nlohmann::ordered_json::parse(text.str());
+    return nlohmann::ordered_json::parse(document_testing::readAll(path.string()));
 }
 
 struct EditsMarkedInTheWindow : ::testing::Test {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "runner/runner_plugins.h"
 #include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
+#include "support/document_testing.h"
 #include "ui/app_shell.h"
 #include "ui/panels/profiles/profile_management_view.h"
 #include "ui/panels/profiles/profile_wizard_model.h"
@@ -58,10 +58,7 @@ using ui_testing::SignedInServices;
 using ui_testing::XTestInput;
 
 std::string keptBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return document_testing::readAll(path.string());
 }
 
 // Every letter, digit and punctuation mark of the keyboard, and the space.
