@@ -29,6 +29,7 @@
 #include "services/storage/app_preferences_service.h"
 #include "services/storage/json_file_store.h"
 #include "support/document_testing.h"
+#include "support/shell_fakes.h"
 #include "ui/app_shell.h"
 #include "ui/panels/profiles/profile_management_view.h"
 #include "ui/panels/profiles/profile_wizard_model.h"
@@ -72,9 +73,10 @@ std::string keptEveryPrintable() {
 }
 
 struct KeptWorkUiTest : ::testing::Test {
-    // Not in the system's temporary folder: a document there counts as never saved, and Save
-    // asks for a name instead of writing it.
-    fs::path home = fs::path(MV_BUILD_DIR) / ("kept-work-" + std::to_string(::getpid()));
+    fs::path home = fs::temp_directory_path() / ("kept-work-" + std::to_string(::getpid()));
+    // The system's temporary folder is one inside home, so the documents beside it are not in
+    // it: a document there counts as never saved, and Save asks for a name instead of writing it.
+    shell_testing::TemporaryFolderAt temporaryFolder{(home / "tmp").string()};
     Gtk::Window window;
     Gtk::EventBox container;
     std::unique_ptr<HidingWindowManager> windowManager;
@@ -84,7 +86,7 @@ struct KeptWorkUiTest : ::testing::Test {
 
     void SetUp() override {
         fs::remove_all(home);
-        fs::create_directories(home);
+        fs::create_directories(home / "tmp");
         fs::create_directories(fs::path(MV_SCREENSHOT_DIR) / "kept_work");
         window.set_title("morvalen_timetable");
         window.set_default_size(1280, 720);
