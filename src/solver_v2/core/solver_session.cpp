@@ -71,9 +71,8 @@ bool MeetingSession::equals(const Session& other) const {
 // ---- LectureSession ----
 
 const char* const LectureSession::missingGroupLectureMessage =
-    "LectureSession.groupLecture read on a session that has none (a meeting session). The classic v2 "
-    "engine only ever holds GroupLecture-backed sessions; meeting sessions belong to CP-SAT only. Use "
-    "groupLectureOrNull if this code legitimately sees both.";
+    "LectureSession.groupLecture read on a session that has none (a meeting session). Both solvers "
+    "place meetings as well as lessons: use groupLectureOrNull where a session may be either.";
 
 LectureSession::LectureSession(std::shared_ptr<GroupLecture> groupLecture) : _groupLecture(std::move(groupLecture)) {}
 
