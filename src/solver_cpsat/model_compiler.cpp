@@ -869,9 +869,8 @@ std::vector<std::uint8_t> ModelCompiler::_freeAroundLeftOut(const std::vector<Co
     }
     if (!_freeDays.empty()) {
         for (std::size_t i = 0; i < collected.size(); ++i) {
-            if (free[i]) continue;
             const auto slot = _hint->slotOf(collected[i].key);
-            if (slot && _freeDays.contains(slot->dayOfWeek())) free[i] = freeOnDaysOnly;
+            if (!slot || (!free[i] && _freeDays.contains(slot->dayOfWeek()))) free[i] = freeOnDaysOnly;
         }
     }
     return free;

@@ -74,12 +74,13 @@ public:
     void setFreeAroundLeftOut(int steps) { _freeSteps = steps; }
     // With a hint: the sessions the hint leaves out and every session it places on one of `days`
     // are free on those days (their candidates on other days dropped); every other session keeps
-    // only its hinted slot. Used in place of setFreeAroundLeftOut when not empty: where groups and
-    // teachers fill most of their week, a left-out session gets in only through a chain of moves
-    // across many groups and teachers, which a ring of shared resources reaches only once it holds
-    // most of the school, while a few whole days hold such a chain in a small model.
+    // only its hinted slot (with setFreeAroundLeftOut(steps) too, those its rings reach stay free on
+    // every day). Where groups and teachers fill most of their week, a left-out session gets in
+    // only through a chain of moves across many groups and teachers, which a ring of shared
+    // resources reaches only once it holds most of the school, while a few whole days hold such a
+    // chain in a small model.
     void setFreeOnDays(std::set<int> days) { _freeDays = std::move(days); }
-    // After a compile: how many of its sessions kept all their candidates.
+    // After a compile: how many of its sessions were left free (not held at their hinted slot).
     std::size_t freeSessions() const noexcept { return _freeCount; }
     // The movable sessions of the school that the placement leaves out (meetings included), and
     // how many of all movable sessions a compile with that hint and setFreeAroundLeftOut(steps)
@@ -95,8 +96,8 @@ public:
                                       int steps);
     // The days the placement uses, those where the sessions it leaves out most likely fit first:
     // days holding no other session of one of their group lectures (most rules keep those apart),
-    // then by the free moments of their groups and teachers, a free moment of a resource with
-    // few weighing more; ties by day.
+    // then by the free moments of their groups and teachers among the moments the placement uses,
+    // a free moment of a resource with few weighing more; ties by day.
     std::vector<int> daysForLeftOut(const School& school, const solver::Schedule& placement);
 
     // A strict compile handed a hint that leaves out a lecture session (the heuristic did not
