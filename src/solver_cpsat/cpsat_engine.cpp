@@ -177,7 +177,12 @@ std::vector<std::set<int>> choicesAround(const std::vector<int>& ranked, std::si
 // decided in a fraction of a second, and the whole school's solve, which answers at least the
 // placement when stopped, must keep its time.
 constexpr double aroundSeconds[] = {1.0, 2.0};
-constexpr double windowSeconds = 2.0;
+// Days are tried only for a few sessions left out, which one chain of moves may settle; the
+// likeliest pair of days gets the long search such a chain may need (18 s for the last lesson of
+// a school of 1,079 whose groups fill their week), the others are mostly refuted in a second.
+constexpr std::size_t mostLeftOutForDays = 3;
+constexpr double firstWindowSeconds = 30.0;
+constexpr double windowSeconds = 3.0;
 constexpr std::size_t mostWindows = 6;
 
 Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
@@ -203,8 +208,9 @@ Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecut
         if (answer.status == "NO-SLOT" || answer.status == "STOPPED") co_return std::nullopt;
         if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
     }
-    if (leftOut == 0) co_return std::nullopt;
+    if (leftOut == 0 || leftOut > mostLeftOutForDays) co_return std::nullopt;
     const auto ranked = ModelCompiler().daysForLeftOut(*school, hint);
+    bool first = true;
     for (const auto& days : choicesAround(ranked, mostWindows)) {
         if (shouldCancel && shouldCancel()) co_return std::nullopt;
         const auto around = ModelCompiler().neighbourhoodOnDays(*school, hint, days, -1);
@@ -212,7 +218,8 @@ Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecut
         std::string where = " on day(s)";
         for (const int day : days) where += " " + std::to_string(day);
         auto solving = solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, -1, days, where,
-                                          windowSeconds, leftOut);
+                                          first ? firstWindowSeconds : windowSeconds, leftOut);
+        first = false;
         auto answer = co_await std::move(solving);
         if (answer.placed) co_return std::move(answer.placed);
         if (answer.status == "STOPPED") co_return std::nullopt;
