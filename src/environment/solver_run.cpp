@@ -470,6 +470,12 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
                            " — handing the best placement on");
             break;
         }
+        if (_settings.handOverWhenStalled && attempt == 1 && bestPlaced > 0 &&
+            outcome.total - bestPlaced <= _settings.handOverShortBy) {
+            LogSink::write("[SOLVER] Attempt 1 placed " + std::to_string(bestPlaced) + "/" +
+                           std::to_string(outcome.total) + " — handing the best placement on");
+            break;
+        }
         bestBeforeAttempt = bestPlaced;
         ++outcome.attempts;
         // The second attempt still starts from nothing, with the solver's own swap budget: some

@@ -60,6 +60,10 @@ public:
         // plateau ends after a stretch without a gain measured against the moves its gains took,
         // and no attempt starts after a repair attempt that placed no more than the best before it.
         bool handOverWhenStalled = false;
+        // With handOverWhenStalled: a first attempt short of whole by at most this many sessions
+        // hands its placement on at once. A second attempt from nothing mostly ends as short after
+        // as long again, while CP-SAT's neighbourhoods of the left-out sessions settle a few.
+        int handOverShortBy = 1;
     };
 
     // What the heuristic path reached.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
+#include <string>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -94,60 +96,133 @@ Task<void> releaseModel(Executor& loop, std::optional<CompiledModel>& model) {
     co_await releasing;
 }
 
+// One neighbourhood of the sessions the placement handed in leaves out (see ModelCompiler's
+// setFreeAroundLeftOut and setFreeOnDays), solved strictly: the placement when solved, else the
+// status ("INFEASIBLE", "UNKNOWN", …; "NO-SLOT" when a free session has no candidate left there,
+// "STOPPED" when stopped while compiling).
+struct AroundAnswer {
+    std::optional<CpSatOutcome> placed;
+    std::string status;
+};
+
+Task<AroundAnswer> solveNeighbourhood(std::shared_ptr<CpSatExecutor> native, Executor& loop,
+                                      std::shared_ptr<School> school, const solver::Schedule& hint, YieldHook yield,
+                                      CpSatEngine::Query shouldCancel, int steps, std::set<int> days, std::string where,
+                                      double seconds, std::size_t leftOut) {
+    std::optional<CompiledModel> model;
+    std::size_t free = 0;
+    try {
+        ModelCompiler compiler(false);
+        compiler.setMemoryBudget(memoryBudget().load());
+        compiler.setYieldHook(yield);
+        if (shouldCancel) compiler.setStopQuery(shouldCancel);
+        compiler.setHint(hint.copy());
+        compiler.setFreeAroundLeftOut(steps);
+        compiler.setFreeOnDays(std::move(days));
+        model.emplace(compiler.compile(*school));
+        free = compiler.freeSessions();
+    } catch (const NoLegalSlotError&) {
+        co_return AroundAnswer{std::nullopt, "NO-SLOT"};
+    } catch (const OperationCancelled&) {
+        co_return AroundAnswer{std::nullopt, "STOPPED"};
+    }
+    const std::size_t total = model->sessions().size();
+    auto solving = solveModel(*native, loop, *model, seconds, shouldCancel);
+    const CpSatSolveResult answer = co_await solving;
+    LogSink::write("[CPSAT] around the " + std::to_string(leftOut) + " session(s) left out" + where + ", " +
+                   std::to_string(free) + " of " + std::to_string(total) + " free: " + answer.status);
+    AroundAnswer result{std::nullopt, answer.status};
+    if (isSolvedStatus(answer.status)) {
+        CpSatOutcome outcome;
+        outcome.schedule = model->toSchedule(answer.values);
+        outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
+        outcome.total = static_cast<int>(total);
+        outcome.status = answer.status;
+        result.placed = std::move(outcome);
+    }
+    co_return result;
+}
+
+// The day sets tried around the left-out sessions, up to `most`, from days ranked likeliest
+// first: the first day with each one other, then with each two others, … in rank order.
+std::vector<std::set<int>> choicesAround(const std::vector<int>& ranked, std::size_t most) {
+    std::vector<std::set<int>> sets;
+    if (ranked.size() < 2) return sets;
+    const std::size_t others = ranked.size() - 1;
+    for (std::size_t more = 1; more < ranked.size() && sets.size() < most; ++more) {
+        // Every choice of `more` further days, in rank order.
+        std::vector<std::size_t> pick(more);
+        for (std::size_t i = 0; i < more; ++i) pick[i] = i;
+        while (sets.size() < most) {
+            std::set<int> days{ranked[0]};
+            for (const auto i : pick) days.insert(ranked[1 + i]);
+            sets.push_back(std::move(days));
+            std::size_t i = more;
+            while (i > 0 && pick[i - 1] == others - more + i - 1) --i;
+            if (i == 0) break;
+            ++pick[i - 1];
+            for (std::size_t j = i; j < more; ++j) pick[j] = pick[j - 1] + 1;
+        }
+    }
+    return sets;
+}
+
 // The sessions the placement handed in leaves out are placed first with the rest held where
 // the placement has them: those alone, then with every session sharing a group, a teacher or a
-// room with them free too. Such a model is small and its answer quick; one that is solved places
-// every session. Nothing when neither is, the time is up or the user stops: the whole school's
-// solve goes on from the placement then. A neighbourhood of more than half the sessions is left
-// to that solve (two steps out were half of a secondary school, undecided after 10 s). The limits
-// are short: a neighbourhood is mostly decided in a fraction of a second, and the whole school's
-// solve, which answers at least the placement when stopped, must keep its time.
+// room with them free too, then every session of a few days free (on those days). Such a model
+// is small and its answer quick; one that is solved places every session. Nothing when none is,
+// the time is up or the user stops: the whole school's solve goes on from the placement then. A
+// neighbourhood of more than half the sessions is left to that solve (two steps out were half of
+// a secondary school, undecided after 10 s). The limits are short: a neighbourhood is mostly
+// decided in a fraction of a second, and the whole school's solve, which answers at least the
+// placement when stopped, must keep its time.
 constexpr double aroundSeconds[] = {1.0, 2.0};
+// Days are tried only for a few sessions left out, which one chain of moves may settle; the
+// likeliest pair of days gets the long search such a chain may need (18 s for the last lesson of
+// a school of 1,079 whose groups fill their week), the others are mostly refuted in a second.
+constexpr std::size_t mostLeftOutForDays = 3;
+constexpr double firstWindowSeconds = 30.0;
+constexpr double windowSeconds = 3.0;
+constexpr std::size_t mostWindows = 6;
 
 Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                                      std::shared_ptr<School> school, const solver::Schedule& hint,
                                                      YieldHook yield, CpSatEngine::Query shouldCancel) {
     std::size_t lastFree = 0;
+    std::size_t leftOut = 0;
     for (int steps = 0; steps < static_cast<int>(std::size(aroundSeconds)); ++steps) {
         if (shouldCancel && shouldCancel()) co_return std::nullopt;
         const auto around = ModelCompiler().neighbourhoodOf(*school, hint, steps);
-        const std::size_t leftOut = around.leftOut;
+        leftOut = around.leftOut;
         if (leftOut == 0) co_return std::nullopt;
         // Most of the school free is the full solve that follows; the same sessions free again
         // would repeat the last search.
         if (2 * around.free > around.sessions) break;
         if (around.free == lastFree) continue;
         lastFree = around.free;
-        std::optional<CompiledModel> model;
-        std::size_t free = 0;
-        try {
-            ModelCompiler compiler(false);
-            compiler.setMemoryBudget(memoryBudget().load());
-            compiler.setYieldHook(yield);
-            if (shouldCancel) compiler.setStopQuery(shouldCancel);
-            compiler.setHint(hint.copy());
-            compiler.setFreeAroundLeftOut(steps);
-            model.emplace(compiler.compile(*school));
-            free = compiler.freeSessions();
-        } catch (const NoLegalSlotError&) {
-            co_return std::nullopt;  // a session that cannot be placed at all: only best effort helps
-        } catch (const OperationCancelled&) {
-            co_return std::nullopt;
-        }
-        const std::size_t total = model->sessions().size();
-        auto solving = solveModel(*native, loop, *model, aroundSeconds[steps], shouldCancel);
-        const CpSatSolveResult answer = co_await solving;
-        LogSink::write("[CPSAT] around the " + std::to_string(leftOut) + " session(s) left out, " +
-                       std::to_string(free) + " of " + std::to_string(total) + " free: " + answer.status);
-        if (isSolvedStatus(answer.status)) {
-            CpSatOutcome outcome;
-            outcome.schedule = model->toSchedule(answer.values);
-            outcome.placed = static_cast<int>(outcome.schedule.assignments().size());
-            outcome.total = static_cast<int>(total);
-            outcome.status = answer.status;
-            co_return outcome;
-        }
+        auto solving = solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, steps, {}, {},
+                                          aroundSeconds[steps], leftOut);
+        auto answer = co_await std::move(solving);
+        if (answer.placed) co_return std::move(answer.placed);
+        // A session that cannot be placed at all: only best effort helps.
+        if (answer.status == "NO-SLOT" || answer.status == "STOPPED") co_return std::nullopt;
         if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
+    }
+    if (leftOut == 0 || leftOut > mostLeftOutForDays) co_return std::nullopt;
+    const auto ranked = ModelCompiler().daysForLeftOut(*school, hint);
+    bool first = true;
+    for (const auto& days : choicesAround(ranked, mostWindows)) {
+        if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        const auto around = ModelCompiler().neighbourhoodOnDays(*school, hint, days, -1);
+        if (2 * around.free > around.sessions) break;
+        std::string where = " on day(s)";
+        for (const int day : days) where += " " + std::to_string(day);
+        auto solving = solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, -1, days, where,
+                                          first ? firstWindowSeconds : windowSeconds, leftOut);
+        first = false;
+        auto answer = co_await std::move(solving);
+        if (answer.placed) co_return std::move(answer.placed);
+        if (answer.status == "STOPPED") co_return std::nullopt;
     }
     co_return std::nullopt;
 }

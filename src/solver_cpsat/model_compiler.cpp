@@ -744,12 +744,16 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _pause();
     _step = "candidates";
     const auto free = _freeAroundLeftOut(collected, school);
-    _freeCount = static_cast<std::size_t>(std::count(free.begin(), free.end(), true));
+    _freeCount =
+        static_cast<std::size_t>(std::count_if(free.begin(), free.end(), [](std::uint8_t f) { return f != 0; }));
     Sessions sessions;
     for (std::size_t index = 0; index < collected.size(); ++index) {
         const auto& item = collected[index];
         _pause();
         auto candidates = _candidateSlots(item, school, occupancy);
+        if (free[index] == freeOnDaysOnly) {
+            std::erase_if(candidates, [this](const CandidateSlot& c) { return !_freeDays.contains(c.day); });
+        }
         if (!free[index]) {
             // Held at its hinted slot, when that is one of its candidates.
             const auto slot = _hint->slotOf(item.key);
@@ -830,21 +834,23 @@ CompiledModel ModelCompiler::compile(const School& school) {
     return CompiledModel(_proto, std::move(sessions));
 }
 
-std::vector<bool> ModelCompiler::_freeAroundLeftOut(const std::vector<CollectedSession>& collected,
-                                                    const School& school) const {
-    std::vector<bool> free(collected.size(), true);
-    if (!_hint || _freeSteps < 0) return free;
+std::vector<std::uint8_t> ModelCompiler::_freeAroundLeftOut(const std::vector<CollectedSession>& collected,
+                                                            const School& school) const {
+    std::vector<std::uint8_t> free(collected.size(), freeEverywhere);
+    if (!_hint || (_freeSteps < 0 && _freeDays.empty())) return free;
     // Who holds each group, teacher and room (kinds apart), and what each session holds.
     std::map<std::pair<int, int>, std::vector<std::size_t>> holders;
     std::vector<std::vector<std::pair<int, int>>> held(collected.size());
     std::vector<std::size_t> frontier;
     for (std::size_t i = 0; i < collected.size(); ++i) {
         const auto& item = collected[i];
-        for (const int id : _groupIdsOf(*item.adapter)) held[i].push_back({0, id});
-        for (const int id : _professorIds(*item.adapter, item.groupLectures)) held[i].push_back({1, id});
-        for (const int id : _bookedRoomIds(*item.adapter, item.groupLectures, school)) held[i].push_back({2, id});
-        for (const auto& resource : held[i]) holders[resource].push_back(i);
-        free[i] = !_hint->contains(item.key);
+        if (_freeSteps > 0) {
+            for (const int id : _groupIdsOf(*item.adapter)) held[i].push_back({0, id});
+            for (const int id : _professorIds(*item.adapter, item.groupLectures)) held[i].push_back({1, id});
+            for (const int id : _bookedRoomIds(*item.adapter, item.groupLectures, school)) held[i].push_back({2, id});
+            for (const auto& resource : held[i]) holders[resource].push_back(i);
+        }
+        free[i] = _hint->contains(item.key) ? heldAtHint : freeEverywhere;
         if (free[i]) frontier.push_back(i);
     }
     for (int step = 0; step < _freeSteps && !frontier.empty(); ++step) {
@@ -853,13 +859,19 @@ std::vector<bool> ModelCompiler::_freeAroundLeftOut(const std::vector<CollectedS
             for (const auto& resource : held[i]) {
                 for (const auto other : holders[resource]) {
                     if (free[other]) continue;
-                    free[other] = true;
+                    free[other] = freeEverywhere;
                     next.push_back(other);
                 }
             }
         }
         std::sort(next.begin(), next.end());
         frontier = std::move(next);
+    }
+    if (!_freeDays.empty()) {
+        for (std::size_t i = 0; i < collected.size(); ++i) {
+            const auto slot = _hint->slotOf(collected[i].key);
+            if (!slot || (!free[i] && _freeDays.contains(slot->dayOfWeek()))) free[i] = freeOnDaysOnly;
+        }
     }
     return free;
 }
@@ -878,8 +890,78 @@ ModelCompiler::Neighbourhood ModelCompiler::neighbourhoodOf(const School& school
     const auto free = _freeAroundLeftOut(collected, school);
     _hint = std::move(kept);
     _freeSteps = keptSteps;
-    result.free = static_cast<std::size_t>(std::count(free.begin(), free.end(), true));
+    result.free =
+        static_cast<std::size_t>(std::count_if(free.begin(), free.end(), [](std::uint8_t f) { return f != 0; }));
     return result;
+}
+
+ModelCompiler::Neighbourhood ModelCompiler::neighbourhoodOnDays(const School& school, const solver::Schedule& placement,
+                                                                std::set<int> days, int steps) {
+    auto kept = std::exchange(_freeDays, std::move(days));
+    struct Restore {
+        std::set<int>& field;
+        std::set<int>& kept;
+        ~Restore() { field = std::move(kept); }
+    } restore{_freeDays, kept};
+    return neighbourhoodOf(school, placement, steps);
+}
+
+std::vector<int> ModelCompiler::daysForLeftOut(const School& school, const solver::Schedule& placement) {
+    const MemoForOneCall listedForThisLook(_listedIds);
+    const auto collected = _collectSessions(school);
+    // Per session, the groups and teachers it holds (kinds apart); moments the placement uses.
+    std::vector<std::vector<std::pair<int, int>>> held(collected.size());
+    std::set<std::pair<int, int>> used;
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        for (const int id : _groupIdsOf(*collected[i].adapter)) held[i].push_back({0, id});
+        for (const int id : _professorIds(*collected[i].adapter, collected[i].groupLectures))
+            held[i].push_back({1, id});
+    }
+    for (const auto& entry : placement.assignments()) used.insert({entry.slot.dayOfWeek(), entry.slot.startMinute()});
+    std::map<int, double> score;
+    for (const auto& moment : used) score.try_emplace(moment.first, 0.0);
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        if (placement.contains(collected[i].key)) continue;
+        // The days another session of one of its group lectures holds are not for it (most rules
+        // keep those apart): every other day comes first.
+        std::set<std::string> lectures;
+        for (const auto& lecture : collected[i].groupLectures)
+            if (lecture) lectures.insert(std::to_string(lecture->id));
+        std::set<int> taken;
+        // Where its groups and teachers are busy; a free moment of a resource with few of them
+        // weighs more, as it is the one a placement must be found around.
+        std::map<std::pair<int, int>, std::set<std::pair<int, int>>> busy;
+        for (const auto& resource : held[i]) busy[resource];
+        for (std::size_t j = 0; j < collected.size(); ++j) {
+            const auto slot = placement.slotOf(collected[j].key);
+            if (!slot) continue;
+            for (const auto& lecture : collected[j].groupLectures)
+                if (lecture && lectures.contains(std::to_string(lecture->id))) taken.insert(slot->dayOfWeek());
+            for (const auto& resource : held[j]) {
+                const auto found = busy.find(resource);
+                if (found == busy.end()) continue;
+                for (auto at = used.lower_bound({slot->dayOfWeek(), slot->startMinute()});
+                     at != used.end() && at->first == slot->dayOfWeek() &&
+                     at->second < slot->startMinute() + slot->durationMinutes();
+                     ++at)
+                    found->second.insert(*at);
+            }
+        }
+        for (auto& [day, value] : score)
+            if (!taken.contains(day)) value += 1000.0;
+        for (const auto& [resource, moments] : busy) {
+            const std::size_t holes = used.size() - moments.size();
+            if (holes == 0) continue;
+            for (const auto& moment : used)
+                if (!moments.contains(moment)) score[moment.first] += 1.0 / static_cast<double>(holes);
+        }
+    }
+    std::vector<std::pair<double, int>> ranked;
+    for (const auto& [day, value] : score) ranked.push_back({-value, day});
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<int> days;
+    for (const auto& [value, day] : ranked) days.push_back(day);
+    return days;
 }
 
 std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const School& school) {

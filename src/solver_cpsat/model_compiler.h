@@ -72,7 +72,15 @@ public:
     // other session the hint places keeps only its hinted slot (all of them when that slot is no
     // candidate). -1 (the default) frees every session.
     void setFreeAroundLeftOut(int steps) { _freeSteps = steps; }
-    // After a compile: how many of its sessions kept all their candidates.
+    // With a hint: the sessions the hint leaves out and every session it places on one of `days`
+    // are free on those days (their candidates on other days dropped); every other session keeps
+    // only its hinted slot (with setFreeAroundLeftOut(steps) too, those its rings reach stay free on
+    // every day). Where groups and teachers fill most of their week, a left-out session gets in
+    // only through a chain of moves across many groups and teachers, which a ring of shared
+    // resources reaches only once it holds most of the school, while a few whole days hold such a
+    // chain in a small model.
+    void setFreeOnDays(std::set<int> days) { _freeDays = std::move(days); }
+    // After a compile: how many of its sessions were left free (not held at their hinted slot).
     std::size_t freeSessions() const noexcept { return _freeCount; }
     // The movable sessions of the school that the placement leaves out (meetings included), and
     // how many of all movable sessions a compile with that hint and setFreeAroundLeftOut(steps)
@@ -83,6 +91,14 @@ public:
         std::size_t sessions = 0;
     };
     Neighbourhood neighbourhoodOf(const School& school, const solver::Schedule& placement, int steps);
+    // The same for setFreeOnDays(days) with setFreeAroundLeftOut(steps).
+    Neighbourhood neighbourhoodOnDays(const School& school, const solver::Schedule& placement, std::set<int> days,
+                                      int steps);
+    // The days the placement uses, those where the sessions it leaves out most likely fit first:
+    // days holding no other session of one of their group lectures (most rules keep those apart),
+    // then by the free moments of their groups and teachers among the moments the placement uses,
+    // a free moment of a resource with few weighing more; ties by day.
+    std::vector<int> daysForLeftOut(const School& school, const solver::Schedule& placement);
 
     // A strict compile handed a hint that leaves out a lecture session (the heuristic did not
     // place it) compiles for the best effort instead: the strict model then most likely has no
@@ -178,7 +194,12 @@ private:
     // ---- collection and candidates
     std::vector<CollectedSession> _collectSessions(const School& school) const;
     // Per collected session, whether it keeps all its candidates (see setFreeAroundLeftOut).
-    std::vector<bool> _freeAroundLeftOut(const std::vector<CollectedSession>& collected, const School& school) const;
+    // Per collected session: held at its hinted slot, free, or free on the free days only.
+    static constexpr std::uint8_t heldAtHint = 0;
+    static constexpr std::uint8_t freeEverywhere = 1;
+    static constexpr std::uint8_t freeOnDaysOnly = 2;
+    std::vector<std::uint8_t> _freeAroundLeftOut(const std::vector<CollectedSession>& collected,
+                                                 const School& school) const;
     Occupancy _collectOccupancy(const School& school);
     // The legal slots of a session, in day and slot order; at most `limit` of them.
     std::vector<CandidateSlot> _candidateSlots(const CollectedSession& collected, const School& school,
@@ -259,6 +280,7 @@ private:
     std::optional<solver::Schedule> _hint;
     bool _relaxWhenHintIsPartial = false;
     int _freeSteps = -1;
+    std::set<int> _freeDays;
     std::size_t _freeCount = 0;
     YieldHook _yield;
     std::function<bool()> _stop;

@@ -263,29 +263,34 @@ TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
 }
 
 TEST(SolverRunPath, AHeuristicThatStopsGainingHandsItsBestPlacementOnTheSameWayTwice) {
-    // With CP-SAT to follow, the run ends after the first repair attempt that places no more than
-    // the best before it, instead of running on to its last attempt; counted in sessions, not
-    // seconds.
+    // With CP-SAT to follow, the run ends after a first attempt a session short of whole, or (told
+    // to go on from there) after the first repair attempt that places no more than the best before
+    // it, instead of running on to its last attempt; counted in sessions, not seconds.
     const auto school = groupOverItsWeek();
     SolverRun::Settings settings;
     settings.clusterNodeBudget = 20000;
     settings.swapNodeBudget = 2000;
     settings.maxAttempts = 4;
     settings.handOverWhenStalled = true;
-    std::vector<std::vector<std::string>> schedules;
-    for (int run = 0; run < 2; ++run) {
-        LogCapture log;
-        SolverRun solverRun(school, settings);
-        solverRun.collect();
-        const auto outcome = heuristicOf(solverRun);
-        ASSERT_TRUE(outcome && outcome->schedule);
-        EXPECT_EQ(outcome->placed, 21);
-        EXPECT_EQ(outcome->attempts, 3);
-        EXPECT_TRUE(
-            log.containsSubstring("[SOLVER] Attempt 3 placed no more than 21/22 — handing the best placement on"));
-        schedules.push_back(entriesOf(*outcome->schedule));
+    // One session short after the first attempt: handed on at once, unless told to go on.
+    for (const int shortBy : {1, 0}) {
+        settings.handOverShortBy = shortBy;
+        std::vector<std::vector<std::string>> schedules;
+        for (int run = 0; run < 2; ++run) {
+            LogCapture log;
+            SolverRun solverRun(school, settings);
+            solverRun.collect();
+            const auto outcome = heuristicOf(solverRun);
+            ASSERT_TRUE(outcome && outcome->schedule);
+            EXPECT_EQ(outcome->placed, 21);
+            EXPECT_EQ(outcome->attempts, shortBy == 1 ? 1 : 3);
+            EXPECT_TRUE(log.containsSubstring(
+                shortBy == 1 ? "[SOLVER] Attempt 1 placed 21/22 — handing the best placement on"
+                             : "[SOLVER] Attempt 3 placed no more than 21/22 — handing the best placement on"));
+            schedules.push_back(entriesOf(*outcome->schedule));
+        }
+        EXPECT_EQ(schedules[0], schedules[1]);
     }
-    EXPECT_EQ(schedules[0], schedules[1]);
     // Without an engine to follow, every attempt runs.
     settings.handOverWhenStalled = false;
     SolverRun alone(school, settings);

@@ -286,5 +286,42 @@ TEST(ModelCompilerHint, ASessionTheHandedPlacementLeavesOutIsHintedOnlyWhereItIs
     }
 }
 
+TEST(ModelCompilerHint, FreeDaysFreeTheirSessionsAndTheLeftOutOnThoseDaysOnly) {
+    // Three days of three hours. Sessions 1, 2 and 4 are one lecture of group 11 and teacher 1,
+    // 3 and 5 one of group 12 and teacher 2. The placement has 1 on day 0, 2 and 5 on day 1, 3 on
+    // day 2, and leaves 4 out.
+    SchoolPlan plan;
+    plan.grid(gridJson(3, hourSlots(3))).useRooms(false).teacher(1).teacher(2).group(11).group(12);
+    plan.lecture(21, 11, {1}).session(1, 21).session(2, 21).session(4, 21);
+    plan.lecture(22, 12, {2}).session(3, 22).session(5, 22);
+    const auto school = plan.build();
+    solver::Schedule handed;
+    handed.assign("1", solver::TimeSlot(0, 480, 60));
+    handed.assign("2", solver::TimeSlot(1, 480, 60));
+    handed.assign("5", solver::TimeSlot(1, 540, 60));
+    handed.assign("3", solver::TimeSlot(2, 540, 60));
+
+    // Day 2 holds no other session of 4's lecture; of the moments the placement uses, its group
+    // and teacher are free at 09:00 on day 1 and at none on day 0.
+    EXPECT_EQ(ModelCompiler().daysForLeftOut(*school, handed), (std::vector<int>{2, 1, 0}));
+    const auto around = ModelCompiler().neighbourhoodOnDays(*school, handed, {1, 2}, -1);
+    EXPECT_EQ(around.leftOut, 1u);
+    EXPECT_EQ(around.free, 4u);
+    EXPECT_EQ(around.sessions, 5u);
+
+    ModelCompiler compiler;
+    compiler.setHint(handed.copy());
+    compiler.setFreeOnDays({1, 2});
+    const auto model = compiler.compile(*school);
+    EXPECT_EQ(compiler.freeSessions(), 4u);
+    ASSERT_EQ(sessionOf(model, "1").candidates.size(), 1u);
+    EXPECT_EQ(sessionOf(model, "1").candidates.front().day, 0);
+    for (const std::string key : {"2", "3", "4", "5"}) {
+        const auto& candidates = sessionOf(model, key).candidates;
+        EXPECT_EQ(candidates.size(), 6u) << key;
+        for (const auto& candidate : candidates) EXPECT_NE(candidate.day, 0) << key;
+    }
+}
+
 }  // namespace
 }  // namespace morvalen
