@@ -9,6 +9,7 @@
 #include "environment/document_window.h"
 #include "environment/gui_environment.h"
 #include "ui/canvas/canvas_sub_window.h"
+#include "ui/widgets/tick_callback.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -28,6 +29,7 @@ CanvasWorkArea::CanvasWorkArea(GUIEnvironment& gui, ScreenContext* context,
 
 CanvasWorkArea::~CanvasWorkArea() {
     *_alive = false;
+    removeTickCallback(*this, _openTick);
     _guiConnection.disconnect();
     _canvasConnection.disconnect();
     for (auto& [id, child] : _subWindows) {
@@ -77,9 +79,17 @@ void CanvasWorkArea::sync() {
             _retire(std::move(child));
         }
         if (!child) {
+            // Windows opened together get their frames one per drawn frame: the others wait,
+            // unpainted, for the next tick.
+            if (_openedInFrame && *_openedInFrame == _drawingFrame()) {
+                _subWindows.erase(id);
+                _openNextOnTick();
+                continue;
+            }
             child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
             child->set_parent(*this);
             child->show();
+            if (get_mapped()) _openedInFrame = _drawingFrame();
         }
         stack.push_back(child.get());
     }
@@ -104,6 +114,32 @@ void CanvasWorkArea::sync() {
             _restack();
         }
     }
+}
+
+void CanvasWorkArea::_openNextOnTick() {
+    if (_openTick != 0) return;
+    const std::weak_ptr<bool> alive = _alive;
+    _openTick = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const auto a = alive.lock();
+        if (!a || !*a) return false;
+        // Not in the frame that draws the last one built.
+        if (_openedInFrame && *_openedInFrame == _frameCounter()) return true;
+        _openTick = 0;
+        _inOpenTick = true;
+        sync();
+        _inOpenTick = false;
+        return false;
+    });
+}
+
+std::int64_t CanvasWorkArea::_frameCounter() const {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+std::int64_t CanvasWorkArea::_drawingFrame() const {
+    // Between frames the counter names the frame drawn last; the next one draws what is built now.
+    return _frameCounter() + (_inOpenTick ? 0 : 1);
 }
 
 void CanvasWorkArea::rebuildWindows() {

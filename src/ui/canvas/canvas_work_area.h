@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ private:
     void _retire(std::unique_ptr<CanvasSubWindow> child);
     void _reportSize(CanvasSize size);
     void _scheduleCollapse();
+    // Builds the sub-windows still waiting at the next frame's tick.
+    void _openNextOnTick();
 
     GUIEnvironment& _gui;
     ScreenContext* _context;
@@ -66,6 +69,13 @@ private:
     std::vector<std::unique_ptr<CanvasSubWindow>> _retired;
     std::shared_ptr<ViewCollapse> _collapse;
     std::optional<CanvasSize> _pendingSize;
+    std::int64_t _frameCounter() const;
+    // The frame that draws a sub-window built now.
+    std::int64_t _drawingFrame() const;
+    // The frame that draws the last sub-window built.
+    std::optional<std::int64_t> _openedInFrame;
+    bool _inOpenTick = false;
+    guint _openTick = 0;
     Connection _guiConnection;
     Connection _canvasConnection;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

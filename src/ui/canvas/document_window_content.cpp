@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -236,14 +237,13 @@ DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> win
     set_hexpand(true);
     set_vexpand(true);
     set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->start();
-    add(*spinner, "spinner");
+    _spinner = Gtk::make_managed<Gtk::Spinner>();
+    _spinner->set_size_request(32, 32);
+    _spinner->set_halign(Gtk::ALIGN_CENTER);
+    _spinner->set_valign(Gtk::ALIGN_CENTER);
+    add(*_spinner, "spinner");
     show_all();
-    set_visible_child("spinner");
+    _showPage("spinner");
     const std::weak_ptr<bool> alive = _alive;
     documentContentFirstBuilds().enqueue(_executor, alive, [this] { _initializeControllers(); });
 }
@@ -271,6 +271,17 @@ void DocumentWindowContent::_initializeControllers() {
     });
     rebuild();
     documentContentFirstBuilds().built(*this, _alive, _executor);
+}
+
+void DocumentWindowContent::_showPage(const char* name) {
+    // A spinning spinner asks for a frame at every tick even on a page nobody sees: it turns only
+    // while it is shown.
+    if (name == std::string_view("spinner")) {
+        _spinner->start();
+    } else {
+        _spinner->stop();
+    }
+    set_visible_child(name);
 }
 
 void DocumentWindowContent::_showError(const std::string& text) {
@@ -308,12 +319,12 @@ void DocumentWindowContent::_showError(const std::string& text) {
     column->pack_start(*retry, false, false);
     add(*column, "error");
     column->show_all();
-    set_visible_child("error");
+    _showPage("error");
 }
 
 void DocumentWindowContent::rebuild() {
     if (!_controller) {
-        set_visible_child("spinner");
+        _showPage("spinner");
         return;
     }
     std::string viewType;
@@ -340,7 +351,7 @@ void DocumentWindowContent::rebuild() {
             add(*professors, "professors");
             professors->show_all();
         }
-        set_visible_child("professors");
+        _showPage("professors");
         return;
     }
     if (_row == nullptr) {
@@ -364,7 +375,7 @@ void DocumentWindowContent::rebuild() {
         _row->show_all();
     }
     _refreshTree();
-    set_visible_child("layout");
+    _showPage("layout");
 }
 
 void DocumentWindowContent::_refreshTree() {

@@ -48,6 +48,7 @@ private:
 
     void _initializeControllers();
     void _showError(const std::string& text);
+    void _showPage(const char* name);
     // Hands the tree the window's selection, the document's school and problems.
     void _refreshTree();
     // The document's notifications come in bursts (one edit may send hundreds): the tree takes
@@ -72,6 +73,7 @@ private:
     ResizeHandle* _handle = nullptr;
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;
+    Gtk::Spinner* _spinner = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
