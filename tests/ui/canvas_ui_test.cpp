@@ -327,14 +327,18 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
     // While a window waits for its content, its spinner turns.
     int waitingShown = 0;
     int waitingStill = 0;
+    std::vector<int> settledAtFrame;
     CanvasFrameCounter counter(window, [&] {
+        int settled = 0;
         for (const auto& id : canvas().stackingOrder()) {
             DocumentWindowContent& content = canvas().subWindow(id)->content();
+            if (content.hasSettled()) ++settled;
             if (content.page() != "spinner") continue;
             ++waitingShown;
             auto* spinner = dynamic_cast<Gtk::Spinner*>(content.get_child_by_name("spinner"));
             if (spinner == nullptr || !spinner->property_active().get_value()) ++waitingStill;
         }
+        settledAtFrame.push_back(settled);
         return canvas().stackingOrder().size();
     });
     // Four more asked for in one go, as a restored session or the bench does.
@@ -355,11 +359,16 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
                    shown->content().tabs()->currentTab() >= 0;
         });
     }));
-    // No frame drew more than one new window.
+    // No frame drew more than one new window, nor a new window beside another's first content
+    // and tabs.
     std::size_t before = 1;
-    for (const std::size_t shown : counter.subWindowsAtFrame) {
-        EXPECT_LE(shown, before + 1) << "frames: " << counter.subWindowsAtFrame.size();
+    int settledBefore = 1;
+    for (std::size_t frame = 0; frame < counter.subWindowsAtFrame.size(); ++frame) {
+        const std::size_t shown = counter.subWindowsAtFrame[frame];
+        EXPECT_LE(shown, before + 1) << "frame " << frame;
+        EXPECT_FALSE(shown > before && settledAtFrame[frame] > settledBefore) << "frame " << frame;
         before = shown;
+        settledBefore = settledAtFrame[frame];
     }
     EXPECT_EQ(canvas().stackingOrder().size(), 5u);
     EXPECT_GT(waitingShown, 0);

@@ -1,6 +1,7 @@
 #include "ui/canvas/canvas_work_area.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "environment/document_window.h"
 #include "environment/gui_environment.h"
 #include "ui/canvas/canvas_sub_window.h"
+#include "ui/canvas/document_window_content.h"
 #include "ui/widgets/tick_callback.h"
 #include "utils/log_sink.h"
 
@@ -81,7 +83,7 @@ void CanvasWorkArea::sync() {
         if (!child) {
             // Windows opened together get their frames one per drawn frame: the others wait,
             // unpainted, for the next tick.
-            if (_openedInFrame && *_openedInFrame == _drawingFrame()) {
+            if (_mustWaitToOpen()) {
                 _subWindows.erase(id);
                 _openNextOnTick();
                 continue;
@@ -89,7 +91,12 @@ void CanvasWorkArea::sync() {
             child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
             child->set_parent(*this);
             child->show();
-            if (get_mapped()) _openedInFrame = _drawingFrame();
+            if (get_mapped()) {
+                _openedInFrame = _drawingFrame();
+                _lastOpened = id;
+                _lastSettledInFrame.reset();
+                _lastOpenedAt = std::chrono::steady_clock::now();
+            }
         }
         stack.push_back(child.get());
     }
@@ -122,8 +129,7 @@ void CanvasWorkArea::_openNextOnTick() {
     _openTick = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
         const auto a = alive.lock();
         if (!a || !*a) return false;
-        // Not in the frame that draws the last one built.
-        if (_openedInFrame && *_openedInFrame == _frameCounter()) return true;
+        if (_mustWaitToOpen()) return true;
         _openTick = 0;
         _inOpenTick = true;
         sync();
@@ -135,6 +141,21 @@ void CanvasWorkArea::_openNextOnTick() {
 std::int64_t CanvasWorkArea::_frameCounter() const {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
     return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+bool CanvasWorkArea::_mustWaitToOpen() {
+    // Not in the frame that draws the last one built, nor in the frame that draws its content and
+    // its tabs, nor before: each new window's frame is drawn in a frame of its own, unless the
+    // content takes longer than a few frames.
+    const std::int64_t frame = _drawingFrame();
+    if (_openedInFrame && *_openedInFrame == frame) return true;
+    CanvasSubWindow* last = _lastOpened.empty() ? nullptr : subWindow(_lastOpened);
+    if (last == nullptr) return false;
+    if (last->content().hasSettled()) {
+        if (!_lastSettledInFrame) _lastSettledInFrame = frame;
+        return frame <= *_lastSettledInFrame;
+    }
+    return std::chrono::steady_clock::now() - _lastOpenedAt < std::chrono::milliseconds(150);
 }
 
 std::int64_t CanvasWorkArea::_drawingFrame() const {

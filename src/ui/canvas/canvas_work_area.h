@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,11 @@ private:
     // The frame that draws the last sub-window built.
     std::optional<std::int64_t> _openedInFrame;
     bool _inOpenTick = false;
+    bool _mustWaitToOpen();
+    std::string _lastOpened;
+    // The frame that draws the last opened window's first content.
+    std::optional<std::int64_t> _lastSettledInFrame;
+    std::chrono::steady_clock::time_point _lastOpenedAt;
     guint _openTick = 0;
     Connection _guiConnection;
     Connection _canvasConnection;

@@ -273,6 +273,12 @@ void DocumentWindowContent::_initializeControllers() {
     documentContentFirstBuilds().built(*this, _alive, _executor);
 }
 
+bool DocumentWindowContent::hasSettled() const {
+    if (!_controller) return false;
+    if (page() != "layout") return true;
+    return _tabs != nullptr && _tabs->currentTab() >= 0;
+}
+
 void DocumentWindowContent::_showPage(const char* name) {
     // A spinning spinner asks for a frame at every tick even on a page nobody sees: it turns only
     // while it is shown.

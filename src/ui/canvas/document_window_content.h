@@ -41,6 +41,9 @@ public:
     // "spinner", "layout", "professors" or "error".
     std::string page() const { return get_visible_child_name(); }
     const std::shared_ptr<MessageBus>& messageBus() const noexcept { return _messageBus; }
+    // The first build is over: the layout shows the tabs of the tree's first selection, or
+    // another page is shown.
+    bool hasSettled() const;
     void rebuild();
 
 private:
