@@ -192,12 +192,29 @@ void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
 }
 
 void CanvasWorkArea::_restack() {
-    for (auto* child : _stack) {
+    // Raising a window repaints all of it, even one already on top: only the windows from the
+    // first one out of its place on are raised. A window just made is already on top.
+    std::erase_if(_raised, [&](CanvasSubWindow* raised) {
+        return std::find(_stack.begin(), _stack.end(), raised) == _stack.end() || !raised->get_realized();
+    });
+    std::size_t kept = 0;
+    while (kept < _raised.size() && kept < _stack.size() && _raised[kept] == _stack[kept]) ++kept;
+    bool moved = false;
+    for (std::size_t k = kept; k < _stack.size(); ++k) {
+        CanvasSubWindow* child = _stack[k];
+        const bool fresh = std::find(_raised.begin(), _raised.end(), child) == _raised.end();
+        // A window made since the last restack was placed over every other; it needs raising
+        // only when one already raised is to go over it.
+        if (fresh && !moved && k + 1 == _stack.size()) continue;
         if (auto window = child->get_window(); window && child->get_realized()) {
             window->raise();
+            moved = true;
         }
     }
-    queue_draw();
+    _raised.clear();
+    for (auto* child : _stack) {
+        if (child->get_realized()) _raised.push_back(child);
+    }
 }
 
 void CanvasWorkArea::_placeChildren(bool force) {

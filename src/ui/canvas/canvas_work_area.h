@@ -68,6 +68,8 @@ private:
     // Back-most first.
     std::vector<CanvasSubWindow*> _stack;
     std::vector<std::unique_ptr<CanvasSubWindow>> _retired;
+    // The realized sub-windows in the order their windows were last stacked, back-most first.
+    std::vector<CanvasSubWindow*> _raised;
     std::shared_ptr<ViewCollapse> _collapse;
     std::optional<CanvasSize> _pendingSize;
     std::int64_t _frameCounter() const;
