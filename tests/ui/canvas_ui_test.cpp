@@ -518,6 +518,15 @@ TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth
         EXPECT_EQ(tree.get_width(), std::max(treeLeast, row.get_width() - ResizeHandle::thickness - least));
         EXPECT_LT(tree.get_width(), static_cast<int>(content.controller()->currentSize()));
         EXPECT_EQ(content.controller()->currentSize(), ResizablePanelController::defaultSize);
+        // What the tile cannot give the tabs, they scroll: their place ends at the window's edge.
+        GtkWidget* scrollerWidget = gtk_widget_get_ancestor(GTK_WIDGET(tabs.gobj()), GTK_TYPE_SCROLLED_WINDOW);
+        ASSERT_NE(scrollerWidget, nullptr);
+        Gtk::ScrolledWindow* scroller = Glib::wrap(GTK_SCROLLED_WINDOW(scrollerWidget));
+        const auto place = scroller->get_allocation();
+        EXPECT_LE(place.get_x() + place.get_width(), row.get_x() + row.get_width());
+        if (tree.get_width() + ResizeHandle::thickness + least > row.get_width()) {
+            EXPECT_GT(scroller->get_hadjustment()->get_upper(), scroller->get_hadjustment()->get_page_size());
+        }
     }
     screenshot(window, "canvas-ten-windows-grid-light");
     theme.apply(true);
