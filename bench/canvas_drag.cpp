@@ -154,8 +154,19 @@ struct FrameLog {
         g_signal_handler_disconnect(_clock, _paint);
         _clock = nullptr;
     }
+    // A canvas with nothing left to change asks for no frame: the wait then ends after a while
+    // without one.
     void awaitFrameAfter(Loop& loop, int seen) const {
-        while (count <= seen) loop.iterate();
+        bool late = false;
+        const guint timer = g_timeout_add(
+            200,
+            [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (count <= seen && !late) loop.iterate();
+        if (!late) g_source_remove(timer);
     }
 
 private:

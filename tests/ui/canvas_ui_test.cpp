@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +297,104 @@ TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
     EXPECT_EQ(content.treePanel()->get_allocated_width(), static_cast<int>(content.controller()->currentSize()));
 }
 
+// Counts the frames a toplevel draws and, at each, how many sub-windows the canvas holds.
+struct CanvasFrameCounter {
+    GdkFrameClock* clock = nullptr;
+    gulong handler = 0;
+    int frames = 0;
+    std::vector<std::size_t> subWindowsAtFrame;
+    std::function<std::size_t()> countSubWindows;
+
+    CanvasFrameCounter(Gtk::Window& window, std::function<std::size_t()> count)
+        : clock(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))), countSubWindows(std::move(count)) {
+        handler = g_signal_connect(clock, "after-paint", G_CALLBACK(&CanvasFrameCounter::painted), this);
+    }
+    ~CanvasFrameCounter() { g_signal_handler_disconnect(clock, handler); }
+    static void painted(GdkFrameClock*, gpointer self) {
+        auto* counter = static_cast<CanvasFrameCounter*>(self);
+        ++counter->frames;
+        counter->subWindowsAtFrame.push_back(counter->countSubWindows());
+    }
+};
+
+TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners) {
+    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
+    PanelFactory::clearCache();
+    const auto document = await(gui->openFile(savedFile("together.mvx", "Together Hill")));
+    const auto first = await(gui->createDocumentWindow(document, WindowType::document));
+    ASSERT_TRUE(pumpUntil([&] { return canvas().subWindow(first->id()) != nullptr; }));
+    pumpFor(200ms);
+    // While a window waits for its content, its spinner turns.
+    int waitingShown = 0;
+    int waitingStill = 0;
+    std::vector<int> settledAtFrame;
+    CanvasFrameCounter counter(window, [&] {
+        int settled = 0;
+        for (const auto& id : canvas().stackingOrder()) {
+            DocumentWindowContent& content = canvas().subWindow(id)->content();
+            if (content.hasSettled()) ++settled;
+            if (content.page() != "spinner") continue;
+            ++waitingShown;
+            auto* spinner = dynamic_cast<Gtk::Spinner*>(content.get_child_by_name("spinner"));
+            if (spinner == nullptr || !spinner->property_active().get_value()) ++waitingStill;
+        }
+        settledAtFrame.push_back(settled);
+        return canvas().stackingOrder().size();
+    });
+    // Four more asked for in one go, as a restored session or the bench does.
+    std::vector<std::shared_ptr<DocumentWindow>> windows{first};
+    int made = 0;
+    for (int i = 0; i < 4; ++i) {
+        startTask(gui->createDocumentWindow(document, WindowType::document),
+                  [&](TaskOutcome<std::shared_ptr<DocumentWindow>> outcome) {
+                      windows.push_back(outcome.value());
+                      ++made;
+                  });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return made == 4; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [&](const auto& w) {
+            CanvasSubWindow* shown = canvas().subWindow(w->id());
+            return shown != nullptr && shown->content().isInitialized() && shown->content().tabs() != nullptr &&
+                   shown->content().tabs()->currentTab() >= 0;
+        });
+    }));
+    // No frame drew more than one new window, nor a new window beside another's first content
+    // and tabs.
+    std::size_t before = 1;
+    int settledBefore = 1;
+    for (std::size_t frame = 0; frame < counter.subWindowsAtFrame.size(); ++frame) {
+        const std::size_t shown = counter.subWindowsAtFrame[frame];
+        EXPECT_LE(shown, before + 1) << "frame " << frame;
+        EXPECT_FALSE(shown > before && settledAtFrame[frame] > settledBefore) << "frame " << frame;
+        before = shown;
+        settledBefore = settledAtFrame[frame];
+    }
+    EXPECT_EQ(canvas().stackingOrder().size(), 5u);
+    EXPECT_GT(waitingShown, 0);
+    EXPECT_EQ(waitingStill, 0) << waitingShown << " waiting windows drawn";
+    // Each has the allocation of its cascaded geometry and stacks by the z-order.
+    const auto origin = canvas().get_allocation();
+    for (const auto& w : windows) {
+        const WindowGeometry& g = *manager().getWindowGeometry(w->id());
+        EXPECT_EQ(sub(w).get_allocation().get_x() - origin.get_x(), std::lround(g.position.x));
+        EXPECT_EQ(sub(w).get_allocation().get_y() - origin.get_y(), std::lround(g.position.y));
+    }
+    std::vector<std::string> backToFront = manager().windowZOrder();
+    std::reverse(backToFront.begin(), backToFront.end());
+    EXPECT_EQ(canvas().stackingOrder(), backToFront);
+    // A spinner on a page nobody sees would still ask for a frame at every tick.
+    for (const auto& w : windows) {
+        DocumentWindowContent& content = sub(w).content();
+        EXPECT_EQ(content.page(), "layout");
+        auto* spinner = dynamic_cast<Gtk::Spinner*>(content.get_child_by_name("spinner"));
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_FALSE(spinner->property_active().get_value());
+    }
+    screenshot(window, "canvas-five-opened-together-light");
+    PanelFactory::clearCache();
+}
+
 // The pixel at x, y of a widget drawn on its own, or of the canvas drawn whole.
 guint32 canvasPixelOf(Gtk::Widget& widget, int x, int y) {
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, widget.get_allocated_width()),
@@ -419,6 +518,15 @@ TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth
         EXPECT_EQ(tree.get_width(), std::max(treeLeast, row.get_width() - ResizeHandle::thickness - least));
         EXPECT_LT(tree.get_width(), static_cast<int>(content.controller()->currentSize()));
         EXPECT_EQ(content.controller()->currentSize(), ResizablePanelController::defaultSize);
+        // What the tile cannot give the tabs, they scroll: their place ends at the window's edge.
+        GtkWidget* scrollerWidget = gtk_widget_get_ancestor(GTK_WIDGET(tabs.gobj()), GTK_TYPE_SCROLLED_WINDOW);
+        ASSERT_NE(scrollerWidget, nullptr);
+        Gtk::ScrolledWindow* scroller = Glib::wrap(GTK_SCROLLED_WINDOW(scrollerWidget));
+        const auto place = scroller->get_allocation();
+        EXPECT_LE(place.get_x() + place.get_width(), row.get_x() + row.get_width());
+        if (tree.get_width() + ResizeHandle::thickness + least > row.get_width()) {
+            EXPECT_GT(scroller->get_hadjustment()->get_upper(), scroller->get_hadjustment()->get_page_size());
+        }
     }
     screenshot(window, "canvas-ten-windows-grid-light");
     theme.apply(true);

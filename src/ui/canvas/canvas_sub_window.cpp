@@ -1,6 +1,8 @@
 #include "ui/canvas/canvas_sub_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "environment/canvas_window_manager.h"
 #include "environment/data_environment.h"
@@ -40,34 +42,15 @@ const char* cursorName(ResizeEdge edge) {
 
 }  // namespace
 
-// A transparent band over one edge or corner; dragging it resizes the window. A press on it
-// neither activates nor raises the window.
-class CanvasSubWindow::EdgeHandle : public Gtk::DrawingArea {
+// A band over one edge or corner; dragging it resizes the window. A press on it neither
+// activates nor raises the window. It takes input through a window of its own that is never
+// drawn: it adds nothing to paint when the sub-window moves or is shown.
+class CanvasSubWindow::EdgeHandle : public Gtk::Widget {
 public:
     EdgeHandle(ResizeEdge edge, std::string id, CanvasWindowManager& canvas)
         : _edge(edge), _id(std::move(id)), _canvas(canvas) {
+        set_has_window(false);
         set_name(std::string("resize-") + toString(edge).substr(std::string("ResizeEdge.").size()));
-        add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
-        const bool horizontal = edge == ResizeEdge::top || edge == ResizeEdge::bottom;
-        const bool vertical = edge == ResizeEdge::left || edge == ResizeEdge::right;
-        set_size_request(horizontal ? -1 : handleThickness, vertical ? -1 : handleThickness);
-        const bool atTop = edge == ResizeEdge::top || edge == ResizeEdge::topLeft || edge == ResizeEdge::topRight;
-        const bool atBottom =
-            edge == ResizeEdge::bottom || edge == ResizeEdge::bottomLeft || edge == ResizeEdge::bottomRight;
-        const bool atLeft = edge == ResizeEdge::left || edge == ResizeEdge::topLeft || edge == ResizeEdge::bottomLeft;
-        const bool atRight =
-            edge == ResizeEdge::right || edge == ResizeEdge::topRight || edge == ResizeEdge::bottomRight;
-        set_valign(atTop ? Gtk::ALIGN_START : atBottom ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
-        set_halign(atLeft ? Gtk::ALIGN_START : atRight ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
-        // The side bands leave the corners to the corner handles.
-        if (horizontal) {
-            set_margin_start(handleThickness);
-            set_margin_end(handleThickness);
-        }
-        if (vertical) {
-            set_margin_top(handleThickness);
-            set_margin_bottom(handleThickness);
-        }
         _drag = Gtk::GestureDrag::create(*this);
         _drag->set_button(GDK_BUTTON_PRIMARY);
         _drag->signal_drag_begin().connect([this](double, double) {
@@ -87,19 +70,178 @@ public:
         });
     }
 
+    ResizeEdge edge() const { return _edge; }
+    // Raises the input band over the title bar's and the content's windows.
+    void raise() {
+        if (_input != nullptr && get_mapped()) gdk_window_raise(_input);
+    }
+
 protected:
     void on_realize() override {
-        Gtk::DrawingArea::on_realize();
-        get_window()->set_cursor(Gdk::Cursor::create(get_display(), cursorName(_edge)));
+        set_realized(true);
+        set_window(get_parent_window());
+        const Gtk::Allocation a = get_allocation();
+        GdkWindowAttr attributes{};
+        attributes.window_type = GDK_WINDOW_CHILD;
+        attributes.wclass = GDK_INPUT_ONLY;
+        attributes.x = a.get_x();
+        attributes.y = a.get_y();
+        attributes.width = a.get_width();
+        attributes.height = a.get_height();
+        attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_BUTTON_PRESS_MASK |
+                                GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_TOUCH_MASK;
+        attributes.cursor = gdk_cursor_new_from_name(get_display()->gobj(), cursorName(_edge));
+        const gint mask = GDK_WA_X | GDK_WA_Y | (attributes.cursor != nullptr ? GDK_WA_CURSOR : 0);
+        // The window holds the reference gdk_window_destroy gives up.
+        _input = gdk_window_new(get_parent_window()->gobj(), &attributes, mask);
+        if (attributes.cursor != nullptr) g_object_unref(attributes.cursor);
+        gtk_widget_register_window(GTK_WIDGET(gobj()), _input);
     }
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>&) override { return false; }
+    void on_unrealize() override {
+        if (_input != nullptr) {
+            gtk_widget_unregister_window(GTK_WIDGET(gobj()), _input);
+            gdk_window_destroy(_input);
+            _input = nullptr;
+        }
+        Gtk::Widget::on_unrealize();
+    }
+    void on_map() override {
+        Gtk::Widget::on_map();
+        if (_input != nullptr) {
+            gdk_window_show(_input);
+            gdk_window_raise(_input);
+        }
+    }
+    void on_unmap() override {
+        if (_input != nullptr) gdk_window_hide(_input);
+        Gtk::Widget::on_unmap();
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (_input != nullptr) {
+            gdk_window_move_resize(_input, allocation.get_x(), allocation.get_y(), allocation.get_width(),
+                                   allocation.get_height());
+        }
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+    }
 
 private:
     ResizeEdge _edge;
     std::string _id;
     CanvasWindowManager& _canvas;
+    GdkWindow* _input = nullptr;
     Glib::RefPtr<Gtk::GestureDrag> _drag;
     PointerDeltas _deltas;
+};
+
+// The frame, and over its edges and corners the eight handles, each handleThickness wide; the
+// side bands leave the corners to the corner handles.
+class CanvasSubWindow::Layers : public Gtk::Container {
+public:
+    Layers() { set_has_window(false); }
+    ~Layers() override {
+        for (auto*& child : _children) {
+            if (child != nullptr) {
+                child->unparent();
+                child = nullptr;
+            }
+        }
+    }
+    void addChild(Gtk::Widget& child) {
+        _children.push_back(&child);
+        child.set_parent(*this);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+        if (!_children.empty() && _children.front() != nullptr) {
+            _children.front()->get_preferred_width(minimum, natural);
+        }
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = 0;
+        if (!_children.empty() && _children.front() != nullptr) {
+            _children.front()->get_preferred_height(minimum, natural);
+        }
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        const int x = allocation.get_x();
+        const int y = allocation.get_y();
+        const int w = allocation.get_width();
+        const int h = allocation.get_height();
+        constexpr int t = handleThickness;
+        const int across = std::max(1, w - 2 * t);
+        const int down = std::max(1, h - 2 * t);
+        for (auto* child : _children) {
+            if (child == nullptr) continue;
+            Gtk::Allocation a(x, y, w, h);
+            if (auto* handle = dynamic_cast<EdgeHandle*>(child)) {
+                switch (handle->edge()) {
+                    case ResizeEdge::top:
+                        a = Gtk::Allocation(x + t, y, across, t);
+                        break;
+                    case ResizeEdge::bottom:
+                        a = Gtk::Allocation(x + t, y + h - t, across, t);
+                        break;
+                    case ResizeEdge::left:
+                        a = Gtk::Allocation(x, y + t, t, down);
+                        break;
+                    case ResizeEdge::right:
+                        a = Gtk::Allocation(x + w - t, y + t, t, down);
+                        break;
+                    case ResizeEdge::topLeft:
+                        a = Gtk::Allocation(x, y, t, t);
+                        break;
+                    case ResizeEdge::topRight:
+                        a = Gtk::Allocation(x + w - t, y, t, t);
+                        break;
+                    case ResizeEdge::bottomLeft:
+                        a = Gtk::Allocation(x, y + h - t, t, t);
+                        break;
+                    case ResizeEdge::bottomRight:
+                        a = Gtk::Allocation(x + w - t, y + h - t, t, t);
+                        break;
+                }
+            }
+            int least = 0;
+            int natural = 0;
+            child->get_preferred_width(least, natural);
+            child->get_preferred_height(least, natural);
+            child->size_allocate(a);
+        }
+    }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        // A copy: the callback may remove children.
+        const auto children = _children;
+        for (auto* child : children) {
+            if (child != nullptr) callback(child->gobj(), data);
+        }
+    }
+    void on_remove(Gtk::Widget* widget) override {
+        for (auto*& child : _children) {
+            if (child == widget) {
+                child->unparent();
+                child = nullptr;
+            }
+        }
+    }
+    GType child_type_vfunc() const override { return G_TYPE_NONE; }
+
+private:
+    std::vector<Gtk::Widget*> _children;
 };
 
 CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvironment& gui, ScreenContext* context,
@@ -149,15 +291,16 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _frame.pack_start(_titleBar, false, false);
     _frame.pack_start(*_content, true, true);
     _frame.get_style_context()->add_class("sub-window-frame");
-    _overlay.add(_frame);
+    _layers = Gtk::make_managed<Layers>();
+    _layers->addChild(_frame);
     for (int i = 0; i < 8; ++i) {
         auto* handle = Gtk::make_managed<EdgeHandle>(static_cast<ResizeEdge>(i), _id, _canvas);
         _handles[static_cast<std::size_t>(i)] = handle;
         handle->set_no_show_all(true);
         handle->show();
-        _overlay.add_overlay(*handle);
+        _layers->addChild(*handle);
     }
-    add(_overlay);
+    add(*_layers);
 
     // A press anywhere in the window activates it; the press goes on to the content.
     _contentPress = Gtk::GestureMultiPress::create(*this);
@@ -239,12 +382,7 @@ void CanvasSubWindow::_refreshTitle() {
 void CanvasSubWindow::_raiseHandles() {
     // The handles lie over the title bar and the content, also for input.
     for (auto* handle : _handles) {
-        if (auto window = handle->get_window(); window && handle->get_mapped()) {
-            if (auto band = window->get_parent(); band && band != get_window()) {
-                band->raise();
-            }
-            window->raise();
-        }
+        handle->raise();
     }
 }
 

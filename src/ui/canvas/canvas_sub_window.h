@@ -55,6 +55,7 @@ protected:
 
 private:
     class EdgeHandle;
+    class Layers;
 
     void _refreshTitle();
     void _raiseHandles();
@@ -67,7 +68,7 @@ private:
     ScreenContext* _context;
     // Drawn, not styled: a style class on this widget would restyle and lay out all it holds.
     bool _shownActive = false;
-    Gtk::Overlay _overlay;
+    Layers* _layers = nullptr;
     Gtk::Box _frame{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox _titleBar;
     Gtk::Box _titleRow{Gtk::ORIENTATION_HORIZONTAL};

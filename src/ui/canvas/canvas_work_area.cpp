@@ -1,6 +1,7 @@
 #include "ui/canvas/canvas_work_area.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "environment/document_window.h"
 #include "environment/gui_environment.h"
 #include "ui/canvas/canvas_sub_window.h"
+#include "ui/canvas/document_window_content.h"
+#include "ui/widgets/tick_callback.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -28,6 +31,7 @@ CanvasWorkArea::CanvasWorkArea(GUIEnvironment& gui, ScreenContext* context,
 
 CanvasWorkArea::~CanvasWorkArea() {
     *_alive = false;
+    removeTickCallback(*this, _openTick);
     _guiConnection.disconnect();
     _canvasConnection.disconnect();
     for (auto& [id, child] : _subWindows) {
@@ -77,9 +81,22 @@ void CanvasWorkArea::sync() {
             _retire(std::move(child));
         }
         if (!child) {
+            // Windows opened together get their frames one per drawn frame: the others wait,
+            // unpainted, for the next tick.
+            if (_mustWaitToOpen()) {
+                _subWindows.erase(id);
+                _openNextOnTick();
+                continue;
+            }
             child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
             child->set_parent(*this);
             child->show();
+            if (get_mapped()) {
+                _openedInFrame = _drawingFrame();
+                _lastOpened = id;
+                _lastSettledInFrame.reset();
+                _lastOpenedAt = std::chrono::steady_clock::now();
+            }
         }
         stack.push_back(child.get());
     }
@@ -104,6 +121,46 @@ void CanvasWorkArea::sync() {
             _restack();
         }
     }
+}
+
+void CanvasWorkArea::_openNextOnTick() {
+    if (_openTick != 0) return;
+    const std::weak_ptr<bool> alive = _alive;
+    _openTick = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const auto a = alive.lock();
+        if (!a || !*a) return false;
+        if (_mustWaitToOpen()) return true;
+        _openTick = 0;
+        _inOpenTick = true;
+        sync();
+        _inOpenTick = false;
+        return false;
+    });
+}
+
+std::int64_t CanvasWorkArea::_frameCounter() const {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    return clock != nullptr ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+bool CanvasWorkArea::_mustWaitToOpen() {
+    // Not in the frame that draws the last one built, nor in the frame that draws its content and
+    // its tabs, nor before: each new window's frame is drawn in a frame of its own, unless the
+    // content takes longer than a few frames.
+    const std::int64_t frame = _drawingFrame();
+    if (_openedInFrame && *_openedInFrame == frame) return true;
+    CanvasSubWindow* last = _lastOpened.empty() ? nullptr : subWindow(_lastOpened);
+    if (last == nullptr) return false;
+    if (last->content().hasSettled()) {
+        if (!_lastSettledInFrame) _lastSettledInFrame = frame;
+        return frame <= *_lastSettledInFrame;
+    }
+    return std::chrono::steady_clock::now() - _lastOpenedAt < std::chrono::milliseconds(150);
+}
+
+std::int64_t CanvasWorkArea::_drawingFrame() const {
+    // Between frames the counter names the frame drawn last; the next one draws what is built now.
+    return _frameCounter() + (_inOpenTick ? 0 : 1);
 }
 
 void CanvasWorkArea::rebuildWindows() {
@@ -135,12 +192,29 @@ void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
 }
 
 void CanvasWorkArea::_restack() {
-    for (auto* child : _stack) {
+    // Raising a window repaints all of it, even one already on top: only the windows from the
+    // first one out of its place on are raised. A window just made is already on top.
+    std::erase_if(_raised, [&](CanvasSubWindow* raised) {
+        return std::find(_stack.begin(), _stack.end(), raised) == _stack.end() || !raised->get_realized();
+    });
+    std::size_t kept = 0;
+    while (kept < _raised.size() && kept < _stack.size() && _raised[kept] == _stack[kept]) ++kept;
+    bool moved = false;
+    for (std::size_t k = kept; k < _stack.size(); ++k) {
+        CanvasSubWindow* child = _stack[k];
+        const bool fresh = std::find(_raised.begin(), _raised.end(), child) == _raised.end();
+        // A window made since the last restack was placed over every other; it needs raising
+        // only when one already raised is to go over it.
+        if (fresh && !moved && k + 1 == _stack.size()) continue;
         if (auto window = child->get_window(); window && child->get_realized()) {
             window->raise();
+            moved = true;
         }
     }
-    queue_draw();
+    _raised.clear();
+    for (auto* child : _stack) {
+        if (child->get_realized()) _raised.push_back(child);
+    }
 }
 
 void CanvasWorkArea::_placeChildren(bool force) {

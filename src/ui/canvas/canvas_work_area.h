@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +58,8 @@ private:
     void _retire(std::unique_ptr<CanvasSubWindow> child);
     void _reportSize(CanvasSize size);
     void _scheduleCollapse();
+    // Builds the sub-windows still waiting at the next frame's tick.
+    void _openNextOnTick();
 
     GUIEnvironment& _gui;
     ScreenContext* _context;
@@ -64,8 +68,22 @@ private:
     // Back-most first.
     std::vector<CanvasSubWindow*> _stack;
     std::vector<std::unique_ptr<CanvasSubWindow>> _retired;
+    // The realized sub-windows in the order their windows were last stacked, back-most first.
+    std::vector<CanvasSubWindow*> _raised;
     std::shared_ptr<ViewCollapse> _collapse;
     std::optional<CanvasSize> _pendingSize;
+    std::int64_t _frameCounter() const;
+    // The frame that draws a sub-window built now.
+    std::int64_t _drawingFrame() const;
+    // The frame that draws the last sub-window built.
+    std::optional<std::int64_t> _openedInFrame;
+    bool _inOpenTick = false;
+    bool _mustWaitToOpen();
+    std::string _lastOpened;
+    // The frame that draws the last opened window's first content.
+    std::optional<std::int64_t> _lastSettledInFrame;
+    std::chrono::steady_clock::time_point _lastOpenedAt;
+    guint _openTick = 0;
     Connection _guiConnection;
     Connection _canvasConnection;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

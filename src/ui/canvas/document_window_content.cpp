@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -138,12 +139,13 @@ DocumentContentFirstBuilds& documentContentFirstBuilds() {
 // maximum has been set to half of the row, the handle 8 wide, the tabs the rest. In a window too
 // narrow for the tabs' least width beside that tree (tiled windows on a small screen), the tree
 // gives way down to its own least width: the controller keeps its width for when there is room
-// again. No child is ever given less than its least size; what still does not fit is clipped by
-// the window.
+// again. No child is ever given less than its least size; tabs that still do not fit scroll
+// sideways in their place.
 class DocumentWindowContent::SplitRow : public Gtk::Container {
 public:
-    SplitRow(ResizablePanelController& controller, Gtk::Widget& tree, Gtk::Widget& handle, Gtk::Widget& tabs)
-        : _controller(controller), _children{&tree, &handle, &tabs} {
+    SplitRow(ResizablePanelController& controller, Gtk::Widget& tree, Gtk::Widget& handle, Gtk::Widget& tabsPlace,
+             Gtk::Widget& tabs)
+        : _controller(controller), _children{&tree, &handle, &tabsPlace}, _tabs(&tabs) {
         set_has_window(false);
         set_name("document-row");
         for (auto* child : _children) {
@@ -174,7 +176,8 @@ protected:
         const int width = allocation.get_width();
         _controller.updateMaxSize(0.5 * width);
         const int treeLeast = _leastWidth(_children[0]);
-        const int tabsLeast = _leastWidth(_children[2]);
+        // The tabs' own least width, not their scroller's: the tree gives way to it first.
+        const int tabsLeast = _children[2] != nullptr ? _leastWidth(_tabs) : 0;
         int tree = std::min(width, static_cast<int>(_controller.currentSize()));
         const int room = width - ResizeHandle::thickness - tabsLeast;
         if (tree > room) tree = std::min(tree, std::max(treeLeast, room));
@@ -227,6 +230,7 @@ private:
 
     ResizablePanelController& _controller;
     Gtk::Widget* _children[3];
+    const Gtk::Widget* _tabs;
 };
 
 DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> window, Executor& executor,
@@ -236,14 +240,13 @@ DocumentWindowContent::DocumentWindowContent(std::shared_ptr<DocumentWindow> win
     set_hexpand(true);
     set_vexpand(true);
     set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->start();
-    add(*spinner, "spinner");
+    _spinner = Gtk::make_managed<Gtk::Spinner>();
+    _spinner->set_size_request(32, 32);
+    _spinner->set_halign(Gtk::ALIGN_CENTER);
+    _spinner->set_valign(Gtk::ALIGN_CENTER);
+    add(*_spinner, "spinner");
     show_all();
-    set_visible_child("spinner");
+    _showPage("spinner");
     const std::weak_ptr<bool> alive = _alive;
     documentContentFirstBuilds().enqueue(_executor, alive, [this] { _initializeControllers(); });
 }
@@ -271,6 +274,23 @@ void DocumentWindowContent::_initializeControllers() {
     });
     rebuild();
     documentContentFirstBuilds().built(*this, _alive, _executor);
+}
+
+bool DocumentWindowContent::hasSettled() const {
+    if (!_controller) return false;
+    if (page() != "layout") return true;
+    return _tabs != nullptr && _tabs->currentTab() >= 0;
+}
+
+void DocumentWindowContent::_showPage(const char* name) {
+    // A spinning spinner asks for a frame at every tick even on a page nobody sees: it turns only
+    // while it is shown.
+    if (name == std::string_view("spinner")) {
+        _spinner->start();
+    } else {
+        _spinner->stop();
+    }
+    set_visible_child(name);
 }
 
 void DocumentWindowContent::_showError(const std::string& text) {
@@ -308,12 +328,12 @@ void DocumentWindowContent::_showError(const std::string& text) {
     column->pack_start(*retry, false, false);
     add(*column, "error");
     column->show_all();
-    set_visible_child("error");
+    _showPage("error");
 }
 
 void DocumentWindowContent::rebuild() {
     if (!_controller) {
-        set_visible_child("spinner");
+        _showPage("spinner");
         return;
     }
     std::string viewType;
@@ -340,7 +360,7 @@ void DocumentWindowContent::rebuild() {
             add(*professors, "professors");
             professors->show_all();
         }
-        set_visible_child("professors");
+        _showPage("professors");
         return;
     }
     if (_row == nullptr) {
@@ -359,12 +379,22 @@ void DocumentWindowContent::rebuild() {
         auto* tabs = Gtk::make_managed<TabPanelContainer>(_window->dataEnvironment(), _messageBus);
         tabs->set_name("tabbed-panels-place");
         _tabs = tabs;
-        _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabs);
+        // In a tile too narrow for the tabs' least width beside the tree at its own, the tabs
+        // scroll sideways instead of being cut at the window's edge.
+        auto* tabsScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        tabsScroller->set_name("tabbed-panels-scroller");
+        tabsScroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+        tabsScroller->set_shadow_type(Gtk::SHADOW_NONE);
+        tabsScroller->add(*tabs);
+        if (auto* viewport = dynamic_cast<Gtk::Viewport*>(tabsScroller->get_child())) {
+            viewport->set_shadow_type(Gtk::SHADOW_NONE);
+        }
+        _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabsScroller, *tabs);
         add(*_row, "layout");
         _row->show_all();
     }
     _refreshTree();
-    set_visible_child("layout");
+    _showPage("layout");
 }
 
 void DocumentWindowContent::_refreshTree() {

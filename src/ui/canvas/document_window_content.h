@@ -41,6 +41,9 @@ public:
     // "spinner", "layout", "professors" or "error".
     std::string page() const { return get_visible_child_name(); }
     const std::shared_ptr<MessageBus>& messageBus() const noexcept { return _messageBus; }
+    // The first build is over: the layout shows the tabs of the tree's first selection, or
+    // another page is shown.
+    bool hasSettled() const;
     void rebuild();
 
 private:
@@ -48,6 +51,7 @@ private:
 
     void _initializeControllers();
     void _showError(const std::string& text);
+    void _showPage(const char* name);
     // Hands the tree the window's selection, the document's school and problems.
     void _refreshTree();
     // The document's notifications come in bursts (one edit may send hundreds): the tree takes
@@ -72,6 +76,7 @@ private:
     ResizeHandle* _handle = nullptr;
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;
+    Gtk::Spinner* _spinner = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -94,6 +94,10 @@ menu separator { min-height: 1px; margin: 4px 0; background-color: @mv_border; }
 .sub-window-title-bar label { font-size: 14px; font-weight: 500; color: inherit; }
 .sub-window-title-bar button { color: inherit; padding: 2px; min-width: 24px; min-height: 24px; }
 .sub-window-title-bar button image { color: inherit; }
+/* Nothing inside a document window animates its style: the widgets of a window just shown change
+   state and class as they settle, and each change would restyle and lay out the window again at
+   every frame of a 200-300 ms transition, for every window opening beside it. */
+#document-window-content, #document-window-content * { transition: none; }
 .tree-panel { border-right: 1px solid @mv_border; background-color: @mv_surface_muted; }
 .canvas-place { background-color: @mv_surface; }
 #canvas-toolbar-place { min-height: 48px; background-color: @mv_surface; border-bottom: 1px solid @mv_border; }
