@@ -28,10 +28,7 @@ const char* groupingKindName(GroupingKind kind) {
 
 Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, const std::string& name,
                                 const char* styleClass = nullptr) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    showIconOnly(*button, *image);
+    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->set_name(name);
