@@ -444,33 +444,41 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     if (_areas.size() != _chips.size()) _areas = _arrange(get_allocated_width());
     const auto style = get_style_context();
     const bool focusShown = has_visible_focus();
-    for (std::size_t index = 0; index < _chips.size(); ++index) {
-        const auto& area = _areas[index];
-        const auto& chip = _chips[index];
+    // The chips of one state are drawn under one styling of a chip: each styling looks the chip's
+    // style up afresh, which costs more than drawing a chip.
+    std::vector<Gtk::StateFlags> states;
+    for (const auto& chip : _chips) {
+        const auto state = optionsChipState(chip);
+        if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+    }
+    for (const auto state : states) {
         style->context_save();
         style->add_class("mv-options-chip");
-        style->set_state(optionsChipState(chip));
-        const double x = area.get_x(), y = area.get_y(), width = area.get_width(), height = area.get_height();
-        const double opacity = optionsChipOpacity(style, optionsChipState(chip));
+        style->set_state(state);
+        const double opacity = optionsChipOpacity(style, state);
         const bool faded = opacity < 1.0;
-        if (faded) {
-            // Faded as a whole: drawn into a group of the chip's own size, then painted through.
-            context->save();
+        for (std::size_t index = 0; index < _chips.size(); ++index) {
+            if (optionsChipState(_chips[index]) != state) continue;
+            const auto& area = _areas[index];
+            const double x = area.get_x(), y = area.get_y(), width = area.get_width(), height = area.get_height();
+            if (faded) {
+                // Faded as a whole: drawn into a group of the chip's own size, then painted through.
+                context->save();
+                context->rectangle(x, y, width, height);
+                context->clip();
+                context->push_group();
+            }
+            context->set_source(_chipBox(context, style, area.get_width(), area.get_height(), state), x, y);
             context->rectangle(x, y, width, height);
-            context->clip();
-            context->push_group();
+            context->fill();
+            style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
+            if (faded) {
+                context->pop_group_to_source();
+                context->paint_with_alpha(opacity);
+                context->restore();
+            }
+            if (focusShown && _focused == index) style->render_focus(context, x + 2, y + 2, width - 4, height - 4);
         }
-        context->set_source(_chipBox(context, style, area.get_width(), area.get_height(), optionsChipState(chip)), x,
-                            y);
-        context->rectangle(x, y, width, height);
-        context->fill();
-        style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
-        if (faded) {
-            context->pop_group_to_source();
-            context->paint_with_alpha(opacity);
-            context->restore();
-        }
-        if (focusShown && _focused == index) style->render_focus(context, x + 2, y + 2, width - 4, height - 4);
         style->context_restore();
     }
     return true;
