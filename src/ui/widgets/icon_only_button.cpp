@@ -7,19 +7,18 @@
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace morvalen {
 namespace {
 
 // The theme's picture of a symbolic icon in one colour, kept for every button that shows it.
-// The key holds what the picture depends on: the icon theme, the icon, its size in device pixels
-// and the colours the icon is painted in.
+// The key holds what the picture depends on: the icon theme, the icon, its size and scale, and
+// the style's foreground colour (the buttons show one-colour symbolic icons, painted in it).
 using IconPictureKey = std::tuple<const void*, std::string, int, int, std::string>;
 
 class IconPictureCache {
 public:
-    ~IconPictureCache() { clear(); }
-
     cairo_surface_t* find(const IconPictureKey& key) const {
         const auto it = _pictures.find(key);
         return it == _pictures.end() ? nullptr : it->second;
@@ -36,13 +35,24 @@ public:
         _pictures.clear();
     }
 
+    // Another icon theme chosen in the settings keeps the screen's theme object: its pictures go.
+    void watch(GtkIconTheme* theme) {
+        if (std::find(_watched.begin(), _watched.end(), theme) != _watched.end()) return;
+        _watched.push_back(theme);
+        g_signal_connect(
+            theme, "changed",
+            G_CALLBACK(+[](GtkIconTheme*, gpointer cache) { static_cast<IconPictureCache*>(cache)->clear(); }), this);
+    }
+
 private:
     std::map<IconPictureKey, cairo_surface_t*> _pictures;
+    std::vector<GtkIconTheme*> _watched;
 };
 
+// Kept for the whole run: the icon themes it watches outlive any order of teardown.
 IconPictureCache& iconPictures() {
-    static IconPictureCache cache;
-    return cache;
+    static auto* cache = new IconPictureCache;
+    return *cache;
 }
 
 std::string iconColourKey(GtkStyleContext* style) {
@@ -61,6 +71,7 @@ cairo_surface_t* iconPicture(GtkWidget* widget, const std::string& name, int pix
     const int scale = gtk_widget_get_scale_factor(widget);
     IconPictureKey key{theme, name, pixelSize, scale, iconColourKey(style)};
     if (cairo_surface_t* found = iconPictures().find(key)) return found;
+    iconPictures().watch(theme);
     GtkIconInfo* info =
         gtk_icon_theme_lookup_icon_for_scale(theme, name.c_str(), pixelSize, scale, GTK_ICON_LOOKUP_FORCE_SIZE);
     if (info == nullptr) return nullptr;
