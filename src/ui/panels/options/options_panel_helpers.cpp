@@ -19,7 +19,8 @@ constexpr const char* optionsCss = R"css(
 .mv-options-section-title { font-size: 14px; font-weight: 700; }
 .mv-options-card { background-color: @mv_surface; border: 1px solid @mv_border; border-radius: 12px; }
 .mv-options-row { padding: 10px 16px; }
-.mv-options-divider { background-color: @mv_border; min-height: 1px; }
+.mv-options-divided-above { border-top: 1px solid @mv_border; }
+.mv-options-divided-below { border-bottom: 1px solid @mv_border; }
 .mv-options-card-slice { background-color: @mv_surface; border: 1px solid @mv_border; border-top-width: 0;
   border-radius: 0; }
 .mv-options-card-slice.mv-options-card-first { border-top-width: 1px; border-radius: 12px 12px 0 0; }
@@ -122,13 +123,10 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionSection(const std::string& title, c
     if (subtitle) section->pack_start(*optionsLabel(*subtitle, {"mv-options-muted"}), Gtk::PACK_SHRINK);
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     card->get_style_context()->add_class("mv-options-card");
+    // The thin line between rows is each later row's top border: no widget of its own to build.
     bool first = true;
     for (auto* row : rows) {
-        if (!first) {
-            auto* divider = Gtk::make_managed<Gtk::Box>();
-            divider->get_style_context()->add_class("mv-options-divider");
-            card->pack_start(*divider, Gtk::PACK_SHRINK);
-        }
+        if (!first) row->get_style_context()->add_class("mv-options-divided-above");
         first = false;
         card->pack_start(*row, Gtk::PACK_SHRINK);
     }
