@@ -56,9 +56,8 @@ Gtk::Widget* optionalLectureCard(const std::shared_ptr<OptionalLecturesModel>& m
     frame->pack_start(*top, Gtk::PACK_SHRINK);
     if (!card.optional) return frame;
 
-    auto* divider = Gtk::make_managed<Gtk::Box>();
-    divider->get_style_context()->add_class("mv-options-divider");
-    frame->pack_start(*divider, Gtk::PACK_SHRINK);
+    // The thin line under the heading is the heading row's bottom border.
+    top->get_style_context()->add_class("mv-options-divided-below");
     if (card.noGroups) {
         auto* none = Gtk::make_managed<Gtk::Label>(*card.noGroups);
         none->set_xalign(0.0f);

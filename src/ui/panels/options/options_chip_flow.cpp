@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace morvalen {
@@ -415,27 +418,62 @@ void OptionsChipFlow::on_size_allocate(Gtk::Allocation& allocation) {
     _areas = _arrange(allocation.get_width());
 }
 
+namespace {
+
+// What a chip's box looks like in the style set for its state: its fill, border and corners.
+std::string optionsChipLook(const Glib::RefPtr<Gtk::StyleContext>& style, Gtk::StateFlags state) {
+    GdkRGBA* background = nullptr;
+    GdkRGBA* borderColour = nullptr;
+    GtkBorder border;
+    gint radius = 0;
+    gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "background-color", &background,
+                          "border-color", &borderColour, "border-radius", &radius, nullptr);
+    gtk_style_context_get_border(style->gobj(), static_cast<GtkStateFlags>(state), &border);
+    std::string look;
+    for (const GdkRGBA* colour : {background, borderColour}) {
+        gchar* text = colour != nullptr ? gdk_rgba_to_string(colour) : nullptr;
+        look += (text != nullptr ? text : "none") + std::string(";");
+        g_free(text);
+    }
+    if (background != nullptr) gdk_rgba_free(background);
+    if (borderColour != nullptr) gdk_rgba_free(borderColour);
+    for (const int value : {static_cast<int>(border.top), static_cast<int>(border.right),
+                            static_cast<int>(border.bottom), static_cast<int>(border.left), static_cast<int>(radius)}) {
+        look += std::to_string(value) + ";";
+    }
+    return look;
+}
+
+// Chip boxes kept for every flow: pages built again at each change draw their chips from the
+// boxes drawn for the page before. Keyed by the kind of surface drawn on (a box is copied within
+// the same kind), its scale, the box's size and its look.
+using OptionsChipBoxKey = std::tuple<int, double, int, int, std::string>;
+
+std::map<OptionsChipBoxKey, Cairo::RefPtr<Cairo::Surface>>& optionsChipBoxes() {
+    static auto* boxes = new std::map<OptionsChipBoxKey, Cairo::RefPtr<Cairo::Surface>>;
+    return *boxes;
+}
+
+}  // namespace
+
 Cairo::RefPtr<Cairo::Surface> OptionsChipFlow::_chipBox(const Cairo::RefPtr<Cairo::Context>& context,
                                                         const Glib::RefPtr<Gtk::StyleContext>& style, int width,
-                                                        int height, Gtk::StateFlags state) {
-    // Boxes are kept like the surface drawn on (a window's or an image), so painting one copies
-    // within the same kind of surface.
+                                                        int height, const std::string& look) {
     const auto target = context->get_target();
-    const int kind = static_cast<int>(cairo_surface_get_type(target->cobj()));
-    if (kind != _boxKind) {
-        _boxes.clear();
-        _boxKind = kind;
-    }
-    for (const auto& box : _boxes) {
-        if (box.width == width && box.height == height && box.state == state) return box.surface;
-    }
-    // The rounded border costs several times the text to draw: chips of one width and state
-    // share one drawing of their box.
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(target->cobj(), &scaleX, &scaleY);
+    OptionsChipBoxKey key{static_cast<int>(cairo_surface_get_type(target->cobj())), scaleX, width, height, look};
+    auto& boxes = optionsChipBoxes();
+    if (const auto found = boxes.find(key); found != boxes.end()) return found->second;
+    // The rounded border costs several times the text to draw: chips of one width and look
+    // share one drawing of their box. Themes switched back and forth leave old looks: the
+    // boxes stay few.
+    if (boxes.size() >= 256) boxes.clear();
     auto surface = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, width, height);
     const auto boxContext = Cairo::Context::create(surface);
     style->render_background(boxContext, 0, 0, width, height);
     style->render_frame(boxContext, 0, 0, width, height);
-    _boxes.push_back({width, height, state, surface});
+    boxes.emplace(std::move(key), surface);
     return surface;
 }
 
@@ -444,33 +482,42 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     if (_areas.size() != _chips.size()) _areas = _arrange(get_allocated_width());
     const auto style = get_style_context();
     const bool focusShown = has_visible_focus();
-    for (std::size_t index = 0; index < _chips.size(); ++index) {
-        const auto& area = _areas[index];
-        const auto& chip = _chips[index];
+    // The chips of one state are drawn under one styling of a chip: each styling looks the chip's
+    // style up afresh, which costs more than drawing a chip.
+    std::vector<Gtk::StateFlags> states;
+    for (const auto& chip : _chips) {
+        const auto state = optionsChipState(chip);
+        if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+    }
+    for (const auto state : states) {
         style->context_save();
         style->add_class("mv-options-chip");
-        style->set_state(optionsChipState(chip));
-        const double x = area.get_x(), y = area.get_y(), width = area.get_width(), height = area.get_height();
-        const double opacity = optionsChipOpacity(style, optionsChipState(chip));
+        style->set_state(state);
+        const double opacity = optionsChipOpacity(style, state);
         const bool faded = opacity < 1.0;
-        if (faded) {
-            // Faded as a whole: drawn into a group of the chip's own size, then painted through.
-            context->save();
+        const std::string look = optionsChipLook(style, state);
+        for (std::size_t index = 0; index < _chips.size(); ++index) {
+            if (optionsChipState(_chips[index]) != state) continue;
+            const auto& area = _areas[index];
+            const double x = area.get_x(), y = area.get_y(), width = area.get_width(), height = area.get_height();
+            if (faded) {
+                // Faded as a whole: drawn into a group of the chip's own size, then painted through.
+                context->save();
+                context->rectangle(x, y, width, height);
+                context->clip();
+                context->push_group();
+            }
+            context->set_source(_chipBox(context, style, area.get_width(), area.get_height(), look), x, y);
             context->rectangle(x, y, width, height);
-            context->clip();
-            context->push_group();
+            context->fill();
+            style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
+            if (faded) {
+                context->pop_group_to_source();
+                context->paint_with_alpha(opacity);
+                context->restore();
+            }
+            if (focusShown && _focused == index) style->render_focus(context, x + 2, y + 2, width - 4, height - 4);
         }
-        context->set_source(_chipBox(context, style, area.get_width(), area.get_height(), optionsChipState(chip)), x,
-                            y);
-        context->rectangle(x, y, width, height);
-        context->fill();
-        style->render_layout(context, x + _textLeft, y + _textTop, _layouts[index]);
-        if (faded) {
-            context->pop_group_to_source();
-            context->paint_with_alpha(opacity);
-            context->restore();
-        }
-        if (focusShown && _focused == index) style->render_focus(context, x + 2, y + 2, width - 4, height - 4);
         style->context_restore();
     }
     return true;
@@ -608,8 +655,7 @@ bool OptionsChipFlow::_queryTooltip(int x, int y, bool keyboardTooltip, const Gl
 
 void OptionsChipFlow::on_style_updated() {
     Gtk::DrawingArea::on_style_updated();
-    // Colours may have changed (a dark theme): the boxes are drawn again.
-    _boxes.clear();
+    // Colours may have changed (a dark theme): the chips are drawn again (in boxes of their new look).
     queue_draw();
     // Another font or padding (a theme or a font setting changed): the chips are measured again.
     // Styles are also updated when the flow joins its page; measured sizes stay valid then.

@@ -87,10 +87,11 @@ private:
     void _measure() const;
     // Each chip's box for a width.
     std::vector<Gdk::Rectangle> _arrange(int width) const;
-    // A chip's background and border, drawn once per size and state.
-    Cairo::RefPtr<Cairo::Surface> _chipBox(const Cairo::RefPtr<Cairo::Context>& context,
-                                           const Glib::RefPtr<Gtk::StyleContext>& style, int width, int height,
-                                           Gtk::StateFlags state);
+    // A chip's background and border, drawn once per size and look (what the chip's style paints,
+    // from chipLook) for every flow.
+    static Cairo::RefPtr<Cairo::Surface> _chipBox(const Cairo::RefPtr<Cairo::Context>& context,
+                                                  const Glib::RefPtr<Gtk::StyleContext>& style, int width, int height,
+                                                  const std::string& look);
     bool _queryTooltip(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void _setFocused(std::optional<std::size_t> index);
     std::optional<std::size_t> _nextEnabled(std::optional<std::size_t> from, bool forward) const;
@@ -109,14 +110,6 @@ private:
     std::optional<std::size_t> _focused;
     std::optional<std::size_t> _pressed;
     std::vector<AtkObject*> _accessibles;
-    struct ChipBox {
-        int width;
-        int height;
-        Gtk::StateFlags state;
-        Cairo::RefPtr<Cairo::Surface> surface;
-    };
-    std::vector<ChipBox> _boxes;
-    int _boxKind = -1;
 };
 
 }  // namespace morvalen

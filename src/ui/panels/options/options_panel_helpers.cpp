@@ -19,7 +19,8 @@ constexpr const char* optionsCss = R"css(
 .mv-options-section-title { font-size: 14px; font-weight: 700; }
 .mv-options-card { background-color: @mv_surface; border: 1px solid @mv_border; border-radius: 12px; }
 .mv-options-row { padding: 10px 16px; }
-.mv-options-divider { background-color: @mv_border; min-height: 1px; }
+.mv-options-divided-above { border-top: 1px solid @mv_border; }
+.mv-options-divided-below { border-bottom: 1px solid @mv_border; }
 .mv-options-card-slice { background-color: @mv_surface; border: 1px solid @mv_border; border-top-width: 0;
   border-radius: 0; }
 .mv-options-card-slice.mv-options-card-first { border-top-width: 1px; border-radius: 12px 12px 0 0; }
@@ -57,10 +58,13 @@ protected:
     }
 };
 
-Gtk::Label* optionsLabel(const std::string& text, std::initializer_list<const char*> classes) {
+// wrap: the text may run over lines (subtitles, and titles that may be long). A label that may
+// wrap is measured at several widths each time it is laid out; a fixed short title stays on one
+// line and is measured once.
+Gtk::Label* optionsLabel(const std::string& text, std::initializer_list<const char*> classes, bool wrap = true) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0.0f);
-    label->set_line_wrap(true);
+    label->set_line_wrap(wrap);
     for (const char* name : classes) label->get_style_context()->add_class(name);
     return label;
 }
@@ -115,17 +119,14 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionSection(const std::string& title, c
                                                      const std::optional<std::string>& subtitle) {
     installStyles();
     auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    section->pack_start(*optionsLabel(title, {"mv-options-section-title"}), Gtk::PACK_SHRINK);
+    section->pack_start(*optionsLabel(title, {"mv-options-section-title"}, false), Gtk::PACK_SHRINK);
     if (subtitle) section->pack_start(*optionsLabel(*subtitle, {"mv-options-muted"}), Gtk::PACK_SHRINK);
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     card->get_style_context()->add_class("mv-options-card");
+    // The thin line between rows is each later row's top border: no widget of its own to build.
     bool first = true;
     for (auto* row : rows) {
-        if (!first) {
-            auto* divider = Gtk::make_managed<Gtk::Box>();
-            divider->get_style_context()->add_class("mv-options-divider");
-            card->pack_start(*divider, Gtk::PACK_SHRINK);
-        }
+        if (!first) row->get_style_context()->add_class("mv-options-divided-above");
         first = false;
         card->pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -134,10 +135,10 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionSection(const std::string& title, c
 }
 
 Gtk::Widget* OptionsPanelHelpers::buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
-                                                bool subtitleIsError, bool boldTitle) {
+                                                bool subtitleIsError, bool boldTitle, bool wrapTitle) {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* heading = optionsLabel(title, {"mv-options-row-title"});
+    auto* heading = optionsLabel(title, {"mv-options-row-title"}, wrapTitle);
     if (boldTitle) heading->get_style_context()->add_class("mv-options-bold");
     texts->pack_start(*heading, Gtk::PACK_SHRINK);
     if (subtitle) {
@@ -152,7 +153,7 @@ Gtk::Widget* OptionsPanelHelpers::_dropdownRow(const std::vector<std::pair<std::
                                                const std::optional<std::string>& subtitle, const std::string& name,
                                                std::function<void(int)> onChosen, bool boldTitle) {
     auto* row = optionsRowFrame();
-    row->pack_start(*buildRowTexts(title, subtitle, false, boldTitle), Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*buildRowTexts(title, subtitle, false, boldTitle, false), Gtk::PACK_EXPAND_WIDGET);
 
     Gtk::TreeModelColumnRecord columns;
     Gtk::TreeModelColumn<Glib::ustring> markup;

@@ -49,9 +49,10 @@ public:
                                           std::function<void(bool)> onToggled = {});
     // A page of fixed rows (the multi-lecture's and the meeting's options).
     static Gtk::Widget* buildFixedPage(const FixedOptionsPage& page);
-    // A title and subtitle column, as the rows show them.
+    // A title and subtitle column, as the rows show them. The subtitle wraps; the title wraps
+    // unless wrapTitle is false (a fixed short title, laid out once per measure).
     static Gtk::Widget* buildRowTexts(const std::string& title, const std::optional<std::string>& subtitle,
-                                      bool subtitleIsError = false, bool boldTitle = false);
+                                      bool subtitleIsError = false, bool boldTitle = false, bool wrapTitle = true);
     // Rounded toggle chips that wrap from line to line, drawn in one widget (an OptionsChipFlow).
     static Gtk::Widget* buildChipFlow(std::vector<OptionsChipFlow::Chip> chips, const std::string& name);
     // Installs the options pages' style sheet on the default screen (once).

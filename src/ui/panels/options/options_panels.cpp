@@ -14,14 +14,14 @@
 #include "ui/panels/options/professor_options_model.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/widgets/icon_only_button.h"
 
 namespace morvalen {
 namespace {
 
 Gtk::Button* optionsIconButton(const char* icon, const std::string& tooltip, const std::string& name,
                                const char* styleClass = nullptr) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->set_name(name);

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +29,7 @@ const char* groupingKindName(GroupingKind kind) {
 
 Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, const std::string& name,
                                 const char* styleClass = nullptr) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    showIconOnly(*button, *image);
+    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
     button->set_name(name);
@@ -41,20 +39,101 @@ Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, co
 }
 
 // One name of a section, drawn as a slice of the section's card: the first slice carries the
-// card's top edge, each slice its bottom edge (the divider to the next name).
+// card's top edge, each slice its bottom edge (the divider to the next name). The row draws the
+// name itself, ellipsized in the room its buttons leave, as a label there would: a screenful of
+// rows is built again at every change, and a label widget per row was a fifth of that work.
+// Assistive technologies read the name as the row's.
+class GroupingNameRow : public Gtk::Box {
+public:
+    explicit GroupingNameRow(std::string name) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), _name(std::move(name)) {}
+
+    const std::string& shownName() const noexcept { return _name; }
+
+protected:
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+        _holdText(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        _holdText(minimum, natural);
+    }
+    void on_style_updated() override {
+        Gtk::Box::on_style_updated();
+        _text.reset();
+    }
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override {
+        Gtk::Box::on_screen_changed(previous);
+        _text.reset();
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& context) override {
+        Gtk::Box::on_draw(context);
+        const Gtk::Border inner = _inner();
+        int right = get_allocated_width() - inner.get_right();
+        for (Gtk::Widget* child : get_children()) {
+            if (child->get_visible())
+                right = std::min(right, child->get_allocation().get_x() - get_allocation().get_x());
+        }
+        right -= get_spacing();
+        const int width = right - inner.get_left();
+        if (width <= 0) return false;
+        const auto& text = _layout();
+        text->set_width(width * Pango::SCALE);
+        int textWidth = 0, textHeight = 0;
+        text->get_pixel_size(textWidth, textHeight);
+        const int room = get_allocated_height() - inner.get_top() - inner.get_bottom();
+        get_style_context()->render_layout(context, inner.get_left(), inner.get_top() + (room - textHeight) / 2, text);
+        return false;
+    }
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = Gtk::Box::get_accessible_vfunc();
+        if (accessible) accessible->set_name(_name);
+        return accessible;
+    }
+
+private:
+    // Padding and border: where the content box starts.
+    Gtk::Border _inner() const {
+        const auto style = get_style_context();
+        const auto state = style->get_state();
+        Gtk::Border inner = style->get_padding(state);
+        const Gtk::Border border = style->get_border(state);
+        inner.set_left(inner.get_left() + border.get_left());
+        inner.set_right(inner.get_right() + border.get_right());
+        inner.set_top(inner.get_top() + border.get_top());
+        inner.set_bottom(inner.get_bottom() + border.get_bottom());
+        return inner;
+    }
+    const Glib::RefPtr<Pango::Layout>& _layout() const {
+        if (!_text) {
+            _text = const_cast<GroupingNameRow*>(this)->create_pango_layout(_name);
+            _text->set_ellipsize(Pango::ELLIPSIZE_END);
+        }
+        return _text;
+    }
+    void _holdText(int& minimum, int& natural) const {
+        int textWidth = 0, textHeight = 0;
+        _layout()->get_pixel_size(textWidth, textHeight);
+        const Gtk::Border inner = _inner();
+        const int least = textHeight + inner.get_top() + inner.get_bottom();
+        minimum = std::max(minimum, least);
+        natural = std::max(natural, least);
+    }
+
+    std::string _name;
+    mutable Glib::RefPtr<Pango::Layout> _text;
+};
+
 Gtk::Widget* groupingNameRow(const std::shared_ptr<SeminarsCyclesModel>& model, GroupingKind kind,
                              const std::string& name, bool first, bool last, const S& texts) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    auto* row = Gtk::make_managed<GroupingNameRow>(name);
     const auto style = row->get_style_context();
     style->add_class("mv-options-row");
     style->add_class("mv-options-card-slice");
     if (first) style->add_class("mv-options-card-first");
     if (last) style->add_class("mv-options-card-last");
-    auto* label = Gtk::make_managed<Gtk::Label>(name);
-    label->set_xalign(0.0f);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     const std::string prefix = groupingKindName(kind);
+    row->set_name(prefix + ":" + name);
     auto* remove = groupingIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name,
                                       "mv-options-danger-icon");
     remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });

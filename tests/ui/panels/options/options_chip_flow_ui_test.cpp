@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,54 @@ TEST_F(OptionsChipFlowUiTest, ChipsWrapIntoLinesAndAPointFindsTheChipUnderIt) {
     pumpFor(150ms);
     screenshot(window, "options_chip_flow_dark");
     theme.apply(false);
+}
+
+// The window's pixel at a point of a widget, drawn as it is on the screen now.
+std::uint32_t chipFlowTestPixel(Gtk::Window& window, Gtk::Widget& widget, int x, int y) {
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());
+    auto context = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+    surface->flush();
+    int wx = 0, wy = 0;
+    widget.translate_coordinates(window, x, y, wx, wy);
+    return reinterpret_cast<const std::uint32_t*>(surface->get_data() + wy * surface->get_stride())[wx];
+}
+
+TEST_F(OptionsChipFlowUiTest, FlowsShareTheBoxesOfChipsThatLookAlikeAndOnlyThose) {
+    // A second flow of the same chips whose chosen chips are filled red by a style of its own.
+    std::vector<OptionsChipFlow::Chip> chips;
+    for (const std::string label : {"A", "Biology", "Chemistry", "Drama", "Economics"}) {
+        chips.push_back({label, label == "Chemistry", label != "A", "", [](bool) {}});
+    }
+    auto* red = Gtk::make_managed<OptionsChipFlow>(std::move(chips));
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".mv-options-chip:checked { background-color: #ff0000; }");
+    red->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    column.pack_start(*red, Gtk::PACK_SHRINK);
+    red->show();
+    pumpFor(150ms);
+    const auto inside = [](const Gdk::Rectangle& box) {
+        return std::pair{box.get_x() + 6, box.get_y() + box.get_height() / 2};
+    };
+    const auto chosen = inside(area("Chemistry"));
+    const auto plain = inside(area("Biology"));
+    ASSERT_EQ(red->chipArea(*red->chipLabelled("Chemistry")), area("Chemistry"));
+    const std::uint32_t redChosen = chipFlowTestPixel(window, *red, chosen.first, chosen.second);
+    EXPECT_EQ((redChosen >> 16) & 0xff, 0xffu);
+    EXPECT_EQ((redChosen >> 8) & 0xff, 0u);
+    EXPECT_NE(chipFlowTestPixel(window, *flow, chosen.first, chosen.second), redChosen);
+    EXPECT_EQ(chipFlowTestPixel(window, *red, plain.first, plain.second),
+              chipFlowTestPixel(window, *flow, plain.first, plain.second));
+    // Drawn again in the dark theme, neither keeps a box of the light one.
+    const std::uint32_t lightPlain = chipFlowTestPixel(window, *flow, plain.first, plain.second);
+    theme.apply(true);
+    pumpFor(150ms);
+    EXPECT_NE(chipFlowTestPixel(window, *flow, plain.first, plain.second), lightPlain);
+    EXPECT_NE(chipFlowTestPixel(window, *red, plain.first, plain.second), lightPlain);
+    theme.apply(false);
+    pumpFor(150ms);
+    column.remove(*red);
 }
 
 TEST_F(OptionsChipFlowUiTest, AClickTogglesAnEnabledChipOnlyWhenReleasedOnIt) {

@@ -244,6 +244,12 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
     answerDialog(std::string("Mathematics"));
     ASSERT_TRUE(pumpUntil([&] { return named("seminar-rename:Mathematics") != nullptr; }));
     EXPECT_EQ(school->seminars(), (std::vector<std::string>{"Languages", "Mathematics"}));
+    // Each row draws its name: assistive technologies read it as the row's.
+    for (const char* shown : {"seminar:Languages", "seminar:Mathematics", "cycle:Lower secondary"}) {
+        auto* row = named(shown);
+        ASSERT_NE(row, nullptr) << shown;
+        EXPECT_EQ(row->get_accessible()->get_name(), std::string(shown).substr(std::string(shown).find(':') + 1));
+    }
     shoot("seminars_cycles");
 
     const auto professor = school->professors().front();
