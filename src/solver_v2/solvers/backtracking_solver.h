@@ -133,11 +133,15 @@ public:
     // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
     // On: the repair walk also ends once it has gone without a gain for stallGainFactor times the
-    // moves it took to reach its last gain (at least stallFloorNodes): another engine follows and
-    // finishes a plateau sooner than the walk does.
+    // moves it took to reach its last gain (at least stallFloorNodes, or stallFloorBeforePhases
+    // when the swap, ejection, min-conflicts and chain phases follow the walk in the same run):
+    // another engine follows and finishes a plateau sooner than the walk does.
     void setStallRelativeToGain(bool on) { _stallRelativeToGain = on; }
     static constexpr std::int64_t stallGainFactor = 4;
     static constexpr std::int64_t stallFloorNodes = 160000;
+    // The phases after the walk placed the last sessions of the schools whose walks stalled for
+    // 150,000 moves and more, in a second or two.
+    static constexpr std::int64_t stallFloorBeforePhases = 20000;
     // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
     // chain trades (a quick first placement for another engine to finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
