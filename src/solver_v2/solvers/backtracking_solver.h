@@ -57,7 +57,7 @@ public:
     // Nodes a restart may spend without getting deeper than it was while the run already holds a
     // deeper partial; then it ends as at its budget (it cannot get past what the later phases
     // start from anyway).
-    static constexpr int stallLimit = 5000;
+    static constexpr int stallLimit = 1000;
     // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
     // that keeps gaining goes on, up to repairStallsAtMost times this in all.
     static constexpr std::int64_t defaultRepairNodes(int n) {
