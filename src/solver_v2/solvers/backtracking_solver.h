@@ -242,7 +242,8 @@ protected:
     // through the hole, which putting sessions back one by one reaches only by luck. The
     // schedule takes each assignment that places more and passes the full test. Answers the
     // sessions gained.
-    int _conflictPhase(Schedule& schedule);
+    // `movesAtMost` above 0 cuts the walk's budget to that many moves.
+    int _conflictPhase(Schedule& schedule, std::int64_t movesAtMost = 0);
     // After the min-conflicts walk, while sessions are missing: puts a missing session in by
     // trading the sessions in its way at one start, and what meets them at another, between the
     // two starts (a Kempe chain); where no chain does, trades a chain around a missing session

@@ -471,17 +471,20 @@ TEST(BacktrackingSolverSwap, TheConflictAndChainTradeWalksTradeSessionsThroughFu
     const auto school = twoFullWeeks();
     struct Walk {
         const char* log;
-        int (ProbeBacktracking::*phase)(Schedule&);
+        int (*phase)(ProbeBacktracking&, Schedule&);
     };
-    for (const Walk& walk : {Walk{"[CONFLICTS] 5 -> 6/6 placed", &ProbeBacktracking::_conflictPhase},
-                             Walk{"[KEMPE] 5 -> 6/6 placed", &ProbeBacktracking::_kempePhase}}) {
+    const auto conflicts = [](ProbeBacktracking& solver, Schedule& schedule) {
+        return solver._conflictPhase(schedule);
+    };
+    const auto kempe = [](ProbeBacktracking& solver, Schedule& schedule) { return solver._kempePhase(schedule); };
+    for (const Walk& walk : {Walk{"[CONFLICTS] 5 -> 6/6 placed", conflicts}, Walk{"[KEMPE] 5 -> 6/6 placed", kempe}}) {
         const auto run = [&](std::uint64_t seed) {
             ProbeBacktracking solver;
             solver.seedRun(seed);
             Schedule schedule;
             prepareWith(solver, schedule, *school, 6, {{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}});
             LogCapture log;
-            EXPECT_EQ((solver.*walk.phase)(schedule), 1) << walk.log;
+            EXPECT_EQ(walk.phase(solver, schedule), 1) << walk.log;
             EXPECT_TRUE(log.containsSubstring(walk.log));
             EXPECT_EQ(schedule.assignedCount(), 6u) << walk.log;
             // Each group and each teacher holds every slot once.
