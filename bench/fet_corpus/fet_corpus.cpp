@@ -266,7 +266,9 @@ bool immovable(const Session& session) {
 // The program's heuristic path (SolverRun: decomposition, clusters in solving order on top of the
 // fixed placements, meetings placed as lessons, sessions without a legal slot left out, up to five
 // attempts), cancelled at the deadline as a user's stop would; the run's pauses between clusters
-// cost no time here.
+// cost no time here. When CP-SAT follows, the road is the program's Solve: the quick placement
+// first, its whole placement the answer at once; else the full heuristic, handing a stalled walk
+// over, with the quick placement kept when it placed more.
 struct HeuristicAnswer {
     solver::Schedule schedule;
     int placed = 0;
@@ -302,22 +304,42 @@ HeuristicAnswer solveHeuristically(const std::shared_ptr<School>& school, WallCl
     };
     hooks.yield = YieldHook(turn);
     hooks.status = [&](const std::string&, double) { turn(); };
-    ManualExecutor loop;
-    std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
-    startTask(run.solveHeuristic(loop, hooks),
-              [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
-                  outcome = done.ok() ? done.value() : std::nullopt;
-              });
-    loop.runUntilIdle();
-    while (!outcome) {
-        const morvalen::Clock::Duration due = loop.nextDueIn().value_or(std::chrono::milliseconds(50));
-        lastTurn = WallClock::now();
-        loop.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
+    const auto solve = [&](const SolverRun& solving) {
+        ManualExecutor loop;
+        std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
+        startTask(solving.solveHeuristic(loop, hooks),
+                  [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
+                      outcome = done.ok() ? done.value() : std::nullopt;
+                  });
+        loop.runUntilIdle();
+        while (!outcome) {
+            const morvalen::Clock::Duration due = loop.nextDueIn().value_or(std::chrono::milliseconds(50));
+            lastTurn = WallClock::now();
+            loop.advance(std::max<morvalen::Clock::Duration>(due, std::chrono::milliseconds(1)));
+        }
+        return std::move(*outcome);
+    };
+    std::optional<SolverRun::HeuristicOutcome> heuristic;
+    std::optional<SolverRun::HeuristicOutcome> quickPartial;
+    if (cpSatFollows) {
+        SolverRun quick = run;
+        quick.setSettings(run.quickPlacementSettings());
+        auto placed = solve(quick);
+        if (placed && (placed->complete() || WallClock::now() >= deadline)) {
+            heuristic = std::move(placed);
+        } else if (placed && placed->schedule) {
+            quickPartial = std::move(placed);
+        }
+    }
+    if (!heuristic) {
+        heuristic = solve(run);
+        if (quickPartial && (!heuristic || quickPartial->placed > heuristic->placed))
+            heuristic = std::move(quickPartial);
     }
     answer.total = static_cast<int>(run.adapters().size());
-    if (*outcome) {
-        answer.placed = (*outcome)->placed;
-        if ((*outcome)->schedule) answer.schedule = (*outcome)->schedule->copy();
+    if (heuristic) {
+        answer.placed = heuristic->placed;
+        if (heuristic->schedule) answer.schedule = heuristic->schedule->copy();
     }
     return answer;
 }

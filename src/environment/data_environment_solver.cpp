@@ -42,12 +42,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The quick heuristic attempts a run with an engine makes first: each its greedy attempts,
-// search, top-up and repair walk, under a small node budget, with its own seed.
-constexpr int quickPlacementAttempts = 2;
-constexpr std::int64_t quickPlacementNodes = 20000;
-constexpr std::int64_t quickPlacementRepairNodes = 5000;
-
 std::string num(std::size_t value) {
     return std::to_string(value);
 }
@@ -239,12 +233,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     std::optional<SolverRun::HeuristicOutcome> quickPartial;
     if (engine && !adapters.empty() && !control->cancelRequested) {
         SolverRun quick = run;
-        SolverRun::Settings settings = run.settings();
-        settings.maxAttempts = quickPlacementAttempts;
-        settings.clusterNodeBudget = quickPlacementNodes;
-        settings.improvementPhases = false;
-        settings.repairNodeBudget = quickPlacementRepairNodes;
-        quick.setSettings(settings);
+        quick.setSettings(run.quickPlacementSettings());
         SolverRun::Hooks hooks;
         hooks.yield = YieldHook([control, hook = _solverYieldHook] {
             if (control->alive) hook();

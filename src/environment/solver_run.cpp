@@ -34,6 +34,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The quick placement's budgets: each attempt its greedy attempts, search, top-up and repair walk.
+constexpr int quickPlacementAttempts = 2;
+constexpr std::int64_t quickPlacementNodes = 20000;
+constexpr std::int64_t quickPlacementRepairNodes = 5000;
+
 // A repair step's budgets: its region is a few dozen sessions, and many steps share the run.
 constexpr int repairGreedyTries = 20;
 constexpr std::int64_t repairStepNodes = 20000;
@@ -304,6 +309,15 @@ SolverRun::SolverRun(std::shared_ptr<School> school) : SolverRun(std::move(schoo
 
 SolverRun::SolverRun(std::shared_ptr<School> school, Settings settings)
     : _school(std::move(school)), _settings(settings) {}
+
+SolverRun::Settings SolverRun::quickPlacementSettings() const {
+    Settings quick = _settings;
+    quick.maxAttempts = quickPlacementAttempts;
+    quick.clusterNodeBudget = quickPlacementNodes;
+    quick.improvementPhases = false;
+    quick.repairNodeBudget = quickPlacementRepairNodes;
+    return quick;
+}
 
 void SolverRun::collect() {
     _adapters.clear();

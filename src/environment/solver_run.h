@@ -98,6 +98,10 @@ public:
     const Settings& settings() const noexcept { return _settings; }
     // The same collected sessions under other budgets.
     void setSettings(const Settings& settings) { _settings = settings; }
+    // The quick placement a run makes first when CP-SAT finishes what the heuristic leaves out:
+    // two attempts under small node budgets, without the improvement phases. A whole placement
+    // from it is the answer at once; otherwise the full heuristic follows.
+    Settings quickPlacementSettings() const;
 
     // Group-lecture sessions, each once, under the first lecture that lists it, then the movable
     // meeting sessions (adapters without a group lecture, holding the meeting's teachers and

@@ -22,30 +22,44 @@ void Schedule::assign(const Session& session, const TimeSlot& slot, std::shared_
 }
 
 void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_ptr<RoomInstance> room) {
+    const auto day = static_cast<std::int16_t>(slot.dayOfWeek());
     if (const auto found = _index.find(id); found != _index.end()) {
         // A re-assignment keeps the key at its first position.
-        const auto position = found->second;
-        auto& entry = _entries[position];
-        if (_table) _unindexEntry(position);
+        const auto cell = found->second;
+        auto& entry = _pool[cell];
+        const auto position = _positionOfCell[cell];
+        if (_table) _unindexEntry(cell, _days[position]);
         entry.slot = slot;
         entry.room = std::move(room);
-        _days[position] = static_cast<std::int16_t>(slot.dayOfWeek());
-        if (_table) _indexEntry(position);
+        _days[position] = day;
+        if (_table) _indexEntry(cell, day);
         return;
     }
-    const auto position = _entries.size();
-    auto& refs = _positionRefs.refs;
-    const bool refsInStep = refs.size() == _entries.size();
-    const auto placed = _index.emplace(id, _entries.size()).first;
-    if (refsInStep) refs.push_back(&placed->second);
-    _entries.push_back(Entry{id, slot, std::move(room), 0, nullptr});
-    _days.push_back(static_cast<std::int16_t>(slot.dayOfWeek()));
+    std::uint32_t cell;
+    if (!_free.empty()) {
+        cell = _free.back();
+        _free.pop_back();
+        auto& entry = _pool[cell];
+        entry.id = id;
+        entry.slot = slot;
+        entry.room = std::move(room);
+        entry.noteTag = 0;
+        entry.note = nullptr;
+    } else {
+        cell = static_cast<std::uint32_t>(_pool.size());
+        _pool.push_back(Entry{id, slot, std::move(room), 0, nullptr});
+        _positionOfCell.push_back(0);
+        if (_table) _sessionAt.push_back(-1);
+    }
+    _index.emplace(id, cell);
+    _positionOfCell[cell] = static_cast<std::uint32_t>(_order.size());
+    _order.push_back(cell);
+    _days.push_back(day);
     if (_table) {
-        const auto known = _table->sessionOf.find(id);
-        const std::int32_t session = known == _table->sessionOf.end() ? -1 : known->second;
-        _sessionAt.push_back(session);
-        if (session >= 0) _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(position);
-        _indexEntry(position);
+        const std::int32_t session = _sessionOfId(id);
+        _sessionAt[cell] = session;
+        if (session >= 0) _cellOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(cell);
+        _indexEntry(cell, day);
     }
 }
 
@@ -56,48 +70,28 @@ void Schedule::unassign(const Session& session) {
 void Schedule::unassign(const std::string& id) {
     const auto found = _index.find(id);
     if (found == _index.end()) return;
-    const auto position = found->second;
+    const auto cell = found->second;
+    const auto position = _positionOfCell[cell];
     if (_table) {
-        _unindexEntry(position);
-        if (const auto session = _sessionAt[position]; session >= 0)
-            _positionOf[static_cast<std::size_t>(session)] = -1;
-        _sessionAt.erase(_sessionAt.begin() + static_cast<std::ptrdiff_t>(position));
-        for (std::size_t k = position; k < _sessionAt.size(); ++k) {
-            if (const auto session = _sessionAt[k]; session >= 0)
-                _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(k);
-        }
+        _unindexEntry(cell, _days[position]);
+        if (const auto session = _sessionAt[cell]; session >= 0) _cellOf[static_cast<std::size_t>(session)] = -1;
+        _sessionAt[cell] = -1;
     }
-    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(position));
+    _order.erase(_order.begin() + static_cast<std::ptrdiff_t>(position));
     _days.erase(_days.begin() + static_cast<std::ptrdiff_t>(position));
-    _index.erase(found);
-    auto& refs = _positionRefs.refs;
-    if (refs.size() == _entries.size() + 1) {
-        refs.erase(refs.begin() + static_cast<std::ptrdiff_t>(position));
-    } else {
-        refs.clear();
-        for (const auto& entry : _entries) refs.push_back(&_index.find(entry.id)->second);
-    }
     // Only the entries behind the removed one moved; the search withdraws its latest placement
     // most of the time, and then nothing moved at all.
-    for (std::size_t k = position; k < _entries.size(); ++k) *refs[k] = k;
+    for (std::size_t k = position; k < _order.size(); ++k) _positionOfCell[_order[k]] = static_cast<std::uint32_t>(k);
+    auto& entry = _pool[cell];
+    entry.room.reset();
+    entry.noteTag = 0;
+    entry.note = nullptr;
+    _free.push_back(cell);
+    _index.erase(found);
 }
 
 Schedule Schedule::copy() const {
-    Schedule copied;
-    copied._entries = _entries;
-    copied._days = _days;
-    copied._index = _index;
-    copied._violations = _violations;
-    copied._table = _table;
-    copied._sessionAt = _sessionAt;
-    copied._positionOf = _positionOf;
-    copied._roomKeys = _roomKeys;
-    copied._keyCount = _keyCount;
-    copied._byKey = _byKey;
-    copied._dayStride = _dayStride;
-    copied._unkeyed = _unkeyed;
-    copied._maxDay = _maxDay;
-    return copied;
+    return *this;
 }
 
 // ---- Occupancy index ----
@@ -130,7 +124,7 @@ std::int64_t Schedule::roomKey(std::int64_t roomId) {
 void Schedule::indexBy(std::shared_ptr<const KeyTable> keys) {
     _table.reset();
     _sessionAt.clear();
-    _positionOf.clear();
+    _cellOf.clear();
     _roomKeys.clear();
     _keyCount = 0;
     _byKey.clear();
@@ -152,16 +146,20 @@ void Schedule::indexBy(std::shared_ptr<const KeyTable> keys) {
         dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
     }
     _keyCount = static_cast<std::int32_t>(table->keyOf.size());
-    _positionOf.assign(table->keysOf.size(), -1);
-    _sessionAt.reserve(_entries.size());
-    for (std::size_t k = 0; k < _entries.size(); ++k) {
-        const auto known = table->sessionOf.find(_entries[k].id);
-        const std::int32_t session = known == table->sessionOf.end() ? -1 : known->second;
-        _sessionAt.push_back(session);
-        if (session >= 0) _positionOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(k);
-    }
+    _cellOf.assign(table->keysOf.size(), -1);
+    _sessionAt.assign(_pool.size(), -1);
     _table = std::move(table);
-    for (std::size_t k = 0; k < _entries.size(); ++k) _indexEntry(k);
+    for (const auto cell : _order) {
+        const std::int32_t session = _sessionOfId(_pool[cell].id);
+        _sessionAt[cell] = session;
+        if (session >= 0) _cellOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(cell);
+    }
+    for (std::size_t k = 0; k < _order.size(); ++k) _indexEntry(_order[k], _days[k]);
+}
+
+std::int32_t Schedule::_sessionOfId(const std::string& id) const {
+    const auto known = _table->sessionOf.find(id);
+    return known == _table->sessionOf.end() ? -1 : known->second;
 }
 
 void Schedule::dropIndex() {
@@ -198,11 +196,10 @@ void Schedule::_widenDays(int day) {
     _dayStride = stride;
 }
 
-void Schedule::_indexEntry(std::size_t position) {
-    const auto& entry = _entries[position];
-    const int day = _days[position];
+void Schedule::_indexEntry(std::uint32_t cell, int day) {
+    const auto& entry = _pool[cell];
     _maxDay = std::max(_maxDay, day);
-    const auto session = _sessionAt[position];
+    const auto session = _sessionAt[cell];
     // An entry the table does not know is a candidate on its day whatever it holds.
     if (session < 0) {
         _unkeyed.push_back(entry.id);
@@ -222,10 +219,9 @@ void Schedule::_indexEntry(std::size_t position) {
     }
 }
 
-void Schedule::_unindexEntry(std::size_t position) {
-    const auto& entry = _entries[position];
-    const int day = _days[position];
-    const auto session = _sessionAt[position];
+void Schedule::_unindexEntry(std::uint32_t cell, int day) {
+    const auto& entry = _pool[cell];
+    const auto session = _sessionAt[cell];
     if (session < 0) {
         eraseOne(_unkeyed, entry.id);
         return;
@@ -247,7 +243,7 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
     // sessions it met with a number of its own.
     thread_local std::vector<std::uint32_t> met;
     thread_local std::uint32_t gathering = 0;
-    if (met.size() < _positionOf.size()) met.resize(_positionOf.size(), 0);
+    if (met.size() < _cellOf.size()) met.resize(_cellOf.size(), 0);
     if (++gathering == 0) {
         std::fill(met.begin(), met.end(), 0);
         gathering = 1;
@@ -262,7 +258,7 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
                 auto& mark = met[static_cast<std::size_t>(session)];
                 if (mark == gathering) continue;
                 mark = gathering;
-                out.push_back(static_cast<std::size_t>(_positionOf[static_cast<std::size_t>(session)]));
+                out.push_back(_positionOfCell[static_cast<std::size_t>(_cellOf[static_cast<std::size_t>(session)])]);
             }
         }
     };
@@ -270,7 +266,9 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
     if (roomId) gather(roomKey(*roomId));
     for (const auto& id : _unkeyed) {
         const auto found = _index.find(id);
-        if (found != _index.end() && (day < 0 || _days[found->second] == day)) out.push_back(found->second);
+        if (found == _index.end()) continue;
+        const auto position = _positionOfCell[found->second];
+        if (day < 0 || _days[position] == day) out.push_back(position);
     }
     std::sort(out.begin(), out.end());
 }
@@ -278,19 +276,19 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
 std::optional<TimeSlot> Schedule::slotOf(const std::string& id) const {
     const auto found = _index.find(id);
     if (found == _index.end()) return std::nullopt;
-    return _entries[found->second].slot;
+    return _pool[found->second].slot;
 }
 
 std::shared_ptr<RoomInstance> Schedule::roomOf(const std::string& id) const {
     const auto found = _index.find(id);
     if (found == _index.end()) return nullptr;
-    return _entries[found->second].room;
+    return _pool[found->second].room;
 }
 
 nlohmann::ordered_json Schedule::toJson() const {
     nlohmann::ordered_json assignments = nlohmann::ordered_json::object();
     nlohmann::ordered_json rooms = nlohmann::ordered_json::object();
-    for (const auto& entry : _entries) {
+    for (const auto& entry : this->assignments()) {
         assignments[entry.id] = entry.slot.toJson();
         rooms[entry.id] =
             entry.room ? nlohmann::ordered_json(std::to_string(entry.room->id)) : nlohmann::ordered_json();

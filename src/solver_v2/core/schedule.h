@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,54 @@ public:
         mutable void* note = nullptr;
     };
 
+    // The entries in schedule order, by position. A view of the schedule: it follows later
+    // changes, and positions are those of the schedule at the time of the read.
+    class EntryList {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Entry;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Entry*;
+            using reference = const Entry&;
+            Iterator() = default;
+            reference operator*() const { return (*_pool)[*_at]; }
+            pointer operator->() const { return &(*_pool)[*_at]; }
+            Iterator& operator++() {
+                ++_at;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator before = *this;
+                ++_at;
+                return before;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b) { return a._at == b._at; }
+
+        private:
+            friend class EntryList;
+            Iterator(const std::vector<Entry>* pool, const std::uint32_t* at) : _pool(pool), _at(at) {}
+            const std::vector<Entry>* _pool = nullptr;
+            const std::uint32_t* _at = nullptr;
+        };
+        std::size_t size() const { return _order->size(); }
+        bool empty() const { return _order->empty(); }
+        const Entry& operator[](std::size_t position) const { return (*_pool)[(*_order)[position]]; }
+        const Entry& at(std::size_t position) const { return (*_pool)[_order->at(position)]; }
+        const Entry& front() const { return (*this)[0]; }
+        const Entry& back() const { return (*this)[size() - 1]; }
+        Iterator begin() const { return Iterator(_pool, _order->data()); }
+        Iterator end() const { return Iterator(_pool, _order->data() + _order->size()); }
+
+    private:
+        friend class Schedule;
+        EntryList(const std::vector<Entry>* pool, const std::vector<std::uint32_t>* order)
+            : _pool(pool), _order(order) {}
+        const std::vector<Entry>* _pool;
+        const std::vector<std::uint32_t>* _order;
+    };
+
     // What each session id holds that two sessions may compete for (its teachers, groups, group
     // lecture, diversification group), as opaque keys; the placement test builds it once per solve.
     using KeyTable = std::unordered_map<std::string, std::vector<std::int64_t>>;
@@ -55,12 +104,12 @@ public:
     // A new schedule with the same entries in the same order; changes to either stay apart.
     Schedule copy() const;
 
-    bool isEmpty() const { return _entries.empty(); }
-    std::size_t assignedCount() const { return _entries.size(); }
+    bool isEmpty() const { return _order.empty(); }
+    std::size_t assignedCount() const { return _order.size(); }
     bool contains(const std::string& id) const { return _index.count(id) != 0; }
 
     // The entries in insertion order: `assignments` and `roomAssignments` side by side.
-    const std::vector<Entry>& assignments() const noexcept { return _entries; }
+    EntryList assignments() const noexcept { return EntryList(&_pool, &_order); }
     // The day of every entry, position by position: the placement tests look at one day at a
     // time, and scanning these bytes is far cheaper than walking the entries.
     const std::vector<std::int16_t>& entryDays() const noexcept { return _days; }
@@ -89,44 +138,37 @@ public:
     std::string toString() const;
 
 private:
-    std::vector<Entry> _entries;
+    // Entries stay where they were first stored (a removed one's cell is reused by a later id), and
+    // the order lists their cells: the repair walk throws out sessions from anywhere in a schedule
+    // of a thousand entries, and taking one out then moves small integers, not entries, and no
+    // id's look-up changes.
+    std::vector<Entry> _pool;
+    std::vector<std::uint32_t> _free;
+    std::vector<std::uint32_t> _order;
+    // Per cell: its position in the order (stale while the cell is free).
+    std::vector<std::uint32_t> _positionOfCell;
     std::vector<std::int16_t> _days;
-    std::unordered_map<std::string, std::size_t> _index;
-    // Where each entry's position lives in _index, position by position (nodes of an unordered
-    // map keep their address), so an unassign renumbers the entries behind the removed one
-    // without a string look-up each: the repair walk throws out sessions from anywhere in a
-    // schedule of a thousand entries. Rebuilt when out of step (a copy starts without it).
-    struct PositionRefs {
-        std::vector<std::size_t*> refs;
-        PositionRefs() = default;
-        PositionRefs(const PositionRefs&) {}
-        PositionRefs(PositionRefs&&) noexcept = default;
-        PositionRefs& operator=(const PositionRefs&) {
-            refs.clear();
-            return *this;
-        }
-        PositionRefs& operator=(PositionRefs&&) noexcept = default;
-        ~PositionRefs() = default;
-    };
-    PositionRefs _positionRefs;
+    // Id to cell.
+    std::unordered_map<std::string, std::uint32_t> _index;
     std::vector<ConstraintViolation> _violations;
 
     // The index numbers the table's sessions and keys densely once (shared by copies), so a look-up
     // walks small integer lists: a session of a school with many subgroups holds a hundred keys,
     // and the lists of its keys name the same few sessions over and over.
     struct DenseTable;
-    void _indexEntry(std::size_t position);
-    void _unindexEntry(std::size_t position);
+    void _indexEntry(std::uint32_t cell, int day);
+    void _unindexEntry(std::uint32_t cell, int day);
     // The dense number of a key, a room's key first met among the entries getting the next free one
     // when `create`; -1 for a key nothing holds.
     std::int32_t _denseKey(std::int64_t key, bool create);
     std::int32_t _denseKey(std::int64_t key) const;
     void _widenDays(int day);
+    std::int32_t _sessionOfId(const std::string& id) const;
     std::shared_ptr<const DenseTable> _table;
-    // Per position: the entry's dense session number, -1 when the table does not know its id.
+    // Per cell: the entry's dense session number, -1 when the table does not know its id.
     std::vector<std::int32_t> _sessionAt;
-    // Per dense session: its position, -1 while unassigned.
-    std::vector<std::int32_t> _positionOf;
+    // Per dense session: its cell, -1 while unassigned.
+    std::vector<std::int32_t> _cellOf;
     // Keys of rooms that entries stand in and the table does not name.
     std::unordered_map<std::int64_t, std::int32_t> _roomKeys;
     std::int32_t _keyCount = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,12 @@ namespace morvalen::solver {
 namespace {
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+std::uint64_t hashOf(const std::vector<std::uint32_t>& labels) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const auto label : labels) hash = (hash ^ label) * 1099511628211ULL;
+    return hash;
+}
 
 // Clusters made of graph nodes (by index), with their weights in that graph.
 SessionCluster clusterOf(std::int64_t id, const std::vector<std::size_t>& nodes, const SessionGraph& graph,
@@ -72,6 +80,12 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
 
     std::vector<std::uint64_t> towards(n, 0);
     std::vector<std::uint32_t> met;
+    // A pass depends on the labels alone, so labels met again after an earlier pass repeat from
+    // there in a cycle: the labels the last pass would leave are read off the cycle, and only the
+    // event loop's turns of the passes left are still given. A densely tied school otherwise runs
+    // all its passes through the same few states.
+    std::vector<std::vector<std::uint32_t>> seen{label};
+    std::unordered_multimap<std::uint64_t, std::size_t> seenByHash{{hashOf(label), 0}};
     bool moved = true;
     for (int pass = 0; pass < maxPasses && moved; ++pass) {
         yield();
@@ -108,6 +122,22 @@ std::vector<SessionCluster> LouvainDecomposer::decompose(const SessionGraph& gra
                 moved = true;
             }
         }
+        if (!moved) break;
+        const auto hash = hashOf(label);
+        std::optional<std::size_t> again;
+        for (auto [at, end] = seenByHash.equal_range(hash); at != end; ++at) {
+            if (seen[at->second] == label) again = at->second;
+        }
+        const auto done = static_cast<std::size_t>(pass) + 1;
+        if (again) {
+            const std::size_t period = done - *again;
+            const auto last = static_cast<std::size_t>(maxPasses);
+            label = seen[*again + (last - *again) % period];
+            for (std::size_t left = done; left < last; ++left) yield();
+            break;
+        }
+        seenByHash.emplace(hash, seen.size());
+        seen.push_back(label);
     }
     for (std::size_t i = 0; i < n; ++i) community[i] = label[i];
     auto clusters = _buildClusters(community, graph);

@@ -37,7 +37,7 @@ constexpr std::int64_t workPerYield = 200000;
 
 }  // namespace
 
-int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
+int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtMost) {
     const int n = static_cast<int>(_sessions.size());
     const int slotCount = static_cast<int>(_slots.size());
     if (n == 0 || slotCount == 0) return 0;
@@ -323,7 +323,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule) {
         }
     };
 
-    const std::int64_t budget = conflictMoves(n);
+    const std::int64_t budget = movesAtMost > 0 ? std::min(movesAtMost, conflictMoves(n)) : conflictMoves(n);
     std::vector<std::vector<std::pair<int, std::int64_t>>> tabu(static_cast<std::size_t>(n));
     std::int64_t bestPairs = pairs;
     std::int64_t moves = 0;

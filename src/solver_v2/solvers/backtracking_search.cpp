@@ -160,25 +160,41 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
     // The next session is the first in set order among those with a preferred slot, else among
     // all, with the fewest start slots left. The greedy pass only ever takes sessions out of the
     // set, so set order is index order and the choice is the least (no preferred slot, domain
-    // length, index): kept in an ordered set and updated where a placement narrows a domain,
-    // instead of a walk over every unplaced session per step.
+    // length, index). The ranks live in a heap updated where a placement narrows a domain,
+    // instead of a walk over every unplaced session per step: a rank that no longer holds is
+    // dropped when it comes to the top, so each session has one live rank at a time and the top
+    // live rank is the least. Most attempts on a hard school end after a few dozen placements, so
+    // building the heap in one go matters as much as the steps.
     using Rank = std::tuple<int, std::size_t, int>;
     const auto rankOf = [&](int i) {
         const auto si = static_cast<std::size_t>(i);
         return Rank{_hasPreferred[si] != 0 ? 0 : 1, domains[si].size(), i};
     };
-    std::set<Rank> ranks;
+    std::vector<Rank> ranks;
+    ranks.reserve(static_cast<std::size_t>(n));
     std::vector<std::size_t> rankedLength(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ranks.insert(rankOf(i));
+        ranks.push_back(rankOf(i));
         rankedLength[static_cast<std::size_t>(i)] = domains[static_cast<std::size_t>(i)].size();
     }
+    const auto later = [](const Rank& a, const Rank& b) { return a > b; };
+    std::make_heap(ranks.begin(), ranks.end(), later);
+    const auto live = [&](const Rank& rank) {
+        const int i = std::get<2>(rank);
+        return unassigned.contains(i) && rankedLength[static_cast<std::size_t>(i)] == std::get<1>(rank);
+    };
+    const auto dropStale = [&] {
+        while (!ranks.empty() && !live(ranks.front())) {
+            std::pop_heap(ranks.begin(), ranks.end(), later);
+            ranks.pop_back();
+        }
+    };
     const auto rerank = [&](int j) {
         const auto sj = static_cast<std::size_t>(j);
         if (!unassigned.contains(j) || rankedLength[sj] == domains[sj].size()) return;
-        ranks.erase(Rank{_hasPreferred[sj] != 0 ? 0 : 1, rankedLength[sj], j});
         rankedLength[sj] = domains[sj].size();
-        ranks.insert(rankOf(j));
+        ranks.push_back(rankOf(j));
+        std::push_heap(ranks.begin(), ranks.end(), later);
     };
     // Going on past a failure: the session is given up for this attempt (the later phases look
     // for room for it) and the attempt places the rest.
@@ -189,7 +205,6 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
             trace.placedAtFailure = trace.placed;
         }
         trace.leftOut.push_back(_sessions[sj]);
-        ranks.erase(Rank{_hasPreferred[sj] != 0 ? 0 : 1, rankedLength[sj], j});
         unassigned.erase(j);
     };
     // The partial an attempt that went on reached is the best so far when it places most.
@@ -217,7 +232,8 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         // tests every start of the session and narrows the domains of hundreds of peers, so
         // sixteen of them on a school of 8,000 sessions ran to 40 ms.
         if (++steps % 4 == 0) _yield();
-        const int chosen = std::get<2>(*ranks.begin());
+        dropStale();
+        const int chosen = std::get<2>(ranks.front());
         const auto sc = static_cast<std::size_t>(chosen);
         const auto& session = _sessions[sc];
         if (domains[sc].empty()) {
@@ -259,7 +275,6 @@ std::optional<Schedule> BacktrackingSolver::_greedy(Schedule schedule, Domains d
         }
         _place(schedule, chosen, *pick);
         ++_stats.greedyNodes;
-        ranks.erase(ranks.begin());
         unassigned.erase(chosen);
         ++trace.placed;
         _wipedOutPeer = -1;

@@ -101,6 +101,9 @@ std::uint64_t derivedSeed(std::uint64_t seed, std::uint64_t stream) {
 constexpr std::uint64_t greedyStream = 1;
 constexpr std::uint64_t swapStream = 2;
 
+// Moves of the min-conflicts walk tried before the ejection moves.
+constexpr std::int64_t firstConflictMoves = 10000;
+
 }  // namespace
 
 BacktrackingSolver::BacktrackingSolver() : _swapRandom(derivedSeed(0, swapStream)), _clock(&systemClock()) {}
@@ -707,9 +710,16 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             topped = copy.copy();
             toppedPlaced = placed;
         }
-        // Where the swap chains are stuck, ejection moves trade blockers out to cross the plateau.
+        // Where the swap chains are stuck, ejection moves trade blockers out to cross the
+        // plateau, the min-conflicts walk trades sessions through full weeks, and chain trades go
+        // on from there. A short min-conflicts walk comes first: where it places the last
+        // sessions (within a few thousand moves on the schools it finishes), the ejection moves
+        // would have cost as much again for nothing.
         if (!_stopped && _placedOf(copy) < n) {
-            _ejectionMoves(copy);
+            // A short walk that gains nothing leaves the phases after it as they would have been.
+            const auto drawn = _swapRandom;
+            if (_conflictPhase(copy, firstConflictMoves) == 0) _swapRandom = drawn;
+            if (!_stopped && _placedOf(copy) < n) _ejectionMoves(copy);
             if (!_stopped && _placedOf(copy) < n) _conflictPhase(copy);
             if (!_stopped && _placedOf(copy) < n) _kempePhase(copy);
             const int placed = _placedOf(copy);

@@ -57,7 +57,7 @@ public:
     // Nodes a restart may spend without getting deeper than it was while the run already holds a
     // deeper partial; then it ends as at its budget (it cannot get past what the later phases
     // start from anyway).
-    static constexpr int stallLimit = 5000;
+    static constexpr int stallLimit = 1000;
     // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
     // that keeps gaining goes on, up to repairStallsAtMost times this in all.
     static constexpr std::int64_t defaultRepairNodes(int n) {
@@ -133,11 +133,15 @@ public:
     // the cluster size); repairStallsAtMost times it in all.
     void setRepairNodeBudget(std::int64_t nodes) { _repairNodeBudget = nodes > 0 ? nodes : 0; }
     // On: the repair walk also ends once it has gone without a gain for stallGainFactor times the
-    // moves it took to reach its last gain (at least stallFloorNodes): another engine follows and
-    // finishes a plateau sooner than the walk does.
+    // moves it took to reach its last gain (at least stallFloorNodes, or stallFloorBeforePhases
+    // when the swap, ejection, min-conflicts and chain phases follow the walk in the same run):
+    // another engine follows and finishes a plateau sooner than the walk does.
     void setStallRelativeToGain(bool on) { _stallRelativeToGain = on; }
     static constexpr std::int64_t stallGainFactor = 4;
     static constexpr std::int64_t stallFloorNodes = 160000;
+    // The phases after the walk placed the last sessions of the schools whose walks stalled for
+    // 150,000 moves and more, in a second or two.
+    static constexpr std::int64_t stallFloorBeforePhases = 20000;
     // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
     // chain trades (a quick first placement for another engine to finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
@@ -238,7 +242,8 @@ protected:
     // through the hole, which putting sessions back one by one reaches only by luck. The
     // schedule takes each assignment that places more and passes the full test. Answers the
     // sessions gained.
-    int _conflictPhase(Schedule& schedule);
+    // `movesAtMost` above 0 cuts the walk's budget to that many moves.
+    int _conflictPhase(Schedule& schedule, std::int64_t movesAtMost = 0);
     // After the min-conflicts walk, while sessions are missing: puts a missing session in by
     // trading the sessions in its way at one start, and what meets them at another, between the
     // two starts (a Kempe chain); where no chain does, trades a chain around a missing session

@@ -520,7 +520,8 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     };
     const auto walkStallLimit = [&] {
         if (!_stallRelativeToGain) return stallBudget;
-        return std::min(stallBudget, std::max(stallFloorNodes, stallGainFactor * lastGain));
+        const std::int64_t floor = _improvementPhases ? stallFloorBeforePhases : stallFloorNodes;
+        return std::min(stallBudget, std::max(floor, stallGainFactor * lastGain));
     };
     for (; nodes < budget && nodes - lastGain < walkStallLimit() && !missing.empty(); ++nodes) {
         if (nodes % 8 == 0) {

@@ -193,6 +193,44 @@ TEST(SolverSchedule, OccupancyIndexPositionsFollowShiftsInCopies) {
     EXPECT_EQ(ids(copy, -1, {1}, 9), (Ids{"0", "1", "2", "3", "5"}));
 }
 
+// Ids assigned after others were withdrawn from the middle come last, in the order, the index and
+// the JSON alike, and none inherits what a placement test noted on a withdrawn entry.
+TEST(SolverSchedule, IdsAssignedAfterWithdrawalsComeLastWithoutOldNotes) {
+    auto keys = std::make_shared<Schedule::KeyTable>();
+    for (int k = 0; k < 8; ++k) (*keys)[std::to_string(k)] = {1};
+    Schedule schedule;
+    schedule.indexBy(keys);
+    for (int k = 0; k < 5; ++k) schedule.assign(std::to_string(k), TimeSlot(0, 480 + 60 * k, 60));
+    int noted = 0;
+    schedule.assignments()[1].noteTag = 77;
+    schedule.assignments()[1].note = &noted;
+    schedule.unassign("1");
+    schedule.unassign("3");
+    schedule.assign("6", TimeSlot(0, 900, 60));
+    schedule.assign("7", TimeSlot(1, 480, 60));
+    schedule.assign("1", TimeSlot(0, 960, 60));
+    using Ids = std::vector<std::string>;
+    Ids order;
+    for (const auto& entry : schedule.assignments()) {
+        order.push_back(entry.id);
+        EXPECT_EQ(entry.noteTag, 0u) << entry.id;
+        EXPECT_EQ(entry.note, nullptr) << entry.id;
+    }
+    EXPECT_EQ(order, (Ids{"0", "2", "4", "6", "7", "1"}));
+    EXPECT_EQ(ids(schedule, 0, {1}), (Ids{"0", "2", "4", "6", "1"}));
+    EXPECT_EQ(ids(schedule, -1, {1}), (Ids{"0", "2", "4", "6", "7", "1"}));
+    EXPECT_EQ(schedule.slotOf("1"), TimeSlot(0, 960, 60));
+    EXPECT_FALSE(schedule.slotOf("3"));
+    Ids written;
+    const auto json = schedule.toJson();
+    for (const auto& [id, slot] : json["assignments"].items()) written.push_back(id);
+    EXPECT_EQ(written, order);
+    const auto copy = schedule.copy();
+    schedule.unassign("0");
+    EXPECT_EQ(ids(copy, -1, {1}).front(), "0");
+    EXPECT_EQ(ids(schedule, -1, {1}), (Ids{"2", "4", "6", "7", "1"}));
+}
+
 TEST(SolverConfig, DefaultsJsonTextAndEquality) {
     const auto config = SolverConfig::defaultConfig();
     const auto json = config.toJson();

@@ -155,7 +155,8 @@ TEST(BacktrackingSolverSearch, NodeBudgetEndsTheRestartAndRestoresItsState) {
 
 TEST(BacktrackingSolverRun, OneSeedOneRunAndTheNodeBudgetEndsItAtTheSameNode) {
     // The pigeonhole needs far more nodes than the budget: the run stops at the budget, however
-    // fast the machine, and a second run with the seed does exactly the same.
+    // fast the machine, and a second run with the seed does exactly the same. The budget is below
+    // the nodes a restart stuck under the greedy attempt's partial may spend.
     auto school = pigeonhole(9, 8);
     struct Seen {
         std::int64_t nodes;
@@ -164,7 +165,7 @@ TEST(BacktrackingSolverRun, OneSeedOneRunAndTheNodeBudgetEndsItAtTheSameNode) {
     const auto run = [&](std::uint64_t seed) {
         BacktrackingSolver solver;
         solver.seedRun(seed);
-        solver.setRunNodeBudget(1234);
+        solver.setRunNodeBudget(900);
         EXPECT_FALSE(solver.solve(clusterOf(*school, ids(9)), *school, SolverConfig{}, Schedule{}, 12));
         Seen seen{solver.lastRunStats().nodes, {}};
         if (solver.bestPartial()) {
@@ -176,8 +177,8 @@ TEST(BacktrackingSolverRun, OneSeedOneRunAndTheNodeBudgetEndsItAtTheSameNode) {
     };
     const auto first = run(3);
     const auto second = run(3);
-    EXPECT_EQ(first.nodes, 1234);
-    EXPECT_EQ(second.nodes, 1234);
+    EXPECT_EQ(first.nodes, 900);
+    EXPECT_EQ(second.nodes, 900);
     EXPECT_EQ(first.partial, second.partial);
     EXPECT_EQ(first.partial.size(), 8u);
 }
@@ -470,17 +471,20 @@ TEST(BacktrackingSolverSwap, TheConflictAndChainTradeWalksTradeSessionsThroughFu
     const auto school = twoFullWeeks();
     struct Walk {
         const char* log;
-        int (ProbeBacktracking::*phase)(Schedule&);
+        int (*phase)(ProbeBacktracking&, Schedule&);
     };
-    for (const Walk& walk : {Walk{"[CONFLICTS] 5 -> 6/6 placed", &ProbeBacktracking::_conflictPhase},
-                             Walk{"[KEMPE] 5 -> 6/6 placed", &ProbeBacktracking::_kempePhase}}) {
+    const auto conflicts = [](ProbeBacktracking& solver, Schedule& schedule) {
+        return solver._conflictPhase(schedule);
+    };
+    const auto kempe = [](ProbeBacktracking& solver, Schedule& schedule) { return solver._kempePhase(schedule); };
+    for (const Walk& walk : {Walk{"[CONFLICTS] 5 -> 6/6 placed", conflicts}, Walk{"[KEMPE] 5 -> 6/6 placed", kempe}}) {
         const auto run = [&](std::uint64_t seed) {
             ProbeBacktracking solver;
             solver.seedRun(seed);
             Schedule schedule;
             prepareWith(solver, schedule, *school, 6, {{"4", 0}, {"5", 1}, {"6", 2}, {"2", 2}, {"3", 1}});
             LogCapture log;
-            EXPECT_EQ((solver.*walk.phase)(schedule), 1) << walk.log;
+            EXPECT_EQ(walk.phase(solver, schedule), 1) << walk.log;
             EXPECT_TRUE(log.containsSubstring(walk.log));
             EXPECT_EQ(schedule.assignedCount(), 6u) << walk.log;
             // Each group and each teacher holds every slot once.
