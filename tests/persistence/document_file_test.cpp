@@ -127,11 +127,32 @@ TEST_F(DocumentFileTest, WriteFailuresAreWordedFromTheErrorNumberAndKeepTheDocum
     EXPECT_EQ(directory.entries(), std::vector<std::string>{}) << "no temporary file stays behind";
 }
 
+// The superuser writes anywhere: run as an ordinary user would meet the folder, and come back.
+class OrdinaryUserWhileAlive {
+public:
+    OrdinaryUserWhileAlive() {
+        if (::geteuid() == 0) _changed = ::seteuid(65534) == 0;
+    }
+    ~OrdinaryUserWhileAlive() {
+        if (_changed) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+    OrdinaryUserWhileAlive(const OrdinaryUserWhileAlive&) = delete;
+    OrdinaryUserWhileAlive& operator=(const OrdinaryUserWhileAlive&) = delete;
+
+private:
+    bool _changed = false;
+};
+
 TEST_F(DocumentFileTest, ReadOnlyDirectoryRefusesTheSave) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
     ::chmod(directory.path().c_str(), 0500);
     environment->markAsChanged();
-    EXPECT_EQ(save().errorMessage(), "Permission denied: Cannot write to file. Check file permissions.");
+    {
+        const OrdinaryUserWhileAlive ordinary;
+        ASSERT_NE(::geteuid(), 0u);
+        EXPECT_EQ(save().errorMessage(), "Permission denied: Cannot write to file. Check file permissions.");
+    }
     EXPECT_TRUE(environment->hasUnsavedChanges());
     ::chmod(directory.path().c_str(), 0700);
 }
