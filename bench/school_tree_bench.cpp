@@ -123,6 +123,8 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
     const auto move = rounds(5, [&] {
         if (moving) moving->day = moving->day < 0 ? 0 : -1;
         if (moving) moving->hour = moving->day < 0 ? -1 : 0;
+        // As the board does: the session's status tells the school of the move.
+        if (moving) moving->notifyListeners();
         tree.setInputs(inputs);
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });

@@ -186,6 +186,21 @@ void SchoolTreeModel::_requestRedraw() {
     if (_redrawRequest) _redrawRequest();
 }
 
+void SchoolTreeModel::_onObjectEdited() {
+    // A session's own edit (placed, fixed, given a room) changes no row, look-up or badge: only
+    // the pending counts of its groups and teachers, counted again when next drawn.
+    const MVObject* edited = _inputs.school ? _inputs.school->editedObject() : nullptr;
+    if (const auto* session = dynamic_cast<const Session*>(edited)) {
+        if (_pendingCounted) {
+            _editedSessions.push_back(session);
+            _placementsToCheck = true;
+        }
+        _requestRedraw();
+        return;
+    }
+    _onSchoolChanged();
+}
+
 void SchoolTreeModel::_onSchoolChanged() {
     _forgetSchoolReadings();
     _requestRedraw();
@@ -200,6 +215,7 @@ void SchoolTreeModel::_forgetSchoolReadings() {
     _placementsToCheck = false;
     _ownersOfSession.clear();
     _ownersCountedAlone.clear();
+    _editedSessions.clear();
 }
 
 SchoolTreeModel::PlacementChange SchoolTreeModel::_readPlacements(std::vector<const void*>& moved) const {
@@ -260,7 +276,7 @@ void SchoolTreeModel::_followSchool() {
     _forgetSchoolReadings();
     if (_inputs.school) {
         _schoolConnection = _inputs.school->addListener([this] { _onSchoolChanged(); });
-        _editsConnection = _inputs.school->objectEdits().addListener([this] { _onSchoolChanged(); });
+        _editsConnection = _inputs.school->objectEdits().addListener([this] { _onObjectEdited(); });
     }
 }
 
@@ -583,16 +599,12 @@ int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
     if (!row.pendingOwner) return 0;
     if (_placementsToCheck && _pendingCounted) {
         _placementsToCheck = false;
-        std::vector<const void*> moved;
-        switch (_readPlacements(moved)) {
-            case PlacementChange::none:
-                break;
-            case PlacementChange::moved:
-                _recountOwnersOf(moved);
-                break;
-            case PlacementChange::sessions:
-                _pendingCounted = false;
-                break;
+        std::vector<const void*> changed(_editedSessions.begin(), _editedSessions.end());
+        _editedSessions.clear();
+        if (_readPlacements(changed) == PlacementChange::sessions) {
+            _pendingCounted = false;
+        } else if (!changed.empty()) {
+            _recountOwnersOf(changed);
         }
     }
     if (!_pendingCounted) _countPending();

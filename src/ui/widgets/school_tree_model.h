@@ -220,6 +220,7 @@ private:
 
     void _requestRedraw();
     void _onSchoolChanged();
+    void _onObjectEdited();
     void _followSchool();
     void _scheduleFirstSelection();
     void _handleSelection(const std::optional<std::string>& type, const std::optional<std::string>& id,
@@ -314,6 +315,8 @@ private:
     // Session to the groups and teachers whose counts read it, made by the pass.
     mutable std::unordered_map<const void*, std::vector<const MVObject*>> _ownersOfSession;
     mutable std::vector<const MVObject*> _ownersCountedAlone;
+    // Sessions edited since the counts were made.
+    mutable std::vector<const void*> _editedSessions;
     // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` when given.
     static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks);
     mutable bool _pendingCounted = false;
