@@ -422,15 +422,21 @@ std::string SchoolTreeModel::localizedTreeName(const S& texts, const MVObject& e
 }
 
 int SchoolTreeModel::pendingSessionsForGroup(StudentGroup& group) {
-    return _pendingSessionsForGroup(group, nullptr);
+    return _pendingSessionsForGroup(group, nullptr, nullptr);
 }
 
-int SchoolTreeModel::_pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks) {
+int SchoolTreeModel::_pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks,
+                                              std::vector<const void*>* read) {
     std::vector<std::shared_ptr<Session>> sessions;
     try {
         sessions = group.getSessions();
     } catch (const std::exception&) {
         return 0;
+    }
+    if (read) {
+        for (const auto& session : sessions) {
+            if (session) read->push_back(session.get());
+        }
     }
     // Whether the lecture is the Lunch or Break pseudo-lecture's.
     const auto isBreak = [](const MVObject& lecture) {
@@ -556,14 +562,12 @@ void SchoolTreeModel::_countPending() const {
     }
     const SchoolLookupScope scope(school);
     std::unordered_map<const MVObject*, bool> breaks;
+    std::vector<const void*> read;
     for (const auto& group : school.studentGroups()) {
         if (!group) continue;
-        _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks));
-        try {
-            for (const auto& session : group->getSessions()) index(session.get(), group.get());
-        } catch (const std::exception&) {
-            // Its count is 0 and stays so until the next pass.
-        }
+        read.clear();
+        _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks, &read));
+        for (const auto* session : read) index(session, group.get());
     }
     // Professor::getSessions takes, once per session id, the sessions of the teacher's own lecture
     // list and meetings, then of the group lectures naming the teacher and the meetings again.

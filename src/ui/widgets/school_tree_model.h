@@ -317,8 +317,10 @@ private:
     mutable std::vector<const MVObject*> _ownersCountedAlone;
     // Sessions edited since the counts were made.
     mutable std::vector<const void*> _editedSessions;
-    // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` when given.
-    static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks);
+    // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` and the
+    // group's sessions added to `read` when given.
+    static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks,
+                                        std::vector<const void*>* read);
     mutable bool _pendingCounted = false;
     mutable std::unordered_map<const MVObject*, int> _pendingCounts;
     // The inputs' problems, each shared by the badges that count it.
