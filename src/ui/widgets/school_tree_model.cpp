@@ -38,12 +38,13 @@ bool isMultiSelectable(const std::optional<std::string>& type) {
     return type && DocumentWindow::canMultiSelect(*type);
 }
 
+// No class derives from GroupMultiLecture: the cast says what its class name would, without
+// making the name's text for every row.
 bool isGroupMultiLecture(const MVObject& lecture) {
-    return lecture.className() == "GroupMultiLecture";
+    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
 }
 
 std::vector<std::shared_ptr<GroupSubLecture>> subLecturesOf(const GroupLecture& lecture) {
-    if (!isGroupMultiLecture(lecture)) return {};
     const auto* multi = dynamic_cast<const GroupMultiLecture*>(&lecture);
     return multi ? multi->subLectures() : std::vector<std::shared_ptr<GroupSubLecture>>{};
 }
