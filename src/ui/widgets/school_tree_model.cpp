@@ -215,6 +215,7 @@ void SchoolTreeModel::_forgetSchoolReadings() {
     _pendingCounted = false;
     _placementsToCheck = false;
     _ownersOfSession.clear();
+    _ownersOfSessionSorted = false;
     _ownersCountedAlone.clear();
     _editedSessions.clear();
 }
@@ -244,11 +245,17 @@ void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) co
     // Owners counted alone are not in the index: they count again when asked.
     for (const auto* owner : _ownersCountedAlone) _pendingCounts.erase(owner);
     _ownersCountedAlone.clear();
+    // The index is put in order at the first move after the pass, not by the pass itself.
+    if (!_ownersOfSessionSorted) {
+        std::sort(_ownersOfSession.begin(), _ownersOfSession.end());
+        _ownersOfSession.erase(std::unique(_ownersOfSession.begin(), _ownersOfSession.end()), _ownersOfSession.end());
+        _ownersOfSessionSorted = true;
+    }
     std::vector<const MVObject*> owners;
     for (const auto* session : moved) {
-        const auto found = _ownersOfSession.find(session);
-        if (found == _ownersOfSession.end()) continue;
-        owners.insert(owners.end(), found->second.begin(), found->second.end());
+        const auto first = std::lower_bound(_ownersOfSession.begin(), _ownersOfSession.end(),
+                                            std::pair<const void*, const MVObject*>(session, nullptr));
+        for (auto it = first; it != _ownersOfSession.end() && it->first == session; ++it) owners.push_back(it->second);
     }
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
@@ -518,6 +525,7 @@ void SchoolTreeModel::_countPending() const {
     _pendingCounted = true;
     _pendingCounts.clear();
     _ownersOfSession.clear();
+    _ownersOfSessionSorted = false;
     _ownersCountedAlone.clear();
     _placementsToCheck = false;
     std::vector<const void*> moved;
@@ -546,9 +554,9 @@ void SchoolTreeModel::_countPending() const {
         return sessionsOf.emplace(&owner, std::move(read)).first->second;
     };
     // Which groups and teachers count each session, for a session moved later.
+    _ownersOfSession.reserve(2 * _placements.size());
     const auto index = [&](const void* session, const MVObject* owner) {
-        auto& owners = _ownersOfSession[session];
-        if (owners.empty() || owners.back() != owner) owners.push_back(owner);
+        _ownersOfSession.emplace_back(session, owner);
     };
     // The school's lectures and meetings first, without the look-up scope keeping what they read.
     try {

@@ -313,7 +313,8 @@ private:
     mutable std::vector<Placement> _placements;
     mutable bool _placementsToCheck = false;
     // Session to the groups and teachers whose counts read it, made by the pass.
-    mutable std::unordered_map<const void*, std::vector<const MVObject*>> _ownersOfSession;
+    mutable std::vector<std::pair<const void*, const MVObject*>> _ownersOfSession;
+    mutable bool _ownersOfSessionSorted = false;
     mutable std::vector<const MVObject*> _ownersCountedAlone;
     // Sessions edited since the counts were made.
     mutable std::vector<const void*> _editedSessions;
