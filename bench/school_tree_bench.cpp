@@ -4,7 +4,8 @@
 // document notifies (a running solver does many times a second), so it must stay well inside a
 // frame. Prints the median of repeated runs in milliseconds: the redraw alone, a redraw after
 // new inputs (which also rebuilds the id look-ups), the pending pills drawn, and every row's
-// pills after new inputs (which counts them again). Each figure is the median of three rounds,
+// pills after new inputs (the same inputs, then a check's other problems, a session moved on the
+// board, an object edited: the last counts them all again). Each figure is the median of three rounds,
 // beside its budget of 12 ms at rest. Run it pinned to two cores (taskset -c 0,1).
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_file.h"
@@ -100,6 +102,38 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
         tree.setInputs(inputs);
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
+    // New inputs after what the document hears most: a check's results (other problems), a
+    // session moved on the board (no object notifies), and an edit of an object (everything is
+    // read again).
+    auto checked = inputs;
+    checked.problems.pop_back();
+    bool other = false;
+    const auto check = rounds(5, [&] {
+        other = !other;
+        tree.setInputs(other ? checked : inputs);
+        for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
+    });
+    std::shared_ptr<Session> moving;
+    for (const auto& session : school->sessions()) {
+        if (session && session->id >= 0) {
+            moving = session;
+            break;
+        }
+    }
+    const auto move = rounds(5, [&] {
+        if (moving) moving->day = moving->day < 0 ? 0 : -1;
+        if (moving) moving->hour = moving->day < 0 ? -1 : 0;
+        // As the board does: the session's status tells the school of the move.
+        if (moving) moving->notifyListeners();
+        tree.setInputs(inputs);
+        for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
+    });
+    const auto groups = school->studentGroups();
+    const auto edit = rounds(5, [&] {
+        if (!groups.empty()) groups.front()->notifyListeners();
+        tree.setInputs(inputs);
+        for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
+    });
     // Each runs once a frame while the document notifies: at rest it leaves room for a busy machine.
     std::printf("school tree, %s, all open (%zu rows), 1000 errors:\n", name.c_str(), rows);
     const auto line = [](const char* what, const bench::RoundedFigure& figure) {
@@ -110,6 +144,9 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
     line("redraw and one screenful of pending pills", screenful);
     line("redraw and every row's pills", everyRow);
     line("new inputs, redraw and every row's pills", recount);
+    line("new problems, redraw and every row's pills", check);
+    line("session moved, redraw and every row's pills", move);
+    line("an edit, redraw and every row's pills", edit);
 }
 
 }  // namespace

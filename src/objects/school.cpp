@@ -139,7 +139,15 @@ std::shared_ptr<School> School::documentSchool() const {
 
 void School::objectEdited(const MVObject& source) {
     if (_quietEdits > 0 || _schoolLoading || isLoading() || source.isLoading()) return;
-    _objectEdits.notifyListeners();
+    const MVObject* outer = _editedObject;
+    _editedObject = &source;
+    try {
+        _objectEdits.notifyListeners();
+    } catch (...) {
+        _editedObject = outer;
+        throw;
+    }
+    _editedObject = outer;
 }
 
 void School::setLogoPath(std::optional<std::string> path) {

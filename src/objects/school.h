@@ -59,6 +59,9 @@ public:
     // its changes) notified its listeners: the one road from every edit of every panel, dialog and
     // model operation to the document's changed flag. Silent while the school loads or is quiet.
     ChangeNotifier& objectEdits() noexcept { return _objectEdits; }
+    // While objectEdits notifies: the object whose edit it tells of (a listener that keeps what
+    // it read of the school may keep more when a session alone changed); null otherwise.
+    const MVObject* editedObject() const noexcept { return _editedObject; }
     // Called by MVObject::notifyListeners of the school's objects.
     void objectEdited(const MVObject& source);
     // While one lives, the school's objects may notify without the document hearing of it: for
@@ -302,6 +305,7 @@ private:
     bool _schoolLoading = false;
     int _quietEdits = 0;
     ChangeNotifier _objectEdits;
+    const MVObject* _editedObject = nullptr;
     std::unique_ptr<TimeMonitor> _timeMonitor;
     std::vector<SchoolEventListener*> _schoolEventListeners;
     IDGenerator _idGenerator;

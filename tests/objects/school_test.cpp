@@ -47,6 +47,28 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<Professor>>& 
     return names;
 }
 
+// While the edits notifier tells of an edit, the school names the edited object, an edit made
+// by a listener names its own object until it is told, and nothing is named afterwards.
+TEST(School, TheEditsNotifierNamesTheObjectItTellsOf) {
+    auto school = School::create();
+    const auto ada = school->addProfessor(teacher("Ada", 1));
+    const auto bob = school->addProfessor(teacher("Bob", 2));
+    std::vector<const MVObject*> named;
+    bool echoed = false;
+    const auto connection = school->objectEdits().addListener([&] {
+        named.push_back(school->editedObject());
+        if (school->editedObject() == bob.get() && !echoed) {
+            echoed = true;
+            ada->setName("Ada Echo");
+            named.push_back(school->editedObject());
+        }
+    });
+    ada->setName("Ada Lovelace");
+    bob->setName("Bob Babbage");
+    EXPECT_EQ(named, (std::vector<const MVObject*>{ada.get(), bob.get(), ada.get(), bob.get()}));
+    EXPECT_EQ(school->editedObject(), nullptr);
+}
+
 TEST(School, NewSchoolHasTheStandardWeekAsItsMainCollection) {
     auto school = School::create();
     auto main = school->getTimeCollection();

@@ -38,12 +38,13 @@ bool isMultiSelectable(const std::optional<std::string>& type) {
     return type && DocumentWindow::canMultiSelect(*type);
 }
 
+// No class derives from GroupMultiLecture: the cast says what its class name would, without
+// making the name's text for every row.
 bool isGroupMultiLecture(const MVObject& lecture) {
-    return lecture.className() == "GroupMultiLecture";
+    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
 }
 
 std::vector<std::shared_ptr<GroupSubLecture>> subLecturesOf(const GroupLecture& lecture) {
-    if (!isGroupMultiLecture(lecture)) return {};
     const auto* multi = dynamic_cast<const GroupMultiLecture*>(&lecture);
     return multi ? multi->subLectures() : std::vector<std::shared_ptr<GroupSubLecture>>{};
 }
@@ -87,14 +88,36 @@ std::string capitalised(std::string text) {
     return text;
 }
 
-// Sorts by the folded tree name, stable.
+// The folded form of a name, kept by name text: folding reads every character, and the names
+// of a large school stay the same from one redraw to the next.
+const std::string& foldedName(std::unordered_map<std::string, std::string>& folded, const std::string& name) {
+    if (const auto found = folded.find(name); found != folded.end()) return found->second;
+    return folded.emplace(name, MVObject::replaceCharsAndCapitalize(name)).first->second;
+}
+
+// Sorts by the folded tree name, stable; names, when given, receives each item's tree name in
+// the new order.
 template <typename T, typename Name>
-void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name) {
-    std::vector<std::pair<std::string, std::shared_ptr<T>>> keyed;
+void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name,
+                    std::unordered_map<std::string, std::string>& folded, std::vector<std::string>* names = nullptr) {
+    struct Keyed {
+        const std::string* key;
+        std::string name;
+        std::shared_ptr<T> item;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(list.size());
-    for (auto& item : list) keyed.emplace_back(MVObject::replaceCharsAndCapitalize(name(*item)), std::move(item));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+    for (auto& item : list) {
+        std::string text = name(*item);
+        const std::string* key = &foldedName(folded, text);
+        keyed.push_back(Keyed{key, std::move(text), std::move(item)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return *a.key < *b.key; });
+    if (names) names->resize(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        list[i] = std::move(keyed[i].item);
+        if (names) (*names)[i] = std::move(keyed[i].name);
+    }
 }
 
 std::string nameOr(const MVObject& object, const std::string& fallback) {
@@ -105,6 +128,14 @@ std::string nameOr(const MVObject& object, const std::string& fallback) {
         name.clear();
     }
     return name.empty() ? fallback : name;
+}
+
+// The same record: what the badges count, show and choose is read from nothing else.
+bool sameProblem(const TimetableProblem& a, const TimetableProblem& b) {
+    return a.id() == b.id() && a.severity() == b.severity() && a.title() == b.title() &&
+           a.description() == b.description() && a.problemType() == b.problemType() && a.source() == b.source() &&
+           a.timestamp() == b.timestamp() && a.entityId() == b.entityId() && a.entityType() == b.entityType() &&
+           a.metadata() == b.metadata();
 }
 
 std::string joined(const std::set<std::string>& keys) {
@@ -147,12 +178,28 @@ SchoolTreeModel::SchoolTreeModel(Executor& executor) : _executor(executor), _pop
 SchoolTreeModel::~SchoolTreeModel() {
     *_alive = false;
     _schoolConnection.disconnect();
+    _editsConnection.disconnect();
 }
 
 void SchoolTreeModel::_requestRedraw() {
     if (_redrawDue) return;
     _redrawDue = true;
     if (_redrawRequest) _redrawRequest();
+}
+
+void SchoolTreeModel::_onObjectEdited() {
+    // A session's own edit (placed, fixed, given a room) changes no row, look-up or badge: only
+    // the pending counts of its groups and teachers, counted again when next drawn.
+    const MVObject* edited = _inputs.school ? _inputs.school->editedObject() : nullptr;
+    if (const auto* session = dynamic_cast<const Session*>(edited)) {
+        if (_pendingCounted) {
+            _editedSessions.push_back(session);
+            _placementsToCheck = true;
+        }
+        _requestRedraw();
+        return;
+    }
+    _onSchoolChanged();
 }
 
 void SchoolTreeModel::_onSchoolChanged() {
@@ -166,14 +213,78 @@ void SchoolTreeModel::_forgetSchoolReadings() {
     _errorMapsDue = true;
     _pendingCounts.clear();
     _pendingCounted = false;
+    _placementsToCheck = false;
+    _ownersOfSession.clear();
+    _ownersOfSessionSorted = false;
+    _ownersCountedAlone.clear();
+    _editedSessions.clear();
+}
+
+SchoolTreeModel::PlacementChange SchoolTreeModel::_readPlacements(std::vector<const void*>& moved) const {
+    std::vector<std::shared_ptr<Session>> sessions;
+    if (_inputs.school) sessions = _inputs.school->sessions();
+    PlacementChange change = sessions.size() == _placements.size() ? PlacementChange::none : PlacementChange::sessions;
+    _placements.resize(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& session = sessions[i];
+        const Placement now{session.get(), session ? session->day : -1, session ? session->hour : -1};
+        Placement& kept = _placements[i];
+        if (kept == now) continue;
+        if (kept.session != now.session) {
+            change = PlacementChange::sessions;
+        } else if (change == PlacementChange::none || change == PlacementChange::moved) {
+            change = PlacementChange::moved;
+            moved.push_back(now.session);
+        }
+        kept = now;
+    }
+    return change;
+}
+
+void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) const {
+    // Owners counted alone are not in the index: they count again when asked.
+    for (const auto* owner : _ownersCountedAlone) _pendingCounts.erase(owner);
+    _ownersCountedAlone.clear();
+    // The index is put in order at the first move after the pass, not by the pass itself.
+    if (!_ownersOfSessionSorted) {
+        std::sort(_ownersOfSession.begin(), _ownersOfSession.end());
+        _ownersOfSession.erase(std::unique(_ownersOfSession.begin(), _ownersOfSession.end()), _ownersOfSession.end());
+        _ownersOfSessionSorted = true;
+    }
+    std::vector<const MVObject*> owners;
+    for (const auto* session : moved) {
+        const auto first = std::lower_bound(_ownersOfSession.begin(), _ownersOfSession.end(),
+                                            std::pair<const void*, const MVObject*>(session, nullptr));
+        for (auto it = first; it != _ownersOfSession.end() && it->first == session; ++it) owners.push_back(it->second);
+    }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    // Past a few dozen owners (a solver run) one pass over the school is quicker.
+    if (owners.size() > 48) {
+        _pendingCounted = false;
+        return;
+    }
+    std::optional<SchoolLookupScope> scope;
+    if (_inputs.school) scope.emplace(*_inputs.school);
+    for (const auto* owner : owners) {
+        auto* object = const_cast<MVObject*>(owner);
+        if (auto* group = dynamic_cast<StudentGroup*>(object)) {
+            _pendingCounts[owner] = pendingSessionsForGroup(*group);
+        } else if (auto* professor = dynamic_cast<Professor*>(object)) {
+            _pendingCounts[owner] = pendingSessionsForProfessor(*professor);
+        }
+    }
 }
 
 void SchoolTreeModel::_followSchool() {
     if (_inputs.school.get() == _followedSchool) return;
     _schoolConnection.disconnect();
+    _editsConnection.disconnect();
     _followedSchool = _inputs.school.get();
+    _forgetSchoolReadings();
     if (_inputs.school) {
         _schoolConnection = _inputs.school->addListener([this] { _onSchoolChanged(); });
+        _editsConnection = _inputs.school->objectEdits().addListener([this] { _onObjectEdited(); });
     }
 }
 
@@ -205,11 +316,19 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     // A view that starts with a selection treats it as new: it starts with none of its own.
     const bool startsEmpty =
         first && !inputs.selectedEntityType && inputs.selectedEntityIds.empty() && inputs.selectedEntities.empty();
+    const bool sameProblems = !first && inputs.school == _inputs.school &&
+                              std::equal(inputs.problems.begin(), inputs.problems.end(), _inputs.problems.begin(),
+                                         _inputs.problems.end(), sameProblem);
     _inputs = std::move(inputs);
-    _problems.clear();
-    _problems.reserve(_inputs.problems.size());
-    for (const auto& problem : _inputs.problems) _problems.push_back(std::make_shared<const TimetableProblem>(problem));
-    _forgetSchoolReadings();
+    if (!sameProblems) {
+        _problems.clear();
+        _problems.reserve(_inputs.problems.size());
+        for (const auto& problem : _inputs.problems)
+            _problems.push_back(std::make_shared<const TimetableProblem>(problem));
+        _errorMapsDue = true;
+    }
+    // Counts made before are checked against where the sessions stand now.
+    if (_pendingCounted) _placementsToCheck = true;
     _followSchool();
     _requestRedraw();
     if (first) _scheduleFirstSelection();
@@ -311,15 +430,21 @@ std::string SchoolTreeModel::localizedTreeName(const S& texts, const MVObject& e
 }
 
 int SchoolTreeModel::pendingSessionsForGroup(StudentGroup& group) {
-    return _pendingSessionsForGroup(group, nullptr);
+    return _pendingSessionsForGroup(group, nullptr, nullptr);
 }
 
-int SchoolTreeModel::_pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks) {
+int SchoolTreeModel::_pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks,
+                                              std::vector<const void*>* read) {
     std::vector<std::shared_ptr<Session>> sessions;
     try {
         sessions = group.getSessions();
     } catch (const std::exception&) {
         return 0;
+    }
+    if (read) {
+        for (const auto& session : sessions) {
+            if (session) read->push_back(session.get());
+        }
     }
     // Whether the lecture is the Lunch or Break pseudo-lecture's.
     const auto isBreak = [](const MVObject& lecture) {
@@ -398,22 +523,40 @@ std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, c
 
 void SchoolTreeModel::_countPending() const {
     _pendingCounted = true;
+    _pendingCounts.clear();
+    _ownersOfSession.clear();
+    _ownersOfSessionSorted = false;
+    _ownersCountedAlone.clear();
+    _placementsToCheck = false;
+    std::vector<const void*> moved;
+    _readPlacements(moved);
     if (!_inputs.school) return;
     School& school = *_inputs.school;
-    // The unplaced session ids of each lecture and meeting, read once.
-    std::unordered_map<const SessionOwner*, std::vector<std::int64_t>> unplacedOf;
-    const auto unplaced = [&](SessionOwner& owner) -> const std::vector<std::int64_t>& {
-        const auto found = unplacedOf.find(&owner);
-        if (found != unplacedOf.end()) return found->second;
-        std::vector<std::int64_t> ids;
+    // The sessions of each lecture and meeting, and the ids of those unplaced, read once.
+    struct OwnerSessions {
+        std::vector<std::int64_t> unplacedIds;
+        std::vector<const void*> sessions;
+    };
+    std::unordered_map<const SessionOwner*, OwnerSessions> sessionsOf;
+    const auto unplaced = [&](SessionOwner& owner) -> const OwnerSessions& {
+        const auto found = sessionsOf.find(&owner);
+        if (found != sessionsOf.end()) return found->second;
+        OwnerSessions read;
         try {
             for (const auto& session : owner.getSessions()) {
-                if (session && (session->day < 0 || session->hour < 0)) ids.push_back(session->id);
+                if (!session) continue;
+                read.sessions.push_back(session.get());
+                if (session->day < 0 || session->hour < 0) read.unplacedIds.push_back(session->id);
             }
         } catch (const std::exception&) {
-            ids.clear();
+            read = OwnerSessions{};
         }
-        return unplacedOf.emplace(&owner, std::move(ids)).first->second;
+        return sessionsOf.emplace(&owner, std::move(read)).first->second;
+    };
+    // Which groups and teachers count each session, for a session moved later.
+    _ownersOfSession.reserve(2 * _placements.size());
+    const auto index = [&](const void* session, const MVObject* owner) {
+        _ownersOfSession.emplace_back(session, owner);
     };
     // The school's lectures and meetings first, without the look-up scope keeping what they read.
     try {
@@ -428,8 +571,12 @@ void SchoolTreeModel::_countPending() const {
     }
     const SchoolLookupScope scope(school);
     std::unordered_map<const MVObject*, bool> breaks;
+    std::vector<const void*> read;
     for (const auto& group : school.studentGroups()) {
-        if (group) _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks));
+        if (!group) continue;
+        read.clear();
+        _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks, &read));
+        for (const auto* session : read) index(session, group.get());
     }
     // Professor::getSessions takes, once per session id, the sessions of the teacher's own lecture
     // list and meetings, then of the group lectures naming the teacher and the meetings again.
@@ -441,7 +588,8 @@ void SchoolTreeModel::_countPending() const {
             for (const auto& owner : owners) {
                 if (!owner) continue;
                 const auto& own = unplaced(*owner);
-                ids.insert(ids.end(), own.begin(), own.end());
+                ids.insert(ids.end(), own.unplacedIds.begin(), own.unplacedIds.end());
+                for (const auto* session : own.sessions) index(session, professor.get());
             }
         };
         try {
@@ -462,6 +610,16 @@ void SchoolTreeModel::_countPending() const {
 
 int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
     if (!row.pendingOwner) return 0;
+    if (_placementsToCheck && _pendingCounted) {
+        _placementsToCheck = false;
+        std::vector<const void*> changed(_editedSessions.begin(), _editedSessions.end());
+        _editedSessions.clear();
+        if (_readPlacements(changed) == PlacementChange::sessions) {
+            _pendingCounted = false;
+        } else if (!changed.empty()) {
+            _recountOwnersOf(changed);
+        }
+    }
     if (!_pendingCounted) _countPending();
     const MVObject* owner = row.pendingOwner.get();
     if (const auto found = _pendingCounts.find(owner); found != _pendingCounts.end()) return found->second;
@@ -475,6 +633,7 @@ int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
         count = pendingSessionsForProfessor(*professor);
     }
     _pendingCounts.emplace(owner, count);
+    _ownersCountedAlone.push_back(owner);
     return count;
 }
 
@@ -898,7 +1057,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     frame.header.anchor = _takeAnchor(frame.header.selected);
     frame.header.showOptionalLectures = _showOptionalLectures;
     auto& rows = frame.rows;
-    rows.reserve(64);
+    rows.reserve(std::max<std::size_t>(64, _lastRowCount));
 
     _buildCourses(texts, rows);
     _buildEntitySection(texts, "professors", rows);
@@ -909,6 +1068,9 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
         row.weight = row.selected ? 700 : 400;
         row.anchor = _takeAnchor(row.selected);
     }
+    _lastRowCount = rows.size();
+    // Names renamed away stay behind; a bound keeps them from piling up.
+    if (_foldedNames.size() > 4 * rows.size() + 1024) _foldedNames.clear();
     return frame;
 }
 
@@ -916,7 +1078,8 @@ void SchoolTreeModel::_buildCourses(const S& texts, std::vector<SchoolTreeRow>& 
     rows.push_back(_sectionRow("courses", TreeIcon::book, texts.courses()));
     if (!isExpanded("courses") || !_inputs.school) return;
     auto courses = _inputs.school->courses();
-    sortByTreeName(courses, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    sortByTreeName(
+        courses, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
     for (const auto& course : courses) _buildCourse(texts, course, rows);
 }
 
@@ -963,7 +1126,8 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     rows.push_back(std::move(row));
     if (!open) return;
     auto groups = course->studentGroups();
-    sortByTreeName(groups, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    sortByTreeName(
+        groups, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::stable_partition(groups.begin(), groups.end(), [](const auto& group) { return !group->isDiversification(); });
     for (const auto& group : groups) _buildGroup(texts, group, rows);
 }
@@ -976,7 +1140,9 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     if (!_showOptionalLectures) {
         std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
     }
-    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    std::vector<std::string> names;
+    sortByTreeName(
+        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
     const bool open = isExpanded(key);
     const bool diversification = group->isDiversification();
     SchoolTreeRow row;
@@ -995,11 +1161,11 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.errors = _errorBadge(row.key, open);
     rows.push_back(std::move(row));
     if (!open || lectures.empty()) return;
-    for (const auto& lecture : lectures) _buildGroupLecture(texts, lecture, rows);
+    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], names[i], rows);
 }
 
 void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
-                                         std::vector<SchoolTreeRow>& rows) {
+                                         const std::string& name, std::vector<SchoolTreeRow>& rows) {
     const std::string id = idText(*lecture);
     const std::string type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
     const auto subs = subLecturesOf(*lecture);
@@ -1010,7 +1176,7 @@ void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<G
     row.indent = 44;
     row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
     row.iconSize = 14;
-    row.label = _treeName(texts, *lecture, texts.itineraryPanelUnnamedLecture());
+    row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : name;
     row.struck = !_facts(*lecture).showsAllPanels;
     row.selected = _isSelected(type, id, lecture);
     row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
@@ -1058,7 +1224,8 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     if (!open) return;
 
     auto lectures = course->courseLectures();
-    sortByTreeName(lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); });
+    sortByTreeName(
+        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::vector<std::shared_ptr<CourseLecture>> mains;
     std::erase_if(lectures, [&](const auto& lecture) {
         const bool main = lecture->isDiverMain();

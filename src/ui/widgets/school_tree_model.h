@@ -189,8 +189,8 @@ public:
     const std::optional<std::string>& multiSelectionType() const noexcept { return _multiSelectionType; }
 
     // Sessions still to place of a group or teacher row; 0 for other rows (no pill). The first
-    // call after new inputs or a notification of the school counts them for every group and
-    // teacher in one pass; redraws in between read those counts.
+    // call after an edit of the school, or after new inputs in which a session stands elsewhere,
+    // counts them for every group and teacher in one pass; calls in between read those counts.
     int pendingFor(const SchoolTreeRow& row) const;
 
     // The node keys a problem is counted under, its own node first.
@@ -220,6 +220,7 @@ private:
 
     void _requestRedraw();
     void _onSchoolChanged();
+    void _onObjectEdited();
     void _followSchool();
     void _scheduleFirstSelection();
     void _handleSelection(const std::optional<std::string>& type, const std::optional<std::string>& id,
@@ -249,7 +250,7 @@ private:
     void _buildCourse(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroups(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<SchoolTreeRow>& rows);
-    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
+    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, const std::string& name,
                             std::vector<SchoolTreeRow>& rows);
     void _buildLectures(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows);
@@ -260,6 +261,9 @@ private:
     bool _started = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     Connection _schoolConnection;
+    // Every edit of one of the school's objects (a lecture, a group, a teacher): the look-ups,
+    // lecture facts, badge maps and pending counts are read again.
+    Connection _editsConnection;
     const School* _followedSchool = nullptr;
 
     std::set<std::string> _expandedNodes;
@@ -279,17 +283,45 @@ private:
     const LectureFacts& _facts(const GroupLecture& lecture);
     std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
     std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
+    // Name text to its folded form, for sorting.
+    std::unordered_map<std::string, std::string> _foldedNames;
+    std::size_t _lastRowCount = 0;
     // What pendingSessionsForGroup and pendingSessionsForProfessor give for each group and teacher
     // of the school, with each lecture's and meeting's sessions read once; the pass opens its own
     // look-up scope.
     void _countPending() const;
-    // New inputs or a notification of the school: the look-ups, lecture facts, badge maps and
-    // pending counts are made again at the next redraw; redraws in between (a node opened, a
-    // selection) read them as they are.
+    // Another school, a notification of the school or an edit of its objects: the look-ups,
+    // lecture facts, badge maps and pending counts are made again at the next redraw. New inputs
+    // of the same school keep them: the badge maps are made again only for other problems, and
+    // the pending counts only when a session stands elsewhere (the board and the solver move
+    // sessions without notifying any object).
     void _forgetSchoolReadings();
     bool _errorMapsDue = true;
-    // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` when given.
-    static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks);
+    // Each of the school's sessions and where it stood when the pending counts were made.
+    struct Placement {
+        const void* session = nullptr;
+        std::int64_t day = -1;
+        std::int64_t hour = -1;
+        bool operator==(const Placement&) const = default;
+    };
+    // What changed since the placements were last read: nothing, where some sessions stand
+    // (listed in moved), or the school's sessions themselves.
+    enum class PlacementChange { none, moved, sessions };
+    PlacementChange _readPlacements(std::vector<const void*>& moved) const;
+    // The groups and teachers of the moved sessions are counted again, each alone.
+    void _recountOwnersOf(const std::vector<const void*>& moved) const;
+    mutable std::vector<Placement> _placements;
+    mutable bool _placementsToCheck = false;
+    // Session to the groups and teachers whose counts read it, made by the pass.
+    mutable std::vector<std::pair<const void*, const MVObject*>> _ownersOfSession;
+    mutable bool _ownersOfSessionSorted = false;
+    mutable std::vector<const MVObject*> _ownersCountedAlone;
+    // Sessions edited since the counts were made.
+    mutable std::vector<const void*> _editedSessions;
+    // pendingSessionsForGroup, with each lecture's Lunch or Break verdict kept in `breaks` and the
+    // group's sessions added to `read` when given.
+    static int _pendingSessionsForGroup(StudentGroup& group, std::unordered_map<const MVObject*, bool>* breaks,
+                                        std::vector<const void*>* read);
     mutable bool _pendingCounted = false;
     mutable std::unordered_map<const MVObject*, int> _pendingCounts;
     // The inputs' problems, each shared by the badges that count it.

@@ -526,6 +526,103 @@ TEST(SchoolTreePendingPills, TheOnePassCountsWhatEachGroupAndTeacherCountsAlone)
     LogSink::setWriter(previous);
 }
 
+// New inputs of the same school keep the tree's readings: after each kind of news (a session
+// moved, sessions placed by the many, a session gone, new problems, an object edited) every row
+// must read as a tree made afresh reads it, and each pill as that group or teacher counted alone.
+TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
+    const auto previous = LogSink::setWriter([](std::string_view) {});
+    auto school = testing::loadPlacedDemoSchool(std::string(MV_SOURCE_DIR) + "/tests/data/demo_school_placed.mvx");
+    ManualExecutor executor;
+    SchoolTreeModel tree(executor);
+    SchoolTreeInputs inputs;
+    inputs.school = school;
+    inputs.selectedEntityType = "school";
+    std::vector<std::string> groupLectureIds;
+    for (const auto& lecture : school->getGroupLectures()) groupLectureIds.push_back(std::to_string(lecture->id));
+    for (std::size_t i = 0; i < groupLectureIds.size(); i += 4) {
+        inputs.problems.push_back(treeProblemOn("group_lecture", groupLectureIds[i]));
+    }
+    tree.setInputs(inputs);
+    tree.expandAll();
+
+    const auto expectFresh = [&](const std::string& step) -> int {
+        tree.setInputs(inputs);
+        tree.expandAll();
+        SchoolTreeModel fresh(executor);
+        fresh.setInputs(inputs);
+        fresh.expandAll();
+        const auto kept = tree.redraw();
+        const auto made = fresh.redraw();
+        EXPECT_EQ(treeRowKeys(kept), treeRowKeys(made)) << step;
+        if (treeRowKeys(kept) != treeRowKeys(made)) return -1;
+        int pills = 0;
+        for (std::size_t i = 0; i < kept.rows.size(); ++i) {
+            const auto& row = kept.rows[i];
+            EXPECT_EQ(row.label, made.rows[i].label) << step << ": " << row.key;
+            EXPECT_EQ(row.errorCount(), made.rows[i].errorCount()) << step << ": " << row.key;
+            int alone = 0;
+            if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
+                alone = SchoolTreeModel::pendingSessionsForGroup(*group);
+            } else if (auto* teacher = dynamic_cast<Professor*>(row.pendingOwner.get())) {
+                alone = SchoolTreeModel::pendingSessionsForProfessor(*teacher);
+            }
+            EXPECT_EQ(tree.pendingFor(row), alone) << step << ": " << row.key;
+            pills += alone;
+        }
+        // Closed, each section counts every error filed below it.
+        tree.collapseAll();
+        fresh.collapseAll();
+        const auto closed = tree.redraw();
+        const auto closedFresh = fresh.redraw();
+        EXPECT_EQ(treeRowKeys(closed), treeRowKeys(closedFresh)) << step;
+        for (std::size_t i = 0; i < std::min(closed.rows.size(), closedFresh.rows.size()); ++i) {
+            EXPECT_EQ(closed.rows[i].errorCount(), closedFresh.rows[i].errorCount())
+                << step << ": " << closed.rows[i].key;
+        }
+        return pills;
+    };
+
+    const int start = expectFresh("at the start");
+    auto sessions = school->sessions();
+    std::shared_ptr<Session> placed;
+    for (const auto& session : sessions) {
+        if (session->day >= 0 && session->hour >= 0 && session->getLecture() &&
+            session->getLecture()->id != School::breakLectureId &&
+            session->getLecture()->id != School::lunchLectureId) {
+            placed = session;
+            break;
+        }
+    }
+    ASSERT_NE(placed, nullptr);
+    const auto day = placed->day, hour = placed->hour;
+    placed->day = -1;
+    placed->hour = -1;
+    EXPECT_GT(expectFresh("one session off the grid"), start);
+    placed->day = day;
+    placed->hour = hour;
+    EXPECT_EQ(expectFresh("the session back"), start);
+    for (std::size_t i = 0; i < sessions.size(); i += 2) {
+        sessions[i]->day = -1;
+        sessions[i]->hour = -1;
+    }
+    const int many = expectFresh("half the sessions off the grid");
+    EXPECT_GT(many, start);
+    ASSERT_TRUE(school->removeSession(std::to_string(sessions.front()->id)));
+    expectFresh("a session gone");
+    inputs.problems.push_back(treeProblemOn("group_lecture", groupLectureIds[1]));
+    inputs.problems.erase(inputs.problems.begin());
+    expectFresh("a check's other problems");
+    // A lecture taken from its group and its teacher: the look-ups that file its problem change.
+    const auto lecture = school->findGroupLectureById(std::stoll(groupLectureIds[1]));
+    ASSERT_NE(lecture, nullptr);
+    const auto group = lecture->studentGroup();
+    ASSERT_NE(group, nullptr);
+    group->setName("Renamed group");
+    group->deleteLecture(lecture);
+    expectFresh("a lecture removed");
+    LogSink::setWriter(previous);
+}
+
 TEST_F(SchoolTreeModelTest, ShowPendingGroupsOpensOnlyTheCoursesThatHoldThem) {
     tree.toggleRow(row("branch:courses"));
     tree.toggleRow(row("course:1"));

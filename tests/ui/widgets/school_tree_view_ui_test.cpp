@@ -11,24 +11,33 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board_placement.h"
 #include "config/demo_school.h"
 #include "environment/data_environment.h"
 #include "environment/document_window.h"
+#include "interfaces/manual_executor.h"
 #include "objects/group_lecture.h"
 #include "objects/professor.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
+#include "objects/sessions/session.h"
 #include "persistence/application_factory.h"
 #include "persistence/document_file.h"
 #include "services/localization/app_strings.h"
+#include "support/board_school.h"
 #include "support/tree_school.h"
+#include "ui/board/board_view.h"
+#include "ui/board/grid_body.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/panels/error_panel_view.h"
+#include "ui/panels/planning/fix_sessions_panel.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/xtest_pointer.h"
 #include "utils/log_sink.h"
+#include "validation/validation_setup.h"
 
 namespace morvalen {
 namespace {
@@ -241,6 +250,128 @@ TEST_F(SchoolTreeViewUiTest, AWindowClosedWhileTheTreeScrollsLeavesNoToolkitCrit
     content.reset();
     pumpFor(50ms);
     EXPECT_TRUE(criticals.messages.empty()) << criticals.messages.front();
+}
+
+// The tooltip of a row's pending pill where the user points at it; empty without a pill.
+std::string pendingPillText(SchoolTreeView& view, const std::string& key) {
+    const auto pill = view.pendingBadgeRectangle(key);
+    if (pill.get_width() <= 0) return {};
+    return view.tooltipAt(pill.get_x() + pill.get_width() / 2, pill.get_y() + pill.get_height() / 2);
+}
+
+// Every drawn row of the window's tree reads as a tree made afresh from the same inputs reads it.
+void expectTreeAsFresh(SchoolTreeView& view, const std::string& step) {
+    ManualExecutor executor;
+    SchoolTreeModel fresh(executor);
+    fresh.setInputs(view.model().inputs());
+    fresh.expandAll();
+    const auto made = fresh.redraw();
+    const auto& drawn = view.frame();
+    ASSERT_EQ(drawn.rows.size(), made.rows.size()) << step;
+    for (std::size_t i = 0; i < drawn.rows.size(); ++i) {
+        const auto& row = drawn.rows[i];
+        EXPECT_EQ(row.key, made.rows[i].key) << step;
+        EXPECT_EQ(row.label, made.rows[i].label) << step << ": " << row.key;
+        EXPECT_EQ(row.errorCount(), made.rows[i].errorCount()) << step << ": " << row.key;
+        EXPECT_EQ(view.model().pendingFor(row), fresh.pendingFor(made.rows[i])) << step << ": " << row.key;
+    }
+}
+
+// Beside the teacher's board: a session dragged onto the grid with the real pointer, a check and
+// an edit each reach the window's tree, which keeps its readings between them.
+TEST_F(SchoolTreeViewUiTest, ABoardMoveACheckAndAnEditShowInThePillsAndRows) {
+    open(School::fromJson(testing::boardSchoolBody()), 1500, 1000);
+    const auto moved = school->findSessionById("103");
+    const auto teacher = school->findProfessorById(2);
+    ASSERT_TRUE(moved && teacher);
+    auto state = std::make_shared<FixSessionsPanel>(environment, teacher)->createState();
+    auto* boardState = dynamic_cast<FixSessionsPanelState*>(state.get());
+    ASSERT_NE(boardState, nullptr);
+    BoardWidget board(boardState->model());
+    state->start();
+    Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 0);
+    window.remove();
+    content->set_size_request(420, -1);
+    row.pack_start(*content, false, true);
+    row.pack_start(board, true, true);
+    window.add(row);
+    window.move(0, 0);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return board.body() && board.body()->scale().columnWidth > 0; }));
+    auto& model = board.model();
+    model.selectSource(model.sourceOfSession(*moved));
+    ASSERT_TRUE(pumpUntil([&] { return board.chipOf(moved->id) != nullptr && board.layout().topHeight > 0; }));
+
+    ui_testing::RealPointer pointer;
+    pointer.click(tree().expandAllButton());
+    settle();
+    EXPECT_EQ(pendingPillText(tree(), "professor:2"), "2 sessions still to place");
+    EXPECT_EQ(pendingPillText(tree(), "group:41"), "3 sessions still to place");
+    EXPECT_EQ(pendingPillText(tree(), "group:42"), "1 session still to place");
+    expectTreeAsFresh(tree(), "opened");
+
+    // The chip picked up, carried over the grid and dropped on a cell that takes it.
+    std::optional<std::pair<int, int>> free;
+    {
+        const DropVerdicts verdicts(model, moved);
+        for (int day = 0; day < 5 && !free; ++day) {
+            if (verdicts.accepts(day, 1)) free.emplace(day, 1);
+        }
+    }
+    ASSERT_TRUE(free);
+    const auto middle = *board.body()->cellRect(2, 0);
+    const auto target = *board.body()->cellRect(free->first, free->second);
+    pointer.moveToCentre(*board.chipOf(moved->id));
+    pointer.press();
+    for (int step = 1; step <= 10; ++step) {
+        pointer.moveTo(*board.body(), middle.x + middle.width / 2, middle.y + middle.height * step / 10.0);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return model.draggedSession != nullptr; }));
+    pumpFor(150ms);
+    for (int step = 1; step <= 10; ++step) {
+        pointer.moveTo(*board.body(), middle.x + middle.width / 2 + (target.x - middle.x) * step / 10.0,
+                       middle.y + middle.height / 2 + (target.y - middle.y) * step / 10.0);
+    }
+    pointer.release();
+    ASSERT_TRUE(pumpUntil([&] { return moved->day == free->first && moved->hour == free->second; }));
+    settle();
+    EXPECT_EQ(pendingPillText(tree(), "professor:2"), "1 session still to place");
+    EXPECT_EQ(pendingPillText(tree(), "group:41"), "2 sessions still to place");
+    EXPECT_EQ(pendingPillText(tree(), "group:42"), "1 session still to place");
+    expectTreeAsFresh(tree(), "after the board move");
+    ui_testing::screenshot(window, "school_tree_beside_board_after_move");
+
+    // A check: its error problems become the badges.
+    ValidationSetup::configure(*environment);
+    bool checked = false;
+    startTask(environment->validateTimetable(), [&](TaskOutcome<void>) { checked = true; });
+    ASSERT_TRUE(pumpUntil([&] { return checked; }, 60s));
+    settle();
+    int errors = 0;
+    for (const auto& problem : environment->problems()) errors += problem.severity() == ProblemSeverity::error;
+    EXPECT_EQ(tree().model().inputs().problems.size(), environment->problems().size());
+    expectTreeAsFresh(tree(), "after a check");
+    int badges = 0;
+    for (const auto& drawn : tree().frame().rows) badges += tree().errorBadgeRectangle(drawn.key).get_width() > 0;
+    EXPECT_EQ(badges > 0, errors > 0);
+
+    // An edit: a teacher renamed and a lecture taken from its group.
+    teacher->setName("Teacher Two");
+    const auto group = school->findStudentGroupById(41);
+    ASSERT_NE(group, nullptr);
+    group->deleteLecture(school->findGroupLectureById(22));
+    settle();
+    ASSERT_NE(tree().frame().row("professor:2"), nullptr);
+    EXPECT_EQ(tree().frame().row("professor:2")->label, "Teacher Two");
+    EXPECT_EQ(tree().frame().row("grouplecture:22"), nullptr);
+    EXPECT_EQ(pendingPillText(tree(), "group:41"), "2 sessions still to place");
+    expectTreeAsFresh(tree(), "after an edit");
+    ui_testing::screenshot(window, "school_tree_beside_board_after_edit");
+
+    window.remove();
+    row.remove(*content);
+    window.add(*content);
+    state->dispose();
 }
 
 TEST_F(SchoolTreeViewUiTest, ScreenshotsOfTheDemoSchoolOpened) {
