@@ -35,6 +35,18 @@ std::size_t ValidationContext::_newSharedPlace() {
 
 ValidationContext::~ValidationContext() = default;
 
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessions() {
+    if (!_sessions) _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
+    return *_sessions;
+}
+
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
+    const School& school, std::vector<std::shared_ptr<Session>>& copy) {
+    if (&school == _school.get()) return sessions();
+    copy = school.sessions();
+    return copy;
+}
+
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Professor& teacher) {
     if (const auto* kept = _teacherSessions.find(teacher)) return *kept;
     return _teacherSessions.put(teacher, teacher.getSessions());
@@ -98,8 +110,8 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
     if (_held) return *_held;
     HeldByDay held;
-    const auto sessions = _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{};
     // The place of every session is read here.
+    const auto& sessions = this->sessions();
     for (const auto& session : sessions) {
         if (!session) continue;
         const auto& span = _spanOf(*session);

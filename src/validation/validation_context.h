@@ -28,6 +28,12 @@ public:
     ValidationContext& operator=(const ValidationContext&) = delete;
 
     const std::shared_ptr<School>& school() const noexcept { return _school; }
+    // The run's school's sessions, copied from it once per run: every walk over them reads this
+    // copy, so a check that changes the school's list does not disturb it. Empty without a school.
+    const std::vector<std::shared_ptr<Session>>& sessions();
+    // The same for any school: the run's copy for the run's school, else a copy made into `copy`.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(const School& school,
+                                                            std::vector<std::shared_ptr<Session>>& copy);
 
     // The teacher's sessions as Professor::getSessions lists them, read once per run.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);
@@ -106,6 +112,7 @@ private:
     std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;
 
     std::shared_ptr<School> _school;
+    std::optional<std::vector<std::shared_ptr<Session>>> _sessions;
     // What the run keeps per teacher, room, group and session, by the number the run gives each:
     // every session asks at every slot it takes, and a map keyed by pointer cost more than it kept.
     DenseNumbers _numbers{DenseNumbers::User::validation};
