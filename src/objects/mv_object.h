@@ -28,6 +28,8 @@ using ImportParameters = std::vector<std::pair<std::string, std::string>>;
 class MVObject : public ChangeNotifier, public std::enable_shared_from_this<MVObject> {
 public:
     using Clock = std::chrono::system_clock;
+    // Who numbers objects for a pass over the school (see DenseNumbers).
+    enum class DenseNumberUser : std::uint8_t { schoolLookups, validation };
 
     explicit MVObject(std::string name = "");
     MVObject(const MVObject&) = delete;
@@ -126,6 +128,15 @@ protected:
     bool _loading = false;
     bool _valid = true;
     bool _deleted = false;
+
+private:
+    friend class DenseNumbers;
+    // The object's number in the current pass of each user; pass 0 is none.
+    struct DenseNumber {
+        std::uint64_t pass = 0;
+        std::size_t number = 0;
+    };
+    mutable DenseNumber _denseNumbers[2]{};
 };
 
 // While one lives, objects built or marked modified on its thread take its moment instead of

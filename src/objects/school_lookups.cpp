@@ -254,12 +254,11 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
 }
 
 const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const GroupLecture& lecture) const {
-    const auto found = _sessionsOfLecture.find(&lecture);
-    return found == _sessionsOfLecture.end() ? nullptr : &found->second;
+    return _sessionsOfLecture.find(lecture);
 }
 
 void SchoolLookups::keepSessions(const GroupLecture& lecture, std::vector<std::shared_ptr<Session>> sessions) {
-    _sessionsOfLecture.try_emplace(&lecture, std::move(sessions));
+    _sessionsOfLecture.put(lecture, std::move(sessions));
 }
 
 const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLecture& lecture) {
@@ -275,12 +274,11 @@ const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLect
     // Read as sessions() reads them; it keeps them itself when the lecture is of this school.
     auto read = owner->sessions();
     if (const auto* kept = keptSessions(*owner)) return *kept;
-    return _sessionsOfLecture.try_emplace(owner, std::move(read)).first->second;
+    return _sessionsOfLecture.put(*owner, std::move(read));
 }
 
 const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLecture(const GroupLecture& lecture) const {
-    const auto found = _courseLectureOf.find(&lecture);
-    return found == _courseLectureOf.end() ? nullptr : &found->second;
+    return _courseLectureOf.find(lecture);
 }
 
 const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLectureInOpenScope(const GroupLecture& lecture) {
@@ -292,20 +290,19 @@ const std::shared_ptr<CourseLecture>* SchoolLookups::keptCourseLectureInOpenScop
 }
 
 void SchoolLookups::keepCourseLecture(const GroupLecture& lecture, std::shared_ptr<CourseLecture> courseLecture) {
-    _courseLectureOf.try_emplace(&lecture, std::move(courseLecture));
+    _courseLectureOf.put(lecture, std::move(courseLecture));
 }
 
 const std::vector<RoomAssignment>* SchoolLookups::keptRoomAssignments(const GroupLecture& lecture) const {
-    const auto found = _roomAssignmentsOf.find(&lecture);
-    return found == _roomAssignmentsOf.end() ? nullptr : &found->second;
+    return _roomAssignmentsOf.find(lecture);
 }
 
 void SchoolLookups::keepRoomAssignments(const GroupLecture& lecture, std::vector<RoomAssignment> assignments) {
-    _roomAssignmentsOf.try_emplace(&lecture, std::move(assignments));
+    _roomAssignmentsOf.put(lecture, std::move(assignments));
 }
 
 const SchoolLookups::SessionRooms& SchoolLookups::sessionRooms(Session& session) {
-    if (const auto found = _roomsOfSession.find(&session); found != _roomsOfSession.end()) return found->second;
+    if (const auto* kept = _roomsOfSession.find(session)) return *kept;
     SessionRooms rooms;
     rooms.merged = session.className().find("MultiSession") != std::string::npos;
     if (!rooms.merged) {
@@ -313,7 +310,7 @@ const SchoolLookups::SessionRooms& SchoolLookups::sessionRooms(Session& session)
             if (room) rooms.roomIds.push_back(room->id);
         }
     }
-    return _roomsOfSession.emplace(&session, std::move(rooms)).first->second;
+    return _roomsOfSession.put(session, std::move(rooms));
 }
 
 }  // namespace morvalen

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "objects/dense_numbers.h"
 #include "objects/model_fwd.h"
 #include "objects/room_assignment.h"
 
@@ -46,6 +47,9 @@ public:
     static SchoolLookups* of(const School& school);
 
     explicit SchoolLookups(const School& school) : _school(school) {}
+    // The tables read through the numbers of the lookups' own pass.
+    SchoolLookups(const SchoolLookups&) = delete;
+    SchoolLookups& operator=(const SchoolLookups&) = delete;
 
     const School& school() const noexcept { return _school; }
 
@@ -112,10 +116,13 @@ private:
     std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;
     std::vector<std::size_t> _lecturePositionsNearEveryRoom;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesNearRoom;
-    std::unordered_map<const GroupLecture*, std::vector<std::shared_ptr<Session>>> _sessionsOfLecture;
-    std::unordered_map<const GroupLecture*, std::shared_ptr<CourseLecture>> _courseLectureOf;
-    std::unordered_map<const GroupLecture*, std::vector<RoomAssignment>> _roomAssignmentsOf;
-    std::unordered_map<const Session*, SessionRooms> _roomsOfSession;
+    // What is kept per lecture and per session, by the number the scope gives each: asked for
+    // every session of every check, a map keyed by pointer cost more than what it kept.
+    DenseNumbers _numbers{DenseNumbers::User::schoolLookups};
+    DenseTable<std::vector<std::shared_ptr<Session>>> _sessionsOfLecture{_numbers};
+    DenseTable<std::shared_ptr<CourseLecture>> _courseLectureOf{_numbers};
+    DenseTable<std::vector<RoomAssignment>> _roomAssignmentsOf{_numbers};
+    DenseTable<SessionRooms> _roomsOfSession{_numbers};
     std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>>
         _lecturesOfCourseLecture;
 };

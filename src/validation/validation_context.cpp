@@ -35,16 +35,26 @@ std::size_t ValidationContext::_newSharedPlace() {
 
 ValidationContext::~ValidationContext() = default;
 
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessions() {
+    if (!_sessions) _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
+    return *_sessions;
+}
+
+const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
+    const School& school, std::vector<std::shared_ptr<Session>>& copy) {
+    if (&school == _school.get()) return sessions();
+    copy = school.sessions();
+    return copy;
+}
+
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Professor& teacher) {
-    const auto found = _teacherSessions.find(&teacher);
-    if (found != _teacherSessions.end()) return found->second;
-    return _teacherSessions.emplace(&teacher, teacher.getSessions()).first->second;
+    if (const auto* kept = _teacherSessions.find(teacher)) return *kept;
+    return _teacherSessions.put(teacher, teacher.getSessions());
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room& room) {
-    const auto found = _roomSessions.find(&room);
-    if (found != _roomSessions.end()) return found->second;
-    return _roomSessions.emplace(&room, room.getSessions()).first->second;
+    if (const auto* kept = _roomSessions.find(room)) return *kept;
+    return _roomSessions.put(room, room.getSessions());
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
@@ -57,7 +67,7 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
 }
 
 const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
-    if (const auto found = _sessionSpans.find(&session); found != _sessionSpans.end()) return found->second;
+    if (const auto* kept = _sessionSpans.find(session)) return *kept;
     SessionSpan span;
     if (holdsItsResources(session.getStatus())) {
         std::optional<MVInterval> own;
@@ -77,7 +87,7 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
                 multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2;
         }
     }
-    return _sessionSpans.emplace(&session, span).first->second;
+    return _sessionSpans.put(session, span);
 }
 
 const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
@@ -94,15 +104,14 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
         if (spans.size() <= day) spans.resize(day + 1);
         spans[day].push_back({session->id, span.start, span.end});
     }
-    return _spans.emplace(&resource, std::move(spans)).first->second;
+    return _spans.put(resource, std::move(spans));
 }
 
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
     if (_held) return *_held;
     HeldByDay held;
-    const auto sessions = _school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{};
-    // The place of every session is read here: room for all of them at once.
-    _sessionSpans.reserve(sessions.size());
+    // The place of every session is read here.
+    const auto& sessions = this->sessions();
     for (const auto& session : sessions) {
         if (!session) continue;
         const auto& span = _spanOf(*session);
@@ -160,21 +169,12 @@ std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentG
     return sessions;
 }
 
-const ValidationContext::DaySpans* ValidationContext::_recentSpansOf(const MVObject& resource) const {
-    for (const auto& recent : _recentSpans) {
-        if (recent.resource == &resource) return recent.spans;
-    }
-    return nullptr;
-}
-
 bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
     if (interval.getDay() < 0) return false;
-    const DaySpans* spans = _recentSpansOf(resource);
+    const DaySpans* spans = _spans.find(resource);
     if (!spans) {
-        if (const auto found = _spans.find(&resource); found != _spans.end()) {
-            spans = &found->second;
-        } else if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
-                                     interval.getEndMinutes(), ownSessionId)) {
+        if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
+                              interval.getEndMinutes(), ownSessionId)) {
             // Most questions on a school with few sessions in place end here, before the resource's
             // own sessions are gathered.
             return false;
@@ -187,9 +187,6 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
         } else {
             return false;
         }
-        // The map's entries stay where they are while it grows.
-        _recentSpans[_nextRecent] = {&resource, spans};
-        _nextRecent = (_nextRecent + 1) % _recentSpans.size();
     }
     const auto day = static_cast<std::size_t>(interval.getDay());
     if (day >= spans->size()) return false;

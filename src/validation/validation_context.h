@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "objects/dense_numbers.h"
 #include "objects/model_fwd.h"
 #include "objects/resource_usage.h"
 
@@ -27,6 +26,12 @@ public:
     ValidationContext& operator=(const ValidationContext&) = delete;
 
     const std::shared_ptr<School>& school() const noexcept { return _school; }
+    // The run's school's sessions, copied from it once per run: every walk over them reads this
+    // copy, so a check that changes the school's list does not disturb it. Empty without a school.
+    const std::vector<std::shared_ptr<Session>>& sessions();
+    // The same for any school: the run's copy for the run's school, else a copy made into `copy`.
+    const std::vector<std::shared_ptr<Session>>& sessionsOf(const School& school,
+                                                            std::vector<std::shared_ptr<Session>>& copy);
 
     // The teacher's sessions as Professor::getSessions lists them, read once per run.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);
@@ -102,22 +107,17 @@ private:
     const HeldByDay& _heldByDay();
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
-    const DaySpans* _recentSpansOf(const MVObject& resource) const;
     std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;
 
     std::shared_ptr<School> _school;
-    std::unordered_map<const Professor*, std::vector<std::shared_ptr<Session>>> _teacherSessions;
-    std::unordered_map<const Room*, std::vector<std::shared_ptr<Session>>> _roomSessions;
-    std::unordered_map<const MVObject*, DaySpans> _spans;
-    // The resources last asked about, with their entries in `_spans`: a lecture's sessions follow
-    // each other in the walk and ask about the same few resources, slot after slot.
-    struct RecentSpans {
-        const MVObject* resource = nullptr;
-        const DaySpans* spans = nullptr;
-    };
-    std::array<RecentSpans, 4> _recentSpans{};
-    std::size_t _nextRecent = 0;
-    std::unordered_map<const Session*, SessionSpan> _sessionSpans;
+    std::optional<std::vector<std::shared_ptr<Session>>> _sessions;
+    // What the run keeps per teacher, room, group and session, by the number the run gives each:
+    // every session asks at every slot it takes, and a map keyed by pointer cost more than it kept.
+    DenseNumbers _numbers{DenseNumbers::User::validation};
+    DenseTable<std::vector<std::shared_ptr<Session>>> _teacherSessions{_numbers};
+    DenseTable<std::vector<std::shared_ptr<Session>>> _roomSessions{_numbers};
+    DenseTable<DaySpans> _spans{_numbers};
+    DenseTable<SessionSpan> _sessionSpans{_numbers};
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     static std::size_t _newSharedPlace();

@@ -241,7 +241,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     run.visit(schoolChecks, EntityKind::school, school);
 
     // Copies of the school's lists: a check may change the school without disturbing the walk.
-    for (const auto& session : school->sessions()) {
+    for (const auto& session : context.sessions()) {
         run.visit(sessionChecks, EntityKind::session, session);
     }
     for (const auto& professor : school->professors()) {

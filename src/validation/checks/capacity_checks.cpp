@@ -17,6 +17,7 @@
 #include "time/time_collection.h"
 #include "utils/saturating_math.h"
 #include "utils/text.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -93,7 +94,7 @@ std::vector<TimetableProblem> NonLectiveProfessorAssignedCheck::checkEntity(cons
 }
 
 std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                   ValidationContext& /*context*/) {
+                                                                   ValidationContext& context) {
     if (!school->isUseRooms) return {};
     long long capacity = 0;
     try {
@@ -108,7 +109,8 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
     if (capacity == 0) return {};
     long long demand = 0;
     try {
-        for (const auto& session : school->sessions()) {
+        std::vector<std::shared_ptr<Session>> copy;
+        for (const auto& session : context.sessionsOf(*school, copy)) {
             if (!session || !session->roomID || session->roomID->empty() || *session->roomID == "-1") continue;
             const auto length = session->getLength();
             demand = saturatingAdd(demand, length >= 1 ? length : 1);
@@ -127,10 +129,11 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
 }
 
 std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                       ValidationContext& /*context*/) {
+                                                                       ValidationContext& context) {
     const auto teachers = static_cast<long long>(school->professors().size());
     if (teachers == 0) return {};
-    const auto sessions = static_cast<long long>(school->sessions().size());
+    std::vector<std::shared_ptr<Session>> copy;
+    const auto sessions = static_cast<long long>(context.sessionsOf(*school, copy).size());
     if (sessions <= 50 * teachers) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
@@ -143,12 +146,13 @@ std::vector<TimetableProblem> InsufficientProfessorsCheck::checkEntity(const std
 }
 
 std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                                  ValidationContext& /*context*/) {
+                                                                  ValidationContext& context) {
     if (!school->isUseRooms) return {};
     const auto rooms = static_cast<long long>(school->rooms().size());
     if (rooms == 0) return {};
     long long lective = 0;
-    for (const auto& session : school->sessions()) {
+    std::vector<std::shared_ptr<Session>> copy;
+    for (const auto& session : context.sessionsOf(*school, copy)) {
         if (!session) continue;
         const auto lecture = session->getLecture();
         if (const auto* group = knownCast<const GroupLecture>(lecture.get())) {

@@ -157,11 +157,11 @@ private:
 constexpr std::size_t readsBetweenPauses = 64;
 
 // Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
-BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, const ValidationContext& context, bool pausing) {
+BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, ValidationContext& context, bool pausing) {
     BookedRooms booked;
     try {
-        const auto& sessions = school.sessions();
-        for (const auto& session : sessions) {
+        std::vector<std::shared_ptr<Session>> copy;
+        for (const auto& session : context.sessionsOf(school, copy)) {
             if (session->roomID && booked_rooms::isBooked(*session->roomID))
                 booked.add(session->id, numbers.of(*session->roomID));
         }
@@ -262,7 +262,8 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
                                                             ValidationContext& context) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
-    const auto& sessions = school->sessions();
+    std::vector<std::shared_ptr<Session>> copy;
+    const auto& sessions = context.sessionsOf(*school, copy);
     index->placed.reserve(sessions.size());
     index->keysFrom.reserve(sessions.size() + 1);
     // The index of a large school takes longer than a frame: the walk may give way while it grows.

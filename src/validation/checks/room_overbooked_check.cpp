@@ -19,6 +19,7 @@
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 
@@ -125,10 +126,11 @@ bool isBreakOrLunch(const GroupLecture& lecture) {
     }
 }
 
-std::vector<std::int64_t> sessionIds(GroupLecture& lecture) {
+std::vector<std::int64_t> sessionIds(GroupLecture& lecture, const ValidationContext& context,
+                                     std::vector<std::shared_ptr<Session>>& copy) {
     std::vector<std::int64_t> ids;
     try {
-        for (const auto& session : lecture.getSessions())
+        for (const auto& session : context.sessionsOf(lecture, copy))
             if (session) ids.push_back(session->id);
     } catch (const std::exception&) {
         return {};
@@ -208,9 +210,10 @@ long long combinedCapacity(const std::vector<std::shared_ptr<TimeCollection>>& c
 }  // namespace
 
 std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared_ptr<School>& school,
-                                                               ValidationContext& /*context*/) {
+                                                               ValidationContext& context) {
     if (!school->isUseRooms) return {};
     Bookings bookings;
+    std::vector<std::shared_ptr<Session>> copy;
 
     for (const auto& course : school->courses()) {
         if (!course) continue;
@@ -221,7 +224,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
             const std::string label = course->getName() + "/" + group->getName();
             for (const auto& lecture : group->lectures()) {
                 if (!lecture || isBreakOrLunch(*lecture)) continue;
-                const auto ids = sessionIds(*lecture);
+                const auto ids = sessionIds(*lecture, context, copy);
                 if (ids.empty()) continue;
                 for (const auto& room : roomsBooked(*lecture)) bookings.add(room, collection, ids, label);
             }

@@ -103,7 +103,7 @@ std::vector<TimetableProblem> professorWorkload(const std::shared_ptr<Professor>
 }  // namespace
 
 std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::shared_ptr<StudentGroup>& group,
-                                                                  ValidationContext& /*context*/) {
+                                                                  ValidationContext& context) {
     const auto collection = group->getTimeCollection();
     if (!collection) return {};
     long long capacity = 0;
@@ -115,10 +115,11 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     long long demand = 0;
     try {
         std::set<std::int64_t> seen;
+        std::vector<std::shared_ptr<Session>> copy;
         for (const auto& lecture : group->getLectures()) {
             if (!lecture) continue;
             const bool lective = lecture->isLective();
-            for (const auto& session : lecture->getSessions()) {
+            for (const auto& session : context.sessionsOf(*lecture, copy)) {
                 if (!session || !seen.insert(session->id).second || !lective) continue;
                 const auto length = session->length();
                 demand = saturatingAdd(demand, length >= 1 ? length : 1);
