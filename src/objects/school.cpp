@@ -662,6 +662,10 @@ std::shared_ptr<TimeCollection> School::addTimeCollection(const std::shared_ptr<
 
 // ---- Removing and reconciling ----
 
+void School::_markSessionResourcesStale() {
+    for (const auto& session : _sessions) session->markResourcesStale();
+}
+
 bool School::removeProfessor(std::int64_t wantedId) {
     const auto it =
         std::find_if(_professors.begin(), _professors.end(), [&](const auto& p) { return p->id == wantedId; });
@@ -672,6 +676,7 @@ bool School::removeProfessor(std::int64_t wantedId) {
     professor->setDeleted();
     professor->releaseResources();
     _professors.erase(_professors.begin() + position);
+    _markSessionResourcesStale();
     notifyListeners();
     return true;
 }
@@ -685,6 +690,7 @@ bool School::removeRoom(std::int64_t wantedId) {
     room->setDeleted();
     room->releaseResources();
     _rooms.erase(_rooms.begin() + position);
+    _markSessionResourcesStale();
     notifyListeners();
     return true;
 }

@@ -292,6 +292,8 @@ private:
     bool _enforceSpecialSession(const std::shared_ptr<StudentGroup>& group, int day, int slot, SlotType type,
                                 int runLength);
     void _invalidateSessionIndex() const;
+    // After a teacher, room or group leaves: no session answers with it from its cached resources.
+    void _markSessionResourcesStale();
     void _catchUpSessionIndex() const;
     // The duplicate test of addSession, through the index. The index trusts that a held session's id
     // changes only through the school's own edits, which all clear it.

@@ -104,6 +104,7 @@ bool School::removeStudentGroup(std::int64_t wantedId) {
     if (const auto course = group->getCourse()) course->removeStudentGroup(group);
     group->setDeleted();
     group->releaseResources();
+    _markSessionResourcesStale();
     notifyListeners();
     return true;
 }

@@ -103,6 +103,13 @@ private:
     pid_t _pid = -1;
 };
 
+// The whole seconds left before the authenticator's 30 s step changes.
+inline int secondsLeftInTotpStep() {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return 30 - static_cast<int>(now.count() % 30);
+}
+
 // The six digits an authenticator shows for a base32 key at a moment (RFC 6238, SHA-1, 30 s).
 inline std::string totpCode(const std::string& base32Key, std::chrono::system_clock::time_point at) {
     std::string key;

@@ -44,6 +44,12 @@ using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
 using ui_testing::screenshot;
 
+// A code typed in the last seconds of its step may reach the back end in the next one, where the
+// code of the step before is too old on a busy machine: type it early in a step.
+void signInAwaitRoomInTotpStep() {
+    while (testing::secondsLeftInTotpStep() < 10) pumpFor(std::chrono::milliseconds(250));
+}
+
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
     if (root.get_name() == name) return &root;
     auto* container = dynamic_cast<Gtk::Container*>(&root);
@@ -247,6 +253,7 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     pumpFor(50ms);
     EXPECT_EQ(enrolment->codeError(), "Invalid code. Please try again.");
 
+    signInAwaitRoomInTotpStep();
     type(root, "enrol-code", testing::totpCode(key, std::chrono::system_clock::now() - 30s));
     ASSERT_TRUE(pumpUntil([&] { return auth->isAuthenticated() && pages->depth() == 1; }, 30s))
         << (enrolment ? enrolment->codeError().value_or("") : "");
@@ -288,6 +295,7 @@ TEST_F(SignInPagesUiTest, RegistrationEnrolsWithTheQrCodeAndASecondSignInAsksFor
     shoot(flow->widget(), "sign-in-two-factor-wrong");
 
     // Pasted with spaces and letters: the digits are kept and sent.
+    signInAwaitRoomInTotpStep();
     const std::string good = testing::totpCode(key, std::chrono::system_clock::now());
     code->set_text(good.substr(0, 2) + " " + good.substr(2, 2) + " ab " + good.substr(4) + "9");
     ASSERT_TRUE(pumpUntil([&] { return !SignInFlow::isOpen(window); }, 30s));
@@ -543,6 +551,7 @@ TEST_F(GoogleTwoFactorUiTest, AGoogleAccountIsLedToEnrolmentAndAfterwardsAskedFo
     const std::string key = enrolment->manualEntryKey().value_or("");
     ASSERT_FALSE(key.empty());
     // The code of the step before: the sign-in after it takes the current one.
+    signInAwaitRoomInTotpStep();
     typeCode("enrol-code", testing::totpCode(key, std::chrono::system_clock::now() - 30s));
     ASSERT_TRUE(pumpUntil([&] { return auth->isAuthenticated() && pages->depth() == 1; }, 30s))
         << enrolment->codeError().value_or("") << pages->snackText();
@@ -560,6 +569,7 @@ TEST_F(GoogleTwoFactorUiTest, AGoogleAccountIsLedToEnrolmentAndAfterwardsAskedFo
     EXPECT_FALSE(auth->isAuthenticated());
     pumpFor(200ms);
     shoot(root, "sign-in-google-two-factor");
+    signInAwaitRoomInTotpStep();
     typeCode("two-factor-code", testing::totpCode(key, std::chrono::system_clock::now()));
     ASSERT_TRUE(pumpUntil([&] { return auth->isAuthenticated() && pages->depth() == 1; }, 30s)) << pages->snackText();
     EXPECT_EQ(auth->claims()->value("email", ""), "joan@gmail.test");

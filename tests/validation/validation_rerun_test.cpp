@@ -88,12 +88,6 @@ std::shared_ptr<Session> rerunPlacedLectureSession(School& school, std::size_t s
     return ::testing::AssertionSuccess();
 }
 
-// After a removal the sessions are told to read their resources again: what a removal leaves in
-// a session's own cache is not what this test is about, the run's numbered arrays are.
-void rerunRefreshSessions(School& school) {
-    for (const auto& session : school.sessions()) session->notifyListeners();
-}
-
 struct RerunEdit {
     const char* name;
     std::function<void(School&)> edit;
@@ -143,13 +137,16 @@ TEST(ValidationRerun, SecondCheckAfterAnEditReportsWhatAFreshReadReports) {
          [](School& school) {
              ASSERT_FALSE(school.professors().empty());
              ASSERT_TRUE(school.removeProfessor(school.professors().front()->id));
-             rerunRefreshSessions(school);
          }},
         {"a room removed",
          [](School& school) {
              ASSERT_FALSE(school.rooms().empty());
              ASSERT_TRUE(school.removeRoom(school.rooms().front()->id));
-             rerunRefreshSessions(school);
+         }},
+        {"a group removed",
+         [](School& school) {
+             ASSERT_FALSE(school.studentGroups().empty());
+             ASSERT_TRUE(school.removeStudentGroup(school.studentGroups().front()->id));
          }},
         {"a fixed session set free",
          [](School& school) {

@@ -118,6 +118,9 @@ public:
     // Forgets the cached resources (they hold the session's rooms, groups and teachers, which may
     // hold the session): the school cuts these links when it goes.
     void dropCachedResources() noexcept { _cachedResources.reset(); }
+    // Marks the cached resources stale without notifying: a teacher, room or group that left the
+    // school may still be named in them.
+    void markResourcesStale() noexcept { _resourcesDirty = true; }
     // Marks the cached resources stale, then notifies the listeners. Every notifying operation of a
     // session goes through it.
     void notifyListeners() override;
