@@ -31,6 +31,7 @@
 #include "ui/canvas/document_window_content.h"
 #include "ui/panels/error_panel_view.h"
 #include "ui/panels/planning/fix_sessions_panel.h"
+#include "ui/panels/program_panels.h"
 #include "ui/panels/tab_panel_container.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
@@ -280,6 +281,8 @@ void expectTreeAsFresh(SchoolTreeView& view, const std::string& step) {
 // Beside the teacher's board: a session dragged onto the grid with the real pointer, a check and
 // an edit each reach the window's tree, which keeps its readings between them.
 TEST_F(SchoolTreeViewUiTest, ABoardMoveACheckAndAnEditShowInThePillsAndRows) {
+    // The school's tabs beside the tree are the program's own, as the user sees them.
+    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
     open(School::fromJson(testing::boardSchoolBody()), 1500, 1000);
     const auto moved = school->findSessionById("103");
     const auto teacher = school->findProfessorById(2);
