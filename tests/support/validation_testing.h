@@ -4,12 +4,16 @@
 // and a data environment on a manual executor in a private temporary directory.
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -20,6 +24,22 @@
 #include "validation/validation_registry.h"
 
 namespace morvalen::validation_testing {
+
+// The demo's stored school with its sessions dealt over the week, most fixed, some locked or
+// autolocated, so that teachers, rooms and groups are held in many cells.
+inline nlohmann::ordered_json placedDemoBody() {
+    std::ifstream in(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx", std::ios::binary);
+    auto document = nlohmann::ordered_json::parse(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    int turn = 0;
+    for (auto& session : document["school"]["sessions"]) {
+        session["day"] = turn % 5;
+        session["hour"] = (turn / 5) % 6;
+        session["status"] = std::vector<int>{0, 0, 0, 2, 3, 4}[static_cast<std::size_t>(turn % 6)];
+        ++turn;
+    }
+    return document["school"];
+}
 
 // Writes "<name>:<class>#<id>" for every entity it is handed and "<name> begins" for beginRun;
 // answers what `answer` returns (nothing by default), and throws what `answer` throws.

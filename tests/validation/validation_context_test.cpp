@@ -11,6 +11,7 @@
 #include "objects/professor.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
+#include "support/validation_testing.h"
 #include "time/time_collection.h"
 #include "validation/validation_context.h"
 
@@ -19,19 +20,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The demo with its sessions dealt over the week and most of them fixed, some locked or
-// autolocated, so that teachers, rooms and groups are held in many cells.
 std::shared_ptr<School> contextPlacedDemo() {
-    std::ifstream in(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx", std::ios::binary);
-    Json document = Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    int turn = 0;
-    for (auto& session : document["school"]["sessions"]) {
-        session["day"] = turn % 5;
-        session["hour"] = (turn / 5) % 6;
-        session["status"] = std::vector<int>{0, 0, 0, 2, 3, 4}[static_cast<std::size_t>(turn % 6)];
-        ++turn;
-    }
-    return School::fromJson(document["school"]);
+    return School::fromJson(validation_testing::placedDemoBody());
 }
 
 // The context's prepared lists answer every cell of every session's wish grid as the resources'

@@ -22,6 +22,7 @@
 #include "objects/school.h"
 #include "objects/sessions/simple_lecture_session.h"
 #include "objects/student_group.h"
+#include "support/validation_testing.h"
 #include "validation/validation_engine.h"
 #include "validation/validation_registry.h"
 #include "validation/validation_setup.h"
@@ -30,20 +31,6 @@ namespace morvalen {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The demo with its sessions dealt over the week, most fixed, some locked or autolocated.
-Json rerunPlacedDemoBody() {
-    std::ifstream in(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx", std::ios::binary);
-    Json document = Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    int turn = 0;
-    for (auto& session : document["school"]["sessions"]) {
-        session["day"] = turn % 5;
-        session["hour"] = (turn / 5) % 6;
-        session["status"] = std::vector<int>{0, 0, 0, 2, 3, 4}[static_cast<std::size_t>(turn % 6)];
-        ++turn;
-    }
-    return document["school"];
-}
 
 // Each problem as its record without the creation time, one text per problem.
 std::vector<std::string> rerunProblemLines(const std::vector<TimetableProblem>& problems) {
@@ -161,7 +148,7 @@ TEST(ValidationRerun, SecondCheckAfterAnEditReportsWhatAFreshReadReports) {
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
-        const auto school = School::fromJson(rerunPlacedDemoBody());
+        const auto school = School::fromJson(validation_testing::placedDemoBody());
         ValidationRegistry registry;
         ValidationSetup::configure(registry);
         ValidationEngine engine([school] { return school; }, registry);

@@ -14,6 +14,7 @@
 #include "services/localization/app_strings.h"
 #include "ui/canvas/document_window_content.h"
 #include "ui/widgets/icon_only_button.h"
+#include "ui/widgets/placed_children_container.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -144,21 +145,9 @@ private:
 
 // The frame, and over its edges and corners the eight handles, each handleThickness wide; the
 // side bands leave the corners to the corner handles.
-class CanvasSubWindow::Layers : public Gtk::Container {
+class CanvasSubWindow::Layers : public PlacedChildrenContainer {
 public:
-    Layers() { set_has_window(false); }
-    ~Layers() override {
-        for (auto*& child : _children) {
-            if (child != nullptr) {
-                child->unparent();
-                child = nullptr;
-            }
-        }
-    }
-    void addChild(Gtk::Widget& child) {
-        _children.push_back(&child);
-        child.set_parent(*this);
-    }
+    void addChild(Gtk::Widget& child) { adopt(child); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
@@ -223,25 +212,6 @@ protected:
             child->size_allocate(a);
         }
     }
-    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        // A copy: the callback may remove children.
-        const auto children = _children;
-        for (auto* child : children) {
-            if (child != nullptr) callback(child->gobj(), data);
-        }
-    }
-    void on_remove(Gtk::Widget* widget) override {
-        for (auto*& child : _children) {
-            if (child == widget) {
-                child->unparent();
-                child = nullptr;
-            }
-        }
-    }
-    GType child_type_vfunc() const override { return G_TYPE_NONE; }
-
-private:
-    std::vector<Gtk::Widget*> _children;
 };
 
 CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvironment& gui, ScreenContext* context,

@@ -20,6 +20,7 @@
 #include "ui/canvas/resize_handle.h"
 #include "ui/panels/entities/professor_list_view.h"
 #include "ui/panels/tab_panel_container.h"
+#include "ui/widgets/placed_children_container.h"
 #include "ui/widgets/school_tree_view.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
@@ -141,24 +142,15 @@ DocumentContentFirstBuilds& documentContentFirstBuilds() {
 // gives way down to its own least width: the controller keeps its width for when there is room
 // again. No child is ever given less than its least size; tabs that still do not fit scroll
 // sideways in their place.
-class DocumentWindowContent::SplitRow : public Gtk::Container {
+class DocumentWindowContent::SplitRow : public PlacedChildrenContainer {
 public:
     SplitRow(ResizablePanelController& controller, Gtk::Widget& tree, Gtk::Widget& handle, Gtk::Widget& tabsPlace,
              Gtk::Widget& tabs)
-        : _controller(controller), _children{&tree, &handle, &tabsPlace}, _tabs(&tabs) {
-        set_has_window(false);
+        : _controller(controller), _tabs(&tabs) {
         set_name("document-row");
-        for (auto* child : _children) {
-            child->set_parent(*this);
-        }
-    }
-    ~SplitRow() override {
-        for (auto*& child : _children) {
-            if (child != nullptr) {
-                child->unparent();
-                child = nullptr;
-            }
-        }
+        adopt(tree);
+        adopt(handle);
+        adopt(tabsPlace);
     }
 
 protected:
@@ -192,22 +184,6 @@ protected:
         _allocate(_children[1], b);
         _allocate(_children[2], c);
     }
-    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        for (auto* child : _children) {
-            if (child != nullptr) {
-                callback(child->gobj(), data);
-            }
-        }
-    }
-    void on_remove(Gtk::Widget* widget) override {
-        for (auto*& child : _children) {
-            if (child == widget) {
-                child->unparent();
-                child = nullptr;
-            }
-        }
-    }
-    GType child_type_vfunc() const override { return G_TYPE_NONE; }
 
 private:
     static int _leastWidth(const Gtk::Widget* child) {
@@ -229,7 +205,6 @@ private:
     }
 
     ResizablePanelController& _controller;
-    Gtk::Widget* _children[3];
     const Gtk::Widget* _tabs;
 };
 
