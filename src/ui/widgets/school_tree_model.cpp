@@ -22,6 +22,7 @@
 #include "objects/school_lookups.h"
 #include "objects/session_owner.h"
 #include "objects/sessions/session.h"
+#include "objects/stand_by.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
@@ -221,9 +222,9 @@ bool SchoolTreeModel::_editOfBoundedReach(const MVObject& edited) {
     const bool meeting = dynamic_cast<Meeting*>(object) != nullptr;
     // Groups, lectures and courses make the look-ups and say which lectures are shown: the look-ups
     // are checked against the school's shape at the next redraw, the facts read again.
-    if (!teacher && !meeting) {
+    if (!teacher && !meeting && !dynamic_cast<StandBy*>(object)) {
         _structureToCheck = true;
-        _lectureFacts.clear();
+        _forgetFactsReachedBy(*object);
     }
     if (!_pendingCounted) return true;
     // The counts that can change: the edited group or teacher, and every group and teacher that
@@ -770,12 +771,38 @@ SchoolTreeModel::SchoolShape SchoolTreeModel::_shape() const {
 void SchoolTreeModel::_checkStructure() {
     if (!_structureToCheck) return;
     _structureToCheck = false;
-    // Look-ups never made leave nothing to check: the badge maps made without them read no shape.
-    if (!_lookupCache.built) return;
+    // Without look-ups no shape was kept: the lecture facts (kept by object) are read again, and
+    // the badge maps, made without look-ups, read no shape.
+    if (!_lookupCache.built) {
+        _lectureFacts.clear();
+        return;
+    }
     if (_shape() == _lookupsShape) return;
     _lookupCache = Lookups{};
     _lookupsShape.clear();
+    _lectureFacts.clear();
     _errorMapsDue = true;
+}
+
+void SchoolTreeModel::_forgetFactsReachedBy(MVObject& edited) {
+    // A lecture's facts read its course lecture (found through its group and course) and its own
+    // optional choice; a change of the school's shape forgets them all (_checkStructure).
+    if (auto* lecture = dynamic_cast<GroupLecture*>(&edited)) {
+        _lectureFacts.erase(lecture);
+    } else if (auto* group = dynamic_cast<StudentGroup*>(&edited)) {
+        try {
+            for (const auto& own : group->getLectures()) _lectureFacts.erase(own.get());
+        } catch (const std::exception&) {
+            _lectureFacts.clear();
+        }
+    } else if (auto* courseLecture = dynamic_cast<CourseLecture*>(&edited)) {
+        // Those that found it, and those that found none (it may answer to their id now).
+        std::erase_if(_lectureFacts, [&](const auto& entry) {
+            return !entry.second.courseLecture || entry.second.courseLecture.get() == courseLecture;
+        });
+    } else {
+        _lectureFacts.clear();
+    }
 }
 
 SchoolTreeModel::Lookups& SchoolTreeModel::_lookups() {

@@ -328,6 +328,8 @@ private:
     using SchoolShape = std::vector<std::pair<const void*, std::int64_t>>;
     SchoolShape _shape() const;
     void _checkStructure();
+    // Forgets the lecture facts an edit of the object may have changed.
+    void _forgetFactsReachedBy(MVObject& edited);
     SchoolShape _lookupsShape;
     bool _structureToCheck = false;
     mutable std::vector<Placement> _placements;
