@@ -5,8 +5,9 @@
 // frame. Prints the median of repeated runs in milliseconds: the redraw alone, a redraw after
 // new inputs (which also rebuilds the id look-ups), the pending pills drawn, and every row's
 // pills after new inputs (the same inputs, then a check's other problems, a session moved on the
-// board, an object edited: the last counts them all again). Each figure is the median of three rounds,
-// beside its budget of 12 ms at rest. Run it pinned to two cores (taskset -c 0,1).
+// board, a group edited: the last counts its own pill and its teachers' again). Each figure is
+// the median of three rounds, beside its budget of 12 ms at rest. Run it pinned to two cores
+// (taskset -c 0,1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,8 +104,8 @@ void measure(const std::string& name, const std::shared_ptr<School>& school) {
         for (const auto& row : tree.redraw().rows) tree.pendingFor(row);
     });
     // New inputs after what the document hears most: a check's results (other problems), a
-    // session moved on the board (no object notifies), and an edit of an object (everything is
-    // read again).
+    // session moved on the board (no object notifies), and an edit of a group (what it reaches
+    // is read again).
     auto checked = inputs;
     checked.problems.pop_back();
     bool other = false;

@@ -22,6 +22,7 @@
 #include "objects/school_lookups.h"
 #include "objects/session_owner.h"
 #include "objects/sessions/session.h"
+#include "objects/stand_by.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
@@ -199,7 +200,68 @@ void SchoolTreeModel::_onObjectEdited() {
         _requestRedraw();
         return;
     }
-    _onSchoolChanged();
+    if (!edited || !_editOfBoundedReach(*edited)) {
+        _onSchoolChanged();
+        return;
+    }
+    _requestRedraw();
+}
+
+bool SchoolTreeModel::_editOfBoundedReach(const MVObject& edited) {
+    // Rows are made afresh at every redraw: a rename re-sorts and relabels by itself. What is
+    // kept is the look-ups, lecture facts, badge maps and pending counts; each is kept or read
+    // again below by what the edited object can reach.
+    auto* object = const_cast<MVObject*>(&edited);
+    auto* owner = dynamic_cast<SessionOwner*>(object);
+    if (!owner) return false;
+    // An edit that took sessions away or made new ones is seen there: the counts are made again.
+    if (_pendingCounted) _placementsToCheck = true;
+    // A room or a category counts no pill and files no problem through the look-ups.
+    if (dynamic_cast<Room*>(object) || dynamic_cast<RoomCategory*>(object)) return true;
+    const bool teacher = dynamic_cast<Professor*>(object) != nullptr;
+    const bool meeting = dynamic_cast<Meeting*>(object) != nullptr;
+    // Groups, lectures and courses make the look-ups and say which lectures are shown: the look-ups
+    // are checked against the school's shape at the next redraw, the facts read again.
+    if (!teacher && !meeting && !dynamic_cast<StandBy*>(object)) {
+        _structureToCheck = true;
+        _forgetFactsReachedBy(*object);
+    }
+    if (!_pendingCounted) return true;
+    // The counts that can change: the edited group or teacher, and every group and teacher that
+    // counted one of its sessions before or counts one now.
+    // A teacher's edit changes what that teacher teaches, never what a group has.
+    if (teacher) {
+        _ownersToRecount.push_back(&edited);
+        return true;
+    }
+    std::vector<const MVObject*> owners;
+    if (dynamic_cast<StudentGroup*>(object)) owners.push_back(&edited);
+    std::vector<const void*> sessions;
+    try {
+        for (const auto& session : owner->getSessions()) {
+            if (!session) continue;
+            sessions.push_back(session.get());
+            for (const auto& group : session->getGroups()) {
+                if (group) owners.push_back(group.get());
+            }
+            for (const auto& professor : session->getProfessors()) {
+                if (professor) owners.push_back(professor.get());
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    _sortOwnersOfSession();
+    for (const auto* session : sessions) _ownersOf(session, owners);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    // Past a few dozen owners one pass over the school is quicker.
+    if (owners.size() + _ownersToRecount.size() > 48) {
+        _pendingCounted = false;
+        return true;
+    }
+    _ownersToRecount.insert(_ownersToRecount.end(), owners.begin(), owners.end());
+    return true;
 }
 
 void SchoolTreeModel::_onSchoolChanged() {
@@ -218,6 +280,9 @@ void SchoolTreeModel::_forgetSchoolReadings() {
     _ownersOfSessionSorted = false;
     _ownersCountedAlone.clear();
     _editedSessions.clear();
+    _ownersToRecount.clear();
+    _structureToCheck = false;
+    _lookupsShape.clear();
 }
 
 SchoolTreeModel::PlacementChange SchoolTreeModel::_readPlacements(std::vector<const void*>& moved) const {
@@ -241,22 +306,27 @@ SchoolTreeModel::PlacementChange SchoolTreeModel::_readPlacements(std::vector<co
     return change;
 }
 
+void SchoolTreeModel::_sortOwnersOfSession() const {
+    // The index is put in order at the first use after the pass, not by the pass itself.
+    if (_ownersOfSessionSorted) return;
+    std::sort(_ownersOfSession.begin(), _ownersOfSession.end());
+    _ownersOfSession.erase(std::unique(_ownersOfSession.begin(), _ownersOfSession.end()), _ownersOfSession.end());
+    _ownersOfSessionSorted = true;
+}
+
+void SchoolTreeModel::_ownersOf(const void* session, std::vector<const MVObject*>& owners) const {
+    const auto first = std::lower_bound(_ownersOfSession.begin(), _ownersOfSession.end(),
+                                        std::pair<const void*, const MVObject*>(session, nullptr));
+    for (auto it = first; it != _ownersOfSession.end() && it->first == session; ++it) owners.push_back(it->second);
+}
+
 void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) const {
     // Owners counted alone are not in the index: they count again when asked.
     for (const auto* owner : _ownersCountedAlone) _pendingCounts.erase(owner);
     _ownersCountedAlone.clear();
-    // The index is put in order at the first move after the pass, not by the pass itself.
-    if (!_ownersOfSessionSorted) {
-        std::sort(_ownersOfSession.begin(), _ownersOfSession.end());
-        _ownersOfSession.erase(std::unique(_ownersOfSession.begin(), _ownersOfSession.end()), _ownersOfSession.end());
-        _ownersOfSessionSorted = true;
-    }
+    _sortOwnersOfSession();
     std::vector<const MVObject*> owners;
-    for (const auto* session : moved) {
-        const auto first = std::lower_bound(_ownersOfSession.begin(), _ownersOfSession.end(),
-                                            std::pair<const void*, const MVObject*>(session, nullptr));
-        for (auto it = first; it != _ownersOfSession.end() && it->first == session; ++it) owners.push_back(it->second);
-    }
+    for (const auto* session : moved) _ownersOf(session, owners);
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     // Past a few dozen owners (a solver run) one pass over the school is quicker.
@@ -264,16 +334,45 @@ void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) co
         _pendingCounted = false;
         return;
     }
+    _recountOwners(owners, false);
+}
+
+void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners, bool reindex) const {
     std::optional<SchoolLookupScope> scope;
     if (_inputs.school) scope.emplace(*_inputs.school);
+    // An edit may have given an owner other sessions: its lines of the index are made again.
+    std::vector<std::pair<const void*, const MVObject*>> lines;
+    if (reindex) {
+        _sortOwnersOfSession();
+        std::erase_if(_ownersOfSession,
+                      [&](const auto& line) { return std::binary_search(owners.begin(), owners.end(), line.second); });
+    }
+    std::vector<const void*> read;
     for (const auto* owner : owners) {
         auto* object = const_cast<MVObject*>(owner);
+        read.clear();
         if (auto* group = dynamic_cast<StudentGroup*>(object)) {
-            _pendingCounts[owner] = pendingSessionsForGroup(*group);
+            _pendingCounts[owner] = _pendingSessionsForGroup(*group, nullptr, reindex ? &read : nullptr);
         } else if (auto* professor = dynamic_cast<Professor*>(object)) {
             _pendingCounts[owner] = pendingSessionsForProfessor(*professor);
+            if (reindex) {
+                try {
+                    for (const auto& session : professor->getSessions()) {
+                        if (session) read.push_back(session.get());
+                    }
+                } catch (const std::exception&) {
+                    read.clear();
+                }
+            }
         }
+        for (const auto* session : read) lines.emplace_back(session, owner);
     }
+    if (!reindex || lines.empty()) return;
+    std::sort(lines.begin(), lines.end());
+    const auto middle = static_cast<std::ptrdiff_t>(_ownersOfSession.size());
+    _ownersOfSession.insert(_ownersOfSession.end(), lines.begin(), lines.end());
+    std::inplace_merge(_ownersOfSession.begin(), _ownersOfSession.begin() + middle, _ownersOfSession.end());
+    _ownersOfSession.erase(std::unique(_ownersOfSession.begin(), _ownersOfSession.end()), _ownersOfSession.end());
 }
 
 void SchoolTreeModel::_followSchool() {
@@ -614,10 +713,17 @@ int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
         _placementsToCheck = false;
         std::vector<const void*> changed(_editedSessions.begin(), _editedSessions.end());
         _editedSessions.clear();
+        std::vector<const MVObject*> edited;
+        edited.swap(_ownersToRecount);
         if (_readPlacements(changed) == PlacementChange::sessions) {
             _pendingCounted = false;
-        } else if (!changed.empty()) {
-            _recountOwnersOf(changed);
+        } else {
+            if (!changed.empty()) _recountOwnersOf(changed);
+            if (_pendingCounted && !edited.empty()) {
+                std::sort(edited.begin(), edited.end());
+                edited.erase(std::unique(edited.begin(), edited.end()), edited.end());
+                _recountOwners(edited, true);
+            }
         }
     }
     if (!_pendingCounted) _countPending();
@@ -639,10 +745,72 @@ int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
 
 // ---- Look-ups ----
 
+SchoolTreeModel::SchoolShape SchoolTreeModel::_shape() const {
+    SchoolShape shape;
+    if (!_inputs.school) return shape;
+    try {
+        for (const auto& course : _inputs.school->courses()) {
+            shape.emplace_back(course.get(), course->id);
+            for (const auto& lecture : course->courseLectures()) shape.emplace_back(lecture.get(), lecture->id);
+            for (const auto& group : course->studentGroups()) {
+                shape.emplace_back(group.get(), group->id);
+                shape.emplace_back(group->getCourse().get(), 0);
+                for (const auto& lecture : group->getLectures()) {
+                    shape.emplace_back(lecture.get(), lecture->id);
+                    for (const auto& sub : subLecturesOf(*lecture)) shape.emplace_back(sub.get(), sub->id);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // An unreadable school matches no shape kept.
+        shape.emplace_back(nullptr, -1);
+    }
+    return shape;
+}
+
+void SchoolTreeModel::_checkStructure() {
+    if (!_structureToCheck) return;
+    _structureToCheck = false;
+    // Without look-ups no shape was kept: the lecture facts (kept by object) are read again, and
+    // the badge maps, made without look-ups, read no shape.
+    if (!_lookupCache.built) {
+        _lectureFacts.clear();
+        return;
+    }
+    if (_shape() == _lookupsShape) return;
+    _lookupCache = Lookups{};
+    _lookupsShape.clear();
+    _lectureFacts.clear();
+    _errorMapsDue = true;
+}
+
+void SchoolTreeModel::_forgetFactsReachedBy(MVObject& edited) {
+    // A lecture's facts read its course lecture (found through its group and course) and its own
+    // optional choice; a change of the school's shape forgets them all (_checkStructure).
+    if (auto* lecture = dynamic_cast<GroupLecture*>(&edited)) {
+        _lectureFacts.erase(lecture);
+    } else if (auto* group = dynamic_cast<StudentGroup*>(&edited)) {
+        try {
+            for (const auto& own : group->getLectures()) _lectureFacts.erase(own.get());
+        } catch (const std::exception&) {
+            _lectureFacts.clear();
+        }
+    } else if (auto* courseLecture = dynamic_cast<CourseLecture*>(&edited)) {
+        // Those that found it, and those that found none (it may answer to their id now).
+        std::erase_if(_lectureFacts, [&](const auto& entry) {
+            return !entry.second.courseLecture || entry.second.courseLecture.get() == courseLecture;
+        });
+    } else {
+        _lectureFacts.clear();
+    }
+}
+
 SchoolTreeModel::Lookups& SchoolTreeModel::_lookups() {
+    _checkStructure();
     Lookups& l = _lookupCache;
     if (l.built || !_inputs.school) return l;
     l.built = true;
+    _lookupsShape = _shape();
     try {
         for (const auto& course : _inputs.school->courses()) {
             const std::string courseId = idText(*course);
@@ -1045,6 +1213,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     // answer from maps built once.
     std::optional<SchoolLookupScope> scope;
     if (_inputs.school) scope.emplace(*_inputs.school);
+    _checkStructure();
     if (_errorMapsDue) _recomputeErrorMaps();
     _anchorTaken = false;
     const S texts = appStrings();

@@ -189,8 +189,8 @@ public:
     const std::optional<std::string>& multiSelectionType() const noexcept { return _multiSelectionType; }
 
     // Sessions still to place of a group or teacher row; 0 for other rows (no pill). The first
-    // call after an edit of the school, or after new inputs in which a session stands elsewhere,
-    // counts them for every group and teacher in one pass; calls in between read those counts.
+    // call after a change of the school counts them for every group and teacher in one pass; after
+    // a session moved or an object edited, only the groups and teachers it reaches count again.
     int pendingFor(const SchoolTreeRow& row) const;
 
     // The node keys a problem is counted under, its own node first.
@@ -261,8 +261,8 @@ private:
     bool _started = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     Connection _schoolConnection;
-    // Every edit of one of the school's objects (a lecture, a group, a teacher): the look-ups,
-    // lecture facts, badge maps and pending counts are read again.
+    // Every edit of one of the school's objects (a lecture, a group, a teacher): what the edited
+    // object can reach is read again (see _editOfBoundedReach), else everything.
     Connection _editsConnection;
     const School* _followedSchool = nullptr;
 
@@ -290,8 +290,8 @@ private:
     // of the school, with each lecture's and meeting's sessions read once; the pass opens its own
     // look-up scope.
     void _countPending() const;
-    // Another school, a notification of the school or an edit of its objects: the look-ups,
-    // lecture facts, badge maps and pending counts are made again at the next redraw. New inputs
+    // Another school, a notification of the school or an edit whose reach is not known: the
+    // look-ups, lecture facts, badge maps and pending counts are made again at the next redraw. New inputs
     // of the same school keep them: the badge maps are made again only for other problems, and
     // the pending counts only when a session stands elsewhere (the board and the solver move
     // sessions without notifying any object).
@@ -310,6 +310,28 @@ private:
     PlacementChange _readPlacements(std::vector<const void*>& moved) const;
     // The groups and teachers of the moved sessions are counted again, each alone.
     void _recountOwnersOf(const std::vector<const void*>& moved) const;
+    // Counts the owners (in order) again, each alone; reindex makes their lines of the
+    // session-to-owner index again from the sessions they have now.
+    void _recountOwners(const std::vector<const MVObject*>& owners, bool reindex) const;
+    void _sortOwnersOfSession() const;
+    // Adds the owners the index names for the session (the index in order).
+    void _ownersOf(const void* session, std::vector<const MVObject*>& owners) const;
+    // An edit of a group, lecture, course, teacher, meeting or room: marks what it may have
+    // changed to be read again and gives true; false when its reach is not known (everything
+    // is read again).
+    bool _editOfBoundedReach(const MVObject& edited);
+    // Groups and teachers an edit may have changed the counts of, counted again when next drawn.
+    mutable std::vector<const MVObject*> _ownersToRecount;
+    // What the look-ups are made from: each course, its groups (and the course each names), their
+    // lectures and sub-lectures, and the course's lectures, by object and id. An edit of a group,
+    // lecture or course keeps the look-ups and badge maps while the school keeps that shape.
+    using SchoolShape = std::vector<std::pair<const void*, std::int64_t>>;
+    SchoolShape _shape() const;
+    void _checkStructure();
+    // Forgets the lecture facts an edit of the object may have changed.
+    void _forgetFactsReachedBy(MVObject& edited);
+    SchoolShape _lookupsShape;
+    bool _structureToCheck = false;
     mutable std::vector<Placement> _placements;
     mutable bool _placementsToCheck = false;
     // Session to the groups and teachers whose counts read it, made by the pass.

@@ -12,7 +12,9 @@
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/lecture.h"
+#include "objects/meeting.h"
 #include "objects/professor.h"
+#include "objects/room.h"
 #include "objects/room_category.h"
 #include "objects/school.h"
 #include "objects/sessions/session.h"
@@ -560,6 +562,7 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
             const auto& row = kept.rows[i];
             EXPECT_EQ(row.label, made.rows[i].label) << step << ": " << row.key;
             EXPECT_EQ(row.errorCount(), made.rows[i].errorCount()) << step << ": " << row.key;
+            EXPECT_EQ(row.struck, made.rows[i].struck) << step << ": " << row.key;
             int alone = 0;
             if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
                 alone = SchoolTreeModel::pendingSessionsForGroup(*group);
@@ -612,12 +615,57 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
     inputs.problems.push_back(treeProblemOn("group_lecture", groupLectureIds[1]));
     inputs.problems.erase(inputs.problems.begin());
     expectFresh("a check's other problems");
-    // A lecture taken from its group and its teacher: the look-ups that file its problem change.
+    // Edits of one object: each row it touches must read as afresh, the pills of the groups and
+    // teachers it reaches counted again, the rest kept.
     const auto lecture = school->findGroupLectureById(std::stoll(groupLectureIds[1]));
     ASSERT_NE(lecture, nullptr);
     const auto group = lecture->studentGroup();
     ASSERT_NE(group, nullptr);
-    group->setName("Renamed group");
+    group->setName("AAA renamed group");
+    expectFresh("a group renamed");
+    const auto teachers = school->professors();
+    ASSERT_GE(teachers.size(), 2u);
+    teachers.back()->setName("AAA renamed teacher");
+    expectFresh("a teacher renamed");
+    school->rooms().front()->setName("ZZZ renamed room");
+    expectFresh("a room renamed");
+    // A lecture with sessions to place changes teacher: both teachers' pills change.
+    std::shared_ptr<GroupLecture> taught;
+    for (const auto& candidate : school->getGroupLectures()) {
+        if (candidate->professors().empty()) continue;
+        for (const auto& session : candidate->getSessions()) {
+            if (session->day < 0) taught = candidate;
+        }
+        if (taught) break;
+    }
+    ASSERT_NE(taught, nullptr);
+    const auto before = taught->professors().front();
+    std::shared_ptr<Professor> after;
+    for (const auto& teacher : teachers) {
+        if (teacher != before) after = teacher;
+    }
+    const int pillsBefore = SchoolTreeModel::pendingSessionsForProfessor(*after);
+    taught->removeProfessor(before);
+    expectFresh("a teacher taken off a lecture");
+    taught->addProfessor(after);
+    expectFresh("another teacher given the lecture");
+    EXPECT_GT(SchoolTreeModel::pendingSessionsForProfessor(*after), pillsBefore);
+    if (!school->meetings().empty()) {
+        school->meetings().front()->addProfessor(before);
+        expectFresh("a meeting given a teacher");
+    }
+    // A course lecture renamed, then made optional where its group lecture is not taken: struck
+    // through by the course lecture's edit alone.
+    const auto courseLecture = taught->courseLecture();
+    ASSERT_NE(courseLecture, nullptr);
+    courseLecture->setName("AAA renamed lecture");
+    expectFresh("a course lecture renamed");
+    taught->setDoOptional(false);
+    expectFresh("a lecture not taken if optional");
+    courseLecture->optional = true;
+    courseLecture->notifyListeners();
+    expectFresh("the course lecture made optional");
+    // A lecture taken from its group and its teacher: the look-ups that file its problem change.
     group->deleteLecture(lecture);
     expectFresh("a lecture removed");
     LogSink::setWriter(previous);
