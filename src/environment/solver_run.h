@@ -61,9 +61,12 @@ public:
         // and no attempt starts after a repair attempt that placed no more than the best before it.
         bool handOverWhenStalled = false;
         // With handOverWhenStalled: a first attempt short of whole by at most this many sessions
-        // hands its placement on at once. A second attempt from nothing mostly ends as short after
-        // as long again, while CP-SAT's neighbourhoods of the left-out sessions settle a few.
-        int handOverShortBy = 1;
+        // hands its placement on at once (0: never). Off by default: where the one session left
+        // out has no room in any neighbourhood CP-SAT frees around it, the whole-school search
+        // did not place it within minutes, while a second attempt from nothing placed everything
+        // in seconds; on a school the second attempt does not finish, the repair attempts after
+        // it still hand over once they stop gaining.
+        int handOverShortBy = 0;
     };
 
     // What the heuristic path reached.
