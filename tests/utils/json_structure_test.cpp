@@ -37,6 +37,12 @@ TEST(JsonStructureTest, MembersAreCountedPerObjectAndOnlyOutsideStrings) {
         {"{\"a\":" + objectOfKeys(90) + ",\"b\":" + objectOfKeys(90) + "}", std::nullopt},
         // Commas inside a string, escaped quote included, are no separators.
         {"{\"a\":\"" + std::string(500, ',') + "\\\"" + std::string(500, ',') + "\"}", std::nullopt},
+        // An escaped backslash ends its run: the quote after it closes the string, so the commas
+        // after it count; three backslashes escape the quote again.
+        {"{\"a\":\"x\\\\\"" + std::string(150, ',') + "}", "an object of more than 100 members"},
+        {"{\"a\":\"x\\\\\\\"" + std::string(150, ',') + "\"}", std::nullopt},
+        // A string left open runs to the end.
+        {"{\"a\":\"" + std::string(150, ','), std::nullopt},
         {std::string(9, '[') + std::string(9, ']'), "nesting deeper than 8 levels"},
     };
     for (const auto& c : cases) EXPECT_EQ(jsonStructureProblem(c.text, limits), c.problem) << c.text.substr(0, 80);
