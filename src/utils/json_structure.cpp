@@ -1,6 +1,5 @@
 #include "utils/json_structure.h"
 
-#include <cstring>
 #include <vector>
 
 namespace morvalen {
@@ -19,19 +18,13 @@ std::optional<std::string> jsonStructureProblem(std::string_view text, const Jso
         const char c = *p++;
         switch (c) {
             case '"':
-                // Most of a document is text: jump from quote to quote; one behind an odd run of
-                // backslashes is escaped.
-                for (;;) {
-                    const auto* quote =
-                        static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-                    if (quote == nullptr) {
-                        p = end;
+                while (p != end) {
+                    const char s = *p++;
+                    if (s == '\\') {
+                        if (p != end) ++p;
+                    } else if (s == '"') {
                         break;
                     }
-                    const char* run = quote;
-                    while (run != p && run[-1] == '\\') --run;
-                    p = quote + 1;
-                    if ((quote - run) % 2 == 0) break;
                 }
                 ++elements;
                 break;
