@@ -140,4 +140,15 @@ bool IconOnlyButton::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     return false;
 }
 
+Gtk::Button* flatIconButton(const char* icon, const std::string& tooltip, const std::string& name,
+                            const char* styleClass) {
+    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_tooltip_text(tooltip);
+    button->set_name(name);
+    button->set_valign(Gtk::ALIGN_CENTER);
+    if (styleClass != nullptr) button->get_style_context()->add_class(styleClass);
+    return button;
+}
+
 }  // namespace morvalen

@@ -43,4 +43,9 @@ private:
     int _pixelSize;
 };
 
+// A managed flat icon button of a row: no relief, centred, its tooltip and its name (tests and
+// screen readers find it by it), with an optional style class ("destructive-action" and the like).
+Gtk::Button* flatIconButton(const char* icon, const std::string& tooltip, const std::string& name,
+                            const char* styleClass = nullptr);
+
 }  // namespace morvalen

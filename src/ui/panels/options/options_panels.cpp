@@ -19,17 +19,6 @@
 namespace morvalen {
 namespace {
 
-Gtk::Button* optionsIconButton(const char* icon, const std::string& tooltip, const std::string& name,
-                               const char* styleClass = nullptr) {
-    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->set_tooltip_text(tooltip);
-    button->set_name(name);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    if (styleClass != nullptr) button->get_style_context()->add_class(styleClass);
-    return button;
-}
-
 Gtk::Widget* courseTopicTile(const std::shared_ptr<CourseOptionsModel>& model,
                              const CourseOptionsModel::TopicTile& tile, const S& texts) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -39,11 +28,11 @@ Gtk::Widget* courseTopicTile(const std::shared_ptr<CourseOptionsModel>& model,
     for (const auto& line : tile.subtitleLines) subtitle += (subtitle.empty() ? "" : "\n") + line;
     row->pack_start(*OptionsPanelHelpers::buildRowTexts(tile.title, subtitle, tile.incomplete),
                     Gtk::PACK_EXPAND_WIDGET);
-    auto* remove = optionsIconButton("user-trash-symbolic", texts.delete_(), "topic-delete:" + tile.title);
+    auto* remove = flatIconButton("user-trash-symbolic", texts.delete_(), "topic-delete:" + tile.title);
     const auto topicId = tile.topicId;
     remove->signal_clicked().connect([model, topicId] { startTask(model->deleteTopic(topicId)); });
     row->pack_end(*remove, Gtk::PACK_SHRINK);
-    auto* edit = optionsIconButton("document-edit-symbolic", texts.edit(), "topic-edit:" + tile.title);
+    auto* edit = flatIconButton("document-edit-symbolic", texts.edit(), "topic-edit:" + tile.title);
     edit->signal_clicked().connect([model, topicId] { startTask(model->renameTopic(topicId)); });
     row->pack_end(*edit, Gtk::PACK_SHRINK);
     return row;

@@ -27,17 +27,6 @@ const char* groupingKindName(GroupingKind kind) {
     return kind == GroupingKind::seminar ? "seminar" : "cycle";
 }
 
-Gtk::Button* groupingIconButton(const char* icon, const std::string& tooltip, const std::string& name,
-                                const char* styleClass = nullptr) {
-    auto* button = Gtk::make_managed<IconOnlyButton>(icon);
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->set_tooltip_text(tooltip);
-    button->set_name(name);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    if (styleClass != nullptr) button->get_style_context()->add_class(styleClass);
-    return button;
-}
-
 // One name of a section, drawn as a slice of the section's card: the first slice carries the
 // card's top edge, each slice its bottom edge (the divider to the next name). The row draws the
 // name itself, ellipsized in the room its buttons leave, as a label there would: a screenful of
@@ -134,12 +123,12 @@ Gtk::Widget* groupingNameRow(const std::shared_ptr<SeminarsCyclesModel>& model, 
     if (last) style->add_class("mv-options-card-last");
     const std::string prefix = groupingKindName(kind);
     row->set_name(prefix + ":" + name);
-    auto* remove = groupingIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name,
-                                      "mv-options-danger-icon");
+    auto* remove =
+        flatIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name, "mv-options-danger-icon");
     remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });
     row->pack_end(*remove, Gtk::PACK_SHRINK);
     auto* rename =
-        groupingIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
+        flatIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
     rename->signal_clicked().connect([model, kind, name] { startTask(model->rename(kind, name)); });
     row->pack_end(*rename, Gtk::PACK_SHRINK);
     return row;
