@@ -1,10 +1,12 @@
 // The course pages of a course with 40 lectures and 12 groups (the options page with two time
 // collections, a diversification topic and two diversification groups; the optional lectures
 // page with every lecture optional) and the groupings page with 500 seminar names: what one
-// rebuild reads from the school, and, given a display, one rebuild of the real page. Every change
-// on these pages rebuilds them, so this is what the user waits for after each click.
-// Prints each page's rebuild (median of three rounds) beside its budget: a frame of 16 ms for the
-// course pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
+// rebuild reads from the school, and, given a display, one rebuild of the real page, drawn in one
+// frame. The optional lectures and groupings pages build themselves again at every change, so that
+// is what the user waits for after each click; the course options page stays on the screen and
+// builds again only what changed, so it is timed both opened and after a click on a feeder chip.
+// Prints each figure (median of three rounds) beside its budget: a frame of 16 ms for the course
+// pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
 
 #include <gtkmm.h>
 
@@ -31,6 +33,7 @@
 #include "time/time_collection.h"
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/optional_lectures_model.h"
+#include "ui/panels/flow_panel_state.h"
 #include "ui/panels/options/course_options_model.h"
 #include "ui/panels/options/options_panels.h"
 #include "ui/panels/panel_views.h"
@@ -126,6 +129,36 @@ int main(int argc, char** argv) {
         }
         return count;
     };
+    // The frames drawn so far of the page being timed: each figure counts exactly one frame.
+    int frames = 0;
+    const auto countFrames = [&](Gtk::Widget& widget) {
+        widget.signal_draw().connect(
+            [&](const Cairo::RefPtr<Cairo::Context>&) {
+                ++frames;
+                return false;
+            },
+            false);
+    };
+    const auto drawnOnce = [&](int before) {
+        if (frames == before + 1) return;
+        std::printf("options pages: a rebuild drew %d frames, not one\n", frames - before);
+        std::exit(3);
+    };
+    // The window paints only when asked: left to the frame clock, a rebuild quicker than the
+    // clock's pace would draw no frame, and a slower one would draw one before the layout settled.
+    gdk_window_freeze_updates(window.get_window()->gobj());
+    // Laid out now rather than at the next frame; the second pass places what the first one built
+    // (a lazy column builds its rows once it knows its size). Then the window draws its frame
+    // once, as on the screen: what the user waits for.
+    const auto layOutAndDraw = [&] {
+        pump();
+        window.check_resize();
+        window.check_resize();
+        pump();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
+        auto context = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+    };
     // Each figure is the median of three rounds, each round the median of its rebuilds; the
     // thread's processor time beside it: on a machine busy with other work the wall-clock figure
     // also counts the time the rebuild waited for a processor.
@@ -134,29 +167,15 @@ int main(int argc, char** argv) {
         bench::RoundedFigure processor;
         std::size_t widgets = 0;
     };
-    const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
+    const auto timeRounds = [&](const std::function<void()>& rebuild) {
         PageFigures page;
         std::vector<double> processorRounds;
         page.wall = bench::medianOfRounds(3, [&](int) {
             std::vector<double> processor;
             const double wall = bench::medianMilliseconds(7, [&] {
                 const double started = bench::threadProcessorMs();
-                PanelView view = PanelViews::build(panel);
-                if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
-                window.add(*view.widget);
-                view.widget->show();
-                pump();
-                // Laid out now rather than at the next frame; the second pass places what the first
-                // one built (a lazy column builds its rows once it knows its size), then it is drawn once.
-                window.check_resize();
-                window.check_resize();
-                pump();
-                auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
-                auto context = Cairo::Context::create(surface);
-                gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+                rebuild();
                 processor.push_back(bench::threadProcessorMs() - started);
-                widgets = countWidgets(*view.widget);
-                window.remove();
             });
             std::sort(processor.begin(), processor.end());
             processorRounds.push_back(processor[processor.size() / 2]);
@@ -166,15 +185,62 @@ int main(int argc, char** argv) {
         page.widgets = widgets;
         return page;
     };
+    // The page built, shown, laid out and drawn, then taken off the window again: opening it, and
+    // what every change costs on a page that builds itself again at each change.
+    const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
+        return timeRounds([&] {
+            const int before = frames;
+            PanelView view = PanelViews::build(panel);
+            if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
+            countFrames(*view.widget);
+            window.add(*view.widget);
+            view.widget->show();
+            layOutAndDraw();
+            drawnOnce(before);
+            widgets = countWidgets(*view.widget);
+            window.remove();
+        });
+    };
     const PageFigures optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
+    // A click on a feeder chip of the page on the screen: the feeder stored, the page brought up to
+    // date and its frame drawn.
+    PageFigures optionsClick;
+    {
+        const auto panel = std::make_shared<CourseOptionsPanel>(environment, course);
+        PanelView view = PanelViews::build(panel);
+        if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
+        auto* state = dynamic_cast<FlowPanelState<CourseOptionsModel>*>(view.state.get());
+        if (state == nullptr) std::exit(2);
+        view.state->start();
+        countFrames(*view.widget);
+        window.add(*view.widget);
+        view.widget->show();
+        layOutAndDraw();
+        const auto diversification = course->diversificationGroups().front();
+        const auto feeder = course->normalGroups().front();
+        bool fed = true;
+        optionsClick = timeRounds([&] {
+            const int before = frames;
+            fed = !fed;
+            state->model()->toggleFeeder(diversification->id, feeder->id, fed);
+            executor.runUntilIdle();
+            layOutAndDraw();
+            drawnOnce(before);
+            widgets = countWidgets(*view.widget);
+        });
+        window.remove();
+        view.state->dispose();
+    }
     const PageFigures optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
     const PageFigures groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
-    std::printf("options pages with widgets (built, laid out and drawn), median of 3 rounds of 7 rebuilds:\n");
+    std::printf("options pages with widgets (built, laid out and drawn in one frame), median of 3 rounds of 7:\n");
     const auto line = [](const char* what, const PageFigures& page, double budget, const char* note) {
-        std::printf("  %-18s %s, processor %.2f ms, %zu widgets\n", what,
+        std::printf("  %-28s %s, processor %.2f ms, %zu widgets\n", what,
                     bench::besideBudget(page.wall, budget, note).c_str(), page.processor.median, page.widgets);
     };
-    line("course options", optionsPage, 16, "");
+    line("course options, opened", optionsPage, 16, "");
+    // The page stays on the screen and builds again only the block that changed.
+    line("course options, feeder click", optionsClick, 16, "");
     line("optional lectures", optionalPage, 16, "");
     // Every change on the page rebuilds it: at rest it leaves room for a busy machine.
     line("groupings", groupingsPage, 12, "at rest");
