@@ -2,9 +2,8 @@
 // collections, a diversification topic and two diversification groups; the optional lectures
 // page with every lecture optional) and the groupings page with 500 seminar names: what one
 // rebuild reads from the school, and, given a display, one rebuild of the real page, drawn in one
-// frame. The optional lectures and groupings pages build themselves again at every change, so that
-// is what the user waits for after each click; the course options page stays on the screen and
-// builds again only what changed, so it is timed both opened and after a click on a feeder chip.
+// frame. The pages stay on the screen at a change and build again only what changed, so each is
+// timed opened and after a click on it (what the user waits for after each click).
 // Prints each figure (median of three rounds) beside its budget: a frame of 16 ms for the course
 // pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
 
@@ -202,27 +201,22 @@ int main(int argc, char** argv) {
         });
     };
     const PageFigures optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
-    // A click on a feeder chip of the page on the screen: the feeder stored, the page brought up to
-    // date and its frame drawn.
-    PageFigures optionsClick;
-    {
-        const auto panel = std::make_shared<CourseOptionsPanel>(environment, course);
+    // A click on the page on the screen: the change stored, the page brought up to date and its
+    // frame drawn.
+    const auto timeClicks = [&]<typename Model>(const std::shared_ptr<BasePanel>& panel,
+                                                const std::function<void(Model&)>& click) {
         PanelView view = PanelViews::build(panel);
         if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
-        auto* state = dynamic_cast<FlowPanelState<CourseOptionsModel>*>(view.state.get());
+        auto* state = dynamic_cast<FlowPanelState<Model>*>(view.state.get());
         if (state == nullptr) std::exit(2);
         view.state->start();
         countFrames(*view.widget);
         window.add(*view.widget);
         view.widget->show();
         layOutAndDraw();
-        const auto diversification = course->diversificationGroups().front();
-        const auto feeder = course->normalGroups().front();
-        bool fed = true;
-        optionsClick = timeRounds([&] {
+        const PageFigures figures = timeRounds([&] {
             const int before = frames;
-            fed = !fed;
-            state->model()->toggleFeeder(diversification->id, feeder->id, fed);
+            click(*state->model());
             executor.runUntilIdle();
             layOutAndDraw();
             drawnOnce(before);
@@ -230,20 +224,45 @@ int main(int argc, char** argv) {
         });
         window.remove();
         view.state->dispose();
-    }
+        return figures;
+    };
+    // A feeder chip of the first diversification group, on and off.
+    const auto diversification = course->diversificationGroups().front();
+    const auto feeder = course->normalGroups().front();
+    bool fed = true;
+    const PageFigures optionsClick = timeClicks.operator()<CourseOptionsModel>(
+        std::make_shared<CourseOptionsPanel>(environment, course), [&](CourseOptionsModel& model) {
+            fed = !fed;
+            model.toggleFeeder(diversification->id, feeder->id, fed);
+        });
     const PageFigures optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
+    // A group chip of the first lecture, off and on.
+    const auto firstLecture = course->courseLectures().front();
+    bool performs = true;
+    const PageFigures optionalClick = timeClicks.operator()<OptionalLecturesModel>(
+        std::make_shared<CourseOptionalLecturesPanel>(environment, course), [&](OptionalLecturesModel& model) {
+            performs = !performs;
+            model.setGroupPerforms(firstLecture->id, feeder->id, performs);
+        });
     const PageFigures groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
+    // The delete button of the first seminar: the page loses one name a click.
+    const PageFigures groupingsClick = timeClicks.operator()<SeminarsCyclesModel>(
+        std::make_shared<SeminarsCyclesPanel>(environment), [&](SeminarsCyclesModel& model) {
+            model.remove(SeminarsCyclesModel::Kind::seminar, model.names(SeminarsCyclesModel::Kind::seminar).front());
+        });
     std::printf("options pages with widgets (built, laid out and drawn in one frame), median of 3 rounds of 7:\n");
     const auto line = [](const char* what, const PageFigures& page, double budget, const char* note) {
-        std::printf("  %-28s %s, processor %.2f ms, %zu widgets\n", what,
+        std::printf("  %-30s %s, processor %.2f ms, %zu widgets\n", what,
                     bench::besideBudget(page.wall, budget, note).c_str(), page.processor.median, page.widgets);
     };
+    // Each page stays on the screen at a click and builds again only what changed.
     line("course options, opened", optionsPage, 16, "");
-    // The page stays on the screen and builds again only the block that changed.
     line("course options, feeder click", optionsClick, 16, "");
-    line("optional lectures", optionalPage, 16, "");
-    // Every change on the page rebuilds it: at rest it leaves room for a busy machine.
-    line("groupings", groupingsPage, 12, "at rest");
+    line("optional lectures, opened", optionalPage, 16, "");
+    line("optional lectures, chip click", optionalClick, 16, "");
+    // At rest it leaves room for a busy machine.
+    line("groupings, opened", groupingsPage, 12, "at rest");
+    line("groupings, delete click", groupingsClick, 12, "at rest");
     environment->dispose();
     return bench::programPanelsStatus("options_panels_bench");
 }

@@ -37,6 +37,7 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/lazy_row_column.h"
 #include "ui/widgets/message_toaster.h"
 #include "ui/xtest_pointer.h"
 
@@ -259,12 +260,26 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
     auto* groups = named<OptionsChipFlow>("chips:Mathematics");
     ASSERT_TRUE(groups->chipLabelled("B").has_value());
+    // The list stays at a chip's tap and builds that card again only.
+    auto* cards = named<LazyRowColumn>("optional-lectures-cards");
+    ASSERT_NE(cards, nullptr);
+    Gtk::Widget* mathematics = named("lecture:Mathematics");
+    Gtk::Widget* other = nullptr;
+    for (std::size_t row = 0; row < cards->rowCount() && other == nullptr; ++row) {
+        Gtk::Widget* card = cards->rowWidget(row);
+        if (card != nullptr && card != mathematics) other = card;
+    }
+    ASSERT_NE(other, nullptr);
+    const std::string otherName = other->get_name();
     EXPECT_TRUE(groups->toggleChip(*groups->chipLabelled("B"), false));
     ASSERT_TRUE(pumpUntil([&] {
         auto* status = named<Gtk::Label>("lecture-status:Mathematics");
         return status != nullptr && status->get_text() == "2 of 3 groups take it";
     }));
     EXPECT_TRUE(recorded("B does not perform \"Mathematics\""));
+    EXPECT_EQ(named<LazyRowColumn>("optional-lectures-cards"), cards);
+    EXPECT_EQ(named(otherName), other);
+    EXPECT_NE(named("lecture:Mathematics"), mathematics);
     shoot("optional_lectures");
 }
 
@@ -279,11 +294,18 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
     named<Gtk::Button>("cycle-add")->clicked();
     answerDialog(std::string("Lower secondary"));
     ASSERT_TRUE(pumpUntil([&] { return named("cycle-rename:Lower secondary") != nullptr; }));
+    // A rename builds the renamed line again and keeps the others.
+    Gtk::Widget* lines = named("groupings-lines");
+    Gtk::Widget* languages = named("seminar:Languages");
+    ASSERT_NE(languages, nullptr);
     named<Gtk::Button>("seminar-rename:Maths")->clicked();
     ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().field != nullptr; }));
     EXPECT_EQ(GtkPanelDialogs::current().field->get_text(), "Maths");
     answerDialog(std::string("Mathematics"));
     ASSERT_TRUE(pumpUntil([&] { return named("seminar-rename:Mathematics") != nullptr; }));
+    EXPECT_EQ(named("groupings-lines"), lines);
+    EXPECT_EQ(named("seminar:Languages"), languages);
+    EXPECT_EQ(named("seminar:Maths"), nullptr);
     EXPECT_EQ(school->seminars(), (std::vector<std::string>{"Languages", "Mathematics"}));
     // Each row draws its name: assistive technologies read it as the row's.
     for (const char* shown : {"seminar:Languages", "seminar:Mathematics", "cycle:Lower secondary"}) {
