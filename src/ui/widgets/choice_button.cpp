@@ -64,7 +64,10 @@ void ChoiceButton::_choose(int index) {
 
 void ChoiceButton::on_clicked() {
     Gtk::Button::on_clicked();
-    _open(gtk_get_current_event());
+    // The click (or key) that opens the list: the menu takes its grab from it.
+    GdkEvent* trigger = gtk_get_current_event();
+    _open(trigger);
+    if (trigger != nullptr) gdk_event_free(trigger);
 }
 
 void ChoiceButton::_open(const GdkEvent* trigger) {
