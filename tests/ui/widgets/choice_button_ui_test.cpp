@@ -105,6 +105,11 @@ TEST_F(ChoiceButtonUiTest, ArrowKeysHomeAndEndChangeTheChoiceWithoutOpeningTheLi
     EXPECT_EQ(chosen, expected);
     EXPECT_TRUE(choice.menu() == nullptr || !choice.menu()->get_mapped());
     EXPECT_EQ(shownText(), "Lower");
+    // Alt+Down opens the list instead, on the shown entry.
+    input.altKey(XK_Down);
+    ASSERT_TRUE(pumpUntil([&] { return !openChoiceItems(choice).empty(); }));
+    EXPECT_EQ(choice.menu()->get_selected_item(), openChoiceItems(choice)[1]);
+    EXPECT_EQ(chosen, expected);
 }
 
 TEST_F(ChoiceButtonUiTest, ARefreshShowsNewEntriesAndAChoiceWithoutAnnouncingIt) {
