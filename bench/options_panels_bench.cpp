@@ -1,10 +1,11 @@
 // The course pages of a course with 40 lectures and 12 groups (the options page with two time
 // collections, a diversification topic and two diversification groups; the optional lectures
 // page with every lecture optional) and the groupings page with 500 seminar names: what one
-// rebuild reads from the school, and, given a display, one rebuild of the real page. Every change
-// on these pages rebuilds them, so this is what the user waits for after each click.
-// Prints each page's rebuild (median of three rounds) beside its budget: a frame of 16 ms for the
-// course pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
+// rebuild reads from the school, and, given a display, one rebuild of the real page, drawn in one
+// frame. The pages stay on the screen at a change and build again only what changed, so each is
+// timed opened and after a click on it (what the user waits for after each click).
+// Prints each figure (median of three rounds) beside its budget: a frame of 16 ms for the course
+// pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
 
 #include <gtkmm.h>
 
@@ -31,6 +32,7 @@
 #include "time/time_collection.h"
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/optional_lectures_model.h"
+#include "ui/panels/flow_panel_state.h"
 #include "ui/panels/options/course_options_model.h"
 #include "ui/panels/options/options_panels.h"
 #include "ui/panels/panel_views.h"
@@ -126,6 +128,36 @@ int main(int argc, char** argv) {
         }
         return count;
     };
+    // The frames drawn so far of the page being timed: each figure counts exactly one frame.
+    int frames = 0;
+    const auto countFrames = [&](Gtk::Widget& widget) {
+        widget.signal_draw().connect(
+            [&](const Cairo::RefPtr<Cairo::Context>&) {
+                ++frames;
+                return false;
+            },
+            false);
+    };
+    const auto drawnOnce = [&](int before) {
+        if (frames == before + 1) return;
+        std::printf("options pages: a rebuild drew %d frames, not one\n", frames - before);
+        std::exit(3);
+    };
+    // The window paints only when asked: left to the frame clock, a rebuild quicker than the
+    // clock's pace would draw no frame, and a slower one would draw one before the layout settled.
+    gdk_window_freeze_updates(window.get_window()->gobj());
+    // Laid out now rather than at the next frame; the second pass places what the first one built
+    // (a lazy column builds its rows once it knows its size). Then the window draws its frame
+    // once, as on the screen: what the user waits for.
+    const auto layOutAndDraw = [&] {
+        pump();
+        window.check_resize();
+        window.check_resize();
+        pump();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
+        auto context = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+    };
     // Each figure is the median of three rounds, each round the median of its rebuilds; the
     // thread's processor time beside it: on a machine busy with other work the wall-clock figure
     // also counts the time the rebuild waited for a processor.
@@ -134,29 +166,15 @@ int main(int argc, char** argv) {
         bench::RoundedFigure processor;
         std::size_t widgets = 0;
     };
-    const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
+    const auto timeRounds = [&](const std::function<void()>& rebuild) {
         PageFigures page;
         std::vector<double> processorRounds;
         page.wall = bench::medianOfRounds(3, [&](int) {
             std::vector<double> processor;
             const double wall = bench::medianMilliseconds(7, [&] {
                 const double started = bench::threadProcessorMs();
-                PanelView view = PanelViews::build(panel);
-                if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
-                window.add(*view.widget);
-                view.widget->show();
-                pump();
-                // Laid out now rather than at the next frame; the second pass places what the first
-                // one built (a lazy column builds its rows once it knows its size), then it is drawn once.
-                window.check_resize();
-                window.check_resize();
-                pump();
-                auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1000, 800);
-                auto context = Cairo::Context::create(surface);
-                gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+                rebuild();
                 processor.push_back(bench::threadProcessorMs() - started);
-                widgets = countWidgets(*view.widget);
-                window.remove();
             });
             std::sort(processor.begin(), processor.end());
             processorRounds.push_back(processor[processor.size() / 2]);
@@ -166,18 +184,85 @@ int main(int argc, char** argv) {
         page.widgets = widgets;
         return page;
     };
+    // The page built, shown, laid out and drawn, then taken off the window again: opening it, and
+    // what every change costs on a page that builds itself again at each change.
+    const auto timePage = [&](const std::shared_ptr<BasePanel>& panel) {
+        return timeRounds([&] {
+            const int before = frames;
+            PanelView view = PanelViews::build(panel);
+            if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
+            countFrames(*view.widget);
+            window.add(*view.widget);
+            view.widget->show();
+            layOutAndDraw();
+            drawnOnce(before);
+            widgets = countWidgets(*view.widget);
+            window.remove();
+        });
+    };
     const PageFigures optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
+    // A click on the page on the screen: the change stored, the page brought up to date and its
+    // frame drawn.
+    const auto timeClicks = [&]<typename Model>(const std::shared_ptr<BasePanel>& panel,
+                                                const std::function<void(Model&)>& click) {
+        PanelView view = PanelViews::build(panel);
+        if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
+        auto* state = dynamic_cast<FlowPanelState<Model>*>(view.state.get());
+        if (state == nullptr) std::exit(2);
+        view.state->start();
+        countFrames(*view.widget);
+        window.add(*view.widget);
+        view.widget->show();
+        layOutAndDraw();
+        const PageFigures figures = timeRounds([&] {
+            const int before = frames;
+            click(*state->model());
+            executor.runUntilIdle();
+            layOutAndDraw();
+            drawnOnce(before);
+            widgets = countWidgets(*view.widget);
+        });
+        window.remove();
+        view.state->dispose();
+        return figures;
+    };
+    // A feeder chip of the first diversification group, on and off.
+    const auto diversification = course->diversificationGroups().front();
+    const auto feeder = course->normalGroups().front();
+    bool fed = true;
+    const PageFigures optionsClick = timeClicks.operator()<CourseOptionsModel>(
+        std::make_shared<CourseOptionsPanel>(environment, course), [&](CourseOptionsModel& model) {
+            fed = !fed;
+            model.toggleFeeder(diversification->id, feeder->id, fed);
+        });
     const PageFigures optionalPage = timePage(std::make_shared<CourseOptionalLecturesPanel>(environment, course));
+    // A group chip of the first lecture, off and on.
+    const auto firstLecture = course->courseLectures().front();
+    bool performs = true;
+    const PageFigures optionalClick = timeClicks.operator()<OptionalLecturesModel>(
+        std::make_shared<CourseOptionalLecturesPanel>(environment, course), [&](OptionalLecturesModel& model) {
+            performs = !performs;
+            model.setGroupPerforms(firstLecture->id, feeder->id, performs);
+        });
     const PageFigures groupingsPage = timePage(std::make_shared<SeminarsCyclesPanel>(environment));
-    std::printf("options pages with widgets (built, laid out and drawn), median of 3 rounds of 7 rebuilds:\n");
+    // The delete button of the first seminar: the page loses one name a click.
+    const PageFigures groupingsClick = timeClicks.operator()<SeminarsCyclesModel>(
+        std::make_shared<SeminarsCyclesPanel>(environment), [&](SeminarsCyclesModel& model) {
+            model.remove(SeminarsCyclesModel::Kind::seminar, model.names(SeminarsCyclesModel::Kind::seminar).front());
+        });
+    std::printf("options pages with widgets (built, laid out and drawn in one frame), median of 3 rounds of 7:\n");
     const auto line = [](const char* what, const PageFigures& page, double budget, const char* note) {
-        std::printf("  %-18s %s, processor %.2f ms, %zu widgets\n", what,
+        std::printf("  %-30s %s, processor %.2f ms, %zu widgets\n", what,
                     bench::besideBudget(page.wall, budget, note).c_str(), page.processor.median, page.widgets);
     };
-    line("course options", optionsPage, 16, "");
-    line("optional lectures", optionalPage, 16, "");
-    // Every change on the page rebuilds it: at rest it leaves room for a busy machine.
-    line("groupings", groupingsPage, 12, "at rest");
+    // Each page stays on the screen at a click and builds again only what changed.
+    line("course options, opened", optionsPage, 16, "");
+    line("course options, feeder click", optionsClick, 16, "");
+    line("optional lectures, opened", optionalPage, 16, "");
+    line("optional lectures, chip click", optionalClick, 16, "");
+    // At rest it leaves room for a busy machine.
+    line("groupings, opened", groupingsPage, 12, "at rest");
+    line("groupings, delete click", groupingsClick, 12, "at rest");
     environment->dispose();
     return bench::programPanelsStatus("options_panels_bench");
 }

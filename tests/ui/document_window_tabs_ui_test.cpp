@@ -51,6 +51,7 @@
 #include "ui/widgets/school_tree_view.h"
 
 // Last: it pulls in Xlib.
+#include "ui/choice_input.h"
 #include "ui/xtest_input.h"
 
 namespace morvalen {
@@ -201,29 +202,11 @@ struct DocumentWindowTabsTest : ::testing::Test {
         }
         FAIL() << "no tab " << title;
     }
-    // Chooses the entry of the named combo box in its pop-up with the pointer.
-    void chooseInCombo(const std::string& name, int entry) {
-        Gtk::ComboBox* combo = nullptr;
-        ASSERT_TRUE(pumpUntil([&] { return (combo = named<Gtk::ComboBox>(name)) != nullptr; })) << name;
-        clickWidget(*combo);
-        Gtk::Menu* menu = nullptr;
-        ASSERT_TRUE(pumpUntil([&] {
-            for (Gtk::Window* toplevel : Gtk::Window::list_toplevels()) {
-                forEachMappedWidget(*toplevel, [&](Gtk::Widget& widget) {
-                    auto* candidate = dynamic_cast<Gtk::Menu*>(&widget);
-                    if (candidate != nullptr && candidate->get_attach_widget() == combo) menu = candidate;
-                });
-            }
-            return menu != nullptr;
-        })) << name
-            << ": no pop-up";
-        pumpFor(300ms);
-        std::vector<Gtk::MenuItem*> items;
-        for (Gtk::Widget* child : menu->get_children()) {
-            if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) items.push_back(item);
-        }
-        ASSERT_LT(static_cast<std::size_t>(entry), items.size());
-        clickWidget(*items[static_cast<std::size_t>(entry)]);
+    // Chooses the entry of the named drop-down in its list with the pointer.
+    void chooseInList(const std::string& name, int entry) {
+        ChoiceButton* choice = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (choice = named<ChoiceButton>(name)) != nullptr; })) << name;
+        ASSERT_TRUE(ui_testing::chooseWithPointer(input, *choice, entry)) << name << ": no list or no such entry";
         pumpFor(300ms);
     }
     // The entity of the group lecture the detail area shows.
@@ -249,14 +232,14 @@ TEST_F(DocumentWindowTabsTest, TheOptionsTabGivesTheLectureItsProfileAndTheSolve
     EXPECT_EQ(named<Gtk::Widget>("Panel: GroupLectureOptionsPanel"), nullptr);
     ASSERT_FALSE(document->hasUnsavedChanges());
     // "(None)", then the school's lecture profiles.
-    chooseInCombo("group-lecture-profile", 1);
+    chooseInList("group-lecture-profile", 1);
     ASSERT_NE(lecture(21)->getLectureProfile(), nullptr);
     EXPECT_EQ(lecture(21)->getLectureProfile()->getName(), "Spread");
     EXPECT_EQ(lecture(22)->getLectureProfile(), nullptr);
     EXPECT_TRUE(document->hasUnsavedChanges());
-    auto* combo = named<Gtk::ComboBox>("group-lecture-profile");
-    ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->get_active_row_number(), 1);
+    auto* choice = named<ChoiceButton>("group-lecture-profile");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->active(), 1);
     EXPECT_EQ(PanelViews::placeholderTypes().size(), placeholdersBefore);
     ui_testing::screenshot(window, "document_window_lecture_options_light");
     theme.apply(true);
@@ -315,7 +298,7 @@ TEST_F(DocumentWindowTabsTest, AProblemOpensItsLectureInTheTreeAndEveryTab) {
 
     // An edit in its "Options" tab lands on the lecture shown.
     chooseLectureTab("Options");
-    chooseInCombo("group-lecture-profile", 1);
+    chooseInList("group-lecture-profile", 1);
     EXPECT_NE(lecture(22)->getLectureProfile(), nullptr);
     EXPECT_EQ(lecture(21)->getLectureProfile(), nullptr);
 }

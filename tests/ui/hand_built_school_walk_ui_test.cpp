@@ -77,6 +77,7 @@
 #include "ui/widgets/school_tree_view.h"
 
 // Last: it pulls in Xlib.
+#include "ui/choice_input.h"
 #include "ui/xtest_input.h"
 
 namespace morvalen {
@@ -721,6 +722,23 @@ struct HandBuiltSchoolWalkTest : ::testing::Test {
     }
     // Chooses the combo's first entry that fits, in its pop-up menu with the arrow keys.
     bool chooseInCombo(const std::string& name, const std::function<bool(const std::string&)>& fits) {
+        // The options pages' drop-downs are choice buttons.
+        if (auto* choice = awaitNamed<Gtk::Widget>(name); dynamic_cast<ChoiceButton*>(choice) != nullptr) {
+            auto* button = dynamic_cast<ChoiceButton*>(choice);
+            int target = -1;
+            for (std::size_t i = 0; i < button->entries().size() && target < 0; ++i) {
+                if (fits(button->entries()[i].label)) target = static_cast<int>(i);
+            }
+            EXPECT_GE(target, 0) << name << ": no fitting entry";
+            if (target < 0) return false;
+            if (button->active() == target) return true;
+            EXPECT_TRUE(ui_testing::chooseWithPointer(input, *button, target)) << name << ": no list";
+            pumpFor(300ms);
+            auto* after = findNamed<ChoiceButton>(name);
+            const bool done = after != nullptr && after->active() == target;
+            EXPECT_TRUE(done) << name << " wanted " << button->entries()[static_cast<std::size_t>(target)].label;
+            return done;
+        }
         auto* combo = awaitNamed<Gtk::ComboBox>(name);
         if (combo == nullptr) return false;
         const auto entries = comboEntries(*combo);

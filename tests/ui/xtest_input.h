@@ -82,6 +82,17 @@ public:
         pumpFor(std::chrono::milliseconds(30));
     }
 
+    // One key with Alt held.
+    void altKey(unsigned long keysym) {
+        const KeyCode altCode = XKeysymToKeycode(_display, XK_Alt_L);
+        XTestFakeKeyEvent(_display, altCode, True, 0);
+        XFlush(_display);
+        key(keysym);
+        XTestFakeKeyEvent(_display, altCode, False, 0);
+        XFlush(_display);
+        pumpFor(std::chrono::milliseconds(30));
+    }
+
     // Printable ASCII, one key at a time.
     void type(const std::string& text) {
         for (const char c : text) key(static_cast<unsigned char>(c));

@@ -130,14 +130,18 @@ void IconOnlyButton::get_preferred_height_for_width_vfunc(int, int& minimum, int
 
 bool IconOnlyButton::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     Gtk::Button::on_draw(context);
-    GtkWidget* widget = GTK_WIDGET(gobj());
-    cairo_surface_t* picture = iconPicture(widget, _iconName, _pixelSize);
-    if (picture == nullptr) return false;
     // Centred in the button, on whole pixels so the icon stays sharp.
-    const int x = (get_allocated_width() - _pixelSize) / 2;
-    const int y = (get_allocated_height() - _pixelSize) / 2;
-    gtk_render_icon_surface(gtk_widget_get_style_context(widget), context->cobj(), picture, x, y);
+    drawThemeIcon(*this, _iconName, _pixelSize, context, (get_allocated_width() - _pixelSize) / 2,
+                  (get_allocated_height() - _pixelSize) / 2);
     return false;
+}
+
+void drawThemeIcon(Gtk::Widget& widget, const std::string& iconName, int pixelSize,
+                   const Cairo::RefPtr<Cairo::Context>& context, int x, int y) {
+    GtkWidget* native = widget.gobj();
+    cairo_surface_t* picture = iconPicture(native, iconName, pixelSize);
+    if (picture == nullptr) return;
+    gtk_render_icon_surface(gtk_widget_get_style_context(native), context->cobj(), picture, x, y);
 }
 
 Gtk::Button* flatIconButton(const char* icon, const std::string& tooltip, const std::string& name,

@@ -43,6 +43,11 @@ private:
     int _pixelSize;
 };
 
+// Paints a symbolic icon of the theme at (x, y) in the widget's colour for its state, from the
+// pictures IconOnlyButton keeps; nothing when the theme has no such icon.
+void drawThemeIcon(Gtk::Widget& widget, const std::string& iconName, int pixelSize,
+                   const Cairo::RefPtr<Cairo::Context>& context, int x, int y);
+
 // A managed flat icon button of a row: no relief, centred, its tooltip and its name (tests and
 // screen readers find it by it), with an optional style class ("destructive-action" and the like).
 Gtk::Button* flatIconButton(const char* icon, const std::string& tooltip, const std::string& name,

@@ -3,6 +3,8 @@
 #include <gtkmm/adjustment.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace morvalen {
 namespace {
@@ -49,11 +51,50 @@ LazyRowColumn::~LazyRowColumn() {
 
 void LazyRowColumn::setRows(std::size_t count, Estimate estimate, Build build) {
     while (!_built.empty()) _release(_built.begin());
+    _keys.clear();
     _estimate = std::move(estimate);
     _build = std::move(build);
     _heights.assign(count, 1);
     const int width = _rowWidth();
     for (std::size_t row = 0; row < count && _estimate; ++row) _heights[row] = std::max(1, _estimate(row, width));
+    _relayout(0);
+    _sync();
+}
+
+void LazyRowColumn::setRows(std::size_t count, Estimate estimate, Build build, Key key) {
+    if (!key) {
+        setRows(count, std::move(estimate), std::move(build));
+        return;
+    }
+    // The built rows by key, with the height they measured.
+    std::map<std::string, std::pair<Gtk::Widget*, int>> kept;
+    for (auto it = _built.begin(); it != _built.end();) {
+        const bool keyed = it->first < _keys.size();
+        if (keyed && kept.emplace(_keys[it->first], std::make_pair(it->second, _heights[it->first])).second) {
+            it = _built.erase(it);
+        } else {
+            const auto gone = it++;
+            _release(gone);
+        }
+    }
+    _estimate = std::move(estimate);
+    _build = std::move(build);
+    _heights.assign(count, 1);
+    _keys.resize(count);
+    const int width = _rowWidth();
+    for (std::size_t row = 0; row < count; ++row) {
+        _keys[row] = key(row);
+        const auto found = kept.find(_keys[row]);
+        if (found != kept.end()) {
+            _built.emplace(row, found->second.first);
+            _heights[row] = found->second.second;
+            kept.erase(found);
+        } else if (_estimate) {
+            _heights[row] = std::max(1, _estimate(row, width));
+        }
+    }
+    // The widget is managed: leaving the layout destroys it.
+    for (auto& [gone, widget] : kept) _layout.remove(*widget.first);
     _relayout(0);
     _sync();
 }

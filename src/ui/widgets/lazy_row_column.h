@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace morvalen {
@@ -21,12 +22,17 @@ public:
     using Build = std::function<Gtk::Widget*(std::size_t row, int width)>;
     // The height the row will likely take at the given width.
     using Estimate = std::function<int(std::size_t row, int width)>;
+    // Everything the row shows, as a text: two rows of the same key look and act the same.
+    using Key = std::function<std::string(std::size_t row)>;
 
     LazyRowColumn(int spacing, int marginTop, int marginBottom, int marginSides);
     ~LazyRowColumn() override;
 
     // The column now has count rows; the old rows' widgets are destroyed.
     void setRows(std::size_t count, Estimate estimate, Build build);
+    // The same, but a built row whose key a new row has keeps its widget and its measured height
+    // for that row, wherever the row now stands: a change to one row of a page builds that row.
+    void setRows(std::size_t count, Estimate estimate, Build build, Key key);
     std::size_t rowCount() const noexcept { return _heights.size(); }
     // Rows with a widget now.
     std::size_t builtRowCount() const noexcept { return _built.size(); }
@@ -64,6 +70,8 @@ private:
     Estimate _estimate;
     Build _build;
     std::vector<int> _heights;
+    // Each row's key, when the rows came with keys.
+    std::vector<std::string> _keys;
     std::vector<int> _tops;
     std::map<std::size_t, Gtk::Widget*> _built;
     int _width = 0;

@@ -105,32 +105,59 @@ int optionalLectureCardHeight(const OptionalLecturesModel::LectureCard& card, in
     return headingRow + 1 + 20 + lines * chipLine - 8;
 }
 
-// scroll: where the view's list of cards stands, kept from one build of the page to the next (a
-// chip's tap builds the page again).
-Gtk::Widget* optionalLecturesPage(const std::shared_ptr<OptionalLecturesModel>& model,
-                                  const std::shared_ptr<double>& scroll) {
-    const S texts = S::of();
-    if (const auto empty = model->emptyText(texts)) {
-        auto* hint = Gtk::make_managed<Gtk::Label>(*empty);
-        hint->set_name("optional-lectures-empty");
-        hint->set_halign(Gtk::ALIGN_CENTER);
-        hint->set_valign(Gtk::ALIGN_CENTER);
-        hint->set_line_wrap(true);
-        hint->set_justify(Gtk::JUSTIFY_CENTER);
-        hint->get_style_context()->add_class("mv-options-muted");
-        return hint;
+// Everything a card shows and acts on: a card of the same key keeps its widget.
+std::string optionalLectureCardKey(const OptionalLecturesModel::LectureCard& card) {
+    std::string key = std::to_string(card.lectureId) + '\x1f' + card.name + '\x1f' + (card.optional ? '1' : '0') +
+                      '\x1f' + card.status + '\x1f' + card.action + '\x1f' + card.noGroups.value_or("\x1e");
+    for (const auto& chip : card.chips) {
+        key += '\x1f' + std::to_string(chip.groupId) + '\x1e' + chip.label + '\x1e' + (chip.selected ? '1' : '0') +
+               (chip.enabled ? '1' : '0');
     }
-    // The cards on a column that builds only the cards in view: forty lectures of a dozen chips
-    // each rebuild within a frame.
-    auto cards = std::make_shared<std::vector<OptionalLecturesModel::LectureCard>>(model->cards(texts));
-    auto* column = Gtk::make_managed<LazyRowColumn>(8, 16, 16, 16);
-    column->set_name("optional-lectures-cards");
-    column->keepScrollIn(scroll);
-    column->setRows(
-        cards->size(), [cards](std::size_t row, int width) { return optionalLectureCardHeight((*cards)[row], width); },
-        [model, cards](std::size_t row, int) { return optionalLectureCard(model, (*cards)[row]); });
-    return column;
+    return key;
 }
+
+// The page: the hint of a course without lectures, or the cards on a column that builds only
+// the cards in view (forty lectures of a dozen chips each). The column stays from one refresh to
+// the next and builds again only the cards that changed: a chip's tap builds its own card.
+class OptionalLecturesPage {
+public:
+    explicit OptionalLecturesPage(std::shared_ptr<OptionalLecturesModel> model) : _model(std::move(model)) {}
+
+    Gtk::Widget* update() {
+        const S texts = S::of();
+        if (const auto empty = _model->emptyText(texts)) {
+            // The view lets go of the column it showed: it is destroyed.
+            _column = nullptr;
+            auto* hint = Gtk::make_managed<Gtk::Label>(*empty);
+            hint->set_name("optional-lectures-empty");
+            hint->set_halign(Gtk::ALIGN_CENTER);
+            hint->set_valign(Gtk::ALIGN_CENTER);
+            hint->set_line_wrap(true);
+            hint->set_justify(Gtk::JUSTIFY_CENTER);
+            hint->get_style_context()->add_class("mv-options-muted");
+            return hint;
+        }
+        if (_column == nullptr) {
+            _column = Gtk::make_managed<LazyRowColumn>(8, 16, 16, 16);
+            _column->set_name("optional-lectures-cards");
+            _column->keepScrollIn(_scroll);
+        }
+        auto cards = std::make_shared<std::vector<OptionalLecturesModel::LectureCard>>(_model->cards(texts));
+        const auto model = _model;
+        _column->setRows(
+            cards->size(),
+            [cards](std::size_t row, int width) { return optionalLectureCardHeight((*cards)[row], width); },
+            [model, cards](std::size_t row, int) { return optionalLectureCard(model, (*cards)[row]); },
+            [cards](std::size_t row) { return optionalLectureCardKey((*cards)[row]); });
+        return _column;
+    }
+
+private:
+    std::shared_ptr<OptionalLecturesModel> _model;
+    // Where the list of cards stands, kept also when the column is made anew.
+    std::shared_ptr<double> _scroll = std::make_shared<double>(0.0);
+    LazyRowColumn* _column = nullptr;
+};
 
 }  // namespace
 
@@ -154,8 +181,8 @@ void CourseOptionalLecturesPanel::registerPanel() {
         auto model = std::static_pointer_cast<CourseOptionalLecturesPanel>(panel)->createModel();
         PanelView view;
         view.state = std::make_unique<FlowPanelState<OptionalLecturesModel>>(panel, model);
-        auto scroll = std::make_shared<double>(0.0);
-        view.widget = makeFlowModelView(model, [model, scroll] { return optionalLecturesPage(model, scroll); });
+        auto page = std::make_shared<OptionalLecturesPage>(model);
+        view.widget = makeFlowModelView(model, [page] { return page->update(); });
         return view;
     });
 }

@@ -7,6 +7,7 @@
 
 #include "ui/panels/panel_views.h"
 #include "ui/theme/screen_styles.h"
+#include "ui/widgets/choice_button.h"
 
 namespace morvalen {
 namespace {
@@ -95,21 +96,22 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {
     return bar;
 }
 
-Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title,
-                                                   const std::vector<Gtk::Widget*>& sections) {
+Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections,
+                                                   Gtk::Box** column) {
     installStyles();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->get_style_context()->add_class("mv-panel");
     page->pack_start(*buildOptionsHeader(title), Gtk::PACK_SHRINK);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::make_managed<OptionsCentredColumn>();
-    column->set_margin_top(20);
-    column->set_margin_bottom(24);
-    column->set_margin_start(20);
-    column->set_margin_end(20);
-    for (auto* section : sections) column->pack_start(*section, Gtk::PACK_SHRINK);
-    scroller->add(*column);
+    auto* centred = Gtk::make_managed<OptionsCentredColumn>();
+    centred->set_margin_top(20);
+    centred->set_margin_bottom(24);
+    centred->set_margin_start(20);
+    centred->set_margin_end(20);
+    for (auto* section : sections) centred->pack_start(*section, Gtk::PACK_SHRINK);
+    scroller->add(*centred);
+    if (column != nullptr) *column = centred;
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     page->show_all();
     return page;
@@ -155,32 +157,78 @@ Gtk::Widget* OptionsPanelHelpers::_dropdownRow(const std::vector<std::pair<std::
     auto* row = optionsRowFrame();
     row->pack_start(*buildRowTexts(title, subtitle, false, boldTitle, false), Gtk::PACK_EXPAND_WIDGET);
 
-    Gtk::TreeModelColumnRecord columns;
-    Gtk::TreeModelColumn<Glib::ustring> markup;
-    columns.add(markup);
-    auto store = Gtk::ListStore::create(columns);
-    for (const auto& [label, italic] : entries) {
-        const Glib::ustring escaped = Glib::Markup::escape_text(label);
-        (*store->append())[markup] = italic ? "<i>" + escaped + "</i>" : escaped;
-    }
-    auto* combo = Gtk::make_managed<Gtk::ComboBox>();
-    combo->set_model(store);
-    auto* renderer = Gtk::make_managed<Gtk::CellRendererText>();
-    renderer->property_ellipsize() = Pango::ELLIPSIZE_END;
-    // Entries show one line: a height from the font spares laying out every entry to measure it.
-    renderer->set_fixed_height_from_font(1);
-    combo->pack_start(*renderer, true);
-    combo->add_attribute(renderer->property_markup(), markup);
-    combo->set_name(name);
-    combo->set_valign(Gtk::ALIGN_CENTER);
-    combo->set_size_request(240, -1);
-    combo->set_active(selected);
-    combo->set_sensitive(enabled);
-    combo->signal_changed().connect([combo, onChosen = std::move(onChosen)] {
-        if (combo->get_active_row_number() >= 0) onChosen(combo->get_active_row_number());
-    });
-    row->pack_end(*combo, Gtk::PACK_SHRINK);
+    std::vector<ChoiceButton::Entry> choices;
+    choices.reserve(entries.size());
+    for (const auto& [label, italic] : entries) choices.push_back({label, italic});
+    auto* choice = Gtk::make_managed<ChoiceButton>();
+    choice->setEntries(std::move(choices), selected);
+    choice->set_name(name);
+    choice->set_valign(Gtk::ALIGN_CENTER);
+    choice->set_size_request(240, -1);
+    choice->set_sensitive(enabled);
+    choice->signalChosen().connect(std::move(onChosen));
+    row->pack_end(*choice, Gtk::PACK_SHRINK);
     return row;
+}
+
+ChoiceButton* OptionsPanelHelpers::rowChoice(Gtk::Widget& row) {
+    auto* box = dynamic_cast<Gtk::Box*>(&row);
+    if (box == nullptr) return nullptr;
+    for (Gtk::Widget* child : box->get_children()) {
+        if (auto* choice = dynamic_cast<ChoiceButton*>(child)) return choice;
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr const char* sectionRowKey = "mv-options-row-key";
+
+const std::string* keyOfRow(Gtk::Widget& row) {
+    return static_cast<const std::string*>(g_object_get_data(G_OBJECT(row.gobj()), sectionRowKey));
+}
+
+}  // namespace
+
+void OptionsPanelHelpers::syncSectionRows(Gtk::Widget& section, const std::vector<KeyedRow>& rows) {
+    auto* sectionBox = dynamic_cast<Gtk::Box*>(&section);
+    if (sectionBox == nullptr) return;
+    const auto parts = sectionBox->get_children();
+    auto* card = parts.empty() ? nullptr : dynamic_cast<Gtk::Box*>(parts.back());
+    if (card == nullptr) return;
+    std::vector<Gtk::Widget*> held = card->get_children();
+    std::vector<Gtk::Widget*> wanted;
+    wanted.reserve(rows.size());
+    for (const auto& row : rows) {
+        const auto found = std::find_if(held.begin(), held.end(), [&](Gtk::Widget* widget) {
+            const std::string* key = widget != nullptr ? keyOfRow(*widget) : nullptr;
+            return key != nullptr && *key == row.key;
+        });
+        if (found != held.end()) {
+            wanted.push_back(*found);
+            *found = nullptr;
+            continue;
+        }
+        Gtk::Widget* built = row.build();
+        g_object_set_data_full(G_OBJECT(built->gobj()), sectionRowKey, new std::string(row.key),
+                               [](gpointer key) { delete static_cast<std::string*>(key); });
+        card->pack_start(*built, Gtk::PACK_SHRINK);
+        built->show_all();
+        wanted.push_back(built);
+    }
+    for (Gtk::Widget* gone : held) {
+        if (gone != nullptr) card->remove(*gone);
+    }
+    const std::vector<Gtk::Widget*> order = card->get_children();
+    const bool inOrder = order == wanted;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!inOrder) card->reorder_child(*wanted[i], static_cast<int>(i));
+        // The line between rows is each later row's top border.
+        const auto style = wanted[i]->get_style_context();
+        const bool divided = style->has_class("mv-options-divided-above");
+        if (i > 0 && !divided) style->add_class("mv-options-divided-above");
+        if (i == 0 && divided) style->remove_class("mv-options-divided-above");
+    }
 }
 
 Gtk::Widget* OptionsPanelHelpers::buildNumberOption(const FixedNumberRow& row, const std::string& name) {

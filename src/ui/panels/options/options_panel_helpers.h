@@ -9,10 +9,13 @@
 #include "ui/panels/options/options_panel_rows.h"
 
 namespace Gtk {
+class Box;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace morvalen {
+
+class ChoiceButton;
 
 // The widgets every options page is made of: a header bar with the page's title above a
 // scrolling body of titled sections, each a card of rows. Every builder returns a managed widget
@@ -23,11 +26,26 @@ public:
 
     // The whole page: the header above a vertically scrolling column of at most 800 pixels,
     // centred, holding the sections one below the other.
-    static Gtk::Widget* buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections);
+    // column, when given, receives the column of sections (a page that keeps its widgets adds and
+    // removes sections there).
+    static Gtk::Widget* buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections,
+                                         Gtk::Box** column = nullptr);
     static Gtk::Widget* buildOptionsHeader(const std::string& title);
     // The title (and an optional muted line under it) above a card holding the rows.
     static Gtk::Widget* buildOptionSection(const std::string& title, const std::vector<Gtk::Widget*>& rows,
                                            const std::optional<std::string>& subtitle = std::nullopt);
+    // A row of a section's card known by a key that stands for everything the row shows: a row
+    // with the same key shows the same.
+    struct KeyedRow {
+        std::string key;
+        std::function<Gtk::Widget*()> build;
+    };
+    // Makes the card of a section (from buildOptionSection) hold these rows in this order: a row
+    // whose key the card already holds stays as it is, the others are built, and rows of keys no
+    // longer given go. A change in one row of a long card builds that row only.
+    static void syncSectionRows(Gtk::Widget& section, const std::vector<KeyedRow>& rows);
+    // The drop-down at the end of a row from buildDropdownOption.
+    static ChoiceButton* rowChoice(Gtk::Widget& row);
     // A list row: the title (and subtitle) with a drop-down at its end; onChosen gets the index.
     template <typename Value>
     static Gtk::Widget* buildDropdownOption(const OptionDropdown<Value>& dropdown, const std::string& title,

@@ -2,6 +2,10 @@
 
 #include <gtkmm.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "ui/panels/options/professor_options_model.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/widgets/choice_button.h"
 #include "ui/widgets/icon_only_button.h"
 
 namespace morvalen {
@@ -69,40 +74,172 @@ Gtk::Widget* courseFeederBlock(const std::shared_ptr<CourseOptionsModel>& model,
     return column;
 }
 
-Gtk::Widget* courseOptionsPage(const std::shared_ptr<CourseOptionsModel>& model) {
-    const S texts = S::of();
-    std::vector<Gtk::Widget*> sections;
-    sections.push_back(OptionsPanelHelpers::buildOptionSection(
-        texts.optionsPanelsGrouping(),
-        {OptionsPanelHelpers::buildDropdownOption<std::string>(
-            model->cycleRow(texts), texts.courseDialogCycleLabel(), std::nullopt, "course-cycle",
-            [model](std::optional<std::string> cycle) { model->chooseCycle(cycle); })}));
-    if (model->showsTimeStructure()) {
-        const auto row = model->timeCollectionRow();
-        auto* widget = OptionsPanelHelpers::buildDropdownOption<std::int64_t>(
-            row.dropdown, texts.optionsPanelsTimeCollection(), texts.optionsPanelsTimeCollectionSubtitle(),
-            "course-time-collection",
-            [model](std::optional<std::int64_t> id) { startTask(model->chooseTimeCollection(id)); });
-        sections.push_back(OptionsPanelHelpers::buildOptionSection(texts.optionsPanelsTimeStructure(), {widget}));
-    }
-    if (model->showsDiversification()) {
-        std::vector<Gtk::Widget*> rows;
-        for (const auto& tile : model->topicTiles(texts)) rows.push_back(courseTopicTile(model, tile, texts));
-        auto* addRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        addRow->get_style_context()->add_class("mv-options-row");
-        auto* add = Gtk::make_managed<Gtk::Button>(texts.diverAddTopic());
-        add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
-        add->set_always_show_image(true);
-        add->set_name("diver-add-topic");
-        add->signal_clicked().connect([model] { startTask(model->addTopic()); });
-        addRow->pack_start(*add, Gtk::PACK_SHRINK);
-        rows.push_back(addRow);
-        for (const auto& block : model->feederBlocks(texts)) rows.push_back(courseFeederBlock(model, block));
-        sections.push_back(
-            OptionsPanelHelpers::buildOptionSection(texts.diverSectionTitle(), rows, texts.diverTopicsSubtitle()));
-    }
-    return OptionsPanelHelpers::buildOptionsForm(texts.optionsPanelsCourseOptions(), sections);
+// What a drop-down row offers (everything but its choice): rows that offer the same keep their
+// widgets and only show the new choice.
+std::string courseOptionValueText(const std::string& value) {
+    return value;
 }
+std::string courseOptionValueText(std::int64_t value) {
+    return std::to_string(value);
+}
+
+template <typename Value>
+std::string courseDropdownKey(const OptionDropdown<Value>& dropdown) {
+    std::string key = dropdown.enabled ? "on" : "off";
+    for (const auto& entry : dropdown.entries) {
+        key += '\x1f';
+        key += entry.value ? courseOptionValueText(*entry.value) : std::string("\x1e");
+        key += '\x1f' + entry.label + (entry.italic ? "\x1di" : "");
+    }
+    return key;
+}
+
+std::string courseTopicKey(const CourseOptionsModel::TopicTile& tile) {
+    std::string key =
+        "topic\x1f" + std::to_string(tile.topicId) + '\x1f' + tile.title + (tile.incomplete ? "\x1d!" : "");
+    for (const auto& line : tile.subtitleLines) key += '\x1f' + line;
+    return key;
+}
+
+std::string courseFeederKey(const CourseOptionsModel::FeederBlock& block) {
+    std::string key = "feeders\x1f" + std::to_string(block.groupId) + '\x1f' + block.heading;
+    for (const auto& chip : block.chips) {
+        key += '\x1f' + std::to_string(chip.groupId) + '\x1e' + chip.label + '\x1e' + (chip.selected ? '1' : '0') +
+               (chip.enabled ? '1' : '0') + '\x1e' + chip.tooltip;
+    }
+    return key;
+}
+
+// The course options page. It stays on the screen from one refresh to the next and builds again
+// only what changed: a drop-down whose choices are the same shows the new choice, and a topic or a
+// feeder block is built again only when what it shows changed. A click on a feeder chip builds
+// one block instead of the page.
+class CourseOptionsPage : public Gtk::Box {
+public:
+    explicit CourseOptionsPage(std::shared_ptr<CourseOptionsModel> model)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)) {
+        update();
+    }
+
+    void update() {
+        const S texts = S::of();
+        const std::string textsKey = texts.optionsPanelsCourseOptions() + '\x1f' + texts.optionsPanelsGrouping() +
+                                     '\x1f' + texts.courseDialogCycleLabel() + '\x1f' +
+                                     texts.optionsPanelsTimeStructure() + '\x1f' + texts.optionsPanelsTimeCollection() +
+                                     '\x1f' + texts.diverSectionTitle() + '\x1f' + texts.diverAddTopic();
+        if (_form == nullptr || textsKey != _textsKey) _startAfresh(texts, textsKey);
+        _updateGrouping(texts);
+        _updateTimeStructure(texts);
+        _updateDiversification(texts);
+    }
+
+private:
+    // A section in its place among the present ones, or none.
+    struct Slot {
+        Gtk::Widget* section = nullptr;
+        Gtk::Widget* row = nullptr;
+        std::string key;
+    };
+
+    void _startAfresh(const S& texts, const std::string& textsKey) {
+        if (_form != nullptr) remove(*_form);
+        _grouping = {};
+        _timeStructure = {};
+        _diversification = {};
+        _form = OptionsPanelHelpers::buildOptionsForm(texts.optionsPanelsCourseOptions(), {}, &_column);
+        pack_start(*_form, Gtk::PACK_EXPAND_WIDGET);
+        _form->show_all();
+        _textsKey = textsKey;
+    }
+
+    void _place(Slot& slot, Gtk::Widget* section, int position) {
+        if (slot.section != nullptr) _column->remove(*slot.section);
+        slot.section = section;
+        if (section == nullptr) return;
+        _column->pack_start(*section, Gtk::PACK_SHRINK);
+        _column->reorder_child(*section, position);
+        section->show_all();
+    }
+
+    template <typename Value>
+    void _updateDropdown(Slot& slot, int position, const OptionDropdown<Value>& dropdown, const std::string& section,
+                         const std::string& title, const std::optional<std::string>& subtitle, const std::string& name,
+                         std::function<void(std::optional<Value>)> onChosen) {
+        const std::string key = courseDropdownKey(dropdown);
+        if (slot.section != nullptr && key == slot.key) {
+            if (auto* choice = OptionsPanelHelpers::rowChoice(*slot.row)) choice->setActive(dropdown.selected);
+            return;
+        }
+        slot.row =
+            OptionsPanelHelpers::buildDropdownOption<Value>(dropdown, title, subtitle, name, std::move(onChosen));
+        slot.key = key;
+        _place(slot, OptionsPanelHelpers::buildOptionSection(section, {slot.row}), position);
+    }
+
+    void _updateGrouping(const S& texts) {
+        auto model = _model;
+        _updateDropdown<std::string>(_grouping, 0, _model->cycleRow(texts), texts.optionsPanelsGrouping(),
+                                     texts.courseDialogCycleLabel(), std::nullopt, "course-cycle",
+                                     [model](std::optional<std::string> cycle) { model->chooseCycle(cycle); });
+    }
+
+    void _updateTimeStructure(const S& texts) {
+        if (!_model->showsTimeStructure()) {
+            _place(_timeStructure, nullptr, 0);
+            return;
+        }
+        auto model = _model;
+        _updateDropdown<std::int64_t>(
+            _timeStructure, 1, _model->timeCollectionRow().dropdown, texts.optionsPanelsTimeStructure(),
+            texts.optionsPanelsTimeCollection(), texts.optionsPanelsTimeCollectionSubtitle(), "course-time-collection",
+            [model](std::optional<std::int64_t> id) { startTask(model->chooseTimeCollection(id)); });
+    }
+
+    void _updateDiversification(const S& texts) {
+        if (!_model->showsDiversification()) {
+            _place(_diversification, nullptr, 0);
+            return;
+        }
+        if (_diversification.section == nullptr) {
+            _place(_diversification,
+                   OptionsPanelHelpers::buildOptionSection(texts.diverSectionTitle(), {}, texts.diverTopicsSubtitle()),
+                   _timeStructure.section != nullptr ? 2 : 1);
+        }
+        const auto model = _model;
+        std::vector<OptionsPanelHelpers::KeyedRow> rows;
+        for (auto& tile : _model->topicTiles(texts)) {
+            auto key = courseTopicKey(tile);
+            rows.push_back(
+                {std::move(key), [model, tile = std::move(tile)] { return courseTopicTile(model, tile, S::of()); }});
+        }
+        rows.push_back({"add", [model] {
+                            const S shown = S::of();
+                            auto* addRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+                            addRow->get_style_context()->add_class("mv-options-row");
+                            auto* add = Gtk::make_managed<Gtk::Button>(shown.diverAddTopic());
+                            add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
+                            add->set_always_show_image(true);
+                            add->set_name("diver-add-topic");
+                            add->signal_clicked().connect([model] { startTask(model->addTopic()); });
+                            addRow->pack_start(*add, Gtk::PACK_SHRINK);
+                            return static_cast<Gtk::Widget*>(addRow);
+                        }});
+        for (auto& block : _model->feederBlocks(texts)) {
+            auto key = courseFeederKey(block);
+            rows.push_back(
+                {std::move(key), [model, block = std::move(block)] { return courseFeederBlock(model, block); }});
+        }
+        OptionsPanelHelpers::syncSectionRows(*_diversification.section, rows);
+    }
+
+    std::shared_ptr<CourseOptionsModel> _model;
+    std::string _textsKey;
+    Gtk::Widget* _form = nullptr;
+    Gtk::Box* _column = nullptr;
+    Slot _grouping;
+    Slot _timeStructure;
+    Slot _diversification;
+};
 
 Gtk::Widget* professorOptionsPage(const std::shared_ptr<ProfessorOptionsModel>& model) {
     const S texts = S::of();
@@ -160,7 +297,19 @@ void CourseOptionsPanel::registerPanel() {
         return std::make_shared<CourseOptionsPanel>(request.environment, request.entity);
     });
     PanelViews::registerView<CourseOptionsPanel>([](const std::shared_ptr<BasePanel>& panel) {
-        return optionsFlowView<CourseOptionsPanel, CourseOptionsModel>(panel, &courseOptionsPage);
+        auto model = std::static_pointer_cast<CourseOptionsPanel>(panel)->createModel();
+        PanelView view;
+        view.state = std::make_unique<FlowPanelState<CourseOptionsModel>>(panel, model);
+        // The page stays; each refresh the model asks for updates it in place.
+        view.widget = makeFlowModelView(model, [model, page = static_cast<CourseOptionsPage*>(nullptr)]() mutable {
+            if (page == nullptr) {
+                page = Gtk::make_managed<CourseOptionsPage>(model);
+            } else {
+                page->update();
+            }
+            return static_cast<Gtk::Widget*>(page);
+        });
+        return view;
     });
 }
 

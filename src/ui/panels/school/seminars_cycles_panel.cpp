@@ -179,9 +179,10 @@ struct GroupingLine {
     bool last = false;
 };
 
-// Both sections on one column that builds only the lines in view: hundreds of names rebuild
-// within a frame.
-Gtk::Widget* seminarsCyclesPage(const std::shared_ptr<SeminarsCyclesModel>& model) {
+// Both sections on one column that builds only the lines in view: hundreds of names. The column
+// stays from one refresh to the next and builds again only the lines that changed: a name added
+// or renamed builds its own line and the lines whose place in the card changed.
+Gtk::Widget* seminarsCyclesPage(const std::shared_ptr<SeminarsCyclesModel>& model, LazyRowColumn* column) {
     auto names = std::make_shared<std::vector<std::vector<std::string>>>();
     auto lines = std::make_shared<std::vector<GroupingLine>>();
     for (const GroupingKind kind : {GroupingKind::seminar, GroupingKind::cycle}) {
@@ -193,8 +194,12 @@ Gtk::Widget* seminarsCyclesPage(const std::shared_ptr<SeminarsCyclesModel>& mode
             lines->push_back({GroupingLine::Part::name, kind, i, i + 1 == shown.size()});
         }
     }
-    auto* column = Gtk::make_managed<LazyRowColumn>(0, 20, 24, 24);
-    column->set_name("groupings-lines");
+    if (column == nullptr) {
+        column = Gtk::make_managed<LazyRowColumn>(0, 20, 24, 24);
+        column->set_name("groupings-lines");
+    }
+    // The texts a heading or a hint shows come from the language: another one builds them again.
+    const std::string language = S::of().schoolLevelPanelsSeminars();
     column->setRows(
         lines->size(),
         [lines](std::size_t line, int) {
@@ -215,6 +220,28 @@ Gtk::Widget* seminarsCyclesPage(const std::shared_ptr<SeminarsCyclesModel>& mode
                     break;
             }
             return groupingNameRow(model, shown.kind, sectionNames[shown.index], shown.index == 0, shown.last, texts);
+        },
+        [names, lines, language](std::size_t line) {
+            const auto& shown = (*lines)[line];
+            std::string key = groupingKindName(shown.kind);
+            switch (shown.part) {
+                case GroupingLine::Part::heading:
+                    return key +
+                           "\x1f"
+                           "heading\x1f" +
+                           language;
+                case GroupingLine::Part::empty:
+                    return key +
+                           "\x1f"
+                           "empty\x1f" +
+                           language;
+                case GroupingLine::Part::name:
+                    break;
+            }
+            const auto& sectionNames = (*names)[shown.kind == GroupingKind::seminar ? 0 : 1];
+            // The first and the last name carry the card's edges.
+            return key + "\x1fname\x1f" + (shown.index == 0 ? '1' : '0') + (shown.last ? '1' : '0') + '\x1f' +
+                   sectionNames[shown.index] + '\x1f' + language;
         });
     return column;
 }
@@ -240,7 +267,11 @@ void SeminarsCyclesPanel::registerPanel() {
         auto model = std::static_pointer_cast<SeminarsCyclesPanel>(panel)->createModel();
         PanelView view;
         view.state = std::make_unique<FlowPanelState<SeminarsCyclesModel>>(panel, model);
-        view.widget = makeFlowModelView(model, [model] { return seminarsCyclesPage(model); });
+        // The column stays; each refresh the model asks for updates it in place.
+        view.widget = makeFlowModelView(model, [model, column = static_cast<LazyRowColumn*>(nullptr)]() mutable {
+            column = static_cast<LazyRowColumn*>(seminarsCyclesPage(model, column));
+            return static_cast<Gtk::Widget*>(column);
+        });
         return view;
     });
 }

@@ -22,6 +22,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "support/demo_fixture.h"
+#include "ui/choice_input.h"
 #include "ui/panels/entities/course_optional_lectures_panel.h"
 #include "ui/panels/entities/optional_lectures_model.h"
 #include "ui/panels/flow_panel_state.h"
@@ -35,12 +36,17 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "ui/widgets/choice_button.h"
+#include "ui/widgets/lazy_row_column.h"
 #include "ui/widgets/message_toaster.h"
+#include "ui/xtest_pointer.h"
 
 namespace morvalen {
 namespace {
 
 using namespace std::chrono_literals;
+using ui_testing::choiceIndex;
+using ui_testing::chooseWithPointer;
 using ui_testing::findWidget;
 using ui_testing::pumpFor;
 using ui_testing::pumpUntil;
@@ -68,18 +74,6 @@ OptionsChipFlow* optionsUiChipFlow(Gtk::Widget& root, const std::string& label) 
     return nullptr;
 }
 
-// The row of the combo whose label is the text (markup aside), or -1.
-int optionsUiComboRow(Gtk::ComboBox& combo, const std::string& text) {
-    int index = 0;
-    for (const auto& row : combo.get_model()->children()) {
-        Glib::ustring markup;
-        row.get_value(0, markup);
-        if (markup == Glib::Markup::escape_text(text)) return index;
-        ++index;
-    }
-    return -1;
-}
-
 struct OptionsPanelsUiTest : ::testing::Test {
     GlibExecutor executor;
     std::shared_ptr<School> school = testing::loadPlacedDemoSchool(
@@ -92,6 +86,8 @@ struct OptionsPanelsUiTest : ::testing::Test {
     Gtk::Overlay overlay;
     std::unique_ptr<TabPanelContainer> container;
     std::unique_ptr<MessageToaster> toaster;
+    ui_testing::XTestInput input;
+    ui_testing::RealPointer pointer;
 
     OptionsPanelsUiTest() {
         PanelFactory::clearCache();
@@ -166,6 +162,7 @@ struct OptionsPanelsUiTest : ::testing::Test {
 TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     const auto course = school->courses().front();
     ASSERT_EQ(course->getName(), "Secondary 1");
+    school->addCycle("Upper secondary");
     select(course, TreeNodeType::course, "Options");
     EXPECT_EQ(container->tabTitles(), (std::vector<std::string>{"Options", "Optional Lectures"}));
     auto* state = dynamic_cast<FlowPanelState<CourseOptionsModel>*>(container->stateAt(container->currentTab()));
@@ -174,12 +171,35 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     ASSERT_NE(optionsUiLabel(page(), "Course Options"), nullptr);
     ASSERT_NE(optionsUiLabel(page(), "Time structure"), nullptr);
 
-    // "General" asks first; "Change" takes the course's sessions off the board.
-    auto* collections = named<Gtk::ComboBox>("course-time-collection");
+    // The cycle picked in its list is the course's; the page stays and the drop-down shows it.
+    Gtk::Widget* shownPage = &page();
+    auto* cycles = named<ChoiceButton>("course-cycle");
+    ASSERT_NE(cycles, nullptr);
+    const auto changesBefore = environment->changeCount();
+    const int lastCycle = static_cast<int>(cycles->entries().size()) - 1;
+    ASSERT_GE(lastCycle, 1);
+    ASSERT_TRUE(chooseWithPointer(input, *cycles, lastCycle));
+    ASSERT_TRUE(pumpUntil([&] { return course->cycle == std::optional(cycles->entries().back().label); }));
+    pumpFor(80ms);
+    EXPECT_EQ(&page(), shownPage);
+    EXPECT_EQ(named<ChoiceButton>("course-cycle")->active(), lastCycle);
+    EXPECT_GT(environment->changeCount(), changesBefore);
+    EXPECT_TRUE(environment->hasUnsavedChanges());
+
+    // "General" asks first; a cancel shows the course's collection again, "Change" takes the
+    // course's sessions off the board.
+    auto* collections = named<ChoiceButton>("course-time-collection");
     ASSERT_NE(collections, nullptr);
-    const int general = optionsUiComboRow(*collections, "General");
+    const int before = collections->active();
+    const int general = choiceIndex(*collections, "General");
     ASSERT_GE(general, 0);
-    collections->set_active(general);
+    ASSERT_NE(general, before);
+    ASSERT_TRUE(chooseWithPointer(input, *collections, general));
+    ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().cancel != nullptr; }));
+    GtkPanelDialogs::current().cancel->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return named<ChoiceButton>("course-time-collection")->active() == before; }));
+    EXPECT_FALSE(recorded("Changed time collection of Secondary 1 to General"));
+    ASSERT_TRUE(chooseWithPointer(input, *named<ChoiceButton>("course-time-collection"), general));
     ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().confirm != nullptr; }));
     EXPECT_EQ(GtkPanelDialogs::current().title, "Change time structure?");
     pumpFor(150ms);
@@ -190,8 +210,8 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     ASSERT_TRUE(pumpUntil([&] { return recorded("Changed time collection of Secondary 1 to General"); }));
     for (const auto& session : course->getSessions()) EXPECT_EQ(session->day, -1);
     ASSERT_TRUE(pumpUntil([&] {
-        auto* shown = named<Gtk::ComboBox>("course-time-collection");
-        return shown != nullptr && shown->get_active_row_number() == general;
+        auto* shown = named<ChoiceButton>("course-time-collection");
+        return shown != nullptr && shown->active() == general;
     }));
 
     // The first topic makes the diversification group: snack bar and feeder chips.
@@ -206,6 +226,28 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
               nullptr);
     auto* feeders = optionsUiChipFlow(page(), "B");
     EXPECT_TRUE(feeders->chip(*feeders->chipLabelled("B")).selected);
+
+    // A click on a feeder chip builds that block again and keeps the rest of the page.
+    Gtk::Widget* topic = named("topic:Arts");
+    Gtk::Widget* block = feeders->get_parent();
+    const auto chipB = feeders->chipArea(*feeders->chipLabelled("B"));
+    pointer.moveTo(*feeders, chipB.get_x() + chipB.get_width() / 2.0, chipB.get_y() + chipB.get_height() / 2.0);
+    pointer.press();
+    pointer.release();
+    ASSERT_TRUE(pumpUntil([&] { return recorded("Changed feeders of DIVER Secondary 1"); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* now = optionsUiChipFlow(page(), "B");
+        return now != nullptr && !now->chip(*now->chipLabelled("B")).selected;
+    }));
+    EXPECT_EQ(&page(), shownPage);
+    EXPECT_EQ(named("topic:Arts"), topic);
+    EXPECT_EQ(named("diver-add-topic")->get_parent()->get_parent(), topic->get_parent());
+    EXPECT_NE(optionsUiChipFlow(page(), "B")->get_parent(), block);
+    // The lines between rows stay where they were: above every row but the first.
+    const auto rows = dynamic_cast<Gtk::Container*>(topic->get_parent())->get_children();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->get_style_context()->has_class("mv-options-divided-above"), i > 0) << i;
+    }
     shoot("course_options");
 
     // Optional lectures: Mathematics made optional, B no longer takes it.
@@ -218,12 +260,26 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     EXPECT_EQ(named<Gtk::Label>("lecture-status:Mathematics")->get_text(), "3 of 3 groups take it");
     auto* groups = named<OptionsChipFlow>("chips:Mathematics");
     ASSERT_TRUE(groups->chipLabelled("B").has_value());
+    // The list stays at a chip's tap and builds that card again only.
+    auto* cards = named<LazyRowColumn>("optional-lectures-cards");
+    ASSERT_NE(cards, nullptr);
+    Gtk::Widget* mathematics = named("lecture:Mathematics");
+    Gtk::Widget* other = nullptr;
+    for (std::size_t row = 0; row < cards->rowCount() && other == nullptr; ++row) {
+        Gtk::Widget* card = cards->rowWidget(row);
+        if (card != nullptr && card != mathematics) other = card;
+    }
+    ASSERT_NE(other, nullptr);
+    const std::string otherName = other->get_name();
     EXPECT_TRUE(groups->toggleChip(*groups->chipLabelled("B"), false));
     ASSERT_TRUE(pumpUntil([&] {
         auto* status = named<Gtk::Label>("lecture-status:Mathematics");
         return status != nullptr && status->get_text() == "2 of 3 groups take it";
     }));
     EXPECT_TRUE(recorded("B does not perform \"Mathematics\""));
+    EXPECT_EQ(named<LazyRowColumn>("optional-lectures-cards"), cards);
+    EXPECT_EQ(named(otherName), other);
+    EXPECT_NE(named("lecture:Mathematics"), mathematics);
     shoot("optional_lectures");
 }
 
@@ -238,11 +294,18 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
     named<Gtk::Button>("cycle-add")->clicked();
     answerDialog(std::string("Lower secondary"));
     ASSERT_TRUE(pumpUntil([&] { return named("cycle-rename:Lower secondary") != nullptr; }));
+    // A rename builds the renamed line again and keeps the others.
+    Gtk::Widget* lines = named("groupings-lines");
+    Gtk::Widget* languages = named("seminar:Languages");
+    ASSERT_NE(languages, nullptr);
     named<Gtk::Button>("seminar-rename:Maths")->clicked();
     ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().field != nullptr; }));
     EXPECT_EQ(GtkPanelDialogs::current().field->get_text(), "Maths");
     answerDialog(std::string("Mathematics"));
     ASSERT_TRUE(pumpUntil([&] { return named("seminar-rename:Mathematics") != nullptr; }));
+    EXPECT_EQ(named("groupings-lines"), lines);
+    EXPECT_EQ(named("seminar:Languages"), languages);
+    EXPECT_EQ(named("seminar:Maths"), nullptr);
     EXPECT_EQ(school->seminars(), (std::vector<std::string>{"Languages", "Mathematics"}));
     // Each row draws its name: assistive technologies read it as the row's.
     for (const char* shown : {"seminar:Languages", "seminar:Mathematics", "cycle:Lower secondary"}) {
@@ -254,15 +317,13 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
 
     const auto professor = school->professors().front();
     select(professor, TreeNodeType::professor, "Options");
-    auto* seminar = named<Gtk::ComboBox>("professor-seminar");
-    auto* profile = named<Gtk::ComboBox>("professor-profile");
+    auto* seminar = named<ChoiceButton>("professor-seminar");
     ASSERT_NE(seminar, nullptr);
+    ASSERT_TRUE(chooseWithPointer(input, *seminar, choiceIndex(*seminar, "Mathematics")));
+    ASSERT_TRUE(pumpUntil([&] { return professor->seminar() == std::optional<std::string>("Mathematics"); }));
+    auto* profile = named<ChoiceButton>("professor-profile");
     ASSERT_NE(profile, nullptr);
-    seminar->set_active(optionsUiComboRow(*seminar, "Mathematics"));
-    pumpFor(80ms);
-    EXPECT_EQ(professor->seminar(), std::optional<std::string>("Mathematics"));
-    profile = named<Gtk::ComboBox>("professor-profile");
-    profile->set_active(optionsUiComboRow(*profile, "Compact"));
+    ASSERT_TRUE(chooseWithPointer(input, *profile, choiceIndex(*profile, "Compact")));
     ASSERT_TRUE(pumpUntil([&] { return recorded("Assigned profile to " + professor->getName()); }));
     ASSERT_NE(professor->getProfile(), nullptr);
     EXPECT_EQ(professor->getProfile()->getName(), "Compact");
