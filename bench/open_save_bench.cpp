@@ -1,12 +1,18 @@
 // Opening and saving documents: the demo school and generated schools of 500 to 8,000 sessions,
 // placed and unplaced. Opening is set against a bare ordered_json::parse of the same bytes, saving
-// against a bare dump of the same document plus one atomic write. Prints the median of three runs
-// in ms (of as many runs as a second argument says), their ratios (a save's budget is 1.5 times
-// the bare dump and write), the minor page faults of one bare parse and of one open, and the
-// process's peak memory so far; "text" sets the save's text alone against the bare dump alone,
-// without the write (whose flush to disk varies most), and "worker trip" is one empty job sent to a
-// worker and resumed on the executor, the one trip a save makes besides. Run it pinned to two cores (taskset -c 0,1)
-// beside the machine's load.
+// against a bare dump of the document the save writes (its tree already built) plus one equally
+// durable atomic write (temporary file, fsync, rename, fsync of the folder). The generated inputs
+// leave out what has its default and a save writes every field, so the saved text is about 2.5
+// times the input: the bare figures dump and write the saved document, whose size "saved" gives.
+// Prints the median of three runs in ms (of as many runs as a second argument says), their ratios
+// (a save's budget is 1.5 times the bare dump and write; the two alternate, and the save's ratio is
+// the median of the rounds' ratios, each round's printed), the minor page faults of one bare parse
+// and of one open, and the process's peak memory so far; "text" sets the save's text alone against
+// the bare dump alone, without the write (whose flush to disk varies most), "write" the bare
+// atomic write of the saved text against the save's own write of it (its structure measured
+// meanwhile), and "worker trip" is one empty job sent to a worker and resumed on the executor, the
+// one trip a save makes besides. Run it pinned to two cores (taskset -c 0,1) beside the machine's
+// load.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +40,7 @@
 #include "objects/school.h"
 #include "persistence/atomic_file.h"
 #include "persistence/document_contents.h"
+#include "persistence/document_file.h"
 #include "persistence/document_metadata.h"
 #include "utils/log_sink.h"
 
@@ -62,12 +69,16 @@ double drive(ManualExecutor& executor, Task<void> task) {
 
 constexpr double saveBudget = 1.5;
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of `runs` flows, in milliseconds to their completion.
 double medianFlow(int runs, const std::function<double()>& flow) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) times.push_back(flow());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 long minorFaults() {
@@ -86,10 +97,6 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         const Json parsed = Json::parse(text);
         (void)parsed.size();
     });
-    const Json parsed = Json::parse(text);
-    const auto barePath = (directory / (name + "-bare.mvx")).string();
-    const double bareSave = bench::medianMilliseconds(runs, [&] { writeFileAtomically(barePath, parsed.dump()); });
-    const double bareDump = bench::medianMilliseconds(runs, [&] { (void)parsed.dump().size(); });
 
     ManualExecutor executor;
     DataEnvironment environment(executor, path, School::fromJson(Json::object()));
@@ -100,7 +107,46 @@ void measure(const std::string& name, const std::string& text, const std::filesy
     const long openFaultsBefore = minorFaults();
     drive(executor, environment.loadFromFile());
     const long openFaults = minorFaults() - openFaultsBefore;
-    const double save = medianFlow(runs, [&] { return drive(executor, environment.saveToFile()); });
+
+    // The tree of the document as the save writes it (same metadata form, autolocated stored free).
+    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
+    const Json saved = Json::parse(DocumentContents::savedText(metadata, *environment.school()));
+    const auto barePath = (directory / (name + "-bare.mvx")).string();
+    const double bareDump = bench::medianMilliseconds(runs, [&] { (void)saved.dump().size(); });
+    // The write alone, of the saved text: bare, and as the save writes it (measured meanwhile).
+    const std::string savedText = saved.dump();
+    const std::size_t savedBytes = savedText.size();
+    std::vector<double> bareWrites;
+    std::vector<double> checkedWrites;
+    for (int round = 0; round < runs; ++round) {
+        bareWrites.push_back(bench::medianMilliseconds(1, [&] { writeFileAtomically(barePath, savedText); }));
+        checkedWrites.push_back(bench::medianMilliseconds(1, [&] { writeDocumentText(barePath, savedText); }));
+    }
+    const double bareWrite = median(bareWrites);
+    const double checkedWrite = median(checkedWrites);
+
+    // Each round runs the bare dump and write, then the save, so both meet the disk in the same
+    // state: its flushes vary most on a shared machine, and the ratio is the median of the rounds'.
+    std::vector<double> bareTimes;
+    std::vector<double> saveTimes;
+    std::vector<double> ratios;
+    for (int round = 0; round < runs; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        writeFileAtomically(barePath, saved.dump());
+        bareTimes.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        saveTimes.push_back(drive(executor, environment.saveToFile()));
+        ratios.push_back(saveTimes.back() / bareTimes.back());
+    }
+    std::string roundRatios;
+    for (const double ratio : ratios) {
+        char figure[16];
+        std::snprintf(figure, sizeof figure, "%s%.2f", roundRatios.empty() ? "" : " ", ratio);
+        roundRatios += figure;
+    }
+    const double bareSave = median(bareTimes);
+    const double save = median(saveTimes);
+    const double saveRatio = median(ratios);
     // One trip to a worker and back with nothing to do: the part of a save that is neither its
     // text nor its write, and what a busy machine makes longest.
     const auto trip = [&]() -> Task<void> {
@@ -108,18 +154,19 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         co_await nothing;
     };
     const double workerTrip = medianFlow(runs, [&] { return drive(executor, trip()); });
-    const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
     const double saveText = bench::medianMilliseconds(
         runs, [&] { (void)DocumentContents::savedText(metadata, *environment.school()).size(); });
     const std::size_t sessions = environment.school()->sessions().size();
     environment.dispose();
 
     std::printf(
-        "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  faults %5ld/%5ld  dump+write %7.1f  "
-        "save %7.1f (%.2fx, budget %.1fx)  worker trip %5.2f  text: dump %6.1f  save %6.1f (%.2fx)  peak %6.1f MiB\n",
+        "%-16s %6.2f MB  sessions %6zu  parse %7.1f  open %7.1f (%.2fx)  faults %5ld/%5ld  saved %6.2f MB  "
+        "dump+write %7.1f  save %7.1f (%.2fx, budget %.1fx; rounds %s)  worker trip %5.2f  text: dump %6.1f  save "
+        "%6.1f "
+        "(%.2fx)  write: bare %6.1f  save %6.1f  peak %6.1f MiB\n",
         name.c_str(), static_cast<double>(text.size()) / 1e6, sessions, parse, open, open / parse, parseFaults,
-        openFaults, bareSave, save, save / bareSave, saveBudget, workerTrip, bareDump, saveText, saveText / bareDump,
-        bench::peakResidentMiB());
+        openFaults, static_cast<double>(savedBytes) / 1e6, bareSave, save, saveRatio, saveBudget, roundRatios.c_str(),
+        workerTrip, bareDump, saveText, saveText / bareDump, bareWrite, checkedWrite, bench::peakResidentMiB());
     std::fflush(stdout);
 }
 

@@ -529,12 +529,10 @@ Task<void> DataEnvironment::saveToFile() {
             throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
         }
         // A file the program could not open again is never written: the old one stays.
-        refuseUnreadableDocumentText(text);
-
         const std::string path = _filePath;
         auto writeWork = [path, text = std::move(text)] {
             try {
-                writeFileAtomically(path, text);
+                writeDocumentText(path, text);
                 return std::exception_ptr();
             } catch (const OsFileError& error) {
                 return std::make_exception_ptr(mapWriteError(error));

@@ -178,7 +178,12 @@ int removeStaleTemporaries(const std::string& path) noexcept {
     }
 }
 
-void writeFileAtomically(const std::string& requestedPath, std::string_view bytes) {
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    writeFileAtomically(path, bytes, {});
+}
+
+void writeFileAtomically(const std::string& requestedPath, std::string_view bytes,
+                         const std::function<void()>& beforeRename) {
     // A link stays a link: the file it points to is the one replaced.
     const std::string path = resolveLinks(requestedPath);
     removeStaleTemporaries(path);
@@ -223,6 +228,7 @@ void writeFileAtomically(const std::string& requestedPath, std::string_view byte
         throwOsFileError("Cannot write file", path, errno);
     }
     temporary.closeChecked();
+    if (beforeRename) beforeRename();
 
     runHook("rename", path);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) {

@@ -41,6 +41,10 @@ public:
 // existing file without write permission is refused (OsFileError with EACCES) rather than replaced.
 // Temporaries that an ended process left beside the file are removed first.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
+// The same, asking beforeRename once the new bytes are on disk and before they take the old
+// file's place: what it throws abandons the write as a failure there would (the temporary file is
+// removed, the old file stays) and reaches the caller unchanged.
+void writeFileAtomically(const std::string& path, std::string_view bytes, const std::function<void()>& beforeRename);
 
 // Removes the temporary files (".<name>.tmp-XXXXXX") that an interrupted write of path left in its
 // folder; those of writes still going on in this process stay. Never throws. Answers how many went.

@@ -51,6 +51,12 @@ std::optional<std::string> documentTextProblem(std::string_view text);
 std::string unsavableDocumentMessage(const std::string& reason);
 // Throws FormatError with that message when documentTextProblem finds a reason.
 void refuseUnreadableDocumentText(std::string_view text);
+// Writes a document's text to path atomically (writeFileAtomically), unless the readers would
+// refuse it: then FormatError with unsavableDocumentMessage, and the old file stays. The text's
+// structure is measured on a thread of its own while the text is written and synced, which mostly
+// waits for the disk; a refused text never takes the old file's place, and a refusal is reported
+// rather than a failure of the write itself. OsFileError as writeFileAtomically.
+void writeDocumentText(const std::string& path, std::string_view text);
 
 // Parses the text of a document or back-up file, refusing nesting and more values, members and
 // list items than documentLimits() allow; both are measured before anything is built. Throws FormatError "Invalid JSON

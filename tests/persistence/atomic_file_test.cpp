@@ -49,6 +49,35 @@ TEST(AtomicFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// The check before the rename sees the new bytes whole beside the untouched old file; what it
+// throws leaves the old file and no temporary file, and reaches the caller as it was thrown.
+TEST(AtomicFile, ACheckBeforeTheRenameMayStillAbandonTheWrite) {
+    ScratchDirectory directory;
+    const auto path = directory.file("doc.mvx");
+    writeAll(path, "old content");
+    struct Refused {};
+    std::vector<std::string> besideTheOld;
+    try {
+        writeFileAtomically(path, "new content", [&] {
+            EXPECT_EQ(readAll(path), "old content");
+            for (const auto& name : directory.entries()) {
+                if (name != "doc.mvx") besideTheOld.push_back(readAll(directory.file(name)));
+            }
+            throw Refused{};
+        });
+        ADD_FAILURE() << "the refusal did not reach the caller";
+    } catch (const Refused&) {
+    }
+    EXPECT_EQ(besideTheOld, std::vector<std::string>{"new content"});
+    EXPECT_EQ(readAll(path), "old content");
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"doc.mvx"});
+
+    bool asked = false;
+    writeFileAtomically(path, "new content", [&] { asked = true; });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readAll(path), "new content");
+}
+
 TEST(AtomicFile, AMissingDirectoryFailsWithItsErrorNumber) {
     ScratchDirectory directory;
     try {

@@ -346,6 +346,13 @@ TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
         EXPECT_EQ(lastProblem().description(), message);
         EXPECT_TRUE(environment->hasUnsavedChanges());
         EXPECT_EQ(readAll(path), before) << "the old file stays byte for byte";
+        EXPECT_EQ(directory.entries(), std::vector<std::string>{"school.mvx"}) << "no temporary file is left";
+
+        // The write failing as well does not hide why the document cannot be saved.
+        const WriteFault diskFull("sync", ENOSPC);
+        environment->markAsChanged();
+        EXPECT_EQ(save().errorMessage(), message);
+        EXPECT_EQ(readAll(path), before);
     }
     EXPECT_EQ(documentLimits().elements, maxDocumentElements) << "the caps are back";
     EXPECT_EQ(documentLimits().fileBytes, maxDocumentFileBytes);
