@@ -607,7 +607,12 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
 }
 
 const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& groupLecture) const {
-    if (const auto found = _listedIds.find(&groupLecture); found != _listedIds.end()) return found->second;
+    if (_lastListed && _lastListedLecture == &groupLecture && !_listedIds.empty()) return *_lastListed;
+    if (const auto found = _listedIds.find(&groupLecture); found != _listedIds.end()) {
+        _lastListedLecture = &groupLecture;
+        _lastListed = &found->second;
+        return found->second;
+    }
     ListedIds listed;
     try {
         for (const auto& text : groupLecture.professorIDs()) {
@@ -622,7 +627,10 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
     for (const auto& text : rooms) {
         if (const auto id = nonNegativeId(text)) listed.rooms.push_back(*id);
     }
-    return _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
+    const auto& kept = _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
+    _lastListedLecture = &groupLecture;
+    _lastListed = &kept;
+    return kept;
 }
 
 // ---- candidates

@@ -290,6 +290,10 @@ private:
     // The lectures' lists while a compile or a look for unplaceable sessions runs (the school does
     // not change meanwhile); emptied at the start and the end of each.
     mutable std::unordered_map<const GroupLecture*, ListedIds> _listedIds;
+    // The entry last read: a lecture's sessions ask one after the other. Valid while the map is
+    // not empty, as each call starts and ends with an empty map and nodes stay where they are.
+    mutable const GroupLecture* _lastListedLecture = nullptr;
+    mutable const ListedIds* _lastListed = nullptr;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;
