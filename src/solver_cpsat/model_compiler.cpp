@@ -398,11 +398,13 @@ ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool
 
 // ---- collection
 
-std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school) const {
+std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school, bool pausing) {
     std::vector<CollectedSession> collected;
     std::unordered_map<std::string, std::size_t> position;
     std::vector<std::shared_ptr<Session>> copy;
     for (const auto& groupLecture : school.getGroupLectures()) {
+        // A large school's sessions take longer than a frame to gather.
+        if (pausing) _pause();
         for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || isImmovable(*session)) continue;
@@ -976,7 +978,7 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     std::vector<UnplaceableSession> result;
     _lastPause = std::chrono::steady_clock::now();
     const MemoForOneCall listedForThisLook(_listedIds);
-    const auto collected = _collectSessions(school);
+    const auto collected = _collectSessions(school, true);
     // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
     if (collected.empty()) return result;
     _pause();

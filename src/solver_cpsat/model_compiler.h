@@ -192,7 +192,8 @@ private:
     Sessions _fixedAsCompiled(const std::function<bool(const FixedSession&)>& test);
 
     // ---- collection and candidates
-    std::vector<CollectedSession> _collectSessions(const School& school) const;
+    // With `pausing`, the walk may give way between lectures.
+    std::vector<CollectedSession> _collectSessions(const School& school, bool pausing = false);
     // Per collected session, whether it keeps all its candidates (see setFreeAroundLeftOut).
     // Per collected session: held at its hinted slot, free, or free on the free days only.
     static constexpr std::uint8_t heldAtHint = 0;

@@ -41,7 +41,7 @@ std::string idText(std::int64_t id) {
 // A session's key is its id written out, so the ids stand for the keys without writing every one.
 class UnplaceableNames {
 public:
-    UnplaceableNames(const School& school, const std::unordered_set<std::int64_t>& wanted) {
+    UnplaceableNames(const School& school, const std::unordered_set<std::int64_t>& wanted, ValidationContext& context) {
         try {
             for (const auto& meeting : school.meetings()) {
                 for (const auto& session : meeting->getSessions()) {
@@ -56,7 +56,10 @@ public:
         try {
             auto* lookups = SchoolLookups::of(school);
             std::vector<std::shared_ptr<Session>> copy;
+            std::size_t read = 0;
             for (const auto& lecture : school.getGroupLectures()) {
+                // Nothing of the look-up maps is held from one lecture to the next.
+                if (++read % 256 == 0) context.pause();
                 // The lecture's own list, read in place once the walk has read it.
                 const auto* kept = lookups ? lookups->keptSessions(*lecture) : nullptr;
                 if (!kept) {
@@ -72,6 +75,8 @@ public:
                                              ProblemType::lectureSessionImpossibleToPlace});
                 }
             }
+        } catch (const OperationCancelled&) {
+            throw;
         } catch (const std::exception&) {
             // Named by id below.
         }
@@ -97,7 +102,8 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
         ModelCompiler compiler(false);
         // The whole school's candidate slots take more than a frame on a large school: the search
         // offers the walk a pause between sessions, and the walk decides when to give way.
-        compiler.setYieldHook(YieldHook([&context] { context.pause(); }), std::chrono::milliseconds(1));
+        if (context.pauses())
+            compiler.setYieldHook(YieldHook([&context] { context.pause(); }), std::chrono::milliseconds(1));
         unplaceable = compiler.findUnplaceableSessions(*school);
     } catch (const OperationCancelled&) {
         throw;
@@ -112,7 +118,9 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
         if (const auto id = text::parseDecimal(record.sessionId); id && idText(*id) == record.sessionId)
             wanted.insert(*id);
     }
-    const UnplaceableNames names(*school, wanted);
+    // The search's own lists are gone by now: a good moment to give way.
+    context.pause();
+    const UnplaceableNames names(*school, wanted, context);
     for (const auto& record : unplaceable) {
         const auto [name, type] = names.of(record.sessionId);
         problems.emplace_back(texts.problemSessionUnplaceableTitle(), texts.problemSessionUnplaceableDesc(name),
