@@ -569,12 +569,22 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
     try {
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return {};
-        std::string label;
-        try {
-            label = lecture->getDescription();
-        } catch (const std::exception&) {
-            label.clear();
+        // A lecture's sessions follow each other: its description is made once for them.
+        // Held, so that no other lecture takes its place in memory while it is remembered.
+        struct LastLabel {
+            std::shared_ptr<MVObject> lecture;
+            std::string description;
+        };
+        auto& last = context.shared<LastLabel>([] { return LastLabel{}; });
+        if (last.lecture != lecture) {
+            try {
+                last.description = lecture->getDescription();
+            } catch (const std::exception&) {
+                last.description.clear();
+            }
+            last.lecture = lecture;
         }
+        std::string label = last.description;
         if (label.empty()) label = "Session " + std::to_string(session->id);
         const S texts = appStrings();
         std::vector<TimetableProblem> problems;
