@@ -576,22 +576,21 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         return {};
     }
     std::vector<std::shared_ptr<Session>> found;
-    // A teacher's few dozen sessions are told apart by a look along their ids, kept side by side
-    // so the look reads no session; a set takes over for the rare teacher with hundreds.
+    // A teacher's few dozen sessions are told apart by a look along the list; a set takes over
+    // for the rare teacher with hundreds.
     constexpr std::size_t scanned = 64;
-    std::vector<std::int64_t> foundIds;
     std::unordered_set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
         if (!session) return;
-        const std::int64_t sessionId = session->id;
         if (found.size() < scanned) {
-            if (std::find(foundIds.begin(), foundIds.end(), sessionId) != foundIds.end()) return;
+            for (const auto& known : found)
+                if (known->id == session->id) return;
             found.push_back(session);
-            foundIds.push_back(sessionId);
-            if (found.size() == scanned) seen.insert(foundIds.begin(), foundIds.end());
+            if (found.size() == scanned)
+                for (const auto& known : found) seen.insert(known->id);
             return;
         }
-        if (seen.insert(sessionId).second) found.push_back(session);
+        if (seen.insert(session->id).second) found.push_back(session);
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));
