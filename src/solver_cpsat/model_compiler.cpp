@@ -398,11 +398,13 @@ ModelCompiler::Sessions ModelCompiler::_fixedAsCompiled(const std::function<bool
 
 // ---- collection
 
-std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school) const {
+std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(const School& school, bool pausing) {
     std::vector<CollectedSession> collected;
     std::unordered_map<std::string, std::size_t> position;
     std::vector<std::shared_ptr<Session>> copy;
     for (const auto& groupLecture : school.getGroupLectures()) {
+        // A large school's sessions take longer than a frame to gather.
+        if (pausing) _pause();
         for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || isImmovable(*session)) continue;
@@ -607,7 +609,12 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
 }
 
 const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& groupLecture) const {
-    if (const auto found = _listedIds.find(&groupLecture); found != _listedIds.end()) return found->second;
+    if (_lastListed && _lastListedLecture == &groupLecture && !_listedIds.empty()) return *_lastListed;
+    if (const auto found = _listedIds.find(&groupLecture); found != _listedIds.end()) {
+        _lastListedLecture = &groupLecture;
+        _lastListed = &found->second;
+        return found->second;
+    }
     ListedIds listed;
     try {
         for (const auto& text : groupLecture.professorIDs()) {
@@ -622,7 +629,10 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
     for (const auto& text : rooms) {
         if (const auto id = nonNegativeId(text)) listed.rooms.push_back(*id);
     }
-    return _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
+    const auto& kept = _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
+    _lastListedLecture = &groupLecture;
+    _lastListed = &kept;
+    return kept;
 }
 
 // ---- candidates
@@ -968,7 +978,7 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     std::vector<UnplaceableSession> result;
     _lastPause = std::chrono::steady_clock::now();
     const MemoForOneCall listedForThisLook(_listedIds);
-    const auto collected = _collectSessions(school);
+    const auto collected = _collectSessions(school, true);
     // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
     if (collected.empty()) return result;
     _pause();

@@ -192,7 +192,8 @@ private:
     Sessions _fixedAsCompiled(const std::function<bool(const FixedSession&)>& test);
 
     // ---- collection and candidates
-    std::vector<CollectedSession> _collectSessions(const School& school) const;
+    // With `pausing`, the walk may give way between lectures.
+    std::vector<CollectedSession> _collectSessions(const School& school, bool pausing = false);
     // Per collected session, whether it keeps all its candidates (see setFreeAroundLeftOut).
     // Per collected session: held at its hinted slot, free, or free on the free days only.
     static constexpr std::uint8_t heldAtHint = 0;
@@ -290,6 +291,10 @@ private:
     // The lectures' lists while a compile or a look for unplaceable sessions runs (the school does
     // not change meanwhile); emptied at the start and the end of each.
     mutable std::unordered_map<const GroupLecture*, ListedIds> _listedIds;
+    // The entry last read: a lecture's sessions ask one after the other. Valid while the map is
+    // not empty, as each call starts and ends with an empty map and nodes stay where they are.
+    mutable const GroupLecture* _lastListedLecture = nullptr;
+    mutable const ListedIds* _lastListed = nullptr;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -90,6 +90,11 @@ void TimeCollection::_validateDaySlot(int day, int slot) const {
 }
 
 std::shared_ptr<MVInterval> TimeCollection::getInterval(int day, int slot) const {
+    // Asked at every slot a check looks at: the common case answers before the checks that throw.
+    if (day >= 0 && static_cast<std::size_t>(day) < _intervals.size()) {
+        const auto& slots = _intervals[static_cast<std::size_t>(day)];
+        if (slot >= 0 && static_cast<std::size_t>(slot) < slots.size()) return slots[static_cast<std::size_t>(slot)];
+    }
     _validateDaySlot(day, slot);
     return _intervals[day][slot];
 }

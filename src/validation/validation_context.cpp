@@ -107,12 +107,19 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     return _spans.put(resource, std::move(spans));
 }
 
-const ValidationContext::HeldByDay& ValidationContext::_heldByDay() {
+void ValidationContext::prepareHeldSpans() {
+    if (_pause) _heldByDay(true);
+}
+
+const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) {
     if (_held) return *_held;
     HeldByDay held;
     // The place of every session is read here.
     const auto& sessions = this->sessions();
+    constexpr std::size_t readsBetweenPauses = 256;
+    std::size_t read = 0;
     for (const auto& session : sessions) {
+        if (pausing && ++read % readsBetweenPauses == 0) pause();
         if (!session) continue;
         const auto& span = _spanOf(*session);
         if (!span.holds) continue;

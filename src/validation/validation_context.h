@@ -53,6 +53,12 @@ public:
     void pause() const {
         if (_pause) _pause();
     }
+    // Whether pause() may give way at all.
+    bool pauses() const noexcept { return static_cast<bool>(_pause); }
+    // Reads where every session of the school holds its resources now, giving way meanwhile, so
+    // that the first check asking does not read them all in one stretch. Called between checks;
+    // does nothing for a walk that never gives way, whose first asking check reads them.
+    void prepareHeldSpans();
 
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
@@ -104,7 +110,8 @@ private:
     };
 
     const SessionSpan& _spanOf(Session& session);
-    const HeldByDay& _heldByDay();
+    // With `pausing`, offers the walk a pause now and then: only between checks.
+    const HeldByDay& _heldByDay(bool pausing = false);
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
     std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;

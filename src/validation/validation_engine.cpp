@@ -218,8 +218,9 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     ValidationContext context(school);
     _yielded = false;
     Run run{context, _registry, _yield, _changeStamp, _yielded, {}, {}};
-    // A school-wide check may give way inside itself as the walk does between checks.
-    context.setPause([&run] { run.maybeYield(); });
+    // A school-wide check may give way inside itself as the walk does between checks; a walk that
+    // never gives way spares its checks asking.
+    if (!_yield.doesNothing()) context.setPause([&run] { run.maybeYield(); });
     run.result.reserve(_lastProblemCount);
     for (const auto& check : _registry.getAllChecks()) check->beginRun();
 
@@ -240,6 +241,9 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
 
     run.visit(schoolChecks, EntityKind::school, school);
 
+    // Where the sessions stand is read here, giving way, rather than in one stretch inside the
+    // first session check that asks.
+    context.prepareHeldSpans();
     // Copies of the school's lists: a check may change the school without disturbing the walk.
     for (const auto& session : context.sessions()) {
         run.visit(sessionChecks, EntityKind::session, session);

@@ -9,8 +9,11 @@
 #include "objects/group_multi_lecture.h"
 #include "objects/import_markers.h"
 #include "objects/known_cast.h"
+#include "objects/lecture.h"
 #include "objects/professor.h"
 #include "objects/room.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
@@ -34,11 +37,32 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
     const auto school = lecture->getSchool();
     if (!school || !school->isUseRooms || !lecture->isLective() || !lecture->isDoOptional()) return {};
     if (isMultiLecture(*lecture)) return {};
-    const auto sessions = lecture->sessions();
+    // The lecture's own list, read in place once the walk has read it.
+    auto* lookups = SchoolLookups::of(*school);
+    const auto* kept = lookups ? lookups->keptSessions(*lecture) : nullptr;
+    std::vector<std::shared_ptr<Session>> copy;
+    if (!kept) {
+        copy = lecture->sessions();
+        kept = &copy;
+    }
+    const auto& sessions = *kept;
     if (sessions.empty()) return {};
+    // A session without a room of its own has its lecture's rooms (Session::getEnhancedRoomAssignments):
+    // those are read once for the sessions of one lecture, not once each.
+    const MVObject* parentRead = nullptr;
+    bool parentHasRooms = false;
     long long without = 0;
-    for (const auto& session : sessions)
-        if (session && session->getEnhancedRoomAssignments().empty()) ++without;
+    for (const auto& session : sessions) {
+        if (!session || session->getAssignedRoom()) continue;
+        const auto parent = session->getParentLecture();
+        if (!parent || parent.get() != parentRead) {
+            Roomable* roomable = knownCast<Lecture>(parent.get());
+            if (!roomable) roomable = dynamic_cast<Roomable*>(parent.get());
+            parentHasRooms = roomable && !roomable->getEnhancedRoomAssignments().empty();
+            parentRead = parent.get();
+        }
+        if (!parentHasRooms) ++without;
+    }
     if (without == 0) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;

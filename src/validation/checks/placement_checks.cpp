@@ -25,6 +25,7 @@
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/resources.h"
 #include "objects/sessions/session_status.h"
+#include "objects/sessions/simple_lecture_session.h"
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/session_texts.h"
@@ -191,21 +192,55 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, Validatio
     return booked;
 }
 
+// The teachers of the lecture last asked for: a lecture's sessions follow each other in the
+// school's list, and a plain lecture session's teachers are its lecture's, whichever session asks.
+// Forgotten whenever the walk may give way, as the window may change the lecture meanwhile.
+struct LectureTeachers {
+    const GroupLecture* lecture = nullptr;
+    std::vector<std::int64_t> ids;
+    // The lecture's teachers could not be read.
+    bool unreadable = false;
+};
+
 // Appends the session's resources to `keys`.
-void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector<CollisionResource>& keys) {
+void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector<CollisionResource>& keys,
+                        LectureTeachers* lectureTeachers = nullptr) {
     using Kind = CollisionResource::Kind;
     booked.forEachRoomOf(session.id, [&keys](std::int64_t room) { keys.push_back({Kind::room, room}); });
     const auto teachersFrom = keys.size();
-    const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
-        if (!teacher) return;
-        const CollisionResource key{Kind::teacher, teacher->id};
+    const auto addTeacherId = [&](std::int64_t id) {
+        const CollisionResource key{Kind::teacher, id};
         if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(teachersFrom), keys.end(), key) == keys.end())
             keys.push_back(key);
     };
-    try {
-        for (const auto& teacher : session.getProfessors()) addTeacher(teacher);
-    } catch (const std::exception&) {
+    const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
+        if (teacher) addTeacherId(teacher->id);
+    };
+    const auto lecture = lectureTeachers && knownCast<SimpleLectureSession>(&session)
+                             ? knownCast<GroupLecture>(session.getLecture())
+                             : nullptr;
+    if (lecture && lecture.get() == lectureTeachers->lecture) {
+        if (!lectureTeachers->unreadable)
+            for (const auto id : lectureTeachers->ids) addTeacherId(id);
+    } else if (lecture) {
+        *lectureTeachers = {lecture.get(), {}, false};
+        try {
+            for (const auto& teacher : lecture->professors()) {
+                if (teacher) lectureTeachers->ids.push_back(teacher->id);
+            }
+        } catch (const std::exception&) {
+            lectureTeachers->ids.clear();
+            lectureTeachers->unreadable = true;
+        }
         // Unreadable teachers share nothing.
+        if (!lectureTeachers->unreadable)
+            for (const auto id : lectureTeachers->ids) addTeacherId(id);
+    } else {
+        try {
+            for (const auto& teacher : session.getProfessors()) addTeacher(teacher);
+        } catch (const std::exception&) {
+            // Unreadable teachers share nothing.
+        }
     }
     // The merged resources also reach the teachers and student groups of a multi-session's
     // children: the same students or teacher in two lessons at once is a collision too.
@@ -271,11 +306,15 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
                             ? BookedRooms{}
                             : bookedRoomsBySession(*school, index->roomNumbers, context, true);
     std::size_t read = 0;
+    LectureTeachers lectureTeachers;
     for (const auto& session : sessions) {
-        if (++read % readsBetweenPauses == 0) context.pause();
+        if (++read % readsBetweenPauses == 0) {
+            context.pause();
+            lectureTeachers = {};
+        }
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         const std::size_t from = index->keys.size();
-        appendResourceKeys(*session, booked, index->keys);
+        appendResourceKeys(*session, booked, index->keys, &lectureTeachers);
         index->placed.push_back(placedOf(*session));
         index->keysFrom.push_back(from);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
@@ -530,12 +569,22 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
     try {
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return {};
-        std::string label;
-        try {
-            label = lecture->getDescription();
-        } catch (const std::exception&) {
-            label.clear();
+        // A lecture's sessions follow each other: its description is made once for them.
+        // Held, so that no other lecture takes its place in memory while it is remembered.
+        struct LastLabel {
+            std::shared_ptr<MVObject> lecture;
+            std::string description;
+        };
+        auto& last = context.shared<LastLabel>([] { return LastLabel{}; });
+        if (last.lecture != lecture) {
+            try {
+                last.description = lecture->getDescription();
+            } catch (const std::exception&) {
+                last.description.clear();
+            }
+            last.lecture = lecture;
         }
+        std::string label = last.description;
         if (label.empty()) label = "Session " + std::to_string(session->id);
         const S texts = appStrings();
         std::vector<TimetableProblem> problems;

@@ -216,6 +216,9 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
     std::vector<std::shared_ptr<Session>> copy;
 
     for (const auto& course : school->courses()) {
+        // A large school's bookings take longer than a frame to gather; nothing here holds the
+        // school's look-up maps between two courses.
+        context.pause();
         if (!course) continue;
         const auto collection = course->getTimeCollection();
         if (!collection) continue;

@@ -17,12 +17,14 @@
 #include "objects/course_lecture.h"
 #include "objects/diversification.h"
 #include "objects/meeting.h"
+#include "objects/school_lookups.h"
 #include "objects/student_group.h"
 #include "services/diversification/control_matrix.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/session_texts.h"
 #include "solver_cpsat/model_compiler.h"
 #include "time/time_collection.h"
+#include "utils/text.h"
 #include "validation/validation_context.h"
 
 namespace morvalen {
@@ -36,45 +38,59 @@ std::string idText(std::int64_t id) {
 // The name a problem gives each unplaceable session, and the problem type, by session id: a
 // meeting's session by the meeting's name, else a group lecture's by the lecture and its group;
 // the first owner found in that order names it. Built once per run, for the wanted sessions only.
+// A session's key is its id written out, so the ids stand for the keys without writing every one.
 class UnplaceableNames {
 public:
-    UnplaceableNames(const School& school, const std::unordered_set<std::string>& wanted) {
+    UnplaceableNames(const School& school, const std::unordered_set<std::int64_t>& wanted, ValidationContext& context) {
         try {
             for (const auto& meeting : school.meetings()) {
                 for (const auto& session : meeting->getSessions()) {
                     if (!session) continue;
-                    std::string key = idText(session->id);
-                    if (wanted.contains(key))
-                        _names.try_emplace(std::move(key), meeting->getName(), ProblemType::sessionImpossibleToPlace);
+                    if (wanted.contains(session->id))
+                        _names.try_emplace(session->id, meeting->getName(), ProblemType::sessionImpossibleToPlace);
                 }
             }
         } catch (const std::exception&) {
             // The lectures may still name it.
         }
         try {
+            auto* lookups = SchoolLookups::of(school);
+            std::vector<std::shared_ptr<Session>> copy;
+            std::size_t read = 0;
             for (const auto& lecture : school.getGroupLectures()) {
-                for (const auto& session : lecture->sessions()) {
+                // Nothing of the look-up maps is held from one lecture to the next.
+                if (++read % 256 == 0) context.pause();
+                // The lecture's own list, read in place once the walk has read it.
+                const auto* kept = lookups ? lookups->keptSessions(*lecture) : nullptr;
+                if (!kept) {
+                    copy = lecture->sessions();
+                    kept = &copy;
+                }
+                for (const auto& session : *kept) {
                     if (!session) continue;
-                    const std::string key = idText(session->id);
-                    if (!wanted.contains(key) || _names.contains(key)) continue;
+                    if (!wanted.contains(session->id) || _names.contains(session->id)) continue;
                     const auto group = lecture->getGroup();
-                    _names.emplace(key,
+                    _names.emplace(session->id,
                                    std::pair{lecture->getName() + " — " + (group ? group->getName() : std::string()),
                                              ProblemType::lectureSessionImpossibleToPlace});
                 }
             }
+        } catch (const OperationCancelled&) {
+            throw;
         } catch (const std::exception&) {
             // Named by id below.
         }
     }
 
     std::pair<std::string, ProblemType> of(const std::string& sessionId) const {
-        if (const auto found = _names.find(sessionId); found != _names.end()) return found->second;
+        if (const auto id = text::parseDecimal(sessionId); id && idText(*id) == sessionId) {
+            if (const auto found = _names.find(*id); found != _names.end()) return found->second;
+        }
         return {sessionId, ProblemType::sessionImpossibleToPlace};
     }
 
 private:
-    std::unordered_map<std::string, std::pair<std::string, ProblemType>> _names;
+    std::unordered_map<std::int64_t, std::pair<std::string, ProblemType>> _names;
 };
 
 }  // namespace
@@ -86,7 +102,8 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
         ModelCompiler compiler(false);
         // The whole school's candidate slots take more than a frame on a large school: the search
         // offers the walk a pause between sessions, and the walk decides when to give way.
-        compiler.setYieldHook(YieldHook([&context] { context.pause(); }), std::chrono::milliseconds(1));
+        if (context.pauses())
+            compiler.setYieldHook(YieldHook([&context] { context.pause(); }), std::chrono::milliseconds(1));
         unplaceable = compiler.findUnplaceableSessions(*school);
     } catch (const OperationCancelled&) {
         throw;
@@ -96,9 +113,14 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     if (unplaceable.empty()) return problems;
-    std::unordered_set<std::string> wanted;
-    for (const auto& record : unplaceable) wanted.insert(record.sessionId);
-    const UnplaceableNames names(*school, wanted);
+    std::unordered_set<std::int64_t> wanted;
+    for (const auto& record : unplaceable) {
+        if (const auto id = text::parseDecimal(record.sessionId); id && idText(*id) == record.sessionId)
+            wanted.insert(*id);
+    }
+    // The search's own lists are gone by now: a good moment to give way.
+    context.pause();
+    const UnplaceableNames names(*school, wanted, context);
     for (const auto& record : unplaceable) {
         const auto [name, type] = names.of(record.sessionId);
         problems.emplace_back(texts.problemSessionUnplaceableTitle(), texts.problemSessionUnplaceableDesc(name),

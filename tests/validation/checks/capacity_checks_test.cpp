@@ -1,8 +1,11 @@
 #include "validation/checks/capacity_checks.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "objects/group_simple_lecture.h"
+#include "objects/school_lookups.h"
 #include "validation/checks/check_test_support.h"
 
 namespace morvalen {
@@ -27,6 +30,24 @@ TEST_F(CapacityChecks, SessionsWithoutRoomAreCountedWhenTheSchoolUsesRooms) {
 
     s.school->isUseRooms = false;
     EXPECT_TRUE(run(check, art).empty());
+}
+
+TEST_F(CapacityChecks, SessionsTakeTheirLecturesRoomsAloneAndInAWalk) {
+    // Maths A books the lab and the hall: its sessions have rooms without one of their own; Art
+    // books none, so only its session with the gym has one.
+    for (int i = 0; i < 3; ++i) s.addSession(s.mathsA);
+    s.addSession(s.artA);
+    s.addSession(s.artA)->setAssignedRoom(s.gym);
+    RoomAssignedCheck check;
+    for (const bool inWalk : {false, true}) {
+        std::optional<SchoolLookupScope> walk;
+        if (inWalk) walk.emplace(*s.school);
+        EXPECT_TRUE(run(check, s.mathsA).empty()) << inWalk;
+        const auto problems = run(check, s.artA);
+        ASSERT_EQ(problems.size(), 1u) << inWalk;
+        EXPECT_EQ(problems[0].description(),
+                  s.artA->getDescription() + ": has 1 out of 2 sessions without room assignments");
+    }
 }
 
 TEST_F(CapacityChecks, LecturesNotPerformedOrMultiAreNeverReported) {

@@ -129,6 +129,19 @@ TEST_F(Collisions, RoomsOfTheGroupLectureAreBookedByItsSessions) {
     EXPECT_TRUE(walk().empty()) << "without rooms only teachers and groups collide";
 }
 
+TEST_F(Collisions, EverySessionHoldsItsOwnLecturesTeachersWhereverItStandsInTheList) {
+    // Lectures alternate in the school's list: Cleo's Art, then Maths of B (another group, no
+    // teacher) at the same hour, twice.
+    placed(s.artA, 0, 1);
+    placed(s.mathsB, 0, 1);
+    placed(s.mathsB, 0, 2);
+    placed(s.artA, 0, 2);
+    EXPECT_TRUE(walk().empty()) << "Maths of B holds no teacher of the Art lesson before it";
+    // Cleo takes Maths of B too: both of its sessions meet hers, each from both sides.
+    ASSERT_TRUE(s.mathsB->addProfessorID(std::to_string(s.cleo->id)));
+    EXPECT_EQ(walk().size(), 4u);
+}
+
 TEST_F(Collisions, ManySessionsAreIndexedNotComparedPairwise) {
     // 2,000 sessions of one teacher, one per slot and day of a long grid, none overlapping.
     for (int i = 0; i < 2000; ++i) placed(s.artA, i % 5, i / 5);

@@ -1,12 +1,15 @@
 #include "validation/checks/solvability_checks.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "objects/group_lecture.h"
+#include "objects/school.h"
+#include "objects/school_lookups.h"
 #include "objects/student_group.h"
 #include "support/solver_school.h"
 #include "validation/validation_context.h"
@@ -133,10 +136,16 @@ using testing::gridJson;
 using testing::hourSlots;
 
 TEST(UnplaceableSessionCheckTest, ASessionWithNoSlotLeftIsAnErrorOfItsLecture) {
-    for (const int slotsPerDay : {1, 2}) {
+    // Alone, and in a walk whose maps already hold the lecture's sessions.
+    for (const auto& [slotsPerDay, inWalk] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}}) {
         // One day; teacher 1 and group 11 are busy at slot 0 with a fixed session.
         auto plan = SchoolPlan().grid(gridJson(1, hourSlots(slotsPerDay))).teacher(1).group(11);
         const auto school = plan.lecture(21, 11, {1}).session(1, 21, 0, 0, 1, 0).session(5, 21).build();
+        std::optional<SchoolLookupScope> walk;
+        if (inWalk) {
+            walk.emplace(*school);
+            ASSERT_EQ(SchoolLookups::of(*school)->sessionsOf(*school->findGroupLectureById(21)).size(), 2u);
+        }
         ValidationContext context(school);
         UnplaceableSessionCheck check;
         const auto problems = check.check(school, context);
