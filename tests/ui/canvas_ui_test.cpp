@@ -301,7 +301,8 @@ TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
 // How many pixels of the canvas as the display shows it differ from the canvas drawn afresh: a
 // place left unpainted after a change still shows what was there before. The display and a drawing
 // in memory smooth the outline's rounded corners a little differently: a few pixels there differ.
-int canvasPixelsStaleOnScreen(Gtk::Window& toplevel, Gtk::Widget& canvas) {
+// The display's picture is kept among the screenshots under the name given.
+int canvasPixelsStaleOnScreen(Gtk::Window& toplevel, Gtk::Widget& canvas, const std::string& name) {
     int x = 0;
     int y = 0;
     canvas.translate_coordinates(toplevel, 0, 0, x, y);
@@ -332,6 +333,9 @@ int canvasPixelsStaleOnScreen(Gtk::Window& toplevel, Gtk::Widget& canvas) {
             if (std::max({dr, dg, db}) > 8) ++stale;
         }
     }
+    std::filesystem::create_directories(MV_SCREENSHOT_DIR);
+    const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
+    gdk_pixbuf_save(shown, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(shown);
     return stale;
 }
@@ -431,7 +435,7 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
         EXPECT_FALSE(spinner->property_active().get_value());
     }
     pumpFor(100ms);
-    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas()), 40);
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-five-opened-together-display-light"), 40);
     screenshot(window, "canvas-five-opened-together-light");
     PanelFactory::clearCache();
 }
@@ -569,8 +573,12 @@ TEST_F(CanvasUiTest, OpeningAWindowRepaintsItsOwnPlaceAndTheOutlineOfTheWindowIt
     unpainted->subtract(log.painted);
     EXPECT_TRUE(unpainted->empty()) << canvasRegionText(unpainted);
     // And the display shows what the canvas is now, nothing of before.
-    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas()), 40);
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-third-opened-over-two-display-light"), 40);
     screenshot(window, "canvas-third-opened-over-two-light");
+    theme.apply(true);
+    pumpFor(300ms);
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-third-opened-over-two-display-dark"), 40);
+    theme.apply(false);
 }
 
 TEST_F(CanvasUiTest, DraggingTheBackMostWindowRepaintsItAndTheOutlineOfTheWindowItTakesOverFrom) {

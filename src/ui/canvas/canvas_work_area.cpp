@@ -362,8 +362,6 @@ void CanvasWorkArea::on_remove(Gtk::Widget* widget) {
 }
 
 bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    auto style = get_style_context();
-    style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
     // A sub-window is opaque except at its rounded corners, so each one is drawn only where no
     // window in front of it covers it: a stack of overlapping windows is painted once, not
     // once per layer, and a window hidden behind others costs nothing.
@@ -387,6 +385,19 @@ bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             covered->do_union(
                 Cairo::RectangleInt{box.x, box.y + cornerRadius, box.width, box.height - 2 * cornerRadius});
         }
+    }
+    // The canvas's own background only where no window lies over it: under a window it would
+    // be a fill of the window's whole area that the window paints over at once.
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    const auto bare = Cairo::Region::create(Cairo::RectangleInt{0, 0, width, height});
+    bare->subtract(covered);
+    if (!bare->empty()) {
+        cr->save();
+        gdk_cairo_region(cr->cobj(), bare->cobj());
+        cr->clip();
+        get_style_context()->render_background(cr, 0, 0, width, height);
+        cr->restore();
     }
     for (std::size_t k = 0; k < _stack.size(); ++k) {
         if (!shown[k] || shown[k]->empty()) {
