@@ -11,6 +11,9 @@
 //   server, so the server's own drawing counts;
 // - the drag: each step's frame, timed the same way.
 //
+// Where each long frame went is printed beside it: the toolkit's phases, the X server's share, the
+// area the toplevel repainted and the requests the frame sent to the server.
+//
 // Beside the wall-clock figures, the most processor time the program's thread spent in one frame:
 // on a machine busy with other work a frame also waits for a processor and for the X server, which
 // the wall clock counts and the processor time does not.
@@ -22,6 +25,8 @@
 //   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/canvas_drag
 
 #include <gtkmm.h>
+
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,6 +124,9 @@ struct FramePhases {
     double restMs = 0;
     double serverMs = 0;
     double cpuMs = 0;
+    // What the frame asked of the X server: the area the toplevel repainted and the requests sent.
+    double paintedKilopixels = 0;
+    unsigned long requests = 0;
 };
 
 // Every frame of the toplevel: wall and processor time from before-paint until the X server
@@ -144,6 +152,8 @@ struct FrameLog {
         _layout = g_signal_connect_after(clock, "layout", G_CALLBACK(&FrameLog::_laidOut), this);
         _paint = g_signal_connect_after(clock, "paint", G_CALLBACK(&FrameLog::_painted), this);
         _clock = clock;
+        _window = GTK_WIDGET(window.gobj());
+        _draw = g_signal_connect(_window, "draw", G_CALLBACK(&FrameLog::_drawn), this);
     }
     void unwatch() {
         if (_clock == nullptr) return;
@@ -152,6 +162,7 @@ struct FrameLog {
         g_signal_handler_disconnect(_clock, _update);
         g_signal_handler_disconnect(_clock, _layout);
         g_signal_handler_disconnect(_clock, _paint);
+        g_signal_handler_disconnect(_window, _draw);
         _clock = nullptr;
     }
     // A canvas with nothing left to change asks for no frame: the wait then ends after a while
@@ -176,6 +187,23 @@ private:
         log->cpuStart = threadCpuMs();
         log->_mark = log->start;
         log->lastPhases = {};
+        log->_requestsAtStart = _nextRequest();
+    }
+    static unsigned long _nextRequest() {
+        GdkDisplay* display = gdk_display_get_default();
+        return GDK_IS_X11_DISPLAY(display) ? XNextRequest(gdk_x11_display_get_xdisplay(display)) : 0;
+    }
+    static gboolean _drawn(GtkWidget*, cairo_t* cr, gpointer self) {
+        auto* log = static_cast<FrameLog*>(self);
+        cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cr);
+        if (rectangles->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < rectangles->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = rectangles->rectangles[i];
+                log->lastPhases.paintedKilopixels += r.width * r.height / 1000.0;
+            }
+        }
+        cairo_rectangle_list_destroy(rectangles);
+        return FALSE;
     }
     // Each runs after the toolkit's own handlers of its phase (connected after), so it marks the
     // phase's end.
@@ -202,6 +230,7 @@ private:
         log->lastPhases.restMs += log->_lap();
         gdk_display_sync(gdk_display_get_default());
         log->lastPhases.serverMs = log->_lap();
+        log->lastPhases.requests = _nextRequest() - log->_requestsAtStart;
         log->lastMs = msSince(log->start);
         log->lastCpuMs = threadCpuMs() - log->cpuStart;
         log->lastPhases.cpuMs = log->lastCpuMs;
@@ -219,6 +248,9 @@ private:
     gulong _update = 0;
     gulong _layout = 0;
     gulong _paint = 0;
+    GtkWidget* _window = nullptr;
+    gulong _draw = 0;
+    unsigned long _requestsAtStart = 0;
     SteadyClock::time_point _mark;
 };
 
@@ -395,8 +427,10 @@ void printPhases(const char* what, const std::vector<RoundFigures>& all, FramePh
     for (std::size_t round = 0; round < all.size(); ++round) {
         const FramePhases& p = all[round].*field;
         std::printf(
-            "  %s, round %zu: tick %.1f, layout %.1f, paint %.1f, flush %.1f, server %.1f ms; processor %.1f ms\n",
-            what, round + 1, p.updateMs, p.layoutMs, p.paintMs, p.restMs, p.serverMs, p.cpuMs);
+            "  %s, round %zu: tick %.1f, layout %.1f, paint %.1f, flush %.1f, server %.1f ms; processor %.1f ms; "
+            "%.0f kpx repainted, %lu X requests\n",
+            what, round + 1, p.updateMs, p.layoutMs, p.paintMs, p.restMs, p.serverMs, p.cpuMs, p.paintedKilopixels,
+            p.requests);
     }
 }
 

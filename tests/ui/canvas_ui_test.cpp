@@ -34,8 +34,9 @@
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 
-// Last: it pulls in Xlib.
+// Last: they pull in Xlib.
 #include "ui/xtest_input.h"
+#include "ui/xtest_pointer.h"
 
 namespace morvalen {
 namespace {
@@ -297,6 +298,48 @@ TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
     EXPECT_EQ(content.treePanel()->get_allocated_width(), static_cast<int>(content.controller()->currentSize()));
 }
 
+// How many pixels of the canvas as the display shows it differ from the canvas drawn afresh: a
+// place left unpainted after a change still shows what was there before. The display and a drawing
+// in memory smooth the outline's rounded corners a little differently: a few pixels there differ.
+// The display's picture is kept among the screenshots under the name given.
+int canvasPixelsStaleOnScreen(Gtk::Window& toplevel, Gtk::Widget& canvas, const std::string& name) {
+    int x = 0;
+    int y = 0;
+    canvas.translate_coordinates(toplevel, 0, 0, x, y);
+    const int w = canvas.get_allocated_width();
+    const int h = canvas.get_allocated_height();
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* shown = gdk_pixbuf_get_from_window(toplevel.get_window()->gobj(), x, y, w, h);
+    if (shown == nullptr) return w * h;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+    auto context = Cairo::Context::create(surface);
+    gtk_widget_draw(canvas.gobj(), context->cobj());
+    surface->flush();
+    const int channels = gdk_pixbuf_get_n_channels(shown);
+    const int stride = gdk_pixbuf_get_rowstride(shown);
+    const guchar* screen = gdk_pixbuf_get_pixels(shown);
+    int stale = 0;
+    // The shade along the problems rail's edge lies over the canvas's outermost pixels on the
+    // display: they are left out.
+    constexpr int edge = 4;
+    for (int row = edge; row < h - edge; ++row) {
+        const auto* drawn = reinterpret_cast<const guint32*>(surface->get_data() + row * surface->get_stride());
+        for (int column = edge; column < w - edge; ++column) {
+            const guchar* p = screen + row * stride + column * channels;
+            const guint32 d = drawn[column];
+            const int dr = std::abs(static_cast<int>(p[0]) - static_cast<int>((d >> 16) & 0xFF));
+            const int dg = std::abs(static_cast<int>(p[1]) - static_cast<int>((d >> 8) & 0xFF));
+            const int db = std::abs(static_cast<int>(p[2]) - static_cast<int>(d & 0xFF));
+            if (std::max({dr, dg, db}) > 8) ++stale;
+        }
+    }
+    std::filesystem::create_directories(MV_SCREENSHOT_DIR);
+    const std::string path = (std::filesystem::path(MV_SCREENSHOT_DIR) / (name + ".png")).string();
+    gdk_pixbuf_save(shown, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(shown);
+    return stale;
+}
+
 // Counts the frames a toplevel draws and, at each, how many sub-windows the canvas holds.
 struct CanvasFrameCounter {
     GdkFrameClock* clock = nullptr;
@@ -391,6 +434,8 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
         ASSERT_NE(spinner, nullptr);
         EXPECT_FALSE(spinner->property_active().get_value());
     }
+    pumpFor(100ms);
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-five-opened-together-display-light"), 40);
     screenshot(window, "canvas-five-opened-together-light");
     PanelFactory::clearCache();
 }
@@ -451,6 +496,116 @@ TEST_F(CanvasUiTest, AWindowIsPaintedOnlyWhereNoWindowInFrontOfItCoversIt) {
     canvasPixelOf(canvas(), 10, 10);
     EXPECT_EQ(treeDraws, 0);
     counting.disconnect();
+}
+
+// What the toplevel repaints, in its own coordinates: the clip of each of its draws.
+struct CanvasRepaintLog {
+    Gtk::Window& toplevel;
+    Cairo::RefPtr<Cairo::Region> painted = Cairo::Region::create();
+    sigc::connection drawing;
+
+    explicit CanvasRepaintLog(Gtk::Window& window) : toplevel(window) {
+        drawing = toplevel.signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+                std::vector<Cairo::Rectangle> clips;
+                cr->copy_clip_rectangle_list(clips);
+                for (const auto& r : clips) {
+                    painted->do_union(Cairo::RectangleInt{
+                        static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                        static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))});
+                }
+                return false;
+            },
+            false);
+    }
+    ~CanvasRepaintLog() { drawing.disconnect(); }
+
+    Cairo::RectangleInt placeOf(Gtk::Widget& widget) const {
+        int x = 0;
+        int y = 0;
+        widget.translate_coordinates(toplevel, 0, 0, x, y);
+        return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+    }
+    // The band along a sub-window's edge that its active outline lies in, and its title bar: what
+    // changes when it is activated or left.
+    void allowOutlineOf(CanvasSubWindow& sub, const Cairo::RefPtr<Cairo::Region>& allowed) const {
+        const Cairo::RectangleInt outer = placeOf(sub);
+        auto band = Cairo::Region::create(outer);
+        band->subtract(Cairo::RectangleInt{outer.x + 8, outer.y + 8, outer.width - 16, outer.height - 16});
+        allowed->do_union(band);
+        allowed->do_union(placeOf(sub.titleBar()));
+    }
+    // What was repainted on the canvas outside the allowed region.
+    Cairo::RefPtr<Cairo::Region> strayOn(Gtk::Widget& canvas, const Cairo::RefPtr<Cairo::Region>& allowed) const {
+        auto stray = painted->copy();
+        stray->intersect(placeOf(canvas));
+        stray->subtract(allowed);
+        return stray;
+    }
+};
+
+std::string canvasRegionText(const Cairo::RefPtr<Cairo::Region>& region) {
+    const Cairo::RectangleInt e = region->get_extents();
+    return std::to_string(region->get_num_rectangles()) + " rectangles within " + std::to_string(e.width) + "x" +
+           std::to_string(e.height) + " at " + std::to_string(e.x) + "," + std::to_string(e.y);
+}
+
+TEST_F(CanvasUiTest, OpeningAWindowRepaintsItsOwnPlaceAndTheOutlineOfTheWindowItTakesOverFrom) {
+    const auto windows = twoTiled();
+    gui->setActiveWindow(windows[0]);
+    // The pointer away from the canvas: no tree row shows a hover mark to take away.
+    ui_testing::RealPointer pointer;
+    pointer.moveTo(root->toolbarPlace(), 5, 5);
+    pumpFor(200ms);
+    CanvasRepaintLog log(window);
+    // A second view of the first document: its tree hears of the new window too.
+    const auto third = openWindow(windows[0]->dataEnvironment()->filePath());
+    ASSERT_TRUE(pumpUntil([&] { return sub(third).content().hasSettled(); }));
+    pumpFor(200ms);
+    ASSERT_EQ(gui->activeWindow(), third);
+    // The windows already open keep their places: neither is painted again, only the outline
+    // of the one that is no longer active.
+    auto allowed = Cairo::Region::create(log.placeOf(sub(third)));
+    log.allowOutlineOf(sub(windows[0]), allowed);
+    const auto stray = log.strayOn(canvas(), allowed);
+    EXPECT_TRUE(stray->empty()) << canvasRegionText(stray);
+    auto unpainted = Cairo::Region::create(log.placeOf(sub(third)));
+    unpainted->subtract(log.painted);
+    EXPECT_TRUE(unpainted->empty()) << canvasRegionText(unpainted);
+    // And the display shows what the canvas is now, nothing of before.
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-third-opened-over-two-display-light"), 40);
+    screenshot(window, "canvas-third-opened-over-two-light");
+    theme.apply(true);
+    pumpFor(300ms);
+    EXPECT_LT(canvasPixelsStaleOnScreen(window, canvas(), "canvas-third-opened-over-two-display-dark"), 40);
+    theme.apply(false);
+}
+
+TEST_F(CanvasUiTest, DraggingTheBackMostWindowRepaintsItAndTheOutlineOfTheWindowItTakesOverFrom) {
+    const auto a = openWindow(savedFile("a.mvx", "A"));
+    const auto b = openWindow(savedFile("b.mvx", "B"));
+    const auto c = openWindow(savedFile("c.mvx", "C"));
+    manager().distributeHorizontally();
+    pumpFor(200ms);
+    ASSERT_EQ(canvas().stackingOrder(), (std::vector<std::string>{a->id(), b->id(), c->id()}));
+    ASSERT_EQ(gui->activeWindow(), c);
+    const double startX = manager().getWindowGeometry(a->id())->position.x;
+    ui_testing::RealPointer pointer;
+    pointer.moveTo(canvas(), startX + 60, 20);
+    pumpFor(100ms);
+    CanvasRepaintLog log(window);
+    auto allowed = Cairo::Region::create(log.placeOf(sub(a)));
+    log.allowOutlineOf(sub(c), allowed);
+    pointer.press();
+    for (int step = 1; step <= 4; ++step) pointer.moveTo(canvas(), startX + 60 - 10 * step, 20);
+    pointer.release();
+    pumpFor(200ms);
+    EXPECT_EQ(manager().getWindowGeometry(a->id())->position.x, startX - 40);
+    EXPECT_EQ(canvas().stackingOrder(), (std::vector<std::string>{b->id(), c->id(), a->id()}));
+    // Brought to the front, it alone is raised: the two it now lies over are not painted again.
+    allowed->do_union(log.placeOf(sub(a)));
+    const auto stray = log.strayOn(canvas(), allowed);
+    EXPECT_TRUE(stray->empty()) << canvasRegionText(stray);
 }
 
 TEST_F(CanvasUiTest, TheSplitterStopsAtTheLeastWidthTurnsAmberAndStoresTheWidth) {

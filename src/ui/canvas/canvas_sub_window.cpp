@@ -22,6 +22,8 @@ namespace morvalen {
 namespace {
 
 constexpr int handleThickness = 8;
+// The window's rounded corners; the active outline lies within this band along its edge.
+constexpr int outlineRadius = 8;
 
 const char* cursorName(ResizeEdge edge) {
     switch (edge) {
@@ -308,10 +310,15 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
         endTitleDrag();
     });
 
+    _seenActive = _window->isActive();
     _windowConnection = _window->addListener([this] {
         _watchSchool();
         _refreshTitle();
-        if (_content) {
+        // The window tells of each change on its own. Being made active or left shows in the
+        // outline and the title bar alone: the tree and the tabs are not built or painted again.
+        const bool activity = _window->isActive() != _seenActive;
+        _seenActive = _window->isActive();
+        if (_content && !activity) {
             _content->rebuild();
         }
     });
@@ -410,7 +417,15 @@ void CanvasSubWindow::refresh() {
     toggle(_titleBar, "dragging", _canvas.draggingWindowId() == _id);
     if (_shownActive != active) {
         _shownActive = active;
-        queue_draw();
+        // Only the band along the edge that the outline lies in changes: the rest of the window,
+        // its tree and its tabs, is not painted again.
+        const int w = get_allocated_width();
+        const int h = get_allocated_height();
+        const int band = outlineRadius;
+        queue_draw_area(0, 0, w, band);
+        queue_draw_area(0, h - band, w, band);
+        queue_draw_area(0, 0, band, h);
+        queue_draw_area(w - band, 0, band, h);
     }
 }
 
@@ -420,7 +435,7 @@ bool CanvasSubWindow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gdk::RGBA accent;
     if (!get_style_context()->lookup_color("mv_accent", accent)) return false;
     // A 2-pixel accent line along the rounded border, over the content's outermost pixels.
-    constexpr double radius = 8;
+    constexpr double radius = outlineRadius;
     constexpr double line = 2;
     const double w = get_allocated_width();
     const double h = get_allocated_height();

@@ -68,6 +68,8 @@ private:
     ScreenContext* _context;
     // Drawn, not styled: a style class on this widget would restyle and lay out all it holds.
     bool _shownActive = false;
+    // The window's active flag as of its last notice.
+    bool _seenActive = false;
     Layers* _layers = nullptr;
     Gtk::Box _frame{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox _titleBar;

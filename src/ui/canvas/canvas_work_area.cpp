@@ -16,9 +16,26 @@
 
 namespace morvalen {
 
+namespace {
+
+// The toolkit's own invalidation, which the canvas's class passes everything else on to.
+void (*toolkitQueueDrawRegion)(GtkWidget*, const cairo_region_t*) = nullptr;
+
+}  // namespace
+
 CanvasWorkArea::CanvasWorkArea(GUIEnvironment& gui, ScreenContext* context,
                                std::shared_ptr<PanelSizePersistence> widths)
-    : _gui(gui), _context(context), _widths(std::move(widths)), _collapse(std::make_shared<ViewCollapse>()) {
+    : Glib::ObjectBase("MvCanvasWorkArea"),
+      _gui(gui),
+      _context(context),
+      _widths(std::move(widths)),
+      _collapse(std::make_shared<ViewCollapse>()) {
+    // A class of its own: only the canvas's invalidation is changed, no other container's.
+    auto* klass = GTK_WIDGET_GET_CLASS(gobj());
+    if (klass->queue_draw_region != &CanvasWorkArea::_queueDrawRegion) {
+        toolkitQueueDrawRegion = klass->queue_draw_region;
+        klass->queue_draw_region = &CanvasWorkArea::_queueDrawRegion;
+    }
     set_has_window(false);
     set_redraw_on_allocate(false);
     set_name("canvas-work-area");
@@ -89,8 +106,7 @@ void CanvasWorkArea::sync() {
                 continue;
             }
             child = std::make_unique<CanvasSubWindow>(window->second, _gui, _context, _widths);
-            child->set_parent(*this);
-            child->show();
+            _adopt(*child);
             if (get_mapped()) {
                 _openedInFrame = _drawingFrame();
                 _lastOpened = id;
@@ -121,6 +137,22 @@ void CanvasWorkArea::sync() {
             _restack();
         }
     }
+}
+
+void CanvasWorkArea::_adopt(CanvasSubWindow& child) {
+    // Adding a child redraws all of the canvas: every window already open would be painted again
+    // for each one that opens. Nothing on the canvas moves when a window is added, and the new one
+    // paints its own area when it is given its place, so only that is drawn.
+    _adopting = true;
+    child.set_parent(*this);
+    child.show();
+    _adopting = false;
+}
+
+void CanvasWorkArea::_queueDrawRegion(GtkWidget* widget, const cairo_region_t* region) {
+    auto* self = dynamic_cast<CanvasWorkArea*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+    if (self != nullptr && self->_adopting) return;
+    if (toolkitQueueDrawRegion != nullptr) toolkitQueueDrawRegion(widget, region);
 }
 
 void CanvasWorkArea::_openNextOnTick() {
@@ -192,23 +224,33 @@ void CanvasWorkArea::_retire(std::unique_ptr<CanvasSubWindow> child) {
 }
 
 void CanvasWorkArea::_restack() {
-    // Raising a window repaints all of it, even one already on top: only the windows from the
-    // first one out of its place on are raised. A window just made is already on top.
+    // Raising a window repaints all of it, even one already on top: as few as possible are raised.
+    // The windows as they are stacked now, back-most first: in the order last stacked, then each
+    // made since, placed over every other when it was made.
     std::erase_if(_raised, [&](CanvasSubWindow* raised) {
         return std::find(_stack.begin(), _stack.end(), raised) == _stack.end() || !raised->get_realized();
     });
+    std::vector<CanvasSubWindow*> current = _raised;
+    for (auto* child : _stack) {
+        if (child->get_realized() && std::find(current.begin(), current.end(), child) == current.end()) {
+            current.push_back(child);
+        }
+    }
+    // The longest start of the new order whose windows already lie in that order stays where it
+    // is; every window after it is raised, in order. A window brought to the front is the only one
+    // raised, however deep it was.
     std::size_t kept = 0;
-    while (kept < _raised.size() && kept < _stack.size() && _raised[kept] == _stack[kept]) ++kept;
-    bool moved = false;
+    auto from = current.begin();
+    while (kept < _stack.size()) {
+        const auto found = std::find(from, current.end(), _stack[kept]);
+        if (found == current.end()) break;
+        from = std::next(found);
+        ++kept;
+    }
     for (std::size_t k = kept; k < _stack.size(); ++k) {
         CanvasSubWindow* child = _stack[k];
-        const bool fresh = std::find(_raised.begin(), _raised.end(), child) == _raised.end();
-        // A window made since the last restack was placed over every other; it needs raising
-        // only when one already raised is to go over it.
-        if (fresh && !moved && k + 1 == _stack.size()) continue;
         if (auto window = child->get_window(); window && child->get_realized()) {
             window->raise();
-            moved = true;
         }
     }
     _raised.clear();
@@ -320,8 +362,6 @@ void CanvasWorkArea::on_remove(Gtk::Widget* widget) {
 }
 
 bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    auto style = get_style_context();
-    style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
     // A sub-window is opaque except at its rounded corners, so each one is drawn only where no
     // window in front of it covers it: a stack of overlapping windows is painted once, not
     // once per layer, and a window hidden behind others costs nothing.
@@ -345,6 +385,19 @@ bool CanvasWorkArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             covered->do_union(
                 Cairo::RectangleInt{box.x, box.y + cornerRadius, box.width, box.height - 2 * cornerRadius});
         }
+    }
+    // The canvas's own background only where no window lies over it: under a window it would
+    // be a fill of the window's whole area that the window paints over at once.
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    const auto bare = Cairo::Region::create(Cairo::RectangleInt{0, 0, width, height});
+    bare->subtract(covered);
+    if (!bare->empty()) {
+        cr->save();
+        gdk_cairo_region(cr->cobj(), bare->cobj());
+        cr->clip();
+        get_style_context()->render_background(cr, 0, 0, width, height);
+        cr->restore();
     }
     for (std::size_t k = 0; k < _stack.size(); ++k) {
         if (!shown[k] || shown[k]->empty()) {

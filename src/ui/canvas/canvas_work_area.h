@@ -60,6 +60,11 @@ private:
     void _scheduleCollapse();
     // Builds the sub-windows still waiting at the next frame's tick.
     void _openNextOnTick();
+    // The toolkit redraws the whole container when a child is added to it; a sub-window just made
+    // paints its own area when it is placed, so that redraw is let go (see _adopt).
+    static void _queueDrawRegion(GtkWidget* widget, const cairo_region_t* region);
+    void _adopt(CanvasSubWindow& child);
+    bool _adopting = false;
 
     GUIEnvironment& _gui;
     ScreenContext* _context;

@@ -48,10 +48,14 @@ void ProblemListView::_releaseAll() {
 }
 
 void ProblemListView::setProblems(std::vector<TimetableProblem> problems, const S& texts) {
+    std::vector<problems_view::ProblemRow> content;
+    content.reserve(problems.size());
+    for (const auto& problem : problems) content.push_back(problems_view::problemRow(problem, texts));
     _problems = std::move(problems);
-    _content.clear();
-    _content.reserve(_problems.size());
-    for (const auto& problem : _problems) _content.push_back(problems_view::problemRow(problem, texts));
+    // The same rows (the panel refreshes on every notice of a document): nothing to lay out or
+    // paint again; a press still reaches the problem now listed.
+    if (content == _content) return;
+    _content = std::move(content);
     _relayout();
 }
 

@@ -61,6 +61,8 @@ struct ProblemRow {
     std::string description;
     // None: the problem has no entity type.
     std::optional<std::string> entityLine;
+
+    bool operator==(const ProblemRow&) const = default;
 };
 ProblemRow problemRow(const TimetableProblem& problem, const S& texts);
 // The source object's name, else the entity type and id.

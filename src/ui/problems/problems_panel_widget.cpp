@@ -195,7 +195,9 @@ void ProblemsPanelWidget::_refresh() {
         badge->set_no_show_all(!state.shown);
         badge->set_opacity(state.opacity);
         const std::string number = Glib::Markup::escape_text(state.text);
-        label->set_markup(state.dimmed ? "<s>" + number + "</s>" : number);
+        // Setting a label's text lays it out and paints it again, even the same text.
+        const std::string markup = state.dimmed ? "<s>" + number + "</s>" : number;
+        if (label->get_label() != markup) label->set_markup(markup);
         severityChip(state.severity).set_active(!state.dimmed);
     }
     const auto chips = problems_view::entityChips(_model, texts);
@@ -203,7 +205,9 @@ void ProblemsPanelWidget::_refresh() {
         _entityChips[i]->set_active(chips[i].selected);
     }
     if (_model.searchText().empty()) {
-        _search.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
+        if (_search.get_icon_storage_type(Gtk::ENTRY_ICON_SECONDARY) != Gtk::IMAGE_EMPTY) {
+            _search.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
+        }
     } else if (!_search.get_icon_name(Gtk::ENTRY_ICON_SECONDARY).size()) {
         _search.set_icon_from_icon_name("edit-clear-symbolic", Gtk::ENTRY_ICON_SECONDARY);
     }

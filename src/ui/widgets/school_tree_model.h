@@ -107,6 +107,8 @@ struct SchoolTreeRow {
     std::shared_ptr<MVObject> entity;
 
     int errorCount() const { return errors ? static_cast<int>(errors->size()) : 0; }
+
+    bool operator==(const SchoolTreeRow&) const = default;
 };
 
 struct SchoolTreeHeader {
@@ -116,6 +118,8 @@ struct SchoolTreeHeader {
     // 700 when selected, else 600.
     int weight = 600;
     bool showOptionalLectures = true;
+
+    bool operator==(const SchoolTreeHeader&) const = default;
 };
 
 // One redraw: the header above the divider and the rows of the scrolling area.

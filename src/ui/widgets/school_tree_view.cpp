@@ -181,14 +181,12 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
         const int index = static_cast<int>(event->y) / rowHeight;
         const int hover = index < static_cast<int>(_frame.rows.size()) ? index : -1;
         if (hover != _hoverIndex) {
-            _hoverIndex = hover;
-            _rows.queue_draw();
+            _setHover(hover);
         }
         return false;
     });
     _rows.signal_leave_notify_event().connect([this](GdkEventCrossing*) {
-        _hoverIndex = -1;
-        _rows.queue_draw();
+        _setHover(-1);
         return false;
     });
     _rows.signal_query_tooltip().connect([this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
@@ -248,6 +246,14 @@ SchoolTreeView::~SchoolTreeView() {
 
 // ---- Redraws ----
 
+void SchoolTreeView::_setHover(int index) {
+    if (index == _hoverIndex) return;
+    const int width = _rows.get_allocated_width();
+    if (_hoverIndex >= 0) _rows.queue_draw_area(0, _hoverIndex * rowHeight, width, rowHeight);
+    _hoverIndex = index;
+    if (_hoverIndex >= 0) _rows.queue_draw_area(0, _hoverIndex * rowHeight, width, rowHeight);
+}
+
 void SchoolTreeView::_requestFrame() {
     if (_tickId != 0) return;
     _tickId = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -262,12 +268,37 @@ void SchoolTreeView::refreshNow() {
 }
 
 void SchoolTreeView::_refresh() {
-    _frame = _model.redraw();
+    // The tree hears of every notice of its document and window; most change no row. Only the
+    // rows that read differently, or whose pending count moved, are painted again.
+    SchoolTreeFrame next = _model.redraw();
+    const bool sameRows = next.rows.size() == _frame.rows.size();
+    const bool sameHeader = _headerShown && next.header == _frame.header;
+    std::vector<std::size_t> changed;
+    if (sameRows) {
+        for (std::size_t i = 0; i < next.rows.size(); ++i) {
+            if (!(next.rows[i] == _frame.rows[i])) changed.push_back(i);
+        }
+    }
+    _frame = std::move(next);
     if (_hoverIndex >= static_cast<int>(_frame.rows.size())) _hoverIndex = -1;
-    _updateHeader();
+    if (!sameHeader) {
+        _updateHeader();
+        _headerShown = true;
+        _header.queue_draw();
+    }
     _rows.set_size_request(-1, static_cast<int>(_frame.rows.size()) * rowHeight);
-    _rows.queue_draw();
-    _header.queue_draw();
+    if (!sameRows) {
+        _drawnPending.assign(_frame.rows.size(), -1);
+        _rows.queue_draw();
+        return;
+    }
+    for (std::size_t i = 0; i < _frame.rows.size(); ++i) {
+        if (_drawnPending[i] >= 0 && _model.pendingFor(_frame.rows[i]) != _drawnPending[i]) changed.push_back(i);
+    }
+    const int width = _rows.get_allocated_width();
+    for (const std::size_t i : changed) {
+        _rows.queue_draw_area(0, static_cast<int>(i) * rowHeight, width, rowHeight);
+    }
 }
 
 void SchoolTreeView::_readColours() {
@@ -550,7 +581,9 @@ bool SchoolTreeView::_drawRows(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSource(cr, ink);
         cr->move_to(g.label.get_x(), g.row.get_y() + (rowHeight - lh) / 2.0);
         layout->show_in_cairo_context(cr);
-        if (const int pending = _model.pendingFor(row); pending > 0) {
+        const int pending = _model.pendingFor(row);
+        if (i < _drawnPending.size()) _drawnPending[i] = pending;
+        if (pending > 0) {
             _drawPill(cr, g.pending, pending, _colours.pending, _colours.pendingText);
         }
         if (row.errorCount() > 0) _drawPill(cr, g.error, row.errorCount(), _colours.danger, white);

@@ -63,6 +63,8 @@ private:
     };
 
     void _requestFrame();
+    // Moves the hover mark: only the row it leaves and the row it comes to are painted again.
+    void _setHover(int index);
     void _refresh();
     void _updateHeader();
     void _readColours();
@@ -98,6 +100,10 @@ private:
     mutable std::map<int, Glib::RefPtr<Pango::Layout>> _pills;
     guint _tickId = 0;
     int _hoverIndex = -1;
+    // The pending count each row was last drawn with, -1 for a row not drawn since the rows last
+    // changed in number.
+    mutable std::vector<int> _drawnPending;
+    bool _headerShown = false;
 
     Gtk::EventBox _header;
     Gtk::Box _headerRow{Gtk::ORIENTATION_HORIZONTAL, 4};
