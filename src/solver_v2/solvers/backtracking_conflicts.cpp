@@ -123,14 +123,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
     // Calls `at(v)` for every start v of session a, on the day of start w, where a meets session b
     // standing at w (sessions of one lecture meet anywhere on a day).
     const auto eachMeetingStart = [&](int a, bool sameLecture, int b, int w, const auto& at) {
-        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
-        const int otherStart = _spanStartOf(b, w);
-        const int otherEnd = _spanEndOf(b, w);
-        for (const int v : daySlots) {
-            if (sameLecture || (_spanStartOf(a, v) < otherEnd && otherStart < _spanEndOf(a, v)))
-                at(static_cast<std::size_t>(v));
-        }
-        return daySlots.size();
+        _eachStartMeeting(a, b, w, sameLecture, at);
+        return slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])].size();
     };
     const auto contribute = [&](int j, int w, int sign) {
         const auto sj = static_cast<std::size_t>(j);
@@ -422,6 +416,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
             const int* own = row(i);
             const int* ownWeights = weightRow(i);
             const auto& partners = _swapPartners[si];
+            const auto& sameLecture = _swapPartnerSameLecture[si];
             for (std::size_t k = 0; k < partners.size(); ++k) {
                 const int j = partners[k];
                 const auto sj = static_cast<std::size_t>(j);
@@ -432,8 +427,18 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
                 const int* theirWeights = weightRow(j);
                 const auto spi = static_cast<std::size_t>(pi);
                 const auto spj = static_cast<std::size_t>(pj);
-                const int between = (meets(i, k, pj, pi) ? 1 : 0) + (meets(i, k, pi, pj) ? 1 : 0) -
-                                    (meets(i, k, pi, pi) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
+                // meets(i, k, pj, pi) + meets(i, k, pi, pj) - meets(i, k, pi, pi) - meets(i, k, pj, pj),
+                // with each cover read once.
+                const bool anywhere = sameLecture[k] != 0;
+                const Cover ipi = _coverAt(i, pi);
+                const Cover ipj = _coverAt(i, pj);
+                const Cover jpi = _coverAt(j, pi);
+                const Cover jpj = _coverAt(j, pj);
+                const auto meet = [anywhere](const Cover& a, const Cover& b) {
+                    return anywhere || (a.start < b.end && b.start < a.end) ? 1 : 0;
+                };
+                int between = -meet(ipi, jpi) - meet(ipj, jpj);
+                if (_slotDay[spi] == _slotDay[spj]) between += meet(ipj, jpi) + meet(ipi, jpj);
                 const int delta = own[spj] - own[spi] + theirs[spi] - theirs[spj] + between;
                 const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
                 if (isTabu && pairs + delta >= bestPairs) continue;

@@ -317,6 +317,16 @@ void BacktrackingSolver::_buildSpanRanges(const SessionList& sessions, const std
         _spanStarts.push_back(std::move(starts));
         _spanEnds.push_back(std::move(ends));
     }
+    _plainCover.assign(sessions.size(), 0);
+    for (std::size_t i = 0; i < sessions.size(); ++i) _plainCover[i] = _spanTableOf[i] == 0 ? 1 : 0;
+    _overlappingStarts.assign(slots.size(), {});
+    for (std::size_t w = 0; w < slots.size(); ++w) {
+        for (const int sameDay : _slotsOfDay[static_cast<std::size_t>(_slotDay[w])]) {
+            const auto v = static_cast<std::size_t>(sameDay);
+            if (_spanStarts[0][v] < _spanEnds[0][w] && _spanStarts[0][w] < _spanEnds[0][v])
+                _overlappingStarts[w].push_back(static_cast<int>(v));
+        }
+    }
     _cover.resize(sessions.size() * slots.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[i])];
@@ -486,6 +496,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
 
     // 3-4. Slots and session cache.
     _slots = _getAllTimeSlots(school);
+    _startCount = _slots.size();
     _ids.clear();
     _clusterIds.clear();
     for (const auto& session : _sessions) {

@@ -266,7 +266,7 @@ protected:
     const Cover& _coverAt(int i, int v) const { return _cover[_cell(i, v)]; }
     // Row i, column v of the session x start tables.
     std::size_t _cell(int i, int v) const {
-        return static_cast<std::size_t>(i) * _slots.size() + static_cast<std::size_t>(v);
+        return static_cast<std::size_t>(i) * _startCount + static_cast<std::size_t>(v);
     }
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
@@ -300,6 +300,31 @@ protected:
     std::vector<int> _startBlockers;
     // The starts of each day, in start order.
     std::vector<std::vector<int>> _slotsOfDay;
+    // Per start w: the starts of its day whose slot minutes overlap those of w. A session without
+    // a span of its own (_plainCover) covers its slot's minutes at every start, so two such
+    // sessions meet at exactly these starts: the inner loops read them instead of testing every
+    // start of the day.
+    std::vector<std::vector<int>> _overlappingStarts;
+    std::vector<char> _plainCover;
+    // Calls add(v) for every start v of session i's day that meets session j standing at start w
+    // (every start of the day when `anywhere`, as for sessions of one lecture), as the tests on
+    // the cover table answer it.
+    template <typename Add>
+    void _eachStartMeeting(int i, int j, int w, bool anywhere, const Add& add) const {
+        const auto& daySlots = _slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
+        if (anywhere) {
+            for (const int v : daySlots) add(static_cast<std::size_t>(v));
+        } else if (_plainCover[static_cast<std::size_t>(i)] && _plainCover[static_cast<std::size_t>(j)]) {
+            for (const int v : _overlappingStarts[static_cast<std::size_t>(w)]) add(static_cast<std::size_t>(v));
+        } else {
+            const Cover* own = _cover.data() + _cell(i, 0);
+            const Cover other = _coverAt(j, w);
+            for (const int v : daySlots) {
+                const auto sv = static_cast<std::size_t>(v);
+                if (own[sv].start < other.end && other.start < own[sv].end) add(sv);
+            }
+        }
+    }
 
     // ---- Bookkeeping ----
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
@@ -379,6 +404,7 @@ protected:
     std::unordered_map<std::string, int> _indexOfId;
     std::unordered_map<std::string, int> _slotIndex;  // slot key to slot index
     std::vector<TimeSlot> _slots;
+    std::size_t _startCount = 0;  // _slots.size(), the row length of the session x start tables
     std::vector<int> _slotDay;
     PeerTable _sameLecture;
     PeerTable _sameResource;

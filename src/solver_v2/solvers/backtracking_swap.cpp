@@ -208,7 +208,6 @@ void BacktrackingSolver::_swapCollidersAtEveryStart(int i) {
     const auto si = static_cast<std::size_t>(i);
     _startBlockCount.assign(slotCount, 0);
     _startBlockers.resize(slotCount * static_cast<std::size_t>(startBlockersKept));
-    const Cover* own = _cover.data() + _cell(i, 0);
     const auto& partners = _swapPartners[si];
     const auto& sameLecture = _swapPartnerSameLecture[si];
     int* counts = _startBlockCount.data();
@@ -217,14 +216,10 @@ void BacktrackingSolver::_swapCollidersAtEveryStart(int i) {
         const int j = partners[k];
         const int w = _swapPos[static_cast<std::size_t>(j)];
         if (w < 0) continue;
-        const Cover other = _coverAt(j, w);
-        const bool anywhere = sameLecture[k] != 0;
-        for (const int v : _slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])]) {
-            const auto sv = static_cast<std::size_t>(v);
-            if (!anywhere && !(own[sv].start < other.end && other.start < own[sv].end)) continue;
+        _eachStartMeeting(i, j, w, sameLecture[k] != 0, [&](std::size_t sv) {
             const int at = counts[sv]++;
             if (at < startBlockersKept) kept[sv * startBlockersKept + static_cast<std::size_t>(at)] = j;
-        }
+        });
     }
     const char* fits = _startOk.data() + _cell(i, 0);
     const char* blocked = _swapStaticBlock.data() + _cell(i, 0);
@@ -585,7 +580,6 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         std::fill(startCost.begin(), startCost.end(), 0);
         std::fill(startTabu.begin(), startTabu.end(), 0);
         {
-            const Cover* ownRow = _cover.data() + _cell(m, 0);
             const auto& partners = _swapPartners[sm];
             const auto& sameLecture = _swapPartnerSameLecture[sm];
             for (std::size_t k = 0; k < partners.size(); ++k) {
@@ -593,17 +587,12 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
                 const auto sj = static_cast<std::size_t>(j);
                 const int w = _swapPos[sj];
                 if (w < 0) continue;
-                const auto sw = static_cast<std::size_t>(w);
-                const Cover other = _coverAt(j, w);
                 const bool tabu = tabuUntil[sj] > move;
                 const int cost = 8 + std::min(evicted[sj], 24);
-                const bool anywhere = sameLecture[k] != 0;
-                for (const int v : slotsOfDay[static_cast<std::size_t>(_slotDay[sw])]) {
-                    const auto sv = static_cast<std::size_t>(v);
-                    if (!anywhere && !(ownRow[sv].start < other.end && other.start < ownRow[sv].end)) continue;
+                _eachStartMeeting(m, j, w, sameLecture[k] != 0, [&](std::size_t sv) {
                     if (tabu) startTabu[sv] = 1;
                     startCost[sv] += cost;
-                }
+                });
             }
         }
         options.clear();
