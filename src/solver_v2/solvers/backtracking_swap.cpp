@@ -696,8 +696,9 @@ bool BacktrackingSolver::_swapTimedOut() {
 }
 
 void BacktrackingSolver::_journalSwap(const Schedule& schedule, int i) {
-    const auto& id = _ids[static_cast<std::size_t>(i)];
-    _swapJournal.push_back({i, schedule.slotOf(id), schedule.roomOf(id), _swapPos[static_cast<std::size_t>(i)]});
+    const auto* entry = schedule.entryOf(_ids[static_cast<std::size_t>(i)]);
+    _swapJournal.push_back({i, entry ? std::optional<TimeSlot>(entry->slot) : std::nullopt,
+                            entry ? entry->room : nullptr, _swapPos[static_cast<std::size_t>(i)]});
 }
 
 void BacktrackingSolver::_rollBackSwaps(Schedule& schedule, std::size_t mark) {
