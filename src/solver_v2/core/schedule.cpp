@@ -23,7 +23,9 @@ void Schedule::assign(const Session& session, const TimeSlot& slot, std::shared_
 
 void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_ptr<RoomInstance> room) {
     const auto day = static_cast<std::int16_t>(slot.dayOfWeek());
-    if (const auto found = _index.find(id); found != _index.end()) {
+    // One look-up for both cases: an id met first gets its cell below.
+    const auto [found, added] = _index.try_emplace(id, 0U);
+    if (!added) {
         // A re-assignment keeps the key at its first position.
         const auto cell = found->second;
         auto& entry = _pool[cell];
@@ -36,27 +38,36 @@ void Schedule::assign(const std::string& id, const TimeSlot& slot, std::shared_p
         return;
     }
     std::uint32_t cell;
+    // The dense session of the id, when the cell last held this very id (the repair walk puts
+    // back the sessions it just took out, into the cells they left).
+    std::int32_t session = unknownSession;
     if (!_free.empty()) {
         cell = _free.back();
         _free.pop_back();
         auto& entry = _pool[cell];
-        entry.id = id;
+        if (entry.id == id) {
+            // A note belongs to the id, so the cell's note still holds.
+            session = _freedSession[cell];
+        } else {
+            entry.id = id;
+            entry.noteTag = 0;
+            entry.note = nullptr;
+        }
         entry.slot = slot;
         entry.room = std::move(room);
-        entry.noteTag = 0;
-        entry.note = nullptr;
     } else {
         cell = static_cast<std::uint32_t>(_pool.size());
         _pool.push_back(Entry{id, slot, std::move(room), 0, nullptr});
         _positionOfCell.push_back(0);
+        _freedSession.push_back(unknownSession);
         if (_table) _sessionAt.push_back(-1);
     }
-    _index.emplace(id, cell);
+    found->second = cell;
     _positionOfCell[cell] = static_cast<std::uint32_t>(_order.size());
     _order.push_back(cell);
     _days.push_back(day);
     if (_table) {
-        const std::int32_t session = _sessionOfId(id);
+        if (session == unknownSession) session = _sessionOfId(id);
         _sessionAt[cell] = session;
         if (session >= 0) _cellOf[static_cast<std::size_t>(session)] = static_cast<std::int32_t>(cell);
         _indexEntry(cell, day);
@@ -75,6 +86,7 @@ void Schedule::unassign(const std::string& id) {
     if (_table) {
         _unindexEntry(cell, _days[position]);
         if (const auto session = _sessionAt[cell]; session >= 0) _cellOf[static_cast<std::size_t>(session)] = -1;
+        _freedSession[cell] = _sessionAt[cell];
         _sessionAt[cell] = -1;
     }
     _order.erase(_order.begin() + static_cast<std::ptrdiff_t>(position));
@@ -82,10 +94,8 @@ void Schedule::unassign(const std::string& id) {
     // Only the entries behind the removed one moved; the search withdraws its latest placement
     // most of the time, and then nothing moved at all.
     for (std::size_t k = position; k < _order.size(); ++k) _positionOfCell[_order[k]] = static_cast<std::uint32_t>(k);
-    auto& entry = _pool[cell];
-    entry.room.reset();
-    entry.noteTag = 0;
-    entry.note = nullptr;
+    // The cell keeps its id and note until another id takes it.
+    _pool[cell].room.reset();
     _free.push_back(cell);
     _index.erase(found);
 }
@@ -148,6 +158,7 @@ void Schedule::indexBy(std::shared_ptr<const KeyTable> keys) {
     _keyCount = static_cast<std::int32_t>(table->keyOf.size());
     _cellOf.assign(table->keysOf.size(), -1);
     _sessionAt.assign(_pool.size(), -1);
+    _freedSession.assign(_pool.size(), unknownSession);
     _table = std::move(table);
     for (const auto cell : _order) {
         const std::int32_t session = _sessionOfId(_pool[cell].id);
@@ -271,6 +282,11 @@ void Schedule::candidates(int day, const std::vector<std::int64_t>& keys, std::o
         if (day < 0 || _days[position] == day) out.push_back(position);
     }
     std::sort(out.begin(), out.end());
+}
+
+const Schedule::Entry* Schedule::entryOf(const std::string& id) const {
+    const auto found = _index.find(id);
+    return found == _index.end() ? nullptr : &_pool[found->second];
 }
 
 std::optional<TimeSlot> Schedule::slotOf(const std::string& id) const {

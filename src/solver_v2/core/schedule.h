@@ -114,6 +114,8 @@ public:
     // time, and scanning these bytes is far cheaper than walking the entries.
     const std::vector<std::int16_t>& entryDays() const noexcept { return _days; }
     std::optional<TimeSlot> slotOf(const std::string& id) const;
+    // The id's entry, valid until the next change of the schedule; null when the id has none.
+    const Entry* entryOf(const std::string& id) const;
     std::shared_ptr<RoomInstance> roomOf(const std::string& id) const;
 
     // ---- Occupancy index ----
@@ -167,6 +169,10 @@ private:
     std::shared_ptr<const DenseTable> _table;
     // Per cell: the entry's dense session number, -1 when the table does not know its id.
     std::vector<std::int32_t> _sessionAt;
+    // Per free cell: the dense session number of the id it last held (unknownSession when not
+    // noted since the last indexBy), so putting that id back needs no look-up.
+    static constexpr std::int32_t unknownSession = -2;
+    std::vector<std::int32_t> _freedSession;
     // Per dense session: its cell, -1 while unassigned.
     std::vector<std::int32_t> _cellOf;
     // Keys of rooms that entries stand in and the table does not name.

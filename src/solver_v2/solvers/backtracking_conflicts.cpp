@@ -42,7 +42,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
     const int slotCount = static_cast<int>(_slots.size());
     if (n == 0 || slotCount == 0) return 0;
     const WorkPhase phase("conflicts");
-    if (_swapStaticBlock.size() != static_cast<std::size_t>(n)) _prepareSwapTables(schedule);
+    if (_swapStaticBlock.size() != static_cast<std::size_t>(n) * _slots.size()) _prepareSwapTables(schedule);
     _swapPos = _positionsIn(schedule);
     _swapJournal.clear();
 
@@ -52,13 +52,12 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
         if (slotsOfDay.size() <= day) slotsOfDay.resize(day + 1);
         slotsOfDay[day].push_back(v);
     }
-    // Starts the full test refused for a session in a complete assignment.
-    std::vector<std::vector<int>> banned(static_cast<std::size_t>(n));
-    const auto allowed = [&](int i, int v) {
-        const auto si = static_cast<std::size_t>(i);
-        if (!_spanFits(i, v) || _swapStaticBlock[si][static_cast<std::size_t>(v)]) return false;
-        return std::find(banned[si].begin(), banned[si].end(), v) == banned[si].end();
-    };
+    // Session x start (see _cell): the start fits the session, nothing fixed blocks it and the
+    // full test has not refused it for the session in a complete assignment (banned).
+    std::vector<char> allowedAt(_startOk.size(), 0);
+    for (std::size_t c = 0; c < allowedAt.size(); ++c) allowedAt[c] = _startOk[c] && !_swapStaticBlock[c] ? 1 : 0;
+    const auto allowed = [&](int i, int v) { return allowedAt[_cell(i, v)] != 0; };
+    const auto ban = [&](int i, int v) { allowedAt[_cell(i, v)] = 0; };
     std::int64_t work = 0;
     const auto spend = [&](std::int64_t units) {
         work += units;
@@ -124,14 +123,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
     // Calls `at(v)` for every start v of session a, on the day of start w, where a meets session b
     // standing at w (sessions of one lecture meet anywhere on a day).
     const auto eachMeetingStart = [&](int a, bool sameLecture, int b, int w, const auto& at) {
-        const auto& daySlots = slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
-        const int otherStart = _spanStartOf(b, w);
-        const int otherEnd = _spanEndOf(b, w);
-        for (const int v : daySlots) {
-            if (sameLecture || (_spanStartOf(a, v) < otherEnd && otherStart < _spanEndOf(a, v)))
-                at(static_cast<std::size_t>(v));
-        }
-        return daySlots.size();
+        _eachStartMeeting(a, b, w, sameLecture, at);
+        return slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])].size();
     };
     const auto contribute = [&](int j, int w, int sign) {
         const auto sj = static_cast<std::size_t>(j);
@@ -324,13 +317,14 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
     };
 
     const std::int64_t budget = movesAtMost > 0 ? std::min(movesAtMost, conflictMoves(n)) : conflictMoves(n);
-    std::vector<std::vector<std::pair<int, std::int64_t>>> tabu(static_cast<std::size_t>(n));
+    // Session x start (see _cell): the move up to which the session may not go back there.
+    std::vector<std::int64_t> tabuUntil(_startOk.size(), 0);
     std::int64_t bestPairs = pairs;
     std::int64_t moves = 0;
-    const auto isTabuAt = [&](int i, int v) {
-        const auto& list = tabu[static_cast<std::size_t>(i)];
-        return std::any_of(list.begin(), list.end(),
-                           [&](const auto& entry) { return entry.first == v && entry.second > moves; });
+    const auto isTabuAt = [&](int i, int v) { return tabuUntil[_cell(i, v)] > moves; };
+    const auto makeTabu = [&](int i, int v, std::int64_t until) {
+        auto& cell = tabuUntil[_cell(i, v)];
+        cell = std::max(cell, until);
     };
     std::int64_t lastGain = 0;
     // The fewest colliding pairs since the last gain, and the move that reached them (or gained).
@@ -362,7 +356,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
                     // which goes where it collides least instead.
                     ++refusals;
                     const auto sr = static_cast<std::size_t>(refused);
-                    banned[sr].push_back(target[sr]);
+                    ban(refused, target[sr]);
                     const int v = cheapestStart(refused);
                     moveTo(refused, v);
                     if (v < 0) ++unplaceable;
@@ -405,14 +399,13 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
             const int* weights = weightRow(i);
             const int here = collisions[si];
             const int weighsHere = weights[static_cast<std::size_t>(pos[si])];
-            auto& list = tabu[si];
-            std::erase_if(list, [&](const auto& entry) { return entry.second <= moves; });
+            const char* allowedRow = allowedAt.data() + _cell(i, 0);
+            const std::int64_t* tabuRow = tabuUntil.data() + _cell(i, 0);
             for (int v = 0; v < slotCount; ++v) {
-                if (v == pos[si] || !allowed(i, v)) continue;
-                const int delta = counts[static_cast<std::size_t>(v)] - here;
-                const bool isTabu =
-                    std::any_of(list.begin(), list.end(), [v](const auto& entry) { return entry.first == v; });
-                if (isTabu && pairs + delta >= bestPairs) continue;
+                const auto sv = static_cast<std::size_t>(v);
+                if (v == pos[si] || !allowedRow[sv]) continue;
+                const int delta = counts[sv] - here;
+                if (tabuRow[sv] > moves && pairs + delta >= bestPairs) continue;
                 offer(i, v, -1, weights[static_cast<std::size_t>(v)] - weighsHere);
             }
         }
@@ -423,6 +416,7 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
             const int* own = row(i);
             const int* ownWeights = weightRow(i);
             const auto& partners = _swapPartners[si];
+            const auto& sameLecture = _swapPartnerSameLecture[si];
             for (std::size_t k = 0; k < partners.size(); ++k) {
                 const int j = partners[k];
                 const auto sj = static_cast<std::size_t>(j);
@@ -433,8 +427,18 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
                 const int* theirWeights = weightRow(j);
                 const auto spi = static_cast<std::size_t>(pi);
                 const auto spj = static_cast<std::size_t>(pj);
-                const int between = (meets(i, k, pj, pi) ? 1 : 0) + (meets(i, k, pi, pj) ? 1 : 0) -
-                                    (meets(i, k, pi, pi) ? 1 : 0) - (meets(i, k, pj, pj) ? 1 : 0);
+                // meets(i, k, pj, pi) + meets(i, k, pi, pj) - meets(i, k, pi, pi) - meets(i, k, pj, pj),
+                // with each cover read once.
+                const bool anywhere = sameLecture[k] != 0;
+                const Cover ipi = _coverAt(i, pi);
+                const Cover ipj = _coverAt(i, pj);
+                const Cover jpi = _coverAt(j, pi);
+                const Cover jpj = _coverAt(j, pj);
+                const auto meet = [anywhere](const Cover& a, const Cover& b) {
+                    return anywhere || (a.start < b.end && b.start < a.end) ? 1 : 0;
+                };
+                int between = -meet(ipi, jpi) - meet(ipj, jpj);
+                if (_slotDay[spi] == _slotDay[spj]) between += meet(ipj, jpi) + meet(ipi, jpj);
                 const int delta = own[spj] - own[spi] + theirs[spi] - theirs[spj] + between;
                 const bool isTabu = isTabuAt(i, pj) || isTabuAt(j, pi);
                 if (isTabu && pairs + delta >= bestPairs) continue;
@@ -456,12 +460,12 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
         if (bestPartner >= 0) {
             const auto sp = static_cast<std::size_t>(bestPartner);
             const int from = pos[sb];
-            tabu[sb].emplace_back(from, moves + tenure);
-            tabu[sp].emplace_back(pos[sp], moves + tenure);
+            makeTabu(bestSession, from, moves + tenure);
+            makeTabu(bestPartner, pos[sp], moves + tenure);
             moveTo(bestSession, bestStart);
             moveTo(bestPartner, from);
         } else {
-            tabu[sb].emplace_back(pos[sb], moves + tenure);
+            makeTabu(bestSession, pos[sb], moves + tenure);
             moveTo(bestSession, bestStart);
         }
         if (pairs < bestPairs) bestPairs = pairs;

@@ -74,7 +74,7 @@ bool BacktrackingSolver::_kempeChain(Schedule& schedule, const std::vector<int>&
             _kempeSlotAt.find(static_cast<std::int64_t>(targetDay) * 1440 + start - windowStart + targetStart);
         if (found == _kempeSlotAt.end()) return -1;
         const int q = found->second;
-        if (!_spanFits(i, q) || _swapStaticBlock[static_cast<std::size_t>(i)][static_cast<std::size_t>(q)]) return -1;
+        if (!_spanFits(i, q) || _staticBlocked(i, q)) return -1;
         if (_spanEndOf(i, q) > targetStart + minutes) return -1;
         return q;
     };
@@ -167,7 +167,7 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
     const int slotCount = static_cast<int>(_slots.size());
     if (n == 0 || slotCount < 2) return 0;
     const WorkPhase phase("chain trades");
-    if (_swapStaticBlock.size() != static_cast<std::size_t>(n)) _prepareSwapTables(schedule);
+    if (_swapStaticBlock.size() != static_cast<std::size_t>(n) * _slots.size()) _prepareSwapTables(schedule);
     _swapPos = _positionsIn(schedule);
     _swapJournal.clear();
     _kempeSlotAt.clear();
@@ -218,11 +218,10 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
     // Puts missing session m in with one chain: the sessions in its way at a start go to another
     // start, and what meets them there comes the other way.
     const auto insert = [&](int m) {
-        const auto sm = static_cast<std::size_t>(m);
         std::int64_t built = 0;
         starts.clear();
         for (int v = 0; v < slotCount; ++v) {
-            if (_spanFits(m, v) && !_swapStaticBlock[sm][static_cast<std::size_t>(v)]) starts.push_back(v);
+            if (_spanFits(m, v) && !_staticBlocked(m, v)) starts.push_back(v);
         }
         std::shuffle(starts.begin(), starts.end(), _swapRandom);
         for (const int v : starts) {
@@ -287,7 +286,7 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
                 // Any other start of x: a chain from a crowded one fails within a few steps,
                 // cheaper than weighing every start first.
                 const int w = static_cast<int>(_swapRandom() % static_cast<std::uint64_t>(slotCount));
-                if (w == from || !_spanFits(x, w) || _swapStaticBlock[sx][static_cast<std::size_t>(w)]) continue;
+                if (w == from || !_spanFits(x, w) || _staticBlocked(x, w)) continue;
                 if (!due()) break;
                 _swapJournal.clear();
                 traded = _kempeChain(schedule, {x}, from, w, _spanEndOf(x, from) - _spanStartOf(x, from));
@@ -298,10 +297,8 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
             bool put = false;
             for (std::size_t k = 0; k < missing.size() && !put; ++k) {
                 const int i = missing[k];
-                const auto si = static_cast<std::size_t>(i);
                 for (int v = 0; v < slotCount && !put; ++v) {
-                    if (!_spanFits(i, v) || _swapStaticBlock[si][static_cast<std::size_t>(v)] ||
-                        _clusterColliders(i, v, _swapPos, nullptr))
+                    if (!_spanFits(i, v) || _staticBlocked(i, v) || _clusterColliders(i, v, _swapPos, nullptr))
                         continue;
                     if (placeAt(i, v)) {
                         gained(k);

@@ -166,10 +166,6 @@ void BacktrackingSolver::_unplace(Schedule& schedule, int i) {
     schedule.unassign(_ids[static_cast<std::size_t>(i)]);
 }
 
-bool BacktrackingSolver::_spanFits(int i, int v) const {
-    return _startOk[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)] != 0;
-}
-
 bool BacktrackingSolver::_isCandidate(int i, int v, const Schedule& schedule) {
     if (!_spanFits(i, v)) return false;
     const auto& session = *_sessions[static_cast<std::size_t>(i)];
@@ -320,6 +316,25 @@ void BacktrackingSolver::_buildSpanRanges(const SessionList& sessions, const std
         _spanTableOf[i] = static_cast<int>(_spanStarts.size());
         _spanStarts.push_back(std::move(starts));
         _spanEnds.push_back(std::move(ends));
+    }
+    _plainCover.assign(sessions.size(), 0);
+    for (std::size_t i = 0; i < sessions.size(); ++i) _plainCover[i] = _spanTableOf[i] == 0 ? 1 : 0;
+    _overlappingStarts.assign(slots.size(), {});
+    for (std::size_t w = 0; w < slots.size(); ++w) {
+        for (const int sameDay : _slotsOfDay[static_cast<std::size_t>(_slotDay[w])]) {
+            const auto v = static_cast<std::size_t>(sameDay);
+            if (_spanStarts[0][v] < _spanEnds[0][w] && _spanStarts[0][w] < _spanEnds[0][v])
+                _overlappingStarts[w].push_back(static_cast<int>(v));
+        }
+    }
+    _cover.resize(sessions.size() * slots.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[i])];
+        const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[i])];
+        for (std::size_t v = 0; v < slots.size(); ++v) {
+            _cover[i * slots.size() + v] =
+                starts[v] >= 0 ? Cover{starts[v], ends[v]} : Cover{slots[v].startMinute(), slots[v].endMinute()};
+        }
     }
 }
 
@@ -481,6 +496,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
 
     // 3-4. Slots and session cache.
     _slots = _getAllTimeSlots(school);
+    _startCount = _slots.size();
     _ids.clear();
     _clusterIds.clear();
     for (const auto& session : _sessions) {
@@ -516,9 +532,15 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     // Per-session lookups the phases share.
     _rooms.clear();
     _hasPreferred.clear();
-    _startOk.assign(static_cast<std::size_t>(n), {});
+    _startOk.assign(static_cast<std::size_t>(n) * _slots.size(), 0);
     _slotDay.clear();
     for (const auto& slot : _slots) _slotDay.push_back(slot.dayOfWeek());
+    _slotsOfDay.clear();
+    for (std::size_t v = 0; v < _slots.size(); ++v) {
+        const auto day = static_cast<std::size_t>(_slotDay[v]);
+        if (_slotsOfDay.size() <= day) _slotsOfDay.resize(day + 1);
+        _slotsOfDay[day].push_back(static_cast<int>(v));
+    }
     _buildSpanRanges(_sessions, _slots, school);
     _slotIndex.clear();
     for (std::size_t v = 0; v < _slots.size(); ++v) _slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
@@ -531,8 +553,7 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         _rooms.push_back(_getSessionRoom(session));
         const auto* adapter = asAdapter(session);
         _hasPreferred.push_back(adapter && adapter->preferredSlot() ? 1 : 0);
-        auto& ok = _startOk[static_cast<std::size_t>(i)];
-        ok.assign(_slots.size(), 0);
+        char* ok = _startOk.data() + _cell(i, 0);
         const int duration = session.durationMinutes();
         const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
         const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];

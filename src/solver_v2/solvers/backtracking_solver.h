@@ -256,15 +256,17 @@ protected:
     // the schedule and positions are as they were.
     bool _kempeChain(Schedule& schedule, const std::vector<int>& seeds, int from, int to, int minutes);
     // Where session i's span begins and ends (minutes of the day) when it starts at start v.
-    int _spanStartOf(int i, int v) const {
-        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-        const auto sv = static_cast<std::size_t>(v);
-        return _spanStarts[table][sv] >= 0 ? _spanStarts[table][sv] : _slots[sv].startMinute();
-    }
-    int _spanEndOf(int i, int v) const {
-        const auto table = static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)]);
-        const auto sv = static_cast<std::size_t>(v);
-        return _spanStarts[table][sv] >= 0 ? _spanEnds[table][sv] : _slots[sv].endMinute();
+    int _spanStartOf(int i, int v) const { return _coverAt(i, v).start; }
+    int _spanEndOf(int i, int v) const { return _coverAt(i, v).end; }
+    // Minutes session i covers from start v: its span, or the slot's own minutes where it has none.
+    struct Cover {
+        int start;
+        int end;
+    };
+    const Cover& _coverAt(int i, int v) const { return _cover[_cell(i, v)]; }
+    // Row i, column v of the session x start tables.
+    std::size_t _cell(int i, int v) const {
+        return static_cast<std::size_t>(i) * _startCount + static_cast<std::size_t>(v);
     }
     // Notes what session i holds in the schedule before a swap changes it; rolling back to a
     // mark puts back every change made since, newest first.
@@ -286,6 +288,43 @@ protected:
     // `out` absent, only whether there is one. A session in the way makes the placement fail the
     // conflict test, so this answers "inconsistent" without walking the schedule.
     bool _clusterColliders(int i, int v, const std::vector<int>& pos, std::vector<int>* out) const;
+    // _swapColliders for every start of session i at once (each placed partner marks the starts
+    // of its day it meets, instead of every start walking every partner): _startBlockCount[v] is
+    // -1 where the span does not fit or something fixed blocks start v, else how many placed
+    // cluster sessions stand in the way; the first startBlockersKept of them, in the order
+    // _swapColliders gives, are _startBlockers[v * startBlockersKept + k]. Overwritten by the
+    // next call.
+    void _swapCollidersAtEveryStart(int i);
+    static constexpr int startBlockersKept = 3;
+    std::vector<int> _startBlockCount;
+    std::vector<int> _startBlockers;
+    // The starts of each day, in start order.
+    std::vector<std::vector<int>> _slotsOfDay;
+    // Per start w: the starts of its day whose slot minutes overlap those of w. A session without
+    // a span of its own (_plainCover) covers its slot's minutes at every start, so two such
+    // sessions meet at exactly these starts: the inner loops read them instead of testing every
+    // start of the day.
+    std::vector<std::vector<int>> _overlappingStarts;
+    std::vector<char> _plainCover;
+    // Calls add(v) for every start v of session i's day that meets session j standing at start w
+    // (every start of the day when `anywhere`, as for sessions of one lecture), as the tests on
+    // the cover table answer it.
+    template <typename Add>
+    void _eachStartMeeting(int i, int j, int w, bool anywhere, const Add& add) const {
+        const auto& daySlots = _slotsOfDay[static_cast<std::size_t>(_slotDay[static_cast<std::size_t>(w)])];
+        if (anywhere) {
+            for (const int v : daySlots) add(static_cast<std::size_t>(v));
+        } else if (_plainCover[static_cast<std::size_t>(i)] && _plainCover[static_cast<std::size_t>(j)]) {
+            for (const int v : _overlappingStarts[static_cast<std::size_t>(w)]) add(static_cast<std::size_t>(v));
+        } else {
+            const Cover* own = _cover.data() + _cell(i, 0);
+            const Cover other = _coverAt(j, w);
+            for (const int v : daySlots) {
+                const auto sv = static_cast<std::size_t>(v);
+                if (own[sv].start < other.end && other.start < own[sv].end) add(sv);
+            }
+        }
+    }
 
     // ---- Bookkeeping ----
     void _noteBest(const Schedule& schedule, int placed, const SessionPtr& session);
@@ -298,7 +337,8 @@ protected:
     void _place(Schedule& schedule, int i, int v);
     void _unplace(Schedule& schedule, int i);
     bool _isCandidate(int i, int v, const Schedule& schedule);
-    bool _spanFits(int i, int v) const;
+    bool _spanFits(int i, int v) const { return _startOk[_cell(i, v)] != 0; }
+    bool _staticBlocked(int i, int v) const { return _swapStaticBlock[_cell(i, v)] != 0; }
     bool _timedOut() const;
     // The cluster's time limit reached inside the swap phase: sets the stop flag.
     bool _swapTimedOut();
@@ -348,19 +388,23 @@ protected:
     std::vector<int> _spanTableOf;
     std::vector<std::vector<int>> _spanStarts;
     std::vector<std::vector<int>> _spanEnds;
+    // Session x start (see _cell): what _spanStartOf and _spanEndOf answer, read in the inner
+    // loops of the swap phase without the table indirection.
+    std::vector<Cover> _cover;
 
     // Run state shared by the phases.
     SessionList _sessions;
     std::vector<std::string> _ids;
     std::vector<std::shared_ptr<RoomInstance>> _rooms;
     std::vector<char> _hasPreferred;
-    // Session x slot: the slot's key is one of the session's and its span is long enough.
-    std::vector<std::vector<char>> _startOk;
+    // Session x slot (see _cell): the slot's key is one of the session's and its span is long enough.
+    std::vector<char> _startOk;
     // Session x slot: the wish penalty, -1 until first asked (it depends on nothing that changes).
     std::vector<std::vector<int>> _wishPenalty;
     std::unordered_map<std::string, int> _indexOfId;
     std::unordered_map<std::string, int> _slotIndex;  // slot key to slot index
     std::vector<TimeSlot> _slots;
+    std::size_t _startCount = 0;  // _slots.size(), the row length of the session x start tables
     std::vector<int> _slotDay;
     PeerTable _sameLecture;
     PeerTable _sameResource;
@@ -384,7 +428,7 @@ protected:
     // Swap tables (see _prepareSwapTables); _swapPos is each cluster session's slot, or -1.
     PeerTable _swapPartners;
     std::vector<std::vector<char>> _swapPartnerSameLecture;
-    std::vector<std::vector<char>> _swapStaticBlock;
+    std::vector<char> _swapStaticBlock;  // session x start, see _cell
     std::vector<int> _swapPos;
     struct SwapChange {
         int session;

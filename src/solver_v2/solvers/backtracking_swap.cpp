@@ -147,7 +147,7 @@ void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
     for (const auto& entry : schedule.assignments()) {
         if (_clusterIds.count(entry.id) == 0) outside.assign(entry.id, entry.slot, entry.room);
     }
-    _swapStaticBlock.assign(n, std::vector<char>(_slots.size(), 0));
+    _swapStaticBlock.assign(n * _slots.size(), 0);
     for (std::size_t i = 0; i < n; ++i) {
         // Every session against every slot: on a large cluster the event loop gets a turn every
         // few sessions.
@@ -155,7 +155,8 @@ void BacktrackingSolver::_prepareSwapTables(const Schedule& schedule) {
         for (std::size_t v = 0; v < _slots.size(); ++v) {
             if (outside.isEmpty() || !_spanFits(static_cast<int>(i), static_cast<int>(v))) continue;
             const auto colliders = collidersAt(*_sessions[i], _slots[v], outside, _rooms[i], _clusterIds, *_school);
-            _swapStaticBlock[i][v] = !colliders || !colliders->empty() ? 1 : 0;
+            _swapStaticBlock[_cell(static_cast<int>(i), static_cast<int>(v))] =
+                !colliders || !colliders->empty() ? 1 : 0;
         }
     }
     _swapPos = _positionsIn(schedule);
@@ -174,7 +175,7 @@ std::vector<int> BacktrackingSolver::_positionsIn(const Schedule& schedule) cons
 
 bool BacktrackingSolver::_swapColliders(int i, int v, std::vector<int>& out) const {
     out.clear();
-    if (_swapStaticBlock[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)]) return false;
+    if (_staticBlocked(i, v)) return false;
     _clusterColliders(i, v, _swapPos, &out);
     return true;
 }
@@ -183,22 +184,48 @@ bool BacktrackingSolver::_clusterColliders(int i, int v, const std::vector<int>&
     const auto si = static_cast<std::size_t>(i);
     const auto sv = static_cast<std::size_t>(v);
     const int day = _slotDay[sv];
-    const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[si])];
-    const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[si])];
-    const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
-    const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
+    const Cover own = _coverAt(i, v);
     const auto& partners = _swapPartners[si];
+    const auto& sameLecture = _swapPartnerSameLecture[si];
+    const int* at = pos.data();
+    const int* dayOf = _slotDay.data();
     for (std::size_t k = 0; k < partners.size(); ++k) {
         const int j = partners[k];
-        const int w = pos[static_cast<std::size_t>(j)];
-        if (w < 0 || _slotDay[static_cast<std::size_t>(w)] != day) continue;
-        if (!_swapPartnerSameLecture[si][k]) {
-            if (!(start < _spanEndOf(j, w) && _spanStartOf(j, w) < end)) continue;
+        const int w = at[j];
+        if (w < 0 || dayOf[w] != day) continue;
+        if (!sameLecture[k]) {
+            const Cover& other = _coverAt(j, w);
+            if (!(own.start < other.end && other.start < own.end)) continue;
         }
         if (!out) return true;
         out->push_back(j);
     }
     return out && !out->empty();
+}
+
+void BacktrackingSolver::_swapCollidersAtEveryStart(int i) {
+    const auto slotCount = _slots.size();
+    const auto si = static_cast<std::size_t>(i);
+    _startBlockCount.assign(slotCount, 0);
+    _startBlockers.resize(slotCount * static_cast<std::size_t>(startBlockersKept));
+    const auto& partners = _swapPartners[si];
+    const auto& sameLecture = _swapPartnerSameLecture[si];
+    int* counts = _startBlockCount.data();
+    int* kept = _startBlockers.data();
+    for (std::size_t k = 0; k < partners.size(); ++k) {
+        const int j = partners[k];
+        const int w = _swapPos[static_cast<std::size_t>(j)];
+        if (w < 0) continue;
+        _eachStartMeeting(i, j, w, sameLecture[k] != 0, [&](std::size_t sv) {
+            const int at = counts[sv]++;
+            if (at < startBlockersKept) kept[sv * startBlockersKept + static_cast<std::size_t>(at)] = j;
+        });
+    }
+    const char* fits = _startOk.data() + _cell(i, 0);
+    const char* blocked = _swapStaticBlock.data() + _cell(i, 0);
+    for (std::size_t v = 0; v < slotCount; ++v) {
+        if (!fits[v] || blocked[v]) counts[v] = -1;
+    }
 }
 
 void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
@@ -273,9 +300,13 @@ void BacktrackingSolver::_ejectionMoves(Schedule& schedule) {
         const int m = missing[static_cast<std::size_t>(_swapRandom() % missing.size())];
         const auto sm = static_cast<std::size_t>(m);
         options.clear();
+        static_assert(blockersAtMost <= startBlockersKept);
+        _swapCollidersAtEveryStart(m);
         for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
-            if (!_spanFits(m, v) || !_swapColliders(m, v, blockers)) continue;
-            if (blockers.empty() || blockers.size() > static_cast<std::size_t>(blockersAtMost)) continue;
+            const int count = _startBlockCount[static_cast<std::size_t>(v)];
+            if (count <= 0 || count > blockersAtMost) continue;
+            const auto first = _startBlockers.begin() + static_cast<std::ptrdiff_t>(v) * startBlockersKept;
+            blockers.assign(first, first + count);
             if (std::any_of(blockers.begin(), blockers.end(),
                             [&](int b) { return tabuUntil[static_cast<std::size_t>(b)] > move; }))
                 continue;
@@ -346,12 +377,13 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     const auto& room = _rooms[si];
     std::vector<std::pair<int, int>> singles;  // (slot, blocker)
     std::vector<std::pair<int, std::pair<int, int>>> doubles;
-    std::vector<int> blockers;
+    _swapCollidersAtEveryStart(index);
     for (int v = 0; v < static_cast<int>(_slots.size()); ++v) {
-        if (!_spanFits(index, v)) continue;
+        const int count = _startBlockCount[static_cast<std::size_t>(v)];
+        if (count < 0) continue;
         const auto& slot = _slots[static_cast<std::size_t>(v)];
-        if (!_swapColliders(index, v, blockers)) continue;
-        if (blockers.empty()) {
+        const int* blockers = _startBlockers.data() + static_cast<std::size_t>(v) * startBlockersKept;
+        if (count == 0) {
             if (isConsistent(schedule, session, slot, room, *_school)) {
                 _journalSwap(schedule, index);
                 _place(schedule, index, v);
@@ -360,11 +392,13 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
             }
             continue;
         }
-        const bool seen = std::any_of(blockers.begin(), blockers.end(),
+        // Only starts with one or two in the way lead anywhere; more than that are never tried.
+        if (count > 2) continue;
+        const bool seen = std::any_of(blockers, blockers + count,
                                       [&visited](int b) { return visited[static_cast<std::size_t>(b)] != 0; });
         if (seen) continue;
-        if (blockers.size() == 1 && depth >= 1) singles.emplace_back(v, blockers[0]);
-        if (blockers.size() == 2 && depth >= 2) doubles.emplace_back(v, std::make_pair(blockers[0], blockers[1]));
+        if (count == 1 && depth >= 1) singles.emplace_back(v, blockers[0]);
+        if (count == 2 && depth >= 2) doubles.emplace_back(v, std::make_pair(blockers[0], blockers[1]));
     }
     if (depth <= 0) return false;
     std::shuffle(singles.begin(), singles.end(), _swapRandom);
@@ -546,35 +580,27 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
         std::fill(startCost.begin(), startCost.end(), 0);
         std::fill(startTabu.begin(), startTabu.end(), 0);
         {
-            const auto& ownStarts = _spanStarts[static_cast<std::size_t>(_spanTableOf[sm])];
-            const auto& ownEnds = _spanEnds[static_cast<std::size_t>(_spanTableOf[sm])];
             const auto& partners = _swapPartners[sm];
+            const auto& sameLecture = _swapPartnerSameLecture[sm];
             for (std::size_t k = 0; k < partners.size(); ++k) {
                 const int j = partners[k];
                 const auto sj = static_cast<std::size_t>(j);
                 const int w = _swapPos[sj];
                 if (w < 0) continue;
-                const auto sw = static_cast<std::size_t>(w);
-                const int otherStart = _spanStartOf(j, w);
-                const int otherEnd = _spanEndOf(j, w);
                 const bool tabu = tabuUntil[sj] > move;
                 const int cost = 8 + std::min(evicted[sj], 24);
-                for (const int v : slotsOfDay[static_cast<std::size_t>(_slotDay[sw])]) {
-                    const auto sv = static_cast<std::size_t>(v);
-                    if (!_swapPartnerSameLecture[sm][k]) {
-                        const int start = ownStarts[sv] >= 0 ? ownStarts[sv] : _slots[sv].startMinute();
-                        const int end = ownStarts[sv] >= 0 ? ownEnds[sv] : _slots[sv].endMinute();
-                        if (!(start < otherEnd && otherStart < end)) continue;
-                    }
+                _eachStartMeeting(m, j, w, sameLecture[k] != 0, [&](std::size_t sv) {
                     if (tabu) startTabu[sv] = 1;
                     startCost[sv] += cost;
-                }
+                });
             }
         }
         options.clear();
+        const char* fits = _startOk.data() + _cell(m, 0);
+        const char* blocked = _swapStaticBlock.data() + _cell(m, 0);
         for (int v = 0; v < slotCount; ++v) {
             const auto sv = static_cast<std::size_t>(v);
-            if (!_spanFits(m, v) || _swapStaticBlock[sm][sv] || startTabu[sv]) continue;
+            if (!fits[sv] || blocked[sv] || startTabu[sv]) continue;
             options.push_back({startCost[sv], static_cast<std::uint32_t>(_swapRandom()), v});
         }
         // The cheapest starts first; one that the full test refuses (a limit the collider tables
@@ -670,8 +696,9 @@ bool BacktrackingSolver::_swapTimedOut() {
 }
 
 void BacktrackingSolver::_journalSwap(const Schedule& schedule, int i) {
-    const auto& id = _ids[static_cast<std::size_t>(i)];
-    _swapJournal.push_back({i, schedule.slotOf(id), schedule.roomOf(id), _swapPos[static_cast<std::size_t>(i)]});
+    const auto* entry = schedule.entryOf(_ids[static_cast<std::size_t>(i)]);
+    _swapJournal.push_back({i, entry ? std::optional<TimeSlot>(entry->slot) : std::nullopt,
+                            entry ? entry->room : nullptr, _swapPos[static_cast<std::size_t>(i)]});
 }
 
 void BacktrackingSolver::_rollBackSwaps(Schedule& schedule, std::size_t mark) {

@@ -194,7 +194,7 @@ TEST(SolverSchedule, OccupancyIndexPositionsFollowShiftsInCopies) {
 }
 
 // Ids assigned after others were withdrawn from the middle come last, in the order, the index and
-// the JSON alike, and none inherits what a placement test noted on a withdrawn entry.
+// the JSON alike, and none inherits what a placement test noted on another id's withdrawn entry.
 TEST(SolverSchedule, IdsAssignedAfterWithdrawalsComeLastWithoutOldNotes) {
     auto keys = std::make_shared<Schedule::KeyTable>();
     for (int k = 0; k < 8; ++k) (*keys)[std::to_string(k)] = {1};
@@ -229,6 +229,40 @@ TEST(SolverSchedule, IdsAssignedAfterWithdrawalsComeLastWithoutOldNotes) {
     schedule.unassign("0");
     EXPECT_EQ(ids(copy, -1, {1}).front(), "0");
     EXPECT_EQ(ids(schedule, -1, {1}), (Ids{"2", "4", "6", "7", "1"}));
+}
+
+// An id put back into the cell it left (as the repair walk puts back what it just took out)
+// keeps what a placement test noted for it and is indexed under its keys again; after a re-index
+// by a table that no longer knows it, it is listed as unknown, not under its old keys.
+TEST(SolverSchedule, AnIdPutBackKeepsItsNoteAndFollowsTheTable) {
+    auto keys = std::make_shared<Schedule::KeyTable>();
+    (*keys)["a"] = {1};
+    (*keys)["b"] = {2};
+    Schedule schedule;
+    schedule.indexBy(keys);
+    schedule.assign("a", TimeSlot(0, 480, 60));
+    schedule.assign("b", TimeSlot(0, 540, 60));
+    int noted = 0;
+    schedule.assignments()[0].noteTag = 77;
+    schedule.assignments()[0].note = &noted;
+    schedule.unassign("a");
+    schedule.assign("a", TimeSlot(1, 480, 60));
+    using Ids = std::vector<std::string>;
+    ASSERT_EQ(schedule.assignments()[1].id, "a");
+    EXPECT_EQ(schedule.assignments()[1].noteTag, 77u);
+    EXPECT_EQ(schedule.assignments()[1].note, &noted);
+    EXPECT_EQ(ids(schedule, 1, {1}), (Ids{"a"}));
+    EXPECT_EQ(ids(schedule, 0, {1, 2}), (Ids{"b"}));
+
+    schedule.unassign("a");
+    auto without = std::make_shared<Schedule::KeyTable>();
+    (*without)["b"] = {2};
+    schedule.indexBy(without);
+    schedule.assign("a", TimeSlot(0, 600, 60));
+    EXPECT_EQ(ids(schedule, 0, {2}), (Ids{"b", "a"}));
+    EXPECT_EQ(ids(schedule, 1, {2}), (Ids{}));
+    schedule.unassign("a");
+    EXPECT_EQ(ids(schedule, 0, {2}), (Ids{"b"}));
 }
 
 TEST(SolverConfig, DefaultsJsonTextAndEquality) {
