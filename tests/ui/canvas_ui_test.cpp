@@ -146,6 +146,15 @@ struct CanvasUiTest : ::testing::Test {
         pumpFor(150ms);
         return {a, b};
     }
+    // Three documents A, B and C side by side in columns, C opened last.
+    std::vector<std::shared_ptr<DocumentWindow>> threeInColumns() {
+        const auto a = openWindow(savedFile("a.mvx", "A"));
+        const auto b = openWindow(savedFile("b.mvx", "B"));
+        const auto c = openWindow(savedFile("c.mvx", "C"));
+        manager().distributeHorizontally();
+        pumpFor(200ms);
+        return {a, b, c};
+    }
     CanvasSubWindow& sub(const std::shared_ptr<DocumentWindow>& w) { return *canvas().subWindow(w->id()); }
     std::vector<std::string> messageTitles() {
         std::vector<std::string> titles;
@@ -277,11 +286,8 @@ TEST_F(CanvasUiTest, AMaximisedWindowHasNoHandlesDoesNotMoveAndOffersRestore) {
 }
 
 TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {
-    const auto a = openWindow(savedFile("a.mvx", "A"));
-    const auto b = openWindow(savedFile("b.mvx", "B"));
-    const auto c = openWindow(savedFile("c.mvx", "C"));
-    manager().distributeHorizontally();
-    pumpFor(150ms);
+    const auto windows = threeInColumns();
+    const auto &a = windows[0], &b = windows[1], &c = windows[2];
     const auto origin = canvas().get_allocation();
     for (const auto& w : {a, b, c}) {
         const WindowGeometry& g = *manager().getWindowGeometry(w->id());
@@ -582,11 +588,8 @@ TEST_F(CanvasUiTest, OpeningAWindowRepaintsItsOwnPlaceAndTheOutlineOfTheWindowIt
 }
 
 TEST_F(CanvasUiTest, DraggingTheBackMostWindowRepaintsItAndTheOutlineOfTheWindowItTakesOverFrom) {
-    const auto a = openWindow(savedFile("a.mvx", "A"));
-    const auto b = openWindow(savedFile("b.mvx", "B"));
-    const auto c = openWindow(savedFile("c.mvx", "C"));
-    manager().distributeHorizontally();
-    pumpFor(200ms);
+    const auto windows = threeInColumns();
+    const auto &a = windows[0], &b = windows[1], &c = windows[2];
     ASSERT_EQ(canvas().stackingOrder(), (std::vector<std::string>{a->id(), b->id(), c->id()}));
     ASSERT_EQ(gui->activeWindow(), c);
     const double startX = manager().getWindowGeometry(a->id())->position.x;
