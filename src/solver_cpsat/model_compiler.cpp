@@ -697,7 +697,8 @@ bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers,
 }
 
 std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession& collected, const School& school,
-                                                          const Occupancy& occupancy, std::size_t limit) const {
+                                                          const Occupancy& occupancy, std::size_t limit,
+                                                          bool placedFirst) const {
     std::vector<CandidateSlot> candidates;
     const auto& adapter = *collected.adapter;
     std::shared_ptr<TimeCollection> collection;
@@ -709,20 +710,38 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     const auto professors = _professorIds(adapter, collected.groupLectures);
     const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
     const auto wishers = _wishersOf(adapter, school, *collection);
+    const auto legalAt = [&](int day, int slot) -> std::optional<CandidateSlot> {
+        std::optional<CandidateSlot> span;
+        try {
+            span = spanAt(*collection, day, slot, length);
+        } catch (const std::exception&) {
+        }
+        if (!span) return std::nullopt;
+        if (hitsOccupancy(*span, groups, occupancy.byGroup)) return std::nullopt;
+        if (hitsOccupancy(*span, professors, occupancy.byProfessor)) return std::nullopt;
+        if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) return std::nullopt;
+        if (_isWishImpossible(wishers, *span)) return std::nullopt;
+        return span;
+    };
+    // A placed session mostly still fits where it stands: one look there spares the walk over the
+    // week's slots before it.
+    std::optional<std::pair<int, int>> own;
+    if (const auto& session = adapter.v1Session(); placedFirst && limit > 0 && session) {
+        const int day = static_cast<int>(session->day);
+        const int slot = static_cast<int>(session->hour);
+        if (day >= 0 && slot >= 0 && day < collection->getDays() && slot < collection->getNumSlots(day)) {
+            if (const auto span = legalAt(day, slot)) {
+                candidates.push_back(*span);
+                if (candidates.size() >= limit) return candidates;
+                own = std::pair{day, slot};
+            }
+        }
+    }
     for (int day = 0; day < collection->getDays() && candidates.size() < limit; ++day) {
         const int slots = collection->getNumSlots(day);
         for (int slot = 0; slot < slots && candidates.size() < limit; ++slot) {
-            std::optional<CandidateSlot> span;
-            try {
-                span = spanAt(*collection, day, slot, length);
-            } catch (const std::exception&) {
-            }
-            if (!span) continue;
-            if (hitsOccupancy(*span, groups, occupancy.byGroup)) continue;
-            if (hitsOccupancy(*span, professors, occupancy.byProfessor)) continue;
-            if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) continue;
-            if (_isWishImpossible(wishers, *span)) continue;
-            candidates.push_back(*span);
+            if (own && own->first == day && own->second == slot) continue;
+            if (const auto span = legalAt(day, slot)) candidates.push_back(*span);
         }
     }
     return candidates;
@@ -993,7 +1012,7 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     for (const auto& item : collected) {
         _pause();
         // One legal slot is enough to know a session can be placed.
-        if (_candidateSlots(item, school, occupancy, 1).empty())
+        if (_candidateSlots(item, school, occupancy, 1, true).empty())
             result.push_back({item.adapter->v1Session(), item.key});
     }
     return result;
