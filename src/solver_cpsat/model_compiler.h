@@ -225,6 +225,13 @@ private:
                          const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
     IdList _bookedRoomIds(const solver::V1SessionAdapter& adapter,
                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school) const;
+    // The same three lists read into `ids`, whose room is kept from one session to the next.
+    void _groupIdsInto(const solver::V1SessionAdapter& adapter, IdList& ids) const;
+    void _professorIdsInto(const solver::V1SessionAdapter& adapter,
+                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, IdList& ids) const;
+    void _bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
+                            const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school,
+                            IdList& ids) const;
     // What a group lecture lists for every one of its sessions: its teachers' ids and the room
     // ids it and its course lecture book. Read once per lecture while one call reads the school.
     struct ListedIds {
