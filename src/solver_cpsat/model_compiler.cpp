@@ -145,10 +145,9 @@ using namespace cpsat;
 namespace {
 
 // Sorts the ids and drops the repeats.
-std::vector<int> sortedIds(std::vector<int> ids) {
+void sortIdsInPlace(std::vector<int>& ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
 }
 
 bool hitsOccupancy(const CandidateSlot& span, const std::vector<int>& ids,
@@ -446,6 +445,10 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     std::unordered_set<std::int64_t> fixedIds;
     std::vector<std::int64_t> lectureFixedIds;
     std::vector<std::shared_ptr<Session>> copy;
+    // Each session's ids are read into the same lists, one session after another.
+    IdList groups;
+    IdList professors;
+    IdList rooms;
     const auto mainCollection = school.getTimeCollection();
     for (const auto& groupLecture : school.getGroupLectures()) {
         // A large school's fixed sessions take longer than a frame to file.
@@ -463,9 +466,9 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 const auto duration = session->getDuration(day, hour);
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 const solver::V1SessionAdapter adapter(groupLecture, session);
-                const auto groups = _groupIdsOf(adapter);
-                const auto professors = _professorIds(adapter, lectures);
-                const auto rooms = _bookedRoomIds(adapter, lectures, school);
+                _groupIdsInto(adapter, groups);
+                _professorIdsInto(adapter, lectures, professors);
+                _bookedRoomIdsInto(adapter, lectures, school, rooms);
                 for (const int id : groups) occupancy.byGroup[id].push_back(span);
                 for (const int id : professors) occupancy.byProfessor[id].push_back(span);
                 for (const int id : rooms) occupancy.byRoom[id].push_back(span);
@@ -517,13 +520,13 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 } catch (const std::exception&) {
                 }
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
-                std::set<int> professors;
+                std::set<int> participants;
                 for (const auto& professor : meeting->participants()) {
                     if (!professor) continue;
-                    professors.insert(static_cast<int>(professor->id));
+                    participants.insert(static_cast<int>(professor->id));
                     occupancy.byProfessor[static_cast<int>(professor->id)].push_back(span);
                 }
-                _fixed.push_back({session, key, nullptr, "", span, {}, professors, {}});
+                _fixed.push_back({session, key, nullptr, "", span, {}, participants, {}});
             } catch (const std::exception&) {
             }
         }
@@ -533,15 +536,22 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
 
 ModelCompiler::IdList ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
     IdList ids;
+    _groupIdsInto(adapter, ids);
+    return ids;
+}
+
+void ModelCompiler::_groupIdsInto(const solver::V1SessionAdapter& adapter, IdList& ids) const {
+    ids.clear();
     // The session's own groups, as the adapter lists them, read in place.
     if (const auto& session = adapter.v1Session()) {
         try {
             const auto resources = session->getResources();
-            if (!resources) return ids;
+            if (!resources) return;
             for (const auto& group : resources->getGroups()) {
                 if (group) ids.push_back(static_cast<int>(group->id));
             }
-            return sortedIds(std::move(ids));
+            sortIdsInPlace(ids);
+            return;
         } catch (const std::exception&) {
             ids.clear();
         }
@@ -549,12 +559,20 @@ ModelCompiler::IdList ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter&
     for (const auto& group : adapter.studentGroups()) {
         if (group) ids.push_back(static_cast<int>(group->id));
     }
-    return sortedIds(std::move(ids));
+    sortIdsInPlace(ids);
 }
 
 ModelCompiler::IdList ModelCompiler::_professorIds(
     const solver::V1SessionAdapter& adapter, const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const {
     IdList ids;
+    _professorIdsInto(adapter, groupLectures, ids);
+    return ids;
+}
+
+void ModelCompiler::_professorIdsInto(const solver::V1SessionAdapter& adapter,
+                                      const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                                      IdList& ids) const {
+    ids.clear();
     try {
         if (const auto& session = adapter.v1Session()) {
             const auto resources = session->getResources();
@@ -572,7 +590,7 @@ ModelCompiler::IdList ModelCompiler::_professorIds(
     if (ids.empty()) {
         if (const auto professor = adapter.professor()) ids.push_back(static_cast<int>(professor->id));
     }
-    return sortedIds(std::move(ids));
+    sortIdsInPlace(ids);
 }
 
 // The rooms a session books, read as validation reads them (booked_rooms): its own room and every
@@ -582,9 +600,17 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
                                                     const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
                                                     const School& school) const {
     IdList ids;
-    if (!school.isUseRooms) return ids;
+    _bookedRoomIdsInto(adapter, groupLectures, school, ids);
+    return ids;
+}
+
+void ModelCompiler::_bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
+                                       const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                                       const School& school, IdList& ids) const {
+    ids.clear();
+    if (!school.isUseRooms) return;
     const auto& session = adapter.v1Session();
-    if (!session) return ids;
+    if (!session) return;
     if (session->roomID) {
         if (const auto id = nonNegativeId(*session->roomID)) ids.push_back(*id);
     }
@@ -605,7 +631,7 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
         }
     } catch (const std::exception&) {
     }
-    return sortedIds(std::move(ids));
+    sortIdsInPlace(ids);
 }
 
 const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& groupLecture) const {
@@ -697,7 +723,8 @@ bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers,
 }
 
 std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession& collected, const School& school,
-                                                          const Occupancy& occupancy, std::size_t limit) const {
+                                                          const Occupancy& occupancy, std::size_t limit,
+                                                          bool placedFirst) const {
     std::vector<CandidateSlot> candidates;
     const auto& adapter = *collected.adapter;
     std::shared_ptr<TimeCollection> collection;
@@ -709,20 +736,38 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     const auto professors = _professorIds(adapter, collected.groupLectures);
     const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
     const auto wishers = _wishersOf(adapter, school, *collection);
+    const auto legalAt = [&](int day, int slot) -> std::optional<CandidateSlot> {
+        std::optional<CandidateSlot> span;
+        try {
+            span = spanAt(*collection, day, slot, length);
+        } catch (const std::exception&) {
+        }
+        if (!span) return std::nullopt;
+        if (hitsOccupancy(*span, groups, occupancy.byGroup)) return std::nullopt;
+        if (hitsOccupancy(*span, professors, occupancy.byProfessor)) return std::nullopt;
+        if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) return std::nullopt;
+        if (_isWishImpossible(wishers, *span)) return std::nullopt;
+        return span;
+    };
+    // A placed session mostly still fits where it stands: one look there spares the walk over the
+    // week's slots before it.
+    std::optional<std::pair<int, int>> own;
+    if (const auto& session = adapter.v1Session(); placedFirst && limit > 0 && session) {
+        const int day = static_cast<int>(session->day);
+        const int slot = static_cast<int>(session->hour);
+        if (day >= 0 && slot >= 0 && day < collection->getDays() && slot < collection->getNumSlots(day)) {
+            if (const auto span = legalAt(day, slot)) {
+                candidates.push_back(*span);
+                if (candidates.size() >= limit) return candidates;
+                own = std::pair{day, slot};
+            }
+        }
+    }
     for (int day = 0; day < collection->getDays() && candidates.size() < limit; ++day) {
         const int slots = collection->getNumSlots(day);
         for (int slot = 0; slot < slots && candidates.size() < limit; ++slot) {
-            std::optional<CandidateSlot> span;
-            try {
-                span = spanAt(*collection, day, slot, length);
-            } catch (const std::exception&) {
-            }
-            if (!span) continue;
-            if (hitsOccupancy(*span, groups, occupancy.byGroup)) continue;
-            if (hitsOccupancy(*span, professors, occupancy.byProfessor)) continue;
-            if (!rooms.empty() && hitsOccupancy(*span, rooms, occupancy.byRoom)) continue;
-            if (_isWishImpossible(wishers, *span)) continue;
-            candidates.push_back(*span);
+            if (own && own->first == day && own->second == slot) continue;
+            if (const auto span = legalAt(day, slot)) candidates.push_back(*span);
         }
     }
     return candidates;
@@ -993,7 +1038,7 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     for (const auto& item : collected) {
         _pause();
         // One legal slot is enough to know a session can be placed.
-        if (_candidateSlots(item, school, occupancy, 1).empty())
+        if (_candidateSlots(item, school, occupancy, 1, true).empty())
             result.push_back({item.adapter->v1Session(), item.key});
     }
     return result;

@@ -202,10 +202,13 @@ private:
     std::vector<std::uint8_t> _freeAroundLeftOut(const std::vector<CollectedSession>& collected,
                                                  const School& school) const;
     Occupancy _collectOccupancy(const School& school);
-    // The legal slots of a session, in day and slot order; at most `limit` of them.
+    // The legal slots of a session, in day and slot order; at most `limit` of them. With
+    // `placedFirst`, a placed session's own slot is tried before the others: when it is legal it
+    // comes first, so only a caller that asks whether there is any slot at all sets it.
     std::vector<CandidateSlot> _candidateSlots(const CollectedSession& collected, const School& school,
                                                const Occupancy& occupancy,
-                                               std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+                                               std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                               bool placedFirst = false) const;
     // A wisher whose "impossible" rules a session out, with the time grid its wishes are laid on.
     struct SessionWisher {
         std::shared_ptr<Wisher> wisher;
@@ -222,6 +225,13 @@ private:
                          const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const;
     IdList _bookedRoomIds(const solver::V1SessionAdapter& adapter,
                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school) const;
+    // The same three lists read into `ids`, whose room is kept from one session to the next.
+    void _groupIdsInto(const solver::V1SessionAdapter& adapter, IdList& ids) const;
+    void _professorIdsInto(const solver::V1SessionAdapter& adapter,
+                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, IdList& ids) const;
+    void _bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
+                            const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school,
+                            IdList& ids) const;
     // What a group lecture lists for every one of its sessions: its teachers' ids and the room
     // ids it and its course lecture book. Read once per lecture while one call reads the school.
     struct ListedIds {

@@ -30,6 +30,9 @@ namespace morvalen {
 namespace {
 
 constexpr std::chrono::milliseconds giveWayAfter{8};
+// Check calls between two reads of the clock on the per-entity lists: one call takes microseconds
+// there, while a read of the clock costs as much as a short check.
+constexpr std::uint32_t callsBetweenClockReads = 16;
 
 }  // namespace
 
@@ -44,6 +47,8 @@ struct ValidationEngine::Run {
     std::vector<TimetableProblem> result;
     std::set<const ValidationCheck*> failed;
     std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
+    // Check calls since the clock was last read between checks.
+    std::uint32_t callsSinceClock = 0;
     // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
     std::optional<SchoolLookupScope> lookups;
     // The line last written for a problem, and what it was made from: alike problems follow each
@@ -98,11 +103,16 @@ struct ValidationEngine::Run {
     }
 
     // Calls every check of the list on one entity; the kinds named in `_writesLines` write a debug
-    // line per check that finds problems there.
+    // line per check that finds problems there. The school's own checks may each take long, so
+    // the clock is read after every one of them; on the per-entity lists after a few calls.
     template <typename Entity>
     void visit(const TypedChecks<Entity>& checks, EntityKind kind, const std::shared_ptr<Entity>& entity) {
+        const bool everyCall = kind == EntityKind::school;
         for (const auto& entry : checks.entries) {
             _checkOne(*entry.check, entry.typed, kind, entity);
+            if (yield.doesNothing()) continue;
+            if (!everyCall && ++callsSinceClock < callsBetweenClockReads) continue;
+            callsSinceClock = 0;
             maybeYield();
         }
     }

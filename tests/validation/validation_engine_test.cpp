@@ -207,6 +207,25 @@ TEST_F(ValidationEngineWalk, RunWhileRunningGivesAnEmptyListAtOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Reenter begins"), 1);
 }
 
+// The clock is read after a few calls on the per-entity lists, not after each: a run of slow
+// calls there still gives way about once a frame.
+TEST_F(ValidationEngineWalk, SlowSessionChecksStillGiveWayWithinAFewCalls) {
+    for (int extra = 0; extra < 46; ++extra) s.addSession(s.mathsA);
+    int calls = 0;
+    auto slow = [&calls](const std::shared_ptr<MVObject>&) {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<TimetableProblem>{};
+    };
+    registry.registerCheck(EntityKind::session, std::make_shared<RecordingCheck>("Slow", log, slow));
+    int yields = 0;
+    engine.setYieldHook(YieldHook([&yields] { ++yields; }));
+    runEngine(engine);
+    ASSERT_EQ(calls, 48);
+    // Sixteen calls of a millisecond or more each outlast the walk's half frame.
+    EXPECT_GE(yields, calls / 16);
+}
+
 // While the walk gives way the window reads the school without the walk's maps; afterwards the
 // walk takes its maps up again unless the document changed meanwhile.
 TEST_F(ValidationEngineWalk, LookUpMapsOutlastGivingWayOnlyWhileTheDocumentIsUnchanged) {

@@ -47,11 +47,12 @@ std::shared_ptr<MVObject> lectureOf(const Session& session) {
     return session.getParentLecture();
 }
 
-// Placed, not a multi-session nor one of its children, and with a lecture.
-bool isSingleWishedCandidate(const Session& session) {
-    if (session.day < 0 || session.hour < 0) return false;
-    if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return false;
-    return lectureOf(session) != nullptr;
+// The lecture of a session placed, not a multi-session nor one of its children; none for any
+// other. Handed on to what reads the session's wishes, so that its owner is looked up once.
+std::shared_ptr<MVObject> singleWishedLectureOf(const Session& session) {
+    if (session.day < 0 || session.hour < 0) return nullptr;
+    if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return nullptr;
+    return lectureOf(session);
 }
 
 }  // namespace
@@ -483,8 +484,7 @@ bool forbiddenWish(std::int64_t wish) {
 // The worst combined wish of the session's resources over the slots it takes (break slots passed
 // over, as the board walks them), in its lecture's time collection; none when it cannot be read.
 // The time collection the session is placed in: its lecture's, else the school's.
-std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<Session>& session, ValidationContext& context) {
-    const auto lecture = lectureOf(*session);
+std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<MVObject>& lecture, ValidationContext& context) {
     if (!lecture) return nullptr;
     std::shared_ptr<TimeCollection> collection;
     try {
@@ -503,8 +503,9 @@ struct PlacedWish {
     std::optional<std::int64_t> wish;
 };
 
-PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
-    PlacedWish read{placedCollection(session, context), std::nullopt};
+PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
+                                  ValidationContext& context) {
+    PlacedWish read{placedCollection(lecture, context), std::nullopt};
     const auto& collection = read.collection;
     if (!collection) return read;
     const auto& school = context.school();
@@ -538,10 +539,12 @@ struct LastPlacedWish {
     PlacedWish read;
 };
 
-const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, ValidationContext& context) {
+// `lecture` is the session's own, as singleWishedLectureOf finds it.
+const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
+                                     ValidationContext& context) {
     auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
     if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
-    last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, context)};
+    last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, lecture, context)};
     return last.read;
 }
 
@@ -560,9 +563,9 @@ const std::string& slotPositionTextOnce(ValidationContext& context, const S& tex
 
 std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                               ValidationContext& context) {
-    if (!isSingleWishedCandidate(*session)) return {};
-    const auto lecture = lectureOf(*session);
-    const auto& placed = placedResourceWish(session, context);
+    const auto lecture = singleWishedLectureOf(*session);
+    if (!lecture) return {};
+    const auto& placed = placedResourceWish(session, lecture, context);
     if (!placed.wish) return {};
     const auto collection = placed.collection;
     const auto wish = *placed.wish;
@@ -612,16 +615,19 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                       ValidationContext& context) {
-    if (!isSingleWishedCandidate(*session) || takesItsSlot(session->status)) return {};
+    // A session standing in its slot is never dropped: its owner is not looked up then.
+    if (takesItsSlot(session->status)) return {};
+    const auto lecture = singleWishedLectureOf(*session);
+    if (!lecture) return {};
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto& wish = placedResourceWish(session, context).wish; wish && forbiddenWish(*wish)) return {};
+    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return {};
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;
     std::string entityId = std::to_string(session->id);
     std::string entityType = "Session";
     try {
-        if (auto lecture = lectureOf(*session)) {
+        if (lecture) {
             source = lecture;
             entityId = std::to_string(lecture->id);
             entityType = lectureEntityType(lecture->className());
@@ -642,10 +648,10 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
                     entityType = "meeting";
                 }
             } else if (session->lectureID) {
-                if (auto lecture = school->findGroupLectureById(*session->lectureID)) {
-                    const auto name = text::trim(lecture->getDescription());
+                if (auto listed = school->findGroupLectureById(*session->lectureID)) {
+                    const auto name = text::trim(listed->getDescription());
                     if (!name.empty()) label = name;
-                    if (auto group = lecture->studentGroup()) {
+                    if (auto group = listed->studentGroup()) {
                         source = group;
                         entityId = std::to_string(group->id);
                         entityType = "group";

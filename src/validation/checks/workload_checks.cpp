@@ -1,9 +1,12 @@
 #include "validation/checks/workload_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
-#include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
@@ -34,12 +37,24 @@ bool countsAsLective(const Session& session) {
 // The slots the group's distinct lective sessions need.
 long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr) {
     long long demand = 0;
-    std::set<std::int64_t> seen;
     const auto sessions = group.getSessions();
     if (sessionCount) *sessionCount = sessions.size();
-    for (const auto& session : sessions) {
-        if (!session || !seen.insert(session->id).second) continue;
-        if (countsAsLective(*session)) demand = saturatingAdd(demand, session->length());
+    // The first session of each id counts, in the list's order: sorted (id, place) pairs tell
+    // which, without a tree node per session.
+    std::vector<std::pair<std::int64_t, std::size_t>> byId;
+    byId.reserve(sessions.size());
+    for (std::size_t place = 0; place < sessions.size(); ++place) {
+        if (sessions[place]) byId.emplace_back(sessions[place]->id, place);
+    }
+    std::sort(byId.begin(), byId.end());
+    std::vector<char> counted(sessions.size(), 0);
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        if (i == 0 || byId[i].first != byId[i - 1].first) counted[byId[i].second] = 1;
+    }
+    for (std::size_t place = 0; place < sessions.size(); ++place) {
+        if (!counted[place]) continue;
+        const auto& session = *sessions[place];
+        if (countsAsLective(session)) demand = saturatingAdd(demand, session.length());
     }
     return demand;
 }
@@ -113,20 +128,38 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
         return {};
     }
     long long demand = 0;
+    // Each session id counts once, as its first listing has it: the listings are gathered, and
+    // sorted (id, place) pairs tell the first of each id without a tree node per session.
+    struct Listing {
+        std::int64_t id;
+        std::int64_t slots;
+        bool lective;
+    };
+    std::vector<Listing> listings;
     try {
-        std::set<std::int64_t> seen;
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& lecture : group->getLectures()) {
             if (!lecture) continue;
             const bool lective = lecture->isLective();
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
-                if (!session || !seen.insert(session->id).second || !lective) continue;
+                if (!session) continue;
                 const auto length = session->length();
-                demand = saturatingAdd(demand, length >= 1 ? length : 1);
+                listings.push_back({session->id, length >= 1 ? length : 1, lective});
             }
         }
     } catch (const std::exception&) {
-        // The sum reached so far stands.
+        // The sum of what was listed so far stands.
+    }
+    std::vector<std::pair<std::int64_t, std::size_t>> byId;
+    byId.reserve(listings.size());
+    for (std::size_t place = 0; place < listings.size(); ++place) byId.emplace_back(listings[place].id, place);
+    std::sort(byId.begin(), byId.end());
+    std::vector<char> first(listings.size(), 0);
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        if (i == 0 || byId[i].first != byId[i - 1].first) first[byId[i].second] = 1;
+    }
+    for (std::size_t place = 0; place < listings.size(); ++place) {
+        if (first[place] && listings[place].lective) demand = saturatingAdd(demand, listings[place].slots);
     }
     if (demand <= capacity) return {};
     const S texts = appStrings();

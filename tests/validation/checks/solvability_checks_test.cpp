@@ -167,6 +167,39 @@ TEST(UnplaceableSessionCheckTest, ASessionWithNoSlotLeftIsAnErrorOfItsLecture) {
     }
 }
 
+// A free session already standing somewhere is judged as an unplaced one: where it stands
+// counts only when that slot is legal, and a place outside the grid is no slot at all.
+TEST(UnplaceableSessionCheckTest, WhereAFreeSessionStandsDecidesNothingByItself) {
+    struct StandingCase {
+        int slotsPerDay;
+        int day;
+        int hour;
+        bool unplaceable;
+    };
+    const std::vector<StandingCase> cases{
+        // On the fixed session's slot: the other slot of the day is still free.
+        {2, 0, 0, false},
+        // On the fixed session's slot, and the day has no other.
+        {1, 0, 0, true},
+        // On its own free slot.
+        {2, 0, 1, false},
+        // Outside the grid: the day's one slot is taken.
+        {1, 3, 7, true},
+        {1, 0, 5, true},
+    };
+    for (const auto& [slotsPerDay, day, hour, unplaceable] : cases) {
+        auto plan = SchoolPlan().grid(gridJson(1, hourSlots(slotsPerDay))).teacher(1).group(11);
+        const auto school = plan.lecture(21, 11, {1}).session(1, 21, 0, 0, 1, 0).session(5, 21, day, hour).build();
+        ValidationContext context(school);
+        UnplaceableSessionCheck check;
+        const auto problems = check.check(school, context);
+        ASSERT_EQ(problems.size(), unplaceable ? 1u : 0u) << slotsPerDay << " " << day << " " << hour;
+        if (unplaceable) {
+            EXPECT_EQ(problems[0].entityId(), "21");
+        }
+    }
+}
+
 TEST(DiverMatrixViolationCheckTest, ACommonLectureMeetingATopicIsAnErrorOfTheDiversificationGroup) {
     for (const bool clash : {false, true}) {
         // Group 13 is fed by 11; lecture 21 is common in 11, lecture 24 a topic lecture of 13 at (0, 1).
