@@ -523,16 +523,17 @@ Task<void> DataEnvironment::saveToFile() {
         _metadata.lastModified = clock().wallNow();
         _metadata.version += 1;
         std::string text;
+        JsonStructure structure;
         try {
-            text = DocumentContents::savedText(_metadata, *_school);
+            text = DocumentContents::savedText(_metadata, *_school, structure);
         } catch (const std::exception& error) {
             throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
         }
         // A file the program could not open again is never written: the old one stays.
         const std::string path = _filePath;
-        auto writeWork = [path, text = std::move(text)] {
+        auto writeWork = [path, text = std::move(text), structure] {
             try {
-                writeDocumentText(path, text);
+                writeDocumentText(path, text, structure);
                 return std::exception_ptr();
             } catch (const OsFileError& error) {
                 return std::make_exception_ptr(mapWriteError(error));
