@@ -19,6 +19,7 @@
 #include "persistence/document_validator.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
+#include "utils/json_structure.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -301,6 +302,7 @@ TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
     ASSERT_TRUE(save().ok());
     const std::string saved = readAll(path);
     const std::size_t elements = documentElementsIn(saved);
+    const int deepest = measureJsonStructure(saved).deepestLevel;
     const struct {
         const char* cap;
         std::function<DocumentLimits(double)> at;  // limits under which the file is that share of the cap
@@ -321,6 +323,16 @@ TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
          },
          [&](const DocumentLimits& limits) {
              return std::to_string(saved.size()) + " bytes (max " + std::to_string(limits.fileBytes) + ")";
+         }},
+        // Last: the saves before it leave the text's length as it was when measured.
+        {"nesting",
+         [&](double share) {
+             DocumentLimits limits;
+             limits.nesting = static_cast<int>(deepest / share);
+             return limits;
+         },
+         [](const DocumentLimits& limits) {
+             return "nesting deeper than " + std::to_string(limits.nesting) + " levels";
          }},
     };
     for (const auto& c : cases) {
