@@ -193,6 +193,27 @@ TEST_F(DocumentFileTest, AnEditWhileTheFileIsWrittenKeepsTheDocumentUnsavedAndIt
     EXPECT_FALSE(fileExists(path + ".bak"));
 }
 
+// The save removes the back-up on the trip that writes the file; one that cannot be removed (here
+// a folder in its place) costs the save nothing but a warning, and is looked for again next time.
+TEST_F(DocumentFileTest, ASaveRemovesTheBackupAndOneThatCannotGoLeavesTheSaveDone) {
+    std::filesystem::create_directory(path + ".bak");
+    environment->markAsChanged();
+    {
+        LogCapture log;
+        ASSERT_TRUE(save().ok());
+        EXPECT_FALSE(environment->hasUnsavedChanges());
+        EXPECT_TRUE(log.containsSubstring("Warning: Could not delete the back-up after saving: Cannot delete file " +
+                                          path + ".bak"));
+    }
+    std::filesystem::remove(path + ".bak");
+    writeAll(path + ".bak", "{}");
+    environment->markAsChanged();
+    LogCapture log;
+    ASSERT_TRUE(save().ok());
+    EXPECT_FALSE(fileExists(path + ".bak"));
+    EXPECT_TRUE(log.contains("BackupService: backup discarded"));
+}
+
 TEST_F(DocumentFileTest, ASecondOperationWhileOneRunsFailsClearly) {
     std::optional<TaskOutcome<void>> first;
     startTask(environment->saveToFile(), [&](TaskOutcome<void> result) { first.emplace(std::move(result)); });
