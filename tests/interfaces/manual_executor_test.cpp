@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,34 @@ TEST(ManualExecutor, RunUntilWaitsForResultsPostedByAWorker) {
     bool delivered = false;
     executor.runInBackground([] {}, [&] { delivered = true; });
     EXPECT_TRUE(executor.runUntil([&] { return delivered; }));
+}
+
+// Threads that finished work wait for more: work must still never queue behind other work, or a
+// long solve would hold up a save. Each piece waits until all of its round have started; a second
+// round meets the threads the first left waiting.
+TEST(ManualExecutor, BackgroundWorkNeverWaitsForOtherWorkAndThreadsAreUsedAgain) {
+    ManualExecutor executor;
+    constexpr int perRound = 12;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int started = 0;
+        int alone = 0;  // pieces that gave up waiting for the rest of their round
+        int delivered = 0;
+        for (int i = 0; i < perRound; ++i) {
+            executor.runInBackground(
+                [&] {
+                    std::unique_lock lock(mutex);
+                    ++started;
+                    arrived.notify_all();
+                    if (!arrived.wait_for(lock, 20s, [&] { return started == perRound; })) ++alone;
+                },
+                [&] { ++delivered; });
+        }
+        EXPECT_TRUE(executor.runUntil([&] { return delivered == perRound; }, 60s));
+        EXPECT_EQ(alone, 0);
+    }
 }
 
 TEST(VirtualClock, WallTimeCanBeSetAloneAndMonotonicTimeNeverGoesBack) {
