@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace morvalen {
 
 namespace {
@@ -20,9 +22,17 @@ namespace {
 class WorkerThreads {
 public:
     static WorkerThreads& shared() {
-        // Never destroyed: waiting threads may outlive every static object at exit.
-        static auto* const threads = new WorkerThreads;
-        return *threads;
+        static const bool childGetsItsOwn = [] {
+            // A child process has none of the threads its parent had waiting (and may have a
+            // copy of the lock taken): it starts with a set of its own.
+            ::pthread_atfork(nullptr, nullptr, [] {
+                abandoned() = current();
+                current() = new WorkerThreads;
+            });
+            return true;
+        }();
+        (void)childGetsItsOwn;
+        return *current();
     }
 
     void run(std::function<void()> job) {
@@ -38,6 +48,17 @@ public:
     }
 
 private:
+    // Never destroyed: waiting threads may outlive every static object at exit.
+    static WorkerThreads*& current() {
+        static WorkerThreads* threads = new WorkerThreads;
+        return threads;
+    }
+    // The parent's set, in a child: kept, as its lock may be held.
+    static WorkerThreads*& abandoned() {
+        static WorkerThreads* threads = nullptr;
+        return threads;
+    }
+
     // Enough for the trips of a save, an open and a back-up at once; more end after their job.
     static constexpr std::size_t keptWaiting = 4;
     static constexpr std::chrono::seconds waitForNext{30};

@@ -1,5 +1,8 @@
 #include "interfaces/manual_executor.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvalen {
@@ -153,6 +157,26 @@ TEST(ManualExecutor, BackgroundWorkNeverWaitsForOtherWorkAndThreadsAreUsedAgain)
         EXPECT_TRUE(executor.runUntil([&] { return delivered == perRound; }, 60s));
         EXPECT_EQ(alone, 0);
     }
+}
+
+// A forked child has none of the threads its parent left waiting for work.
+TEST(ManualExecutor, AForkedChildRunsBackgroundWorkOnThreadsOfItsOwn) {
+    ManualExecutor executor;
+    bool delivered = false;
+    executor.runInBackground([] {}, [&] { delivered = true; });
+    ASSERT_TRUE(executor.runUntil([&] { return delivered; }));
+    std::this_thread::sleep_for(100ms);  // the worker is waiting for more by now
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ManualExecutor own;
+        bool ran = false;
+        own.runInBackground([] {}, [&] { ran = true; });
+        ::_exit(own.runUntil([&] { return ran; }, 10s) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(VirtualClock, WallTimeCanBeSetAloneAndMonotonicTimeNeverGoesBack) {
