@@ -9,10 +9,10 @@
 // the median of the rounds' ratios, each round's printed), the minor page faults of one bare parse
 // and of one open, and the process's peak memory so far; "text" sets the save's text alone against
 // the bare dump alone, without the write (whose flush to disk varies most), "write" the bare
-// atomic write of the saved text against the save's own write of it (its structure measured
-// meanwhile), and "worker trip" is one empty job sent to a worker and resumed on the executor, the
-// one trip a save makes besides. Run it pinned to two cores (taskset -c 0,1) beside the machine's
-// load.
+// atomic write of the saved text against the save's own write of it (the readers' limits checked
+// on the structure its writer counted), and "worker trip" is one empty job sent to a worker and
+// resumed on the executor, the one trip a save makes besides. Run it pinned to two cores
+// (taskset -c 0,1) beside the machine's load.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -110,17 +110,19 @@ void measure(const std::string& name, const std::string& text, const std::filesy
 
     // The tree of the document as the save writes it (same metadata form, autolocated stored free).
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    const Json saved = Json::parse(DocumentContents::savedText(metadata, *environment.school()));
+    JsonStructure savedStructure;
+    const Json saved = Json::parse(DocumentContents::savedText(metadata, *environment.school(), savedStructure));
     const auto barePath = (directory / (name + "-bare.mvx")).string();
     const double bareDump = bench::medianMilliseconds(runs, [&] { (void)saved.dump().size(); });
-    // The write alone, of the saved text: bare, and as the save writes it (measured meanwhile).
+    // The write alone, of the saved text: bare, and as the save writes it (its limits checked).
     const std::string savedText = saved.dump();
     const std::size_t savedBytes = savedText.size();
     std::vector<double> bareWrites;
     std::vector<double> checkedWrites;
     for (int round = 0; round < runs; ++round) {
         bareWrites.push_back(bench::medianMilliseconds(1, [&] { writeFileAtomically(barePath, savedText); }));
-        checkedWrites.push_back(bench::medianMilliseconds(1, [&] { writeDocumentText(barePath, savedText); }));
+        checkedWrites.push_back(
+            bench::medianMilliseconds(1, [&] { writeDocumentText(barePath, savedText, savedStructure); }));
     }
     const double bareWrite = median(bareWrites);
     const double checkedWrite = median(checkedWrites);

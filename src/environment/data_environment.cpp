@@ -523,42 +523,56 @@ Task<void> DataEnvironment::saveToFile() {
         _metadata.lastModified = clock().wallNow();
         _metadata.version += 1;
         std::string text;
+        JsonStructure structure;
         try {
-            text = DocumentContents::savedText(_metadata, *_school);
+            text = DocumentContents::savedText(_metadata, *_school, structure);
         } catch (const std::exception& error) {
             throw FormatError(std::string("Failed to encode data to JSON: ") + error.what());
         }
-        // A file the program could not open again is never written: the old one stays.
+        // A file the program could not open again is never written: the old one stays. The
+        // back-up goes on the same trip once the file is written: it holds nothing the file lacks,
+        // and an edit made meanwhile gets a new one below.
+        struct Written {
+            std::exception_ptr error;
+            bool backupRemoved = false;
+            std::string backupFailure;
+        };
         const std::string path = _filePath;
-        auto writeWork = [path, text = std::move(text)] {
+        auto writeWork = [path, text = std::move(text), structure, discard = _backup->discardWork()] {
+            Written written;
             try {
-                writeDocumentText(path, text);
-                return std::exception_ptr();
+                writeDocumentText(path, text, structure);
             } catch (const OsFileError& error) {
-                return std::make_exception_ptr(mapWriteError(error));
+                written.error = std::make_exception_ptr(mapWriteError(error));
+                return written;
             } catch (...) {
-                return std::current_exception();
+                written.error = std::current_exception();
+                return written;
             }
+            try {
+                written.backupRemoved = discard();
+            } catch (const std::exception& error) {
+                written.backupFailure = error.what();
+            }
+            return written;
         };
         auto writing = runBlocking(_executor, std::move(writeWork));
-        std::exception_ptr writeError = co_await writing;
-        if (writeError) {
-            std::rethrow_exception(writeError);
+        const Written written = co_await writing;
+        if (written.error) {
+            std::rethrow_exception(written.error);
+        }
+        BackupService::reportDiscarded(written.backupRemoved);
+        if (!written.backupFailure.empty()) {
+            LogSink::write("Warning: Could not delete the back-up after saving: " + written.backupFailure);
         }
 
         if (_changeCount == changesAtStart) {
             _hasUnsavedChanges = false;
             _undoRedoService.clear();
-            try {
-                auto discarding = _backup->discardBackup();
-                co_await std::move(discarding);
-            } catch (const std::exception& error) {
-                LogSink::write(std::string("Warning: Could not delete the back-up after saving: ") + error.what());
-            }
         } else {
             LogSink::write("DataEnvironment: document changed while saving; it keeps its unsaved changes");
-            // The back-up on disk is older than the file just written: after a crash it would bring
-            // back less than the file holds. It now holds the document as it stands, edit included.
+            // The back-up removed with the write is older than the file: after a crash it would
+            // bring back less than the file holds. A new one holds the document as it stands.
             auto renewing = _writeBackup();
             co_await std::move(renewing);
         }

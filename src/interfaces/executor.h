@@ -43,9 +43,11 @@ public:
     // The clock whose monotonic time decides when delayed jobs fall due.
     virtual const Clock& clock() const = 0;
 
-    // Runs blocking work on a thread of its own, then posts then to this executor. work must not
-    // throw (an exception escaping a thread ends the program). Destroying the executor waits for
-    // such workers first, so a late result never reaches a destroyed executor.
+    // Runs blocking work on a thread of its own, then posts then to this executor; a thread that
+    // finished earlier work is woken for it when one is waiting, else a new one starts, so work
+    // never waits for other work. work must not throw (an exception escaping a thread ends the
+    // program). Destroying the executor waits for such workers first, so a late result never
+    // reaches a destroyed executor.
     void runInBackground(Job work, Job then);
 
 protected:

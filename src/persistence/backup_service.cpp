@@ -98,14 +98,22 @@ Task<std::optional<OwnedJson>> BackupService::restoreBackup() {
 
 Task<void> BackupService::discardBackup() {
     if (!_mayExist->load()) co_return;
-    const std::string path = backupFilePath();
-    auto work = [path, mayExist = _mayExist] {
+    auto removing = runBlocking(_executor, discardWork());
+    const bool removed = co_await removing;
+    reportDiscarded(removed);
+}
+
+std::function<bool()> BackupService::discardWork() const {
+    return [path = backupFilePath(), mayExist = _mayExist] {
+        // Read on the worker: a back-up written since the work was made is removed too.
+        if (!mayExist->load()) return false;
         const bool removed = removeFileIfExists(path);
         mayExist->store(false);
         return removed;
     };
-    auto removing = runBlocking(_executor, std::move(work));
-    const bool removed = co_await removing;
+}
+
+void BackupService::reportDiscarded(bool removed) {
     if (removed) {
         LogSink::write("BackupService: backup discarded");
     }

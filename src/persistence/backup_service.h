@@ -41,8 +41,14 @@ public:
     Task<std::optional<OwnedJson>> restoreBackup();
     // Deletes the back-up file when it exists; throws when it exists and cannot be deleted. Once
     // this service knows there is none (it looked, or deleted it, and wrote none since), nothing is
-    // asked of the disk: a save without a back-up in between costs no second trip to a worker.
+    // asked of the disk and no worker is started.
     Task<void> discardBackup();
+    // discardBackup's removal as blocking work for a worker already on its way, so that a save
+    // removes the back-up on the trip that writes its file: the work answers whether a file went
+    // (nothing is asked of the disk when this service knows there is none) and throws when one
+    // exists and cannot be removed. Its answer goes to reportDiscarded on the executor.
+    std::function<bool()> discardWork() const;
+    static void reportDiscarded(bool removed);
     void dispose();
 
 private:

@@ -19,6 +19,12 @@ nlohmann::ordered_json DocumentContents::envelope(const DocumentMetadata& metada
 }
 
 std::string DocumentContents::savedText(const DocumentMetadata& metadata, const School& school) {
+    JsonStructure structure;
+    return savedText(metadata, school, structure);
+}
+
+std::string DocumentContents::savedText(const DocumentMetadata& metadata, const School& school,
+                                        JsonStructure& structure) {
     JsonTextWriter out;
     out.beginObject();
     out.key("metadata");
@@ -26,6 +32,7 @@ std::string DocumentContents::savedText(const DocumentMetadata& metadata, const 
     out.key("school");
     writeSchoolJson(out, school, true);
     out.endObject();
+    structure = out.structure();
     return out.take();
 }
 

@@ -9,6 +9,7 @@
 
 #include "persistence/document_metadata.h"
 #include "persistence/document_validator.h"
+#include "utils/json_structure.h"
 
 namespace morvalen {
 
@@ -26,6 +27,9 @@ public:
     // The text Save writes: the envelope's dump with every autolocated session stored free
     // (writeAutolocatedAsFree), written straight from the model without building the envelope.
     static std::string savedText(const DocumentMetadata& metadata, const School& school);
+    // The same, also giving the text's structure as its writer counted it (measureJsonStructure's
+    // counts), which writeDocumentText checks against the readers' limits.
+    static std::string savedText(const DocumentMetadata& metadata, const School& school, JsonStructure& structure);
 
     // The metadata part, or none when the envelope has none; throws (FormatError, TypeError) when
     // it cannot be read.

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -501,39 +499,14 @@ void refuseUnreadableDocumentText(std::string_view text) {
     if (const auto problem = documentTextProblem(text)) throw FormatError(unsavableDocumentMessage(*problem));
 }
 
-void writeDocumentText(const std::string& path, std::string_view text) {
-    // The length needs no measuring: a text past it is refused before anything is written.
+void writeDocumentText(const std::string& path, std::string_view text, const JsonStructure& structure) {
     const DocumentLimits limits = documentLimits();
-    if (text.size() > limits.fileBytes) refuseUnreadableDocumentText(text);
-
-    std::optional<std::string> problem;
-    std::exception_ptr measuringFailed;
-    std::thread measuring([&] {
-        try {
-            problem = jsonStructureProblem(text, limits.nesting, limits.elements);
-        } catch (...) {
-            measuringFailed = std::current_exception();
-        }
-    });
-    // Joined on every way out: the measuring reads the caller's text.
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-            if (thread.joinable()) thread.join();
-        }
-    } joiner{measuring};
-    const auto verdict = [&] {
-        if (measuring.joinable()) measuring.join();
-        if (measuringFailed) std::rethrow_exception(measuringFailed);
-        if (problem) throw FormatError(unsavableDocumentMessage(*problem));
-    };
-    try {
-        writeFileAtomically(path, text, verdict);
-    } catch (const OsFileError&) {
-        // A text that could not be opened again is the fault to name, as when it was measured first.
-        verdict();
-        throw;
+    if (text.size() > limits.fileBytes || structure.deepestLevel > limits.nesting ||
+        structure.elements > limits.elements) {
+        // The reason is the one the readers would give, in their words.
+        refuseUnreadableDocumentText(text);
     }
+    writeFileAtomically(path, text);
 }
 
 Json parseDocumentText(std::string_view text) {

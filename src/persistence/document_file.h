@@ -9,6 +9,7 @@
 
 #include "interfaces/clock.h"
 #include "persistence/document_validator.h"
+#include "utils/json_structure.h"
 
 namespace morvalen {
 
@@ -52,11 +53,12 @@ std::string unsavableDocumentMessage(const std::string& reason);
 // Throws FormatError with that message when documentTextProblem finds a reason.
 void refuseUnreadableDocumentText(std::string_view text);
 // Writes a document's text to path atomically (writeFileAtomically), unless the readers would
-// refuse it: then FormatError with unsavableDocumentMessage, and the old file stays. The text's
-// structure is measured on a thread of its own while the text is written and synced, which mostly
-// waits for the disk; a refused text never takes the old file's place, and a refusal is reported
-// rather than a failure of the write itself. OsFileError as writeFileAtomically.
-void writeDocumentText(const std::string& path, std::string_view text);
+// refuse it: then FormatError with unsavableDocumentMessage before anything is written, and the
+// old file stays. The text's structure comes from its writer (JsonTextWriter::structure, the
+// counts the readers' measure makes), so the text is not read again; when those counts pass a
+// limit, the readers' own measure of the text names the reason. OsFileError as
+// writeFileAtomically.
+void writeDocumentText(const std::string& path, std::string_view text, const JsonStructure& structure);
 
 // Parses the text of a document or back-up file, refusing nesting and more values, members and
 // list items than documentLimits() allow; both are measured before anything is built. Throws FormatError "Invalid JSON

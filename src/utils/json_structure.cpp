@@ -1,5 +1,6 @@
 #include "utils/json_structure.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace morvalen {
@@ -53,6 +54,43 @@ std::optional<std::string> jsonStructureProblem(std::string_view text, const Jso
         if (elements > limits.maxElements) return "more than " + std::to_string(limits.maxElements) + " elements";
     }
     return std::nullopt;
+}
+
+JsonStructure measureJsonStructure(std::string_view text) {
+    JsonStructure measured;
+    int level = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        switch (*p++) {
+            case '"':
+                while (p != end) {
+                    const char s = *p++;
+                    if (s == '\\') {
+                        if (p != end) ++p;
+                    } else if (s == '"') {
+                        break;
+                    }
+                }
+                ++measured.elements;
+                break;
+            case '[':
+            case '{':
+                ++measured.elements;
+                measured.deepestLevel = std::max(measured.deepestLevel, ++level);
+                break;
+            case ']':
+            case '}':
+                if (level > 0) --level;
+                break;
+            case ',':
+                ++measured.elements;
+                break;
+            default:
+                break;
+        }
+    }
+    return measured;
 }
 
 std::optional<std::string> jsonStructureProblem(std::string_view text, int maxNesting, std::size_t maxElements) {

@@ -26,4 +26,15 @@ struct JsonStructureLimits {
 std::optional<std::string> jsonStructureProblem(std::string_view text, const JsonStructureLimits& limits);
 std::optional<std::string> jsonStructureProblem(std::string_view text, int maxNesting, std::size_t maxElements);
 
+// What jsonStructureProblem counts in a text: its elements and the deepest level of containers
+// (a text of one list is 1 deep). A writer that counts the same as it writes spares reading its
+// text again.
+struct JsonStructure {
+    std::size_t elements = 0;
+    int deepestLevel = 0;
+    friend bool operator==(const JsonStructure&, const JsonStructure&) = default;
+};
+// The counts jsonStructureProblem would make in text, without limits.
+JsonStructure measureJsonStructure(std::string_view text);
+
 }  // namespace morvalen

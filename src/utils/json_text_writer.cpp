@@ -44,6 +44,8 @@ std::string JsonTextWriter::take() {
     _buffer = std::string();
     _cursor = _limit = _buffer.data();
     _needComma = false;
+    _elements = 0;
+    _level = _deepest = 0;
     return text;
 }
 
@@ -78,6 +80,10 @@ void JsonTextWriter::real(double number) {
 void JsonTextWriter::json(const Json& value) {
     _separate();
     _appendDumped(value);
+    // A tree's text is measured as the readers would measure it: it is small beside a document.
+    const JsonStructure inner = measureJsonStructure(_scratch);
+    _elements += inner.elements;
+    _deepest = std::max(_deepest, _level + inner.deepestLevel);
     _needComma = true;
 }
 

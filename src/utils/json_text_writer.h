@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "utils/json_structure.h"
+
 namespace morvalen {
 
 // A member's key written in the program's own code: a literal that needs no escapes (checked
@@ -35,6 +37,8 @@ private:
 // nlohmann::ordered_json::dump() gives (no spaces, the same escapes and number forms), so a
 // large document can be written without first building its tree. The caller keeps the
 // structure well formed: keys only inside objects, each begin matched by its end.
+// It counts the text's structure as it writes, as measureJsonStructure would count it in the
+// text, so a writer of documents checks the readers' limits without reading its text again.
 class JsonTextWriter {
 public:
     JsonTextWriter() : _cursor(_buffer.data()), _limit(_cursor) {}
@@ -44,23 +48,27 @@ public:
 
     // The text written; the writer is empty afterwards.
     std::string take();
+    // The structure of the text written so far (measureJsonStructure's counts).
+    JsonStructure structure() const { return {_elements, _deepest}; }
 
     void beginObject() {
         _separate();
         _put('{');
-        _needComma = false;
+        _open();
     }
     void endObject() {
         _put('}');
+        --_level;
         _needComma = true;
     }
     void beginArray() {
         _separate();
         _put('[');
-        _needComma = false;
+        _open();
     }
     void endArray() {
         _put(']');
+        --_level;
         _needComma = true;
     }
     // A member's key; its value follows.
@@ -73,6 +81,7 @@ public:
         _cursor += text.size();
         *_cursor++ = '"';
         *_cursor++ = ':';
+        ++_elements;
         _needComma = false;
     }
     // A key whose text comes from data: escaped as any text.
@@ -80,6 +89,7 @@ public:
         _separate();
         _appendText(name);
         _put(':');
+        ++_elements;
         _needComma = false;
     }
 
@@ -102,6 +112,7 @@ public:
     void text(std::string_view value) {
         _separate();
         _appendText(value);
+        ++_elements;
         _needComma = true;
     }
     void real(double number);
@@ -167,7 +178,15 @@ private:
         _cursor += count;
     }
     void _separate() {
-        if (_needComma) _put(',');
+        if (_needComma) {
+            _put(',');
+            ++_elements;
+        }
+    }
+    void _open() {
+        ++_elements;
+        if (++_level > _deepest) _deepest = _level;
+        _needComma = false;
     }
     void _appendText(std::string_view value);
     // A tree value dumped by the library, then copied in.
@@ -179,6 +198,11 @@ private:
     char* _limit;
     std::string _scratch;
     bool _needComma = false;
+    // The structure so far: elements (texts, keys, containers, separators), open containers and
+    // the most ever open at once.
+    std::size_t _elements = 0;
+    int _level = 0;
+    int _deepest = 0;
 };
 
 }  // namespace morvalen

@@ -1,10 +1,16 @@
 #include "interfaces/manual_executor.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvalen {
@@ -123,6 +129,54 @@ TEST(ManualExecutor, RunUntilWaitsForResultsPostedByAWorker) {
     bool delivered = false;
     executor.runInBackground([] {}, [&] { delivered = true; });
     EXPECT_TRUE(executor.runUntil([&] { return delivered; }));
+}
+
+// Threads that finished work wait for more: work must still never queue behind other work, or a
+// long solve would hold up a save. Each piece waits until all of its round have started; a second
+// round meets the threads the first left waiting.
+TEST(ManualExecutor, BackgroundWorkNeverWaitsForOtherWorkAndThreadsAreUsedAgain) {
+    ManualExecutor executor;
+    constexpr int perRound = 12;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int started = 0;
+        int alone = 0;  // pieces that gave up waiting for the rest of their round
+        int delivered = 0;
+        for (int i = 0; i < perRound; ++i) {
+            executor.runInBackground(
+                [&] {
+                    std::unique_lock lock(mutex);
+                    ++started;
+                    arrived.notify_all();
+                    if (!arrived.wait_for(lock, 20s, [&] { return started == perRound; })) ++alone;
+                },
+                [&] { ++delivered; });
+        }
+        EXPECT_TRUE(executor.runUntil([&] { return delivered == perRound; }, 60s));
+        EXPECT_EQ(alone, 0);
+    }
+}
+
+// A forked child has none of the threads its parent left waiting for work.
+TEST(ManualExecutor, AForkedChildRunsBackgroundWorkOnThreadsOfItsOwn) {
+    ManualExecutor executor;
+    bool delivered = false;
+    executor.runInBackground([] {}, [&] { delivered = true; });
+    ASSERT_TRUE(executor.runUntil([&] { return delivered; }));
+    std::this_thread::sleep_for(100ms);  // the worker is waiting for more by now
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ManualExecutor own;
+        bool ran = false;
+        own.runInBackground([] {}, [&] { ran = true; });
+        ::_exit(own.runUntil([&] { return ran; }, 10s) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(VirtualClock, WallTimeCanBeSetAloneAndMonotonicTimeNeverGoesBack) {

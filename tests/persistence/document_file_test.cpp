@@ -19,6 +19,7 @@
 #include "persistence/document_validator.h"
 #include "support/document_testing.h"
 #include "support/session_school.h"
+#include "utils/json_structure.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -192,6 +193,27 @@ TEST_F(DocumentFileTest, AnEditWhileTheFileIsWrittenKeepsTheDocumentUnsavedAndIt
     EXPECT_FALSE(fileExists(path + ".bak"));
 }
 
+// The save removes the back-up on the trip that writes the file; one that cannot be removed (here
+// a folder in its place) costs the save nothing but a warning, and is looked for again next time.
+TEST_F(DocumentFileTest, ASaveRemovesTheBackupAndOneThatCannotGoLeavesTheSaveDone) {
+    std::filesystem::create_directory(path + ".bak");
+    environment->markAsChanged();
+    {
+        LogCapture log;
+        ASSERT_TRUE(save().ok());
+        EXPECT_FALSE(environment->hasUnsavedChanges());
+        EXPECT_TRUE(log.containsSubstring("Warning: Could not delete the back-up after saving: Cannot delete file " +
+                                          path + ".bak"));
+    }
+    std::filesystem::remove(path + ".bak");
+    writeAll(path + ".bak", "{}");
+    environment->markAsChanged();
+    LogCapture log;
+    ASSERT_TRUE(save().ok());
+    EXPECT_FALSE(fileExists(path + ".bak"));
+    EXPECT_TRUE(log.contains("BackupService: backup discarded"));
+}
+
 TEST_F(DocumentFileTest, ASecondOperationWhileOneRunsFailsClearly) {
     std::optional<TaskOutcome<void>> first;
     startTask(environment->saveToFile(), [&](TaskOutcome<void> result) { first.emplace(std::move(result)); });
@@ -301,6 +323,7 @@ TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
     ASSERT_TRUE(save().ok());
     const std::string saved = readAll(path);
     const std::size_t elements = documentElementsIn(saved);
+    const int deepest = measureJsonStructure(saved).deepestLevel;
     const struct {
         const char* cap;
         std::function<DocumentLimits(double)> at;  // limits under which the file is that share of the cap
@@ -321,6 +344,16 @@ TEST_F(DocumentFileTest, ASaveThatCouldNotBeReopenedIsRefusedAndTheFileKept) {
          },
          [&](const DocumentLimits& limits) {
              return std::to_string(saved.size()) + " bytes (max " + std::to_string(limits.fileBytes) + ")";
+         }},
+        // Last: the saves before it leave the text's length as it was when measured.
+        {"nesting",
+         [&](double share) {
+             DocumentLimits limits;
+             limits.nesting = static_cast<int>(deepest / share);
+             return limits;
+         },
+         [](const DocumentLimits& limits) {
+             return "nesting deeper than " + std::to_string(limits.nesting) + " levels";
          }},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // Save writes a document straight from the model. Its bytes must be exactly those of the
 // envelope's tree (School::toJson with autolocated sessions stored free) dumped, for every kind of
 // school: the demo, generated schools placed and unplaced, multi-lecture sessions, names that
-// need escapes or are not plain ASCII.
+// need escapes or are not plain ASCII. The structure its writer counts, which the save checks
+// against the readers' limits, must be what the readers' measure finds in those bytes.
 
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,13 @@ std::string treeDumpOf(const DocumentMetadata& metadata, const School& school) {
     Json envelope = DocumentContents::envelope(metadata, school);
     writeAutolocatedAsFree(envelope["school"]);
     return envelope.dump();
+}
+
+void expectWrittenAsTheTree(const DocumentMetadata& metadata, const School& school) {
+    JsonStructure counted;
+    const std::string text = DocumentContents::savedText(metadata, school, counted);
+    EXPECT_EQ(text, treeDumpOf(metadata, school));
+    EXPECT_EQ(counted, measureJsonStructure(text)) << "the structure its writer counted";
 }
 
 Json savedTextDemoBody() {
@@ -82,11 +90,15 @@ std::vector<SavedTextCase> savedTextCases() {
 
 TEST(DocumentSavedText, IsTheEnvelopeTreeDumpedByteForByte) {
     DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    metadata.customProperties = OwnedJson(Json{{"note", "kept"}, {"nested", {{"status", 2}, {"day", 1}, {"hour", 1}}}});
+    // Lists nested deeper than the school body: the text's deepest level lies in the metadata.
+    Json deep = Json::array({"[{,\"}]"});
+    for (int level = 0; level < 12; ++level) deep = Json::array({deep, Json::object()});
+    metadata.customProperties = OwnedJson(
+        Json{{"note", "kept"}, {"nested", {{"status", 2}, {"day", 1}, {"hour", 1}}}, {"deep", std::move(deep)}});
     for (const auto& testCase : savedTextCases()) {
         SCOPED_TRACE(testCase.name);
         const auto school = ApplicationFactory::createSchoolFromJson(testCase.body);
-        EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+        expectWrittenAsTheTree(metadata, *school);
     }
 }
 
@@ -105,7 +117,7 @@ TEST(DocumentSavedText, NamesNeedingEscapesOrBeyondAsciiAreWrittenAsTheTreeWrite
         school->sessions().front()->setName(name);
         school->sessions().front()->setAlias(name);
         school->sessions().back()->setImportParameter("source", name);
-        EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+        expectWrittenAsTheTree(metadata, *school);
     }
 }
 
@@ -126,7 +138,7 @@ TEST(DocumentSavedText, RarelyWrittenKeysOfCoursesLecturesGroupsAndTeachersMatch
     group->getLectures().front()->setImportParameter("professors", "none");
     school->professors().front()->setImportParameter("code", "AC");
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+    expectWrittenAsTheTree(metadata, *school);
 }
 
 // A room's rarely set keys: its category and group, comments, import marks.
@@ -143,7 +155,7 @@ TEST(DocumentSavedText, RarelyWrittenKeysOfRoomsMatchTheTree) {
     room->setImportParameters({{"code", "R1"}, {"code", "again"}});
     school->rooms().back()->categoryID.reset();
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+    expectWrittenAsTheTree(metadata, *school);
 }
 
 // Opening reads the parsed document it gives up, freeing what it has read as it goes: the school
@@ -193,7 +205,7 @@ TEST(DocumentSavedText, RarelyWrittenKeysOfCategoriesMeetingsAndStandBysMatchThe
     school->addStandBy(duty);
     school->addStandBy(std::make_shared<StandBy>("Zoë's cover"));
     const DocumentMetadata metadata(std::chrono::system_clock::time_point{});
-    EXPECT_EQ(DocumentContents::savedText(metadata, *school), treeDumpOf(metadata, *school));
+    expectWrittenAsTheTree(metadata, *school);
 }
 
 TEST(DocumentSavedText, TextThatIsNotUtf8FailsAsTheTreeDumpFails) {

@@ -52,5 +52,34 @@ TEST(JsonStructureTest, MembersAreCountedPerObjectAndOnlyOutsideStrings) {
     EXPECT_EQ(jsonStructureProblem(objectOfKeys(5000), 64, 100000), std::nullopt);
 }
 
+// The measure gives the counts at which the check starts refusing: a text passes limits equal to
+// its counts and fails one below either.
+TEST(JsonStructureTest, MeasuredCountsAreWhereTheCheckStartsRefusing) {
+    const struct {
+        std::string text;
+        JsonStructure expected;
+    } cases[] = {
+        {"", {0, 0}},
+        {"12", {0, 0}},
+        {"\"a,[{\"", {1, 0}},
+        {"[]", {1, 1}},
+        {"{\"a\":[1,2,{\"b\":\"x\\\"]\"}],\"c\":null}", {10, 3}},
+        {"[[[\"\\\\\"],[]],{}]", {8, 3}},
+        {std::string(40, '[') + std::string(40, ']') + "[[]]", {42, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonStructure measured = measureJsonStructure(c.text);
+        EXPECT_EQ(measured, c.expected);
+        EXPECT_EQ(jsonStructureProblem(c.text, measured.deepestLevel, measured.elements), std::nullopt);
+        if (measured.elements > 0) {
+            EXPECT_NE(jsonStructureProblem(c.text, 1000, measured.elements - 1), std::nullopt);
+        }
+        if (measured.deepestLevel > 0) {
+            EXPECT_NE(jsonStructureProblem(c.text, measured.deepestLevel - 1, 1000), std::nullopt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvalen

@@ -1,5 +1,6 @@
 // The writer's text must be exactly what dump() gives for the same values: texts with escapes,
-// UTF-8 and long runs that make the buffer grow part way through a text.
+// UTF-8 and long runs that make the buffer grow part way through a text. The structure it counts
+// must be what measureJsonStructure finds in that text.
 
 #include <string>
 #include <vector>
@@ -46,10 +47,21 @@ TEST(JsonTextWriter, TextsKeysAndNumbersAreWrittenAsDumpWritesThem) {
     }
     out.real(0.1);
     tree.push_back(0.1);
-    out.json(Json{{"list", {1, nullptr, true}}});
-    tree.push_back(Json{{"list", {1, nullptr, true}}});
+    // A tree written inside two open lists, itself deeper than the rest, with texts that look
+    // like structure.
+    const Json inner = Json{{"list", {1, nullptr, true, {{"{[,", Json::array({Json::array({"]}\"\\"})})}}}}};
+    out.beginArray();
+    out.json(inner);
+    out.beginArray();
     out.endArray();
-    EXPECT_EQ(out.take(), tree.dump());
+    out.endArray();
+    tree.push_back(Json::array({inner, Json::array()}));
+    out.endArray();
+    const JsonStructure counted = out.structure();
+    const std::string text = out.take();
+    EXPECT_EQ(text, tree.dump());
+    EXPECT_EQ(counted, measureJsonStructure(text));
+    EXPECT_EQ(out.structure(), JsonStructure{}) << "an emptied writer starts counting again";
 }
 
 TEST(JsonTextWriter, MalformedUtf8ThrowsAsDumpThrowsAndLeavesWhatCameBefore) {
@@ -72,6 +84,8 @@ TEST(JsonTextWriter, MalformedUtf8ThrowsAsDumpThrowsAndLeavesWhatCameBefore) {
             EXPECT_EQ(std::string(error.what()), expected);
         }
         out.endArray();
+        // The text that failed is not counted; the separator before it was written and is.
+        EXPECT_EQ(out.structure(), measureJsonStructure(R"(["before",])"));
         EXPECT_EQ(out.take(), R"(["before",])");
     }
 }
