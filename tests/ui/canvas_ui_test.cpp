@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,11 +378,17 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
     int waitingShown = 0;
     int waitingStill = 0;
     std::vector<int> settledAtFrame;
+    // The frame that first drew each window's tree, and the one that first drew its tabs.
+    std::map<std::string, std::size_t> treeFrame;
+    std::map<std::string, std::size_t> tabsFrame;
     CanvasFrameCounter counter(window, [&] {
         int settled = 0;
+        const std::size_t frame = settledAtFrame.size();
         for (const auto& id : canvas().stackingOrder()) {
             DocumentWindowContent& content = canvas().subWindow(id)->content();
             if (content.hasSettled()) ++settled;
+            if (content.page() == "layout") treeFrame.emplace(id, frame);
+            if (content.hasSettled()) tabsFrame.emplace(id, frame);
             if (content.page() != "spinner") continue;
             ++waitingShown;
             auto* spinner = dynamic_cast<Gtk::Spinner*>(content.get_child_by_name("spinner"));
@@ -418,6 +425,12 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
         EXPECT_FALSE(shown > before && settledAtFrame[frame] > settledBefore) << "frame " << frame;
         before = shown;
         settledBefore = settledAtFrame[frame];
+    }
+    // A new window's tree and its first tabs are drawn in frames of their own.
+    for (std::size_t k = 1; k < windows.size(); ++k) {
+        const std::string& id = windows[k]->id();
+        ASSERT_TRUE(treeFrame.count(id) && tabsFrame.count(id)) << "window " << k;
+        EXPECT_LT(treeFrame[id], tabsFrame[id]) << "window " << k;
     }
     EXPECT_EQ(canvas().stackingOrder().size(), 5u);
     EXPECT_GT(waitingShown, 0);
