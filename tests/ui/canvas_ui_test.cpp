@@ -545,13 +545,16 @@ struct CanvasRepaintLog {
         widget.translate_coordinates(toplevel, 0, 0, x, y);
         return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
     }
-    // The band along a sub-window's edge that its active outline lies in, and its title bar: what
-    // changes when it is activated or left.
+    // The pixels a sub-window's active outline covers (its 2-pixel line along the edges and its
+    // rounded 8-pixel corners), and its title bar: what changes when it is activated or left.
     void allowOutlineOf(CanvasSubWindow& sub, const Cairo::RefPtr<Cairo::Region>& allowed) const {
-        const Cairo::RectangleInt outer = placeOf(sub);
-        auto band = Cairo::Region::create(outer);
-        band->subtract(Cairo::RectangleInt{outer.x + 8, outer.y + 8, outer.width - 16, outer.height - 16});
-        allowed->do_union(band);
+        const Cairo::RectangleInt o = placeOf(sub);
+        auto outline = Cairo::Region::create(o);
+        outline->subtract(Cairo::RectangleInt{o.x + 2, o.y + 2, o.width - 4, o.height - 4});
+        for (const int x : {o.x, o.x + o.width - 8}) {
+            for (const int y : {o.y, o.y + o.height - 8}) outline->do_union(Cairo::RectangleInt{x, y, 8, 8});
+        }
+        allowed->do_union(outline);
         allowed->do_union(placeOf(sub.titleBar()));
     }
     // What was repainted on the canvas outside the allowed region.
