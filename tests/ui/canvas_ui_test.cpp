@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,11 +378,17 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
     int waitingShown = 0;
     int waitingStill = 0;
     std::vector<int> settledAtFrame;
+    // The frame that first drew each window's tree, and the one that first drew its tabs.
+    std::map<std::string, std::size_t> treeFrame;
+    std::map<std::string, std::size_t> tabsFrame;
     CanvasFrameCounter counter(window, [&] {
         int settled = 0;
+        const std::size_t frame = settledAtFrame.size();
         for (const auto& id : canvas().stackingOrder()) {
             DocumentWindowContent& content = canvas().subWindow(id)->content();
             if (content.hasSettled()) ++settled;
+            if (content.page() == "layout") treeFrame.emplace(id, frame);
+            if (content.hasSettled()) tabsFrame.emplace(id, frame);
             if (content.page() != "spinner") continue;
             ++waitingShown;
             auto* spinner = dynamic_cast<Gtk::Spinner*>(content.get_child_by_name("spinner"));
@@ -418,6 +425,12 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
         EXPECT_FALSE(shown > before && settledAtFrame[frame] > settledBefore) << "frame " << frame;
         before = shown;
         settledBefore = settledAtFrame[frame];
+    }
+    // A new window's tree and its first tabs are drawn in frames of their own.
+    for (std::size_t k = 1; k < windows.size(); ++k) {
+        const std::string& id = windows[k]->id();
+        ASSERT_TRUE(treeFrame.count(id) && tabsFrame.count(id)) << "window " << k;
+        EXPECT_LT(treeFrame[id], tabsFrame[id]) << "window " << k;
     }
     EXPECT_EQ(canvas().stackingOrder().size(), 5u);
     EXPECT_GT(waitingShown, 0);
@@ -532,13 +545,16 @@ struct CanvasRepaintLog {
         widget.translate_coordinates(toplevel, 0, 0, x, y);
         return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
     }
-    // The band along a sub-window's edge that its active outline lies in, and its title bar: what
-    // changes when it is activated or left.
+    // The pixels a sub-window's active outline covers (its 2-pixel line along the edges and its
+    // rounded 8-pixel corners), and its title bar: what changes when it is activated or left.
     void allowOutlineOf(CanvasSubWindow& sub, const Cairo::RefPtr<Cairo::Region>& allowed) const {
-        const Cairo::RectangleInt outer = placeOf(sub);
-        auto band = Cairo::Region::create(outer);
-        band->subtract(Cairo::RectangleInt{outer.x + 8, outer.y + 8, outer.width - 16, outer.height - 16});
-        allowed->do_union(band);
+        const Cairo::RectangleInt o = placeOf(sub);
+        auto outline = Cairo::Region::create(o);
+        outline->subtract(Cairo::RectangleInt{o.x + 2, o.y + 2, o.width - 4, o.height - 4});
+        for (const int x : {o.x, o.x + o.width - 8}) {
+            for (const int y : {o.y, o.y + o.height - 8}) outline->do_union(Cairo::RectangleInt{x, y, 8, 8});
+        }
+        allowed->do_union(outline);
         allowed->do_union(placeOf(sub.titleBar()));
     }
     // What was repainted on the canvas outside the allowed region.

@@ -24,6 +24,8 @@ namespace {
 constexpr int handleThickness = 8;
 // The window's rounded corners; the active outline lies within this band along its edge.
 constexpr int outlineRadius = 8;
+// The outline's width: along the straight edges it covers this many pixels from the edge.
+constexpr int outlineLine = 2;
 
 const char* cursorName(ResizeEdge edge) {
     switch (edge) {
@@ -417,15 +419,20 @@ void CanvasSubWindow::refresh() {
     toggle(_titleBar, "dragging", _canvas.draggingWindowId() == _id);
     if (_shownActive != active) {
         _shownActive = active;
-        // Only the band along the edge that the outline lies in changes: the rest of the window,
-        // its tree and its tabs, is not painted again.
+        // Only the pixels the outline covers change: its line along the straight edges and its
+        // rounded corners. The rest of the window, its tree and its tabs, is not painted again.
         const int w = get_allocated_width();
         const int h = get_allocated_height();
-        const int band = outlineRadius;
-        queue_draw_area(0, 0, w, band);
-        queue_draw_area(0, h - band, w, band);
-        queue_draw_area(0, 0, band, h);
-        queue_draw_area(w - band, 0, band, h);
+        const int line = outlineLine;
+        const int corner = outlineRadius;
+        queue_draw_area(0, 0, w, line);
+        queue_draw_area(0, h - line, w, line);
+        queue_draw_area(0, 0, line, h);
+        queue_draw_area(w - line, 0, line, h);
+        queue_draw_area(0, 0, corner, corner);
+        queue_draw_area(w - corner, 0, corner, corner);
+        queue_draw_area(0, h - corner, corner, corner);
+        queue_draw_area(w - corner, h - corner, corner, corner);
     }
 }
 
@@ -436,7 +443,7 @@ bool CanvasSubWindow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!get_style_context()->lookup_color("mv_accent", accent)) return false;
     // A 2-pixel accent line along the rounded border, over the content's outermost pixels.
     constexpr double radius = outlineRadius;
-    constexpr double line = 2;
+    constexpr double line = outlineLine;
     const double w = get_allocated_width();
     const double h = get_allocated_height();
     if (w <= 2 * radius || h <= 2 * radius) return false;

@@ -368,8 +368,9 @@ void DocumentWindowContent::rebuild() {
         add(*_row, "layout");
         _row->show_all();
     }
-    _refreshTree();
+    // Shown first: a tree that is shown brings its first tabs after the frame that draws it.
     _showPage("layout");
+    _refreshTree();
 }
 
 void DocumentWindowContent::_refreshTree() {

@@ -389,7 +389,7 @@ void SchoolTreeModel::_followSchool() {
 
 void SchoolTreeModel::_scheduleFirstSelection() {
     const std::weak_ptr<bool> alive = _alive;
-    _executor.post([this, alive] {
+    auto select = [this, alive] {
         const auto a = alive.lock();
         if (!a || !*a) return;
         if (!_inputs.selectedEntityType && _inputs.selectedEntityIds.empty()) {
@@ -400,7 +400,12 @@ void SchoolTreeModel::_scheduleFirstSelection() {
             LogSink::write("SchoolTreeView: Skipping auto-selection, already have selection: " +
                            _inputs.selectedEntityType.value_or("null"));
         }
-    });
+    };
+    if (_firstSelectionScheduler) {
+        _firstSelectionScheduler(std::move(select));
+    } else {
+        _executor.post(std::move(select));
+    }
 }
 
 void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
@@ -444,12 +449,19 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
         return;
     }
     const std::weak_ptr<bool> alive = _alive;
-    _executor.post([this, alive] {
+    auto publish = [this, alive] {
         const auto a = alive.lock();
         if (!a || !*a) return;
         if (_inputs.selectedEntityType) _publishSelectionMessage(*_inputs.selectedEntityType);
         if (_scrollRequest) _scrollRequest();
-    });
+    };
+    // A view that starts with a selection of its window's brings its tabs after its first frame,
+    // as the school's first selection does.
+    if (first && _firstSelectionScheduler) {
+        _firstSelectionScheduler(std::move(publish));
+    } else {
+        _executor.post(std::move(publish));
+    }
 }
 
 // ---- Rules ----

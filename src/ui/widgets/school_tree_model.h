@@ -160,6 +160,12 @@ public:
     void setScrollRequest(std::function<void()> request) { _scrollRequest = std::move(request); }
     // Called when the popover's time is up: the view closes it.
     void setPopoverCloseRequest(std::function<void()> request) { _popoverCloseRequest = std::move(request); }
+    // Given the school's first selection to run when the view has drawn its first frame, so that
+    // the tabs it brings are built and drawn in a frame of their own. Without one the selection
+    // is posted at once.
+    void setFirstSelectionScheduler(std::function<void(std::function<void()>)> scheduler) {
+        _firstSelectionScheduler = std::move(scheduler);
+    }
 
     bool redrawDue() const noexcept { return _redrawDue; }
     // Gives the header and the rows, the badge maps rebuilt first after a change.
@@ -357,6 +363,7 @@ private:
     std::function<void()> _redrawRequest;
     std::function<void()> _scrollRequest;
     std::function<void()> _popoverCloseRequest;
+    std::function<void(std::function<void()>)> _firstSelectionScheduler;
 
     bool _popoverOpen = false;
     std::shared_ptr<const TreeProblemList> _popoverProblems;

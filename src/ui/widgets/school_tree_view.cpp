@@ -1,9 +1,12 @@
 #include "ui/widgets/school_tree_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "app/app_colors.h"
+#include "interfaces/executor.h"
 #include "services/localization/app_strings.h"
 #include "ui/widgets/icon_only_button.h"
 #include "ui/widgets/tick_callback.h"
@@ -115,7 +118,8 @@ void prepareButton(Gtk::Button& button, Gtk::Image& image, const char* name) {
 
 }  // namespace
 
-SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _model(executor) {
+SchoolTreeView::SchoolTreeView(Executor& executor)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _model(executor), _executor(executor) {
     set_name("school-tree");
     const S texts = appStrings();
 
@@ -230,6 +234,21 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
     signal_map().connect([this] {
         if (_model.redrawDue()) _refresh();
     });
+    // A new window's tree and its first tabs would make one long frame: the tabs come with the
+    // frame after the tree's first.
+    _model.setFirstSelectionScheduler([this](std::function<void()> job) { _afterFirstDrawnFrame(std::move(job)); });
+    signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>&) {
+            if (!_firstFrameJobs.empty() && _firstFrameClock == nullptr) {
+                if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()))) {
+                    _firstFrameClock = GDK_FRAME_CLOCK(g_object_ref(clock));
+                    _firstFrameHandler =
+                        g_signal_connect(clock, "after-paint", G_CALLBACK(&SchoolTreeView::_firstFramePainted), this);
+                }
+            }
+            return false;
+        },
+        false);
     _readColours();
     _updateHeader();
     show_all();
@@ -237,6 +256,10 @@ SchoolTreeView::SchoolTreeView(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_V
 
 SchoolTreeView::~SchoolTreeView() {
     *_alive = false;
+    if (_firstFrameClock != nullptr) {
+        g_signal_handler_disconnect(_firstFrameClock, _firstFrameHandler);
+        g_object_unref(_firstFrameClock);
+    }
     removeTickCallback(*this, _tickId);
     removeTickCallback(*this, _scrollTick);
     _model.setRedrawRequest(nullptr);
@@ -245,6 +268,33 @@ SchoolTreeView::~SchoolTreeView() {
 }
 
 // ---- Redraws ----
+
+void SchoolTreeView::_afterFirstDrawnFrame(std::function<void()> job) {
+    if (!get_mapped()) {
+        _executor.post(std::move(job));
+        return;
+    }
+    _firstFrameJobs.push_back(std::move(job));
+    // A tree that is mapped but never drawn (covered, of no size) holds its tabs up no longer.
+    const std::weak_ptr<bool> alive = _alive;
+    _executor.postDelayed(std::chrono::milliseconds(150), [this, alive] {
+        if (const auto a = alive.lock(); a && *a) _runFirstFrameJobs();
+    });
+}
+
+void SchoolTreeView::_firstFramePainted(GdkFrameClock*, gpointer self) {
+    static_cast<SchoolTreeView*>(self)->_runFirstFrameJobs();
+}
+
+void SchoolTreeView::_runFirstFrameJobs() {
+    if (_firstFrameClock != nullptr) {
+        g_signal_handler_disconnect(_firstFrameClock, _firstFrameHandler);
+        g_object_unref(_firstFrameClock);
+        _firstFrameClock = nullptr;
+    }
+    // Posted: they run between this frame and the next, which draws what they build.
+    for (auto& job : std::exchange(_firstFrameJobs, {})) _executor.post(std::move(job));
+}
 
 void SchoolTreeView::_setHover(int index) {
     if (index == _hoverIndex) return;

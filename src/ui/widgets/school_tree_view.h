@@ -2,11 +2,13 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "ui/widgets/school_tree_model.h"
 
@@ -63,6 +65,10 @@ private:
     };
 
     void _requestFrame();
+    // Runs job once a frame that drew the tree is over (or at once when the tree is not shown).
+    void _afterFirstDrawnFrame(std::function<void()> job);
+    void _runFirstFrameJobs();
+    static void _firstFramePainted(GdkFrameClock* clock, gpointer self);
     // Moves the hover mark: only the row it leaves and the row it comes to are painted again.
     void _setHover(int index);
     void _refresh();
@@ -99,6 +105,11 @@ private:
     mutable std::map<std::tuple<std::string, int, bool>, LabelText> _labels;
     mutable std::map<int, Glib::RefPtr<Pango::Layout>> _pills;
     guint _tickId = 0;
+    Executor& _executor;
+    // The first selection, waiting for the end of the first frame that draws the tree.
+    std::vector<std::function<void()>> _firstFrameJobs;
+    GdkFrameClock* _firstFrameClock = nullptr;
+    gulong _firstFrameHandler = 0;
     int _hoverIndex = -1;
     // The pending count each row was last drawn with, -1 for a row not drawn since the rows last
     // changed in number.
