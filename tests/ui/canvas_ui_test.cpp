@@ -83,6 +83,8 @@ struct CanvasUiTest : ::testing::Test {
     std::unique_ptr<UpdateNoticeHost> host;
 
     CanvasUiTest() {
+        // The windows show the program's own tabs, whichever test of the process runs first.
+        registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
         std::filesystem::create_directories(home);
         store = std::make_shared<JsonFileStore>((home / "preferences.json").string());
         gui = std::make_unique<GUIEnvironment>(
@@ -368,7 +370,6 @@ struct CanvasFrameCounter {
 };
 
 TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners) {
-    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
     PanelFactory::clearCache();
     const auto document = await(gui->openFile(savedFile("together.mvx", "Together Hill")));
     const auto first = await(gui->createDocumentWindow(document, WindowType::document));
@@ -662,8 +663,7 @@ TEST_F(CanvasUiTest, OnACompactCanvasTheMaximiseButtonIsOff) {
 // beside the tabs' least width. The tree gives way down to its own least width (its stored width
 // stays), and the tabs are never given less than their least width.
 TEST_F(CanvasUiTest, InATenWindowGridTheTreeGivesWaySoTheTabsKeepTheirLeastWidth) {
-    // The program's own panels: the school's first tab is its notes and logo page.
-    registerProgramPanels(std::string(MV_SOURCE_DIR) + "/assets");
+    // The school's first tab is its notes and logo page.
     PanelFactory::clearCache();
     const std::string path = savedFile("grid.mvx", "Grid Hill");
     std::vector<std::shared_ptr<DocumentWindow>> windows;
