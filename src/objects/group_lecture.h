@@ -130,6 +130,8 @@ public:
     // ---- Teachers ----
 
     std::vector<std::string> professorIDs() const { return _professorIDs; }
+    // The same list read in place, for readers that neither keep it nor change the lecture meanwhile.
+    const std::vector<std::string>& professorIdTexts() const noexcept { return _professorIDs; }
     virtual bool addProfessorID(const std::string& professorId);
     virtual bool removeProfessorID(const std::string& professorId);
     virtual void addProfessor(const std::shared_ptr<Professor>& professor);

@@ -643,7 +643,7 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
     }
     ListedIds listed;
     try {
-        for (const auto& text : groupLecture.professorIDs()) {
+        for (const auto& text : groupLecture.professorIdTexts()) {
             if (const auto id = nonNegativeId(text)) listed.professors.push_back(*id);
         }
     } catch (const std::exception&) {
