@@ -275,7 +275,8 @@ const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLect
         owner = parent.get();
     }
     if (const auto* kept = keptSessions(*owner)) return *kept;
-    // Read as sessions() reads them; it keeps them itself when the lecture is of this school.
+    // Read as sessions() reads them, straight into these maps when the lecture is of this school.
+    if (const auto* kept = owner->sessionsKeptIn(*this)) return *kept;
     auto read = owner->sessions();
     if (const auto* kept = keptSessions(*owner)) return *kept;
     return _sessionsOfLecture.put(*owner, std::move(read));
