@@ -102,7 +102,8 @@ TimetableProblem::TimetableProblem(std::string title, std::string description, s
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
     _id = std::to_string(millis);
 
-    if (_source && text::contains(_source->className(), "Session")) {
+    // Every session class is named "…Session"; the cast tells them apart without writing the name.
+    if (_source) {
         if (auto lecture = sessionLecture(*_source)) {
             _entityId = std::to_string(lecture->id);
             _entityType = lectureEntityType(lecture->className());

@@ -142,9 +142,10 @@ const CombinedWisher::Parts* CombinedWisher::_gathered() const {
 
     // A session whose resources name no teacher takes its lecture's teachers.
     if (school && lecture && resources->getProfessors().empty()) {
-        std::vector<std::string> professorIds;
-        if (const auto* group = knownCast<const GroupLecture>(lecture.get())) professorIds = group->professorIDs();
-        for (const auto& text : professorIds) {
+        static const std::vector<std::string> none;
+        const auto* group = knownCast<const GroupLecture>(lecture.get());
+        // Adding to the session's resources leaves the lecture's list as it is.
+        for (const auto& text : group ? group->professorIdTexts() : none) {
             if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0))) {
                 resources->addProfessor(teacher);
             }

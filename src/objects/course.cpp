@@ -855,7 +855,7 @@ void Course::_restoreLegacyLectureTeachers(const nlohmann::ordered_json& map) {
             const auto& courseLectureId = lecture->courseLectureID();
             if (!courseLectureId) continue;
             const auto found = teachersByLecture.find(*courseLectureId);
-            if (found == teachersByLecture.end() || !lecture->professorIDs().empty()) continue;
+            if (found == teachersByLecture.end() || !lecture->professorIdTexts().empty()) continue;
             for (const auto& professorId : found->second) lecture->addProfessorID(professorId);
         }
     }

@@ -235,17 +235,31 @@ std::vector<std::shared_ptr<Session>> GroupLecture::sessions() {
     if (lookups) {
         if (const auto* kept = lookups->keptSessions(*this)) return *kept;
     }
+    auto found = _readSessions(*school);
+    if (lookups) lookups->keepSessions(*this, found);
+    return found;
+}
+
+const std::vector<std::shared_ptr<Session>>* GroupLecture::sessionsKeptIn(SchoolLookups& lookups) {
+    auto school = getSchool();
+    if (!school || SchoolLookups::of(*school) != &lookups) return nullptr;
+    if (const auto* kept = lookups.keptSessions(*this)) return kept;
+    lookups.keepSessions(*this, _readSessions(*school));
+    return lookups.keptSessions(*this);
+}
+
+std::vector<std::shared_ptr<Session>> GroupLecture::_readSessions(School& school) {
     auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
     std::vector<std::shared_ptr<Session>> found;
+    found.reserve(_sessionIDs.size());
     for (const auto& sessionId : _sessionIDs) {
-        auto session = school->findSessionById(sessionId);
+        auto session = school.findSessionById(sessionId);
         if (!session) continue;
         const bool lost = knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
                                                                    : session->getParentLecture() == nullptr;
         if (lost) session->setParentLecture(self);
-        found.push_back(session);
+        found.push_back(std::move(session));
     }
-    if (lookups) lookups->keepSessions(*this, found);
     return found;
 }
 

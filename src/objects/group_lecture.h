@@ -21,6 +21,7 @@
 namespace morvalen {
 
 class JsonTextWriter;
+class SchoolLookups;
 
 // One student group's instance of a course lecture: the ids of the group's sessions of it, its
 // teachers and rooms for the group, an optional lecture profile and whether the group takes it.
@@ -97,6 +98,9 @@ public:
     std::vector<std::string> sessionIDs() const { return _sessionIDs; }
     // The lecture's sessions in id-list order, repairing sessions that lost their lecture.
     std::vector<std::shared_ptr<Session>> sessions();
+    // The same list as the open look-up maps of the lecture's school keep it, read into them when
+    // they do not hold it yet, without a copy; null when `lookups` are not those maps.
+    const std::vector<std::shared_ptr<Session>>* sessionsKeptIn(SchoolLookups& lookups);
     std::vector<std::shared_ptr<Session>> getSessions() override;
     std::shared_ptr<Session> getSessionInOrder(std::int64_t index) const;
     bool addSession(const std::shared_ptr<Session>& session);
@@ -130,6 +134,8 @@ public:
     // ---- Teachers ----
 
     std::vector<std::string> professorIDs() const { return _professorIDs; }
+    // The same list read in place, for readers that neither keep it nor change the lecture meanwhile.
+    const std::vector<std::string>& professorIdTexts() const noexcept { return _professorIDs; }
     virtual bool addProfessorID(const std::string& professorId);
     virtual bool removeProfessorID(const std::string& professorId);
     virtual void addProfessor(const std::shared_ptr<Professor>& professor);
@@ -168,6 +174,7 @@ protected:
     std::int64_t _numStudents = 0;
     bool _doOptional = true;
     std::vector<std::string> _sessionIDs;
+    std::vector<std::shared_ptr<Session>> _readSessions(School& school);
     std::vector<std::string> _professorIDs;
     std::vector<std::string> _roomIDs;
     bool _checking = false;

@@ -137,7 +137,11 @@ std::shared_ptr<CourseLecture> SchoolLookups::courseLecture(std::string_view tex
                 _courseLectures->try_emplace(std::to_string(lecture->id), lecture);
         }
     }
-    return answer(*_courseLectures, std::string(text));
+    // The sessions of one lecture ask one after another for the same course lecture.
+    if (_lastCourseLectureText && *_lastCourseLectureText == text) return _lastCourseLecture;
+    _lastCourseLecture = answer(*_courseLectures, std::string(text));
+    _lastCourseLectureText.emplace(text);
+    return _lastCourseLecture;
 }
 
 std::shared_ptr<GroupLecture> SchoolLookups::groupLecture(std::string_view text) {
@@ -172,7 +176,7 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
         for (const auto& lecture : groupLectures()) {
             // A multi-lecture answers only for a teacher object, never for a bare id.
             if (!lecture || dynamic_cast<const GroupMultiLecture*>(lecture.get())) continue;
-            const auto ids = lecture->professorIDs();
+            const auto& ids = lecture->professorIdTexts();
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids[i]) !=
                     ids.begin() + static_cast<std::ptrdiff_t>(i)) {
@@ -271,7 +275,8 @@ const std::vector<std::shared_ptr<Session>>& SchoolLookups::sessionsOf(GroupLect
         owner = parent.get();
     }
     if (const auto* kept = keptSessions(*owner)) return *kept;
-    // Read as sessions() reads them; it keeps them itself when the lecture is of this school.
+    // Read as sessions() reads them, straight into these maps when the lecture is of this school.
+    if (const auto* kept = owner->sessionsKeptIn(*this)) return *kept;
     auto read = owner->sessions();
     if (const auto* kept = keptSessions(*owner)) return *kept;
     return _sessionsOfLecture.put(*owner, std::move(read));

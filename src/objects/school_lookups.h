@@ -109,6 +109,8 @@ private:
     std::optional<ById<Meeting>> _meetings;
     std::optional<ById<StudentGroup>> _groups;
     std::optional<ByText<CourseLecture>> _courseLectures;
+    std::optional<std::string> _lastCourseLectureText;
+    std::shared_ptr<CourseLecture> _lastCourseLecture;
     std::optional<ByText<GroupLecture>> _groupLecturesByText;
     std::optional<ByText<Lecture>> _lectures;
     std::optional<std::unordered_map<std::string, std::vector<std::shared_ptr<GroupLecture>>>> _lecturesOfProfessor;

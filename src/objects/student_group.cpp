@@ -352,14 +352,29 @@ std::vector<std::shared_ptr<Session>> StudentGroup::getSessions() {
         // An id and its text name each other one to one: the id itself is the key.
         std::vector<std::shared_ptr<Session>> unique;
         unique.reserve(raw.size());
+        // A group's few dozen sessions are told apart by a look along the list; a map takes over
+        // for the rare group with hundreds.
+        constexpr std::size_t scanned = 64;
         std::unordered_map<std::int64_t, std::size_t> positionOf;
-        positionOf.reserve(raw.size());
+        const auto place = [&](std::int64_t sessionId) -> std::optional<std::size_t> {
+            if (unique.size() <= scanned) {
+                for (std::size_t at = 0; at < unique.size(); ++at)
+                    if (unique[at]->id == sessionId) return at;
+                return std::nullopt;
+            }
+            if (const auto it = positionOf.find(sessionId); it != positionOf.end()) return it->second;
+            return std::nullopt;
+        };
         for (const auto& session : raw) {
-            if (const auto it = positionOf.find(session->id); it != positionOf.end()) {
-                unique[it->second] = session;
-            } else {
-                positionOf.emplace(session->id, unique.size());
-                unique.push_back(session);
+            if (const auto at = place(session->id)) {
+                unique[*at] = session;
+                continue;
+            }
+            unique.push_back(session);
+            if (unique.size() == scanned + 1) {
+                for (std::size_t at = 0; at < unique.size(); ++at) positionOf.emplace(unique[at]->id, at);
+            } else if (unique.size() > scanned + 1) {
+                positionOf.emplace(session->id, unique.size() - 1);
             }
         }
         if (raw.size() != unique.size()) {

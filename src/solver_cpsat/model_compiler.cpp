@@ -643,7 +643,7 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
     }
     ListedIds listed;
     try {
-        for (const auto& text : groupLecture.professorIDs()) {
+        for (const auto& text : groupLecture.professorIdTexts()) {
             if (const auto id = nonNegativeId(text)) listed.professors.push_back(*id);
         }
     } catch (const std::exception&) {
@@ -1023,7 +1023,7 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     std::vector<UnplaceableSession> result;
     _lastPause = std::chrono::steady_clock::now();
     const MemoForOneCall listedForThisLook(_listedIds);
-    const auto collected = _collectSessions(school, true);
+    auto collected = _collectSessions(school, true);
     // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
     if (collected.empty()) return result;
     _pause();
@@ -1040,6 +1040,14 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
         // One legal slot is enough to know a session can be placed.
         if (_candidateSlots(item, school, occupancy, 1, true).empty())
             result.push_back({item.adapter->v1Session(), item.key});
+    }
+    // Letting go of a large school's collected sessions takes longer than a frame: they go a
+    // batch at a time, with a pause offered between batches.
+    constexpr std::size_t releasedBetweenPauses = 512;
+    while (!collected.empty()) {
+        const auto kept = collected.size() - std::min(collected.size(), releasedBetweenPauses);
+        collected.erase(collected.begin() + static_cast<std::ptrdiff_t>(kept), collected.end());
+        _pause();
     }
     return result;
 }

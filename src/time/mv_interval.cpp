@@ -46,10 +46,6 @@ nlohmann::ordered_json MVInterval::toJson() const {
     return json;
 }
 
-std::int64_t MVInterval::getEndMinutes() const {
-    return saturatingAdd(_startMinutes, _durationMinutes);
-}
-
 MVTime MVInterval::getStart() const {
     return MVTime::fromMinutes(_startMinutes);
 }

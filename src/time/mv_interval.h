@@ -9,6 +9,7 @@
 
 #include "time/mv_time.h"
 #include "utils/change_notifier.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -39,7 +40,8 @@ public:
     bool isScheduled() const { return _day != -1; }
 
     // start + duration, saturated at the 64-bit edges.
-    std::int64_t getEndMinutes() const;
+    // Inline: the week's slots are searched by their ends at every cell a check asks about.
+    std::int64_t getEndMinutes() const noexcept { return saturatingAdd(_startMinutes, _durationMinutes); }
     // Times of day, wrapped onto the day: an interval that ends at midnight ends at 00:00.
     MVTime getStart() const;
     MVTime getEnd() const;

@@ -93,7 +93,8 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
 const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
                                                                const std::vector<std::shared_ptr<Session>>& sessions) {
     // Each session's place is read once per run, however many resources list it.
-    DaySpans spans;
+    _gathering.clear();
+    std::size_t days = 0;
     for (const auto& session : sessions) {
         if (!session) continue;
         const auto& span = _spanOf(*session);
@@ -101,10 +102,20 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
         if (span.unreadable) break;
         if (!span.holds || (room && span.otherWeekOnly)) continue;
         const auto day = static_cast<std::size_t>(span.day);
-        if (spans.size() <= day) spans.resize(day + 1);
-        spans[day].push_back({session->id, span.start, span.end});
+        days = std::max(days, day + 1);
+        _gathering.push_back({day, {session->id, span.start, span.end}});
     }
-    return _spans.put(resource, std::move(spans));
+    // Counted per day, then each span put in its day's place, in the order they came.
+    const DaySpans spans{_dayStarts.size(), days};
+    _dayStarts.resize(_dayStarts.size() + days + 1, 0);
+    for (const auto& [day, held] : _gathering) ++_dayStarts[spans.dayFrom + day + 1];
+    _dayStarts[spans.dayFrom] = _spanPool.size();
+    for (std::size_t day = 0; day < days; ++day) _dayStarts[spans.dayFrom + day + 1] += _dayStarts[spans.dayFrom + day];
+    _spanPool.resize(_spanPool.size() + _gathering.size());
+    _filling.assign(_dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom),
+                    _dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom + days));
+    for (const auto& [day, held] : _gathering) _spanPool[_filling[day]++] = held;
+    return _spans.put(resource, spans);
 }
 
 void ValidationContext::prepareHeldSpans() {
@@ -196,10 +207,12 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
         }
     }
     const auto day = static_cast<std::size_t>(interval.getDay());
-    if (day >= spans->size()) return false;
+    if (day >= spans->days) return false;
     const auto start = interval.getStartMinutes();
     const auto end = interval.getEndMinutes();
-    for (const auto& span : (*spans)[day]) {
+    const auto to = _dayStarts[spans->dayFrom + day + 1];
+    for (auto at = _dayStarts[spans->dayFrom + day]; at < to; ++at) {
+        const auto& span = _spanPool[at];
         if (span.sessionId != ownSessionId && span.start < end && start < span.end) return true;
     }
     return false;

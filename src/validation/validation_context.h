@@ -79,8 +79,13 @@ private:
         std::int64_t start;
         std::int64_t end;
     };
-    // The placed sessions holding one resource, by day.
-    using DaySpans = std::vector<std::vector<HeldSpan>>;
+    // The placed sessions holding one resource, by day: those of day d are _spanPool[i] for i from
+    // _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below `days`. Every resource's
+    // spans share the run's two lists, so a resource costs no lists of its own.
+    struct DaySpans {
+        std::size_t dayFrom = 0;
+        std::size_t days = 0;
+    };
     // Where a session holds its resources, read once per run.
     struct SessionSpan {
         bool holds = false;
@@ -124,6 +129,11 @@ private:
     DenseTable<std::vector<std::shared_ptr<Session>>> _teacherSessions{_numbers};
     DenseTable<std::vector<std::shared_ptr<Session>>> _roomSessions{_numbers};
     DenseTable<DaySpans> _spans{_numbers};
+    std::vector<HeldSpan> _spanPool;
+    std::vector<std::size_t> _dayStarts;
+    // The day of each span being gathered for one resource, kept from one resource to the next.
+    std::vector<std::pair<std::size_t, HeldSpan>> _gathering;
+    std::vector<std::size_t> _filling;
     DenseTable<SessionSpan> _sessionSpans{_numbers};
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;

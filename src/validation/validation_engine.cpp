@@ -39,7 +39,8 @@ constexpr std::uint32_t callsBetweenClockReads = 16;
 // The state of one walk: the registrations taken at its start, the result so far, and the
 // checks that already failed (each failing check is reported once per run).
 struct ValidationEngine::Run {
-    ValidationContext& context;
+    // Null once the walk has let go of it, after its last check.
+    ValidationContext* context;
     const ValidationRegistry& registry;
     const YieldHook& yield;
     const ValidationEngine::ChangeStamp& changeStamp;
@@ -49,6 +50,8 @@ struct ValidationEngine::Run {
     std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
     // Check calls since the clock was last read between checks.
     std::uint32_t callsSinceClock = 0;
+    // The walk has ended and lets go of what it built.
+    bool released = false;
     // The school's id maps for the walk; closed while the window runs, whose edits they would miss.
     std::optional<SchoolLookupScope> lookups;
     // The line last written for a problem, and what it was made from: alike problems follow each
@@ -66,7 +69,8 @@ struct ValidationEngine::Run {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastYield < giveWayAfter) return;
         yielded = true;
-        const auto school = context.school();
+        // Once released, the walk reads the school no more: its maps are not opened again.
+        const auto school = context && !released ? context->school() : nullptr;
         const std::uint64_t stampBefore = changeStamp ? changeStamp() : 0;
         // The window must not read through the walk's maps: they are closed while it runs, and
         // taken up again afterwards when the document did not change meanwhile.
@@ -76,6 +80,18 @@ struct ValidationEngine::Run {
         if (!changeStamp || changeStamp() != stampBefore) kept.reset();
         if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();
+    }
+
+    // After the last check: what the run built is let go of between pauses, as letting go of a
+    // large school's maps and indexes takes longer than a frame. The school's maps go first, then
+    // the run's indexes.
+    void release(std::optional<ValidationContext>& ownContext) {
+        released = true;
+        lookups.reset();
+        maybeYield();
+        context = nullptr;
+        ownContext.reset();
+        maybeYield();
     }
 
     ValidationRegistry::CheckList checksOf(EntityKind kind) const { return registry.getChecks(kind); }
@@ -125,9 +141,9 @@ private:
         try {
             // A missing entity goes through the cast, which answers nothing for it.
             if (typed && entity) {
-                found = typed->checkTyped(entity, context);
+                found = typed->checkTyped(entity, *context);
             } else {
-                found = check.check(entity, context);
+                found = check.check(entity, *context);
             }
         } catch (const OperationCancelled&) {
             // The document went away while the check gave way: the walk ends.
@@ -225,9 +241,10 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     } running(_running);
 
     const std::shared_ptr<School> school = _school ? _school() : nullptr;
-    ValidationContext context(school);
+    std::optional<ValidationContext> ownContext(std::in_place, school);
+    ValidationContext& context = *ownContext;
     _yielded = false;
-    Run run{context, _registry, _yield, _changeStamp, _yielded, {}, {}};
+    Run run{&context, _registry, _yield, _changeStamp, _yielded, {}, {}};
     // A school-wide check may give way inside itself as the walk does between checks; a walk that
     // never gives way spares its checks asking.
     if (!_yield.doesNothing()) context.setPause([&run] { run.maybeYield(); });
@@ -281,6 +298,7 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
         }
     }
     _lastProblemCount = run.result.size();
+    run.release(ownContext);
     return std::move(run.result);
 }
 

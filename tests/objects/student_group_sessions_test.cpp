@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,23 @@ TEST_F(StudentGroupSessions, SessionsOfActiveLecturesOnceEachAndCached) {
     const auto interval = shared->getInterval();
     ASSERT_TRUE(interval.has_value());
     EXPECT_EQ(group->getUsage(*interval), std::vector<std::shared_ptr<Session>>{shared});
+}
+
+TEST_F(StudentGroupSessions, ManySessionsComeOnceEachAtTheirFirstPositionOnEitherSideOfTheLongListWay) {
+    // Lunch grows to 63, 64, 65 and 165 sessions; Maths then lists its own session and Lunch's
+    // first, middle and last ones, so repeated ids come both before and after the group's list
+    // grows past the few dozen that a look along it tells apart.
+    for (const int added : {58, 1, 1, 100}) {
+        lunch->createAdditionalSessions(added);
+        const auto lunchSessions = lunch->sessions();
+        for (const auto at : {std::size_t{0}, lunchSessions.size() / 2, lunchSessions.size() - 1})
+            maths->addSessionID(std::to_string(lunchSessions[at]->id));
+        group->invalidateSessionCache();
+        auto expected = lunchSessions;
+        for (const auto& own : maths->sessions())
+            if (std::find(expected.begin(), expected.end(), own) == expected.end()) expected.push_back(own);
+        EXPECT_EQ(group->getSessions(), expected) << lunchSessions.size() << " Lunch sessions";
+    }
 }
 
 TEST_F(StudentGroupSessions, CountedSlotsSkipUnlaidPseudoLectureSessions) {

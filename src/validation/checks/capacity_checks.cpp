@@ -79,7 +79,7 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
 std::vector<TimetableProblem> ProfessorAssignedCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
                                                                   ValidationContext& /*context*/) {
     if (!lecture->isDoOptional() || isMultiLecture(*lecture)) return {};
-    if (!lecture->isLective() || !lecture->professorIDs().empty()) return {};
+    if (!lecture->isLective() || !lecture->professorIdTexts().empty()) return {};
     // Imported lessons that their source file gives no teacher are still shown, but they are how
     // the school planned them, not a fault that should keep the solver from running.
     const auto severity = isImportedWithoutProfessors(*lecture) ? ProblemSeverity::warning : ProblemSeverity::error;
@@ -103,7 +103,7 @@ std::vector<TimetableProblem> NonLectiveProfessorAssignedCheck::checkEntity(cons
             if (!lecture || isMultiLecture(*lecture)) continue;
             const auto id = lecture->courseLectureID() ? text::parseDecimal(*lecture->courseLectureID()) : std::nullopt;
             if (id.value_or(0) >= 0) continue;
-            if (lecture->isDoOptional() && lecture->professorIDs().empty()) ++count;
+            if (lecture->isDoOptional() && lecture->professorIdTexts().empty()) ++count;
         }
     }
     if (count == 0) return {};

@@ -200,9 +200,10 @@ std::vector<TimetableProblem> TooFewSessionsCheck::checkEntity(const std::shared
     const auto [demand, total] = lectiveDemandOf(*group, context);
     const long long capacity = collection->getTeachingSlotsPerWeek();
     const bool fires = demand < capacity;
-    LogSink::write("TooFewSessionsCheck: group=\"" + group->getName() + "\" total=" + std::to_string(total) +
-                   " effective=" + std::to_string(demand) + " weekTotalSlots=" + std::to_string(capacity) +
-                   " fires=" + (fires ? "true" : "false"));
+    if (!LogSink::isDiscarding())
+        LogSink::write("TooFewSessionsCheck: group=\"" + group->getName() + "\" total=" + std::to_string(total) +
+                       " effective=" + std::to_string(demand) + " weekTotalSlots=" + std::to_string(capacity) +
+                       " fires=" + (fires ? "true" : "false"));
     if (!fires) return {};
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
