@@ -4,8 +4,9 @@
 // rebuild reads from the school, and, given a display, one rebuild of the real page, drawn in one
 // frame. The pages stay on the screen at a change and build again only what changed, so each is
 // timed opened and after a click on it (what the user waits for after each click).
-// Prints each figure (median of three rounds) beside its budget: a frame of 16 ms for the course
-// pages, 12 ms at rest for the groupings page, so it still holds a frame on a busy machine.
+// Prints each figure (median of three rounds) beside its budget: 12 ms at rest for the course
+// options and groupings pages, so they still hold a frame of 16 ms on a busy machine, and a frame
+// for the optional lectures page.
 
 #include <gtkmm.h>
 
@@ -39,6 +40,7 @@
 #include "ui/panels/program_panels.h"
 #include "ui/panels/school/seminars_cycles_model.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
+#include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -113,8 +115,17 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     registerProgramPanels(MV_ASSETS_DIR);
+    // The program's colours and rules: every widget of a page is styled against them.
+    ThemeProvider theme;
+    theme.apply(false);
     Gtk::Window window;
     window.set_default_size(1000, 800);
+    // A page sits inside a document window's content, where the program's rules for what lies
+    // there apply to each of its widgets.
+    Gtk::Box content(Gtk::ORIENTATION_VERTICAL, 0);
+    content.set_name("document-window-content");
+    window.add(content);
+    content.show();
     window.show();
     const auto pump = [] {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -192,12 +203,12 @@ int main(int argc, char** argv) {
             PanelView view = PanelViews::build(panel);
             if (!bench::shownAsTheProgramShowsIt(view, panel->panelClass())) std::exit(2);
             countFrames(*view.widget);
-            window.add(*view.widget);
+            content.pack_start(*view.widget, Gtk::PACK_EXPAND_WIDGET);
             view.widget->show();
             layOutAndDraw();
             drawnOnce(before);
             widgets = countWidgets(*view.widget);
-            window.remove();
+            content.remove(*view.widget);
         });
     };
     const PageFigures optionsPage = timePage(std::make_shared<CourseOptionsPanel>(environment, course));
@@ -211,7 +222,7 @@ int main(int argc, char** argv) {
         if (state == nullptr) std::exit(2);
         view.state->start();
         countFrames(*view.widget);
-        window.add(*view.widget);
+        content.pack_start(*view.widget, Gtk::PACK_EXPAND_WIDGET);
         view.widget->show();
         layOutAndDraw();
         const PageFigures figures = timeRounds([&] {
@@ -222,7 +233,7 @@ int main(int argc, char** argv) {
             drawnOnce(before);
             widgets = countWidgets(*view.widget);
         });
-        window.remove();
+        content.remove(*view.widget);
         view.state->dispose();
         return figures;
     };
@@ -255,12 +266,12 @@ int main(int argc, char** argv) {
         std::printf("  %-30s %s, processor %.2f ms, %zu widgets\n", what,
                     bench::besideBudget(page.wall, budget, note).c_str(), page.processor.median, page.widgets);
     };
-    // Each page stays on the screen at a click and builds again only what changed.
-    line("course options, opened", optionsPage, 16, "");
-    line("course options, feeder click", optionsClick, 16, "");
+    // Each page stays on the screen at a click and builds again only what changed. At rest the
+    // course options and groupings pages leave room for a busy machine.
+    line("course options, opened", optionsPage, 12, "at rest");
+    line("course options, feeder click", optionsClick, 12, "at rest");
     line("optional lectures, opened", optionalPage, 16, "");
     line("optional lectures, chip click", optionalClick, 16, "");
-    // At rest it leaves room for a busy machine.
     line("groupings, opened", groupingsPage, 12, "at rest");
     line("groupings, delete click", groupingsClick, 12, "at rest");
     environment->dispose();

@@ -4,6 +4,9 @@
 #include <gtkmm/menuitem.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "ui/widgets/icon_only_button.h"
@@ -135,8 +138,104 @@ bool ChoiceButton::on_key_press_event(GdkEventKey* event) {
     }
 }
 
+namespace {
+
+// A choice button's box (its shadows, background and border), drawn once for every button of the
+// same size and style: the box of a theme's button, with its gradient and soft shadow, costs
+// several times the rest of the button to draw, and the options pages build their buttons again
+// at each change. Keyed by the kind of surface drawn on (a box is copied within the same kind),
+// its scale, the area the box covers and the button's computed style as the style context writes
+// it out and the colours it gives, so a state, a class or a theme of other colours is another box.
+using ChoiceBoxKey = std::tuple<int, double, int, int, int, int, std::string>;
+
+std::map<ChoiceBoxKey, Cairo::RefPtr<Cairo::Surface>>& choiceBoxes() {
+    static auto* boxes = new std::map<ChoiceBoxKey, Cairo::RefPtr<Cairo::Surface>>;
+    return *boxes;
+}
+
+std::string choiceStyleText(const Glib::RefPtr<Gtk::StyleContext>& style) {
+    // The node (its name, classes and state), the theme, and the values the box is drawn from
+    // that the style context gives out; the gradient and shadows follow the theme and state.
+    gchar* node = gtk_style_context_to_string(style->gobj(), GTK_STYLE_CONTEXT_PRINT_NONE);
+    std::string look = node != nullptr ? node : "";
+    g_free(node);
+    gchar* theme = nullptr;
+    gboolean dark = FALSE;
+    if (GtkSettings* settings = gtk_settings_get_for_screen(gtk_style_context_get_screen(style->gobj()))) {
+        g_object_get(settings, "gtk-theme-name", &theme, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    }
+    look += std::string(theme != nullptr ? theme : "") + (dark ? ";dark;" : ";light;");
+    g_free(theme);
+    const auto state = static_cast<GtkStateFlags>(style->get_state());
+    GdkRGBA* colours[6] = {};
+    gtk_style_context_get(style->gobj(), state, "background-color", &colours[0], "border-top-color", &colours[1],
+                          "border-right-color", &colours[2], "border-bottom-color", &colours[3], "border-left-color",
+                          &colours[4], "outline-color", &colours[5], nullptr);
+    for (GdkRGBA* colour : colours) {
+        gchar* text = colour != nullptr ? gdk_rgba_to_string(colour) : nullptr;
+        look += (text != nullptr ? text : "none") + std::string(";");
+        g_free(text);
+        if (colour != nullptr) gdk_rgba_free(colour);
+    }
+    GdkRGBA text;
+    gtk_style_context_get_color(style->gobj(), state, &text);
+    gchar* textColour = gdk_rgba_to_string(&text);
+    look += std::string(textColour != nullptr ? textColour : "") + ";";
+    g_free(textColour);
+    GtkBorder border;
+    gtk_style_context_get_border(style->gobj(), state, &border);
+    gint radius = 0;
+    gtk_style_context_get(style->gobj(), state, "border-radius", &radius, nullptr);
+    for (const int value : {static_cast<int>(border.top), static_cast<int>(border.right),
+                            static_cast<int>(border.bottom), static_cast<int>(border.left), static_cast<int>(radius)}) {
+        look += std::to_string(value) + ";";
+    }
+    return look;
+}
+
+}  // namespace
+
+void ChoiceButton::_drawBox(const Cairo::RefPtr<Cairo::Context>& context) {
+    const auto style = get_style_context();
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    // The box's shadow reaches beyond the button into its clip.
+    const Gtk::Allocation allocation = get_allocation();
+    const Gtk::Allocation clip = get_clip();
+    const int left = clip.get_x() - allocation.get_x();
+    const int top = clip.get_y() - allocation.get_y();
+    const auto target = context->get_target();
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(target->cobj(), &scaleX, &scaleY);
+    ChoiceBoxKey key{static_cast<int>(cairo_surface_get_type(target->cobj())),
+                     scaleX,
+                     width,
+                     height,
+                     clip.get_width(),
+                     clip.get_height(),
+                     choiceStyleText(style)};
+    auto& boxes = choiceBoxes();
+    auto found = boxes.find(key);
+    if (found == boxes.end()) {
+        // Themes and states switched back and forth leave old boxes: the cache stays bounded.
+        if (boxes.size() >= 128) boxes.clear();
+        auto surface = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, clip.get_width(), clip.get_height());
+        const auto boxContext = Cairo::Context::create(surface);
+        style->render_background(boxContext, -left, -top, width, height);
+        style->render_frame(boxContext, -left, -top, width, height);
+        found = boxes.emplace(std::move(key), surface).first;
+    }
+    context->set_source(found->second, left, top);
+    context->paint();
+}
+
 bool ChoiceButton::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
-    Gtk::Button::on_draw(context);
+    // What the button draws, with its box from the boxes drawn before: the box, the label, and
+    // the focus ring over them.
+    _drawBox(context);
+    propagate_draw(_label, context);
+    if (has_visible_focus())
+        get_style_context()->render_focus(context, 0, 0, get_allocated_width(), get_allocated_height());
     // The arrow sits in the room the label leaves at its end, inside the button's padding.
     const Gtk::Allocation button = get_allocation();
     const Gtk::Allocation text = _label.get_allocation();

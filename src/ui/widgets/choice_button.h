@@ -46,6 +46,8 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& context) override;
 
 private:
+    // The button's background and border, as the button would draw them.
+    void _drawBox(const Cairo::RefPtr<Cairo::Context>& context);
     void _showActive();
     void _choose(int index);
     void _open(const GdkEvent* trigger);

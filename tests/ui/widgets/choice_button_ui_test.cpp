@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ui/choice_input.h"
+#include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/xtest_input.h"
 
@@ -152,6 +154,54 @@ TEST_F(ChoiceButtonUiTest, TheButtonDrawsItsArrowAtItsEnd) {
     const int width = surface->get_width();
     EXPECT_GT(distinct(width - 30, width - 12), 1u);
     EXPECT_EQ(distinct(width - 60, width - 40), 1u);
+}
+
+// The widget drawn alone: its pixel at a point of its own.
+std::uint32_t choiceTestPixel(Gtk::Widget& widget, int x, int y) {
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
+    auto context = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), context->cobj());
+    surface->flush();
+    return reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride())[x];
+}
+
+TEST_F(ChoiceButtonUiTest, TheBoxIsAPlainButtonsInEachThemeAndState) {
+    // A plain button of the same kind and size beside it, with no text: where neither text nor
+    // arrow lies, the two boxes are the same in every theme and state, however often drawn.
+    ThemeProvider theme;
+    Gtk::Button plain;
+    plain.get_style_context()->add_class("combo");
+    plain.set_size_request(240, choice.get_allocated_height());
+    plain.set_halign(Gtk::ALIGN_START);
+    box.pack_start(plain, Gtk::PACK_SHRINK);
+    plain.show();
+    struct Case {
+        bool dark;
+        Gtk::StateFlags state;
+    };
+    for (const Case& step : {Case{false, Gtk::STATE_FLAG_NORMAL}, Case{true, Gtk::STATE_FLAG_NORMAL},
+                             Case{true, Gtk::STATE_FLAG_PRELIGHT}, Case{false, Gtk::STATE_FLAG_PRELIGHT},
+                             Case{false, Gtk::STATE_FLAG_INSENSITIVE}, Case{false, Gtk::STATE_FLAG_NORMAL}}) {
+        theme.apply(step.dark);
+        for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(&choice), static_cast<Gtk::Widget*>(&plain)}) {
+            button->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_INSENSITIVE);
+            button->set_state_flags(step.state, false);
+        }
+        pumpFor(150ms);
+        ASSERT_EQ(plain.get_allocated_width(), choice.get_allocated_width());
+        ASSERT_EQ(plain.get_allocated_height(), choice.get_allocated_height());
+        const int width = choice.get_allocated_width();
+        const int height = choice.get_allocated_height();
+        for (const auto& [x, y] :
+             {std::pair{width / 2, 0}, std::pair{width / 2, 1}, std::pair{width / 2, height - 1},
+              std::pair{width / 2, height - 2}, std::pair{3, height / 2}, std::pair{width - 3, height / 2}}) {
+            EXPECT_EQ(choiceTestPixel(choice, x, y), choiceTestPixel(plain, x, y))
+                << "dark " << step.dark << ", state " << static_cast<int>(step.state) << ", at " << x << "," << y;
+        }
+    }
+    theme.apply(false);
+    box.remove(plain);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
 #include <gtkmm/tooltip.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,28 @@ bool OptionsChipFlow::ChipStyle::operator==(const ChipStyle& other) const {
     return same(padding, other.padding) && same(border, other.border) && font == other.font;
 }
 
+namespace {
+
+// A chip's text laid out once for every flow that shows it in the same font and on the same
+// kind of screen: the pages build their flows again at each change, and many flows show the same
+// group names. The layout has a context of its own, taken from the first flow that asked, so
+// later changes to that flow's context leave it alone; a change of font, resolution, font
+// options or direction asks for another one.
+struct OptionsChipText {
+    Glib::RefPtr<Pango::Layout> layout;
+    int width = 0;
+    int height = 0;
+};
+
+using OptionsChipTextKey = std::tuple<std::string, std::string, const void*, double, unsigned long, int>;
+
+std::map<OptionsChipTextKey, OptionsChipText>& optionsChipTexts() {
+    static auto* texts = new std::map<OptionsChipTextKey, OptionsChipText>;
+    return *texts;
+}
+
+}  // namespace
+
 void OptionsChipFlow::_measure() const {
     if (_measured) return;
     auto* self = const_cast<OptionsChipFlow*>(this);
@@ -354,14 +377,30 @@ void OptionsChipFlow::_measure() const {
     int textHeight = 0;
     _layouts.clear();
     _widths.clear();
+    PangoContext* widgetContext = self->get_pango_context()->gobj();
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(widgetContext);
+    const std::string fontName = font.to_string();
+    const void* fontMap = pango_context_get_font_map(widgetContext);
+    const double resolution = pango_cairo_context_get_resolution(widgetContext);
+    const unsigned long optionsHash = options != nullptr ? cairo_font_options_hash(options) : 0;
+    const int direction = static_cast<int>(pango_context_get_base_dir(widgetContext));
+    auto& texts = optionsChipTexts();
+    // Fonts and screens switched back and forth leave old texts: the cache stays bounded.
+    if (texts.size() >= 4096) texts.clear();
     for (const auto& chip : _chips) {
-        auto layout = self->create_pango_layout(chip.label);
-        layout->set_font_description(font);
-        int width = 0, height = 0;
-        layout->get_pixel_size(width, height);
-        textHeight = std::max(textHeight, height);
-        _layouts.push_back(layout);
-        _widths.push_back(width + sides);
+        OptionsChipTextKey key{fontName, chip.label, fontMap, resolution, optionsHash, direction};
+        auto found = texts.find(key);
+        if (found == texts.end()) {
+            OptionsChipText text;
+            text.layout = Pango::Layout::create(self->create_pango_context());
+            text.layout->set_font_description(font);
+            text.layout->set_text(chip.label);
+            text.layout->get_pixel_size(text.width, text.height);
+            found = texts.emplace(std::move(key), std::move(text)).first;
+        }
+        textHeight = std::max(textHeight, found->second.height);
+        _layouts.push_back(found->second.layout);
+        _widths.push_back(found->second.width + sides);
     }
     _chipHeight = textHeight + _textTop + padding.get_bottom() + border.get_bottom();
     _measured = true;

@@ -181,6 +181,38 @@ TEST_F(OptionsChipFlowUiTest, FlowsShareTheBoxesOfChipsThatLookAlikeAndOnlyThose
     column.remove(*red);
 }
 
+TEST_F(OptionsChipFlowUiTest, AFlowInALargerFontMeasuresItsOwnTextsForTheSameLabels) {
+    // The same labels as the fixture's flow, in a font a style of its own makes larger: flows
+    // share their texts' measures only in the same font.
+    std::vector<OptionsChipFlow::Chip> chips;
+    for (const std::string label : {"A", "Biology", "Chemistry", "Drama", "Economics"}) {
+        chips.push_back({label, false, true, "", [](bool) {}});
+    }
+    auto* large = Gtk::make_managed<OptionsChipFlow>(std::move(chips));
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".mv-options-chip { font-size: 24px; }");
+    large->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    column.pack_start(*large, Gtk::PACK_SHRINK);
+    large->show();
+    pumpFor(150ms);
+    for (const std::string label : {"A", "Economics"}) {
+        const auto big = large->chipArea(*large->chipLabelled(label));
+        EXPECT_GT(big.get_width(), area(label).get_width()) << label;
+        EXPECT_GT(big.get_height(), area(label).get_height()) << label;
+    }
+    // A flow made after both, in the fixture's font, measures as the fixture's flow does.
+    std::vector<OptionsChipFlow::Chip> again;
+    again.push_back({"Economics", false, true, "", [](bool) {}});
+    auto* plain = Gtk::make_managed<OptionsChipFlow>(std::move(again));
+    column.pack_start(*plain, Gtk::PACK_SHRINK);
+    plain->show();
+    pumpFor(150ms);
+    EXPECT_EQ(plain->chipArea(0).get_width(), area("Economics").get_width());
+    EXPECT_EQ(plain->chipArea(0).get_height(), area("Economics").get_height());
+    column.remove(*plain);
+    column.remove(*large);
+}
+
 TEST_F(OptionsChipFlowUiTest, AClickTogglesAnEnabledChipOnlyWhenReleasedOnIt) {
     chipFlowTestClick(*flow, area("Biology"), area("Biology"));
     EXPECT_TRUE(selected("Biology"));

@@ -227,10 +227,13 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     auto* feeders = optionsUiChipFlow(page(), "B");
     EXPECT_TRUE(feeders->chip(*feeders->chipLabelled("B")).selected);
 
-    // A click on a feeder chip builds that block again and keeps the rest of the page.
+    // A click on a feeder chip builds that block again and keeps the rest of the page; the
+    // change it stores and records refreshes the page once.
     Gtk::Widget* topic = named("topic:Arts");
     Gtk::Widget* block = feeders->get_parent();
     const auto chipB = feeders->chipArea(*feeders->chipLabelled("B"));
+    int refreshes = 0;
+    const auto counting = state->model()->addListener([&refreshes] { ++refreshes; });
     pointer.moveTo(*feeders, chipB.get_x() + chipB.get_width() / 2.0, chipB.get_y() + chipB.get_height() / 2.0);
     pointer.press();
     pointer.release();
@@ -239,6 +242,8 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
         auto* now = optionsUiChipFlow(page(), "B");
         return now != nullptr && !now->chip(*now->chipLabelled("B")).selected;
     }));
+    pumpFor(150ms);
+    EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(&page(), shownPage);
     EXPECT_EQ(named("topic:Arts"), topic);
     EXPECT_EQ(named("diver-add-topic")->get_parent()->get_parent(), topic->get_parent());
