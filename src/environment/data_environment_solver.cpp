@@ -225,8 +225,9 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // ---- Quick heuristic attempts, when CP-SAT will finish the placement ----
     // CP-SAT's search is quick from a whole placement of the lectures and slow from one that
     // leaves sessions out; the heuristic's first attempts often place everything in their repair
-    // walk, long before their swap and chain phases end. When one of them does, it is the
-    // heuristic's answer and the hinted solve starts from it at once.
+    // walk and the short min-conflicts walk after it, long before their swap and chain phases end.
+    // When one of them does, it is the heuristic's answer and the hinted solve starts from it at
+    // once.
     std::optional<SolverRun::HeuristicOutcome> heuristic;
     // The quick attempts' partial placement: kept when the full heuristic ends with less (Get best
     // pressed early in it).

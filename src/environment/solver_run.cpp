@@ -34,7 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The quick placement's budgets: each attempt its greedy attempts, search, top-up and repair walk.
+// The quick placement's budgets: each attempt its greedy attempts, search, top-up, repair walk and
+// a short min-conflicts walk.
 constexpr int quickPlacementAttempts = 2;
 constexpr std::int64_t quickPlacementNodes = 20000;
 constexpr std::int64_t quickPlacementRepairNodes = 5000;

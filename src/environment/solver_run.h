@@ -48,9 +48,9 @@ public:
         // time limit reaches past it, and no attempt starts once it is spent; the node budgets
         // end a run well before it on any ordinary machine.
         std::chrono::seconds timeCap{300};
-        // Off: each cluster ends after its greedy attempts, search, top-up and repair walk (a quick
-        // placement for CP-SAT to start from), without the swap rounds, ejection moves and chain
-        // trades.
+        // Off: each cluster ends after its greedy attempts, search, top-up, repair walk and a short
+        // min-conflicts walk (a quick placement for CP-SAT to start from), without the swap rounds,
+        // ejection moves and chain trades.
         bool improvementPhases = true;
         // Moves each cluster's repair walk may make since its last gain (0: the solver's default,
         // by cluster size). A quick placement gives up a stalled walk early: the next attempt's

@@ -720,7 +720,22 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
             topped = copy.copy();
             toppedPlaced = _placedOf(copy);
         }
-        if (!_improvementPhases) return std::nullopt;
+        if (!_improvementPhases) {
+            // A quick placement ends with the short min-conflicts walk the phases below begin
+            // with: where the repair walk leaves a few sessions out, that walk mostly places them
+            // within a few thousand moves, and the placement is whole without the longer phases.
+            if (!_stopped && _placedOf(copy) < n) {
+                const auto drawn = _swapRandom;
+                if (_conflictPhase(copy, firstConflictMoves) == 0) _swapRandom = drawn;
+                const int placed = _placedOf(copy);
+                if (placed == n) return copy;
+                if (placed > toppedPlaced) {
+                    topped = copy.copy();
+                    toppedPlaced = placed;
+                }
+            }
+            return std::nullopt;
+        }
         // A round that still placed more goes on from where it got: its deepest chains ran into
         // their node limit, not into a dead end, so another round is likely to place more.
         for (int round = 0; round < maxSwapRounds && !_stopped; ++round) {

@@ -142,8 +142,9 @@ public:
     // The phases after the walk placed the last sessions of the schools whose walks stalled for
     // 150,000 moves and more, in a second or two.
     static constexpr std::int64_t stallFloorBeforePhases = 20000;
-    // Off: the swap step ends after its repair walk, without the swap rounds, ejection moves and
-    // chain trades (a quick first placement for another engine to finish).
+    // Off: the swap step ends after its repair walk and a short min-conflicts walk, without the
+    // swap rounds, ejection moves and chain trades (a quick first placement for another engine to
+    // finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
 
 protected:

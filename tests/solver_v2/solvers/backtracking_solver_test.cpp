@@ -208,6 +208,29 @@ TEST(BacktrackingSolverSwap, StartsAtFourFifthsOfTheClusterOnce) {
     EXPECT_TRUE(solver.lastRunStats().swapRan);
 }
 
+TEST(BacktrackingSolverSwap, WithoutTheImprovementPhasesTheRepairWalkEndsWithAShortConflictWalkOnly) {
+    // A quick placement: after the repair walk only the short min-conflicts walk runs, which never
+    // gives up a placed session; no swap depth, ejection move or chain trade follows.
+    auto school = pigeonhole(10, 8);
+    BacktrackingSolver solver;
+    solver.seedRun(3);
+    solver.setImprovementPhases(false);
+    LogCapture log;
+    EXPECT_FALSE(solver.solve(clusterOf(*school, ids(10)), *school, SolverConfig{}, Schedule{}, 1));
+    const auto repair = withPrefix(log, "[REPAIR]");
+    const auto conflicts = withPrefix(log, "[CONFLICTS]");
+    ASSERT_EQ(repair.size(), 1u);
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].rfind("[CONFLICTS] 8 -> 8/10 placed (", 0), 0u) << conflicts[0];
+    const auto moves = std::stoll(conflicts[0].substr(conflicts[0].find('(') + 1));
+    EXPECT_GT(moves, 0);
+    EXPECT_LE(moves, 10000);
+    EXPECT_TRUE(withPrefix(log, "[SWAP] depth").empty());
+    EXPECT_TRUE(withPrefix(log, "[EJECT]").empty());
+    EXPECT_TRUE(withPrefix(log, "[KEMPE]").empty());
+    EXPECT_EQ(solver.bestPartialPlaced(), 8);
+}
+
 TEST(BacktrackingSolverSwap, ANodeBudgetEndsEachDepthAtTheSameNode) {
     // The pigeonhole can never be completed: every depth runs to its budget (each of the two
     // missing sessions asks once more after it is spent), on any machine, and the same seed gives
