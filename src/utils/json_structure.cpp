@@ -5,6 +5,23 @@
 
 namespace morvalen {
 
+namespace {
+
+// Past the closing quote of a string whose opening quote is just before p, escapes skipped.
+const char* afterString(const char* p, const char* end) {
+    while (p != end) {
+        const char s = *p++;
+        if (s == '\\') {
+            if (p != end) ++p;
+        } else if (s == '"') {
+            break;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
 std::optional<std::string> jsonStructureProblem(std::string_view text, const JsonStructureLimits& limits) {
     // Per open container: whether it is an object, and its separators so far.
     struct Open {
@@ -19,14 +36,7 @@ std::optional<std::string> jsonStructureProblem(std::string_view text, const Jso
         const char c = *p++;
         switch (c) {
             case '"':
-                while (p != end) {
-                    const char s = *p++;
-                    if (s == '\\') {
-                        if (p != end) ++p;
-                    } else if (s == '"') {
-                        break;
-                    }
-                }
+                p = afterString(p, end);
                 ++elements;
                 break;
             case '[':
@@ -64,14 +74,7 @@ JsonStructure measureJsonStructure(std::string_view text) {
     while (p != end) {
         switch (*p++) {
             case '"':
-                while (p != end) {
-                    const char s = *p++;
-                    if (s == '\\') {
-                        if (p != end) ++p;
-                    } else if (s == '"') {
-                        break;
-                    }
-                }
+                p = afterString(p, end);
                 ++measured.elements;
                 break;
             case '[':
