@@ -221,22 +221,22 @@ std::vector<TimeSlot> BacktrackingSolver::_getAllTimeSlots(const School& school)
     return slots;
 }
 
-std::set<std::string> BacktrackingSolver::_sessionSlotKeys(const Session& session, const School& school) const {
-    std::set<std::string> keys;
-    const auto collection = collectionOf(session, school);
-    if (!collection) return keys;
+std::vector<int> BacktrackingSolver::_teachingStarts(const TimeCollection& collection) const {
+    std::vector<int> starts;
     try {
-        for (int day = 0; day < collection->getDays(); ++day) {
-            const auto& intervals = collection->getTimeSlotsForDay(day);
+        for (int day = 0; day < collection.getDays(); ++day) {
+            const auto& intervals = collection.getTimeSlotsForDay(day);
             for (std::size_t s = 0; s < intervals.size(); ++s) {
-                if (!isTeaching(*collection, day, static_cast<int>(s))) continue;
-                keys.insert(_slotKey(TimeSlot(day, static_cast<int>(intervals[s]->getStartMinutes()),
-                                              static_cast<int>(intervals[s]->getDurationMinutes()))));
+                if (!isTeaching(collection, day, static_cast<int>(s))) continue;
+                const auto found =
+                    _slotIndex.find(_slotKey(TimeSlot(day, static_cast<int>(intervals[s]->getStartMinutes()),
+                                                      static_cast<int>(intervals[s]->getDurationMinutes()))));
+                if (found != _slotIndex.end()) starts.push_back(found->second);
             }
         }
     } catch (const std::exception&) {
     }
-    return keys;
+    return starts;
 }
 
 // ---- Accessors ----
@@ -545,6 +545,8 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
     _slotIndex.clear();
     for (std::size_t v = 0; v < _slots.size(); ++v) _slotIndex.emplace(_slotKey(_slots[v]), static_cast<int>(v));
     _indexOfId.clear();
+    // Most sessions share their time collection: its teaching starts are read once.
+    std::unordered_map<const TimeCollection*, std::vector<int>> startsOfCollection;
     for (int i = 0; i < n; ++i) {
         // Reading every session's slots and room: a turn for the event loop now and then.
         if ((i + 1) % 16 == 0) _yield();
@@ -557,11 +559,13 @@ std::optional<BacktrackingSolver::Domains> BacktrackingSolver::_prepare(
         const int duration = session.durationMinutes();
         const auto& starts = _spanStarts[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
         const auto& ends = _spanEnds[static_cast<std::size_t>(_spanTableOf[static_cast<std::size_t>(i)])];
-        for (const auto& key : _sessionSlotKeys(session, school)) {
-            const auto found = _slotIndex.find(key);
-            if (found == _slotIndex.end()) continue;
-            const auto v = static_cast<std::size_t>(found->second);
-            if (starts[v] >= 0 && ends[v] - starts[v] >= duration) ok[v] = 1;
+        if (const auto collection = collectionOf(session, school)) {
+            auto [entry, fresh] = startsOfCollection.try_emplace(collection.get());
+            if (fresh) entry->second = _teachingStarts(*collection);
+            for (const int start : entry->second) {
+                const auto v = static_cast<std::size_t>(start);
+                if (starts[v] >= 0 && ends[v] - starts[v] >= duration) ok[v] = 1;
+            }
         }
         // A start a wish makes impossible never becomes possible during the run: left out here,
         // the top-up and the swap phase spend no tries on it (on real schools half a session's

@@ -24,6 +24,7 @@
 namespace morvalen {
 class School;
 class RoomInstance;
+class TimeCollection;
 }  // namespace morvalen
 
 namespace morvalen::solver {
@@ -194,7 +195,8 @@ protected:
                                     CancelCheck shouldCancel, const YieldHook& yield);
     static bool _swapDue(int toppedPlaced, int n) { return n > 0 && toppedPlaced * 5 >= n * 4; }
     std::vector<TimeSlot> _getAllTimeSlots(const School& school) const;
-    std::set<std::string> _sessionSlotKeys(const Session& session, const School& school) const;
+    // The indices in _slots of a collection's teaching starts.
+    std::vector<int> _teachingStarts(const TimeCollection& collection) const;
     static std::string _slotKey(const TimeSlot& slot);
     // Candidate start slots of every session against the schedule; nothing at the first empty one.
     std::optional<Domains> _buildDomains(const SessionList& sessions, const std::vector<TimeSlot>& slots,
