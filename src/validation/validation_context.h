@@ -60,6 +60,10 @@ public:
     // does nothing for a walk that never gives way, whose first asking check reads them.
     void prepareHeldSpans();
 
+    // The run's numbers of teachers, rooms, groups and sessions: a check's own index may keep
+    // what it learns per object in a DenseTable over them, read by number rather than by pointer.
+    DenseNumbers& numbers() noexcept { return _numbers; }
+
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
     template <typename Index, typename Build>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "feedback/timetable_problem.h"
 #include "objects/combined_wisher.h"
+#include "objects/dense_numbers.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
@@ -29,6 +31,7 @@
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/session_texts.h"
+#include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
@@ -53,6 +56,24 @@ std::shared_ptr<MVObject> singleWishedLectureOf(const Session& session) {
     if (session.day < 0 || session.hour < 0) return nullptr;
     if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return nullptr;
     return lectureOf(session);
+}
+
+// A cell's position text, made once per run: many sessions stand in the same few cells.
+const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
+                                        int day, int slot) {
+    using Key = std::tuple<const TimeCollection*, int, int>;
+    using Made = std::map<Key, std::string>;
+    auto& made = context.shared<Made>([] { return Made{}; });
+    const Key key{collection, day, slot};
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
+}
+
+// The session's position text as sessionPositionText words it, made once per run for each cell.
+const std::string& sessionPositionTextOnce(ValidationContext& context, const S& texts, const Session& session) {
+    const auto collection = sessionPositionCollection(session, context.school().get());
+    return slotPositionTextOnce(context, texts, collection.get(), static_cast<int>(session.day),
+                                static_cast<int>(session.hour));
 }
 
 }  // namespace
@@ -425,7 +446,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     const S texts = appStrings();
     const std::string title = texts.problemCollisionConflictTitle();
     const std::string description =
-        texts.problemCollisionConflictDesc(sessionPositionText(texts, *session, context.school().get()));
+        texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session));
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
@@ -503,27 +524,261 @@ struct PlacedWish {
     std::optional<std::int64_t> wish;
 };
 
+// What reading the placed sessions' wishes keeps for the run: each resource's wisher, each
+// lecture's wishers, and each wisher's value at each cell of a collection, read once however many
+// sessions share them. A cell answers as a CombinedWisher without profile matrices answers it: the
+// resources in order (a held one decides the cell), then the lecture's wishers, then the meeting's.
+// Building a wisher per session and asking each resource again cost most of the wish checks.
+class PlacedWishes {
+public:
+    explicit PlacedWishes(DenseNumbers& numbers) : _resourceWishers(numbers) {}
+
+    // The worst wish over the session's slots (break slots passed over, the first forbidden or
+    // taken slot deciding); throws what reading the session's resources threw.
+    std::int64_t worstOf(const std::shared_ptr<Session>& session, const std::shared_ptr<TimeCollection>& collection,
+                         ValidationContext& context) {
+        _gathered = false;
+        _hasResources = false;
+        _grid = &_gridOf(collection);
+        const int day = static_cast<int>(session->day);
+        const int slots = collection->getNumSlots(day);
+        std::int64_t worst = _cellWish(*session, *collection, day, static_cast<int>(session->hour), context);
+        std::int64_t counted = 1;
+        for (int slot = static_cast<int>(session->hour) + 1; slot < slots && counted < session->length(); ++slot) {
+            if (collection->isBreakSlotAt(day, slot)) continue;
+            ++counted;
+            if (forbiddenWish(worst)) break;
+            worst = std::max(worst, _cellWish(*session, *collection, day, slot, context));
+        }
+        return worst;
+    }
+
+private:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    static constexpr std::int64_t unread = INT64_MIN;
+    static constexpr std::int64_t threw = INT64_MIN + 1;
+
+    // A collection's cells, numbered day * width + slot.
+    struct Grid {
+        std::shared_ptr<TimeCollection> collection;
+        int days = 0;
+        int width = 0;
+        std::vector<std::shared_ptr<MVInterval>> intervals;
+        std::vector<bool> read;
+    };
+    // One wisher's values on one grid's cells: unread, threw, or the value.
+    struct Cells {
+        std::shared_ptr<Wisher> wisher;
+        std::vector<std::int64_t> values;
+    };
+    struct ResourceWisher {
+        std::shared_ptr<Wisher> wisher;
+        std::exception_ptr failure;
+        // Its cells on the grid last asked for.
+        const Grid* grid = nullptr;
+        std::size_t cells = none;
+    };
+    struct Part {
+        MVObject* resource;
+        ResourceWisher* wisher;
+    };
+    struct MeetingPart {
+        std::size_t cells = none;
+        std::exception_ptr failure;
+    };
+
+    Grid& _gridOf(const std::shared_ptr<TimeCollection>& collection) {
+        for (auto& grid : _grids) {
+            if (grid->collection == collection) return *grid;
+        }
+        auto grid = std::make_unique<Grid>();
+        grid->collection = collection;
+        grid->days = std::max(collection->getDays(), 0);
+        for (int day = 0; day < grid->days; ++day) grid->width = std::max(grid->width, collection->getNumSlots(day));
+        const auto cells = static_cast<std::size_t>(grid->days) * static_cast<std::size_t>(grid->width);
+        grid->intervals.resize(cells);
+        grid->read.resize(cells, false);
+        return *_grids.emplace_back(std::move(grid));
+    }
+
+    std::size_t _cellsOf(const std::shared_ptr<Wisher>& wisher, const Grid& grid) {
+        if (!wisher) return none;
+        const auto key = std::pair{wisher.get(), &grid};
+        if (const auto found = _cellsByWisher.find(key); found != _cellsByWisher.end()) return found->second;
+        _cells.push_back({wisher, std::vector<std::int64_t>(grid.intervals.size(), unread)});
+        return _cellsByWisher.emplace(key, _cells.size() - 1).first->second;
+    }
+
+    // The wisher's value at the cell, or `threw` when it could not answer.
+    std::int64_t _valueAt(std::size_t cells, std::size_t cell, const MVInterval& interval) {
+        auto& value = _cells[cells].values[cell];
+        if (value == unread) {
+            try {
+                value = _cells[cells].wisher->getWishForInterval(interval);
+            } catch (const std::exception&) {
+                value = threw;
+            }
+        }
+        return value;
+    }
+
+    ResourceWisher& _wisherOf(MVObject& resource, const std::function<std::shared_ptr<Wisher>()>& read) {
+        if (auto* kept = _resourceWishers.find(resource)) return *kept;
+        ResourceWisher entry;
+        try {
+            entry.wisher = read();
+        } catch (...) {
+            entry.failure = std::current_exception();
+        }
+        return _resourceWishers.put(resource, std::move(entry));
+    }
+
+    // The session's resources, lecture and meeting, read as a CombinedWisher gathers them.
+    void _gather(Session& session, const Grid& grid, ValidationContext& context) {
+        _gathered = true;
+        const auto resources = session.getResources();
+        if (!resources) return;
+        _hasResources = true;
+        std::shared_ptr<MVObject> lecture = resources->getLecture();
+        if (!lecture) lecture = session.getLecture();
+        const auto& school = context.school();
+        // A session whose resources name no teacher takes its lecture's teachers.
+        if (school && lecture && resources->getProfessors().empty()) {
+            if (const auto* group = knownCast<const GroupLecture>(lecture.get())) {
+                for (const auto& text : group->professorIdTexts()) {
+                    if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0)))
+                        resources->addProfessor(teacher);
+                }
+            }
+        }
+        const bool roomsInPlay = school ? school->isUseRooms : School::roomsInPlayFor(session);
+        _parts.clear();
+        for (const auto& teacher : resources->getProfessors()) {
+            if (teacher) _parts.push_back({teacher.get(), &_wisherOf(*teacher, [&] { return teacher->getWisher(); })});
+        }
+        if (roomsInPlay) {
+            for (const auto& room : resources->getRooms()) {
+                if (room) _parts.push_back({room.get(), &_wisherOf(*room, [&] { return room->getWisher(); })});
+            }
+        }
+        for (const auto& group : resources->getGroups()) {
+            if (group) _parts.push_back({group.get(), &_wisherOf(*group, [&] { return group->getWisher(); })});
+        }
+        for (const auto& part : _parts) {
+            if (part.wisher->grid != &grid) {
+                part.wisher->grid = &grid;
+                part.wisher->cells = _cellsOf(part.wisher->wisher, grid);
+            }
+        }
+        // A lecture's sessions follow each other: its wishers are read once for them.
+        if (lecture != _lecture || &grid != _lectureGrid) {
+            _lecture = lecture;
+            _lectureGrid = &grid;
+            _lectureCells.clear();
+            if (lecture) {
+                try {
+                    std::shared_ptr<Wisher> own;
+                    if (auto* group = knownCast<GroupLecture>(lecture.get())) {
+                        own = group->getWisher();
+                    } else if (auto* course = knownCast<CourseLecture>(lecture.get())) {
+                        own = course->getWisher();
+                    }
+                    _lectureCells.push_back(_cellsOf(own, grid));
+                    const auto* group = knownCast<const GroupLecture>(lecture.get());
+                    if (group && group->courseLectureID() && school) {
+                        if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID()))
+                            _lectureCells.push_back(_cellsOf(courseLecture->getWisher(), grid));
+                    }
+                } catch (const std::exception&) {
+                    // The lecture's wishes end with what was reached.
+                }
+            }
+        }
+        _meeting.reset();
+        if (const auto meeting = resources->getMeeting()) {
+            MeetingPart part;
+            try {
+                part.cells = _cellsOf(meeting->getWisher(), grid);
+            } catch (...) {
+                part.failure = std::current_exception();
+            }
+            _meeting = part;
+        }
+    }
+
+    std::int64_t _cellWish(Session& session, const TimeCollection& collection, int day, int slot,
+                           ValidationContext& context) {
+        if (day < 0 || day >= collection.getDays() || slot < 0 || slot >= collection.getNumSlots(day)) return 0;
+        auto& grid = *_grid;
+        if (day >= grid.days || slot >= grid.width) return 0;
+        const std::size_t cell = static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) +
+                                 static_cast<std::size_t>(slot);
+        if (!grid.read[cell]) {
+            grid.intervals[cell] = collection.getInterval(day, slot);
+            grid.read[cell] = true;
+        }
+        const auto& interval = grid.intervals[cell];
+        if (!interval) return 0;
+        if (!_gathered) _gather(session, grid, context);
+        if (!_hasResources) return 0;
+        std::int64_t result = 0;
+        for (const auto& part : _parts) {
+            if (part.wisher->failure) std::rethrow_exception(part.wisher->failure);
+            // A held resource decides the cell whatever the wishes: those are not read then.
+            try {
+                if (context.isHeldByAnother(*part.resource, *interval, session.id)) return CombinedWisher::taken;
+            } catch (const std::exception&) {
+                // Counts as not held.
+            }
+            if (part.wisher->cells == none) continue;
+            const auto value = _valueAt(part.wisher->cells, cell, *interval);
+            if (value != threw) result = std::max(result, value);
+        }
+        for (const auto cells : _lectureCells) {
+            if (cells == none) continue;
+            const auto value = _valueAt(cells, cell, *interval);
+            if (value == threw) break;
+            result = std::max(result, value);
+        }
+        if (_meeting) {
+            if (_meeting->failure) std::rethrow_exception(_meeting->failure);
+            if (_meeting->cells != none) {
+                const auto value = _valueAt(_meeting->cells, cell, *interval);
+                if (value != threw) result = std::max(result, value);
+            }
+        }
+        return result;
+    }
+
+    struct CellsKeyHash {
+        std::size_t operator()(const std::pair<const Wisher*, const Grid*>& key) const noexcept {
+            return std::hash<const void*>{}(key.first) * 31 + std::hash<const void*>{}(key.second);
+        }
+    };
+
+    DenseTable<ResourceWisher> _resourceWishers;
+    std::vector<std::unique_ptr<Grid>> _grids;
+    std::vector<Cells> _cells;
+    std::unordered_map<std::pair<const Wisher*, const Grid*>, std::size_t, CellsKeyHash> _cellsByWisher;
+    std::shared_ptr<MVObject> _lecture;
+    const Grid* _lectureGrid = nullptr;
+    std::vector<std::size_t> _lectureCells;
+    // The session being read.
+    Grid* _grid = nullptr;
+    bool _gathered = false;
+    bool _hasResources = false;
+    std::vector<Part> _parts;
+    std::optional<MeetingPart> _meeting;
+};
+
 PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
                                   ValidationContext& context) {
     PlacedWish read{placedCollection(lecture, context), std::nullopt};
     const auto& collection = read.collection;
     if (!collection) return read;
-    const auto& school = context.school();
+    auto& wishes = context.shared<PlacedWishes>([&context] { return PlacedWishes(context.numbers()); });
     try {
-        CombinedWisher wisher(session, collection, school);
-        wisher.setResourceUsage(&context);
-        const int day = static_cast<int>(session->day);
-        const int slots = collection->getNumSlots(day);
-        std::int64_t worst = wisher.getResourceWish(day, static_cast<int>(session->hour));
-        std::int64_t counted = 1;
-        for (int slot = static_cast<int>(session->hour) + 1; slot < slots && counted < session->length(); ++slot) {
-            if (collection->isBreakSlotAt(day, slot)) continue;
-            ++counted;
-            // The first forbidden (2) or taken (4) slot decides.
-            if (forbiddenWish(worst)) break;
-            worst = std::max(worst, wisher.getResourceWish(day, slot));
-        }
-        read.wish = worst;
+        read.wish = wishes.worstOf(session, collection, context);
     } catch (const std::exception&) {
         read.wish = std::nullopt;
     }
@@ -546,17 +801,6 @@ const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, co
     if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
     last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, lecture, context)};
     return last.read;
-}
-
-// A cell's position text, made once per run: many sessions stand in the same few cells.
-const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
-                                        int day, int slot) {
-    using Key = std::tuple<const TimeCollection*, int, int>;
-    using Made = std::map<Key, std::string>;
-    auto& made = context.shared<Made>([] { return Made{}; });
-    const Key key{collection, day, slot};
-    if (const auto found = made.find(key); found != made.end()) return found->second;
-    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
 }
 
 }  // namespace
@@ -664,7 +908,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemSessionDroppedTitle(),
-                          texts.problemSessionDroppedDesc(label, sessionPositionText(texts, *session, school.get()),
+                          texts.problemSessionDroppedDesc(label, sessionPositionTextOnce(context, texts, *session),
                                                           sessionStatusText(texts, session->status)),
                           std::move(source),
                           ProblemDetails{.entityId = entityId,
