@@ -1,7 +1,10 @@
 #include "feedback/timetable_problem.h"
 
 #include <exception>
+#include <string>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +77,22 @@ std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
     return session->getParentLecture();
 }
 
+// lectureEntityType of the lecture's class name, kept per class: a check makes thousands of
+// problems about lectures of the same few classes, and the name is a new text at every call.
+std::string entityTypeOfLecture(const MVObject& lecture) {
+    struct Kept {
+        const std::type_info* type = nullptr;
+        std::string entityType;
+    };
+    thread_local std::vector<Kept> kept;
+    const std::type_info& type = typeid(lecture);
+    for (const auto& known : kept) {
+        if (*known.type == type) return known.entityType;
+    }
+    kept.push_back({&type, lectureEntityType(lecture.className())});
+    return kept.back().entityType;
+}
+
 }  // namespace
 
 // The entity type a problem reports for a session's lecture, by the lecture's class name;
@@ -106,7 +125,7 @@ TimetableProblem::TimetableProblem(std::string title, std::string description, s
     if (_source) {
         if (auto lecture = sessionLecture(*_source)) {
             _entityId = std::to_string(lecture->id);
-            _entityType = lectureEntityType(lecture->className());
+            _entityType = entityTypeOfLecture(*lecture);
             _source = std::move(lecture);
         }
     }

@@ -55,6 +55,11 @@ public:
     }
     // Whether pause() may give way at all.
     bool pauses() const noexcept { return static_cast<bool>(_pause); }
+    // How often the walk has given way so far: what a check keeps of the school's objects between
+    // two sessions (a wisher, a lecture's lists) is read again once this has changed, as the
+    // window may have changed the school meanwhile. The walk counts each time it gave way.
+    std::uint64_t timesGivenWay() const noexcept { return _timesGivenWay; }
+    void countGivingWay() noexcept { ++_timesGivenWay; }
     // Reads where every session of the school holds its resources now, giving way meanwhile, so
     // that the first check asking does not read them all in one stretch. Called between checks;
     // does nothing for a walk that never gives way, whose first asking check reads them.
@@ -149,6 +154,7 @@ private:
     }
     std::vector<std::unique_ptr<AnyHolder>> _shared;
     std::function<void()> _pause;
+    std::uint64_t _timesGivenWay = 0;
 };
 
 }  // namespace morvalen

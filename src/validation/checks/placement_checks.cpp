@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -525,10 +524,10 @@ struct PlacedWish {
 };
 
 // What reading the placed sessions' wishes keeps for the run: each resource's wisher, each
-// lecture's wishers, and each wisher's value at each cell of a collection, read once however many
-// sessions share them. A cell answers as a CombinedWisher without profile matrices answers it: the
-// resources in order (a held one decides the cell), then the lecture's wishers, then the meeting's.
-// Building a wisher per session and asking each resource again cost most of the wish checks.
+// lecture's wishers and each cell's interval, read once however many sessions share them. A cell
+// answers as a CombinedWisher without profile matrices answers it: the resources in order (a held
+// one decides the cell), then the lecture's wishers, then the meeting's. Building a wisher per
+// session, which gathered all of that again, cost most of the wish checks.
 class PlacedWishes {
 public:
     explicit PlacedWishes(DenseNumbers& numbers) : _resourceWishers(numbers) {}
@@ -539,6 +538,14 @@ public:
                          ValidationContext& context) {
         _gathered = false;
         _hasResources = false;
+        if (context.timesGivenWay() != _givenWay) {
+            // The window may have changed the school meanwhile: what was kept is read again.
+            _givenWay = context.timesGivenWay();
+            _grids.clear();
+            _lecture.reset();
+            _lectureWishers.clear();
+            _lectureRead = false;
+        }
         _grid = &_gridOf(collection);
         const int day = static_cast<int>(session->day);
         const int slots = collection->getNumSlots(day);
@@ -554,11 +561,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
-    static constexpr std::int64_t unread = INT64_MIN;
-    static constexpr std::int64_t threw = INT64_MIN + 1;
-
-    // A collection's cells, numbered day * width + slot.
+    // A collection's cell intervals, numbered day * width + slot, each read when first asked for.
     struct Grid {
         std::shared_ptr<TimeCollection> collection;
         int days = 0;
@@ -566,24 +569,18 @@ private:
         std::vector<std::shared_ptr<MVInterval>> intervals;
         std::vector<bool> read;
     };
-    // One wisher's values on one grid's cells: unread, threw, or the value.
-    struct Cells {
-        std::shared_ptr<Wisher> wisher;
-        std::vector<std::int64_t> values;
-    };
     struct ResourceWisher {
         std::shared_ptr<Wisher> wisher;
         std::exception_ptr failure;
-        // Its cells on the grid last asked for.
-        const Grid* grid = nullptr;
-        std::size_t cells = none;
+        // ValidationContext::timesGivenWay when it was read.
+        std::uint64_t read = 0;
     };
     struct Part {
         MVObject* resource;
-        ResourceWisher* wisher;
+        const ResourceWisher* wisher;
     };
     struct MeetingPart {
-        std::size_t cells = none;
+        std::shared_ptr<Wisher> wisher;
         std::exception_ptr failure;
     };
 
@@ -601,40 +598,23 @@ private:
         return *_grids.emplace_back(std::move(grid));
     }
 
-    std::size_t _cellsOf(const std::shared_ptr<Wisher>& wisher, const Grid& grid) {
-        if (!wisher) return none;
-        const auto key = std::pair{wisher.get(), &grid};
-        if (const auto found = _cellsByWisher.find(key); found != _cellsByWisher.end()) return found->second;
-        _cells.push_back({wisher, std::vector<std::int64_t>(grid.intervals.size(), unread)});
-        return _cellsByWisher.emplace(key, _cells.size() - 1).first->second;
-    }
-
-    // The wisher's value at the cell, or `threw` when it could not answer.
-    std::int64_t _valueAt(std::size_t cells, std::size_t cell, const MVInterval& interval) {
-        auto& value = _cells[cells].values[cell];
-        if (value == unread) {
-            try {
-                value = _cells[cells].wisher->getWishForInterval(interval);
-            } catch (const std::exception&) {
-                value = threw;
-            }
-        }
-        return value;
-    }
-
-    ResourceWisher& _wisherOf(MVObject& resource, const std::function<std::shared_ptr<Wisher>()>& read) {
-        if (auto* kept = _resourceWishers.find(resource)) return *kept;
+    template <typename Read>
+    const ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
+        auto* kept = _resourceWishers.find(resource);
+        if (kept && kept->read == _givenWay) return *kept;
         ResourceWisher entry;
+        entry.read = _givenWay;
         try {
             entry.wisher = read();
         } catch (...) {
             entry.failure = std::current_exception();
         }
+        if (kept) return *kept = std::move(entry);
         return _resourceWishers.put(resource, std::move(entry));
     }
 
     // The session's resources, lecture and meeting, read as a CombinedWisher gathers them.
-    void _gather(Session& session, const Grid& grid, ValidationContext& context) {
+    void _gather(Session& session, ValidationContext& context) {
         _gathered = true;
         const auto resources = session.getResources();
         if (!resources) return;
@@ -664,30 +644,24 @@ private:
         for (const auto& group : resources->getGroups()) {
             if (group) _parts.push_back({group.get(), &_wisherOf(*group, [&] { return group->getWisher(); })});
         }
-        for (const auto& part : _parts) {
-            if (part.wisher->grid != &grid) {
-                part.wisher->grid = &grid;
-                part.wisher->cells = _cellsOf(part.wisher->wisher, grid);
-            }
-        }
         // A lecture's sessions follow each other: its wishers are read once for them.
-        if (lecture != _lecture || &grid != _lectureGrid) {
+        if (!_lectureRead || lecture != _lecture) {
+            _lectureRead = true;
             _lecture = lecture;
-            _lectureGrid = &grid;
-            _lectureCells.clear();
+            _lectureWishers.clear();
             if (lecture) {
                 try {
-                    std::shared_ptr<Wisher> own;
                     if (auto* group = knownCast<GroupLecture>(lecture.get())) {
-                        own = group->getWisher();
+                        _lectureWishers.push_back(group->getWisher());
                     } else if (auto* course = knownCast<CourseLecture>(lecture.get())) {
-                        own = course->getWisher();
+                        _lectureWishers.push_back(course->getWisher());
+                    } else {
+                        _lectureWishers.push_back(nullptr);
                     }
-                    _lectureCells.push_back(_cellsOf(own, grid));
                     const auto* group = knownCast<const GroupLecture>(lecture.get());
                     if (group && group->courseLectureID() && school) {
                         if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID()))
-                            _lectureCells.push_back(_cellsOf(courseLecture->getWisher(), grid));
+                            _lectureWishers.push_back(courseLecture->getWisher());
                     }
                 } catch (const std::exception&) {
                     // The lecture's wishes end with what was reached.
@@ -698,11 +672,20 @@ private:
         if (const auto meeting = resources->getMeeting()) {
             MeetingPart part;
             try {
-                part.cells = _cellsOf(meeting->getWisher(), grid);
+                part.wisher = meeting->getWisher();
             } catch (...) {
                 part.failure = std::current_exception();
             }
-            _meeting = part;
+            _meeting = std::move(part);
+        }
+    }
+
+    // A resource's wish for the interval; one that cannot answer adds nothing.
+    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
+        try {
+            return wisher ? wisher->getWishForInterval(interval) : 0;
+        } catch (const std::exception&) {
+            return 0;
         }
     }
 
@@ -719,7 +702,7 @@ private:
         }
         const auto& interval = grid.intervals[cell];
         if (!interval) return 0;
-        if (!_gathered) _gather(session, grid, context);
+        if (!_gathered) _gather(session, context);
         if (!_hasResources) return 0;
         std::int64_t result = 0;
         for (const auto& part : _parts) {
@@ -730,39 +713,30 @@ private:
             } catch (const std::exception&) {
                 // Counts as not held.
             }
-            if (part.wisher->cells == none) continue;
-            const auto value = _valueAt(part.wisher->cells, cell, *interval);
-            if (value != threw) result = std::max(result, value);
+            result = std::max(result, _wishOf(part.wisher->wisher, *interval));
         }
-        for (const auto cells : _lectureCells) {
-            if (cells == none) continue;
-            const auto value = _valueAt(cells, cell, *interval);
-            if (value == threw) break;
-            result = std::max(result, value);
+        for (const auto& wisher : _lectureWishers) {
+            try {
+                if (wisher) result = std::max(result, wisher->getWishForInterval(*interval));
+            } catch (const std::exception&) {
+                // The lecture's wishes end with what was reached.
+                break;
+            }
         }
         if (_meeting) {
             if (_meeting->failure) std::rethrow_exception(_meeting->failure);
-            if (_meeting->cells != none) {
-                const auto value = _valueAt(_meeting->cells, cell, *interval);
-                if (value != threw) result = std::max(result, value);
-            }
+            result = std::max(result, _wishOf(_meeting->wisher, *interval));
         }
         return result;
     }
 
-    struct CellsKeyHash {
-        std::size_t operator()(const std::pair<const Wisher*, const Grid*>& key) const noexcept {
-            return std::hash<const void*>{}(key.first) * 31 + std::hash<const void*>{}(key.second);
-        }
-    };
-
     DenseTable<ResourceWisher> _resourceWishers;
     std::vector<std::unique_ptr<Grid>> _grids;
-    std::vector<Cells> _cells;
-    std::unordered_map<std::pair<const Wisher*, const Grid*>, std::size_t, CellsKeyHash> _cellsByWisher;
+    // The lecture last read and its wishers (a null one for a lecture of neither kind).
     std::shared_ptr<MVObject> _lecture;
-    const Grid* _lectureGrid = nullptr;
-    std::vector<std::size_t> _lectureCells;
+    bool _lectureRead = false;
+    std::vector<std::shared_ptr<Wisher>> _lectureWishers;
+    std::uint64_t _givenWay = 0;
     // The session being read.
     Grid* _grid = nullptr;
     bool _gathered = false;
