@@ -441,11 +441,11 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         }
     }
     if (colliding.empty()) return {};
-    // One problem per colliding session, all alike: the texts are made once.
+    // One problem per colliding session, all alike: the texts are made once and shared.
     const S texts = appStrings();
-    const std::string title = texts.problemCollisionConflictTitle();
-    const std::string description =
-        texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session));
+    const auto title = std::make_shared<const std::string>(texts.problemCollisionConflictTitle());
+    const auto description = std::make_shared<const std::string>(
+        texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session)));
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
