@@ -133,8 +133,8 @@ TEST(TimetableProblemForms, SharedTextsReadAndWriteAsCopiedOnes) {
         return json.dump();
     };
     EXPECT_EQ(withoutTime(shared), withoutTime(copied));
-    EXPECT_EQ(shared.toString(), "TimetableProblem(id: " + shared.id() +
-                                     ", severity: ProblemSeverity.info, title: Collision)");
+    EXPECT_EQ(shared.toString(),
+              "TimetableProblem(id: " + shared.id() + ", severity: ProblemSeverity.info, title: Collision)");
     // A copy of a problem keeps its texts.
     const TimetableProblem copy = shared;
     EXPECT_EQ(copy.description(), "Two sessions at 9:00");

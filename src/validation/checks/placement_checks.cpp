@@ -13,8 +13,8 @@
 
 #include "feedback/timetable_problem.h"
 #include "objects/combined_wisher.h"
-#include "objects/dense_numbers.h"
 #include "objects/course_lecture.h"
+#include "objects/dense_numbers.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
 #include "objects/known_cast.h"
@@ -694,8 +694,8 @@ private:
         if (day < 0 || day >= collection.getDays() || slot < 0 || slot >= collection.getNumSlots(day)) return 0;
         auto& grid = *_grid;
         if (day >= grid.days || slot >= grid.width) return 0;
-        const std::size_t cell = static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) +
-                                 static_cast<std::size_t>(slot);
+        const std::size_t cell =
+            static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) + static_cast<std::size_t>(slot);
         if (!grid.read[cell]) {
             grid.intervals[cell] = collection.getInterval(day, slot);
             grid.read[cell] = true;
