@@ -1,7 +1,11 @@
 #include "feedback/timetable_problem.h"
 
+#include <cstdint>
 #include <exception>
+#include <string>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +78,49 @@ std::shared_ptr<MVObject> sessionLecture(const MVObject& source) {
     return session->getParentLecture();
 }
 
+// A number's decimal text, kept for the number asked last: problems made one after another share
+// their creation millisecond, and often their lecture.
+struct LastDecimal {
+    bool set = false;
+    std::int64_t value = 0;
+    std::string text;
+};
+
+const std::string& decimalTextOf(std::int64_t value, LastDecimal& last) {
+    if (!last.set || last.value != value) {
+        last.set = true;
+        last.value = value;
+        last.text = std::to_string(value);
+    }
+    return last.text;
+}
+
+LastDecimal& lastMillis() {
+    thread_local LastDecimal last;
+    return last;
+}
+
+LastDecimal& lastLectureId() {
+    thread_local LastDecimal last;
+    return last;
+}
+
+// lectureEntityType of the lecture's class name, kept per class: a check makes thousands of
+// problems about lectures of the same few classes, and the name is a new text at every call.
+std::string entityTypeOfLecture(const MVObject& lecture) {
+    struct Kept {
+        const std::type_info* type = nullptr;
+        std::string entityType;
+    };
+    thread_local std::vector<Kept> kept;
+    const std::type_info& type = typeid(lecture);
+    for (const auto& known : kept) {
+        if (*known.type == type) return known.entityType;
+    }
+    kept.push_back({&type, lectureEntityType(lecture.className())});
+    return kept.back().entityType;
+}
+
 }  // namespace
 
 // The entity type a problem reports for a session's lecture, by the lecture's class name;
@@ -99,14 +146,32 @@ TimetableProblem::TimetableProblem(std::string title, std::string description, s
       _entityId(std::move(details.entityId)),
       _entityType(std::move(details.entityType)),
       _metadata(std::move(details.metadata)) {
+    _finish();
+}
+
+TimetableProblem::TimetableProblem(SharedText title, SharedText description, std::shared_ptr<MVObject> source,
+                                   ProblemDetails details)
+    : _severity(details.severity.value_or(defaultSeverityOf(details.problemType))),
+      _sharedTitle(std::move(title)),
+      _sharedDescription(std::move(description)),
+      _problemType(details.problemType),
+      _source(std::move(source)),
+      _timestamp(std::chrono::system_clock::now()),
+      _entityId(std::move(details.entityId)),
+      _entityType(std::move(details.entityType)),
+      _metadata(std::move(details.metadata)) {
+    _finish();
+}
+
+void TimetableProblem::_finish() {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
-    _id = std::to_string(millis);
+    _id = decimalTextOf(millis, lastMillis());
 
     // Every session class is named "…Session"; the cast tells them apart without writing the name.
     if (_source) {
         if (auto lecture = sessionLecture(*_source)) {
-            _entityId = std::to_string(lecture->id);
-            _entityType = lectureEntityType(lecture->className());
+            _entityId = decimalTextOf(lecture->id, lastLectureId());
+            _entityType = entityTypeOfLecture(*lecture);
             _source = std::move(lecture);
         }
     }
@@ -119,8 +184,8 @@ nlohmann::ordered_json TimetableProblem::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["id"] = _id;
     json["severity"] = std::string(nameOf(_severity));
-    json["title"] = _title;
-    json["description"] = _description;
+    json["title"] = title();
+    json["description"] = description();
     json["problemType"] = std::string(nameOf(_problemType));
     json["timestamp"] = toLocalIsoString(_timestamp);
     json["entityId"] = optionalText(_entityId);
@@ -130,7 +195,7 @@ nlohmann::ordered_json TimetableProblem::toJson() const {
 }
 
 std::string TimetableProblem::toString() const {
-    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) + ", title: " + _title + ")";
+    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) + ", title: " + title() + ")";
 }
 
 void TimetableProblem::navigateTo() const {

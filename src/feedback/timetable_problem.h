@@ -40,12 +40,17 @@ public:
     // entityType; any other source keeps the given ones.
     TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
                      ProblemDetails details = {});
+    // The same with texts that alike problems share: a check reporting one problem per colliding
+    // session words them once, instead of a copy of each text per problem. None reads as empty.
+    using SharedText = std::shared_ptr<const std::string>;
+    TimetableProblem(SharedText title, SharedText description, std::shared_ptr<MVObject> source,
+                     ProblemDetails details = {});
 
     // The creation time in whole milliseconds since the epoch, as decimal text.
     const std::string& id() const noexcept { return _id; }
     ProblemSeverity severity() const noexcept { return _severity; }
-    const std::string& title() const noexcept { return _title; }
-    const std::string& description() const noexcept { return _description; }
+    const std::string& title() const noexcept { return _sharedTitle ? *_sharedTitle : _title; }
+    const std::string& description() const noexcept { return _sharedDescription ? *_sharedDescription : _description; }
     ProblemType problemType() const noexcept { return _problemType; }
     // The object the problem is about (memory only; never written).
     const std::shared_ptr<MVObject>& source() const noexcept { return _source; }
@@ -65,10 +70,16 @@ public:
     void navigateTo() const;
 
 private:
+    // Sets the id from the creation time and puts a session source's lecture in its place.
+    void _finish();
+
     std::string _id;
     ProblemSeverity _severity;
     std::string _title;
     std::string _description;
+    // Set instead of the two above when the texts are shared.
+    SharedText _sharedTitle;
+    SharedText _sharedDescription;
     ProblemType _problemType;
     std::shared_ptr<MVObject> _source;
     WallTime _timestamp;

@@ -33,7 +33,11 @@ namespace cpsat {
 
 std::optional<int> nonNegativeId(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const auto value = text::parseDecimal(*text);
+    return nonNegativeId(std::string_view(*text));
+}
+
+std::optional<int> nonNegativeId(std::string_view text) {
+    const auto value = text::parseDecimal(text);
     if (!value || *value < 0 || *value > INT32_MAX) return std::nullopt;
     return static_cast<int>(*value);
 }
@@ -612,7 +616,7 @@ void ModelCompiler::_bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
     const auto& session = adapter.v1Session();
     if (!session) return;
     if (session->roomID) {
-        if (const auto id = nonNegativeId(*session->roomID)) ids.push_back(*id);
+        if (const auto id = nonNegativeId(std::string_view(*session->roomID))) ids.push_back(*id);
     }
     const auto addListed = [&](const GroupLecture& lecture) {
         const auto& rooms = _listedIdsOf(lecture).rooms;
@@ -644,16 +648,24 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
     ListedIds listed;
     try {
         for (const auto& text : groupLecture.professorIdTexts()) {
-            if (const auto id = nonNegativeId(text)) listed.professors.push_back(*id);
+            if (const auto id = nonNegativeId(std::string_view(text))) listed.professors.push_back(*id);
         }
     } catch (const std::exception&) {
         // What was read stands; the lecture adds no more teachers.
     }
-    // Ids that are no plain number of 0 or more name no room of a school.
-    std::vector<std::string> rooms;
-    booked_rooms::appendListed(groupLecture, rooms);
-    for (const auto& text : rooms) {
-        if (const auto id = nonNegativeId(text)) listed.rooms.push_back(*id);
+    // The rooms booked_rooms::appendListed lists, read as numbers in place: ids that are no plain
+    // number of 0 or more name no room of a school (and every such number is a booked id).
+    try {
+        for (const auto& text : groupLecture.roomIDs()) {
+            if (const auto id = nonNegativeId(std::string_view(text))) listed.rooms.push_back(*id);
+        }
+        if (const auto course = groupLecture.courseLecture()) {
+            for (const auto& text : course->roomIDs()) {
+                if (const auto id = nonNegativeId(std::string_view(text))) listed.rooms.push_back(*id);
+            }
+        }
+    } catch (const std::exception&) {
+        // What was read stands, as in the list of booked rooms.
     }
     const auto& kept = _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
     _lastListedLecture = &groupLecture;

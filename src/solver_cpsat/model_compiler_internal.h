@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace morvalen::cpsat {
 
 // The integer an id text names when it is 0 or more; none otherwise.
 std::optional<int> nonNegativeId(const std::optional<std::string>& text);
+// The same for a text that is there: read in place, without copying it into an optional.
+std::optional<int> nonNegativeId(std::string_view text);
 // Fixed and locked sessions never move.
 bool isImmovable(const Session& session);
 // The session's own time collection; none when it has none or asking fails.

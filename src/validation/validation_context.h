@@ -55,10 +55,19 @@ public:
     }
     // Whether pause() may give way at all.
     bool pauses() const noexcept { return static_cast<bool>(_pause); }
+    // How often the walk has given way so far: what a check keeps of the school's objects between
+    // two sessions (a wisher, a lecture's lists) is read again once this has changed, as the
+    // window may have changed the school meanwhile. The walk counts each time it gave way.
+    std::uint64_t timesGivenWay() const noexcept { return _timesGivenWay; }
+    void countGivingWay() noexcept { ++_timesGivenWay; }
     // Reads where every session of the school holds its resources now, giving way meanwhile, so
     // that the first check asking does not read them all in one stretch. Called between checks;
     // does nothing for a walk that never gives way, whose first asking check reads them.
     void prepareHeldSpans();
+
+    // The run's numbers of teachers, rooms, groups and sessions: a check's own index may keep
+    // what it learns per object in a DenseTable over them, read by number rather than by pointer.
+    DenseNumbers& numbers() noexcept { return _numbers; }
 
     // A check's own index for this run: made by `build` on the first call with that type, the
     // same object afterwards.
@@ -145,6 +154,7 @@ private:
     }
     std::vector<std::unique_ptr<AnyHolder>> _shared;
     std::function<void()> _pause;
+    std::uint64_t _timesGivenWay = 0;
 };
 
 }  // namespace morvalen

@@ -77,6 +77,7 @@ struct ValidationEngine::Run {
         auto kept = lookups ? lookups->close() : nullptr;
         lookups.reset();
         yield();
+        if (context) context->countGivingWay();
         if (!changeStamp || changeStamp() != stampBefore) kept.reset();
         if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();

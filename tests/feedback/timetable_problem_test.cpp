@@ -95,6 +95,55 @@ TEST(TimetableProblemSource, SessionIsReplacedByItsLecture) {
     }
 }
 
+TEST(TimetableProblemSource, AlternatingLecturesEachKeepTheirOwnIdAndType) {
+    // Problems made one after another about sessions of different lectures and classes: what a
+    // problem keeps of the last one it made must never leak into the next.
+    std::vector<std::pair<std::shared_ptr<MVObject>, std::string>> lectures = {
+        {std::make_shared<GroupSimpleLecture>("Maths"), "group_lecture"},
+        {std::make_shared<Meeting>("Staff"), "meeting"},
+        {std::make_shared<GroupSimpleLecture>("Art"), "group_lecture"},
+    };
+    lectures[0].first->id = 25;
+    lectures[1].first->id = 26;
+    lectures[2].first->id = 25;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [lecture, entityType] : lectures) {
+            auto session = std::make_shared<StandBySession>();
+            session->setParentLecture(lecture);
+            const TimetableProblem problem("t", "d", session);
+            EXPECT_EQ(problem.entityId(), std::to_string(lecture->id));
+            EXPECT_EQ(problem.entityType(), entityType);
+        }
+    }
+}
+
+TEST(TimetableProblemForms, SharedTextsReadAndWriteAsCopiedOnes) {
+    auto teacher = std::make_shared<Professor>("Ada");
+    const TimetableProblem copied("Collision", "Two sessions at 9:00", teacher, {.entityType = "Professor"});
+    const auto title = std::make_shared<const std::string>("Collision");
+    const auto description = std::make_shared<const std::string>("Two sessions at 9:00");
+    const TimetableProblem shared(title, description, teacher, {.entityType = "Professor"});
+    const TimetableProblem alike(title, description, teacher, {.entityType = "Professor"});
+    EXPECT_EQ(shared.title(), "Collision");
+    EXPECT_EQ(&shared.description(), &alike.description());
+    auto withoutTime = [](const TimetableProblem& problem) {
+        Json json = problem.toJson();
+        json.erase("id");
+        json.erase("timestamp");
+        return json.dump();
+    };
+    EXPECT_EQ(withoutTime(shared), withoutTime(copied));
+    EXPECT_EQ(shared.toString(),
+              "TimetableProblem(id: " + shared.id() + ", severity: ProblemSeverity.info, title: Collision)");
+    // A copy of a problem keeps its texts.
+    const TimetableProblem copy = shared;
+    EXPECT_EQ(copy.description(), "Two sessions at 9:00");
+    // Missing texts read as empty.
+    const TimetableProblem none(TimetableProblem::SharedText{}, TimetableProblem::SharedText{}, nullptr);
+    EXPECT_EQ(none.title(), "");
+    EXPECT_EQ(none.description(), "");
+}
+
 TEST(TimetableProblemSource, OtherSourcesAndLecturelessSessionsKeepWhatWasGiven) {
     auto session = std::make_shared<StandBySession>();
     const TimetableProblem orphan("t", "d", session, {.entityId = "7", .entityType = "Session"});

@@ -89,7 +89,7 @@ std::string slotPositionText(const S& texts, const TimeCollection* collection, i
     return texts.slotPositionPeriod(dayText, period, start, end);
 }
 
-std::string sessionPositionText(const S& texts, const Session& session, const School* school) {
+std::shared_ptr<TimeCollection> sessionPositionCollection(const Session& session, const School* school) {
     std::shared_ptr<TimeCollection> collection;
     try {
         collection = session.MVObject::getTimeCollection();
@@ -105,7 +105,12 @@ std::string sessionPositionText(const S& texts, const Session& session, const Sc
     } catch (const std::exception&) {
         collection = nullptr;
     }
-    return slotPositionText(texts, collection.get(), static_cast<int>(session.day), static_cast<int>(session.hour));
+    return collection;
+}
+
+std::string sessionPositionText(const S& texts, const Session& session, const School* school) {
+    return slotPositionText(texts, sessionPositionCollection(session, school).get(), static_cast<int>(session.day),
+                            static_cast<int>(session.hour));
 }
 
 }  // namespace morvalen

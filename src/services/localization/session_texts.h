@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "objects/sessions/session_status.h"
@@ -26,5 +27,7 @@ std::string slotPositionText(const S& texts, const TimeCollection* collection, i
 // The session's own position in those words, read in the grid it is placed on: its own time
 // collection, its lecture's, else the school's main one.
 std::string sessionPositionText(const S& texts, const Session& session, const School* school);
+// The grid sessionPositionText reads the session's position in; none when it has none.
+std::shared_ptr<TimeCollection> sessionPositionCollection(const Session& session, const School* school);
 
 }  // namespace morvalen

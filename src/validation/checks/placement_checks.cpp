@@ -14,6 +14,7 @@
 #include "feedback/timetable_problem.h"
 #include "objects/combined_wisher.h"
 #include "objects/course_lecture.h"
+#include "objects/dense_numbers.h"
 #include "objects/group_lecture.h"
 #include "objects/import_markers.h"
 #include "objects/known_cast.h"
@@ -29,6 +30,7 @@
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "services/localization/session_texts.h"
+#include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
@@ -53,6 +55,24 @@ std::shared_ptr<MVObject> singleWishedLectureOf(const Session& session) {
     if (session.day < 0 || session.hour < 0) return nullptr;
     if (knownCast<const MultiSession>(&session) != nullptr || session.getMultiSession()) return nullptr;
     return lectureOf(session);
+}
+
+// A cell's position text, made once per run: many sessions stand in the same few cells.
+const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
+                                        int day, int slot) {
+    using Key = std::tuple<const TimeCollection*, int, int>;
+    using Made = std::map<Key, std::string>;
+    auto& made = context.shared<Made>([] { return Made{}; });
+    const Key key{collection, day, slot};
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
+}
+
+// The session's position text as sessionPositionText words it, made once per run for each cell.
+const std::string& sessionPositionTextOnce(ValidationContext& context, const S& texts, const Session& session) {
+    const auto collection = sessionPositionCollection(session, context.school().get());
+    return slotPositionTextOnce(context, texts, collection.get(), static_cast<int>(session.day),
+                                static_cast<int>(session.hour));
 }
 
 }  // namespace
@@ -421,11 +441,11 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
         }
     }
     if (colliding.empty()) return {};
-    // One problem per colliding session, all alike: the texts are made once.
+    // One problem per colliding session, all alike: the texts are made once and shared.
     const S texts = appStrings();
-    const std::string title = texts.problemCollisionConflictTitle();
-    const std::string description =
-        texts.problemCollisionConflictDesc(sessionPositionText(texts, *session, context.school().get()));
+    const auto title = std::make_shared<const std::string>(texts.problemCollisionConflictTitle());
+    const auto description = std::make_shared<const std::string>(
+        texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session)));
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
@@ -503,27 +523,236 @@ struct PlacedWish {
     std::optional<std::int64_t> wish;
 };
 
+// What reading the placed sessions' wishes keeps for the run: each resource's wisher, each
+// lecture's wishers and each cell's interval, read once however many sessions share them. A cell
+// answers as a CombinedWisher without profile matrices answers it: the resources in order (a held
+// one decides the cell), then the lecture's wishers, then the meeting's. Building a wisher per
+// session, which gathered all of that again, cost most of the wish checks.
+class PlacedWishes {
+public:
+    explicit PlacedWishes(DenseNumbers& numbers) : _resourceWishers(numbers) {}
+
+    // The worst wish over the session's slots (break slots passed over, the first forbidden or
+    // taken slot deciding); throws what reading the session's resources threw.
+    std::int64_t worstOf(const std::shared_ptr<Session>& session, const std::shared_ptr<TimeCollection>& collection,
+                         ValidationContext& context) {
+        _gathered = false;
+        _hasResources = false;
+        if (context.timesGivenWay() != _givenWay) {
+            // The window may have changed the school meanwhile: what was kept is read again.
+            _givenWay = context.timesGivenWay();
+            _grids.clear();
+            _lecture.reset();
+            _lectureWishers.clear();
+            _lectureRead = false;
+        }
+        _grid = &_gridOf(collection);
+        const int day = static_cast<int>(session->day);
+        const int slots = collection->getNumSlots(day);
+        std::int64_t worst = _cellWish(*session, *collection, day, static_cast<int>(session->hour), context);
+        std::int64_t counted = 1;
+        for (int slot = static_cast<int>(session->hour) + 1; slot < slots && counted < session->length(); ++slot) {
+            if (collection->isBreakSlotAt(day, slot)) continue;
+            ++counted;
+            if (forbiddenWish(worst)) break;
+            worst = std::max(worst, _cellWish(*session, *collection, day, slot, context));
+        }
+        return worst;
+    }
+
+private:
+    // A collection's cell intervals, numbered day * width + slot, each read when first asked for.
+    struct Grid {
+        std::shared_ptr<TimeCollection> collection;
+        int days = 0;
+        int width = 0;
+        std::vector<std::shared_ptr<MVInterval>> intervals;
+        std::vector<bool> read;
+    };
+    struct ResourceWisher {
+        std::shared_ptr<Wisher> wisher;
+        std::exception_ptr failure;
+        // ValidationContext::timesGivenWay when it was read.
+        std::uint64_t read = 0;
+    };
+    struct Part {
+        MVObject* resource;
+        const ResourceWisher* wisher;
+    };
+    struct MeetingPart {
+        std::shared_ptr<Wisher> wisher;
+        std::exception_ptr failure;
+    };
+
+    Grid& _gridOf(const std::shared_ptr<TimeCollection>& collection) {
+        for (auto& grid : _grids) {
+            if (grid->collection == collection) return *grid;
+        }
+        auto grid = std::make_unique<Grid>();
+        grid->collection = collection;
+        grid->days = std::max(collection->getDays(), 0);
+        for (int day = 0; day < grid->days; ++day) grid->width = std::max(grid->width, collection->getNumSlots(day));
+        const auto cells = static_cast<std::size_t>(grid->days) * static_cast<std::size_t>(grid->width);
+        grid->intervals.resize(cells);
+        grid->read.resize(cells, false);
+        return *_grids.emplace_back(std::move(grid));
+    }
+
+    template <typename Read>
+    const ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
+        auto* kept = _resourceWishers.find(resource);
+        if (kept && kept->read == _givenWay) return *kept;
+        ResourceWisher entry;
+        entry.read = _givenWay;
+        try {
+            entry.wisher = read();
+        } catch (...) {
+            entry.failure = std::current_exception();
+        }
+        if (kept) return *kept = std::move(entry);
+        return _resourceWishers.put(resource, std::move(entry));
+    }
+
+    // The session's resources, lecture and meeting, read as a CombinedWisher gathers them.
+    void _gather(Session& session, ValidationContext& context) {
+        _gathered = true;
+        const auto resources = session.getResources();
+        if (!resources) return;
+        _hasResources = true;
+        std::shared_ptr<MVObject> lecture = resources->getLecture();
+        if (!lecture) lecture = session.getLecture();
+        const auto& school = context.school();
+        // A session whose resources name no teacher takes its lecture's teachers.
+        if (school && lecture && resources->getProfessors().empty()) {
+            if (const auto* group = knownCast<const GroupLecture>(lecture.get())) {
+                for (const auto& text : group->professorIdTexts()) {
+                    if (auto teacher = school->findProfessorById(text::parseDecimal(text).value_or(0)))
+                        resources->addProfessor(teacher);
+                }
+            }
+        }
+        const bool roomsInPlay = school ? school->isUseRooms : School::roomsInPlayFor(session);
+        _parts.clear();
+        for (const auto& teacher : resources->getProfessors()) {
+            if (teacher) _parts.push_back({teacher.get(), &_wisherOf(*teacher, [&] { return teacher->getWisher(); })});
+        }
+        if (roomsInPlay) {
+            for (const auto& room : resources->getRooms()) {
+                if (room) _parts.push_back({room.get(), &_wisherOf(*room, [&] { return room->getWisher(); })});
+            }
+        }
+        for (const auto& group : resources->getGroups()) {
+            if (group) _parts.push_back({group.get(), &_wisherOf(*group, [&] { return group->getWisher(); })});
+        }
+        // A lecture's sessions follow each other: its wishers are read once for them.
+        if (!_lectureRead || lecture != _lecture) {
+            _lectureRead = true;
+            _lecture = lecture;
+            _lectureWishers.clear();
+            if (lecture) {
+                try {
+                    if (auto* group = knownCast<GroupLecture>(lecture.get())) {
+                        _lectureWishers.push_back(group->getWisher());
+                    } else if (auto* course = knownCast<CourseLecture>(lecture.get())) {
+                        _lectureWishers.push_back(course->getWisher());
+                    } else {
+                        _lectureWishers.push_back(nullptr);
+                    }
+                    const auto* group = knownCast<const GroupLecture>(lecture.get());
+                    if (group && group->courseLectureID() && school) {
+                        if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID()))
+                            _lectureWishers.push_back(courseLecture->getWisher());
+                    }
+                } catch (const std::exception&) {
+                    // The lecture's wishes end with what was reached.
+                }
+            }
+        }
+        _meeting.reset();
+        if (const auto meeting = resources->getMeeting()) {
+            MeetingPart part;
+            try {
+                part.wisher = meeting->getWisher();
+            } catch (...) {
+                part.failure = std::current_exception();
+            }
+            _meeting = std::move(part);
+        }
+    }
+
+    // A resource's wish for the interval; one that cannot answer adds nothing.
+    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
+        try {
+            return wisher ? wisher->getWishForInterval(interval) : 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
+    std::int64_t _cellWish(Session& session, const TimeCollection& collection, int day, int slot,
+                           ValidationContext& context) {
+        if (day < 0 || day >= collection.getDays() || slot < 0 || slot >= collection.getNumSlots(day)) return 0;
+        auto& grid = *_grid;
+        if (day >= grid.days || slot >= grid.width) return 0;
+        const std::size_t cell =
+            static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) + static_cast<std::size_t>(slot);
+        if (!grid.read[cell]) {
+            grid.intervals[cell] = collection.getInterval(day, slot);
+            grid.read[cell] = true;
+        }
+        const auto& interval = grid.intervals[cell];
+        if (!interval) return 0;
+        if (!_gathered) _gather(session, context);
+        if (!_hasResources) return 0;
+        std::int64_t result = 0;
+        for (const auto& part : _parts) {
+            if (part.wisher->failure) std::rethrow_exception(part.wisher->failure);
+            // A held resource decides the cell whatever the wishes: those are not read then.
+            try {
+                if (context.isHeldByAnother(*part.resource, *interval, session.id)) return CombinedWisher::taken;
+            } catch (const std::exception&) {
+                // Counts as not held.
+            }
+            result = std::max(result, _wishOf(part.wisher->wisher, *interval));
+        }
+        for (const auto& wisher : _lectureWishers) {
+            try {
+                if (wisher) result = std::max(result, wisher->getWishForInterval(*interval));
+            } catch (const std::exception&) {
+                // The lecture's wishes end with what was reached.
+                break;
+            }
+        }
+        if (_meeting) {
+            if (_meeting->failure) std::rethrow_exception(_meeting->failure);
+            result = std::max(result, _wishOf(_meeting->wisher, *interval));
+        }
+        return result;
+    }
+
+    DenseTable<ResourceWisher> _resourceWishers;
+    std::vector<std::unique_ptr<Grid>> _grids;
+    // The lecture last read and its wishers (a null one for a lecture of neither kind).
+    std::shared_ptr<MVObject> _lecture;
+    bool _lectureRead = false;
+    std::vector<std::shared_ptr<Wisher>> _lectureWishers;
+    std::uint64_t _givenWay = 0;
+    // The session being read.
+    Grid* _grid = nullptr;
+    bool _gathered = false;
+    bool _hasResources = false;
+    std::vector<Part> _parts;
+    std::optional<MeetingPart> _meeting;
+};
+
 PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
                                   ValidationContext& context) {
     PlacedWish read{placedCollection(lecture, context), std::nullopt};
     const auto& collection = read.collection;
     if (!collection) return read;
-    const auto& school = context.school();
+    auto& wishes = context.shared<PlacedWishes>([&context] { return PlacedWishes(context.numbers()); });
     try {
-        CombinedWisher wisher(session, collection, school);
-        wisher.setResourceUsage(&context);
-        const int day = static_cast<int>(session->day);
-        const int slots = collection->getNumSlots(day);
-        std::int64_t worst = wisher.getResourceWish(day, static_cast<int>(session->hour));
-        std::int64_t counted = 1;
-        for (int slot = static_cast<int>(session->hour) + 1; slot < slots && counted < session->length(); ++slot) {
-            if (collection->isBreakSlotAt(day, slot)) continue;
-            ++counted;
-            // The first forbidden (2) or taken (4) slot decides.
-            if (forbiddenWish(worst)) break;
-            worst = std::max(worst, wisher.getResourceWish(day, slot));
-        }
-        read.wish = worst;
+        read.wish = wishes.worstOf(session, collection, context);
     } catch (const std::exception&) {
         read.wish = std::nullopt;
     }
@@ -546,17 +775,6 @@ const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, co
     if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
     last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, lecture, context)};
     return last.read;
-}
-
-// A cell's position text, made once per run: many sessions stand in the same few cells.
-const std::string& slotPositionTextOnce(ValidationContext& context, const S& texts, const TimeCollection* collection,
-                                        int day, int slot) {
-    using Key = std::tuple<const TimeCollection*, int, int>;
-    using Made = std::map<Key, std::string>;
-    auto& made = context.shared<Made>([] { return Made{}; });
-    const Key key{collection, day, slot};
-    if (const auto found = made.find(key); found != made.end()) return found->second;
-    return made.emplace(key, slotPositionText(texts, collection, day, slot)).first->second;
 }
 
 }  // namespace
@@ -664,7 +882,7 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
     problems.emplace_back(texts.problemSessionDroppedTitle(),
-                          texts.problemSessionDroppedDesc(label, sessionPositionText(texts, *session, school.get()),
+                          texts.problemSessionDroppedDesc(label, sessionPositionTextOnce(context, texts, *session),
                                                           sessionStatusText(texts, session->status)),
                           std::move(source),
                           ProblemDetails{.entityId = entityId,
