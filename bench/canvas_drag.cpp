@@ -54,6 +54,7 @@
 #include "ui/panels/program_panels.h"
 #include "ui/platform/glib_executor.h"
 #include "ui/screens/main_screen.h"
+#include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
 
@@ -306,6 +307,7 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     await(loop, gui.initialize());
     ThemeProvider theme;
     theme.apply(false);
+    installProgramStyles(Gdk::Screen::get_default());
     Gtk::Window window;
     window.set_default_size(1600, 1000);
     auto widths = std::make_shared<PanelSizePersistence>([&] { return gui.preferencesService().store(); });

@@ -40,6 +40,7 @@
 #include "ui/panels/program_panels.h"
 #include "ui/panels/school/seminars_cycles_model.h"
 #include "ui/panels/school/seminars_cycles_panel.h"
+#include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
 
@@ -115,9 +116,11 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     registerProgramPanels(MV_ASSETS_DIR);
-    // The program's colours and rules: every widget of a page is styled against them.
+    // The program's colours and every sheet of its rules, as the application puts them on the
+    // screen at start: every widget of a page is styled against them.
     ThemeProvider theme;
     theme.apply(false);
+    installProgramStyles(Gdk::Screen::get_default());
     Gtk::Window window;
     window.set_default_size(1000, 800);
     // A page sits inside a document window's content, where the program's rules for what lies

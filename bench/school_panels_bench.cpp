@@ -32,6 +32,8 @@
 #include "ui/panels/planning/statistics_model.h"
 #include "ui/panels/planning/statistics_panels.h"
 #include "ui/panels/program_panels.h"
+#include "ui/theme/program_styles.h"
+#include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -129,6 +131,10 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     registerProgramPanels(MV_ASSETS_DIR);
+    // The program's colours and every sheet of its rules, as the application installs them.
+    ThemeProvider theme;
+    theme.apply(false);
+    installProgramStyles(Gdk::Screen::get_default());
     const auto pump = [&] {
         executor.runUntilIdle();
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

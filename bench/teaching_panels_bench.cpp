@@ -28,6 +28,8 @@
 #include "ui/panels/program_panels.h"
 #include "ui/panels/teaching/lecture_general_panel.h"
 #include "ui/panels/teaching/room_selector.h"
+#include "ui/theme/program_styles.h"
+#include "ui/theme/theme_provider.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -111,6 +113,10 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     registerProgramPanels(MV_ASSETS_DIR);
+    // The program's colours and every sheet of its rules, as the application installs them.
+    ThemeProvider theme;
+    theme.apply(false);
+    installProgramStyles(Gdk::Screen::get_default());
     const auto pump = [] {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     };

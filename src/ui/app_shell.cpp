@@ -27,6 +27,7 @@
 #include "ui/screens/start_screens.h"
 #include "ui/screens/welcome/gtk_welcome_dialogs.h"
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/toolbar/canvas_toolbar.h"
 #include "ui/tour/first_run_tour.h"
@@ -173,6 +174,9 @@ AppShell::AppShell(Gtk::Window& window, Gtk::Bin& container, WindowManager& wind
     gui.setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
     gui.setDocumentClosingHook([] { PanelFactory::clearCache(); });
     registerProgramPanels(_impl->options.assetsDirectory);
+    // Every sheet at once, over the theme's colours: the look of a screen does not depend on which
+    // screens were opened before it.
+    installProgramStyles(window.get_screen());
     gui.setUsageLogger([this](const std::string& event, bool demo) { _impl->online->logUsageEvent(event, demo); });
     // Deferred canvas placements wait for the next drawn frame.
     gui.canvasManager().setFrameScheduler([&window](std::function<void()> job) {

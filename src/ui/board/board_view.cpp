@@ -21,7 +21,8 @@
 #include "ui/board/grid_body.h"
 #include "ui/board/gtk_board_dialogs.h"
 #include "ui/dialogs/board_dialog_frame.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -46,11 +47,6 @@ button.mv-board-density.mv-current { background-color: @mv_accent_soft; color: @
 .mv-board-tip { color: #FFFFFF; font-size: 11px; background-color: rgba(0,0,0,0.87); border-radius: 6px; padding: 8px; }
 .mv-board-corner { background-color: @mv_surface; border-right: 1px solid @mv_border; border-bottom: 1px solid @mv_border; }
 )css";
-
-void installBoardStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(boardCss);
-}
 
 Gtk::Button* iconButton(const char* icon, const std::string& tooltip, int size = 16) {
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -97,6 +93,10 @@ double chipWidth(const BoardModel& model, const Session& session) {
 }
 
 }  // namespace
+
+const char* style_sheets::board() {
+    return boardCss;
+}
 
 // ---- The session chip ----
 
@@ -380,7 +380,7 @@ void GridFrame::_mirror() {
 
 BoardWidget::BoardWidget(std::shared_ptr<BoardModel> model)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)) {
-    installBoardStyles();
+    installProgramStyles();
     set_name("board-view");
     get_style_context()->add_class("mv-board");
     _dialogs = std::make_shared<GtkBoardDialogs>(*this, _model->environment().executor());

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen::board_dialogs {
 
@@ -11,11 +12,6 @@ namespace {
 constexpr const char* dialogCss = R"css(
 .mv-board-dialog-hint { font-size: 12px; color: alpha(@mv_text_primary, 0.6); }
 )css";
-
-void installStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(dialogCss);
-}
 
 Gtk::Window* activeWindow() {
     for (auto* window : Gtk::Window::list_toplevels()) {
@@ -27,7 +23,7 @@ Gtk::Window* activeWindow() {
 }  // namespace
 
 Gtk::Dialog* makeDialog(Gtk::Window* parent, const std::string& name, const std::string& title) {
-    installStyles();
+    installProgramStyles();
     if (!parent) parent = activeWindow();
     auto* dialog = parent ? new Gtk::Dialog(title, *parent, true) : new Gtk::Dialog(title, true);
     dialog->set_name(name);
@@ -65,3 +61,11 @@ void onAnswer(Gtk::Dialog& dialog, std::function<void(int)> handler) {
 }
 
 }  // namespace morvalen::board_dialogs
+
+namespace morvalen {
+
+const char* style_sheets::boardDialogs() {
+    return board_dialogs::dialogCss;
+}
+
+}  // namespace morvalen

@@ -1,12 +1,12 @@
 #include "ui/dialogs/modal_dialog.h"
 
-#include "ui/toolbar/toolbar_style.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
 ModalDialog::ModalDialog(Gtk::Window& parent, Executor& executor, const std::string& title, bool closableOutside)
     : _executor(executor), _closableOutside(closableOutside) {
-    installToolbarStyle();
+    installProgramStyles();
     _dialog.set_transient_for(parent);
     _dialog.set_modal(true);
     _dialog.set_title(title);

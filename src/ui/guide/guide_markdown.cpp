@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -63,7 +64,7 @@ private:
 
 GuideMarkdown::GuideMarkdown(std::string source, std::string assetBase)
     : _source(std::move(source)), _assetBase(std::move(assetBase)) {
-    installShellExtrasCss();
+    installProgramStyles();
     set_name("guide-markdown");
     set_editable(false);
     set_cursor_visible(false);

@@ -5,12 +5,13 @@
 #include "services/localization/app_strings.h"
 #include "ui/guide/guide_markdown.h"
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
 UserGuideDialog::UserGuideDialog(Gtk::Window& parent, std::string guideFolder, std::string languageCode)
     : _folder(std::move(guideFolder)), _language(std::move(languageCode)) {
-    installShellExtrasCss();
+    installProgramStyles();
     const S t = appStrings();
     set_name("user-guide-dialog");
     set_transient_for(parent);

@@ -3,12 +3,13 @@
 #include "generated/s.h"
 #include "ui/panels/accessibility_helpers.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
 ErrorPanelView::ErrorPanelView(std::shared_ptr<ErrorPanel> panel)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _panel(std::move(panel)) {
-    PanelViews::installStyles();
+    installProgramStyles();
     set_name("error-panel");
     get_style_context()->add_class("mv-panel");
     _column.set_halign(Gtk::ALIGN_CENTER);

@@ -10,6 +10,7 @@
 #include "ui/panels/gtk_panel_dialogs.h"
 #include "ui/panels/options/options_panel_helpers.h"
 #include "ui/panels/panel_flow_model.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -18,7 +19,7 @@ class FlowModelViewBox : public Gtk::Box {
 public:
     FlowModelViewBox(std::shared_ptr<PanelFlowModel> model, std::function<Gtk::Widget*()> build)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)), _build(std::move(build)) {
-        OptionsPanelHelpers::installStyles();
+        installProgramStyles();
         get_style_context()->add_class("mv-panel");
         if (_model->environment()) {
             _model->setDialogs(std::make_shared<GtkPanelDialogs>(*this, _model->environment()->executor()));

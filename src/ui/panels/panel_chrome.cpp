@@ -6,7 +6,8 @@
 
 #include "environment/gui_environment.h"
 #include "environment/messages_panel.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -37,13 +38,12 @@ MessagesHook* panelMessages() {
     return gui ? &gui->messagesPanel() : nullptr;
 }
 
-void installEntityPanelStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(entityPanelCss);
+const char* style_sheets::entityPanels() {
+    return entityPanelCss;
 }
 
 PanelHeaderBar::PanelHeaderBar(const std::string& title) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), _title(title) {
-    installEntityPanelStyles();
+    installProgramStyles();
     get_style_context()->add_class("mv-entity-header");
     _title.set_xalign(0);
     _title.set_ellipsize(Pango::ELLIPSIZE_END);

@@ -71,9 +71,6 @@ private:
 Gtk::Box* entityCardLine(const char* iconName, const std::string& title, const std::string& subtitle,
                          bool ellipsizeTitle = false);
 
-// Installs the entity panels' style sheet on the default screen (once).
-void installEntityPanelStyles();
-
 class MessagesHook;
 // Where the panels' snack bars go: the GUI environment's messages, which the application toasts;
 // null while there is no GUI environment.

@@ -7,7 +7,8 @@
 
 #include "generated/s.h"
 #include "ui/panels/error_panel_view.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -83,7 +84,7 @@ void PanelViews::registerView(std::type_index panelClass, Builder builder) {
 }
 
 PanelView PanelViews::build(const std::shared_ptr<BasePanel>& panel) {
-    installStyles();
+    installProgramStyles();
     const auto found = registry().find(std::type_index(typeid(*panel)));
     if (found != registry().end()) {
         PanelView view = found->second(panel);
@@ -100,7 +101,7 @@ static std::vector<std::string>& panelViewsShownPlaceholders() {
 }
 
 std::unique_ptr<Gtk::Widget> PanelViews::placeholder(const std::string& panelType) {
-    installStyles();
+    installProgramStyles();
     auto& shown = panelViewsShownPlaceholders();
     if (std::find(shown.begin(), shown.end(), panelType) == shown.end()) shown.push_back(panelType);
     return centredColumn("applications-engineering-symbolic", 48,
@@ -113,14 +114,13 @@ const std::vector<std::string>& PanelViews::placeholderTypes() {
 }
 
 std::unique_ptr<Gtk::Widget> PanelViews::emptyState() {
-    installStyles();
+    installProgramStyles();
     return centredColumn("dialog-information-symbolic", 64,
                          {styledLabel(S::of().panelSelectItemHint(), {"mv-title-medium", "mv-muted"})});
 }
 
-void PanelViews::installStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(panelCss);
+const char* style_sheets::panels() {
+    return panelCss;
 }
 
 }  // namespace morvalen

@@ -60,8 +60,6 @@ public:
     static const std::vector<std::string>& placeholderTypes();
     // The centred hint shown while no panel is selected.
     static std::unique_ptr<Gtk::Widget> emptyState();
-    // Installs the panels' style sheet on the default screen (once).
-    static void installStyles();
 };
 
 }  // namespace morvalen

@@ -6,7 +6,7 @@
 
 #include "objects/mv_color.h"
 #include "ui/panels/panel_chrome.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
 
 namespace morvalen::summary_widgets {
 namespace {
@@ -42,12 +42,6 @@ button.mv-summary-card.marked { background-color: @mv_accent_soft; }
 )css";
 
 }  // namespace
-
-void installStyles() {
-    installEntityPanelStyles();
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(summaryPanelCss);
-}
 
 Gtk::Widget* emptyState(const char* icon, const std::string& text, const std::string& name, const std::string& hint) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
@@ -146,3 +140,11 @@ Gtk::Widget* scroller(Gtk::Widget& child) {
 }
 
 }  // namespace morvalen::summary_widgets
+
+namespace morvalen {
+
+const char* style_sheets::summaryPanels() {
+    return summary_widgets::summaryPanelCss;
+}
+
+}  // namespace morvalen

@@ -16,9 +16,6 @@ struct DisplayColor;
 // the school's notes) draw alike. Every widget is managed by the container it is packed into.
 namespace summary_widgets {
 
-// Installs the panels' style sheet on the default screen (once); the entity panels' sheet too.
-void installStyles();
-
 // A large muted icon above a line of text (and an optional muted hint), centred; the text label
 // is named name so tests and assistive tools find it.
 Gtk::Widget* emptyState(const char* icon, const std::string& text, const std::string& name,

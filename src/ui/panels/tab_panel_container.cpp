@@ -7,6 +7,7 @@
 #include "generated/s.h"
 #include "objects/mv_object.h"
 #include "ui/panels/panel_factory.h"
+#include "ui/theme/program_styles.h"
 #include "utils/developer_log.h"
 #include "utils/log_sink.h"
 #include "utils/text.h"
@@ -23,7 +24,7 @@ std::string describe(const std::shared_ptr<MVObject>& entity) {
 TabPanelContainer::TabPanelContainer(std::shared_ptr<DataEnvironment> environment,
                                      std::shared_ptr<MessageBus> messageBus)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _environment(std::move(environment)), _messageBus(std::move(messageBus)) {
-    PanelViews::installStyles();
+    installProgramStyles();
     set_name("tab-panel-container");
     get_style_context()->add_class("mv-panel");
     _show(PanelViews::emptyState());

@@ -4,7 +4,7 @@
 
 #include "services/localization/app_strings.h"
 #include "ui/problems/problems_panel_rules.h"
-#include "ui/problems/problems_style.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -28,7 +28,7 @@ ProblemsPanelWidget::ProblemsPanelWidget(ProblemsPanel& model, Executor& executo
       _executor(executor),
       _onCollapse(std::move(onCollapse)),
       _list([](const TimetableProblem& problem) { problem.navigateTo(); }) {
-    problems_view::installProblemsStyle();
+    installProgramStyles();
     set_name("problems-panel");
     set_size_request(-1, unboundedHeight);
     _buildHeader();

@@ -7,7 +7,7 @@
 #include "environment/gui_environment.h"
 #include "services/localization/app_strings.h"
 #include "ui/problems/problems_rail_rules.h"
-#include "ui/problems/problems_style.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -29,7 +29,7 @@ const char* pillClass(problems_view::PillColour colour) {
 
 ProblemsRail::ProblemsRail(ProblemsPanel& model, Executor& executor)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(model), _executor(executor) {
-    problems_view::installProblemsStyle();
+    installProgramStyles();
     set_name("problems-rail");
     get_style_context()->add_class("problems-rail");
     set_hexpand(false);

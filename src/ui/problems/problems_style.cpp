@@ -1,12 +1,8 @@
-#include "ui/problems/problems_style.h"
+#include "ui/theme/program_style_sheets.h"
 
-#include <gtkmm.h>
+namespace morvalen {
 
-#include "ui/theme/screen_styles.h"
-
-namespace morvalen::problems_view {
-
-std::string problemsCss() {
+const char* style_sheets::problems() {
     return R"css(
 .problems-rail {
   background-color: @mv_surface; color: @mv_text_primary;
@@ -57,9 +53,4 @@ std::string problemsCss() {
 )css";
 }
 
-void installProblemsStyle() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(problemsCss());
-}
-
-}  // namespace morvalen::problems_view
+}  // namespace morvalen

@@ -7,9 +7,9 @@
 #include "services/localization/app_strings.h"
 #include "services/storage/app_preferences_service.h"
 #include "services/update/update_service.h"
+#include "ui/theme/program_styles.h"
 #include "ui/toolbar/account_menu.h"
 #include "ui/toolbar/message_bell.h"
-#include "ui/toolbar/toolbar_style.h"
 
 namespace morvalen {
 
@@ -17,7 +17,7 @@ using toolbar::Button;
 
 CanvasToolbar::CanvasToolbar(ToolbarContext context)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), _context(std::make_shared<ToolbarContext>(context)) {
-    installToolbarStyle();
+    installProgramStyles();
     set_name("canvas-toolbar");
     _build();
     auto& gui = _context->gui;

@@ -1,6 +1,4 @@
-#include "ui/toolbar/toolbar_style.h"
-
-#include <gtkmm.h>
+#include "ui/theme/program_style_sheets.h"
 
 namespace morvalen {
 
@@ -60,15 +58,8 @@ progressbar.solver-progress trough, progressbar.solver-progress progress { min-h
 
 }  // namespace
 
-void installToolbarStyle() {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (provider) {
-        return;
-    }
-    provider = Gtk::CssProvider::create();
-    provider->load_from_data(toolbarCss);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+const char* style_sheets::toolbar() {
+    return toolbarCss;
 }
 
 }  // namespace morvalen

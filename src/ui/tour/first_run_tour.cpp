@@ -5,6 +5,7 @@
 #include "interfaces/executor.h"
 #include "services/localization/app_strings.h"
 #include "ui/screens/welcome/welcome_screen.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/tick_callback.h"
 
 namespace morvalen {
@@ -197,7 +198,7 @@ Task<void> FirstRunTour::activate(FirstRunTourTarget target) {
 // ---- Overlay ----
 
 TourOverlay::TourOverlay(std::vector<TourStep> steps) : _model(std::move(steps)) {
-    installShellExtrasCss();
+    installProgramStyles();
     set_name("first-run-tour");
     set_can_focus(true);
     set_visible_window(false);

@@ -12,7 +12,8 @@
 #include "services/localization/app_strings.h"
 #include "ui/dialogs/entities/gtk_entity_dialogs.h"
 #include "ui/dialogs/modal_dialog.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/theme_icons.h"
 
 namespace morvalen {
@@ -32,11 +33,6 @@ constexpr const char* objectListCss = R"css(
 .object-list-stat-value { font-size: 18px; font-weight: 600; }
 .object-list-stat-label { color: alpha(@mv_text_primary, 0.6); font-size: 12px; }
 )css";
-
-void installObjectListStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(objectListCss);
-}
 
 void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
@@ -323,7 +319,7 @@ class ObjectListView : public Gtk::Box {
 public:
     ObjectListView(std::shared_ptr<ObjectListModelBase> model, std::shared_ptr<DataEnvironment> environment)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)), _environment(std::move(environment)) {
-        installObjectListStyles();
+        installProgramStyles();
         const auto& texts = _model->texts();
         set_name("object-generator-list");
         get_accessible()->set_name(texts.managementView);
@@ -677,6 +673,10 @@ private:
 };
 
 }  // namespace
+
+const char* style_sheets::objectList() {
+    return objectListCss;
+}
 
 ObjectListMessages guiObjectListMessages() {
     return []() -> MessagesHook* {

@@ -2,7 +2,8 @@
 
 #include <gtkmm.h>
 
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -30,9 +31,8 @@ button.mv-selector-arrow:disabled image { color: alpha(#FFFFFF, 0.8); }
 
 }  // namespace
 
-void ProfessorSelectorWidget::installStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(professorSelectorCss);
+const char* style_sheets::professorSelector() {
+    return professorSelectorCss;
 }
 
 ProfessorSelectorWidget::ProfessorSelectorWidget(ProfessorSelectorModel& model)
@@ -40,7 +40,7 @@ ProfessorSelectorWidget::ProfessorSelectorWidget(ProfessorSelectorModel& model)
       _model(model),
       _availableList(rowHeight, [this](std::size_t index) { _model.tap(Side::available, index); }),
       _assignedList(rowHeight, [this](std::size_t index) { _model.tap(Side::assigned, index); }) {
-    installStyles();
+    installProgramStyles();
     get_style_context()->add_class("mv-professor-selector");
     pack_start(
         _buildList(Side::available, _availableFrame, _availableTitle, _availableStack, _availableList, _availableEmpty),

@@ -32,9 +32,6 @@ public:
     // Draws the model again.
     void refresh();
 
-    // Installs the selector's style sheet on the default screen (once).
-    static void installStyles();
-
 private:
     Gtk::Box& _buildList(ProfessorSelectorModel::Side side, Gtk::Box& frame, Gtk::Label& title, Gtk::Stack& stack,
                          CompactRowList& list, Gtk::Label& empty);

@@ -7,10 +7,10 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "ui/dialogs/entities/course_lecture_dialog_model.h"
-#include "ui/dialogs/entities/lecture_dialog_style.h"
 #include "ui/panels/entities/gtk_lecture_panel_host.h"
 #include "ui/panels/entities/lecture_panel_widgets.h"
 #include "ui/panels/entities/lecture_question_dialog.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/distribution_dropdown.h"
 #include "ui/widgets/session_count_picker.h"
 
@@ -45,7 +45,7 @@ CourseLectureDialog* CourseLectureDialog::current() {
 CourseLectureDialog::CourseLectureDialog(Gtk::Window& parent, DataEnvironment& environment,
                                          std::shared_ptr<Course> course, std::shared_ptr<CourseLecture> lecture)
     : ModalDialog(parent, environment.executor(), "", true), _answered(environment.executor()) {
-    installLectureDialogStyle();
+    installProgramStyles();
     openCourseLecture = this;
     _host = std::make_shared<GtkLecturePanelHost>(_dialog, _executor);
     _model = std::make_shared<CourseLectureDialogModel>(environment, std::move(course), std::move(lecture), _host);

@@ -1,8 +1,4 @@
-#include "ui/dialogs/entities/lecture_dialog_style.h"
-
-#include <gtkmm.h>
-
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
 
 namespace morvalen {
 
@@ -22,9 +18,8 @@ constexpr const char* lectureCss = R"css(
 
 }  // namespace
 
-void installLectureDialogStyle() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(lectureCss);
+const char* style_sheets::lectureDialogs() {
+    return lectureCss;
 }
 
 }  // namespace morvalen

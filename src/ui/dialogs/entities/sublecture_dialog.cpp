@@ -3,7 +3,7 @@
 #include <gtkmm/image.h>
 
 #include "generated/s.h"
-#include "ui/dialogs/entities/lecture_dialog_style.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -32,7 +32,7 @@ SubLectureDialog::SubLectureDialog(Gtk::Window& parent, Executor& executor,
     : ModalDialog(parent, executor, "", true),
       _answered(executor),
       _model(std::move(multiLecture), std::move(subLecture)) {
-    installLectureDialogStyle();
+    installProgramStyles();
     openSubLectureDialog = this;
     const S texts = S::of();
     _dialog.set_title(_model.title(texts));

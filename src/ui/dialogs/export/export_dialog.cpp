@@ -14,6 +14,8 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/platform/gtk_desktop.h"
 #include "ui/platform/gtk_dialogs.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -35,22 +37,6 @@ const char* const exportCss = R"css(
 .export-muted { color: @mv_text_secondary; font-size: smaller; }
 .export-subtitle { font-size: smaller; }
 )css";
-
-void installCss() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    auto css = Gtk::CssProvider::create();
-    try {
-        css->load_from_data(exportCss);
-    } catch (const Glib::Error&) {
-        return;
-    }
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 Gtk::Label* boldLabel(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>();
@@ -183,6 +169,10 @@ struct CommandBlockView {
 
 }  // namespace
 
+const char* style_sheets::exportDialog() {
+    return exportCss;
+}
+
 struct ExportDialog::Impl {
     ExportDialog& owner;
     Executor& executor;
@@ -237,7 +227,7 @@ struct ExportDialog::Impl {
 
     Impl(ExportDialog& o, Gtk::Window& parent, std::shared_ptr<School> school, ExportDialogOptions options)
         : owner(o), executor(executorOf(options)), t(options.strings.value_or(appStrings())) {
-        installCss();
+        installProgramStyles();
         FolderPicker* picker = options.folderPicker;
         if (picker == nullptr) {
             ownPicker = std::make_unique<GtkFolderPicker>(executor, dialog);

@@ -6,12 +6,12 @@
 #include "generated/s.h"
 #include "objects/course_lecture.h"
 #include "ui/dialogs/colour_picker_dialog_model.h"
-#include "ui/dialogs/entities/lecture_dialog_style.h"
 #include "ui/panels/entities/course_lecture_configuration_model.h"
 #include "ui/panels/entities/gtk_lecture_panel_host.h"
 #include "ui/panels/entities/lecture_panel_widgets.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/distribution_dropdown.h"
 #include "ui/widgets/session_count_picker.h"
 
@@ -26,7 +26,7 @@ class CourseLectureConfigurationView : public Gtk::Box {
 public:
     explicit CourseLectureConfigurationView(const std::shared_ptr<CourseLectureConfigurationPanel>& panel)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _executor(panel->environment()->executor()) {
-        installLectureDialogStyle();
+        installProgramStyles();
         set_name("course-lecture-configuration");
         get_style_context()->add_class("mv-panel");
         _host = std::make_shared<GtkLecturePanelHost>(*this, _executor);

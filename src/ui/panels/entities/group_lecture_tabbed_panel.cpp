@@ -14,6 +14,7 @@
 #include "ui/panels/options/group_lecture_options_form.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/program_styles.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -37,7 +38,7 @@ public:
           _entity(std::move(entity)),
           _tabsOf(std::move(tabsOf)),
           _panelOf(std::move(panelOf)) {
-        PanelViews::installStyles();
+        installProgramStyles();
         set_name("group-lecture-tabs");
         get_style_context()->add_class("mv-panel");
         _notebook.set_name("group-lecture-notebook");

@@ -12,6 +12,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/summary_panel_widgets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -83,7 +84,7 @@ Gtk::Widget* meetingAttendeeCard(const MeetingAttendee& attendee, std::size_t in
 }
 
 std::unique_ptr<Gtk::Widget> meetingView(const std::shared_ptr<BasePanel>& panel) {
-    sw::installStyles();
+    installProgramStyles();
     const S texts = S::of();
     const MeetingSummary summary(panel->entity().object, texts);
     auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);

@@ -13,6 +13,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/summary_panel_widgets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 namespace sw = summary_widgets;
 
 Gtk::Box* standByPage(const std::string& name) {
-    sw::installStyles();
+    installProgramStyles();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->set_name(name);
     page->get_style_context()->add_class("mv-summary-panel");

@@ -8,12 +8,12 @@
 #include "objects/course_sub_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
-#include "ui/dialogs/entities/lecture_dialog_style.h"
 #include "ui/panels/entities/gtk_lecture_panel_host.h"
 #include "ui/panels/entities/lecture_panel_widgets.h"
 #include "ui/panels/entities/sub_lecture_panels_model.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -23,8 +23,7 @@ namespace {
 class RebuildingLectureBox : public Gtk::Box {
 public:
     explicit RebuildingLectureBox(Executor& executor) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _executor(executor) {
-        installLectureDialogStyle();
-        PanelViews::installStyles();
+        installProgramStyles();
         get_style_context()->add_class("mv-panel");
     }
     ~RebuildingLectureBox() override { *_alive = false; }

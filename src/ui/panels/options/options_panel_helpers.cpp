@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "ui/panels/panel_views.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/choice_button.h"
 
 namespace morvalen {
@@ -78,14 +79,12 @@ Gtk::Box* optionsRowFrame() {
 
 }  // namespace
 
-void OptionsPanelHelpers::installStyles() {
-    PanelViews::installStyles();
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(optionsCss);
+const char* style_sheets::options() {
+    return optionsCss;
 }
 
 Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {
-    installStyles();
+    installProgramStyles();
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     bar->set_name("options-header");
     bar->get_style_context()->add_class("mv-options-header");
@@ -98,7 +97,7 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsHeader(const std::string& title) {
 
 Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, const std::vector<Gtk::Widget*>& sections,
                                                    Gtk::Box** column) {
-    installStyles();
+    installProgramStyles();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->get_style_context()->add_class("mv-panel");
     page->pack_start(*buildOptionsHeader(title), Gtk::PACK_SHRINK);
@@ -119,7 +118,7 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, con
 
 Gtk::Widget* OptionsPanelHelpers::buildOptionSection(const std::string& title, const std::vector<Gtk::Widget*>& rows,
                                                      const std::optional<std::string>& subtitle) {
-    installStyles();
+    installProgramStyles();
     auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     section->pack_start(*optionsLabel(title, {"mv-options-section-title"}, false), Gtk::PACK_SHRINK);
     if (subtitle) section->pack_start(*optionsLabel(*subtitle, {"mv-options-muted"}), Gtk::PACK_SHRINK);
@@ -282,7 +281,7 @@ Gtk::Widget* OptionsPanelHelpers::buildFixedPage(const FixedOptionsPage& page) {
 }
 
 Gtk::Widget* OptionsPanelHelpers::buildChipFlow(std::vector<OptionsChipFlow::Chip> chips, const std::string& name) {
-    installStyles();
+    installProgramStyles();
     auto* flow = Gtk::make_managed<OptionsChipFlow>(std::move(chips));
     flow->set_name(name);
     return flow;

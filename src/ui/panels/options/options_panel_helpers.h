@@ -73,8 +73,6 @@ public:
                                       bool subtitleIsError = false, bool boldTitle = false, bool wrapTitle = true);
     // Rounded toggle chips that wrap from line to line, drawn in one widget (an OptionsChipFlow).
     static Gtk::Widget* buildChipFlow(std::vector<OptionsChipFlow::Chip> chips, const std::string& name);
-    // Installs the options pages' style sheet on the default screen (once).
-    static void installStyles();
 
 private:
     static Gtk::Widget* _dropdownRow(const std::vector<std::pair<std::string, bool>>& entries, int selected,

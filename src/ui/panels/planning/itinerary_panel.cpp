@@ -17,6 +17,7 @@
 #include "ui/panels/panel_views.h"
 #include "ui/panels/planning/itinerary_model.h"
 #include "ui/panels/summary_panel_widgets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -261,7 +262,7 @@ class ItineraryPage : public Gtk::Box {
 public:
     explicit ItineraryPage(std::shared_ptr<ItineraryModel> model)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)) {
-        sw::installStyles();
+        installProgramStyles();
         const S texts = S::of();
         set_name("itinerary");
         get_style_context()->add_class("mv-summary-panel");

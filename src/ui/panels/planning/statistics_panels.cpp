@@ -15,6 +15,7 @@
 #include "ui/panels/panel_views.h"
 #include "ui/panels/planning/statistics_model.h"
 #include "ui/panels/summary_panel_widgets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -95,7 +96,7 @@ private:
 
 Gtk::Box* statisticsPage(const std::string& title, const std::string& subtitle, const std::string& name,
                          std::function<void()> onRefresh) {
-    sw::installStyles();
+    installProgramStyles();
     const S texts = S::of();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->set_name(name);

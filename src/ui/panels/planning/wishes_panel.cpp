@@ -16,7 +16,8 @@
 #include "ui/panels/planning/wish_grid_widget.h"
 #include "ui/panels/planning/wishes_panel_model.h"
 #include "ui/panels/planning/wishes_panel_view.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/profile_selection_row.h"
 
 namespace morvalen {
@@ -29,11 +30,6 @@ constexpr const char* wishesPanelCss = R"css(
 .mv-wishes-hint { font-size: 12px; color: alpha(@mv_text_primary, 0.6); }
 .mv-wishes-profile-row { padding: 8px 16px 0 16px; }
 )css";
-
-void installWishesPanelStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(wishesPanelCss);
-}
 
 Gtk::DrawingArea* wishesSwatch(std::int64_t value, int size) {
     auto* swatch = Gtk::make_managed<Gtk::DrawingArea>();
@@ -79,6 +75,10 @@ std::unique_ptr<Gtk::Widget> wishesMessage(const std::string& title, const std::
 }
 
 }  // namespace
+
+const char* style_sheets::wishes() {
+    return wishesPanelCss;
+}
 
 // ---- Panel and state ----
 
@@ -133,8 +133,7 @@ void WishesPanelState::restoreState(const PanelState& state) {
 
 WishesPanelView::WishesPanelView(std::shared_ptr<WishesPanelModel> model, std::shared_ptr<DataEnvironment> environment)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)), _environment(std::move(environment)) {
-    PanelViews::installStyles();
-    installWishesPanelStyles();
+    installProgramStyles();
     set_name("wishes-panel");
     get_style_context()->add_class("mv-panel");
     const std::weak_ptr<bool> alive = _alive;

@@ -13,7 +13,8 @@
 #include "ui/panels/profiles/profile_management_model.h"
 #include "ui/panels/profiles/profile_management_view.h"
 #include "ui/panels/profiles/profile_wizard_view.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -31,11 +32,6 @@ constexpr const char* profilePanelCss = R"css(
 .mv-wizard-input-label { font-size: 13px; }
 )css";
 
-void installProfilePanelStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(profilePanelCss);
-}
-
 Gtk::Button* profileIconButton(const char* icon, const std::string& tooltip) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -47,6 +43,10 @@ Gtk::Button* profileIconButton(const char* icon, const std::string& tooltip) {
 }
 
 }  // namespace
+
+const char* style_sheets::profiles() {
+    return profilePanelCss;
+}
 
 // ---- Panel and state ----
 
@@ -97,8 +97,7 @@ ProfileManagementView::ProfileManagementView(std::shared_ptr<ProfileManagementMo
       _model(std::move(model)),
       _environment(std::move(environment)),
       _assetsDirectory(std::move(assetsDirectory)) {
-    PanelViews::installStyles();
-    installProfilePanelStyles();
+    installProgramStyles();
     set_name("profile-management-panel");
     get_style_context()->add_class("mv-panel");
     _rebuild();

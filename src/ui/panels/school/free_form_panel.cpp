@@ -23,6 +23,7 @@
 #include "ui/panels/school/free_form_model.h"
 #include "ui/panels/summary_panel_widgets.h"
 #include "ui/platform/gtk_dialogs.h"
+#include "ui/theme/program_styles.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -102,7 +103,7 @@ class FreeFormView : public Gtk::Box {
 public:
     explicit FreeFormView(std::shared_ptr<FreeFormModel> model)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _model(std::move(model)) {
-        sw::installStyles();
+        installProgramStyles();
         set_name("free-form");
         get_style_context()->add_class("mv-summary-panel");
         _model->setMessages(applicationMessages());

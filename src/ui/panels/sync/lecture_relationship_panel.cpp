@@ -15,7 +15,8 @@
 #include "ui/panels/panel_views.h"
 #include "ui/panels/sync/lecture_relations_model.h"
 #include "ui/panels/sync/sync_panel_widgets.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -36,11 +37,6 @@ constexpr const char* relationsPanelCss = R"css(
 .mv-session-relations-header label { font-size: 16px; font-weight: bold; }
 )css";
 
-void relationsInstallStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(relationsPanelCss);
-}
-
 Gtk::Label* relationsLabel(const std::string& text, std::initializer_list<const char*> classes) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0.0f);
@@ -58,8 +54,7 @@ public:
           _body({"relations-empty", "network-wired-disconnected-symbolic", 48,
                  S::of().lectureMgmtPanelsNoRelationshipsDefined(), S::of().lectureMgmtPanelsAddRelationshipHint()},
                 "relations-list", "list", [this] { _rebuild(); }) {
-        PanelViews::installStyles();
-        relationsInstallStyles();
+        installProgramStyles();
         set_name("lecture-relationship-panel");
         get_style_context()->add_class("mv-panel");
         const S s = S::of();
@@ -189,8 +184,7 @@ private:
 };
 
 std::unique_ptr<Gtk::Widget> sessionRelationsView() {
-    PanelViews::installStyles();
-    relationsInstallStyles();
+    installProgramStyles();
     const S s = S::of();
     auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->set_name("session-relations-panel");
@@ -210,6 +204,10 @@ std::unique_ptr<Gtk::Widget> sessionRelationsView() {
 }
 
 }  // namespace
+
+const char* style_sheets::lectureRelations() {
+    return relationsPanelCss;
+}
 
 LectureRelationshipPanel::LectureRelationshipPanel(std::shared_ptr<DataEnvironment> environment,
                                                    std::shared_ptr<MVObject> entity)

@@ -18,7 +18,8 @@
 #include "ui/panels/panel_views.h"
 #include "ui/panels/sync/sync_panel_widgets.h"
 #include "ui/panels/sync/synchronisation_model.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 namespace {
@@ -35,11 +36,6 @@ constexpr const char* syncPanelCss = R"css(
 .mv-sync-chip label, .mv-sync-chip image { color: @mv_accent; font-size: 12px; }
 .mv-sync-no-sessions { font-style: italic; color: @mv_text_secondary; }
 )css";
-
-void syncInstallStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(syncPanelCss);
-}
 
 // A small square in the lecture colour before its description.
 class SyncColourSquare : public Gtk::DrawingArea {
@@ -166,8 +162,7 @@ public:
           _body({"sync-empty", "network-wired-disconnected-symbolic", 64, S::of().itineraryPanelNoLecturesAvailable(),
                  S::of().synchronisationPanelSelectMultipleLectures()},
                 "sync-rows", "rows", [this] { _rebuild(); }) {
-        PanelViews::installStyles();
-        syncInstallStyles();
+        installProgramStyles();
         set_name("synchronisation-panel");
         get_style_context()->add_class("mv-panel");
         const S s = S::of();
@@ -319,6 +314,10 @@ private:
 };
 
 }  // namespace
+
+const char* style_sheets::synchronisation() {
+    return syncPanelCss;
+}
 
 SynchronisationPanel::SynchronisationPanel(std::shared_ptr<DataEnvironment> environment,
                                            std::shared_ptr<SelectedEntities> lectures)

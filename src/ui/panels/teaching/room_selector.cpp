@@ -23,7 +23,8 @@
 #include "ui/panels/panel_chrome.h"
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
-#include "ui/theme/screen_styles.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/compact_row_list.h"
 #include "utils/log_sink.h"
 
@@ -50,11 +51,6 @@ button.mv-room-arrow:disabled { background-color: alpha(@mv_text_secondary, 0.35
 button.mv-room-arrow:disabled image { color: alpha(#FFFFFF, 0.8); }
 )css";
 
-void installRoomSelectorStyles() {
-    static bool installed = false;
-    if (!installed) installed = installScreenStyles(roomSelectorCss);
-}
-
 std::string roomSelectorRoomName(const MVObject& room) {
     return room.getName();
 }
@@ -76,7 +72,7 @@ public:
           _assignedList(rowHeight, [this](std::size_t index) {
               if (index < _assignments.size()) _state.tapAssigned(_assignments[index]);
           }) {
-        installRoomSelectorStyles();
+        installProgramStyles();
         get_style_context()->add_class("mv-entity-panel");
         pack_start(_header, Gtk::PACK_SHRINK);
         const S texts = S::of();
@@ -189,6 +185,10 @@ private:
 };
 
 }  // namespace
+
+const char* style_sheets::roomSelector() {
+    return roomSelectorCss;
+}
 
 void notifySessionsDrawingRoomsFrom(MVObject& object) {
     std::vector<std::shared_ptr<Session>> sessions;

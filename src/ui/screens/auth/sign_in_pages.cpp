@@ -8,6 +8,8 @@
 
 #include "services/auth/auth_state.h"
 #include "services/localization/localization_service.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 
 namespace morvalen {
 
@@ -33,18 +35,6 @@ const char* sheet = R"css(
 .snack { border-radius: 6px; padding: 12px 18px; margin: 18px; background-color: #323232; color: #FFFFFF; }
 .snack.error { background-color: @mv_danger; }
 )css";
-
-void installSheet() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(sheet);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 // A page: a scrolled, centred card at most `width` wide.
 struct Card {
@@ -276,6 +266,10 @@ const char* pageName(SignInPage page) {
 
 }  // namespace
 
+const char* style_sheets::signIn() {
+    return sheet;
+}
+
 struct SignInPages::Impl {
     struct Page {
         std::string name;
@@ -298,7 +292,7 @@ struct SignInPages::Impl {
     int serial = 0;
 
     Impl(SignInPages& o, SignInContext c, LocalizationService* l) : owner(o), context(std::move(c)), language(l) {
-        installSheet();
+        installProgramStyles();
         stack.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
         stack.set_transition_duration(120);
         overlay.add(stack);

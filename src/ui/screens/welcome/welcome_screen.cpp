@@ -6,6 +6,8 @@
 #include "environment/gui_environment.h"
 #include "services/localization/app_strings.h"
 #include "ui/screens/welcome/welcome_background_sync.h"
+#include "ui/theme/program_style_sheets.h"
+#include "ui/theme/program_styles.h"
 #include "ui/widgets/tick_callback.h"
 #include "utils/error_logger.h"
 
@@ -47,12 +49,8 @@ Gtk::Button* makeCommand(Gtk::Button& button, const char* name, const char* icon
 
 }  // namespace
 
-void installShellExtrasCss() {
-    static bool installed = false;
-    if (installed || !Gdk::Screen::get_default()) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(R"css(
+const char* style_sheets::shellExtras() {
+    return R"css(
 #welcome-scroller, #welcome-scroller viewport, #tour-card viewport {
   background: transparent; border: none;
 }
@@ -92,9 +90,7 @@ void installShellExtrasCss() {
 .guide-table .guide-header { background-color: @mv_surface_muted; }
 #user-guide-dialog, #user-guide-dialog textview text { background-color: @mv_surface; color: @mv_text_primary; }
 #user-guide-title { font-weight: 600; font-size: 16px; }
-)css");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+)css";
 }
 
 // ---- Background ----
@@ -220,7 +216,7 @@ bool WelcomeBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 WelcomeScreen::WelcomeScreen(Options options)
     : _model(std::make_shared<WelcomeScreenModel>(options.environment)),
       _background(options.store, options.http, options.apiBase, options.cacheFolder) {
-    installShellExtrasCss();
+    installProgramStyles();
     set_name("welcome-screen");
     add(_background);
 

@@ -118,8 +118,4 @@ private:
     int _cardWidth = 0;
 };
 
-// Installs the style rules of the welcome screen, the tour, the guide and the colour picker
-// (once per process; they use the theme's named colours).
-void installShellExtrasCss();
-
 }  // namespace morvalen

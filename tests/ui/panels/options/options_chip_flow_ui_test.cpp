@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/panels/options/options_panel_helpers.h"
+#include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
 #include "ui/xtest_pointer.h"
@@ -64,7 +65,7 @@ struct OptionsChipFlowUiTest : ::testing::Test {
 
     OptionsChipFlowUiTest() {
         theme.apply(false);
-        OptionsPanelHelpers::installStyles();
+        installProgramStyles();
         std::vector<OptionsChipFlow::Chip> chips;
         // "A" cannot be toggled (it feeds another group), the rest can; five chips of this width
         // wrap onto two lines in 300 pixels.
