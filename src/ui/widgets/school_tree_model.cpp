@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "environment/document_window.h"
@@ -26,6 +27,7 @@
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 
 namespace morvalen {
 
@@ -39,15 +41,20 @@ bool isMultiSelectable(const std::optional<std::string>& type) {
     return type && DocumentWindow::canMultiSelect(*type);
 }
 
-// No class derives from GroupMultiLecture: the cast says what its class name would, without
-// making the name's text for every row.
-bool isGroupMultiLecture(const MVObject& lecture) {
-    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
+// No class derives from GroupMultiLecture or CourseMultiLecture: the exact type says what a cast
+// would, at a fraction of a cast's walk through the lectures' bases (which a redraw of a large
+// tree made thousands of times).
+bool isGroupMultiLecture(const GroupLecture& lecture) {
+    return typeid(lecture) == typeid(GroupMultiLecture);
+}
+
+bool isCourseMultiLecture(const CourseLecture& lecture) {
+    return typeid(lecture) == typeid(CourseMultiLecture);
 }
 
 std::vector<std::shared_ptr<GroupSubLecture>> subLecturesOf(const GroupLecture& lecture) {
-    const auto* multi = dynamic_cast<const GroupMultiLecture*>(&lecture);
-    return multi ? multi->subLectures() : std::vector<std::shared_ptr<GroupSubLecture>>{};
+    if (!isGroupMultiLecture(lecture)) return {};
+    return static_cast<const GroupMultiLecture&>(lecture).subLectures();
 }
 
 // A guarded read of the optional-lecture flag: an unreadable one counts as shown.
@@ -119,6 +126,25 @@ void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name,
         list[i] = std::move(keyed[i].item);
         if (names) (*names)[i] = std::move(keyed[i].name);
     }
+}
+
+// MVObject::sortByName (the same keys, the same stable order), with each name's key kept by name
+// text between redraws: a large school's teachers and rooms were folded again at every frame.
+template <typename T>
+void sortByKeptName(std::vector<std::shared_ptr<T>>& list, std::unordered_map<std::string, std::u16string>& keys) {
+    std::vector<std::pair<const std::u16string*, std::shared_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& item : list) {
+        std::string name = item->getName();
+        auto found = keys.find(name);
+        if (found == keys.end()) {
+            auto key = text::toUtf16(MVObject::replaceCharsAndCapitalize(name));
+            found = keys.emplace(std::move(name), std::move(key)).first;
+        }
+        keyed.emplace_back(&found->second, std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 std::string nameOr(const MVObject& object, const std::string& fallback) {
@@ -617,18 +643,26 @@ const SchoolTreeModel::LectureFacts& SchoolTreeModel::_facts(const GroupLecture&
 }
 
 // localizedTreeName, reading a group lecture's course lecture once per redraw.
-std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+std::string SchoolTreeModel::_treeName(const S& texts, const GroupLecture& entity, const std::string& fallback) {
     std::int64_t special = 0;
     if (entity.id == School::breakLectureId || entity.id == School::lunchLectureId) {
         special = entity.id;
-    } else if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&entity)) {
-        const auto& lecture = _facts(*groupLecture).courseLecture;
+    } else {
+        const auto& lecture = _facts(entity).courseLecture;
         if (lecture && (lecture->id == School::breakLectureId || lecture->id == School::lunchLectureId)) {
             special = lecture->id;
         }
     }
     if (special == School::breakLectureId) return texts.sessionBreak();
     if (special == School::lunchLectureId) return texts.sessionLunch();
+    return nameOr(entity, fallback);
+}
+
+// localizedTreeName of an object the caller knows is no group lecture (a course, a group, a
+// course lecture).
+std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+    if (entity.id == School::breakLectureId) return texts.sessionBreak();
+    if (entity.id == School::lunchLectureId) return texts.sessionLunch();
     return nameOr(entity, fallback);
 }
 
@@ -1252,6 +1286,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     _lastRowCount = rows.size();
     // Names renamed away stay behind; a bound keeps them from piling up.
     if (_foldedNames.size() > 4 * rows.size() + 1024) _foldedNames.clear();
+    if (_sortKeys.size() > 4 * rows.size() + 1024) _sortKeys.clear();
     return frame;
 }
 
@@ -1260,7 +1295,7 @@ void SchoolTreeModel::_buildCourses(const S& texts, std::vector<SchoolTreeRow>& 
     if (!isExpanded("courses") || !_inputs.school) return;
     auto courses = _inputs.school->courses();
     sortByTreeName(
-        courses, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        courses, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     for (const auto& course : courses) _buildCourse(texts, course, rows);
 }
 
@@ -1308,7 +1343,7 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     if (!open) return;
     auto groups = course->studentGroups();
     sortByTreeName(
-        groups, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        groups, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::stable_partition(groups.begin(), groups.end(), [](const auto& group) { return !group->isDiversification(); });
     for (const auto& group : groups) _buildGroup(texts, group, rows);
 }
@@ -1323,7 +1358,7 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     }
     std::vector<std::string> names;
     sortByTreeName(
-        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
     const bool open = isExpanded(key);
     const bool diversification = group->isDiversification();
     SchoolTreeRow row;
@@ -1406,7 +1441,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
 
     auto lectures = course->courseLectures();
     sortByTreeName(
-        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::vector<std::shared_ptr<CourseLecture>> mains;
     std::erase_if(lectures, [&](const auto& lecture) {
         const bool main = lecture->isDiverMain();
@@ -1440,8 +1475,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         return tile;
     };
     for (const auto& lecture : lectures) {
-        const std::string type =
-            dynamic_cast<const CourseMultiLecture*>(lecture.get()) ? "course_multi_lecture" : "course_lecture";
+        const std::string type = isCourseMultiLecture(*lecture) ? "course_multi_lecture" : "course_lecture";
         SchoolTreeRow tile = lectureRow(lecture, 28, type);
         // A substitute is tagged with its topic.
         try {
@@ -1503,7 +1537,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
     };
     if (professors) {
         auto list = _inputs.school->professors();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& professor : list) {
             SchoolTreeRow row = tile(professor, TreeIcon::personOutline, texts.specializedPanelsUnnamedProfessor());
             row.pendingOwner = professor;
@@ -1511,7 +1545,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         }
     } else if (rooms) {
         auto list = _inputs.school->rooms();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& room : list) {
             rows.push_back(tile(room, TreeIcon::meetingRoomOutline, texts.specializedPanelsUnnamedRoom()));
         }
@@ -1530,7 +1564,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         branch.selectionType = "roomCategories";
         rows.push_back(std::move(branch));
         if (!open) return;
-        MVObject::sortByName(categories);
+        sortByKeptName(categories, _sortKeys);
         for (const auto& category : categories) {
             const std::string id = idText(*category);
             SchoolTreeRow row;
@@ -1546,7 +1580,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         }
     } else {
         auto list = _inputs.school->meetings();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& meeting : list) {
             rows.push_back(tile(meeting, TreeIcon::eventNoteOutline, texts.specializedPanelsUnnamedMeeting()));
         }

@@ -291,10 +291,13 @@ private:
         bool showsAllPanels = true;
     };
     const LectureFacts& _facts(const GroupLecture& lecture);
+    std::string _treeName(const S& texts, const GroupLecture& entity, const std::string& fallback);
     std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
     std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
     // Name text to its folded form, for sorting.
     std::unordered_map<std::string, std::string> _foldedNames;
+    // Name text to its key for MVObject's order by name (teachers, rooms, categories, meetings).
+    std::unordered_map<std::string, std::u16string> _sortKeys;
     std::size_t _lastRowCount = 0;
     // What pendingSessionsForGroup and pendingSessionsForProfessor give for each group and teacher
     // of the school, with each lecture's and meeting's sessions read once; the pass opens its own
