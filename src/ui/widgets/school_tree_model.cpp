@@ -434,7 +434,13 @@ void SchoolTreeModel::_scheduleFirstSelection() {
     }
 }
 
+void SchoolTreeModel::requestInputs(std::function<SchoolTreeInputs()> make) {
+    _inputsSource = std::move(make);
+    _requestRedraw();
+}
+
 void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
+    _inputsSource = nullptr;
     const bool first = !_started;
     _started = true;
     const bool sameSelection =
@@ -1254,6 +1260,7 @@ SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon ico
 }
 
 SchoolTreeFrame SchoolTreeModel::redraw() {
+    if (_inputsSource) setInputs(std::exchange(_inputsSource, nullptr)());
     _redrawDue = false;
     // Nothing edits the school during a redraw: its look-ups (a teacher's lectures above all)
     // answer from maps built once.

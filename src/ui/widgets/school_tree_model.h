@@ -152,6 +152,11 @@ public:
     // and is published once after the next frame, and scrolled to unless the tree made it.
     void setInputs(SchoolTreeInputs inputs);
     const SchoolTreeInputs& inputs() const noexcept { return _inputs; }
+    // New inputs are due: make is called once, by the next redraw (the next frame), however many
+    // requests come before it, and its inputs are taken as setInputs takes them. A document's
+    // edit notifies in bursts that span turns of the main loop; the tree reads its inputs once a
+    // frame. A later request replaces an earlier one; setInputs drops one still waiting.
+    void requestInputs(std::function<SchoolTreeInputs()> make);
 
     // Called once when a redraw becomes due (a school notification, a new input, a state change)
     // until redraw() runs, so a burst of notifications makes one redraw.
@@ -168,7 +173,8 @@ public:
     }
 
     bool redrawDue() const noexcept { return _redrawDue; }
-    // Gives the header and the rows, the badge maps rebuilt first after a change.
+    // Gives the header and the rows, the inputs requested taken and the badge maps rebuilt first
+    // after a change.
     SchoolTreeFrame redraw();
 
     // ---- Input ----
@@ -363,6 +369,7 @@ private:
     std::vector<std::shared_ptr<const TimetableProblem>> _problems;
 
     bool _redrawDue = false;
+    std::function<SchoolTreeInputs()> _inputsSource;
     std::function<void()> _redrawRequest;
     std::function<void()> _scrollRequest;
     std::function<void()> _popoverCloseRequest;
