@@ -918,9 +918,11 @@ std::optional<std::string> SchoolTreeModel::_courseIdOfGroup(const StudentGroup&
 bool SchoolTreeModel::_isSelected(const std::string& type, const std::optional<std::string>& id,
                                   const std::shared_ptr<MVObject>& entity) const {
     // Group lectures and group multi-lectures gathered together are one selection, whichever type
-    // the window took from the last one added.
-    const bool together = DocumentWindow::canMultiSelect(type) && isMultiSelectable(_inputs.selectedEntityType);
-    if (_inputs.selectedEntityType != type && !together) return false;
+    // the window took from the last one added. The row's own type is asked last: most rows differ
+    // from a selection that gathers nothing.
+    if (_inputs.selectedEntityType != type &&
+        !(isMultiSelectable(_inputs.selectedEntityType) && DocumentWindow::canMultiSelect(type)))
+        return false;
     if (!id) return _inputs.selectedEntityIds.empty();
     if (entity && !_inputs.selectedEntities.empty()) {
         return std::any_of(_inputs.selectedEntities.begin(), _inputs.selectedEntities.end(),
@@ -1357,8 +1359,8 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
 
 void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group,
                                   std::vector<SchoolTreeRow>& rows) {
-    const std::string id = idText(*group);
-    const std::string key = "group_" + id;
+    std::string id = idText(*group);
+    std::string key = "group_" + id;
     auto lectures = group->getLectures();
     if (!_showOptionalLectures) {
         std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
@@ -1376,36 +1378,38 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.label = nameOr(*group, texts.lectureMgmtPanelsUnnamedGroup());
     row.selected = _isSelected("group", id, group);
     row.chevron = lectures.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
-    if (!lectures.empty()) row.expansionKey = key;
+    if (!lectures.empty()) row.expansionKey = std::move(key);
     row.pendingOwner = group;
     row.selectionType = "group";
-    row.selectionId = id;
+    row.selectionId = std::move(id);
     row.entity = group;
     row.errors = _errorBadge(row.key, open);
     rows.push_back(std::move(row));
     if (!open || lectures.empty()) return;
-    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], names[i], rows);
+    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], std::move(names[i]), rows);
 }
 
-void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
-                                         const std::string& name, std::vector<SchoolTreeRow>& rows) {
-    const std::string id = idText(*lecture);
-    const std::string type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
+void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
+                                         std::vector<SchoolTreeRow>& rows) {
+    std::string id = idText(*lecture);
+    const char* type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
     const auto subs = subLecturesOf(*lecture);
-    const std::string key = "group_lecture_" + id;
+    // Only a multi-lecture opens.
+    std::string key;
+    if (!subs.empty()) key = "group_lecture_" + id;
     const bool open = !subs.empty() && isExpanded(key);
     SchoolTreeRow row;
     row.key = "grouplecture:" + id;
     row.indent = 44;
     row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
     row.iconSize = 14;
-    row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : name;
+    row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : std::move(name);
     row.struck = !_facts(*lecture).showsAllPanels;
-    row.selected = _isSelected(type, id, lecture);
-    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
-    if (!subs.empty()) row.expansionKey = key;
     row.selectionType = type;
-    row.selectionId = id;
+    row.selected = _isSelected(*row.selectionType, id, lecture);
+    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
+    if (!subs.empty()) row.expansionKey = std::move(key);
+    row.selectionId = std::move(id);
     row.entity = lecture;
     row.errors = _errorBadge(row.key, subs.empty() ? true : open);
     rows.push_back(std::move(row));
@@ -1466,6 +1470,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     }
     std::vector<DiversificationTopic> topics;
     if (known) topics = known->diversificationTopics();
+    const std::string unnamed = texts.lectureMgmtPanelsUnnamed();
     const auto lectureRow = [&](const std::shared_ptr<CourseLecture>& lecture, int indent, const std::string& type) {
         const std::string id = idText(*lecture);
         SchoolTreeRow tile;
@@ -1473,7 +1478,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         tile.indent = indent;
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
-        tile.label = _treeName(texts, *lecture, texts.lectureMgmtPanelsUnnamed());
+        tile.label = _treeName(texts, *lecture, unnamed);
         tile.selected = _isSelected(type, id, lecture);
         tile.selectionType = type;
         tile.selectionId = id;

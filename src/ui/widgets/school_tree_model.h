@@ -266,7 +266,7 @@ private:
     void _buildCourse(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroups(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<SchoolTreeRow>& rows);
-    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, const std::string& name,
+    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
                             std::vector<SchoolTreeRow>& rows);
     void _buildLectures(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows);

@@ -285,6 +285,7 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     EXPECT_EQ(findWidget(current(), "school-statistics"), page);
     EXPECT_EQ(findWidget(current(), "school-statistics-count:unplaced"), unplacedCount);
     EXPECT_EQ(schoolPanelsLabel(current(), "school-statistics-count:courses"), "6");
+    shoot("school_statistics_after_change");
 }
 
 TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByDutyShowsItsFourTabs) {
