@@ -1461,8 +1461,9 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     });
     std::shared_ptr<Course> known;
     if (_inputs.school) {
+        // By number: the same as by id text, without writing every course's text for every course.
         for (const auto& candidate : _inputs.school->courses()) {
-            if (idText(*candidate) == courseId) {
+            if (candidate->id == course->id) {
                 known = candidate;
                 break;
             }
