@@ -104,28 +104,31 @@ const std::string& foldedName(std::unordered_map<std::string, std::string>& fold
 }
 
 // Sorts by the folded tree name, stable; names, when given, receives each item's tree name in
-// the new order.
+// the new order. The order is found on (key, place) pairs and the items moved once: a list in
+// order already (the usual case from one redraw to the next) is only checked.
 template <typename T, typename Name>
 void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name,
                     std::unordered_map<std::string, std::string>& folded, std::vector<std::string>* names = nullptr) {
-    struct Keyed {
-        const std::string* key;
-        std::string name;
-        std::shared_ptr<T> item;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(list.size());
-    for (auto& item : list) {
-        std::string text = name(*item);
-        const std::string* key = &foldedName(folded, text);
-        keyed.push_back(Keyed{key, std::move(text), std::move(item)});
+    std::vector<std::string> texts;
+    texts.reserve(list.size());
+    std::vector<std::pair<const std::string*, std::size_t>> order;
+    order.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        texts.push_back(name(*list[i]));
+        order.emplace_back(&foldedName(folded, texts.back()), i);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return *a.key < *b.key; });
-    if (names) names->resize(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        list[i] = std::move(keyed[i].item);
-        if (names) (*names)[i] = std::move(keyed[i].name);
+    const auto before = [](const auto& a, const auto& b) { return *a.first < *b.first; };
+    if (!std::is_sorted(order.begin(), order.end(), before)) {
+        std::stable_sort(order.begin(), order.end(), before);
+        std::vector<std::shared_ptr<T>> sorted;
+        sorted.reserve(list.size());
+        for (const auto& entry : order) sorted.push_back(std::move(list[entry.second]));
+        list = std::move(sorted);
     }
+    if (!names) return;
+    names->clear();
+    names->reserve(order.size());
+    for (const auto& entry : order) names->push_back(std::move(texts[entry.second]));
 }
 
 // MVObject::sortByName (the same keys, the same stable order), with each name's key kept by name
@@ -143,7 +146,8 @@ void sortByKeptName(std::vector<std::shared_ptr<T>>& list, std::unordered_map<st
         }
         keyed.emplace_back(&found->second, std::move(item));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    const auto before = [](const auto& a, const auto& b) { return *a.first < *b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
     for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
