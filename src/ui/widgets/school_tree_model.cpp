@@ -158,7 +158,9 @@ std::string nameOr(const MVObject& object, const std::string& fallback) {
     } catch (const std::exception&) {
         name.clear();
     }
-    return name.empty() ? fallback : name;
+    // Not a conditional expression: its one type would copy the name instead of moving it.
+    if (name.empty()) return fallback;
+    return name;
 }
 
 // The same record: what the badges count, show and choose is read from nothing else.
@@ -460,6 +462,7 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
                               std::equal(inputs.problems.begin(), inputs.problems.end(), _inputs.problems.begin(),
                                          _inputs.problems.end(), sameProblem);
     _inputs = std::move(inputs);
+    _selectionGathers = isMultiSelectable(_inputs.selectedEntityType);
     if (!sameProblems) {
         _problems.clear();
         _problems.reserve(_inputs.problems.size());
@@ -919,20 +922,25 @@ std::optional<std::string> SchoolTreeModel::_courseIdOfGroup(const StudentGroup&
 
 // ---- Selection ----
 
-bool SchoolTreeModel::_isSelected(const std::string& type, const std::optional<std::string>& id,
-                                  const std::shared_ptr<MVObject>& entity) const {
+bool SchoolTreeModel::_isSelectedType(std::string_view type) const {
     // Group lectures and group multi-lectures gathered together are one selection, whichever type
     // the window took from the last one added. The row's own type is asked last: most rows differ
     // from a selection that gathers nothing.
-    if (_inputs.selectedEntityType != type &&
-        !(isMultiSelectable(_inputs.selectedEntityType) && DocumentWindow::canMultiSelect(type)))
-        return false;
-    if (!id) return _inputs.selectedEntityIds.empty();
+    if (_inputs.selectedEntityType && *_inputs.selectedEntityType == type) return true;
+    return _selectionGathers && DocumentWindow::canMultiSelect(std::string(type));
+}
+
+bool SchoolTreeModel::_isSelected(std::string_view type) const {
+    return _isSelectedType(type) && _inputs.selectedEntityIds.empty();
+}
+
+bool SchoolTreeModel::_isSelected(std::string_view type, const std::string& id, const MVObject* entity) const {
+    if (!_isSelectedType(type)) return false;
     if (entity && !_inputs.selectedEntities.empty()) {
         return std::any_of(_inputs.selectedEntities.begin(), _inputs.selectedEntities.end(),
-                           [&](const auto& selected) { return selected.get() == entity.get(); });
+                           [&](const auto& selected) { return selected.get() == entity; });
     }
-    return std::find(_inputs.selectedEntityIds.begin(), _inputs.selectedEntityIds.end(), *id) !=
+    return std::find(_inputs.selectedEntityIds.begin(), _inputs.selectedEntityIds.end(), id) !=
            _inputs.selectedEntityIds.end();
 }
 
@@ -1257,7 +1265,7 @@ SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon ico
     row.icon = icon;
     row.iconSize = 16;
     row.label = std::move(label);
-    row.selected = _isSelected(kind, std::nullopt, nullptr);
+    row.selected = _isSelected(kind);
     row.chevron = open ? TreeChevron::open : TreeChevron::closed;
     row.expansionKey = kind;
     row.selectionType = kind;
@@ -1280,7 +1288,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     std::string name;
     if (_inputs.school) name = nameOr(*_inputs.school, "");
     frame.header.title = name.empty() ? texts.schoolTreeViewNewTimetable() : name;
-    frame.header.selected = _isSelected("school", std::nullopt, nullptr);
+    frame.header.selected = _isSelected("school");
     frame.header.weight = frame.header.selected ? 700 : 600;
     frame.header.anchor = _takeAnchor(frame.header.selected);
     frame.header.showOptionalLectures = _showOptionalLectures;
@@ -1322,7 +1330,7 @@ void SchoolTreeModel::_buildCourse(const S& texts, const std::shared_ptr<Course>
     row.icon = TreeIcon::none;
     row.iconSize = 16;
     row.label = _treeName(texts, *course, texts.schoolTreeViewUnnamedCourse());
-    row.selected = _isSelected("course", id, course);
+    row.selected = _isSelected("course", id, course.get());
     row.chevron = open ? TreeChevron::open : TreeChevron::closed;
     row.expansionKey = "course_" + id;
     row.selectionType = "course";
@@ -1380,7 +1388,7 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.icon = diversification ? TreeIcon::diversity : TreeIcon::groupOutline;
     row.iconSize = 16;
     row.label = nameOr(*group, texts.lectureMgmtPanelsUnnamedGroup());
-    row.selected = _isSelected("group", id, group);
+    row.selected = _isSelected("group", id, group.get());
     row.chevron = lectures.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
     if (!lectures.empty()) row.expansionKey = std::move(key);
     row.pendingOwner = group;
@@ -1410,7 +1418,7 @@ void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<G
     row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : std::move(name);
     row.struck = !_facts(*lecture).showsAllPanels;
     row.selectionType = type;
-    row.selected = _isSelected(*row.selectionType, id, lecture);
+    row.selected = _isSelected(*row.selectionType, id, lecture.get());
     row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
     if (!subs.empty()) row.expansionKey = std::move(key);
     row.selectionId = std::move(id);
@@ -1426,7 +1434,7 @@ void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<G
         child.icon = TreeIcon::subLecture;
         child.iconSize = 14;
         child.label = nameOr(*sub, texts.schoolTreeViewUnnamedSublecture());
-        child.selected = _isSelected("group_sub_lecture", subId, sub);
+        child.selected = _isSelected("group_sub_lecture", subId, sub.get());
         child.selectionType = "group_sub_lecture";
         child.selectionId = subId;
         child.entity = sub;
@@ -1484,7 +1492,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
         tile.label = _treeName(texts, *lecture, unnamed);
-        tile.selected = _isSelected(type, id, lecture);
+        tile.selected = _isSelected(type, id, lecture.get());
         tile.selectionType = type;
         tile.selectionId = id;
         tile.entity = lecture;
@@ -1546,7 +1554,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         row.icon = tileIcon;
         row.iconSize = 14;
         row.label = nameOr(*entity, fallback);
-        row.selected = _isSelected(type, id, entity);
+        row.selected = _isSelected(type, id, entity.get());
         row.selectionType = type;
         row.selectionId = id;
         row.errors = _nodeBadge(row.key);
@@ -1575,7 +1583,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         branch.icon = TreeIcon::folder;
         branch.iconSize = 18;
         branch.label = texts.schoolTreeViewRoomCategories();
-        branch.selected = _isSelected("roomCategories", std::nullopt, nullptr);
+        branch.selected = _isSelected("roomCategories");
         branch.chevron = open ? TreeChevron::open : TreeChevron::closed;
         branch.expansionKey = "roomCategories";
         branch.selectionType = "roomCategories";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -258,8 +259,11 @@ private:
     void _recomputeErrorMaps();
     std::shared_ptr<const TreeProblemList> _errorBadge(const std::string& key, bool open) const;
     std::shared_ptr<const TreeProblemList> _nodeBadge(const std::string& key) const;
-    bool _isSelected(const std::string& type, const std::optional<std::string>& id,
-                     const std::shared_ptr<MVObject>& entity) const;
+    // Whether the selection is of the type (or gathers lectures of it with others).
+    bool _isSelectedType(std::string_view type) const;
+    // A collection row (no id of its own): selected while the selection names no object.
+    bool _isSelected(std::string_view type) const;
+    bool _isSelected(std::string_view type, const std::string& id, const MVObject* entity) const;
     bool _takeAnchor(bool selected);
 
     void _buildCourses(const S& texts, std::vector<SchoolTreeRow>& rows);
@@ -291,6 +295,8 @@ private:
     TreeEntities _multiSelection;
     std::optional<std::string> _multiSelectionType;
     Lookups _lookupCache;
+    // Whether the inputs' selection is of lectures that may be gathered with others.
+    bool _selectionGathers = false;
     // What the tree reads of each group lecture: its course lecture and whether it is shown.
     struct LectureFacts {
         std::shared_ptr<CourseLecture> courseLecture;
