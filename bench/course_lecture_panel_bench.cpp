@@ -97,22 +97,20 @@ int main() {
     inputs.selectedEntities = {lecture};
     tree.setInputs(inputs);
     tree.expandAll();
-    // As the document window does: the document's notifications are counted, and the tree takes
-    // new inputs and redraws once on the next turn of the loop, however many came in between.
+    // As the document window does: the document's notifications are counted, each asks the tree
+    // for new inputs, and the tree takes them and redraws once at the next frame (here, once the
+    // step's turns of the loop are over), however many came in between.
     std::size_t notifications = 0;
     std::size_t refreshes = 0;
-    bool refreshDue = false;
     auto refreshing = environment->addListener([&] {
         ++notifications;
-        if (refreshDue) return;
-        refreshDue = true;
-        executor.post([&] {
-            refreshDue = false;
-            ++refreshes;
-            tree.setInputs(inputs);
-            tree.redraw();
-        });
+        tree.requestInputs([&] { return inputs; });
     });
+    const auto frame = [&] {
+        if (!tree.redrawDue()) return;
+        ++refreshes;
+        tree.redraw();
+    };
 
     auto host = std::make_shared<AgreeingHost>();
     auto model = std::make_shared<CourseLectureConfigurationModel>(environment, lecture, host);
@@ -136,31 +134,39 @@ int main() {
     const auto name = rounds(41, [&] {
         model->onNameChanged("Mathematics " + std::to_string(++keystroke));
         executor.runUntilIdle();
+        frame();
     });
     bool alternate = false;
     notifications = 0;
     refreshes = 0;
     // Every round starts from four single sessions, so each times the same changes.
     std::size_t untimed = 0;
+    std::size_t untimedRefreshes = 0;
     const auto distribution = rounds(
         21,
         [&] {
             alternate = !alternate;
             model->onDistributionChanged(alternate ? "2+2" : "1+1+1+1");
             executor.runUntilIdle();
+            frame();
         },
         [&] {
             const std::size_t before = notifications;
+            const std::size_t refreshesBefore = refreshes;
             model->onDistributionChanged("1+1+1+1");
             executor.runUntilIdle();
+            frame();
             untimed += notifications - before;
+            untimedRefreshes += refreshes - refreshesBefore;
             alternate = false;
         });
     const double distributionNotifications = static_cast<double>(notifications - untimed) / 63.0;
-    const double distributionRefreshes = static_cast<double>(refreshes) / 63.0;
+    const double distributionRefreshes = static_cast<double>(refreshes - untimedRefreshes) / 63.0;
     const auto conversion = rounds(11, [&] {
         runToEnd(executor, model->_handleMultiLectureToggle(true));
+        frame();
         runToEnd(executor, model->_handleMultiLectureToggle(false));
+        frame();
     });
     std::printf("course lecture panel, one lecture of %zu groups, median of 3 rounds:\n", groups);
     show("name keystroke with tree refresh", name, restBudgetMs);

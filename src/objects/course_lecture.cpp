@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <numeric>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -359,6 +360,10 @@ void CourseLecture::synchronizeDistributionToGroups(const std::vector<std::int64
     const auto lectures = groupLectures();
     LoggingSystem::logInfo(self + ": Found " + std::to_string(lectures.size()) + " GroupLectures to synchronize");
     const auto& current = _distributor.distribution;
+    // Every group's surplus sessions go: their references are reconciled once, after the last.
+    const auto school = getSchool();
+    std::optional<School::SessionRemovals> removals;
+    if (school) removals.emplace(*school);
     for (const auto& lecture : lectures) {
         const std::string lectureId = std::to_string(lecture->id);
         try {

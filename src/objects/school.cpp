@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -757,9 +758,22 @@ bool School::removeSession(std::string_view text) {
             _sessionIndex.erase(entry);
         --_sessionIndexCount;
     }
-    reconcileSessionReferences();
+    if (_removalScopes > 0) {
+        _reconcileDue = true;
+    } else {
+        reconcileSessionReferences();
+    }
     notifyListeners();
     return true;
+}
+
+School::SessionRemovals::~SessionRemovals() {
+    if (--_school._removalScopes > 0 || !std::exchange(_school._reconcileDue, false)) return;
+    try {
+        _school.reconcileSessionReferences();
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("error: Error reconciling session references: ") + error.what());
+    }
 }
 
 // removeCourse, removeCourseLecture, removeStudentGroup and removeGroupLectureSessions are in

@@ -233,6 +233,21 @@ public:
     bool removeLectureRelation(const std::shared_ptr<LectureRelation>& relation);
     bool removeTimeCollection(std::int64_t id);
     std::int64_t reconcileSessionReferences();
+    // While one lives, removeSession takes the session out and notifies as ever but leaves the
+    // teachers', rooms', lectures' and meetings' references to it: the last one to end reconciles
+    // them once. For work that removes many sessions in a row (a distribution change removes a
+    // few of every group's), where each removal would walk every reference of the school.
+    // Scopes nest.
+    class SessionRemovals {
+    public:
+        explicit SessionRemovals(School& school) noexcept : _school(school) { ++_school._removalScopes; }
+        ~SessionRemovals();
+        SessionRemovals(const SessionRemovals&) = delete;
+        SessionRemovals& operator=(const SessionRemovals&) = delete;
+
+    private:
+        School& _school;
+    };
 
     // ---- Cycles and seminars ----
 
@@ -306,6 +321,9 @@ private:
 
     bool _schoolLoading = false;
     int _quietEdits = 0;
+    // Open SessionRemovals scopes, and whether a removal inside them left references to reconcile.
+    int _removalScopes = 0;
+    bool _reconcileDue = false;
     ChangeNotifier _objectEdits;
     const MVObject* _editedObject = nullptr;
     std::unique_ptr<TimeMonitor> _timeMonitor;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "objects/course_simple_lecture.h"
 #include "objects/course_structure_fixture.h"
 #include "objects/group_lecture.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/session_distributor.h"
 #include "objects/student_group.h"
@@ -127,6 +129,37 @@ TEST_F(CourseLectureDistribution, ShorterDistributionKeepsTheFirstSessionsAndRem
     EXPECT_EQ(lengthsOf(after), (std::vector<std::int64_t>{2, 2, 1}));
     EXPECT_FALSE(schoolHolds(*school, *before[3]));
     EXPECT_FALSE(schoolHolds(*school, *before[4]));
+}
+
+TEST_F(CourseLectureDistribution, RemovedSessionsLeaveNoReferenceBehind) {
+    lecture->setSessionsPerWeek(5);
+    const auto before = inFirst()->sessions();
+    ASSERT_EQ(before.size(), 5u);
+    const auto room = school->addRoom(std::make_shared<RoomInstance>("R1"));
+    const auto lists = [&](const Session& session) {
+        const auto ids = room->sessionIDs();
+        return std::find(ids.begin(), ids.end(), std::to_string(session.id)) != ids.end();
+    };
+    for (const auto& session : before) room->addSession(*session);
+
+    // Inside a removal scope the references wait for its end; nested scopes wait for the outer.
+    {
+        School::SessionRemovals outer(*school);
+        {
+            School::SessionRemovals inner(*school);
+            ASSERT_TRUE(school->removeSession(std::to_string(before[4]->id)));
+        }
+        EXPECT_TRUE(lists(*before[4]));
+    }
+    EXPECT_FALSE(lists(*before[4]));
+
+    // A distribution change removes every group's surplus at once and drops the references to it.
+    lecture->updateDistribution({3, 2});
+    EXPECT_TRUE(lists(*before[0]));
+    EXPECT_TRUE(lists(*before[1]));
+    EXPECT_FALSE(lists(*before[2]));
+    EXPECT_FALSE(lists(*before[3]));
+    EXPECT_FALSE(schoolHolds(*school, *before[2]));
 }
 
 TEST_F(CourseLectureDistribution, SameHolderChangesNothing) {

@@ -375,14 +375,18 @@ void DocumentWindowContent::rebuild() {
 
 void DocumentWindowContent::_refreshTree() {
     if (_schoolTree == nullptr) return;
+    SchoolTreeInputs inputs;
+    if (_treeInputs(inputs)) _schoolTree->setInputs(std::move(inputs));
+}
+
+bool DocumentWindowContent::_treeInputs(SchoolTreeInputs& inputs) {
     const auto& environment = _window->dataEnvironment();
     if (environment.get() != _treeEnvironment) {
         _environmentConnection.disconnect();
         _treeEnvironment = environment.get();
         if (environment) _environmentConnection = environment->addListener([this] { _scheduleTreeRefresh(); });
     }
-    if (!environment) return;
-    SchoolTreeInputs inputs;
+    if (!environment) return false;
     inputs.school = environment->school();
     inputs.selectedEntityType = _window->selectedEntityType();
     inputs.selectedEntities = _window->selectedEntities();
@@ -395,18 +399,15 @@ void DocumentWindowContent::_refreshTree() {
                                        int action, const std::optional<std::vector<std::shared_ptr<MVObject>>>& multi) {
         _onTreeSelection(type, id, action, multi);
     };
-    _schoolTree->setInputs(std::move(inputs));
+    return true;
 }
 
 void DocumentWindowContent::_scheduleTreeRefresh() {
-    if (_treeRefreshDue) return;
-    _treeRefreshDue = true;
-    const std::weak_ptr<bool> alive = _alive;
-    _executor.post([this, alive] {
-        const auto a = alive.lock();
-        if (!a || !*a) return;
-        _treeRefreshDue = false;
-        _refreshTree();
+    if (_schoolTree == nullptr) return;
+    // The tree asks at its next frame: the content outlives it (the tree is its child).
+    _schoolTree->model().requestInputs([this] {
+        SchoolTreeInputs inputs;
+        return _treeInputs(inputs) ? inputs : _schoolTree->model().inputs();
     });
 }
 

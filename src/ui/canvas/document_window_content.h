@@ -20,6 +20,7 @@ class MVObject;
 class PanelSizePersistence;
 class ResizeHandle;
 class SchoolTreeView;
+struct SchoolTreeInputs;
 class TabPanelContainer;
 
 // What one sub-window shows: a spinner until the stored tree width is loaded, then the school
@@ -54,8 +55,11 @@ private:
     void _showPage(const char* name);
     // Hands the tree the window's selection, the document's school and problems.
     void _refreshTree();
-    // The document's notifications come in bursts (one edit may send hundreds): the tree takes
-    // its new inputs once, on the next turn of the main loop, before the frame is drawn.
+    // The window's selection, the document's school and problems, for the tree; false without a
+    // document.
+    bool _treeInputs(SchoolTreeInputs& inputs);
+    // The document's notifications come in bursts (one edit may send hundreds, over several turns
+    // of the main loop): the tree takes its new inputs once, at its next frame.
     void _scheduleTreeRefresh();
     void _onTreeSelection(const std::optional<std::string>& type, const std::optional<std::string>& id, int action,
                           const std::optional<std::vector<std::shared_ptr<MVObject>>>& multiSelected);
@@ -72,7 +76,6 @@ private:
     // The document whose notifications rebuild the tree.
     DataEnvironment* _treeEnvironment = nullptr;
     Connection _environmentConnection;
-    bool _treeRefreshDue = false;
     ResizeHandle* _handle = nullptr;
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "environment/document_window.h"
@@ -26,6 +27,7 @@
 #include "objects/student_group.h"
 #include "services/localization/app_strings.h"
 #include "utils/log_sink.h"
+#include "utils/text.h"
 
 namespace morvalen {
 
@@ -39,15 +41,20 @@ bool isMultiSelectable(const std::optional<std::string>& type) {
     return type && DocumentWindow::canMultiSelect(*type);
 }
 
-// No class derives from GroupMultiLecture: the cast says what its class name would, without
-// making the name's text for every row.
-bool isGroupMultiLecture(const MVObject& lecture) {
-    return dynamic_cast<const GroupMultiLecture*>(&lecture) != nullptr;
+// No class derives from GroupMultiLecture or CourseMultiLecture: the exact type says what a cast
+// would, at a fraction of a cast's walk through the lectures' bases (which a redraw of a large
+// tree made thousands of times).
+bool isGroupMultiLecture(const GroupLecture& lecture) {
+    return typeid(lecture) == typeid(GroupMultiLecture);
+}
+
+bool isCourseMultiLecture(const CourseLecture& lecture) {
+    return typeid(lecture) == typeid(CourseMultiLecture);
 }
 
 std::vector<std::shared_ptr<GroupSubLecture>> subLecturesOf(const GroupLecture& lecture) {
-    const auto* multi = dynamic_cast<const GroupMultiLecture*>(&lecture);
-    return multi ? multi->subLectures() : std::vector<std::shared_ptr<GroupSubLecture>>{};
+    if (!isGroupMultiLecture(lecture)) return {};
+    return static_cast<const GroupMultiLecture&>(lecture).subLectures();
 }
 
 // A guarded read of the optional-lecture flag: an unreadable one counts as shown.
@@ -97,28 +104,51 @@ const std::string& foldedName(std::unordered_map<std::string, std::string>& fold
 }
 
 // Sorts by the folded tree name, stable; names, when given, receives each item's tree name in
-// the new order.
+// the new order. The order is found on (key, place) pairs and the items moved once: a list in
+// order already (the usual case from one redraw to the next) is only checked.
 template <typename T, typename Name>
 void sortByTreeName(std::vector<std::shared_ptr<T>>& list, const Name& name,
                     std::unordered_map<std::string, std::string>& folded, std::vector<std::string>* names = nullptr) {
-    struct Keyed {
-        const std::string* key;
-        std::string name;
-        std::shared_ptr<T> item;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<std::string> texts;
+    texts.reserve(list.size());
+    std::vector<std::pair<const std::string*, std::size_t>> order;
+    order.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        texts.push_back(name(*list[i]));
+        order.emplace_back(&foldedName(folded, texts.back()), i);
+    }
+    const auto before = [](const auto& a, const auto& b) { return *a.first < *b.first; };
+    if (!std::is_sorted(order.begin(), order.end(), before)) {
+        std::stable_sort(order.begin(), order.end(), before);
+        std::vector<std::shared_ptr<T>> sorted;
+        sorted.reserve(list.size());
+        for (const auto& entry : order) sorted.push_back(std::move(list[entry.second]));
+        list = std::move(sorted);
+    }
+    if (!names) return;
+    names->clear();
+    names->reserve(order.size());
+    for (const auto& entry : order) names->push_back(std::move(texts[entry.second]));
+}
+
+// MVObject::sortByName (the same keys, the same stable order), with each name's key kept by name
+// text between redraws: a large school's teachers and rooms were folded again at every frame.
+template <typename T>
+void sortByKeptName(std::vector<std::shared_ptr<T>>& list, std::unordered_map<std::string, std::u16string>& keys) {
+    std::vector<std::pair<const std::u16string*, std::shared_ptr<T>>> keyed;
     keyed.reserve(list.size());
     for (auto& item : list) {
-        std::string text = name(*item);
-        const std::string* key = &foldedName(folded, text);
-        keyed.push_back(Keyed{key, std::move(text), std::move(item)});
+        std::string name = item->getName();
+        auto found = keys.find(name);
+        if (found == keys.end()) {
+            auto key = text::toUtf16(MVObject::replaceCharsAndCapitalize(name));
+            found = keys.emplace(std::move(name), std::move(key)).first;
+        }
+        keyed.emplace_back(&found->second, std::move(item));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return *a.key < *b.key; });
-    if (names) names->resize(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        list[i] = std::move(keyed[i].item);
-        if (names) (*names)[i] = std::move(keyed[i].name);
-    }
+    const auto before = [](const auto& a, const auto& b) { return *a.first < *b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
+    for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 std::string nameOr(const MVObject& object, const std::string& fallback) {
@@ -128,7 +158,9 @@ std::string nameOr(const MVObject& object, const std::string& fallback) {
     } catch (const std::exception&) {
         name.clear();
     }
-    return name.empty() ? fallback : name;
+    // Not a conditional expression: its one type would copy the name instead of moving it.
+    if (name.empty()) return fallback;
+    return name;
 }
 
 // The same record: what the badges count, show and choose is read from nothing else.
@@ -408,7 +440,13 @@ void SchoolTreeModel::_scheduleFirstSelection() {
     }
 }
 
+void SchoolTreeModel::requestInputs(std::function<SchoolTreeInputs()> make) {
+    _inputsSource = std::move(make);
+    _requestRedraw();
+}
+
 void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
+    _inputsSource = nullptr;
     const bool first = !_started;
     _started = true;
     const bool sameSelection =
@@ -424,6 +462,7 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
                               std::equal(inputs.problems.begin(), inputs.problems.end(), _inputs.problems.begin(),
                                          _inputs.problems.end(), sameProblem);
     _inputs = std::move(inputs);
+    _selectionGathers = isMultiSelectable(_inputs.selectedEntityType);
     if (!sameProblems) {
         _problems.clear();
         _problems.reserve(_inputs.problems.size());
@@ -617,18 +656,26 @@ const SchoolTreeModel::LectureFacts& SchoolTreeModel::_facts(const GroupLecture&
 }
 
 // localizedTreeName, reading a group lecture's course lecture once per redraw.
-std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+std::string SchoolTreeModel::_treeName(const S& texts, const GroupLecture& entity, const std::string& fallback) {
     std::int64_t special = 0;
     if (entity.id == School::breakLectureId || entity.id == School::lunchLectureId) {
         special = entity.id;
-    } else if (const auto* groupLecture = dynamic_cast<const GroupLecture*>(&entity)) {
-        const auto& lecture = _facts(*groupLecture).courseLecture;
+    } else {
+        const auto& lecture = _facts(entity).courseLecture;
         if (lecture && (lecture->id == School::breakLectureId || lecture->id == School::lunchLectureId)) {
             special = lecture->id;
         }
     }
     if (special == School::breakLectureId) return texts.sessionBreak();
     if (special == School::lunchLectureId) return texts.sessionLunch();
+    return nameOr(entity, fallback);
+}
+
+// localizedTreeName of an object the caller knows is no group lecture (a course, a group, a
+// course lecture).
+std::string SchoolTreeModel::_treeName(const S& texts, const MVObject& entity, const std::string& fallback) {
+    if (entity.id == School::breakLectureId) return texts.sessionBreak();
+    if (entity.id == School::lunchLectureId) return texts.sessionLunch();
     return nameOr(entity, fallback);
 }
 
@@ -875,18 +922,25 @@ std::optional<std::string> SchoolTreeModel::_courseIdOfGroup(const StudentGroup&
 
 // ---- Selection ----
 
-bool SchoolTreeModel::_isSelected(const std::string& type, const std::optional<std::string>& id,
-                                  const std::shared_ptr<MVObject>& entity) const {
+bool SchoolTreeModel::_isSelectedType(std::string_view type) const {
     // Group lectures and group multi-lectures gathered together are one selection, whichever type
-    // the window took from the last one added.
-    const bool together = DocumentWindow::canMultiSelect(type) && isMultiSelectable(_inputs.selectedEntityType);
-    if (_inputs.selectedEntityType != type && !together) return false;
-    if (!id) return _inputs.selectedEntityIds.empty();
+    // the window took from the last one added. The row's own type is asked last: most rows differ
+    // from a selection that gathers nothing.
+    if (_inputs.selectedEntityType && *_inputs.selectedEntityType == type) return true;
+    return _selectionGathers && DocumentWindow::canMultiSelect(std::string(type));
+}
+
+bool SchoolTreeModel::_isSelected(std::string_view type) const {
+    return _isSelectedType(type) && _inputs.selectedEntityIds.empty();
+}
+
+bool SchoolTreeModel::_isSelected(std::string_view type, const std::string& id, const MVObject* entity) const {
+    if (!_isSelectedType(type)) return false;
     if (entity && !_inputs.selectedEntities.empty()) {
         return std::any_of(_inputs.selectedEntities.begin(), _inputs.selectedEntities.end(),
-                           [&](const auto& selected) { return selected.get() == entity.get(); });
+                           [&](const auto& selected) { return selected.get() == entity; });
     }
-    return std::find(_inputs.selectedEntityIds.begin(), _inputs.selectedEntityIds.end(), *id) !=
+    return std::find(_inputs.selectedEntityIds.begin(), _inputs.selectedEntityIds.end(), id) !=
            _inputs.selectedEntityIds.end();
 }
 
@@ -1211,7 +1265,7 @@ SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon ico
     row.icon = icon;
     row.iconSize = 16;
     row.label = std::move(label);
-    row.selected = _isSelected(kind, std::nullopt, nullptr);
+    row.selected = _isSelected(kind);
     row.chevron = open ? TreeChevron::open : TreeChevron::closed;
     row.expansionKey = kind;
     row.selectionType = kind;
@@ -1220,6 +1274,7 @@ SchoolTreeRow SchoolTreeModel::_sectionRow(const std::string& kind, TreeIcon ico
 }
 
 SchoolTreeFrame SchoolTreeModel::redraw() {
+    if (_inputsSource) setInputs(std::exchange(_inputsSource, nullptr)());
     _redrawDue = false;
     // Nothing edits the school during a redraw: its look-ups (a teacher's lectures above all)
     // answer from maps built once.
@@ -1233,7 +1288,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     std::string name;
     if (_inputs.school) name = nameOr(*_inputs.school, "");
     frame.header.title = name.empty() ? texts.schoolTreeViewNewTimetable() : name;
-    frame.header.selected = _isSelected("school", std::nullopt, nullptr);
+    frame.header.selected = _isSelected("school");
     frame.header.weight = frame.header.selected ? 700 : 600;
     frame.header.anchor = _takeAnchor(frame.header.selected);
     frame.header.showOptionalLectures = _showOptionalLectures;
@@ -1252,6 +1307,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     _lastRowCount = rows.size();
     // Names renamed away stay behind; a bound keeps them from piling up.
     if (_foldedNames.size() > 4 * rows.size() + 1024) _foldedNames.clear();
+    if (_sortKeys.size() > 4 * rows.size() + 1024) _sortKeys.clear();
     return frame;
 }
 
@@ -1260,7 +1316,7 @@ void SchoolTreeModel::_buildCourses(const S& texts, std::vector<SchoolTreeRow>& 
     if (!isExpanded("courses") || !_inputs.school) return;
     auto courses = _inputs.school->courses();
     sortByTreeName(
-        courses, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        courses, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     for (const auto& course : courses) _buildCourse(texts, course, rows);
 }
 
@@ -1274,7 +1330,7 @@ void SchoolTreeModel::_buildCourse(const S& texts, const std::shared_ptr<Course>
     row.icon = TreeIcon::none;
     row.iconSize = 16;
     row.label = _treeName(texts, *course, texts.schoolTreeViewUnnamedCourse());
-    row.selected = _isSelected("course", id, course);
+    row.selected = _isSelected("course", id, course.get());
     row.chevron = open ? TreeChevron::open : TreeChevron::closed;
     row.expansionKey = "course_" + id;
     row.selectionType = "course";
@@ -1308,22 +1364,22 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     if (!open) return;
     auto groups = course->studentGroups();
     sortByTreeName(
-        groups, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        groups, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::stable_partition(groups.begin(), groups.end(), [](const auto& group) { return !group->isDiversification(); });
     for (const auto& group : groups) _buildGroup(texts, group, rows);
 }
 
 void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group,
                                   std::vector<SchoolTreeRow>& rows) {
-    const std::string id = idText(*group);
-    const std::string key = "group_" + id;
+    std::string id = idText(*group);
+    std::string key = "group_" + id;
     auto lectures = group->getLectures();
     if (!_showOptionalLectures) {
         std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
     }
     std::vector<std::string> names;
     sortByTreeName(
-        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
     const bool open = isExpanded(key);
     const bool diversification = group->isDiversification();
     SchoolTreeRow row;
@@ -1332,38 +1388,40 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.icon = diversification ? TreeIcon::diversity : TreeIcon::groupOutline;
     row.iconSize = 16;
     row.label = nameOr(*group, texts.lectureMgmtPanelsUnnamedGroup());
-    row.selected = _isSelected("group", id, group);
+    row.selected = _isSelected("group", id, group.get());
     row.chevron = lectures.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
-    if (!lectures.empty()) row.expansionKey = key;
+    if (!lectures.empty()) row.expansionKey = std::move(key);
     row.pendingOwner = group;
     row.selectionType = "group";
-    row.selectionId = id;
+    row.selectionId = std::move(id);
     row.entity = group;
     row.errors = _errorBadge(row.key, open);
     rows.push_back(std::move(row));
     if (!open || lectures.empty()) return;
-    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], names[i], rows);
+    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], std::move(names[i]), rows);
 }
 
-void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture,
-                                         const std::string& name, std::vector<SchoolTreeRow>& rows) {
-    const std::string id = idText(*lecture);
-    const std::string type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
+void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
+                                         std::vector<SchoolTreeRow>& rows) {
+    std::string id = idText(*lecture);
+    const char* type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
     const auto subs = subLecturesOf(*lecture);
-    const std::string key = "group_lecture_" + id;
+    // Only a multi-lecture opens.
+    std::string key;
+    if (!subs.empty()) key = "group_lecture_" + id;
     const bool open = !subs.empty() && isExpanded(key);
     SchoolTreeRow row;
     row.key = "grouplecture:" + id;
     row.indent = 44;
     row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
     row.iconSize = 14;
-    row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : name;
+    row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : std::move(name);
     row.struck = !_facts(*lecture).showsAllPanels;
-    row.selected = _isSelected(type, id, lecture);
-    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
-    if (!subs.empty()) row.expansionKey = key;
     row.selectionType = type;
-    row.selectionId = id;
+    row.selected = _isSelected(*row.selectionType, id, lecture.get());
+    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
+    if (!subs.empty()) row.expansionKey = std::move(key);
+    row.selectionId = std::move(id);
     row.entity = lecture;
     row.errors = _errorBadge(row.key, subs.empty() ? true : open);
     rows.push_back(std::move(row));
@@ -1376,7 +1434,7 @@ void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<G
         child.icon = TreeIcon::subLecture;
         child.iconSize = 14;
         child.label = nameOr(*sub, texts.schoolTreeViewUnnamedSublecture());
-        child.selected = _isSelected("group_sub_lecture", subId, sub);
+        child.selected = _isSelected("group_sub_lecture", subId, sub.get());
         child.selectionType = "group_sub_lecture";
         child.selectionId = subId;
         child.entity = sub;
@@ -1406,7 +1464,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
 
     auto lectures = course->courseLectures();
     sortByTreeName(
-        lectures, [&](const MVObject& o) { return _treeName(texts, o, ""); }, _foldedNames);
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
     std::vector<std::shared_ptr<CourseLecture>> mains;
     std::erase_if(lectures, [&](const auto& lecture) {
         const bool main = lecture->isDiverMain();
@@ -1415,8 +1473,9 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     });
     std::shared_ptr<Course> known;
     if (_inputs.school) {
+        // By number: the same as by id text, without writing every course's text for every course.
         for (const auto& candidate : _inputs.school->courses()) {
-            if (idText(*candidate) == courseId) {
+            if (candidate->id == course->id) {
                 known = candidate;
                 break;
             }
@@ -1424,6 +1483,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     }
     std::vector<DiversificationTopic> topics;
     if (known) topics = known->diversificationTopics();
+    const std::string unnamed = texts.lectureMgmtPanelsUnnamed();
     const auto lectureRow = [&](const std::shared_ptr<CourseLecture>& lecture, int indent, const std::string& type) {
         const std::string id = idText(*lecture);
         SchoolTreeRow tile;
@@ -1431,8 +1491,8 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         tile.indent = indent;
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
-        tile.label = _treeName(texts, *lecture, texts.lectureMgmtPanelsUnnamed());
-        tile.selected = _isSelected(type, id, lecture);
+        tile.label = _treeName(texts, *lecture, unnamed);
+        tile.selected = _isSelected(type, id, lecture.get());
         tile.selectionType = type;
         tile.selectionId = id;
         tile.entity = lecture;
@@ -1440,8 +1500,7 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         return tile;
     };
     for (const auto& lecture : lectures) {
-        const std::string type =
-            dynamic_cast<const CourseMultiLecture*>(lecture.get()) ? "course_multi_lecture" : "course_lecture";
+        const std::string type = isCourseMultiLecture(*lecture) ? "course_multi_lecture" : "course_lecture";
         SchoolTreeRow tile = lectureRow(lecture, 28, type);
         // A substitute is tagged with its topic.
         try {
@@ -1495,7 +1554,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         row.icon = tileIcon;
         row.iconSize = 14;
         row.label = nameOr(*entity, fallback);
-        row.selected = _isSelected(type, id, entity);
+        row.selected = _isSelected(type, id, entity.get());
         row.selectionType = type;
         row.selectionId = id;
         row.errors = _nodeBadge(row.key);
@@ -1503,7 +1562,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
     };
     if (professors) {
         auto list = _inputs.school->professors();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& professor : list) {
             SchoolTreeRow row = tile(professor, TreeIcon::personOutline, texts.specializedPanelsUnnamedProfessor());
             row.pendingOwner = professor;
@@ -1511,7 +1570,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         }
     } else if (rooms) {
         auto list = _inputs.school->rooms();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& room : list) {
             rows.push_back(tile(room, TreeIcon::meetingRoomOutline, texts.specializedPanelsUnnamedRoom()));
         }
@@ -1524,13 +1583,13 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         branch.icon = TreeIcon::folder;
         branch.iconSize = 18;
         branch.label = texts.schoolTreeViewRoomCategories();
-        branch.selected = _isSelected("roomCategories", std::nullopt, nullptr);
+        branch.selected = _isSelected("roomCategories");
         branch.chevron = open ? TreeChevron::open : TreeChevron::closed;
         branch.expansionKey = "roomCategories";
         branch.selectionType = "roomCategories";
         rows.push_back(std::move(branch));
         if (!open) return;
-        MVObject::sortByName(categories);
+        sortByKeptName(categories, _sortKeys);
         for (const auto& category : categories) {
             const std::string id = idText(*category);
             SchoolTreeRow row;
@@ -1546,7 +1605,7 @@ void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kin
         }
     } else {
         auto list = _inputs.school->meetings();
-        MVObject::sortByName(list);
+        sortByKeptName(list, _sortKeys);
         for (const auto& meeting : list) {
             rows.push_back(tile(meeting, TreeIcon::eventNoteOutline, texts.specializedPanelsUnnamedMeeting()));
         }

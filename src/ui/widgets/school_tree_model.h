@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -152,6 +153,11 @@ public:
     // and is published once after the next frame, and scrolled to unless the tree made it.
     void setInputs(SchoolTreeInputs inputs);
     const SchoolTreeInputs& inputs() const noexcept { return _inputs; }
+    // New inputs are due: make is called once, by the next redraw (the next frame), however many
+    // requests come before it, and its inputs are taken as setInputs takes them. A document's
+    // edit notifies in bursts that span turns of the main loop; the tree reads its inputs once a
+    // frame. A later request replaces an earlier one; setInputs drops one still waiting.
+    void requestInputs(std::function<SchoolTreeInputs()> make);
 
     // Called once when a redraw becomes due (a school notification, a new input, a state change)
     // until redraw() runs, so a burst of notifications makes one redraw.
@@ -168,7 +174,8 @@ public:
     }
 
     bool redrawDue() const noexcept { return _redrawDue; }
-    // Gives the header and the rows, the badge maps rebuilt first after a change.
+    // Gives the header and the rows, the inputs requested taken and the badge maps rebuilt first
+    // after a change.
     SchoolTreeFrame redraw();
 
     // ---- Input ----
@@ -252,15 +259,18 @@ private:
     void _recomputeErrorMaps();
     std::shared_ptr<const TreeProblemList> _errorBadge(const std::string& key, bool open) const;
     std::shared_ptr<const TreeProblemList> _nodeBadge(const std::string& key) const;
-    bool _isSelected(const std::string& type, const std::optional<std::string>& id,
-                     const std::shared_ptr<MVObject>& entity) const;
+    // Whether the selection is of the type (or gathers lectures of it with others).
+    bool _isSelectedType(std::string_view type) const;
+    // A collection row (no id of its own): selected while the selection names no object.
+    bool _isSelected(std::string_view type) const;
+    bool _isSelected(std::string_view type, const std::string& id, const MVObject* entity) const;
     bool _takeAnchor(bool selected);
 
     void _buildCourses(const S& texts, std::vector<SchoolTreeRow>& rows);
     void _buildCourse(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroups(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<SchoolTreeRow>& rows);
-    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, const std::string& name,
+    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
                             std::vector<SchoolTreeRow>& rows);
     void _buildLectures(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows);
@@ -285,16 +295,21 @@ private:
     TreeEntities _multiSelection;
     std::optional<std::string> _multiSelectionType;
     Lookups _lookupCache;
+    // Whether the inputs' selection is of lectures that may be gathered with others.
+    bool _selectionGathers = false;
     // What the tree reads of each group lecture: its course lecture and whether it is shown.
     struct LectureFacts {
         std::shared_ptr<CourseLecture> courseLecture;
         bool showsAllPanels = true;
     };
     const LectureFacts& _facts(const GroupLecture& lecture);
+    std::string _treeName(const S& texts, const GroupLecture& entity, const std::string& fallback);
     std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
     std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
     // Name text to its folded form, for sorting.
     std::unordered_map<std::string, std::string> _foldedNames;
+    // Name text to its key for MVObject's order by name (teachers, rooms, categories, meetings).
+    std::unordered_map<std::string, std::u16string> _sortKeys;
     std::size_t _lastRowCount = 0;
     // What pendingSessionsForGroup and pendingSessionsForProfessor give for each group and teacher
     // of the school, with each lecture's and meeting's sessions read once; the pass opens its own
@@ -360,6 +375,7 @@ private:
     std::vector<std::shared_ptr<const TimetableProblem>> _problems;
 
     bool _redrawDue = false;
+    std::function<SchoolTreeInputs()> _inputsSource;
     std::function<void()> _redrawRequest;
     std::function<void()> _scrollRequest;
     std::function<void()> _popoverCloseRequest;

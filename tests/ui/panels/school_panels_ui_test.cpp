@@ -267,7 +267,11 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     }
     EXPECT_EQ(schoolPanelsLabel(current(), "school-statistics-subtitle"), "Overall system metrics");
     shoot("school_statistics");
-    // A placed session is no longer counted once the document reports a change.
+    // A placed session is no longer counted once the document reports a change; the page keeps
+    // its widgets and writes the new count into them.
+    const Gtk::Widget* page = findWidget(current(), "school-statistics");
+    const Gtk::Widget* unplacedCount = findWidget(current(), "school-statistics-count:unplaced");
+    ASSERT_NE(page, nullptr);
     for (const auto& session : school->sessions()) {
         if (session->status == SessionStatus::free && session->day < 0 && !session->getMultiSession()) {
             const auto lecture = std::dynamic_pointer_cast<GroupLecture>(session->getLecture());
@@ -278,6 +282,10 @@ TEST_F(SchoolPanelsOnScreen, TheSchoolKeepsItsNotesAndLogoAndCountsItself) {
     }
     environment->broadcastChange(DataChange(ChangeType::updated, "session", std::nullopt, {}, "placed"));
     ASSERT_TRUE(pumpUntil([&] { return schoolPanelsLabel(current(), "school-statistics-count:unplaced") == "551"; }));
+    EXPECT_EQ(findWidget(current(), "school-statistics"), page);
+    EXPECT_EQ(findWidget(current(), "school-statistics-count:unplaced"), unplacedCount);
+    EXPECT_EQ(schoolPanelsLabel(current(), "school-statistics-count:courses"), "6");
+    shoot("school_statistics_after_change");
 }
 
 TEST_F(SchoolPanelsOnScreen, NotesLeftByChoosingAnotherNodeAreStoredAndAStandByDutyShowsItsFourTabs) {

@@ -709,5 +709,44 @@ TEST_F(SchoolTreeModelTest, NotificationsOfTheSchoolAskForOneRedraw) {
     EXPECT_EQ(requests, 2);
 }
 
+TEST_F(SchoolTreeModelTest, InputsAskedForOverManyTurnsAreReadOnceAtTheNextFrame) {
+    frame();
+    int requests = 0;
+    int reads = 0;
+    tree.setRedrawRequest([&] { ++requests; });
+    // As a document's edit notifies: hundreds of times, over several turns of the loop. Each
+    // request would bring one problem more than the one before.
+    const SchoolTreeInputs before = tree.inputs();
+    for (std::size_t i = 1; i <= 213; ++i) {
+        executor.post([&, i] {
+            tree.requestInputs([&, i] {
+                ++reads;
+                SchoolTreeInputs next = before;
+                next.problems.assign(i, treeProblemOn("professor", "1"));
+                return next;
+            });
+        });
+    }
+    executor.runUntilIdle();
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(tree.redrawDue());
+    frame();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(tree.inputs().problems.size(), 213u);
+    EXPECT_FALSE(tree.redrawDue());
+    frame();
+    EXPECT_EQ(reads, 1);
+    // Inputs handed over meanwhile stand: the request still waiting is dropped.
+    tree.requestInputs([&] {
+        ++reads;
+        return before;
+    });
+    tree.setInputs(before);
+    frame();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(tree.inputs().problems.empty());
+}
+
 }  // namespace
 }  // namespace morvalen

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,39 +112,75 @@ Gtk::Box* statisticsPage(const std::string& title, const std::string& subtitle, 
     return page;
 }
 
-Gtk::Widget* schoolStatisticsView(const std::shared_ptr<SchoolStatisticsModel>& model) {
-    const S texts = S::of();
-    auto* page = statisticsPage(model->schoolName(), texts.statisticsPanelOverallSystemMetrics(), "school-statistics",
-                                [model] { model->recount(); });
-    const auto counts = model->counts();
-    const std::vector<std::pair<std::string, std::pair<std::string, std::int64_t>>> rows = {
-        {"courses", {texts.courses(), counts.courses}},
-        {"groups", {texts.groups(), counts.groups}},
-        {"lectures", {texts.lectures(), counts.lectures}},
-        {"professors", {texts.professors(), counts.professors}},
-        {"rooms", {texts.rooms(), counts.rooms}},
-        {"meetings", {texts.meetings(), counts.meetings}},
-        {"unplaced", {texts.statisticsPanelUnplacedSessions(), counts.unplacedSessions}},
-    };
-    StatisticsTable table({texts.statisticsPanelEntity(), texts.statisticsPanelSchoolCount()},
-                          "school-statistics-table");
-    for (const auto& [key, row] : rows) {
-        auto* label = sw::text(row.first);
-        auto* count = sw::text(std::to_string(row.second), true);
-        count->set_name("school-statistics-count:" + key);
-        table.addRow({label, count});
+// The school's page: built once, then each recount only writes the title and the counts that
+// changed into the labels it keeps (a page built again costs a frame on a large school).
+class SchoolStatisticsPage {
+public:
+    explicit SchoolStatisticsPage(const std::shared_ptr<SchoolStatisticsModel>& model) {
+        const S texts = S::of();
+        _page = statisticsPage(model->schoolName(), texts.statisticsPanelOverallSystemMetrics(), "school-statistics",
+                               [model] { model->recount(); });
+        _title = findTitle(*_page);
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {"courses", texts.courses()},
+            {"groups", texts.groups()},
+            {"lectures", texts.lectures()},
+            {"professors", texts.professors()},
+            {"rooms", texts.rooms()},
+            {"meetings", texts.meetings()},
+            {"unplaced", texts.statisticsPanelUnplacedSessions()},
+        };
+        StatisticsTable table({texts.statisticsPanelEntity(), texts.statisticsPanelSchoolCount()},
+                              "school-statistics-table");
+        const auto figures = values(model->counts());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto* label = sw::text(rows[i].second);
+            auto* count = sw::text(std::to_string(figures[i]), true);
+            count->set_name("school-statistics-count:" + rows[i].first);
+            _counts.push_back(count);
+            table.addRow({label, count});
+        }
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        body->set_margin_top(16);
+        body->set_margin_bottom(16);
+        body->set_margin_start(16);
+        body->set_margin_end(16);
+        auto* card = sw::card();
+        card->pack_start(table.grid(), Gtk::PACK_SHRINK);
+        body->pack_start(*card, Gtk::PACK_SHRINK);
+        _page->pack_start(*sw::scroller(*body), Gtk::PACK_EXPAND_WIDGET);
     }
-    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    body->set_margin_top(16);
-    body->set_margin_bottom(16);
-    body->set_margin_start(16);
-    body->set_margin_end(16);
-    auto* card = sw::card();
-    card->pack_start(table.grid(), Gtk::PACK_SHRINK);
-    body->pack_start(*card, Gtk::PACK_SHRINK);
-    page->pack_start(*sw::scroller(*body), Gtk::PACK_EXPAND_WIDGET);
-    return page;
-}
+
+    Gtk::Widget* page() const { return _page; }
+
+    void update(const SchoolStatisticsModel& model) {
+        if (_title != nullptr) setIfOther(*_title, model.schoolName());
+        const auto figures = values(model.counts());
+        for (std::size_t i = 0; i < _counts.size() && i < figures.size(); ++i) {
+            setIfOther(*_counts[i], std::to_string(figures[i]));
+        }
+    }
+
+private:
+    static std::vector<std::int64_t> values(const SchoolStatisticsCounts& counts) {
+        return {counts.courses, counts.groups,   counts.lectures,        counts.professors,
+                counts.rooms,   counts.meetings, counts.unplacedSessions};
+    }
+    // A label given the same text again would still lay itself out and ask for a new size.
+    static void setIfOther(Gtk::Label& label, const std::string& text) {
+        if (label.get_text() != text) label.set_text(text);
+    }
+    static Gtk::Label* findTitle(Gtk::Box& page) {
+        for (auto* child : page.get_children()) {
+            if (auto* header = dynamic_cast<PanelHeaderBar*>(child)) return &header->title();
+        }
+        return nullptr;
+    }
+
+    Gtk::Box* _page = nullptr;
+    Gtk::Label* _title = nullptr;
+    std::vector<Gtk::Label*> _counts;
+};
 
 Gtk::Widget* statisticsCellWidget(const SummaryValue& value) {
     const StatisticsCell cell = statisticsCell(value);
@@ -256,7 +294,15 @@ void SchoolStatisticsPanel::registerPanel() {
         auto model = std::static_pointer_cast<SchoolStatisticsPanel>(panel)->createModel();
         PanelView view;
         view.state = std::make_unique<SchoolStatisticsState>(panel, model);
-        view.widget = makeFlowModelView(model, [model] { return schoolStatisticsView(model); });
+        // The page stays; each recount the model asks for updates it in place.
+        view.widget = makeFlowModelView(model, [model, page = std::shared_ptr<SchoolStatisticsPage>()]() mutable {
+            if (!page) {
+                page = std::make_shared<SchoolStatisticsPage>(model);
+            } else {
+                page->update(*model);
+            }
+            return page->page();
+        });
         return view;
     });
 }
