@@ -256,11 +256,12 @@ void DocumentWindowContent::_firstBuildStep(int step) {
     // what is still missing.
     bool last = true;
     if (step == 0) {
+        // A window that cannot be read shows its error page already.
         const auto viewType = _readViewType();
         if (viewType && *viewType != "professor_management") {
             _buildTree();
             last = false;
-        } else {
+        } else if (viewType) {
             rebuild();
         }
     } else if (step == 1) {

@@ -55,7 +55,8 @@ private:
 
     void _initializeControllers();
     // The first build goes in steps, each in a turn of the main loop of its own and all before
-    // the frame that draws the tree: the tree, then the row around it, then the page shown.
+    // the frame that draws the tree: the tree, the row around it, the page shown, the tree's
+    // first rows; then the window lays it out.
     void _firstBuildStep(int step);
     // The window's "viewType", or none when the window cannot be read (the error page is shown).
     std::optional<std::string> _readViewType();
