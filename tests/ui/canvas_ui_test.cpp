@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "environment/canvas_window_manager.h"
 #include "environment/data_environment.h"
@@ -34,6 +35,7 @@
 #include "ui/platform/glib_executor.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
+#include "utils/developer_log.h"
 
 // Last: they pull in Xlib.
 #include "ui/xtest_input.h"
@@ -286,6 +288,49 @@ TEST_F(CanvasUiTest, AMaximisedWindowHasNoHandlesDoesNotMoveAndOffersRestore) {
     EXPECT_EQ(manager().getWindowGeometry(windows[0]->id())->position, (CanvasPoint{0, 0}));
     EXPECT_TRUE(sub(windows[1]).handlesShown());
     EXPECT_EQ(sub(windows[1]).maximizeButton().get_tooltip_text(), "Maximize");
+}
+
+// However a window's first build is spread over turns of the main loop, it ends on the page its
+// configuration asks for: the tree and its tabs laid out, the professor list, or the error page of
+// a window that cannot be read, its error told once.
+TEST_F(CanvasUiTest, TheFirstBuildEndsOnThePageTheWindowAsksFor) {
+    struct Case {
+        const char* what;
+        nlohmann::ordered_json configuration;
+        std::string page;
+    };
+    const std::vector<Case> cases{
+        {"no view type", nlohmann::ordered_json::object(), "layout"},
+        {"the professor list", {{"viewType", "professor_management"}}, "professors"},
+        {"a view type that is not text", {{"viewType", 5}}, "error"},
+    };
+    const auto document = await(gui->openFile(savedFile("pages.mvx", "Pages Hill")));
+    int errorLines = 0;
+    const auto previous = DeveloperLog::setWriter([&](std::string_view line) {
+        if (line.find("Error rendering DocumentWindowContent") != std::string_view::npos) ++errorLines;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        errorLines = 0;
+        const auto made = await(gui->createDocumentWindow(document, WindowType::document, false, c.configuration));
+        ASSERT_TRUE(pumpUntil([&] {
+            CanvasSubWindow* shown = canvas().subWindow(made->id());
+            return shown != nullptr && shown->content().hasSettled();
+        }));
+        pumpFor(50ms);
+        DocumentWindowContent& content = sub(made).content();
+        EXPECT_EQ(content.page(), c.page);
+        EXPECT_EQ(errorLines, c.page == "error" ? 1 : 0);
+        if (c.page == "layout") {
+            EXPECT_GE(content.tabs()->currentTab(), 0);
+            EXPECT_EQ(content.treePanel()->get_allocated_width(),
+                      static_cast<int>(content.controller()->currentSize()));
+            EXPECT_TRUE(content.tabs()->notebook() != nullptr && content.tabs()->notebook()->get_mapped());
+        }
+        await(gui->closeDocumentWindow(made));
+        pumpFor(50ms);
+    }
+    DeveloperLog::setWriter(previous);
 }
 
 TEST_F(CanvasUiTest, AfterColumnsEverySubWindowHasItsGeometryAsAllocation) {

@@ -262,6 +262,7 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _titleBar.get_style_context()->add_class("sub-window-title-bar");
 
     _content = std::make_unique<DocumentWindowContent>(_window, gui.executor(), std::move(widths));
+    _content->setEarlyLayout([this] { _scheduleLayOut(); });
     _frame.pack_start(_titleBar, false, false);
     _frame.pack_start(*_content, true, true);
     _frame.get_style_context()->add_class("sub-window-frame");
@@ -333,6 +334,7 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
 
 CanvasSubWindow::~CanvasSubWindow() {
     *_alive = false;
+    _layOutIdle.disconnect();
     _windowConnection.disconnect();
     _schoolConnection.disconnect();
 }
@@ -345,6 +347,31 @@ void CanvasSubWindow::_watchSchool() {
     }
     _watchedSchool = school.get();
     _schoolConnection = school ? school->addListener([this] { _refreshTitle(); }) : Connection();
+}
+
+void CanvasSubWindow::_scheduleLayOut() {
+    if (_layOutIdle.connected()) return;
+    // After the jobs already waiting (a step of a build may follow) and before the frame.
+    _layOutIdle = Glib::signal_idle().connect(
+        [this] {
+            layOutNow();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
+void CanvasSubWindow::layOutNow() {
+    _layOutIdle.disconnect();
+    if (!get_mapped()) return;
+    // The canvas gives the window its geometry as allocation: the same again lays out only what
+    // asked for it. The frame then finds the window laid out.
+    Gtk::Allocation allocation = get_allocation();
+    if (allocation.get_width() <= 1 || allocation.get_height() <= 1) return;
+    int minimum = 0;
+    int natural = 0;
+    get_preferred_width(minimum, natural);
+    get_preferred_height(minimum, natural);
+    size_allocate(allocation);
 }
 
 std::string CanvasSubWindow::title() const {

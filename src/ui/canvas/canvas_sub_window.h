@@ -45,6 +45,10 @@ public:
     Gtk::Widget& resizeHandle(ResizeEdge edge);
     bool handlesShown() const;
 
+    // Measures and allocates what changed inside the window at the window's own allocation, so
+    // that the next frame finds it laid out and only draws it.
+    void layOutNow();
+
     // The title bar's drag, as its gesture reports it (the bench drives these too).
     void beginTitleDrag(CanvasPoint pointer);
     void titleDragBy(CanvasPoint delta);
@@ -60,6 +64,7 @@ private:
     void _refreshTitle();
     void _raiseHandles();
     void _watchSchool();
+    void _scheduleLayOut();
 
     std::shared_ptr<DocumentWindow> _window;
     std::string _id;
@@ -88,6 +93,7 @@ private:
     Connection _schoolConnection;
     const void* _watchedSchool = nullptr;
     std::optional<bool> _shownMaximized;
+    sigc::connection _layOutIdle;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

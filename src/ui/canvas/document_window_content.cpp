@@ -247,12 +247,51 @@ void DocumentWindowContent::_initializeControllers() {
             _row->queue_resize();
         }
     });
-    rebuild();
+    _building = true;
+    _firstBuildStep(0);
+}
+
+void DocumentWindowContent::_firstBuildStep(int step) {
+    // A rebuild in between (the window changed) may have done a step already: each does only
+    // what is still missing.
+    bool last = true;
+    if (step == 0) {
+        // A window that cannot be read shows its error page already.
+        const auto viewType = _readViewType();
+        if (viewType && *viewType != "professor_management") {
+            _buildTree();
+            last = false;
+        } else if (viewType) {
+            rebuild();
+        }
+    } else if (step == 1) {
+        _buildRow();
+        last = false;
+    } else if (step == 2) {
+        rebuild();
+        last = _schoolTree == nullptr;
+    } else if (_schoolTree != nullptr) {
+        // The tree's first rows, which it would otherwise take at the frame's start.
+        _schoolTree->refreshNow();
+    }
+    if (!last) {
+        const std::weak_ptr<bool> alive = _alive;
+        _executor.post([this, alive, step] {
+            if (const auto a = alive.lock(); a && *a) _firstBuildStep(step + 1);
+        });
+        return;
+    }
+    _building = false;
+    _requestEarlyLayout();
     documentContentFirstBuilds().built(*this, _alive, _executor);
 }
 
+void DocumentWindowContent::_requestEarlyLayout() {
+    if (_earlyLayout && get_mapped()) _earlyLayout();
+}
+
 bool DocumentWindowContent::hasSettled() const {
-    if (!_controller) return false;
+    if (!_controller || _building) return false;
     if (page() != "layout") return true;
     return _tabs != nullptr && _tabs->currentTab() >= 0;
 }
@@ -306,11 +345,7 @@ void DocumentWindowContent::_showError(const std::string& text) {
     _showPage("error");
 }
 
-void DocumentWindowContent::rebuild() {
-    if (!_controller) {
-        _showPage("spinner");
-        return;
-    }
+std::optional<std::string> DocumentWindowContent::_readViewType() {
     std::string viewType;
     try {
         const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
@@ -326,9 +361,19 @@ void DocumentWindowContent::rebuild() {
     } catch (const std::exception& error) {
         DeveloperLog::trace(std::string("Error rendering DocumentWindowContent: ") + error.what());
         _showError(error.what());
+        return std::nullopt;
+    }
+    return viewType;
+}
+
+void DocumentWindowContent::rebuild() {
+    if (!_controller) {
+        _showPage("spinner");
         return;
     }
-    if (viewType == "professor_management") {
+    const auto viewType = _readViewType();
+    if (!viewType) return;
+    if (*viewType == "professor_management") {
         if (get_child_by_name("professors") == nullptr) {
             auto* professors = place("professor-list-place");
             ProfessorListView::fill(*professors, _window->dataEnvironment(), _messageBus);
@@ -338,39 +383,50 @@ void DocumentWindowContent::rebuild() {
         _showPage("professors");
         return;
     }
-    if (_row == nullptr) {
-        auto* treePlace = place("school-tree-place");
-        treePlace->get_style_context()->add_class("tree-panel");
-        _tree = treePlace;
-        // The tree lives as long as the content; each rebuild hands it new inputs.
-        _schoolTree = Gtk::make_managed<SchoolTreeView>(_executor);
-        treePlace->pack_start(*_schoolTree, true, true);
-        _handle = Gtk::make_managed<ResizeHandle>(*_controller, [this] {
-            if (_widths && _controller) {
-                _widths->saveTreePanelWidth(_controller->currentSize());
-            }
-        });
-        // The detail panels follow the tree selection posted on this window's bus.
-        auto* tabs = Gtk::make_managed<TabPanelContainer>(_window->dataEnvironment(), _messageBus);
-        tabs->set_name("tabbed-panels-place");
-        _tabs = tabs;
-        // In a tile too narrow for the tabs' least width beside the tree at its own, the tabs
-        // scroll sideways instead of being cut at the window's edge.
-        auto* tabsScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-        tabsScroller->set_name("tabbed-panels-scroller");
-        tabsScroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-        tabsScroller->set_shadow_type(Gtk::SHADOW_NONE);
-        tabsScroller->add(*tabs);
-        if (auto* viewport = dynamic_cast<Gtk::Viewport*>(tabsScroller->get_child())) {
-            viewport->set_shadow_type(Gtk::SHADOW_NONE);
-        }
-        _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabsScroller, *tabs);
-        add(*_row, "layout");
-        _row->show_all();
-    }
+    _buildTree();
+    _buildRow();
     // Shown first: a tree that is shown brings its first tabs after the frame that draws it.
     _showPage("layout");
     _refreshTree();
+}
+
+void DocumentWindowContent::_buildTree() {
+    if (_tree != nullptr) return;
+    auto* treePlace = place("school-tree-place");
+    treePlace->get_style_context()->add_class("tree-panel");
+    _tree = treePlace;
+    // The tree lives as long as the content; each rebuild hands it new inputs.
+    _schoolTree = Gtk::make_managed<SchoolTreeView>(_executor);
+    treePlace->pack_start(*_schoolTree, true, true);
+}
+
+void DocumentWindowContent::_buildRow() {
+    if (_row != nullptr) return;
+    _buildTree();
+    _handle = Gtk::make_managed<ResizeHandle>(*_controller, [this] {
+        if (_widths && _controller) {
+            _widths->saveTreePanelWidth(_controller->currentSize());
+        }
+    });
+    // The detail panels follow the tree selection posted on this window's bus.
+    auto* tabs = Gtk::make_managed<TabPanelContainer>(_window->dataEnvironment(), _messageBus);
+    tabs->set_name("tabbed-panels-place");
+    // New tabs are laid out before the frame that draws them.
+    tabs->setPanelsPlaced([this] { _requestEarlyLayout(); });
+    _tabs = tabs;
+    // In a tile too narrow for the tabs' least width beside the tree at its own, the tabs
+    // scroll sideways instead of being cut at the window's edge.
+    auto* tabsScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    tabsScroller->set_name("tabbed-panels-scroller");
+    tabsScroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    tabsScroller->set_shadow_type(Gtk::SHADOW_NONE);
+    tabsScroller->add(*tabs);
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(tabsScroller->get_child())) {
+        viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    }
+    _row = Gtk::make_managed<SplitRow>(*_controller, *_tree, *_handle, *tabsScroller, *tabs);
+    add(*_row, "layout");
+    _row->show_all();
 }
 
 void DocumentWindowContent::_refreshTree() {

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,23 @@ public:
     // another page is shown.
     bool hasSettled() const;
     void rebuild();
+    // Asked for whenever the content has put new widgets in place: the holder lays them out
+    // before the next frame, so that the frame only draws them.
+    void setEarlyLayout(std::function<void()> request) { _earlyLayout = std::move(request); }
 
 private:
     class SplitRow;
 
     void _initializeControllers();
+    // The first build goes in steps, each in a turn of the main loop of its own and all before
+    // the frame that draws the tree: the tree, the row around it, the page shown, the tree's
+    // first rows; then the window lays it out.
+    void _firstBuildStep(int step);
+    // The window's "viewType", or none when the window cannot be read (the error page is shown).
+    std::optional<std::string> _readViewType();
+    void _buildTree();
+    void _buildRow();
+    void _requestEarlyLayout();
     void _showError(const std::string& text);
     void _showPage(const char* name);
     // Hands the tree the window's selection, the document's school and problems.
@@ -80,6 +93,9 @@ private:
     SplitRow* _row = nullptr;
     Gtk::Label* _errorText = nullptr;
     Gtk::Spinner* _spinner = nullptr;
+    // The first build's steps are under way.
+    bool _building = false;
+    std::function<void()> _earlyLayout;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

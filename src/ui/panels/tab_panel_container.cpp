@@ -46,6 +46,7 @@ TabPanelContainer::TabPanelContainer(std::shared_ptr<DataEnvironment> environmen
 TabPanelContainer::~TabPanelContainer() {
     dispose();
     *_alive = false;
+    _mapStep.disconnect();
     _switchPage.disconnect();
     _clearTabs();
 }
@@ -163,6 +164,8 @@ void TabPanelContainer::_loadPanels(std::vector<PanelDescriptor> descriptors,
     }
     _loading = false;
     if (!_tabs.empty()) _notifyPanelShowing(_tabs.size() == 1 ? 0 : initialTab);
+    // Panels still to be mapped tell once they are.
+    if (_panelsPlaced && !_mapStep.connected()) _panelsPlaced();
 }
 
 bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptors,
@@ -207,6 +210,7 @@ bool TabPanelContainer::_keepTabs(const std::vector<PanelDescriptor>& descriptor
     if (_notebook != nullptr && shown >= 0) _notebook->set_current_page(shown);
     if (_switchPage) _switchPage.unblock();
     if (rebuiltShown) _notifyPanelShowing(shown);
+    if (rebuiltShown && _panelsPlaced) _panelsPlaced();
     return true;
 }
 
@@ -258,10 +262,24 @@ void TabPanelContainer::_clearTabs() {
 void TabPanelContainer::_show(std::unique_ptr<Gtk::Widget> widget) {
     // While the window is being destroyed the toolkit may have taken the child out already.
     if (_content && _content->get_parent() == this) remove(*_content);
+    _mapStep.disconnect();
     _content = std::move(widget);
     if (!_content) return;
+    // In a shown container the new panels go in unmapped: mapping them makes their windows,
+    // which costs about as much as building them, so it follows in a turn of its own, still
+    // before the frame that draws them.
+    const bool mapLater = get_mapped();
+    if (mapLater) _content->set_child_visible(false);
     pack_start(*_content, Gtk::PACK_EXPAND_WIDGET);
     _content->show();
+    if (!mapLater) return;
+    _mapStep = Glib::signal_idle().connect(
+        [this] {
+            if (_content) _content->set_child_visible(true);
+            if (_panelsPlaced) _panelsPlaced();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
 }
 
 PanelEntity TabPanelContainer::_getEntityForPanel(const PanelDescriptor& descriptor) const {
@@ -293,7 +311,9 @@ std::optional<std::string> TabPanelContainer::_getEntityId() const {
 
 void TabPanelContainer::_onTabChanged(int index) {
     if (_disposed || _tabs.empty() || index < 0 || index >= static_cast<int>(_tabs.size())) return;
+    const bool firstShown = !_tabs[static_cast<std::size_t>(index)].built;
     _buildTab(index);
+    if (firstShown && _panelsPlaced) _panelsPlaced();
     if (_previousTabIndex && *_previousTabIndex == index) return;
     if (_previousTabIndex) _notifyPanelHiding(*_previousTabIndex);
     _notifyPanelShowing(index);

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ public:
     // The title bar's text of a single panel, empty without one.
     std::string singleTitle() const;
     const PanelStateCache& stateCache() const noexcept { return _stateCache; }
+    // Called after the container has put newly built panels in place, so that whoever holds it
+    // can have them laid out before the frame that draws them.
+    void setPanelsPlaced(std::function<void()> callback) { _panelsPlaced = std::move(callback); }
 
 private:
     struct Tab {
@@ -100,6 +104,9 @@ private:
     Gtk::Label* _singleTitle = nullptr;
     std::unique_ptr<Gtk::Widget> _content;
     sigc::connection _switchPage;
+    std::function<void()> _panelsPlaced;
+    // Maps panels put in place while the container was shown.
+    sigc::connection _mapStep;
 };
 
 }  // namespace morvalen
