@@ -48,7 +48,10 @@
 // beside ours on each file: whether each places every activity and in what time, ours being the
 // program's run path (the heuristic, then CP-SAT from its placement when the heuristic falls short).
 // It prints the ratio ours / FET per file and in total, and lists the files FET places whole that we
-// do not. --fet-cache DIR keeps FET's answer per file in DIR and reads it back on later runs.
+// do not. Ours is what a user waits for after pressing Solve: the document's own run, its turns of
+// the event loop in real time, up to the application of the answer and the summary; Get best is
+// pressed when twice the cap has passed. --fet-cache DIR keeps FET's answer per file in DIR and
+// reads it back on later runs.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -247,6 +250,11 @@ struct FileFigures {
     bool fetWhole = false;
     double fetSeconds = 0;
     std::string fetVerdict;
+    // The program's Solve on a file FET places whole: what it placed and the user's wait.
+    bool runRan = false;
+    int runPlaced = 0;
+    int runTotal = 0;
+    double runSeconds = 0;
 };
 
 // Slot index of a solver time slot on its day, -1 when it starts on no slot.
@@ -455,6 +463,48 @@ std::optional<std::optional<CpSatOutcome>> solveWithCpSat(ManualExecutor& execut
     (void)hint;
     return std::nullopt;
 #endif
+}
+
+// The program's Solve on the open document, as the user presses it: the native engine registered
+// as the program registers it, the run's turns of the loop in real time and the workers' news taken
+// at the solver's pauses as the program's hook takes pending events. Get best is pressed once
+// `getBestAfter` has passed.
+struct ProgramSolve {
+    int placed = 0;
+    int total = 0;
+    double seconds = 0;
+};
+
+ProgramSolve solveAsTheProgram(ManualExecutor& executor, DataEnvironment& environment, bool withCpSat,
+                               std::chrono::milliseconds getBestAfter) {
+    std::shared_ptr<CpSatExecutor> native;
+#ifdef MV_SOLVER_LIBRARY
+    if (withCpSat) native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
+#else
+    (void)withCpSat;
+#endif
+    const SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    environment.setSolverYieldHook(YieldHook([&executor] { executor.runUntilIdle(); }));
+    bool done = false;
+    bool askedForBest = false;
+    const auto started = WallClock::now();
+    startTask(environment.runSolver(true, std::nullopt), [&done](TaskOutcome<void>) { done = true; });
+    const auto finished = [&] {
+        if (!done && !askedForBest && WallClock::now() - started >= getBestAfter) {
+            askedForBest = true;
+            environment.requestBestSolution();
+        }
+        return done;
+    };
+    runInRealTime(executor, finished, getBestAfter + std::chrono::minutes(5));
+    ProgramSolve solved;
+    solved.seconds = std::chrono::duration<double>(WallClock::now() - started).count();
+    if (const auto& stats = environment.lastSolveStats()) {
+        solved.placed = stats->placed;
+        solved.total = stats->total;
+    }
+    environment.setSolverYieldHook(YieldHook());
+    return solved;
 }
 
 // A complete search of one part's activities straight from the file, for the parts whose CP-SAT
@@ -1513,6 +1563,15 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
                      answer.verdict}}.dump();
             }
         }
+        // Last: the run writes its answer onto the document's sessions.
+        if (figures.fetWhole && !options.cores) {
+            const ProgramSolve solved =
+                solveAsTheProgram(executor, environment, options.cpsat, std::chrono::milliseconds(2 * cap));
+            figures.runRan = true;
+            figures.runPlaced = solved.placed;
+            figures.runTotal = solved.total;
+            figures.runSeconds = solved.seconds;
+        }
     }
     environment.dispose();
     executor.runUntilIdle();
@@ -1566,6 +1625,10 @@ Json toJson(const FileFigures& f) {
                 {"fetRan", f.fetRan},
                 {"fetWhole", f.fetWhole},
                 {"fetSeconds", f.fetSeconds},
+                {"runRan", f.runRan},
+                {"runPlaced", f.runPlaced},
+                {"runTotal", f.runTotal},
+                {"runSeconds", f.runSeconds},
                 {"fetVerdict", f.fetVerdict}};
 }
 
@@ -1597,6 +1660,10 @@ FileFigures fromJson(const Json& j) {
     f.fetRan = j.value("fetRan", false);
     f.fetWhole = j.value("fetWhole", false);
     f.fetSeconds = j.value("fetSeconds", 0.0);
+    f.runRan = j.value("runRan", false);
+    f.runPlaced = j.value("runPlaced", 0);
+    f.runTotal = j.value("runTotal", 0);
+    f.runSeconds = j.value("runSeconds", 0.0);
     f.fetVerdict = j.value("fetVerdict", std::string());
     return f;
 }
@@ -1842,19 +1909,18 @@ int main(int argc, char** argv) {
                         solve->fetKinds.c_str());
         }
         if (figures.fetRan) {
-            // Ours as the program runs: the heuristic, then CP-SAT from its placement when it falls short.
-            const bool heuristicWhole = figures.heuristic.ran && figures.heuristic.total > 0 &&
-                                        figures.heuristic.placed == figures.heuristic.total;
-            const bool cpsatWhole =
-                figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total;
-            const bool oursWhole = heuristicWhole || cpsatWhole;
-            const double ours =
-                figures.heuristic.seconds + (heuristicWhole || !figures.cpsat.ran ? 0.0 : figures.cpsat.seconds);
+            // Ours: the program's Solve, run on the files FET places whole.
+            const bool oursWhole = figures.runRan && figures.runTotal > 0 && figures.runPlaced == figures.runTotal;
+            const double ours = figures.runSeconds;
             std::string line = "    fet-time: FET " + figures.fetVerdict;
             char buffer[160];
-            std::snprintf(buffer, sizeof buffer, " in %.2fs; ours %s in %.2fs", figures.fetSeconds,
-                          oursWhole ? "placed whole" : "not whole", ours);
+            std::snprintf(buffer, sizeof buffer, " in %.2fs", figures.fetSeconds);
             line += buffer;
+            if (figures.runRan) {
+                std::snprintf(buffer, sizeof buffer, "; ours %s in %.2fs (%d/%d)",
+                              oursWhole ? "placed whole" : "not whole", ours, figures.runPlaced, figures.runTotal);
+                line += buffer;
+            }
             if (figures.fetWhole) {
                 ++race.fetWhole;
                 race.fetSeconds += figures.fetSeconds;
