@@ -613,11 +613,9 @@ bool ClusterSolver::_isForbiddenByWisher(const Session& session, const TimeSlot&
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(slot.dayOfWeek())) << 48) |
                               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.startMinute())) << 24) |
                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.durationMinutes()) & 0xFFFFFF);
-    for (const auto& [known, forbidden] : facts->wishForbidden) {
-        if (known == key) return forbidden;
-    }
+    if (const auto known = facts->wishForbidden.find(key); known != facts->wishForbidden.end()) return known->second;
     const bool forbidden = _anyWisherReaches(session, slot, school, Wisher::impossible, true);
-    facts->wishForbidden.emplace_back(key, forbidden);
+    facts->wishForbidden.emplace(key, forbidden);
     return forbidden;
 }
 

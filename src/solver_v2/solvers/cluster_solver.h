@@ -218,7 +218,9 @@ protected:
         std::optional<TimeSlot> span;
         // Whether the wishes forbid a slot, per slot asked for (day, start, duration packed):
         // wishes do not change while a cluster is solved, and the test reads several wishers.
-        std::vector<std::pair<std::uint64_t, bool>> wishForbidden;
+        // The preparation asks for every start of the week, so a look along a list would grow
+        // with the week's slots at every ask.
+        std::unordered_map<std::uint64_t, bool> wishForbidden;
         // The wishers the wish tests read and the lecture's grid, found once: finding a group
         // lecture's wisher walks its course's lectures, and the tests ask per session and slot.
         struct WishSources {
