@@ -49,8 +49,9 @@
 // program's run path (the heuristic, then CP-SAT from its placement when the heuristic falls short).
 // It prints the ratio ours / FET per file and in total, and lists the files FET places whole that we
 // do not. Ours is what a user waits for after pressing Solve: the document's own run, its turns of
-// the event loop in real time, up to the application of the answer and the summary; Get best is
-// pressed when twice the cap has passed. --fet-cache DIR keeps FET's answer per file in DIR and
+// the event loop in real time, up to the application of the answer and the summary, in a child
+// process forked from the document as opened and checked; Get best is pressed when twice the cap
+// has passed. --fet-cache DIR keeps FET's answer per file in DIR and
 // reads it back on later runs.
 
 #include <fcntl.h>
@@ -504,6 +505,33 @@ ProgramSolve solveAsTheProgram(ManualExecutor& executor, DataEnvironment& enviro
         solved.total = stats->total;
     }
     environment.setSolverYieldHook(YieldHook());
+    return solved;
+}
+
+// solveAsTheProgram in a forked child, whose answer comes back through a pipe; nothing placed
+// when the child fails.
+ProgramSolve solveAsTheProgramInAChild(ManualExecutor& executor, DataEnvironment& environment, bool withCpSat,
+                                       std::chrono::milliseconds getBestAfter) {
+    ProgramSolve solved;
+    int ends[2];
+    if (::pipe(ends) != 0) return solved;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const ProgramSolve answer = solveAsTheProgram(executor, environment, withCpSat, getBestAfter);
+        const auto written = ::write(ends[1], &answer, sizeof answer);
+        std::_Exit(written == static_cast<ssize_t>(sizeof answer) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    if (child > 0) {
+        ProgramSolve answer;
+        if (::read(ends[0], &answer, sizeof answer) == static_cast<ssize_t>(sizeof answer)) solved = answer;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(ends[0]);
     return solved;
 }
 
@@ -1470,6 +1498,52 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     if (options.filePlacement) checkFilePlacement(path.filename().string(), school, result);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
+    if (options.fetTime > 0) {
+        std::string kept = fs::relative(path, options.root).generic_string();
+        std::replace(kept.begin(), kept.end(), '/', '_');
+        const fs::path cached = options.fetCache.empty() ? fs::path() : options.fetCache / (kept + ".json");
+        std::error_code missing;
+        if (!cached.empty() && fs::exists(cached, missing)) {
+            const Json answer = Json::parse(readText(cached));
+            if (answer.value("limit", 0) == options.fetTime &&
+                answer.value("size", std::int64_t{-1}) == static_cast<std::int64_t>(text.size())) {
+                figures.fetRan = true;
+                figures.fetWhole = answer.value("whole", false);
+                figures.fetSeconds = answer.value("seconds", 0.0);
+                figures.fetVerdict = answer.value("verdict", std::string());
+            }
+        }
+        if (!figures.fetRan) {
+            const auto answer = runFetGenerator(path, fs::path(scratch.string() + ".gen"), options.fetTime);
+            std::error_code ignored;
+            fs::remove_all(fs::path(scratch.string() + ".gen"), ignored);
+            figures.fetRan = true;
+            figures.fetWhole = answer.whole;
+            figures.fetSeconds = answer.seconds;
+            figures.fetVerdict = answer.verdict;
+            if (!cached.empty()) {
+                fs::create_directories(options.fetCache, ignored);
+                std::ofstream(cached) << Json{
+                    {"limit", options.fetTime},
+                    {"size", static_cast<std::int64_t>(text.size())},
+                    {"whole", answer.whole},
+                    {"seconds", answer.seconds},
+                    {"verdict",
+                     answer.verdict}}.dump();
+            }
+        }
+        // The program's Solve on the document as opened and checked, in a child of its own, before
+        // the solves below: they leave memory behind and a thread of the native library freeing its
+        // own, which a user pressing Solve does not have, and they see the sessions as the file has
+        // them, not as the run wrote them.
+        if (figures.fetWhole && !options.cores) {
+            const ProgramSolve solved = solveAsTheProgramInAChild(executor, environment, options.cpsat, 2 * cap);
+            figures.runRan = true;
+            figures.runPlaced = solved.placed;
+            figures.runTotal = solved.total;
+            figures.runSeconds = solved.seconds;
+        }
+    }
     // As the program's run does, CP-SAT starts from the heuristic's placement.
     std::optional<solver::Schedule> hint;
 #ifdef MV_SOLVER_LIBRARY
@@ -1529,50 +1603,6 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         }
     }
 #endif
-    if (options.fetTime > 0) {
-        std::string kept = fs::relative(path, options.root).generic_string();
-        std::replace(kept.begin(), kept.end(), '/', '_');
-        const fs::path cached = options.fetCache.empty() ? fs::path() : options.fetCache / (kept + ".json");
-        std::error_code missing;
-        if (!cached.empty() && fs::exists(cached, missing)) {
-            const Json answer = Json::parse(readText(cached));
-            if (answer.value("limit", 0) == options.fetTime &&
-                answer.value("size", std::int64_t{-1}) == static_cast<std::int64_t>(text.size())) {
-                figures.fetRan = true;
-                figures.fetWhole = answer.value("whole", false);
-                figures.fetSeconds = answer.value("seconds", 0.0);
-                figures.fetVerdict = answer.value("verdict", std::string());
-            }
-        }
-        if (!figures.fetRan) {
-            const auto answer = runFetGenerator(path, fs::path(scratch.string() + ".gen"), options.fetTime);
-            std::error_code ignored;
-            fs::remove_all(fs::path(scratch.string() + ".gen"), ignored);
-            figures.fetRan = true;
-            figures.fetWhole = answer.whole;
-            figures.fetSeconds = answer.seconds;
-            figures.fetVerdict = answer.verdict;
-            if (!cached.empty()) {
-                fs::create_directories(options.fetCache, ignored);
-                std::ofstream(cached) << Json{
-                    {"limit", options.fetTime},
-                    {"size", static_cast<std::int64_t>(text.size())},
-                    {"whole", answer.whole},
-                    {"seconds", answer.seconds},
-                    {"verdict",
-                     answer.verdict}}.dump();
-            }
-        }
-        // Last: the run writes its answer onto the document's sessions.
-        if (figures.fetWhole && !options.cores) {
-            const ProgramSolve solved =
-                solveAsTheProgram(executor, environment, options.cpsat, std::chrono::milliseconds(2 * cap));
-            figures.runRan = true;
-            figures.runPlaced = solved.placed;
-            figures.runTotal = solved.total;
-            figures.runSeconds = solved.seconds;
-        }
-    }
     environment.dispose();
     executor.runUntilIdle();
     return figures;
