@@ -282,9 +282,8 @@ private:
                            bool roomFailureEnds) const;
     // The wish answer table of a session whose wish sources were read: shared with the sessions
     // that read the same ones.
-    std::shared_ptr<std::unordered_map<std::uint64_t, bool>> _wishAnswersFor(const Session& session,
-                                                                              const Facts& facts,
-                                                                              const School& school) const;
+    std::shared_ptr<std::unordered_map<std::uint64_t, bool>> _wishAnswersFor(const Session& session, const Facts& facts,
+                                                                             const School& school) const;
     SessionPredicate _teacherPredicate(std::int64_t professorId) const;
 };
 
