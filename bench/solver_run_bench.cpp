@@ -1,8 +1,8 @@
 // A Solve as the user starts it, on the demo school (or the schools named as in the other solver
 // benches, see bench/support/bench_documents.h): the document's run path with the native engine
 // registered, beside the heuristic alone (no engine) and CP-SAT alone (no hint), one after the
-// other in one process. The run's own waits (50 ms before each cluster, 10 ms after some status
-// lines) pass in real time, as on the program's event loop. --runs=N repeats each figure N times
+// other in one process. The run's own turns of the event loop (after its status lines) pass in
+// real time, as on the program's event loop. --runs=N repeats each figure N times
 // (3 by default) and prints the best; --log sends the run's lines to standard error; --path-only
 // measures the run path alone.
 //

@@ -48,7 +48,11 @@
 // beside ours on each file: whether each places every activity and in what time, ours being the
 // program's run path (the heuristic, then CP-SAT from its placement when the heuristic falls short).
 // It prints the ratio ours / FET per file and in total, and lists the files FET places whole that we
-// do not. --fet-cache DIR keeps FET's answer per file in DIR and reads it back on later runs.
+// do not. Ours is what a user waits for after pressing Solve: the document's own run, its turns of
+// the event loop in real time, up to the application of the answer and the summary, in a child
+// process forked from the document as opened and checked; Get best is pressed when twice the cap
+// has passed. --fet-cache DIR keeps FET's answer per file in DIR and
+// reads it back on later runs.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -247,6 +251,11 @@ struct FileFigures {
     bool fetWhole = false;
     double fetSeconds = 0;
     std::string fetVerdict;
+    // The program's Solve on a file FET places whole: what it placed and the user's wait.
+    bool runRan = false;
+    int runPlaced = 0;
+    int runTotal = 0;
+    double runSeconds = 0;
 };
 
 // Slot index of a solver time slot on its day, -1 when it starts on no slot.
@@ -455,6 +464,75 @@ std::optional<std::optional<CpSatOutcome>> solveWithCpSat(ManualExecutor& execut
     (void)hint;
     return std::nullopt;
 #endif
+}
+
+// The program's Solve on the open document, as the user presses it: the native engine registered
+// as the program registers it, the run's turns of the loop in real time and the workers' news taken
+// at the solver's pauses as the program's hook takes pending events. Get best is pressed once
+// `getBestAfter` has passed.
+struct ProgramSolve {
+    int placed = 0;
+    int total = 0;
+    double seconds = 0;
+};
+
+ProgramSolve solveAsTheProgram(ManualExecutor& executor, DataEnvironment& environment, bool withCpSat,
+                               std::chrono::milliseconds getBestAfter) {
+    std::shared_ptr<CpSatExecutor> native;
+#ifdef MV_SOLVER_LIBRARY
+    if (withCpSat) native = FfiCpSatExecutor::tryCreate(MV_SOLVER_LIBRARY);
+#else
+    (void)withCpSat;
+#endif
+    const SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    environment.setSolverYieldHook(YieldHook([&executor] { executor.runUntilIdle(); }));
+    bool done = false;
+    bool askedForBest = false;
+    const auto started = WallClock::now();
+    startTask(environment.runSolver(true, std::nullopt), [&done](TaskOutcome<void>) { done = true; });
+    const auto finished = [&] {
+        if (!done && !askedForBest && WallClock::now() - started >= getBestAfter) {
+            askedForBest = true;
+            environment.requestBestSolution();
+        }
+        return done;
+    };
+    runInRealTime(executor, finished, getBestAfter + std::chrono::minutes(5));
+    ProgramSolve solved;
+    solved.seconds = std::chrono::duration<double>(WallClock::now() - started).count();
+    if (const auto& stats = environment.lastSolveStats()) {
+        solved.placed = stats->placed;
+        solved.total = stats->total;
+    }
+    environment.setSolverYieldHook(YieldHook());
+    return solved;
+}
+
+// solveAsTheProgram in a forked child, whose answer comes back through a pipe; nothing placed
+// when the child fails.
+ProgramSolve solveAsTheProgramInAChild(ManualExecutor& executor, DataEnvironment& environment, bool withCpSat,
+                                       std::chrono::milliseconds getBestAfter) {
+    ProgramSolve solved;
+    int ends[2];
+    if (::pipe(ends) != 0) return solved;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const ProgramSolve answer = solveAsTheProgram(executor, environment, withCpSat, getBestAfter);
+        const auto written = ::write(ends[1], &answer, sizeof answer);
+        std::_Exit(written == static_cast<ssize_t>(sizeof answer) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    if (child > 0) {
+        ProgramSolve answer;
+        if (::read(ends[0], &answer, sizeof answer) == static_cast<ssize_t>(sizeof answer)) solved = answer;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(ends[0]);
+    return solved;
 }
 
 // A complete search of one part's activities straight from the file, for the parts whose CP-SAT
@@ -1420,6 +1498,52 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
     if (options.filePlacement) checkFilePlacement(path.filename().string(), school, result);
 
     const auto cap = std::chrono::milliseconds(static_cast<std::int64_t>(options.cap * 1000));
+    if (options.fetTime > 0) {
+        std::string kept = fs::relative(path, options.root).generic_string();
+        std::replace(kept.begin(), kept.end(), '/', '_');
+        const fs::path cached = options.fetCache.empty() ? fs::path() : options.fetCache / (kept + ".json");
+        std::error_code missing;
+        if (!cached.empty() && fs::exists(cached, missing)) {
+            const Json answer = Json::parse(readText(cached));
+            if (answer.value("limit", 0) == options.fetTime &&
+                answer.value("size", std::int64_t{-1}) == static_cast<std::int64_t>(text.size())) {
+                figures.fetRan = true;
+                figures.fetWhole = answer.value("whole", false);
+                figures.fetSeconds = answer.value("seconds", 0.0);
+                figures.fetVerdict = answer.value("verdict", std::string());
+            }
+        }
+        if (!figures.fetRan) {
+            const auto answer = runFetGenerator(path, fs::path(scratch.string() + ".gen"), options.fetTime);
+            std::error_code ignored;
+            fs::remove_all(fs::path(scratch.string() + ".gen"), ignored);
+            figures.fetRan = true;
+            figures.fetWhole = answer.whole;
+            figures.fetSeconds = answer.seconds;
+            figures.fetVerdict = answer.verdict;
+            if (!cached.empty()) {
+                fs::create_directories(options.fetCache, ignored);
+                std::ofstream(cached) << Json{
+                    {"limit", options.fetTime},
+                    {"size", static_cast<std::int64_t>(text.size())},
+                    {"whole", answer.whole},
+                    {"seconds", answer.seconds},
+                    {"verdict",
+                     answer.verdict}}.dump();
+            }
+        }
+        // The program's Solve on the document as opened and checked, in a child of its own, before
+        // the solves below: they leave memory behind and a thread of the native library freeing its
+        // own, which a user pressing Solve does not have, and they see the sessions as the file has
+        // them, not as the run wrote them.
+        if (figures.fetWhole && !options.cores) {
+            const ProgramSolve solved = solveAsTheProgramInAChild(executor, environment, options.cpsat, 2 * cap);
+            figures.runRan = true;
+            figures.runPlaced = solved.placed;
+            figures.runTotal = solved.total;
+            figures.runSeconds = solved.seconds;
+        }
+    }
     // As the program's run does, CP-SAT starts from the heuristic's placement.
     std::optional<solver::Schedule> hint;
 #ifdef MV_SOLVER_LIBRARY
@@ -1479,41 +1603,6 @@ FileFigures runFile(const fs::path& path, const Options& options, const fs::path
         }
     }
 #endif
-    if (options.fetTime > 0) {
-        std::string kept = fs::relative(path, options.root).generic_string();
-        std::replace(kept.begin(), kept.end(), '/', '_');
-        const fs::path cached = options.fetCache.empty() ? fs::path() : options.fetCache / (kept + ".json");
-        std::error_code missing;
-        if (!cached.empty() && fs::exists(cached, missing)) {
-            const Json answer = Json::parse(readText(cached));
-            if (answer.value("limit", 0) == options.fetTime &&
-                answer.value("size", std::int64_t{-1}) == static_cast<std::int64_t>(text.size())) {
-                figures.fetRan = true;
-                figures.fetWhole = answer.value("whole", false);
-                figures.fetSeconds = answer.value("seconds", 0.0);
-                figures.fetVerdict = answer.value("verdict", std::string());
-            }
-        }
-        if (!figures.fetRan) {
-            const auto answer = runFetGenerator(path, fs::path(scratch.string() + ".gen"), options.fetTime);
-            std::error_code ignored;
-            fs::remove_all(fs::path(scratch.string() + ".gen"), ignored);
-            figures.fetRan = true;
-            figures.fetWhole = answer.whole;
-            figures.fetSeconds = answer.seconds;
-            figures.fetVerdict = answer.verdict;
-            if (!cached.empty()) {
-                fs::create_directories(options.fetCache, ignored);
-                std::ofstream(cached) << Json{
-                    {"limit", options.fetTime},
-                    {"size", static_cast<std::int64_t>(text.size())},
-                    {"whole", answer.whole},
-                    {"seconds", answer.seconds},
-                    {"verdict",
-                     answer.verdict}}.dump();
-            }
-        }
-    }
     environment.dispose();
     executor.runUntilIdle();
     return figures;
@@ -1566,6 +1655,10 @@ Json toJson(const FileFigures& f) {
                 {"fetRan", f.fetRan},
                 {"fetWhole", f.fetWhole},
                 {"fetSeconds", f.fetSeconds},
+                {"runRan", f.runRan},
+                {"runPlaced", f.runPlaced},
+                {"runTotal", f.runTotal},
+                {"runSeconds", f.runSeconds},
                 {"fetVerdict", f.fetVerdict}};
 }
 
@@ -1597,6 +1690,10 @@ FileFigures fromJson(const Json& j) {
     f.fetRan = j.value("fetRan", false);
     f.fetWhole = j.value("fetWhole", false);
     f.fetSeconds = j.value("fetSeconds", 0.0);
+    f.runRan = j.value("runRan", false);
+    f.runPlaced = j.value("runPlaced", 0);
+    f.runTotal = j.value("runTotal", 0);
+    f.runSeconds = j.value("runSeconds", 0.0);
     f.fetVerdict = j.value("fetVerdict", std::string());
     return f;
 }
@@ -1842,19 +1939,18 @@ int main(int argc, char** argv) {
                         solve->fetKinds.c_str());
         }
         if (figures.fetRan) {
-            // Ours as the program runs: the heuristic, then CP-SAT from its placement when it falls short.
-            const bool heuristicWhole = figures.heuristic.ran && figures.heuristic.total > 0 &&
-                                        figures.heuristic.placed == figures.heuristic.total;
-            const bool cpsatWhole =
-                figures.cpsat.ran && figures.cpsat.total > 0 && figures.cpsat.placed == figures.cpsat.total;
-            const bool oursWhole = heuristicWhole || cpsatWhole;
-            const double ours =
-                figures.heuristic.seconds + (heuristicWhole || !figures.cpsat.ran ? 0.0 : figures.cpsat.seconds);
+            // Ours: the program's Solve, run on the files FET places whole.
+            const bool oursWhole = figures.runRan && figures.runTotal > 0 && figures.runPlaced == figures.runTotal;
+            const double ours = figures.runSeconds;
             std::string line = "    fet-time: FET " + figures.fetVerdict;
             char buffer[160];
-            std::snprintf(buffer, sizeof buffer, " in %.2fs; ours %s in %.2fs", figures.fetSeconds,
-                          oursWhole ? "placed whole" : "not whole", ours);
+            std::snprintf(buffer, sizeof buffer, " in %.2fs", figures.fetSeconds);
             line += buffer;
+            if (figures.runRan) {
+                std::snprintf(buffer, sizeof buffer, "; ours %s in %.2fs (%d/%d)",
+                              oursWhole ? "placed whole" : "not whole", ours, figures.runPlaced, figures.runTotal);
+                line += buffer;
+            }
             if (figures.fetWhole) {
                 ++race.fetWhole;
                 race.fetSeconds += figures.fetSeconds;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_environment.h"
+#include "environment/pending_solution.h"
 #include "environment/solver_result_upload.h"
 #include "environment/solver_run.h"
 #include "environment/solver_run_helpers.h"
@@ -167,14 +169,17 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         }
     };
 
-    co_await sleepFor(executor, 50ms);
+    // Each status line is followed by one turn of the event loop, not a fixed wait: the line is
+    // drawn there, and a school placed in a few milliseconds is not kept waiting a tenth of a
+    // second for lines nobody reads.
+    co_await sleepFor(executor, 0ms);
     if (!mayContinue()) {
         abandoned();
         co_return;
     }
     _captureSoftSnapshot(school);
     _updateSolverProgress("Collecting sessions to schedule…", 0.05);
-    co_await sleepFor(executor, 10ms);
+    co_await sleepFor(executor, 0ms);
     if (!mayContinue()) {
         abandoned();
         co_return;
@@ -194,7 +199,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         co_return;
     }
     _updateSolverProgress("Analysing constraints for " + num(adapters.size()) + " session(s)…", 0.1);
-    co_await sleepFor(executor, 10ms);
+    co_await sleepFor(executor, 0ms);
     if (!mayContinue()) {
         abandoned();
         co_return;
@@ -262,7 +267,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // ---- Heuristic path: first, so the hinted CP-SAT starts from its placement and is never worse ----
     if (!heuristic && !adapters.empty()) {
         _updateSolverProgress("Decomposing into independent clusters…", 0.2);
-        co_await sleepFor(executor, 10ms);
+        co_await sleepFor(executor, 0ms);
         if (!mayContinue()) {
             abandoned();
             co_return;
@@ -370,7 +375,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     }
     if (heuristic->schedule && !heuristic->schedule->isEmpty()) {
         _updateSolverProgress("Applying solver results…", 0.95);
-        co_await sleepFor(executor, 10ms);
+        co_await sleepFor(executor, 0ms);
         if (!mayContinue()) {
             abandoned();
             co_return;
@@ -387,8 +392,14 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
 void DataEnvironment::_composeSummary(int placed, int total, const std::shared_ptr<School>& school,
                                       const SolvableSessions& solvableSessions,
                                       const std::optional<CpSatSummaryInfo>& cpSat) {
-    const SessionFinder find = [school](const std::string& id) { return _findSolverSessionById(*school, id); };
-    SolveSummary summary = composeSolveSummary(placed, total, school, solvableSessions, softSnapshot(), find, cpSat);
+    // The summary looks up each session of the snapshot: one index for all of them.
+    const SoftSnapshot& snapshot = softSnapshot();
+    std::optional<SolverSessionIndex> sessions;
+    if (!snapshot.empty()) sessions.emplace(*school);
+    const SessionFinder find = [&sessions](const std::string& id) {
+        return sessions ? sessions->find(id) : std::shared_ptr<Session>();
+    };
+    SolveSummary summary = composeSolveSummary(placed, total, school, solvableSessions, snapshot, find, cpSat);
     _pending.setMoved(std::move(summary.moved));
     _lastSolveStats = summary.stats;
     _updateSolverProgress(summary.text, 1.0);

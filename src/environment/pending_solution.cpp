@@ -121,6 +121,31 @@ void PendingSolution::adoptAutolocated(const School& school) {
     }
 }
 
+SolverSessionIndex::SolverSessionIndex(const School& school) {
+    // A walk that fails ends where it failed, as the look-up of one session does.
+    try {
+        for (const auto& lecture : school.getGroupLectures()) {
+            for (const auto& session : lecture->getSessions()) {
+                if (session) _sessions.emplace(idText(*session), session);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        for (const auto& meeting : school.meetings()) {
+            for (const auto& session : meeting->getSessions()) {
+                if (session) _sessions.emplace(idText(*session), session);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+std::shared_ptr<Session> SolverSessionIndex::find(const std::string& id) const {
+    const auto it = _sessions.find(id);
+    return it == _sessions.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<Session> PendingSolution::findLectureSession(const School& school, const std::string& id) {
     try {
         for (const auto& lecture : school.getGroupLectures()) {
@@ -217,11 +242,12 @@ std::optional<std::size_t> PendingSolution::applySchedule(const solver::Schedule
     // every session where it is, and sessions removed while the run went on are looked up afresh
     // instead of being written through a stale handle.
     std::vector<Placement> placements;
+    const SolverSessionIndex sessions(*school);
     for (const auto& entry : schedule.assignments()) {
         if (!solvableSessions.contains(entry.id)) {
             continue;
         }
-        const auto session = findSolverSession(*school, entry.id);
+        const auto session = sessions.find(entry.id);
         if (!session) {
             LogSink::write("[SOLVER-APPLY] Session " + entry.id + " no longer exists — skipped");
             continue;
@@ -289,7 +315,7 @@ std::optional<std::size_t> PendingSolution::applySchedule(const solver::Schedule
             continue;
         }
         try {
-            if (const auto session = findSolverSession(*school, entry.id)) {
+            if (const auto session = sessions.find(entry.id)) {
                 takeOffGrid(*session);
             }
         } catch (const std::exception&) {
@@ -309,10 +335,11 @@ bool PendingSolution::accept(const std::shared_ptr<School>& school,
     }
     const bool scoped = groupIds.has_value();
     const std::set<std::string> noIds;
+    const SolverSessionIndex sessions(*school);
     for (const auto& id : _ids) {
         try {
             // Meeting sessions a CP-SAT run placed are accepted like lecture sessions.
-            const auto session = findSolverSession(*school, id);
+            const auto session = sessions.find(id);
             if (!session || session->status != SessionStatus::autolocated) {
                 continue;
             }
@@ -338,10 +365,11 @@ bool PendingSolution::discard(const std::shared_ptr<School>& school) {
     }
     const SoftSnapshot before = snapshot(school);
     std::set<std::string> inSnapshot;
+    const SolverSessionIndex sessions(*school);
     for (const auto& entry : before) {
         inSnapshot.insert(entry.id);
         try {
-            if (const auto session = findSolverSession(*school, entry.id)) {
+            if (const auto session = sessions.find(entry.id)) {
                 session->setLocation(entry.day, entry.hour);
                 session->setStatus(SessionStatus::free);
             }
@@ -354,7 +382,7 @@ bool PendingSolution::discard(const std::shared_ptr<School>& school) {
             continue;
         }
         try {
-            const auto session = findSolverSession(*school, id);
+            const auto session = sessions.find(id);
             if (session && session->status == SessionStatus::autolocated) {
                 takeOffGrid(*session);
             }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "environment/solve_result_summary.h"
@@ -14,6 +15,19 @@ namespace morvalen {
 namespace solver {
 class Schedule;
 }
+
+// The group-lecture and meeting sessions of a school by id text, each found where
+// PendingSolution::findSolverSession finds it (under the first group lecture that lists it, else
+// in the first meeting): one walk over the school for the passes that look up every session of a
+// schedule, instead of one walk per session.
+class SolverSessionIndex {
+public:
+    explicit SolverSessionIndex(const School& school);
+    std::shared_ptr<Session> find(const std::string& id) const;
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<Session>> _sessions;
+};
 
 // The solver solution of one document that waits for the user: the ids of the sessions the last
 // applied schedule placed (autolocated), where the movable sessions stood before the run (the

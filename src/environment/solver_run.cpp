@@ -643,7 +643,9 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
             status(attempt == 0 ? "Solving cluster " + position
                                 : "Retry " + std::to_string(attempt + 1) + ": cluster " + position,
                    base);
-            co_await sleepFor(loop, 50ms);
+            // A turn of the event loop draws the line; the cluster's own pauses keep the window
+            // live while it works.
+            co_await sleepFor(loop, 0ms);
             if (!mayContinue()) co_return std::nullopt;
 
             solver::Schedule input = preSeeded.copy();

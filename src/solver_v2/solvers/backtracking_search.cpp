@@ -325,7 +325,8 @@ bool BacktrackingSolver::_backtrackFC(Schedule& schedule, IndexSet& unassigned, 
         _restartDeepest = depth;
         _restartPending = depth;
         _deeperAt = _nodes;
-    } else if (_restartDeepest < _bestPartialPlaced && _nodes - _deeperAt > stallLimit) {
+    } else if (_restartDeepest < _bestPartialPlaced &&
+               _nodes - _deeperAt > (2 * _restartDeepest < _bestPartialPlaced ? farBelowStallLimit : stallLimit)) {
         // Stuck below a partial the run already holds: what is left of the budget would only
         // undo and redo the same few levels.
         _stalled = true;

@@ -57,8 +57,11 @@ public:
     static constexpr int inconsistentScore = 1073741824;
     // Nodes a restart may spend without getting deeper than it was while the run already holds a
     // deeper partial; then it ends as at its budget (it cannot get past what the later phases
-    // start from anyway).
+    // start from anyway). Stuck below half of the held partial, it ends sooner: that far below,
+    // a few hundred nodes more have not been seen to close the gap, and on a small school they
+    // are most of the run.
     static constexpr int stallLimit = 1000;
+    static constexpr int farBelowStallLimit = 250;
     // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
     // that keeps gaining goes on, up to repairStallsAtMost times this in all.
     static constexpr std::int64_t defaultRepairNodes(int n) {

@@ -613,12 +613,40 @@ bool ClusterSolver::_isForbiddenByWisher(const Session& session, const TimeSlot&
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(slot.dayOfWeek())) << 48) |
                               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.startMinute())) << 24) |
                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.durationMinutes()) & 0xFFFFFF);
-    for (const auto& [known, forbidden] : facts->wishForbidden) {
-        if (known == key) return forbidden;
+    if (facts->wishForbidden) {
+        if (const auto known = facts->wishForbidden->find(key); known != facts->wishForbidden->end())
+            return known->second;
     }
     const bool forbidden = _anyWisherReaches(session, slot, school, Wisher::impossible, true);
-    facts->wishForbidden.emplace_back(key, forbidden);
+    if (!facts->wishForbidden) facts->wishForbidden = _wishAnswersFor(session, *facts, school);
+    facts->wishForbidden->emplace(key, forbidden);
     return forbidden;
+}
+
+std::shared_ptr<std::unordered_map<std::uint64_t, bool>> ClusterSolver::_wishAnswersFor(const Session& session,
+                                                                                        const Facts& facts,
+                                                                                        const School& school) const {
+    auto own = std::make_shared<std::unordered_map<std::uint64_t, bool>>();
+    // What the wish test reads besides the slot: the main grid, the lecture's grid and wisher,
+    // the teachers' and groups' wishers, and the room's wisher. A session whose sources were not
+    // all read (no lecture, a room that cannot be read) keeps a table of its own.
+    const auto* adapter = asAdapter(session);
+    if (!asLecture(session) || !adapter || !facts.wishSources) return own;
+    std::vector<const void*> sources;
+    try {
+        const auto room = adapter->assignedRoom();
+        sources.push_back(room ? room->getWisher().get() : nullptr);
+    } catch (const std::exception&) {
+        return own;
+    }
+    const auto& read = *facts.wishSources;
+    sources.push_back(school.getTimeCollection().get());
+    sources.push_back(read.lectureCollection.get());
+    sources.push_back(read.own.get());
+    sources.push_back(reinterpret_cast<const void*>(read.teachers.size()));
+    for (const auto& wisher : read.teachers) sources.push_back(wisher.get());
+    for (const auto& wisher : read.groups) sources.push_back(wisher.get());
+    return _wishAnswersBySources.try_emplace(std::move(sources), std::move(own)).first->second;
 }
 
 // ---- Relations ----

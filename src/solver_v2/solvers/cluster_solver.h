@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -218,7 +219,10 @@ protected:
         std::optional<TimeSlot> span;
         // Whether the wishes forbid a slot, per slot asked for (day, start, duration packed):
         // wishes do not change while a cluster is solved, and the test reads several wishers.
-        std::vector<std::pair<std::uint64_t, bool>> wishForbidden;
+        // The preparation asks for every start of the week, so a look along a list would grow
+        // with the week's slots at every ask. Sessions that read the same wishers on the same
+        // grids share one table (most sessions of a lecture do): the answer is the same.
+        std::shared_ptr<std::unordered_map<std::uint64_t, bool>> wishForbidden;
         // The wishers the wish tests read and the lecture's grid, found once: finding a group
         // lecture's wisher walks its course's lectures, and the tests ask per session and slot.
         struct WishSources {
@@ -236,6 +240,10 @@ protected:
     // The group lecture id of a lecture session, nothing for any other session.
     std::optional<std::int64_t> _lectureIdOf(const Session& session, const Facts* facts = nullptr) const;
     mutable std::unordered_map<const Session*, Facts> _facts;
+    // The wish answer tables shared by sessions that read the same wishers and grids, by those
+    // wishers and grids.
+    mutable std::map<std::vector<const void*>, std::shared_ptr<std::unordered_map<std::uint64_t, bool>>>
+        _wishAnswersBySources;
 
     // A schedule entry resolved through the cache: its session (nothing when the cache holds none
     // or holds nothing for the id) and that session's facts. The entry keeps a note of the
@@ -272,6 +280,10 @@ private:
     // the overlapped grid slots reaches the threshold.
     bool _anyWisherReaches(const Session& session, const TimeSlot& slot, const School& school, int threshold,
                            bool roomFailureEnds) const;
+    // The wish answer table of a session whose wish sources were read: shared with the sessions
+    // that read the same ones.
+    std::shared_ptr<std::unordered_map<std::uint64_t, bool>> _wishAnswersFor(const Session& session, const Facts& facts,
+                                                                             const School& school) const;
     SessionPredicate _teacherPredicate(std::int64_t professorId) const;
 };
 

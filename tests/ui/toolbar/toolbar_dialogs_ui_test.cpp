@@ -414,20 +414,31 @@ TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {
         doc = std::make_shared<DataEnvironment>(executor, "/tmp/solver-dialog-demo.mvx", loaded.school());
         loaded.dispose();
     }
-    // As in the program: the solver lets the screen draw while it works.
-    doc->setSolverYieldHook(YieldHook([] { pumpPendingEvents(); }));
+    // As in the program: the solver lets the screen draw while it works. The demo is placed in a
+    // fraction of a second, so the dialog is looked at from the run's own pauses: there it shows
+    // its running face.
+    SolverProgressDialog* watched = nullptr;
+    bool seenRunning = false;
+    doc->setSolverYieldHook(YieldHook([&] {
+        pumpPendingEvents();
+        if (watched == nullptr) return;
+        if (!seenRunning && watched->runningFace() && watched->stopButton().get_visible() &&
+            !watched->closeButton().get_visible()) {
+            seenRunning = true;
+            shoot(*watched, "solver_dialog_running");
+        }
+    }));
     toolbar_testing::ToolbarAccount account{executor};
     auto* dialog = SolverProgressDialog::open(window, executor, doc, &account);
+    watched = dialog;
     EXPECT_FALSE(dialog->runningFace());
     EXPECT_EQ(dialog->statusLabel().get_text(), "Starting…");
     EXPECT_FALSE(dialog->summaryShown());
     EXPECT_FALSE(dialog->closingHintShown());
     auto run = start(doc->runSolver(false, std::nullopt));
-    EXPECT_TRUE(dialog->runningFace());
-    EXPECT_TRUE(dialog->stopButton().get_visible());
-    EXPECT_FALSE(dialog->closeButton().get_visible());
-    shoot(*dialog, "solver_dialog_running");
     finish(run, 120s);
+    watched = nullptr;
+    EXPECT_TRUE(seenRunning);
     ASSERT_EQ(SolverProgressDialog::current(), dialog);
     EXPECT_FALSE(dialog->runningFace());
     EXPECT_TRUE(dialog->summaryShown());
@@ -440,9 +451,9 @@ TEST_F(ToolbarDialogsUiTest, TheSolverDialogFollowsTheRunAndStopClosesAtOnce) {
     shoot(*dialog, "solver_dialog_finished_dark");
     theme.apply(false);
 
-    // Solve again, then Stop: the dialog goes at once, the run ends without changes.
+    // Solve again, then Stop before the run's first turn of the loop (the demo placed, the run
+    // would only check it and return): the dialog goes at once, the run ends without changes.
     dialog->solveAgainButton().clicked();
-    pumpFor(20ms);
     EXPECT_TRUE(doc->isSolving());
     dialog->stopButton().clicked();
     pumpFor(20ms);
