@@ -75,6 +75,24 @@ const std::string& sessionPositionTextOnce(ValidationContext& context, const S& 
                                 static_cast<int>(session.hour));
 }
 
+// The titles of the placement problems, which take no arguments: each is worded once per run
+// and shared by every problem that bears it.
+struct PlacementTitles {
+    TimetableProblem::SharedText collision;
+    TimetableProblem::SharedText forbidden;
+    TimetableProblem::SharedText discouraged;
+    TimetableProblem::SharedText dropped;
+};
+
+template <typename Word>
+const TimetableProblem::SharedText& titleOnce(ValidationContext& context,
+                                              TimetableProblem::SharedText PlacementTitles::*which, Word&& word) {
+    auto& titles = context.shared<PlacementTitles>([] { return PlacementTitles{}; });
+    auto& title = titles.*which;
+    if (!title) title = std::make_shared<const std::string>(std::forward<Word>(word)());
+    return title;
+}
+
 }  // namespace
 
 // ---- Collisions ----
@@ -443,7 +461,8 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     if (colliding.empty()) return {};
     // One problem per colliding session, all alike: the texts are made once and shared.
     const S texts = appStrings();
-    const auto title = std::make_shared<const std::string>(texts.problemCollisionConflictTitle());
+    const auto& title =
+        titleOnce(context, &PlacementTitles::collision, [&texts] { return texts.problemCollisionConflictTitle(); });
     const auto description = std::make_shared<const std::string>(
         texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session)));
     const ProblemDetails details{.entityId = std::to_string(session->id),
@@ -817,11 +836,16 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
         const std::string& position = slotPositionTextOnce(
             context, texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
-            problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
-                                  texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
+            problems.emplace_back(titleOnce(context, &PlacementTitles::forbidden,
+                                            [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
+                                  std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)),
+                                  lecture, details);
         } else {
-            problems.emplace_back(texts.problemSessionDiscouragedSlotTitle(),
-                                  texts.problemSessionDiscouragedSlotDesc(label, position), lecture, details);
+            problems.emplace_back(titleOnce(context, &PlacementTitles::discouraged,
+                                            [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
+                                  std::make_shared<const std::string>(
+                                      texts.problemSessionDiscouragedSlotDesc(label, position)),
+                                  lecture, details);
         }
         return problems;
     } catch (const std::exception&) {
@@ -881,9 +905,10 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
     }
     const S texts = appStrings();
     std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemSessionDroppedTitle(),
-                          texts.problemSessionDroppedDesc(label, sessionPositionTextOnce(context, texts, *session),
-                                                          sessionStatusText(texts, session->status)),
+    problems.emplace_back(
+        titleOnce(context, &PlacementTitles::dropped, [&texts] { return texts.problemSessionDroppedTitle(); }),
+        std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
+            label, sessionPositionTextOnce(context, texts, *session), sessionStatusText(texts, session->status))),
                           std::move(source),
                           ProblemDetails{.entityId = entityId,
                                          .entityType = entityType,
