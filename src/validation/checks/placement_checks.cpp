@@ -388,9 +388,16 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
 
 std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                            ValidationContext& context) {
-    if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return {};
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                      std::vector<TimetableProblem>& problems) {
+    if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return;
     const auto& school = context.school();
-    if (!school) return {};
+    if (!school) return;
     const auto& index = _indexFor(school, context);
 
     // The checked session as the index saw it, or read now when the school does not list it.
@@ -438,7 +445,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     }
 
     const auto day = index.dayNumber(session->day);
-    if (day == index.days.size()) return {};
+    if (day == index.days.size()) return;
 
     // The few sessions colliding with this one, each once.
     std::vector<std::size_t> colliding;
@@ -458,7 +465,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
             if (overlap(*self, other)) colliding.push_back(at);
         }
     }
-    if (colliding.empty()) return {};
+    if (colliding.empty()) return;
     // One problem per colliding session, all alike: the texts are made once and shared.
     const S texts = appStrings();
     const auto& title =
@@ -468,10 +475,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
-    std::vector<TimetableProblem> problems;
-    problems.reserve(colliding.size());
     for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
-    return problems;
 }
 
 // ---- Meetings ----
@@ -800,15 +804,22 @@ const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, co
 
 std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                               ValidationContext& context) {
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                         std::vector<TimetableProblem>& problems) {
     const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return {};
+    if (!lecture) return;
     const auto& placed = placedResourceWish(session, lecture, context);
-    if (!placed.wish) return {};
+    if (!placed.wish) return;
     const auto collection = placed.collection;
     const auto wish = *placed.wish;
     try {
         const bool forbidden = forbiddenWish(wish);
-        if (!forbidden && wish != 1) return {};
+        if (!forbidden && wish != 1) return;
         // A lecture's sessions follow each other: its description is made once for them.
         // Held, so that no other lecture takes its place in memory while it is remembered.
         struct LastLabel {
@@ -827,7 +838,6 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
         std::string label = last.description;
         if (label.empty()) label = "Session " + std::to_string(session->id);
         const S texts = appStrings();
-        std::vector<TimetableProblem> problems;
         const ProblemDetails details{
             .entityId = std::to_string(session->id),
             .entityType = "Session",
@@ -847,9 +857,8 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
                                       texts.problemSessionDiscouragedSlotDesc(label, position)),
                                   lecture, details);
         }
-        return problems;
     } catch (const std::exception&) {
-        return {};
+        // A slot whose wish cannot be worded reports nothing.
     }
 }
 
@@ -857,12 +866,19 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                       ValidationContext& context) {
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                                 std::vector<TimetableProblem>& problems) {
     // A session standing in its slot is never dropped: its owner is not looked up then.
-    if (takesItsSlot(session->status)) return {};
+    if (takesItsSlot(session->status)) return;
     const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return {};
+    if (!lecture) return;
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return {};
+    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return;
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;
@@ -904,7 +920,6 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
         }
     }
     const S texts = appStrings();
-    std::vector<TimetableProblem> problems;
     problems.emplace_back(
         titleOnce(context, &PlacementTitles::dropped, [&texts] { return texts.problemSessionDroppedTitle(); }),
         std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
@@ -914,7 +929,6 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
                                          .entityType = entityType,
                                          .problemType = ProblemType::sessionNotFixed,
                                          .severity = ProblemSeverity::info});
-    return problems;
 }
 
 }  // namespace morvalen
