@@ -32,6 +32,7 @@
 #include "services/localization/session_texts.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
+#include "utils/saturating_math.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
 
@@ -590,6 +591,9 @@ private:
         int days = 0;
         int width = 0;
         std::vector<std::shared_ptr<MVInterval>> intervals;
+        // The first and last slots of its day each cell's interval covers, as a wisher of the
+        // collection finds them: every wisher asked about the cell is spared finding them again.
+        std::vector<std::pair<int, int>> covered;
         std::vector<bool> read;
     };
     struct ResourceWisher {
@@ -617,6 +621,7 @@ private:
         for (int day = 0; day < grid->days; ++day) grid->width = std::max(grid->width, collection->getNumSlots(day));
         const auto cells = static_cast<std::size_t>(grid->days) * static_cast<std::size_t>(grid->width);
         grid->intervals.resize(cells);
+        grid->covered.resize(cells, {-1, -1});
         grid->read.resize(cells, false);
         return *_grids.emplace_back(std::move(grid));
     }
@@ -704,9 +709,10 @@ private:
     }
 
     // A resource's wish for the interval; one that cannot answer adds nothing.
-    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
+    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval,
+                                const TimeCollection& collection, int first, int last) {
         try {
-            return wisher ? wisher->getWishForInterval(interval) : 0;
+            return wisher ? wisher->getWishForSlots(interval, collection, first, last) : 0;
         } catch (const std::exception&) {
             return 0;
         }
@@ -720,11 +726,20 @@ private:
         const std::size_t cell =
             static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) + static_cast<std::size_t>(slot);
         if (!grid.read[cell]) {
-            grid.intervals[cell] = collection.getInterval(day, slot);
+            const auto& read = grid.intervals[cell] = collection.getInterval(day, slot);
+            if (read) {
+                const auto readDay = static_cast<int>(read->getDay());
+                grid.covered[cell] = {collection.getSlotContainingHour(readDay, read->getStartMinutes()),
+                                      collection.getSlotContainingHour(readDay, saturatingSub(read->getEndMinutes(), 1))};
+            }
             grid.read[cell] = true;
         }
         const auto& interval = grid.intervals[cell];
         if (!interval) return 0;
+        const auto [first, last] = grid.covered[cell];
+        const auto wishOf = [&](const std::shared_ptr<Wisher>& wisher) {
+            return _wishOf(wisher, *interval, collection, first, last);
+        };
         if (!_gathered) _gather(session, context);
         if (!_hasResources) return 0;
         std::int64_t result = 0;
@@ -736,11 +751,11 @@ private:
             } catch (const std::exception&) {
                 // Counts as not held.
             }
-            result = std::max(result, _wishOf(part.wisher->wisher, *interval));
+            result = std::max(result, wishOf(part.wisher->wisher));
         }
         for (const auto& wisher : _lectureWishers) {
             try {
-                if (wisher) result = std::max(result, wisher->getWishForInterval(*interval));
+                if (wisher) result = std::max(result, wisher->getWishForSlots(*interval, collection, first, last));
             } catch (const std::exception&) {
                 // The lecture's wishes end with what was reached.
                 break;
@@ -748,7 +763,7 @@ private:
         }
         if (_meeting) {
             if (_meeting->failure) std::rethrow_exception(_meeting->failure);
-            result = std::max(result, _wishOf(_meeting->wisher, *interval));
+            result = std::max(result, wishOf(_meeting->wisher));
         }
         return result;
     }
