@@ -729,8 +729,9 @@ private:
             const auto& read = grid.intervals[cell] = collection.getInterval(day, slot);
             if (read) {
                 const auto readDay = static_cast<int>(read->getDay());
-                grid.covered[cell] = {collection.getSlotContainingHour(readDay, read->getStartMinutes()),
-                                      collection.getSlotContainingHour(readDay, saturatingSub(read->getEndMinutes(), 1))};
+                grid.covered[cell] = {
+                    collection.getSlotContainingHour(readDay, read->getStartMinutes()),
+                    collection.getSlotContainingHour(readDay, saturatingSub(read->getEndMinutes(), 1))};
             }
             grid.read[cell] = true;
         }
@@ -861,16 +862,17 @@ void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session
         const std::string& position = slotPositionTextOnce(
             context, texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
-            problems.emplace_back(titleOnce(context, &PlacementTitles::forbidden,
-                                            [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
-                                  std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)),
-                                  lecture, details);
+            problems.emplace_back(
+                titleOnce(context, &PlacementTitles::forbidden,
+                          [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
+                std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)), lecture,
+                details);
         } else {
-            problems.emplace_back(titleOnce(context, &PlacementTitles::discouraged,
-                                            [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
-                                  std::make_shared<const std::string>(
-                                      texts.problemSessionDiscouragedSlotDesc(label, position)),
-                                  lecture, details);
+            problems.emplace_back(
+                titleOnce(context, &PlacementTitles::discouraged,
+                          [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
+                std::make_shared<const std::string>(texts.problemSessionDiscouragedSlotDesc(label, position)), lecture,
+                details);
         }
     } catch (const std::exception&) {
         // A slot whose wish cannot be worded reports nothing.
@@ -939,11 +941,11 @@ void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>&
         titleOnce(context, &PlacementTitles::dropped, [&texts] { return texts.problemSessionDroppedTitle(); }),
         std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
             label, sessionPositionTextOnce(context, texts, *session), sessionStatusText(texts, session->status))),
-                          std::move(source),
-                          ProblemDetails{.entityId = entityId,
-                                         .entityType = entityType,
-                                         .problemType = ProblemType::sessionNotFixed,
-                                         .severity = ProblemSeverity::info});
+        std::move(source),
+        ProblemDetails{.entityId = entityId,
+                       .entityType = entityType,
+                       .problemType = ProblemType::sessionNotFixed,
+                       .severity = ProblemSeverity::info});
 }
 
 }  // namespace morvalen
