@@ -105,6 +105,18 @@ std::int64_t Wisher::getWishForInterval(const MVInterval& interval) const {
     // midnight ends at minute 1440, and its last minute 1439 lies in that slot.
     const int first = collection->getSlotContainingHour(dayIndex, interval.getStartMinutes());
     const int last = collection->getSlotContainingHour(dayIndex, saturatingSub(interval.getEndMinutes(), 1));
+    return _worstInSlots(day, first, last);
+}
+
+std::int64_t Wisher::getWishForSlots(const MVInterval& interval, const TimeCollection& collection, int first,
+                                     int last) const {
+    if (_timeCollection.lock().get() != &collection) return getWishForInterval(interval);
+    const std::int64_t day = interval.getDay();
+    if (day < 0 || static_cast<std::size_t>(day) >= _wishes.size()) return good;
+    return _worstInSlots(day, first, last);
+}
+
+std::int64_t Wisher::_worstInSlots(std::int64_t day, int first, int last) const {
     if (first == -1 || last == -1) {
         return good;
     }

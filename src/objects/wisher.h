@@ -43,6 +43,11 @@ public:
     // The strongest wish (at most 2) among the cells the interval covers in the bound
     // collection; 0 without a collection or when the interval starts or ends outside every slot.
     std::int64_t getWishForInterval(const MVInterval& interval) const;
+    // The same, given the first and last slots of its day the interval covers in `collection`
+    // as getWishForInterval finds them (-1 for none): one asking many wishers about one
+    // interval finds them once. A wisher bound to another collection finds them itself.
+    std::int64_t getWishForSlots(const MVInterval& interval, const TimeCollection& collection, int first,
+                                 int last) const;
 
     const Grid& getWishes() const noexcept { return _wishes; }
 
@@ -58,6 +63,8 @@ protected:
     Grid _wishes;
 
 private:
+    std::int64_t _worstInSlots(std::int64_t day, int first, int last) const;
+
     std::weak_ptr<TimeCollection> _timeCollection;
 };
 

@@ -154,14 +154,9 @@ void sortIdsInPlace(std::vector<int>& ids) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
-bool hitsOccupancy(const CandidateSlot& span, const std::vector<int>& ids,
-                   const std::unordered_map<int, std::vector<CandidateSlot>>& map) {
+bool hitsOccupancy(const CandidateSlot& span, const std::vector<int>& ids, const ModelCompiler::HeldSpans& held) {
     for (const int id : ids) {
-        const auto found = map.find(id);
-        if (found == map.end()) continue;
-        for (const auto& other : found->second) {
-            if (overlaps(span, other)) return true;
-        }
+        if (held.overlapsAny(id, span)) return true;
     }
     return false;
 }
@@ -473,9 +468,9 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 _groupIdsInto(adapter, groups);
                 _professorIdsInto(adapter, lectures, professors);
                 _bookedRoomIdsInto(adapter, lectures, school, rooms);
-                for (const int id : groups) occupancy.byGroup[id].push_back(span);
-                for (const int id : professors) occupancy.byProfessor[id].push_back(span);
-                for (const int id : rooms) occupancy.byRoom[id].push_back(span);
+                for (const int id : groups) occupancy.byGroup.add(id, span);
+                for (const int id : professors) occupancy.byProfessor.add(id, span);
+                for (const int id : rooms) occupancy.byRoom.add(id, span);
                 if (!_keepFixed) {
                     lectureFixedIds.push_back(session->id);
                     continue;
@@ -528,14 +523,44 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 for (const auto& professor : meeting->participants()) {
                     if (!professor) continue;
                     participants.insert(static_cast<int>(professor->id));
-                    occupancy.byProfessor[static_cast<int>(professor->id)].push_back(span);
+                    occupancy.byProfessor.add(static_cast<int>(professor->id), span);
                 }
                 _fixed.push_back({session, key, nullptr, "", span, {}, participants, {}});
             } catch (const std::exception&) {
             }
         }
     }
+    occupancy.byGroup.finish();
+    occupancy.byProfessor.finish();
+    occupancy.byRoom.finish();
     return occupancy;
+}
+
+void ModelCompiler::HeldSpans::add(int id, const CandidateSlot& span) {
+    const auto place = _placeOf.try_emplace(id, static_cast<std::uint32_t>(_placeOf.size())).first->second;
+    _gathered.push_back({place, span});
+}
+
+void ModelCompiler::HeldSpans::finish() {
+    // Counted per resource, then each span put in its resource's place, in the order they came.
+    _starts.assign(_placeOf.size() + 1, 0);
+    for (const auto& [place, span] : _gathered) ++_starts[place + 1];
+    for (std::size_t place = 0; place < _placeOf.size(); ++place) _starts[place + 1] += _starts[place];
+    _spans.resize(_gathered.size());
+    std::vector<std::uint32_t> filling(_starts.begin(), _starts.end() - 1);
+    for (const auto& [place, span] : _gathered) _spans[filling[place]++] = span;
+    _gathered.clear();
+    _gathered.shrink_to_fit();
+}
+
+bool ModelCompiler::HeldSpans::overlapsAny(int id, const CandidateSlot& span) const {
+    const auto found = _placeOf.find(id);
+    if (found == _placeOf.end()) return false;
+    const auto to = _starts[found->second + 1];
+    for (auto at = _starts[found->second]; at < to; ++at) {
+        if (overlaps(span, _spans[at])) return true;
+    }
+    return false;
 }
 
 ModelCompiler::IdList ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {

@@ -133,11 +133,29 @@ public:
     // Weight of leaving a session unplaced in a best-effort compile.
     static constexpr std::int64_t notPlacedWeight = 1000000;
 
+    // The spans immovable sessions hold of one kind of resource, by resource id: gathered as
+    // (place, span) pairs, then laid out once in one list, each resource's spans side by side.
+    // A list per resource cost an allocation each time one grew, at every look.
+    class HeldSpans {
+    public:
+        void add(int id, const CandidateSlot& span);
+        // Lays the gathered spans out by resource; add is not called afterwards.
+        void finish();
+        // Whether a span held of the resource overlaps `span`.
+        bool overlapsAny(int id, const CandidateSlot& span) const;
+
+    private:
+        std::unordered_map<int, std::uint32_t> _placeOf;
+        std::vector<std::pair<std::uint32_t, CandidateSlot>> _gathered;
+        // Resource place p holds _spans[_starts[p]] up to _spans[_starts[p + 1]].
+        std::vector<std::uint32_t> _starts;
+        std::vector<CandidateSlot> _spans;
+    };
     // Occupied spans of immovable sessions, by resource id.
     struct Occupancy {
-        std::unordered_map<int, std::vector<CandidateSlot>> byGroup;
-        std::unordered_map<int, std::vector<CandidateSlot>> byProfessor;
-        std::unordered_map<int, std::vector<CandidateSlot>> byRoom;
+        HeldSpans byGroup;
+        HeldSpans byProfessor;
+        HeldSpans byRoom;
     };
 
     // A session to place: its adapter, key, and every lective group lecture that reaches it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ public:
     // is not one the check handles. The context holds the school and the run's shared indexes.
     virtual std::vector<TimetableProblem> check(const std::shared_ptr<MVObject>& entity,
                                                 ValidationContext& context) = 0;
+    // The same problems appended to `found`, in the same order: the walk collects every check's
+    // problems into its one list this way. A check that throws may leave some appended; the
+    // walk takes those back.
+    virtual void checkInto(const std::shared_ptr<MVObject>& entity, ValidationContext& context,
+                           std::vector<TimetableProblem>& found) {
+        auto own = check(entity, context);
+        found.insert(found.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
 };
 
 // A check of one class of entity: entities of any other class get an empty list, so the check
@@ -44,10 +53,27 @@ public:
     std::vector<TimetableProblem> checkTyped(const std::shared_ptr<Entity>& entity, ValidationContext& context) {
         return checkEntity(entity, context);
     }
+    // The same appended to `found`, as checkInto does.
+    void checkTypedInto(const std::shared_ptr<Entity>& entity, ValidationContext& context,
+                        std::vector<TimetableProblem>& found) {
+        checkEntityInto(entity, context, found);
+    }
+    void checkInto(const std::shared_ptr<MVObject>& entity, ValidationContext& context,
+                   std::vector<TimetableProblem>& found) final {
+        auto typed = knownCast<Entity>(entity);
+        if (typed) checkEntityInto(typed, context, found);
+    }
 
 protected:
     virtual std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Entity>& entity,
                                                       ValidationContext& context) = 0;
+    // Appends what checkEntity returns; a check making many problems writes them in place instead,
+    // and its checkEntity then returns what this appends.
+    virtual void checkEntityInto(const std::shared_ptr<Entity>& entity, ValidationContext& context,
+                                 std::vector<TimetableProblem>& found) {
+        auto own = checkEntity(entity, context);
+        found.insert(found.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
 };
 
 }  // namespace morvalen

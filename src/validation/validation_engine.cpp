@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -138,26 +139,34 @@ private:
     template <typename Entity>
     void _checkOne(ValidationCheck& check, EntityCheck<Entity>* typed, EntityKind kind,
                    const std::shared_ptr<Entity>& entity) {
-        std::vector<TimetableProblem> found;
+        // The check appends to the run's list; what a failing check appended is taken back.
+        const std::size_t before = result.size();
         try {
             // A missing entity goes through the cast, which answers nothing for it.
             if (typed && entity) {
-                found = typed->checkTyped(entity, *context);
+                typed->checkTypedInto(entity, *context, result);
             } else {
-                found = check.check(entity, *context);
+                check.checkInto(entity, *context, result);
             }
         } catch (const OperationCancelled&) {
             // The document went away while the check gave way: the walk ends.
+            _takeBack(before);
             throw;
         } catch (const std::exception& error) {
+            _takeBack(before);
             _recordFailure(check, kind, entity, error.what());
             return;
         } catch (...) {
+            _takeBack(before);
             _recordFailure(check, kind, entity, "unknown error");
             return;
         }
-        if (!found.empty() && _writesLines(kind) && !LogSink::isDiscarding()) _logFound(check, kind, *entity, found);
-        for (auto& problem : found) result.push_back(std::move(problem));
+        if (result.size() != before && _writesLines(kind) && !LogSink::isDiscarding())
+            _logFound(check, kind, *entity, std::span<const TimetableProblem>(result).subspan(before));
+    }
+
+    void _takeBack(std::size_t before) {
+        result.erase(result.begin() + static_cast<std::ptrdiff_t>(before), result.end());
     }
 
     static bool _writesLines(EntityKind kind) {
@@ -171,7 +180,7 @@ private:
 
     // The lines are made only for the checks that found something, into one buffer.
     void _logFound(const ValidationCheck& check, EntityKind kind, MVObject& entity,
-                   const std::vector<TimetableProblem>& found) {
+                   std::span<const TimetableProblem> found) {
         std::string line = check.name();
         if (kind == EntityKind::school) {
             line += " on School";

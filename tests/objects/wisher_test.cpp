@@ -120,8 +120,16 @@ TEST(Wisher, WishForIntervalTakesTheStrongestCoveredCell) {
         {MVInterval(-1, 600, 60), 0},  // unscheduled
         {MVInterval(0, 300, 60), 0},   // before every slot
     };
+    // Asked with the covered slots already found: those the bound collection finds give the same
+    // answer; slots said to be found in another collection are found again in the bound one.
+    const auto other = week(1);
     for (const auto& c : cases) {
         EXPECT_EQ(wisher.getWishForInterval(c.interval), c.expected) << c.interval.format();
+        const auto day = static_cast<int>(c.interval.getDay());
+        const int first = collection->getSlotContainingHour(day, c.interval.getStartMinutes());
+        const int last = collection->getSlotContainingHour(day, c.interval.getEndMinutes() - 1);
+        EXPECT_EQ(wisher.getWishForSlots(c.interval, *collection, first, last), c.expected) << c.interval.format();
+        EXPECT_EQ(wisher.getWishForSlots(c.interval, *other, 3, 3), c.expected) << c.interval.format();
     }
 
     // Values above 2 are no wishes and are passed over.

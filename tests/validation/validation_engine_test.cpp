@@ -194,6 +194,33 @@ TEST_F(ValidationEngineWalk, ThrowingCheckIsReportedOnceAndTheWalkGoesOn) {
     EXPECT_FALSE(engine.isRunning());
 }
 
+// A check writing into the walk's list in place, which fails after writing one problem.
+class HalfWritingCheck : public EntityCheck<Professor> {
+public:
+    std::string name() const override { return "HalfWritingCheck"; }
+    std::string description() const override { return "Writes a problem, then fails"; }
+
+protected:
+    std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Professor>& teacher, ValidationContext&) override {
+        return {errorOn(teacher, "whole " + std::to_string(teacher->id))};
+    }
+    void checkEntityInto(const std::shared_ptr<Professor>& teacher, ValidationContext&,
+                         std::vector<TimetableProblem>& found) override {
+        found.push_back(errorOn(teacher, "half " + std::to_string(teacher->id)));
+        if (teacher->id == 2) throw std::runtime_error("cut short");
+    }
+};
+
+TEST_F(ValidationEngineWalk, ProblemsWrittenInPlaceByAFailingCheckAreTakenBack) {
+    registry.registerCheck(EntityKind::professor, std::make_shared<HalfWritingCheck>());
+    LogCapture capture;
+    // What the teacher it failed on had written goes; the failure stands in its place.
+    EXPECT_EQ(titlesOf(runEngine(engine)), (Lines{"half 1", "Validation Check Failed", "half 3"}));
+    EXPECT_TRUE(capture.contains("HalfWritingCheck on Professor \"Ada\" found 1 problem(s):"));
+    EXPECT_TRUE(capture.contains("Validation error: HalfWritingCheck on Professor 2: cut short"));
+    EXPECT_FALSE(capture.contains("HalfWritingCheck on Professor \"Ben\" found 1 problem(s):"));
+}
+
 TEST_F(ValidationEngineWalk, RunWhileRunningGivesAnEmptyListAtOnce) {
     std::optional<std::size_t> inner;
     auto reenter = [&](const std::shared_ptr<MVObject>& entity) {

@@ -32,6 +32,7 @@
 #include "services/localization/session_texts.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
+#include "utils/saturating_math.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
 
@@ -73,6 +74,24 @@ const std::string& sessionPositionTextOnce(ValidationContext& context, const S& 
     const auto collection = sessionPositionCollection(session, context.school().get());
     return slotPositionTextOnce(context, texts, collection.get(), static_cast<int>(session.day),
                                 static_cast<int>(session.hour));
+}
+
+// The titles of the placement problems, which take no arguments: each is worded once per run
+// and shared by every problem that bears it.
+struct PlacementTitles {
+    TimetableProblem::SharedText collision;
+    TimetableProblem::SharedText forbidden;
+    TimetableProblem::SharedText discouraged;
+    TimetableProblem::SharedText dropped;
+};
+
+template <typename Word>
+const TimetableProblem::SharedText& titleOnce(ValidationContext& context,
+                                              TimetableProblem::SharedText PlacementTitles::*which, Word&& word) {
+    auto& titles = context.shared<PlacementTitles>([] { return PlacementTitles{}; });
+    auto& title = titles.*which;
+    if (!title) title = std::make_shared<const std::string>(std::forward<Word>(word)());
+    return title;
 }
 
 }  // namespace
@@ -370,9 +389,16 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
 
 std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                            ValidationContext& context) {
-    if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return {};
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                      std::vector<TimetableProblem>& problems) {
+    if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) return;
     const auto& school = context.school();
-    if (!school) return {};
+    if (!school) return;
     const auto& index = _indexFor(school, context);
 
     // The checked session as the index saw it, or read now when the school does not list it.
@@ -420,7 +446,7 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
     }
 
     const auto day = index.dayNumber(session->day);
-    if (day == index.days.size()) return {};
+    if (day == index.days.size()) return;
 
     // The few sessions colliding with this one, each once.
     std::vector<std::size_t> colliding;
@@ -440,19 +466,17 @@ std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr
             if (overlap(*self, other)) colliding.push_back(at);
         }
     }
-    if (colliding.empty()) return {};
+    if (colliding.empty()) return;
     // One problem per colliding session, all alike: the texts are made once and shared.
     const S texts = appStrings();
-    const auto title = std::make_shared<const std::string>(texts.problemCollisionConflictTitle());
+    const auto& title =
+        titleOnce(context, &PlacementTitles::collision, [&texts] { return texts.problemCollisionConflictTitle(); });
     const auto description = std::make_shared<const std::string>(
         texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session)));
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
-    std::vector<TimetableProblem> problems;
-    problems.reserve(colliding.size());
     for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
-    return problems;
 }
 
 // ---- Meetings ----
@@ -567,6 +591,9 @@ private:
         int days = 0;
         int width = 0;
         std::vector<std::shared_ptr<MVInterval>> intervals;
+        // The first and last slots of its day each cell's interval covers, as a wisher of the
+        // collection finds them: every wisher asked about the cell is spared finding them again.
+        std::vector<std::pair<int, int>> covered;
         std::vector<bool> read;
     };
     struct ResourceWisher {
@@ -594,6 +621,7 @@ private:
         for (int day = 0; day < grid->days; ++day) grid->width = std::max(grid->width, collection->getNumSlots(day));
         const auto cells = static_cast<std::size_t>(grid->days) * static_cast<std::size_t>(grid->width);
         grid->intervals.resize(cells);
+        grid->covered.resize(cells, {-1, -1});
         grid->read.resize(cells, false);
         return *_grids.emplace_back(std::move(grid));
     }
@@ -681,9 +709,10 @@ private:
     }
 
     // A resource's wish for the interval; one that cannot answer adds nothing.
-    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval) {
+    static std::int64_t _wishOf(const std::shared_ptr<Wisher>& wisher, const MVInterval& interval,
+                                const TimeCollection& collection, int first, int last) {
         try {
-            return wisher ? wisher->getWishForInterval(interval) : 0;
+            return wisher ? wisher->getWishForSlots(interval, collection, first, last) : 0;
         } catch (const std::exception&) {
             return 0;
         }
@@ -697,11 +726,21 @@ private:
         const std::size_t cell =
             static_cast<std::size_t>(day) * static_cast<std::size_t>(grid.width) + static_cast<std::size_t>(slot);
         if (!grid.read[cell]) {
-            grid.intervals[cell] = collection.getInterval(day, slot);
+            const auto& read = grid.intervals[cell] = collection.getInterval(day, slot);
+            if (read) {
+                const auto readDay = static_cast<int>(read->getDay());
+                grid.covered[cell] = {
+                    collection.getSlotContainingHour(readDay, read->getStartMinutes()),
+                    collection.getSlotContainingHour(readDay, saturatingSub(read->getEndMinutes(), 1))};
+            }
             grid.read[cell] = true;
         }
         const auto& interval = grid.intervals[cell];
         if (!interval) return 0;
+        const auto [first, last] = grid.covered[cell];
+        const auto wishOf = [&](const std::shared_ptr<Wisher>& wisher) {
+            return _wishOf(wisher, *interval, collection, first, last);
+        };
         if (!_gathered) _gather(session, context);
         if (!_hasResources) return 0;
         std::int64_t result = 0;
@@ -713,11 +752,11 @@ private:
             } catch (const std::exception&) {
                 // Counts as not held.
             }
-            result = std::max(result, _wishOf(part.wisher->wisher, *interval));
+            result = std::max(result, wishOf(part.wisher->wisher));
         }
         for (const auto& wisher : _lectureWishers) {
             try {
-                if (wisher) result = std::max(result, wisher->getWishForInterval(*interval));
+                if (wisher) result = std::max(result, wisher->getWishForSlots(*interval, collection, first, last));
             } catch (const std::exception&) {
                 // The lecture's wishes end with what was reached.
                 break;
@@ -725,7 +764,7 @@ private:
         }
         if (_meeting) {
             if (_meeting->failure) std::rethrow_exception(_meeting->failure);
-            result = std::max(result, _wishOf(_meeting->wisher, *interval));
+            result = std::max(result, wishOf(_meeting->wisher));
         }
         return result;
     }
@@ -781,15 +820,22 @@ const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, co
 
 std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                               ValidationContext& context) {
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                         std::vector<TimetableProblem>& problems) {
     const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return {};
+    if (!lecture) return;
     const auto& placed = placedResourceWish(session, lecture, context);
-    if (!placed.wish) return {};
+    if (!placed.wish) return;
     const auto collection = placed.collection;
     const auto wish = *placed.wish;
     try {
         const bool forbidden = forbiddenWish(wish);
-        if (!forbidden && wish != 1) return {};
+        if (!forbidden && wish != 1) return;
         // A lecture's sessions follow each other: its description is made once for them.
         // Held, so that no other lecture takes its place in memory while it is remembered.
         struct LastLabel {
@@ -808,7 +854,6 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
         std::string label = last.description;
         if (label.empty()) label = "Session " + std::to_string(session->id);
         const S texts = appStrings();
-        std::vector<TimetableProblem> problems;
         const ProblemDetails details{
             .entityId = std::to_string(session->id),
             .entityType = "Session",
@@ -817,15 +862,20 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
         const std::string& position = slotPositionTextOnce(
             context, texts, collection.get(), static_cast<int>(session->day), static_cast<int>(session->hour));
         if (forbidden) {
-            problems.emplace_back(texts.problemSessionForbiddenSlotTitle(),
-                                  texts.problemSessionForbiddenSlotDesc(label, position), lecture, details);
+            problems.emplace_back(
+                titleOnce(context, &PlacementTitles::forbidden,
+                          [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
+                std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)), lecture,
+                details);
         } else {
-            problems.emplace_back(texts.problemSessionDiscouragedSlotTitle(),
-                                  texts.problemSessionDiscouragedSlotDesc(label, position), lecture, details);
+            problems.emplace_back(
+                titleOnce(context, &PlacementTitles::discouraged,
+                          [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
+                std::make_shared<const std::string>(texts.problemSessionDiscouragedSlotDesc(label, position)), lecture,
+                details);
         }
-        return problems;
     } catch (const std::exception&) {
-        return {};
+        // A slot whose wish cannot be worded reports nothing.
     }
 }
 
@@ -833,12 +883,19 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std::shared_ptr<Session>& session,
                                                                       ValidationContext& context) {
+    std::vector<TimetableProblem> problems;
+    checkEntityInto(session, context, problems);
+    return problems;
+}
+
+void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                                                 std::vector<TimetableProblem>& problems) {
     // A session standing in its slot is never dropped: its owner is not looked up then.
-    if (takesItsSlot(session->status)) return {};
+    if (takesItsSlot(session->status)) return;
     const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return {};
+    if (!lecture) return;
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return {};
+    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return;
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
     std::shared_ptr<MVObject> source = session;
@@ -880,16 +937,15 @@ std::vector<TimetableProblem> UnfixedDroppedSessionCheck::checkEntity(const std:
         }
     }
     const S texts = appStrings();
-    std::vector<TimetableProblem> problems;
-    problems.emplace_back(texts.problemSessionDroppedTitle(),
-                          texts.problemSessionDroppedDesc(label, sessionPositionTextOnce(context, texts, *session),
-                                                          sessionStatusText(texts, session->status)),
-                          std::move(source),
-                          ProblemDetails{.entityId = entityId,
-                                         .entityType = entityType,
-                                         .problemType = ProblemType::sessionNotFixed,
-                                         .severity = ProblemSeverity::info});
-    return problems;
+    problems.emplace_back(
+        titleOnce(context, &PlacementTitles::dropped, [&texts] { return texts.problemSessionDroppedTitle(); }),
+        std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
+            label, sessionPositionTextOnce(context, texts, *session), sessionStatusText(texts, session->status))),
+        std::move(source),
+        ProblemDetails{.entityId = entityId,
+                       .entityType = entityType,
+                       .problemType = ProblemType::sessionNotFixed,
+                       .severity = ProblemSeverity::info});
 }
 
 }  // namespace morvalen

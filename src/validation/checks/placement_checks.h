@@ -26,6 +26,9 @@ public:
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
                                               ValidationContext& context) override;
+    // Writes its problems into the walk's list, as it makes one for most placed sessions.
+    void checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                         std::vector<TimetableProblem>& problems) override;
 
 private:
     const RunIndex& _indexFor(const std::shared_ptr<School>& school, ValidationContext& context);
@@ -54,6 +57,9 @@ public:
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
                                               ValidationContext& context) override;
+    // Writes its problems into the walk's list, as it makes one for most placed sessions.
+    void checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                         std::vector<TimetableProblem>& problems) override;
 };
 
 class ForbiddenSlotCheck : public EntityCheck<Session> {
@@ -64,6 +70,9 @@ public:
 protected:
     std::vector<TimetableProblem> checkEntity(const std::shared_ptr<Session>& session,
                                               ValidationContext& context) override;
+    // Writes its problems into the walk's list, as it makes one for most placed sessions.
+    void checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
+                         std::vector<TimetableProblem>& problems) override;
 };
 
 }  // namespace morvalen
