@@ -71,7 +71,7 @@ public:
 
 // What scrolls the column: a layout holding it at the width it is given and at its height for
 // that width. A layout scrolls by itself, so the scrolled window puts no viewport around the
-// column, whose two windows and allocation were a fourteenth of opening the page.
+// column, whose windows and allocation were a twentieth of opening the page.
 class OptionsScrollArea : public Gtk::Layout {
 public:
     explicit OptionsScrollArea(OptionsCentredColumn& column) : _column(column) { put(column, 0, 0); }
