@@ -58,6 +58,62 @@ protected:
         }
         Gtk::Box::on_size_allocate(allocation);
     }
+
+public:
+    // The width the column asks for itself, margins included, whatever width it was made to take.
+    void ownWidth(int& minimum, int& natural) const {
+        get_preferred_width_vfunc(minimum, natural);
+        const int margins = get_margin_start() + get_margin_end();
+        minimum += margins;
+        natural += margins;
+    }
+};
+
+// What scrolls the column: a layout holding it at the width it is given and at its height for
+// that width. A layout scrolls by itself, so the scrolled window puts no viewport around the
+// column, whose windows and allocation were a twentieth of opening the page.
+class OptionsScrollArea : public Gtk::Layout {
+public:
+    explicit OptionsScrollArea(OptionsCentredColumn& column) : _column(column) { put(column, 0, 0); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    // Asked as the column asks, not as the width it was made to take: the page still narrows.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { _column.ownWidth(minimum, natural); }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        _column.ownWidth(minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int least = 0, width = 0;
+        _column.ownWidth(least, width);
+        _column.get_preferred_height_for_width(width, minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        _column.get_preferred_height_for_width(width, minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        const int width = allocation.get_width();
+        const int margins = _column.get_margin_start() + _column.get_margin_end();
+        // The layout gives a child the size it asks for: the column asks for the whole width.
+        if (width != _width) {
+            _width = width;
+            _column.set_size_request(std::max(1, width - margins), -1);
+        }
+        int minimum = 0, natural = 0;
+        _column.get_preferred_height_for_width(width, minimum, natural);
+        const int height = std::max(minimum, natural);
+        set_size(static_cast<guint>(std::max(1, width)), static_cast<guint>(std::max(1, height)));
+        Gtk::Layout::on_size_allocate(allocation);
+        // A column that would rather be wider than the view (a narrow window) takes the view's width.
+        if (_column.get_allocated_width() + margins != width) {
+            Gtk::Allocation column(0, 0, width, height);
+            _column.size_allocate(column);
+        }
+    }
+
+private:
+    OptionsCentredColumn& _column;
+    int _width = -1;
 };
 
 // wrap: the text may run over lines (subtitles, and titles that may be long). A label that may
@@ -109,7 +165,7 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, con
     centred->set_margin_start(20);
     centred->set_margin_end(20);
     for (auto* section : sections) centred->pack_start(*section, Gtk::PACK_SHRINK);
-    scroller->add(*centred);
+    scroller->add(*Gtk::make_managed<OptionsScrollArea>(*centred));
     if (column != nullptr) *column = centred;
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     page->show_all();

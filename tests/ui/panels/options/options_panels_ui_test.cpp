@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,40 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     EXPECT_EQ(named(otherName), other);
     EXPECT_NE(named("lecture:Mathematics"), mathematics);
     shoot("optional_lectures");
+}
+
+// In a short, narrow window the course options column takes the view's width and scrolls.
+TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) {
+    select(school->courses().front(), TreeNodeType::course, "Options");
+    window.resize(420, 300);
+    pumpFor(250ms);
+    std::function<Gtk::ScrolledWindow*(Gtk::Widget&)> scrollerIn = [&](Gtk::Widget& root) -> Gtk::ScrolledWindow* {
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&root)) return scroller;
+        auto* holder = dynamic_cast<Gtk::Container*>(&root);
+        if (holder == nullptr) return nullptr;
+        for (Gtk::Widget* child : holder->get_children()) {
+            if (auto* found = scrollerIn(*child)) return found;
+        }
+        return nullptr;
+    };
+    auto* scroller = scrollerIn(page());
+    ASSERT_NE(scroller, nullptr);
+    const auto adjustment = scroller->get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() + 100);
+    auto* cycles = named<ChoiceButton>("course-cycle");
+    ASSERT_NE(cycles, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(cycles->translate_coordinates(*scroller, cycles->get_allocated_width(), 0, x, y));
+    EXPECT_LE(x, scroller->get_allocated_width());
+    EXPECT_GT(x, scroller->get_allocated_width() / 2);
+    auto* grouping = optionsUiLabel(page(), "Grouping");
+    ASSERT_NE(grouping, nullptr);
+    ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
+    EXPECT_GE(y, 0);
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    pumpFor(80ms);
+    ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
+    EXPECT_LT(y, 0);
 }
 
 TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfile) {
