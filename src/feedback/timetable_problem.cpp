@@ -137,33 +137,24 @@ std::string lectureEntityType(const std::string& className) {
 
 TimetableProblem::TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
                                    ProblemDetails details)
-    : _severity(details.severity.value_or(defaultSeverityOf(details.problemType))),
-      _title(std::move(title)),
-      _description(std::move(description)),
-      _problemType(details.problemType),
-      _source(std::move(source)),
-      _timestamp(std::chrono::system_clock::now()),
-      _entityId(std::move(details.entityId)),
-      _entityType(std::move(details.entityType)),
-      _metadata(std::move(details.metadata)) {
-    _finish();
+    : _title(std::move(title)), _description(std::move(description)) {
+    _finish(std::move(source), std::move(details));
 }
 
 TimetableProblem::TimetableProblem(SharedText title, SharedText description, std::shared_ptr<MVObject> source,
                                    ProblemDetails details)
-    : _severity(details.severity.value_or(defaultSeverityOf(details.problemType))),
-      _sharedTitle(std::move(title)),
-      _sharedDescription(std::move(description)),
-      _problemType(details.problemType),
-      _source(std::move(source)),
-      _timestamp(std::chrono::system_clock::now()),
-      _entityId(std::move(details.entityId)),
-      _entityType(std::move(details.entityType)),
-      _metadata(std::move(details.metadata)) {
-    _finish();
+    : _sharedTitle(std::move(title)), _sharedDescription(std::move(description)) {
+    _finish(std::move(source), std::move(details));
 }
 
-void TimetableProblem::_finish() {
+void TimetableProblem::_finish(std::shared_ptr<MVObject> source, ProblemDetails details) {
+    _severity = details.severity.value_or(defaultSeverityOf(details.problemType));
+    _problemType = details.problemType;
+    _source = std::move(source);
+    _timestamp = std::chrono::system_clock::now();
+    _entityId = std::move(details.entityId);
+    _entityType = std::move(details.entityType);
+    _metadata = std::move(details.metadata);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
     _id = decimalTextOf(millis, lastMillis());
 

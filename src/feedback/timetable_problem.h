@@ -70,17 +70,18 @@ public:
     void navigateTo() const;
 
 private:
-    // Sets the id from the creation time and puts a session source's lecture in its place.
-    void _finish();
+    // Takes the source and details, sets the id from the creation time and puts a session
+    // source's lecture in its place.
+    void _finish(std::shared_ptr<MVObject> source, ProblemDetails details);
 
     std::string _id;
-    ProblemSeverity _severity;
+    ProblemSeverity _severity{};
     std::string _title;
     std::string _description;
     // Set instead of the two above when the texts are shared.
     SharedText _sharedTitle;
     SharedText _sharedDescription;
-    ProblemType _problemType;
+    ProblemType _problemType{};
     std::shared_ptr<MVObject> _source;
     WallTime _timestamp;
     std::optional<std::string> _entityId;
