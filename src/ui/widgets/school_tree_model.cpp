@@ -304,6 +304,7 @@ void SchoolTreeModel::_onSchoolChanged() {
 
 void SchoolTreeModel::_forgetSchoolReadings() {
     _keptRows.clear();
+    _keptCourses.clear();
     _lookupCache = Lookups{};
     _lectureFacts.clear();
     _errorMapsDue = true;
@@ -890,6 +891,7 @@ void SchoolTreeModel::_checkStructure() {
     }
     if (_shape() == _lookupsShape) return;
     _keptRows.clear();
+    _keptCourses.clear();
     _lookupCache = Lookups{};
     _lookupsShape.clear();
     _lectureFacts.clear();
@@ -1425,6 +1427,7 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     if (_foldedNames.size() > 4 * rows.size() + 1024) _foldedNames.clear();
     if (_sortKeys.size() > 4 * rows.size() + 1024) _sortKeys.clear();
     if (_keptRows.size() > rows.size() + 1024) _keptRows.clear();
+    if (_keptCourses.size() > rows.size() + 1024) _keptCourses.clear();
     return frame;
 }
 
@@ -1490,6 +1493,7 @@ const std::vector<SchoolTreeModel::KeptLectureRow>& SchoolTreeModel::_keptLectur
     const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<std::shared_ptr<GroupLecture>> lectures) {
     if (const auto locale = texts.localeName(); locale != _keptRowsLocale) {
         _keptRows.clear();
+        _keptCourses.clear();
         _keptRowsLocale = locale;
     }
     auto& kept = _keptRows[group.get()];
@@ -1514,8 +1518,9 @@ void SchoolTreeModel::_forgetRowsReachedBy(const MVObject& edited) {
         dynamic_cast<const StandBy*>(&edited)) {
         return;
     }
-    // A group's lecture rows read the group's name; a lecture's its own and its group's. Any other
-    // edit (a course, a course lecture, a sub-lecture) may rename lectures of many groups.
+    // A group's lecture rows read the group's name; a lecture's its own and its group's: neither
+    // reaches a course's rows. Any other edit (a course, a course lecture, a sub-lecture) may
+    // rename lectures of many groups and courses.
     if (const auto* group = dynamic_cast<const StudentGroup*>(&edited)) {
         _keptRows.erase(group);
         return;
@@ -1528,6 +1533,7 @@ void SchoolTreeModel::_forgetRowsReachedBy(const MVObject& edited) {
         }
     }
     _keptRows.clear();
+    _keptCourses.clear();
 }
 
 void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group,
@@ -1635,15 +1641,30 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     rows.push_back(std::move(row));
     if (!open) return;
 
-    auto lectures = course->courseLectures();
-    sortByTreeName(
-        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
-    std::vector<std::shared_ptr<CourseLecture>> mains;
-    std::erase_if(lectures, [&](const auto& lecture) {
-        const bool main = lecture->isDiverMain();
-        if (main) mains.push_back(lecture);
-        return main;
-    });
+    const auto& kept = _keptCourseRows(texts, course);
+    const auto place = [&](const SchoolTreeRow& tile) {
+        rows.push_back(tile);
+        SchoolTreeRow& drawn = rows.back();
+        drawn.selected = _isSelected(*drawn.selectionType, *drawn.selectionId, drawn.entity.get());
+        drawn.errors = _nodeBadge(drawn.key);
+    };
+    for (const auto& tile : kept.tiles) place(tile);
+    for (const auto& [topic, mains] : kept.topics) {
+        const bool topicOpen = isExpanded(topic.key);
+        rows.push_back(topic);
+        rows.back().chevron = topicOpen ? TreeChevron::open : TreeChevron::closed;
+        if (!topicOpen) continue;
+        for (const auto& tile : mains) place(tile);
+    }
+}
+
+const SchoolTreeModel::KeptCourseRows& SchoolTreeModel::_keptCourseRows(const S& texts,
+                                                                        const std::shared_ptr<Course>& course) {
+    if (const auto locale = texts.localeName(); locale != _keptRowsLocale) {
+        _keptRows.clear();
+        _keptCourses.clear();
+        _keptRowsLocale = locale;
+    }
     std::shared_ptr<Course> known;
     if (_inputs.school) {
         // By number: the same as by id text, without writing every course's text for every course.
@@ -1654,22 +1675,37 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
             }
         }
     }
+    auto lectures = course->courseLectures();
+    auto& kept = _keptCourses[course.get()];
+    if (kept.course.lock() == course && kept.known.lock() == known && kept.lectures == lectures) return kept;
+    kept.course = course;
+    kept.known = known;
+    kept.lectures = lectures;
+    kept.tiles.clear();
+    kept.topics.clear();
+    const std::string courseId = idText(*course);
+    sortByTreeName(
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
+    std::vector<std::shared_ptr<CourseLecture>> mains;
+    std::erase_if(lectures, [&](const auto& lecture) {
+        const bool main = lecture->isDiverMain();
+        if (main) mains.push_back(lecture);
+        return main;
+    });
     std::vector<DiversificationTopic> topics;
     if (known) topics = known->diversificationTopics();
     const std::string unnamed = texts.lectureMgmtPanelsUnnamed();
     const auto lectureRow = [&](const std::shared_ptr<CourseLecture>& lecture, int indent, const std::string& type) {
-        const std::string id = idText(*lecture);
+        std::string id = idText(*lecture);
         SchoolTreeRow tile;
         tile.key = "courselecture:" + id;
         tile.indent = indent;
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
         tile.label = _treeName(texts, *lecture, unnamed);
-        tile.selected = _isSelected(type, id, lecture.get());
         tile.selectionType = type;
-        tile.selectionId = id;
+        tile.selectionId = std::move(id);
         tile.entity = lecture;
-        tile.errors = _nodeBadge(tile.key);
         return tile;
     };
     for (const auto& lecture : lectures) {
@@ -1688,27 +1724,27 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         } catch (const std::exception&) {
             // No tag.
         }
-        rows.push_back(std::move(tile));
+        kept.tiles.push_back(std::move(tile));
     }
-    if (!known) return;
+    if (!known) return kept;
     for (const auto& topic : topics) {
         const std::string topicKey = "divertopic_" + courseId + "_" + std::to_string(topic.id);
-        const bool topicOpen = isExpanded(topicKey);
         SchoolTreeRow node;
         node.key = topicKey;
         node.indent = 28;
         node.icon = TreeIcon::alternateRoute;
         node.iconSize = 16;
         node.label = topic.name;
-        node.chevron = topicOpen ? TreeChevron::open : TreeChevron::closed;
+        node.chevron = TreeChevron::closed;
         node.expansionKey = topicKey;
         node.tapToggles = true;
-        rows.push_back(std::move(node));
-        if (!topicOpen) continue;
+        std::vector<SchoolTreeRow> topicMains;
         for (const auto& lecture : mains) {
-            if (lecture->diverTopicId == topic.id) rows.push_back(lectureRow(lecture, 40, "course_lecture"));
+            if (lecture->diverTopicId == topic.id) topicMains.push_back(lectureRow(lecture, 40, "course_lecture"));
         }
+        kept.topics.emplace_back(std::move(node), std::move(topicMains));
     }
+    return kept;
 }
 
 void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows) {

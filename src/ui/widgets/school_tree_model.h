@@ -328,6 +328,19 @@ private:
     // Forgets the kept rows an edit of the object may have changed the texts of.
     void _forgetRowsReachedBy(const MVObject& edited);
     std::unordered_map<const StudentGroup*, KeptGroupRows> _keptRows;
+    // A course's lecture rows kept the same way: its lectures by name (a substitute tagged with
+    // its topic), then each topic's row and its main lectures. Read from the course lectures and
+    // the course's topics.
+    struct KeptCourseRows {
+        std::weak_ptr<Course> course;
+        std::vector<std::shared_ptr<CourseLecture>> lectures;
+        // The school's course of that number, whose topics are read.
+        std::weak_ptr<Course> known;
+        std::vector<SchoolTreeRow> tiles;
+        std::vector<std::pair<SchoolTreeRow, std::vector<SchoolTreeRow>>> topics;
+    };
+    const KeptCourseRows& _keptCourseRows(const S& texts, const std::shared_ptr<Course>& course);
+    std::unordered_map<const Course*, KeptCourseRows> _keptCourses;
     std::string _keptRowsLocale;
     // Name text to its folded form, for sorting.
     std::unordered_map<std::string, std::string> _foldedNames;

@@ -717,6 +717,8 @@ TEST_F(SchoolTreeModelTest, RenamesAndNewLecturesShowInTheNextRedrawAsInAFreshTr
         EXPECT_EQ(treeRowKeys(kept), treeRowKeys(made)) << step;
         EXPECT_EQ(treeRowLabels(kept, 44), treeRowLabels(made, 44)) << step;
         EXPECT_EQ(treeRowLabels(kept, 60), treeRowLabels(made, 60)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 28), treeRowLabels(made, 28)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 40), treeRowLabels(made, 40)) << step;
     };
     const auto a1 = wiring.school->findStudentGroupById(41);
     ASSERT_NE(a1, nullptr);
@@ -741,6 +743,15 @@ TEST_F(SchoolTreeModelTest, RenamesAndNewLecturesShowInTheNextRedrawAsInAFreshTr
     expectFresh("a lecture taken from its group");
     a1->addLecture(moved);
     expectFresh("the lecture given to another group");
+    const auto& courseLectures = wiring.school->courses().front()->courseLectures();
+    const auto physics = std::find_if(courseLectures.begin(), courseLectures.end(),
+                                      [](const auto& lecture) { return lecture->id == 6; });
+    ASSERT_NE(physics, courseLectures.end());
+    (*physics)->setName("Astronomy");
+    expectFresh("a topic's main lecture renamed");
+    openRow("divertopic_1_1");
+    EXPECT_EQ(row("courselecture:6").label, "Astronomy");
+    tree.toggleRow(row("divertopic_1_1"));
     // Untaken optional lectures hidden and shown again from the same kept rows.
     tree.toggleOptionalLectures();
     EXPECT_EQ(frame().row("grouplecture:13"), nullptr);
