@@ -236,6 +236,7 @@ void SchoolTreeModel::_onObjectEdited() {
         _onSchoolChanged();
         return;
     }
+    _forgetRowsReachedBy(*edited);
     _requestRedraw();
 }
 
@@ -302,6 +303,8 @@ void SchoolTreeModel::_onSchoolChanged() {
 }
 
 void SchoolTreeModel::_forgetSchoolReadings() {
+    _keptRows.clear();
+    _keptCourses.clear();
     _lookupCache = Lookups{};
     _lectureFacts.clear();
     _errorMapsDue = true;
@@ -458,18 +461,18 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     // A view that starts with a selection treats it as new: it starts with none of its own.
     const bool startsEmpty =
         first && !inputs.selectedEntityType && inputs.selectedEntityIds.empty() && inputs.selectedEntities.empty();
-    const bool sameProblems = !first && inputs.school == _inputs.school &&
-                              std::equal(inputs.problems.begin(), inputs.problems.end(), _inputs.problems.begin(),
-                                         _inputs.problems.end(), sameProblem);
+    const bool sameSchool = !first && inputs.school == _inputs.school;
+    std::vector<TimetableProblem> previous = std::move(_inputs.problems);
     _inputs = std::move(inputs);
     _selectionGathers = isMultiSelectable(_inputs.selectedEntityType);
-    if (!sameProblems) {
+    if (!sameSchool) {
+        previous.clear();
         _problems.clear();
-        _problems.reserve(_inputs.problems.size());
-        for (const auto& problem : _inputs.problems)
-            _problems.push_back(std::make_shared<const TimetableProblem>(problem));
+        _problemKeys.clear();
+        _problemSplice.reset();
         _errorMapsDue = true;
     }
+    _takeProblems(previous);
     // Counts made before are checked against where the sessions stand now.
     if (_pendingCounted) _placementsToCheck = true;
     _followSchool();
@@ -501,6 +504,56 @@ void SchoolTreeModel::setInputs(SchoolTreeInputs inputs) {
     } else {
         _executor.post(std::move(publish));
     }
+}
+
+void SchoolTreeModel::_takeProblems(std::vector<TimetableProblem>& previous) {
+    const auto& now = _inputs.problems;
+    // The run that differs: what comes before and after it is the same record as before.
+    std::size_t head = 0;
+    const std::size_t shorter = std::min(previous.size(), now.size());
+    while (head < shorter && sameProblem(previous[head], now[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < shorter - head && sameProblem(previous[previous.size() - 1 - tail], now[now.size() - 1 - tail])) {
+        ++tail;
+    }
+    if (head == previous.size() && previous.size() == now.size() && _problems.size() == now.size()) return;
+    const std::size_t removedCount = previous.size() - head - tail;
+    const std::size_t addedCount = now.size() - head - tail;
+    // Badge maps already due, a second change before they were read, or kept problems that no
+    // longer match the last inputs: everything is filed again.
+    const bool splice = !_errorMapsDue && !_problemSplice && _problems.size() == previous.size() &&
+                        _problemKeys.size() == previous.size();
+    if (splice) {
+        ProblemSplice change;
+        change.first = head;
+        change.count = addedCount;
+        change.removed.reserve(removedCount);
+        for (std::size_t i = head; i < head + removedCount; ++i) {
+            change.removed.emplace_back(std::move(_problems[i]), std::move(_problemKeys[i]));
+        }
+        _problemSplice = std::move(change);
+    } else {
+        _problemSplice.reset();
+        _errorMapsDue = true;
+    }
+    // The records kept before and after the run stay shared with the badges that count them.
+    const auto at = static_cast<std::ptrdiff_t>(head);
+    const auto removedEnd = at + static_cast<std::ptrdiff_t>(removedCount);
+    if (_problems.size() != previous.size()) {
+        _problems.clear();
+        for (const auto& problem : now) _problems.push_back(std::make_shared<const TimetableProblem>(problem));
+        _problemKeys.assign(now.size(), {});
+        return;
+    }
+    std::vector<std::shared_ptr<const TimetableProblem>> added;
+    added.reserve(addedCount);
+    for (std::size_t i = head; i < head + addedCount; ++i)
+        added.push_back(std::make_shared<const TimetableProblem>(now[i]));
+    _problems.erase(_problems.begin() + at, _problems.begin() + removedEnd);
+    _problems.insert(_problems.begin() + at, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
+    _problemKeys.erase(_problemKeys.begin() + at, _problemKeys.begin() + removedEnd);
+    _problemKeys.insert(_problemKeys.begin() + at, addedCount, std::vector<std::string>{});
 }
 
 // ---- Rules ----
@@ -837,6 +890,8 @@ void SchoolTreeModel::_checkStructure() {
         return;
     }
     if (_shape() == _lookupsShape) return;
+    _keptRows.clear();
+    _keptCourses.clear();
     _lookupCache = Lookups{};
     _lookupsShape.clear();
     _lectureFacts.clear();
@@ -1212,6 +1267,7 @@ std::vector<std::string> SchoolTreeModel::problemNodeKeys(const TimetableProblem
 
 void SchoolTreeModel::_recomputeErrorMaps() {
     _errorMapsDue = false;
+    _problemSplice.reset();
     _errorsByNode.clear();
     _errorsBySubtree.clear();
     const auto file = [](TreeErrorMap& map, const std::string& key,
@@ -1220,13 +1276,71 @@ void SchoolTreeModel::_recomputeErrorMaps() {
         if (!list) list = std::make_shared<TreeProblemList>();
         list->push_back(problem);
     };
-    for (const auto& problem : _problems) {
+    _problemKeys.assign(_problems.size(), {});
+    for (std::size_t i = 0; i < _problems.size(); ++i) {
+        const auto& problem = _problems[i];
         if (problem->severity() != ProblemSeverity::error) continue;
-        const auto keys = problemNodeKeys(*problem);
+        auto keys = problemNodeKeys(*problem);
         if (keys.empty()) continue;
         file(_errorsByNode, keys.front(), problem);
         for (const auto& key : keys) file(_errorsBySubtree, key, problem);
+        _problemKeys[i] = std::move(keys);
     }
+}
+
+void SchoolTreeModel::_spliceErrorMaps() {
+    ProblemSplice change = std::move(*_problemSplice);
+    _problemSplice.reset();
+    // The nodes the problems that left or came name; every other badge keeps its list (and so
+    // draws as before).
+    std::set<std::string> nodes;
+    std::set<std::string> subtrees;
+    std::unordered_map<const TimetableProblem*, bool> leaving;
+    for (const auto& [problem, keys] : change.removed) {
+        if (keys.empty()) continue;
+        leaving.emplace(problem.get(), true);
+        nodes.insert(keys.front());
+        subtrees.insert(keys.begin(), keys.end());
+    }
+    for (std::size_t i = change.first; i < change.first + change.count; ++i) {
+        const auto& problem = _problems[i];
+        if (problem->severity() != ProblemSeverity::error) continue;
+        auto keys = problemNodeKeys(*problem);
+        if (keys.empty()) continue;
+        nodes.insert(keys.front());
+        subtrees.insert(keys.begin(), keys.end());
+        _problemKeys[i] = std::move(keys);
+    }
+    if (nodes.empty() && subtrees.empty()) return;
+    // Each changed list is new (a drawn row or an open popover may hold the old one): its kept
+    // problems, then those that came, in the order of the problem list as a full filing gives.
+    std::unordered_map<const TimetableProblem*, std::size_t> place;
+    place.reserve(_problems.size());
+    for (std::size_t i = 0; i < _problems.size(); ++i) place.emplace(_problems[i].get(), i);
+    const auto refile = [&](TreeErrorMap& map, const std::string& key, bool ownNodeOnly) {
+        auto list = std::make_shared<TreeProblemList>();
+        if (const auto found = map.find(key); found != map.end() && found->second) {
+            for (const auto& problem : *found->second) {
+                if (!leaving.count(problem.get())) list->push_back(problem);
+            }
+        }
+        for (std::size_t i = change.first; i < change.first + change.count; ++i) {
+            const auto& keys = _problemKeys[i];
+            if (keys.empty()) continue;
+            const bool files =
+                ownNodeOnly ? keys.front() == key : std::find(keys.begin(), keys.end(), key) != keys.end();
+            if (files) list->push_back(_problems[i]);
+        }
+        std::stable_sort(list->begin(), list->end(),
+                         [&](const auto& a, const auto& b) { return place.at(a.get()) < place.at(b.get()); });
+        if (list->empty()) {
+            map.erase(key);
+        } else {
+            map[key] = std::move(list);
+        }
+    };
+    for (const auto& key : nodes) refile(_errorsByNode, key, true);
+    for (const auto& key : subtrees) refile(_errorsBySubtree, key, false);
 }
 
 std::shared_ptr<const TreeProblemList> SchoolTreeModel::_errorBadge(const std::string& key, bool open) const {
@@ -1281,7 +1395,11 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     std::optional<SchoolLookupScope> scope;
     if (_inputs.school) scope.emplace(*_inputs.school);
     _checkStructure();
-    if (_errorMapsDue) _recomputeErrorMaps();
+    if (_errorMapsDue) {
+        _recomputeErrorMaps();
+    } else if (_problemSplice) {
+        _spliceErrorMaps();
+    }
     _anchorTaken = false;
     const S texts = appStrings();
     SchoolTreeFrame frame;
@@ -1308,6 +1426,8 @@ SchoolTreeFrame SchoolTreeModel::redraw() {
     // Names renamed away stay behind; a bound keeps them from piling up.
     if (_foldedNames.size() > 4 * rows.size() + 1024) _foldedNames.clear();
     if (_sortKeys.size() > 4 * rows.size() + 1024) _sortKeys.clear();
+    if (_keptRows.size() > rows.size() + 1024) _keptRows.clear();
+    if (_keptCourses.size() > rows.size() + 1024) _keptCourses.clear();
     return frame;
 }
 
@@ -1369,17 +1489,63 @@ void SchoolTreeModel::_buildGroups(const S& texts, const std::shared_ptr<Course>
     for (const auto& group : groups) _buildGroup(texts, group, rows);
 }
 
+const std::vector<SchoolTreeModel::KeptLectureRow>& SchoolTreeModel::_keptLectureRows(
+    const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<std::shared_ptr<GroupLecture>> lectures) {
+    if (const auto locale = texts.localeName(); locale != _keptRowsLocale) {
+        _keptRows.clear();
+        _keptCourses.clear();
+        _keptRowsLocale = locale;
+    }
+    auto& kept = _keptRows[group.get()];
+    if (kept.group.lock() == group && kept.lectures == lectures) return kept.rows;
+    kept.group = group;
+    kept.lectures = lectures;
+    kept.rows.clear();
+    // Sorted before the optional lectures are left out: a stable order is the same either way.
+    std::vector<std::string> names;
+    sortByTreeName(
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
+    kept.rows.reserve(lectures.size());
+    for (std::size_t i = 0; i < lectures.size(); ++i)
+        kept.rows.push_back(_groupLectureRow(texts, lectures[i], std::move(names[i])));
+    return kept.rows;
+}
+
+void SchoolTreeModel::_forgetRowsReachedBy(const MVObject& edited) {
+    // Teachers, rooms, categories, meetings and stand-bys name no lecture row.
+    if (dynamic_cast<const Professor*>(&edited) || dynamic_cast<const Room*>(&edited) ||
+        dynamic_cast<const RoomCategory*>(&edited) || dynamic_cast<const Meeting*>(&edited) ||
+        dynamic_cast<const StandBy*>(&edited)) {
+        return;
+    }
+    // A group's lecture rows read the group's name; a lecture's its own and its group's: neither
+    // reaches a course's rows. Any other edit (a course, a course lecture, a sub-lecture) may
+    // rename lectures of many groups and courses.
+    if (const auto* group = dynamic_cast<const StudentGroup*>(&edited)) {
+        _keptRows.erase(group);
+        return;
+    }
+    if (const auto* lecture = dynamic_cast<const GroupLecture*>(&edited);
+        lecture && typeid(*lecture) != typeid(GroupSubLecture)) {
+        if (const auto group = lecture->studentGroup()) {
+            _keptRows.erase(group.get());
+            return;
+        }
+    }
+    _keptRows.clear();
+    _keptCourses.clear();
+}
+
 void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group,
                                   std::vector<SchoolTreeRow>& rows) {
     std::string id = idText(*group);
     std::string key = "group_" + id;
-    auto lectures = group->getLectures();
-    if (!_showOptionalLectures) {
-        std::erase_if(lectures, [this](const auto& lecture) { return !_facts(*lecture).showsAllPanels; });
+    const auto& kept = _keptLectureRows(texts, group, group->getLectures());
+    std::vector<const KeptLectureRow*> lectures;
+    lectures.reserve(kept.size());
+    for (const auto& lecture : kept) {
+        if (_showOptionalLectures || _facts(*lecture.lecture).showsAllPanels) lectures.push_back(&lecture);
     }
-    std::vector<std::string> names;
-    sortByTreeName(
-        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames, &names);
     const bool open = isExpanded(key);
     const bool diversification = group->isDiversification();
     SchoolTreeRow row;
@@ -1398,47 +1564,60 @@ void SchoolTreeModel::_buildGroup(const S& texts, const std::shared_ptr<StudentG
     row.errors = _errorBadge(row.key, open);
     rows.push_back(std::move(row));
     if (!open || lectures.empty()) return;
-    for (std::size_t i = 0; i < lectures.size(); ++i) _buildGroupLecture(texts, lectures[i], std::move(names[i]), rows);
+    for (const auto* lecture : lectures) _buildGroupLecture(*lecture, rows);
 }
 
-void SchoolTreeModel::_buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
-                                         std::vector<SchoolTreeRow>& rows) {
+SchoolTreeModel::KeptLectureRow SchoolTreeModel::_groupLectureRow(const S& texts,
+                                                                  const std::shared_ptr<GroupLecture>& lecture,
+                                                                  std::string name) {
+    KeptLectureRow kept;
+    kept.lecture = lecture;
     std::string id = idText(*lecture);
     const char* type = isGroupMultiLecture(*lecture) ? "group_multi_lecture" : "group_lecture";
     const auto subs = subLecturesOf(*lecture);
     // Only a multi-lecture opens.
-    std::string key;
-    if (!subs.empty()) key = "group_lecture_" + id;
-    const bool open = !subs.empty() && isExpanded(key);
-    SchoolTreeRow row;
+    if (!subs.empty()) kept.expansionKey = "group_lecture_" + id;
+    SchoolTreeRow& row = kept.row;
     row.key = "grouplecture:" + id;
     row.indent = 44;
     row.icon = subs.empty() ? TreeIcon::lecture : TreeIcon::libraryBooks;
     row.iconSize = 14;
     row.label = name.empty() ? texts.itineraryPanelUnnamedLecture() : std::move(name);
-    row.struck = !_facts(*lecture).showsAllPanels;
     row.selectionType = type;
-    row.selected = _isSelected(*row.selectionType, id, lecture.get());
-    row.chevron = subs.empty() ? TreeChevron::space : (open ? TreeChevron::open : TreeChevron::closed);
-    if (!subs.empty()) row.expansionKey = std::move(key);
+    row.chevron = TreeChevron::space;
+    if (!subs.empty()) row.expansionKey = kept.expansionKey;
     row.selectionId = std::move(id);
     row.entity = lecture;
-    row.errors = _errorBadge(row.key, subs.empty() ? true : open);
-    rows.push_back(std::move(row));
-    if (!open) return;
     for (const auto& sub : subs) {
-        const std::string subId = idText(*sub);
+        std::string subId = idText(*sub);
         SchoolTreeRow child;
         child.key = "sublecture:" + subId;
         child.indent = 60;
         child.icon = TreeIcon::subLecture;
         child.iconSize = 14;
         child.label = nameOr(*sub, texts.schoolTreeViewUnnamedSublecture());
-        child.selected = _isSelected("group_sub_lecture", subId, sub.get());
         child.selectionType = "group_sub_lecture";
-        child.selectionId = subId;
+        child.selectionId = std::move(subId);
         child.entity = sub;
-        rows.push_back(std::move(child));
+        kept.subRows.push_back(std::move(child));
+    }
+    return kept;
+}
+
+void SchoolTreeModel::_buildGroupLecture(const KeptLectureRow& kept, std::vector<SchoolTreeRow>& rows) {
+    const bool opens = !kept.expansionKey.empty();
+    const bool open = opens && isExpanded(kept.expansionKey);
+    rows.push_back(kept.row);
+    SchoolTreeRow& row = rows.back();
+    row.struck = !_facts(*kept.lecture).showsAllPanels;
+    row.selected = _isSelected(*row.selectionType, *row.selectionId, kept.lecture.get());
+    row.chevron = opens ? (open ? TreeChevron::open : TreeChevron::closed) : TreeChevron::space;
+    row.errors = _errorBadge(row.key, opens ? open : true);
+    if (!open) return;
+    for (const auto& sub : kept.subRows) {
+        rows.push_back(sub);
+        SchoolTreeRow& child = rows.back();
+        child.selected = _isSelected("group_sub_lecture", *child.selectionId, child.entity.get());
     }
 }
 
@@ -1462,15 +1641,30 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
     rows.push_back(std::move(row));
     if (!open) return;
 
-    auto lectures = course->courseLectures();
-    sortByTreeName(
-        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
-    std::vector<std::shared_ptr<CourseLecture>> mains;
-    std::erase_if(lectures, [&](const auto& lecture) {
-        const bool main = lecture->isDiverMain();
-        if (main) mains.push_back(lecture);
-        return main;
-    });
+    const auto& kept = _keptCourseRows(texts, course);
+    const auto place = [&](const SchoolTreeRow& tile) {
+        rows.push_back(tile);
+        SchoolTreeRow& drawn = rows.back();
+        drawn.selected = _isSelected(*drawn.selectionType, *drawn.selectionId, drawn.entity.get());
+        drawn.errors = _nodeBadge(drawn.key);
+    };
+    for (const auto& tile : kept.tiles) place(tile);
+    for (const auto& [topic, mains] : kept.topics) {
+        const bool topicOpen = isExpanded(topic.key);
+        rows.push_back(topic);
+        rows.back().chevron = topicOpen ? TreeChevron::open : TreeChevron::closed;
+        if (!topicOpen) continue;
+        for (const auto& tile : mains) place(tile);
+    }
+}
+
+const SchoolTreeModel::KeptCourseRows& SchoolTreeModel::_keptCourseRows(const S& texts,
+                                                                        const std::shared_ptr<Course>& course) {
+    if (const auto locale = texts.localeName(); locale != _keptRowsLocale) {
+        _keptRows.clear();
+        _keptCourses.clear();
+        _keptRowsLocale = locale;
+    }
     std::shared_ptr<Course> known;
     if (_inputs.school) {
         // By number: the same as by id text, without writing every course's text for every course.
@@ -1481,22 +1675,37 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
             }
         }
     }
+    auto lectures = course->courseLectures();
+    auto& kept = _keptCourses[course.get()];
+    if (kept.course.lock() == course && kept.known.lock() == known && kept.lectures == lectures) return kept;
+    kept.course = course;
+    kept.known = known;
+    kept.lectures = lectures;
+    kept.tiles.clear();
+    kept.topics.clear();
+    const std::string courseId = idText(*course);
+    sortByTreeName(
+        lectures, [&](const auto& o) { return _treeName(texts, o, ""); }, _foldedNames);
+    std::vector<std::shared_ptr<CourseLecture>> mains;
+    std::erase_if(lectures, [&](const auto& lecture) {
+        const bool main = lecture->isDiverMain();
+        if (main) mains.push_back(lecture);
+        return main;
+    });
     std::vector<DiversificationTopic> topics;
     if (known) topics = known->diversificationTopics();
     const std::string unnamed = texts.lectureMgmtPanelsUnnamed();
     const auto lectureRow = [&](const std::shared_ptr<CourseLecture>& lecture, int indent, const std::string& type) {
-        const std::string id = idText(*lecture);
+        std::string id = idText(*lecture);
         SchoolTreeRow tile;
         tile.key = "courselecture:" + id;
         tile.indent = indent;
         tile.icon = TreeIcon::lectureOutline;
         tile.iconSize = 16;
         tile.label = _treeName(texts, *lecture, unnamed);
-        tile.selected = _isSelected(type, id, lecture.get());
         tile.selectionType = type;
-        tile.selectionId = id;
+        tile.selectionId = std::move(id);
         tile.entity = lecture;
-        tile.errors = _nodeBadge(tile.key);
         return tile;
     };
     for (const auto& lecture : lectures) {
@@ -1515,27 +1724,27 @@ void SchoolTreeModel::_buildLectures(const S& texts, const std::shared_ptr<Cours
         } catch (const std::exception&) {
             // No tag.
         }
-        rows.push_back(std::move(tile));
+        kept.tiles.push_back(std::move(tile));
     }
-    if (!known) return;
+    if (!known) return kept;
     for (const auto& topic : topics) {
         const std::string topicKey = "divertopic_" + courseId + "_" + std::to_string(topic.id);
-        const bool topicOpen = isExpanded(topicKey);
         SchoolTreeRow node;
         node.key = topicKey;
         node.indent = 28;
         node.icon = TreeIcon::alternateRoute;
         node.iconSize = 16;
         node.label = topic.name;
-        node.chevron = topicOpen ? TreeChevron::open : TreeChevron::closed;
+        node.chevron = TreeChevron::closed;
         node.expansionKey = topicKey;
         node.tapToggles = true;
-        rows.push_back(std::move(node));
-        if (!topicOpen) continue;
+        std::vector<SchoolTreeRow> topicMains;
         for (const auto& lecture : mains) {
-            if (lecture->diverTopicId == topic.id) rows.push_back(lectureRow(lecture, 40, "course_lecture"));
+            if (lecture->diverTopicId == topic.id) topicMains.push_back(lectureRow(lecture, 40, "course_lecture"));
         }
+        kept.topics.emplace_back(std::move(node), std::move(topicMains));
     }
+    return kept;
 }
 
 void SchoolTreeModel::_buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows) {

@@ -270,8 +270,6 @@ private:
     void _buildCourse(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroups(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildGroup(const S& texts, const std::shared_ptr<StudentGroup>& group, std::vector<SchoolTreeRow>& rows);
-    void _buildGroupLecture(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name,
-                            std::vector<SchoolTreeRow>& rows);
     void _buildLectures(const S& texts, const std::shared_ptr<Course>& course, std::vector<SchoolTreeRow>& rows);
     void _buildEntitySection(const S& texts, const std::string& kind, std::vector<SchoolTreeRow>& rows);
     SchoolTreeRow _sectionRow(const std::string& kind, TreeIcon icon, std::string label);
@@ -306,6 +304,44 @@ private:
     std::string _treeName(const S& texts, const GroupLecture& entity, const std::string& fallback);
     std::string _treeName(const S& texts, const MVObject& entity, const std::string& fallback);
     std::unordered_map<const GroupLecture*, LectureFacts> _lectureFacts;
+    // A group's lecture rows as its last redraw made them, in their order by name, each without
+    // what a redraw decides (selection, open state, badge, struck through): the rows are copied
+    // from here while the group lists the same lectures and nothing their texts are read from
+    // was edited since. A lecture's name is read from its group, course lecture and course.
+    struct KeptLectureRow {
+        std::shared_ptr<GroupLecture> lecture;
+        SchoolTreeRow row;
+        // The key its chevron toggles; empty for a lecture without sub-lectures.
+        std::string expansionKey;
+        std::vector<SchoolTreeRow> subRows;
+    };
+    struct KeptGroupRows {
+        std::weak_ptr<StudentGroup> group;
+        // What the group listed, in its own order.
+        std::vector<std::shared_ptr<GroupLecture>> lectures;
+        std::vector<KeptLectureRow> rows;
+    };
+    KeptLectureRow _groupLectureRow(const S& texts, const std::shared_ptr<GroupLecture>& lecture, std::string name);
+    void _buildGroupLecture(const KeptLectureRow& kept, std::vector<SchoolTreeRow>& rows);
+    const std::vector<KeptLectureRow>& _keptLectureRows(const S& texts, const std::shared_ptr<StudentGroup>& group,
+                                                        std::vector<std::shared_ptr<GroupLecture>> lectures);
+    // Forgets the kept rows an edit of the object may have changed the texts of.
+    void _forgetRowsReachedBy(const MVObject& edited);
+    std::unordered_map<const StudentGroup*, KeptGroupRows> _keptRows;
+    // A course's lecture rows kept the same way: its lectures by name (a substitute tagged with
+    // its topic), then each topic's row and its main lectures. Read from the course lectures and
+    // the course's topics.
+    struct KeptCourseRows {
+        std::weak_ptr<Course> course;
+        std::vector<std::shared_ptr<CourseLecture>> lectures;
+        // The school's course of that number, whose topics are read.
+        std::weak_ptr<Course> known;
+        std::vector<SchoolTreeRow> tiles;
+        std::vector<std::pair<SchoolTreeRow, std::vector<SchoolTreeRow>>> topics;
+    };
+    const KeptCourseRows& _keptCourseRows(const S& texts, const std::shared_ptr<Course>& course);
+    std::unordered_map<const Course*, KeptCourseRows> _keptCourses;
+    std::string _keptRowsLocale;
     // Name text to its folded form, for sorting.
     std::unordered_map<std::string, std::string> _foldedNames;
     // Name text to its key for MVObject's order by name (teachers, rooms, categories, meetings).
@@ -371,8 +407,21 @@ private:
                                         std::vector<const void*>* read);
     mutable bool _pendingCounted = false;
     mutable std::unordered_map<const MVObject*, int> _pendingCounts;
-    // The inputs' problems, each shared by the badges that count it.
+    // The inputs' problems, each shared by the badges that count it, and beside each the node
+    // keys it was filed under (none for a problem that shows no badge).
     std::vector<std::shared_ptr<const TimetableProblem>> _problems;
+    std::vector<std::vector<std::string>> _problemKeys;
+    // New problems that differ from the last ones only in a run of them (a check's results): the
+    // problems that left, and where in _problems the new run stands, its keys not yet read. The
+    // badges of the nodes they name are made again at the next redraw, the others kept.
+    struct ProblemSplice {
+        std::vector<std::pair<std::shared_ptr<const TimetableProblem>, std::vector<std::string>>> removed;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::optional<ProblemSplice> _problemSplice;
+    void _takeProblems(std::vector<TimetableProblem>& previous);
+    void _spliceErrorMaps();
 
     bool _redrawDue = false;
     std::function<SchoolTreeInputs()> _inputsSource;

@@ -11,6 +11,8 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
+#include "objects/group_multi_lecture.h"
+#include "objects/group_sub_lecture.h"
 #include "objects/lecture.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
@@ -42,6 +44,15 @@ std::vector<std::string> treeRowLabels(const SchoolTreeFrame& frame, int indent)
         if (row.indent == indent) labels.push_back(row.label);
     }
     return labels;
+}
+
+// The titles of a row's error badge, in its order.
+std::vector<std::string> badgeTitles(const SchoolTreeRow& row) {
+    std::vector<std::string> titles;
+    if (row.errors) {
+        for (const auto& problem : *row.errors) titles.push_back(problem->title());
+    }
+    return titles;
 }
 
 TimetableProblem treeProblemOn(const std::string& type, const std::optional<std::string>& id,
@@ -561,7 +572,7 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
         for (std::size_t i = 0; i < kept.rows.size(); ++i) {
             const auto& row = kept.rows[i];
             EXPECT_EQ(row.label, made.rows[i].label) << step << ": " << row.key;
-            EXPECT_EQ(row.errorCount(), made.rows[i].errorCount()) << step << ": " << row.key;
+            EXPECT_EQ(badgeTitles(row), badgeTitles(made.rows[i])) << step << ": " << row.key;
             EXPECT_EQ(row.struck, made.rows[i].struck) << step << ": " << row.key;
             int alone = 0;
             if (auto* group = dynamic_cast<StudentGroup*>(row.pendingOwner.get())) {
@@ -579,7 +590,7 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
         const auto closedFresh = fresh.redraw();
         EXPECT_EQ(treeRowKeys(closed), treeRowKeys(closedFresh)) << step;
         for (std::size_t i = 0; i < std::min(closed.rows.size(), closedFresh.rows.size()); ++i) {
-            EXPECT_EQ(closed.rows[i].errorCount(), closedFresh.rows[i].errorCount())
+            EXPECT_EQ(badgeTitles(closed.rows[i]), badgeTitles(closedFresh.rows[i]))
                 << step << ": " << closed.rows[i].key;
         }
         return pills;
@@ -615,6 +626,26 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
     inputs.problems.push_back(treeProblemOn("group_lecture", groupLectureIds[1]));
     inputs.problems.erase(inputs.problems.begin());
     expectFresh("a check's other problems");
+    // Badges kept for the nodes a check's new results leave alone: each changed one lists its
+    // problems in the order of the new list, as a fresh tree files them.
+    ASSERT_GE(inputs.problems.size(), 4u);
+    const auto middle = static_cast<std::ptrdiff_t>(inputs.problems.size() / 2);
+    inputs.problems.insert(inputs.problems.begin() + middle,
+                           {treeProblemOn("group_lecture", groupLectureIds[1], ProblemSeverity::error, "Inserted"),
+                            treeProblemOn("professor", std::to_string(school->professors().front()->id),
+                                          ProblemSeverity::error, "On a teacher")});
+    expectFresh("two problems inserted in the middle");
+    std::swap(inputs.problems[1], inputs.problems[2]);
+    inputs.problems[1] = treeProblemOn("group_lecture", groupLectureIds[1], ProblemSeverity::error, "Replaced");
+    expectFresh("problems swapped and replaced");
+    inputs.problems[static_cast<std::size_t>(middle)] =
+        treeProblemOn("group_lecture", groupLectureIds[1], ProblemSeverity::warning, "Inserted");
+    expectFresh("an error become a warning");
+    const auto checked = inputs.problems;
+    inputs.problems.clear();
+    expectFresh("no problems");
+    inputs.problems = checked;
+    expectFresh("the problems back");
     // Edits of one object: each row it touches must read as afresh, the pills of the groups and
     // teachers it reaches counted again, the rest kept.
     const auto lecture = school->findGroupLectureById(std::stoll(groupLectureIds[1]));
@@ -669,6 +700,63 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
     group->deleteLecture(lecture);
     expectFresh("a lecture removed");
     LogSink::setWriter(previous);
+}
+
+TEST_F(SchoolTreeModelTest, RenamesAndNewLecturesShowInTheNextRedrawAsInAFreshTree) {
+    tree.expandAll();
+    frame();
+    const auto expectFresh = [&](const std::string& step) {
+        tree.expandAll();
+        SchoolTreeModel fresh(executor);
+        SchoolTreeInputs inputs;
+        inputs.school = wiring.school;
+        fresh.setInputs(inputs);
+        fresh.expandAll();
+        const auto kept = frame();
+        const auto made = fresh.redraw();
+        EXPECT_EQ(treeRowKeys(kept), treeRowKeys(made)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 44), treeRowLabels(made, 44)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 60), treeRowLabels(made, 60)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 28), treeRowLabels(made, 28)) << step;
+        EXPECT_EQ(treeRowLabels(kept, 40), treeRowLabels(made, 40)) << step;
+    };
+    const auto a1 = wiring.school->findStudentGroupById(41);
+    ASSERT_NE(a1, nullptr);
+    groupLecture(12)->setName("Zoology");
+    expectFresh("a lecture renamed");
+    EXPECT_EQ(row("grouplecture:12").label, "Zoology");
+    // Without a name of its own a lecture is named after its course and group.
+    groupLecture(21)->setName("");
+    expectFresh("a lecture's name cleared");
+    wiring.school->courses().front()->setName("Year Z");
+    expectFresh("its course renamed");
+    EXPECT_EQ(row("grouplecture:21").label.rfind("Year Z", 0), 0u) << row("grouplecture:21").label;
+    wiring.school->findStudentGroupById(42)->setName("A9");
+    expectFresh("its group renamed");
+    const auto languages = std::dynamic_pointer_cast<GroupMultiLecture>(groupLecture(15));
+    ASSERT_NE(languages, nullptr);
+    ASSERT_FALSE(languages->subLectures().empty());
+    languages->subLectures().front()->setName("Welsh");
+    expectFresh("a sub-lecture renamed");
+    const auto moved = groupLecture(22);
+    wiring.school->findStudentGroupById(42)->deleteLecture(moved);
+    expectFresh("a lecture taken from its group");
+    a1->addLecture(moved);
+    expectFresh("the lecture given to another group");
+    const auto& courseLectures = wiring.school->courses().front()->courseLectures();
+    const auto physics = std::find_if(courseLectures.begin(), courseLectures.end(),
+                                      [](const auto& lecture) { return lecture->id == 6; });
+    ASSERT_NE(physics, courseLectures.end());
+    (*physics)->setName("Astronomy");
+    expectFresh("a topic's main lecture renamed");
+    openRow("divertopic_1_1");
+    EXPECT_EQ(row("courselecture:6").label, "Astronomy");
+    tree.toggleRow(row("divertopic_1_1"));
+    // Untaken optional lectures hidden and shown again from the same kept rows.
+    tree.toggleOptionalLectures();
+    EXPECT_EQ(frame().row("grouplecture:13"), nullptr);
+    tree.toggleOptionalLectures();
+    expectFresh("optional lectures shown again");
 }
 
 TEST_F(SchoolTreeModelTest, ShowPendingGroupsOpensOnlyTheCoursesThatHoldThem) {
