@@ -368,6 +368,7 @@ Task<std::shared_ptr<DocumentWindow>> GUIEnvironment::createDocumentWindow(std::
 void GUIEnvironment::_placeOnCanvas(const std::string& windowId, bool maximize) {
     const auto alive = std::weak_ptr<bool>(_alive);
     if (_canvas.hasValidCanvasSize()) {
+        _awaitingCanvas.erase(windowId);
         LogSink::write("GUIEnvironment: Canvas ready, adding window " + windowId + " immediately");
         _canvas.addWindow(windowId);
         if (maximize) {
@@ -382,15 +383,17 @@ void GUIEnvironment::_placeOnCanvas(const std::string& windowId, bool maximize) 
         return;
     }
     LogSink::write("GUIEnvironment: Canvas not ready, waiting for layout before adding window " + windowId);
-    // Until the canvas reports a size, try again every 100 ms while the window is open.
+    _awaitCanvas(windowId, maximize);
+    // Until the canvas reports a size, also try again every 100 ms while the window is open.
     _executor.postDelayed(std::chrono::milliseconds(100), [this, alive, windowId, maximize] {
         const auto a = alive.lock();
-        if (!a || !*a) {
+        if (!a || !*a || _awaitingCanvas.count(windowId) == 0) {
             return;
         }
         const bool stillOpen =
             std::any_of(_windows.begin(), _windows.end(), [&](const auto& w) { return w->id() == windowId; });
         if (!stillOpen) {
+            _awaitingCanvas.erase(windowId);
             return;
         }
         if (!_canvas.hasValidCanvasSize()) {
@@ -398,6 +401,30 @@ void GUIEnvironment::_placeOnCanvas(const std::string& windowId, bool maximize) 
         }
         _placeOnCanvas(windowId, maximize);
     });
+}
+
+void GUIEnvironment::_awaitCanvas(const std::string& windowId, bool maximize) {
+    if (_awaitingCanvas.count(windowId) != 0) {
+        return;
+    }
+    // The canvas tells its first size right after the layout that found it: placing the window
+    // then spares the frames (each laying the canvas out again) until the next retry.
+    _awaitingCanvas.emplace(windowId, _canvas.addListener([this, windowId, maximize] {
+        if (!_canvas.hasValidCanvasSize()) {
+            return;
+        }
+        const std::string id = windowId;
+        const bool toMaximize = maximize;
+        const bool stillOpen =
+            std::any_of(_windows.begin(), _windows.end(), [&](const auto& w) { return w->id() == id; });
+        // Ends this listener; the copies above outlive it.
+        _awaitingCanvas.erase(id);
+        if (!stillOpen) {
+            return;
+        }
+        LogSink::write("GUIEnvironment: Canvas ready after layout, adding window " + id);
+        _placeOnCanvas(id, toMaximize);
+    }));
 }
 
 void GUIEnvironment::setActiveDataEnvironment(const std::shared_ptr<DataEnvironment>& document) {

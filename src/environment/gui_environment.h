@@ -162,6 +162,7 @@ private:
     void _onDataEnvironmentChanged();
     void _aggregateProblems();
     void _placeOnCanvas(const std::string& windowId, bool maximize);
+    void _awaitCanvas(const std::string& windowId, bool maximize);
     void _removeDocument(const std::shared_ptr<DataEnvironment>& document);
     // Stops a running solve, then releases the document.
     Task<void> _release(std::shared_ptr<DataEnvironment> document);
@@ -187,6 +188,8 @@ private:
     std::optional<Timer> _backupTimer;
     std::map<const DataEnvironment*, Connection> _documentConnections;
     std::map<const DocumentWindow*, Connection> _windowConnections;
+    // Windows created before the canvas had a size, each placed as soon as the canvas reports one.
+    std::map<std::string, Connection> _awaitingCanvas;
     YieldHook _solverYieldHook;
     std::function<void()> _documentClosingHook;
     UsageLogger _usageLogger;

@@ -155,6 +155,32 @@ TEST_F(GuiEnvironmentTest, TheFirstWindowIsMaximisedAndOnlyTheNewestIsActive) {
     EXPECT_FALSE(second->isActive());
 }
 
+TEST_F(GuiEnvironmentTest, AWindowMadeBeforeTheCanvasHasASizeIsPlacedWhenTheSizeIsReportedAndOnlyOnce) {
+    ScratchDirectory otherDirectory;
+    auto otherStore = std::make_shared<JsonFileStore>(otherDirectory.file("preferences.json"));
+    GUIEnvironment fresh{executor, [otherStore] { return otherStore; }, picker};
+    ASSERT_TRUE(run(fresh.initialize()).ok());
+    const auto document = run(fresh.openFile(makeDocument("late.mvx"))).value();
+    const auto made = run(fresh.createDocumentWindow(document, WindowType::document)).value();
+    const auto closed = run(fresh.createDocumentWindow(document, WindowType::document)).value();
+    auto& canvas = fresh.canvasManager();
+    ASSERT_EQ(canvas.getWindowGeometry(made->id()), nullptr);
+    run(fresh.closeDocumentWindow(closed));
+    executor.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(canvas.getWindowGeometry(made->id()), nullptr);
+
+    // No retry has fallen due: the report itself places the window, maximised as the first one.
+    canvas.setCanvasSize({1400, 900});
+    ASSERT_NE(canvas.getWindowGeometry(made->id()), nullptr);
+    executor.runUntilIdle();
+    EXPECT_TRUE(canvas.getWindowGeometry(made->id())->isMaximized);
+    EXPECT_EQ(canvas.getWindowGeometry(closed->id()), nullptr);
+    EXPECT_EQ(canvas.windowZOrder(), std::vector<std::string>{made->id()});
+    // The retries that were pending find nothing left to place.
+    executor.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(canvas.windowZOrder(), std::vector<std::string>{made->id()});
+}
+
 TEST_F(GuiEnvironmentTest, SaveAsSuggestsANameFromTheSchoolOfAnUntitledDocument) {
     struct Case {
         std::string schoolName, fileName, expected;
