@@ -15,7 +15,7 @@ target_link_libraries(timetable_ui PUBLIC timetable_core timetable_keyring PkgCo
 pkg_check_modules(MV_QRENCODE REQUIRED libqrencode)
 target_link_libraries(timetable_ui PUBLIC ${MV_QRENCODE_LINK_LIBRARIES})
 set_target_properties(timetable_ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_precompile_headers(timetable_ui PRIVATE <gtkmm.h> <string> <vector> <memory> <functional>)
+target_precompile_headers(timetable_ui PRIVATE <gtkmm.h> <nlohmann/json.hpp> <string> <vector> <memory> <functional>)
 mv_apply_warnings(timetable_ui)
 if(MV_UNITY_UI)
   # As the core's batches: file-local types in lambdas no longer sit in the main file.

@@ -18,6 +18,15 @@ if(MV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Test files are mostly assertion macros: full optimisation triples their compile time for no gain
+# in what they check, and -Og compiles them a fifth faster than -O1. Not -O0: the inline code a
+# test shares with the layers (the solver's headers, the containers) would then often run
+# unoptimised in the layers too, as the linker keeps one copy, and the solver tests took three
+# times as long; at -Og they run as fast as at -O1.
+function(mv_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og> -g1)
+endfunction()
+
 # The test files of a sanitized build keep AddressSanitizer but leave out the undefined-behaviour
 # checks and the use-after-scope checks, which made files that are mostly assertion macros compile
 # 2.5 times as long; the layers they test keep every check. The code a test file shares with the
