@@ -206,7 +206,7 @@ Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecut
         if (answer.placed) co_return std::move(answer.placed);
         // A session that cannot be placed at all: only best effort helps.
         if (answer.status == "NO-SLOT" || answer.status == "STOPPED") co_return std::nullopt;
-        if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
+        if (answer.status != "INFEASIBLE") break;  // out of time: the days below, then the full solve
     }
     if (leftOut == 0 || leftOut > mostLeftOutForDays) co_return std::nullopt;
     const auto ranked = ModelCompiler().daysForLeftOut(*school, hint);
