@@ -255,7 +255,8 @@ void ModelCompiler::_addFullCoverage(const Sessions& sessions) {
         // The moments of each day: every candidate start of the resource's sessions.
         std::map<int, std::vector<int>> moments;
         for (const auto index : list) {
-            for (const auto& candidate : sessions[index].candidates) moments[candidate.day].push_back(candidate.startMinute);
+            for (const auto& candidate : sessions[index].candidates)
+                moments[candidate.day].push_back(candidate.startMinute);
         }
         std::size_t momentCount = 0;
         for (auto& [day, starts] : moments) {
