@@ -178,8 +178,9 @@ std::vector<std::set<int>> choicesAround(const std::vector<int>& ranked, std::si
 // placement when stopped, must keep its time.
 constexpr double aroundSeconds[] = {1.0, 2.0};
 // Days are tried only for a few sessions left out, which one chain of moves may settle; the
-// likeliest pair of days gets the long search such a chain may need (18 s for the last lesson of
-// a school of 1,079 whose groups fill their week), the others are mostly refuted in a second.
+// likeliest pair of days gets the long search such a chain may need, the others are mostly
+// refuted in a second. (The last lesson of a school of 1,079 whose groups fill their week took
+// 18 s there before the model said that a full week takes a session at every hour; now 0.2 s.)
 constexpr std::size_t mostLeftOutForDays = 3;
 constexpr double firstWindowSeconds = 30.0;
 constexpr double windowSeconds = 3.0;
