@@ -323,7 +323,7 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
             abandoned();
             co_return;
         }
-        if (quickPartial && quickPartial->placed > heuristic->placed) {
+        if (quickPartial && quickPartial->placed > heuristic->placed && !heuristic->placedByHook) {
             LogSink::write("[SOLVER] The quick attempts placed " + std::to_string(quickPartial->placed) +
                            ", the heuristic " + std::to_string(heuristic->placed) + " — keeping the quick placement");
             heuristic = std::move(quickPartial);

@@ -479,8 +479,9 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     for (int attempt = 0; attempt < _settings.maxAttempts && !cancelled(); ++attempt) {
         // An attempt that ended a few sessions short on a new best: a short search of another
         // engine around them often places them in a fraction of what a further attempt costs.
-        // The time it may take is measured on this run, so a school the hook cannot finish
-        // loses at most a third of its time to it.
+        // The time it may take is measured on this run: half of what the run has spent, so a
+        // school the hook cannot finish loses about a third of its time at each try (a try per
+        // new best, at most three).
         if (hooks.placeLeftOut && attempt > 0 && outcome.schedule && bestPlaced > triedWithHook &&
             outcome.total - bestPlaced <= mostLeftOutForHook && bestPlaced < outcome.total) {
             triedWithHook = bestPlaced;

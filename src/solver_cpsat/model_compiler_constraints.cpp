@@ -283,20 +283,22 @@ void ModelCompiler::_addFullCoverage(const Sessions& sessions) {
             demand += each;
         }
         if (!even || demand != momentCount) continue;
-        for (const auto& [day, starts] : moments) {
-            for (const int moment : starts) {
-                clause.clear();
-                for (const auto index : list) {
-                    const auto& session = sessions[index];
-                    for (std::size_t c = 0; c < session.candidates.size(); ++c) {
-                        const auto& candidate = session.candidates[c];
-                        if (candidate.day == day && candidate.startMinute <= moment && moment < candidate.endMinute)
-                            clause.push_back(session.lits[c]);
-                    }
-                }
-                leftOutLits(list, clause);
-                _addClause(clause);
+        // Each moment's clause: the candidates running then.
+        std::map<std::pair<int, int>, std::vector<int>> takers;
+        for (const auto index : list) {
+            const auto& session = sessions[index];
+            for (std::size_t c = 0; c < session.candidates.size(); ++c) {
+                const auto& candidate = session.candidates[c];
+                const auto& starts = moments[candidate.day];
+                for (auto at = std::lower_bound(starts.begin(), starts.end(), candidate.startMinute);
+                     at != starts.end() && *at < candidate.endMinute; ++at)
+                    takers[{candidate.day, *at}].push_back(session.lits[c]);
             }
+        }
+        for (auto& [moment, lits] : takers) {
+            clause = std::move(lits);
+            leftOutLits(list, clause);
+            _addClause(clause);
         }
     }
     // A lecture's sessions on each day it may use (its immovable sessions' days are barred).
