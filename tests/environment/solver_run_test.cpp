@@ -109,6 +109,22 @@ public:
     int calls = 0;
 };
 
+// Answers every solve OPTIMAL with each session at its first candidate (a session a
+// neighbourhood holds has only its own slot), so whatever model it is handed comes back whole.
+class FirstCandidateExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "first candidate"; }
+    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t> bytes, double, CancelQuery) override {
+        ++calls;
+        operations_research::sat::CpModelProto model;
+        EXPECT_TRUE(model.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+        CpSatSolveResult result{"OPTIMAL", {}};
+        for (const auto& variable : model.variables()) result.values.push_back(variable.name().ends_with("_c0"));
+        co_return result;
+    }
+    int calls = 0;
+};
+
 // One day of four hours: teacher 1 teaches group 1 three lessons (sessions 10-12) and meets
 // teacher 2 (meeting 5, session 60). Teacher 2 cannot come in the first two hours and the meeting
 // may not be held in the third, so it has the fourth hour alone, and the lessons the rest.
@@ -337,6 +353,25 @@ TEST(SolverRunPath, AnAttemptAFewSessionsShortAsksTheOtherEngineOnceForItsBestPl
         EXPECT_EQ(outcome->attempts, placedAll ? 1 : 3);
         EXPECT_EQ(outcome->placed, 21);
     }
+}
+
+TEST(SolverRunPath, TheProgramsRunKeepsAWholePlacementFoundAroundTheSessionsAnAttemptLeftOut) {
+    // The first attempt leaves one session out; CP-SAT, asked around it, answers with every
+    // session placed, and that answer ends the run: no further attempt, no hand-over.
+    const auto native = std::make_shared<FirstCandidateExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    ManualExecutor executor;
+    LogCapture log;
+    DataEnvironment environment(executor, "around.mvx", groupOverItsWeek());
+    solveAsTheProgramDoes(executor, environment);
+    EXPECT_TRUE(log.containsSubstring("[SOLVER] 1 session(s) left out — trying the other engine around them"));
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] OPTIMAL: placed 22 of 22 around the sessions the heuristic left out"));
+    EXPECT_FALSE(log.containsSubstring("Global retry 2/5"));  // the full run's second attempt
+    EXPECT_FALSE(log.containsSubstring("handing the best placement on"));
+    EXPECT_EQ(native->calls, 1);
+    ASSERT_TRUE(environment.lastSolveStats().has_value());
+    EXPECT_EQ(environment.lastSolveStats()->placed, 22);
+    EXPECT_EQ(environment.pendingSolutionIds().size(), 22u);
 }
 
 TEST(SolverRunPath, TheProgramsRunHandsAStalledHeuristicToCpSatAndKeepsWhatPlacesMore) {
