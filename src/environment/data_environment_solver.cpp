@@ -57,6 +57,25 @@ int placedSessions(const solver::Schedule& schedule, const SolvableSessions& ses
     return placed;
 }
 
+// CP-SAT's search around the sessions `best` leaves out; its whole placement goes into `into`.
+// A failure of the engine is no answer: the heuristic goes on.
+Task<bool> placeLeftOutInto(CpSatEngine engine, Executor& loop, std::shared_ptr<School> school, solver::Schedule best,
+                            YieldHook yield, CpSatEngine::Query cancelled, double seconds,
+                            std::optional<CpSatOutcome>* into) {
+    std::optional<CpSatOutcome> placed;
+    try {
+        auto placing = engine.placeLeftOut(loop, std::move(school), std::move(best), std::move(yield),
+                                           std::move(cancelled), seconds);
+        placed = co_await std::move(placing);
+    } catch (const std::exception& error) {
+        LogSink::write(std::string("[CPSAT] failed around the sessions left out (") + error.what() + ")");
+        co_return false;
+    }
+    if (!placed || placed->placed < placed->total) co_return false;
+    *into = std::move(placed);
+    co_return true;
+}
+
 }  // namespace
 
 // ---- Progress and flags ----
@@ -237,6 +256,8 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
     // The quick attempts' partial placement: kept when the full heuristic ends with less (Get best
     // pressed early in it).
     std::optional<SolverRun::HeuristicOutcome> quickPartial;
+    // CP-SAT's whole placement found around the few sessions a heuristic attempt left out.
+    std::optional<CpSatOutcome> placedAround;
     if (engine && !adapters.empty() && !control->cancelRequested) {
         SolverRun quick = run;
         quick.setSettings(run.quickPlacementSettings());
@@ -285,17 +306,35 @@ Task<void> DataEnvironment::_performSolving(bool isAdmin, std::optional<std::str
         hooks.progress = [control, this](double progress) {
             if (control->alive) _updateSolverProgressOnly(progress);
         };
+        if (engine) {
+            hooks.placeLeftOut = [&, engine = *engine](const solver::Schedule& best, double seconds) {
+                // The compile pauses as the heuristic does; a stop asked meanwhile ends it.
+                YieldHook yield([control, cancelQuery, hook = _solverYieldHook] {
+                    if (control->alive) hook();
+                    if (cancelQuery()) throw OperationCancelled();
+                });
+                return placeLeftOutInto(engine, executor, school, best.copy(), std::move(yield), cancelQuery, seconds,
+                                        &placedAround);
+            };
+        }
         auto solving = run.solveHeuristic(executor, std::move(hooks));
         heuristic = co_await std::move(solving);
         if (!heuristic || !mayContinue()) {
             abandoned();
             co_return;
         }
-        if (quickPartial && quickPartial->placed > heuristic->placed) {
+        if (quickPartial && quickPartial->placed > heuristic->placed && !heuristic->placedByHook) {
             LogSink::write("[SOLVER] The quick attempts placed " + std::to_string(quickPartial->placed) +
                            ", the heuristic " + std::to_string(heuristic->placed) + " — keeping the quick placement");
             heuristic = std::move(quickPartial);
         }
+    }
+    if (heuristic && heuristic->placedByHook && placedAround &&
+        (!control->cancelRequested || control->keepBestRequested)) {
+        LogSink::write("[CPSAT] " + placedAround->status + ": placed " + std::to_string(placedAround->placed) + " of " +
+                       std::to_string(placedAround->total) + " around the sessions the heuristic left out");
+        applyCpSat(*placedAround);
+        co_return;
     }
     // Stopped before any attempt began (in the decomposition): nothing was found to keep.
     if (heuristic && control->cancelRequested && heuristic->attempts == 0) {

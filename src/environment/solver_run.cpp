@@ -44,6 +44,9 @@ constexpr std::int64_t quickPlacementRepairNodes = 5000;
 constexpr int repairGreedyTries = 20;
 constexpr std::int64_t repairStepNodes = 20000;
 constexpr int repairSwapNodes = 5000;
+// The most sessions left out that the placeLeftOut hook is tried for: its day windows are for
+// a few sessions that one chain of moves may settle.
+constexpr int mostLeftOutForHook = 3;
 // Steps of one repair attempt at least: with one or two sessions missing, a few more tries of the
 // same targets, each from where the last one left the region.
 constexpr int minRepairSteps = 6;
@@ -471,7 +474,28 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
     RepairTables repair;
     std::optional<solver::SessionCluster> warmWhole;
     const int swapBudget = _settings.swapNodeBudget;
+    // The best placement the hook was last tried on, by sessions placed.
+    int triedWithHook = 0;
     for (int attempt = 0; attempt < _settings.maxAttempts && !cancelled(); ++attempt) {
+        // An attempt that ended a few sessions short on a new best: a short search of another
+        // engine around them often places them in a fraction of what a further attempt costs.
+        // The time it may take is measured on this run: half of what the run has spent, so a
+        // school the hook cannot finish loses about a third of its time at each try (a try per
+        // new best, at most three).
+        if (hooks.placeLeftOut && attempt > 0 && outcome.schedule && bestPlaced > triedWithHook &&
+            outcome.total - bestPlaced <= mostLeftOutForHook && bestPlaced < outcome.total) {
+            triedWithHook = bestPlaced;
+            const double seconds = std::chrono::duration<double>(spent()).count() / 2;
+            LogSink::write("[SOLVER] " + std::to_string(outcome.total - bestPlaced) +
+                           " session(s) left out — trying the other engine around them");
+            auto placing = hooks.placeLeftOut(*outcome.schedule, seconds);
+            const bool placedAll = co_await std::move(placing);
+            if (!mayContinue()) co_return std::nullopt;
+            if (placedAll) {
+                outcome.placedByHook = true;
+                break;
+            }
+        }
         if (attempt > 0 && capSpent()) {
             LogSink::write("[SOLVER] The time cap of " + std::to_string(_settings.timeCap.count()) +
                            " s is spent — no further attempt");

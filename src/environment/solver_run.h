@@ -82,6 +82,8 @@ public:
         std::int64_t nodes = 0;
         int restarts = 0;
         int greedySolved = 0;
+        // The placeLeftOut hook placed every session; `schedule` is the heuristic's best before it.
+        bool placedByHook = false;
         bool complete() const { return total > 0 && placed == total; }
     };
 
@@ -92,6 +94,10 @@ public:
         std::function<bool()> mayContinue;                                       // false: abandon without a result
         std::function<void(const std::string& status, double progress)> status;  // a new status line
         std::function<void(double progress)> progress;                           // progress only
+        // Tried on the best placement when an attempt leaves at most a few sessions out: another
+        // engine's short search around them, within the seconds given (half the time the run
+        // has spent so far). True when it placed them all and kept its answer: the run then ends.
+        std::function<Task<bool>(const solver::Schedule& best, double seconds)> placeLeftOut;
     };
 
     explicit SolverRun(std::shared_ptr<School> school);

@@ -178,20 +178,33 @@ std::vector<std::set<int>> choicesAround(const std::vector<int>& ranked, std::si
 // placement when stopped, must keep its time.
 constexpr double aroundSeconds[] = {1.0, 2.0};
 // Days are tried only for a few sessions left out, which one chain of moves may settle; the
-// likeliest pair of days gets the long search such a chain may need (18 s for the last lesson of
-// a school of 1,079 whose groups fill their week), the others are mostly refuted in a second.
+// likeliest pair of days gets the long search such a chain may need, the others are mostly
+// refuted in a second. (The last lesson of a school of 1,079 whose groups fill their week took
+// 18 s there before the model said that a full week takes a session at every hour; now 0.2 s.)
 constexpr std::size_t mostLeftOutForDays = 3;
 constexpr double firstWindowSeconds = 30.0;
 constexpr double windowSeconds = 3.0;
 constexpr std::size_t mostWindows = 6;
 
+// `budget` (none: no limit) bounds the solves' time in all: each gets what is left of it, and
+// none starts once it is spent.
 Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecutor> native, Executor& loop,
                                                      std::shared_ptr<School> school, const solver::Schedule& hint,
-                                                     YieldHook yield, CpSatEngine::Query shouldCancel) {
+                                                     YieldHook yield, CpSatEngine::Query shouldCancel,
+                                                     std::optional<double> budget = std::nullopt) {
+    // Counted on the system's clock: a loop's clock may lag behind while long work runs on it.
+    const auto started = systemClock().monotonicNow();
+    // The seconds a solve asked for `wanted` gets; 0 once the budget is spent.
+    const auto within = [&](double wanted) {
+        if (!budget) return wanted;
+        const double spent = std::chrono::duration<double>(systemClock().monotonicNow() - started).count();
+        return std::max(0.0, std::min(wanted, *budget - spent));
+    };
     std::size_t lastFree = 0;
     std::size_t leftOut = 0;
     for (int steps = 0; steps < static_cast<int>(std::size(aroundSeconds)); ++steps) {
         if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        if (within(aroundSeconds[steps]) <= 0) co_return std::nullopt;
         const auto around = ModelCompiler().neighbourhoodOf(*school, hint, steps);
         leftOut = around.leftOut;
         if (leftOut == 0) co_return std::nullopt;
@@ -201,24 +214,26 @@ Task<std::optional<CpSatOutcome>> solveAroundLeftOut(std::shared_ptr<CpSatExecut
         if (around.free == lastFree) continue;
         lastFree = around.free;
         auto solving = solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, steps, {}, {},
-                                          aroundSeconds[steps], leftOut);
+                                          within(aroundSeconds[steps]), leftOut);
         auto answer = co_await std::move(solving);
         if (answer.placed) co_return std::move(answer.placed);
         // A session that cannot be placed at all: only best effort helps.
         if (answer.status == "NO-SLOT" || answer.status == "STOPPED") co_return std::nullopt;
-        if (answer.status != "INFEASIBLE") co_return std::nullopt;  // out of time: the full solve goes on
+        if (answer.status != "INFEASIBLE") break;  // out of time: the days below, then the full solve
     }
     if (leftOut == 0 || leftOut > mostLeftOutForDays) co_return std::nullopt;
     const auto ranked = ModelCompiler().daysForLeftOut(*school, hint);
     bool first = true;
     for (const auto& days : choicesAround(ranked, mostWindows)) {
         if (shouldCancel && shouldCancel()) co_return std::nullopt;
+        const double seconds = within(first ? firstWindowSeconds : windowSeconds);
+        if (seconds <= 0) co_return std::nullopt;
         const auto around = ModelCompiler().neighbourhoodOnDays(*school, hint, days, -1);
         if (2 * around.free > around.sessions) break;
         std::string where = " on day(s)";
         for (const int day : days) where += " " + std::to_string(day);
-        auto solving = solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, -1, days, where,
-                                          first ? firstWindowSeconds : windowSeconds, leftOut);
+        auto solving =
+            solveNeighbourhood(native, loop, school, hint, yield, shouldCancel, -1, days, where, seconds, leftOut);
         first = false;
         auto answer = co_await std::move(solving);
         if (answer.placed) co_return std::move(answer.placed);
@@ -370,6 +385,14 @@ Task<std::optional<CpSatOutcome>> runEngine(std::shared_ptr<CpSatExecutor> nativ
     co_return outcome;
 }
 
+// The run holds the placement and the executor itself, so the caller's may go once it is made.
+Task<std::optional<CpSatOutcome>> placeLeftOutOn(std::shared_ptr<CpSatExecutor> native, Executor& loop,
+                                                 std::shared_ptr<School> school, solver::Schedule placement,
+                                                 YieldHook yield, CpSatEngine::Query shouldCancel, double seconds) {
+    auto around = solveAroundLeftOut(native, loop, school, placement, yield, shouldCancel, seconds);
+    co_return co_await std::move(around);
+}
+
 }  // namespace
 
 CpSatEngine::CpSatEngine(std::shared_ptr<CpSatExecutor> executor) : _executor(std::move(executor)) {}
@@ -381,6 +404,13 @@ Task<std::optional<CpSatOutcome>> CpSatEngine::solve(Executor& loop, std::shared
     // The run holds its own copy of the executor, so the engine may go before the task is awaited.
     return runEngine(_executor, loop, std::move(school), std::move(onPhase), std::move(shouldCancel),
                      std::move(keepBest), std::move(hint), std::move(yield), polishSeconds);
+}
+
+Task<std::optional<CpSatOutcome>> CpSatEngine::placeLeftOut(Executor& loop, std::shared_ptr<School> school,
+                                                            solver::Schedule placement, YieldHook yield,
+                                                            Query shouldCancel, double seconds) const {
+    return placeLeftOutOn(_executor, loop, std::move(school), std::move(placement), std::move(yield),
+                          std::move(shouldCancel), seconds);
 }
 
 void CpSatEngine::setModelMemoryBudget(std::uint64_t bytes) {

@@ -64,6 +64,14 @@ public:
                                             std::optional<solver::Schedule> hint = std::nullopt, YieldHook yield = {},
                                             std::optional<double> polishSeconds = std::nullopt) const;
 
+    // Only the short strict solves around the sessions `placement` leaves out, every other session
+    // held where it stands (or, for up to three left out, a few days' sessions free): a whole
+    // placement, or nothing when none is found within `seconds` of solving in all, when the
+    // placement leaves nothing out, or when `shouldCancel` answers true. Reports no phases.
+    Task<std::optional<CpSatOutcome>> placeLeftOut(Executor& loop, std::shared_ptr<School> school,
+                                                   solver::Schedule placement, YieldHook yield, Query shouldCancel,
+                                                   double seconds) const;
+
     // The memory a compiled model may need (0: no limit); a process-wide setting.
     static void setModelMemoryBudget(std::uint64_t bytes);
     static std::uint64_t modelMemoryBudget();

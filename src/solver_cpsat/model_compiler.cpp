@@ -899,6 +899,9 @@ CompiledModel ModelCompiler::compile(const School& school) {
     _step = "day spread";
     _addSameGlDaySpread(sessions, school);
     _pause();
+    _step = "full coverage";
+    _addFullCoverage(sessions);
+    _pause();
     _step = "diversification";
     _addDiverMatrix(sessions, school);
     _checkBudget();

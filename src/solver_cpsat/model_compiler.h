@@ -261,6 +261,9 @@ private:
     // ---- constraint steps
     void _addResourceConflicts(const Sessions& sessions);
     void _addSameGlDaySpread(const Sessions& sessions, const School& school);
+    // Where sessions must fill every moment a resource can hold, or every day a lecture can use,
+    // each of those moments or days gets a clause that one of them takes it (see the definition).
+    void _addFullCoverage(const Sessions& sessions);
     void _addDiverMatrix(const Sessions& sessions, const School& school);
     // One session a diversification group reaches: its tag (its topic, none for a common lecture)
     // and whether it may move.

@@ -226,6 +226,110 @@ void ModelCompiler::_addSameGlDaySpread(const Sessions& sessions, const School& 
     }
 }
 
+// Implied clauses for a week that is full. When the sessions holding a resource cover, placed,
+// exactly as many of its moments as there are moments any of them can run at, each moment holds
+// at most one of them (the resource sets above), so each holds exactly one: a clause per moment
+// names the candidates that can take it. Likewise, a group lecture with as many sessions as days
+// its sessions can use holds one session on each of those days. Neither clause removes a
+// placement; they let the search see at once that a moment or a day left empty is a dead end,
+// which it otherwise finds only by counting (a school whose groups fill their week had its last
+// lesson undecided for minutes). In a best-effort model a session left out releases the clauses
+// of what it holds.
+void ModelCompiler::_addFullCoverage(const Sessions& sessions) {
+    using Resource = std::pair<int, int>;
+    std::map<Resource, std::vector<std::size_t>> holders;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& session = sessions[i];
+        for (const int id : session.groupIds) holders[{0, id}].push_back(i);
+        for (const int id : session.professorIds) holders[{1, id}].push_back(i);
+        for (const int id : session.roomIds) holders[{2, id}].push_back(i);
+    }
+    const auto leftOutLits = [&](const auto& list, std::vector<int>& into) {
+        for (const auto index : list) {
+            if (sessions[index].notPlacedLit >= 0) into.push_back(sessions[index].notPlacedLit);
+        }
+    };
+    std::vector<int> clause;
+    for (const auto& [resource, list] : holders) {
+        _pause();
+        // The moments of each day: every candidate start of the resource's sessions.
+        std::map<int, std::vector<int>> moments;
+        for (const auto index : list) {
+            for (const auto& candidate : sessions[index].candidates)
+                moments[candidate.day].push_back(candidate.startMinute);
+        }
+        std::size_t momentCount = 0;
+        for (auto& [day, starts] : moments) {
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            momentCount += starts.size();
+        }
+        const auto covered = [&](const CandidateSlot& candidate) {
+            const auto& starts = moments[candidate.day];
+            return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), candidate.endMinute) -
+                                            std::lower_bound(starts.begin(), starts.end(), candidate.startMinute));
+        };
+        // Each session must cover the same number of moments wherever it stands.
+        std::size_t demand = 0;
+        bool even = true;
+        for (const auto index : list) {
+            const auto& candidates = sessions[index].candidates;
+            if (candidates.empty()) {
+                even = false;
+                break;
+            }
+            const std::size_t each = covered(candidates.front());
+            for (const auto& candidate : candidates) even = even && covered(candidate) == each;
+            demand += each;
+        }
+        if (!even || demand != momentCount) continue;
+        // Each moment's clause: the candidates running then.
+        std::map<std::pair<int, int>, std::vector<int>> takers;
+        for (const auto index : list) {
+            const auto& session = sessions[index];
+            for (std::size_t c = 0; c < session.candidates.size(); ++c) {
+                const auto& candidate = session.candidates[c];
+                const auto& starts = moments[candidate.day];
+                for (auto at = std::lower_bound(starts.begin(), starts.end(), candidate.startMinute);
+                     at != starts.end() && *at < candidate.endMinute; ++at)
+                    takers[{candidate.day, *at}].push_back(session.lits[c]);
+            }
+        }
+        for (auto& [moment, lits] : takers) {
+            clause = std::move(lits);
+            leftOutLits(list, clause);
+            _addClause(clause);
+        }
+    }
+    // A lecture's sessions on each day it may use (its immovable sessions' days are barred).
+    std::map<std::string, std::vector<std::size_t>> byLecture;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& session = sessions[i];
+        if (session.diverMain || !session.groupLecture) continue;
+        byLecture[std::to_string(session.groupLecture->id)].push_back(i);
+    }
+    for (const auto& [id, list] : byLecture) {
+        _pause();
+        if (list.size() < 2) continue;
+        const auto barred = _immovableDays.find(id);
+        std::map<int, std::vector<int>> onDay;
+        for (const auto index : list) {
+            const auto& session = sessions[index];
+            for (std::size_t c = 0; c < session.candidates.size(); ++c) {
+                const int day = session.candidates[c].day;
+                if (barred != _immovableDays.end() && barred->second.count(day)) continue;
+                onDay[day].push_back(session.lits[c]);
+            }
+        }
+        if (onDay.size() != list.size()) continue;
+        for (auto& [day, lits] : onDay) {
+            clause = lits;
+            leftOutLits(list, clause);
+            _addClause(clause);
+        }
+    }
+}
+
 // Within one diversification group, its main lecture of topic T replaces the feeding groups'
 // substitute lectures of T for the diversification students, so those may share a time; a
 // common lecture (of the group or of a feeder) and a lecture of another topic may not. Sessions

@@ -31,10 +31,10 @@ using namespace std::chrono_literals;
 using testing::SchoolPlan;
 
 // The heuristic path of a run, driven on virtual time.
-std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run) {
+std::optional<SolverRun::HeuristicOutcome> heuristicOf(const SolverRun& run, SolverRun::Hooks hooks = {}) {
     ManualExecutor executor;
     std::optional<std::optional<SolverRun::HeuristicOutcome>> outcome;
-    startTask(run.solveHeuristic(executor, {}),
+    startTask(run.solveHeuristic(executor, std::move(hooks)),
               [&outcome](TaskOutcome<std::optional<SolverRun::HeuristicOutcome>> done) {
                   outcome = done.ok() ? done.value() : std::nullopt;
               });
@@ -105,6 +105,22 @@ public:
     Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t>, double, CancelQuery) override {
         ++calls;
         co_return CpSatSolveResult{"UNKNOWN", {}};
+    }
+    int calls = 0;
+};
+
+// Answers every solve OPTIMAL with each session at its first candidate (a session a
+// neighbourhood holds has only its own slot), so whatever model it is handed comes back whole.
+class FirstCandidateExecutor : public CpSatExecutor {
+public:
+    std::string name() const override { return "first candidate"; }
+    Task<CpSatSolveResult> solve(Executor&, std::vector<std::uint8_t> bytes, double, CancelQuery) override {
+        ++calls;
+        operations_research::sat::CpModelProto model;
+        EXPECT_TRUE(model.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+        CpSatSolveResult result{"OPTIMAL", {}};
+        for (const auto& variable : model.variables()) result.values.push_back(variable.name().ends_with("_c0"));
+        co_return result;
     }
     int calls = 0;
 };
@@ -298,6 +314,64 @@ TEST(SolverRunPath, AHeuristicThatStopsGainingHandsItsBestPlacementOnTheSameWayT
     const auto outcome = heuristicOf(alone);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->attempts, 4);
+}
+
+Task<bool> answerAtOnce(bool placedAll) {
+    co_return placedAll;
+}
+
+TEST(SolverRunPath, AnAttemptAFewSessionsShortAsksTheOtherEngineOnceForItsBestPlacement) {
+    // The first attempt places 21 of 22: the hook is asked around the one left out, with that
+    // placement and part of the time spent. Placing it ends the run there; not placing it lets
+    // the attempts go on as without the hook, and a later attempt no better asks no more.
+    const auto school = groupOverItsWeek();
+    SolverRun::Settings settings;
+    settings.clusterNodeBudget = 20000;
+    settings.swapNodeBudget = 2000;
+    settings.maxAttempts = 4;
+    settings.handOverWhenStalled = true;
+    for (const bool placedAll : {true, false}) {
+        SCOPED_TRACE(placedAll ? "placed" : "not placed");
+        int asked = 0;
+        std::size_t handedIn = 0;
+        SolverRun::Hooks hooks;
+        hooks.placeLeftOut = [&](const solver::Schedule& best, double seconds) {
+            ++asked;
+            handedIn = best.assignedCount();
+            EXPECT_GE(seconds, 0.0);
+            return answerAtOnce(placedAll);
+        };
+        LogCapture log;
+        SolverRun solverRun(school, settings);
+        solverRun.collect();
+        const auto outcome = heuristicOf(solverRun, std::move(hooks));
+        ASSERT_TRUE(outcome && outcome->schedule);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(handedIn, 21u);
+        EXPECT_TRUE(log.containsSubstring("[SOLVER] 1 session(s) left out — trying the other engine around them"));
+        EXPECT_EQ(outcome->placedByHook, placedAll);
+        EXPECT_EQ(outcome->attempts, placedAll ? 1 : 3);
+        EXPECT_EQ(outcome->placed, 21);
+    }
+}
+
+TEST(SolverRunPath, TheProgramsRunKeepsAWholePlacementFoundAroundTheSessionsAnAttemptLeftOut) {
+    // The first attempt leaves one session out; CP-SAT, asked around it, answers with every
+    // session placed, and that answer ends the run: no further attempt, no hand-over.
+    const auto native = std::make_shared<FirstCandidateExecutor>();
+    SolverEngineSelector::ScopedExecutor engine(SolverEngineSelector::instance(), native);
+    ManualExecutor executor;
+    LogCapture log;
+    DataEnvironment environment(executor, "around.mvx", groupOverItsWeek());
+    solveAsTheProgramDoes(executor, environment);
+    EXPECT_TRUE(log.containsSubstring("[SOLVER] 1 session(s) left out — trying the other engine around them"));
+    EXPECT_TRUE(log.containsSubstring("[CPSAT] OPTIMAL: placed 22 of 22 around the sessions the heuristic left out"));
+    EXPECT_FALSE(log.containsSubstring("Global retry 2/5"));  // the full run's second attempt
+    EXPECT_FALSE(log.containsSubstring("handing the best placement on"));
+    EXPECT_EQ(native->calls, 1);
+    ASSERT_TRUE(environment.lastSolveStats().has_value());
+    EXPECT_EQ(environment.lastSolveStats()->placed, 22);
+    EXPECT_EQ(environment.pendingSolutionIds().size(), 22u);
 }
 
 TEST(SolverRunPath, TheProgramsRunHandsAStalledHeuristicToCpSatAndKeepsWhatPlacesMore) {

@@ -145,28 +145,79 @@ TEST(CpSatEndToEnd, ASessionTheHintLeavesOutIsPlacedByMovingTheSessionsAroundIt)
     at("1", 480), at("2", 600), at("4", 540), at("5", 480), at("6", 540), at("7", 600);
     at("8", 480), at("9", 540), at("10", 600);
 
-    ManualExecutor loop;
-    LogCapture log;
-    EndToEndRun run;
-    CpSatEngine engine(ourLibrary());
-    auto started = startTask(engine.solve(
-                                 loop, plan.build(), [&run](const std::string& phase) { run.phases.push_back(phase); },
-                                 [] { return false; }, [] { return false; }, hint.copy()),
-                             [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
-                                 if (outcome.ok()) run.outcome = std::move(outcome.value());
-                             });
-    ASSERT_TRUE(loop.runUntil([&] { return started.isDone(); }, 60s));
-    EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 1 of 10 free: INFEASIBLE"));
-    EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 4 of 10 free: OPTIMAL"));
-    ASSERT_TRUE(run.outcome);
-    EXPECT_FALSE(run.outcome->relaxed);
-    EXPECT_EQ(run.outcome->placed, 10);
-    const auto& schedule = run.outcome->schedule;
-    for (const std::string id : {"5", "6", "7", "8", "9", "10"}) EXPECT_EQ(schedule.slotOf(id), hint.slotOf(id)) << id;
-    // Teacher 1 and group 10 each hold their three sessions at three different times.
-    const auto startOf = [&schedule](const std::string& id) { return schedule.slotOf(id)->startMinute(); };
-    EXPECT_EQ((std::set<int>{startOf("1"), startOf("2"), startOf("3")}.size()), 3u);
-    EXPECT_EQ((std::set<int>{startOf("1"), startOf("3"), startOf("4")}.size()), 3u);
+    // The engine's solve, and its search around the sessions left out alone (as the heuristic
+    // asks for it between attempts), with time or with none left.
+    enum class Entry { solve, placeLeftOut, placeLeftOutWithoutTime };
+    for (const auto entry : {Entry::solve, Entry::placeLeftOut, Entry::placeLeftOutWithoutTime}) {
+        SCOPED_TRACE(static_cast<int>(entry));
+        ManualExecutor loop;
+        LogCapture log;
+        EndToEndRun run;
+        CpSatEngine engine(ourLibrary());
+        const auto keep = [&run](TaskOutcome<std::optional<CpSatOutcome>> outcome) {
+            if (outcome.ok()) run.outcome = std::move(outcome.value());
+        };
+        auto started =
+            startTask(entry == Entry::solve
+                          ? engine.solve(
+                                loop, plan.build(), [&run](const std::string& phase) { run.phases.push_back(phase); },
+                                [] { return false; }, [] { return false; }, hint.copy())
+                          : engine.placeLeftOut(
+                                loop, plan.build(), hint.copy(), {}, [] { return false; },
+                                entry == Entry::placeLeftOut ? 10.0 : 0.0),
+                      keep);
+        ASSERT_TRUE(loop.runUntil([&] { return started.isDone(); }, 60s));
+        if (entry == Entry::placeLeftOutWithoutTime) {
+            EXPECT_FALSE(run.outcome);
+            EXPECT_FALSE(log.containsSubstring("[CPSAT] around"));
+            continue;
+        }
+        EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 1 of 10 free: INFEASIBLE"));
+        EXPECT_TRUE(log.containsSubstring("[CPSAT] around the 1 session(s) left out, 4 of 10 free: OPTIMAL"));
+        ASSERT_TRUE(run.outcome);
+        EXPECT_FALSE(run.outcome->relaxed);
+        EXPECT_EQ(run.outcome->placed, 10);
+        const auto& schedule = run.outcome->schedule;
+        for (const std::string id : {"5", "6", "7", "8", "9", "10"})
+            EXPECT_EQ(schedule.slotOf(id), hint.slotOf(id)) << id;
+        // Teacher 1 and group 10 each hold their three sessions at three different times.
+        const auto startOf = [&schedule](const std::string& id) { return schedule.slotOf(id)->startMinute(); };
+        EXPECT_EQ((std::set<int>{startOf("1"), startOf("2"), startOf("3")}.size()), 3u);
+        EXPECT_EQ((std::set<int>{startOf("1"), startOf("3"), startOf("4")}.size()), 3u);
+    }
+}
+
+TEST(CpSatEndToEnd, AWeekItsSessionsFillIsPlacedWholeOrAsFarAsItsDaysAllow) {
+    // Group 10 has as many sessions as its week has hours (three days of two), so the model says
+    // every hour of it is taken. Three lectures of two sessions fill it; one lecture of three
+    // sessions and one of two and one cannot be on three days, yet best effort still places all
+    // but one: a session left out frees the hours it would have filled.
+    struct Case {
+        std::vector<int> lectureSizes;
+        bool relaxed;
+        int placed;
+    };
+    const std::vector<Case> cases = {{{2, 2, 2}, false, 6}, {{4, 1, 1}, true, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lectureSizes.front());
+        testing::SchoolPlan plan;
+        plan.grid(testing::gridJson(3, testing::hourSlots(2))).useRooms(false).group(10);
+        int session = 1;
+        for (std::size_t l = 0; l < c.lectureSizes.size(); ++l) {
+            const int lecture = 100 + static_cast<int>(l);
+            plan.teacher(static_cast<int>(l) + 1).lecture(lecture, 10, {static_cast<int>(l) + 1});
+            for (int k = 0; k < c.lectureSizes[l]; ++k) plan.session(session++, lecture);
+        }
+        ManualExecutor loop;
+        const EndToEndRun run = solveSchool(loop, plan.build());
+        ASSERT_TRUE(run.outcome) << run.error;
+        EXPECT_EQ(run.outcome->relaxed, c.relaxed);
+        EXPECT_EQ(run.outcome->placed, c.placed);
+        EXPECT_EQ(run.outcome->total, 6);
+        std::set<std::pair<int, int>> hours;
+        for (const auto& entry : run.outcome->schedule.assignments())
+            EXPECT_TRUE(hours.insert({entry.slot.dayOfWeek(), entry.slot.startMinute()}).second) << entry.id;
+    }
 }
 
 // Pigeons into one hole fewer, each free to stay out at a cost: a placement of all but one comes
