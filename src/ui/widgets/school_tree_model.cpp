@@ -232,6 +232,8 @@ void SchoolTreeModel::_onObjectEdited() {
         _requestRedraw();
         return;
     }
+    // Any other edit may change what the look-ups list (a lecture's teachers, a group's lectures).
+    _countLookups.reset();
     if (!edited || !_editOfBoundedReach(*edited)) {
         _onSchoolChanged();
         return;
@@ -303,6 +305,7 @@ void SchoolTreeModel::_onSchoolChanged() {
 }
 
 void SchoolTreeModel::_forgetSchoolReadings() {
+    _countLookups.reset();
     _keptRows.clear();
     _keptCourses.clear();
     _lookupCache = Lookups{};
@@ -374,7 +377,7 @@ void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) co
 
 void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners, bool reindex) const {
     std::optional<SchoolLookupScope> scope;
-    if (_inputs.school) scope.emplace(*_inputs.school);
+    if (_inputs.school) scope.emplace(*_inputs.school, std::move(_countLookups));
     // An edit may have given an owner other sessions: its lines of the index are made again.
     std::vector<std::pair<const void*, const MVObject*>> lines;
     if (reindex) {
@@ -389,19 +392,24 @@ void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners,
         if (auto* group = dynamic_cast<StudentGroup*>(object)) {
             _pendingCounts[owner] = _pendingSessionsForGroup(*group, nullptr, reindex ? &read : nullptr);
         } else if (auto* professor = dynamic_cast<Professor*>(object)) {
-            _pendingCounts[owner] = pendingSessionsForProfessor(*professor);
-            if (reindex) {
-                try {
-                    for (const auto& session : professor->getSessions()) {
-                        if (session) read.push_back(session.get());
-                    }
-                } catch (const std::exception&) {
-                    read.clear();
-                }
+            // What pendingSessionsForProfessor counts, from the one reading the index also takes.
+            std::vector<std::shared_ptr<Session>> sessions;
+            try {
+                sessions = professor->getSessions();
+            } catch (const std::exception&) {
+                sessions.clear();
             }
+            int count = 0;
+            for (const auto& session : sessions) {
+                if (!session) continue;
+                if (session->day < 0 || session->hour < 0) ++count;
+                if (reindex) read.push_back(session.get());
+            }
+            _pendingCounts[owner] = count;
         }
         for (const auto* session : read) lines.emplace_back(session, owner);
     }
+    if (scope) _countLookups = scope->close();
     if (!reindex || lines.empty()) return;
     std::sort(lines.begin(), lines.end());
     const auto middle = static_cast<std::ptrdiff_t>(_ownersOfSession.size());
@@ -780,7 +788,7 @@ void SchoolTreeModel::_countPending() const {
     } catch (const std::exception&) {
         // What was not read here is read when a teacher asks.
     }
-    const SchoolLookupScope scope(school);
+    SchoolLookupScope scope(school);
     std::unordered_map<const MVObject*, bool> breaks;
     std::vector<const void*> read;
     for (const auto& group : school.studentGroups()) {
@@ -817,6 +825,7 @@ void SchoolTreeModel::_countPending() const {
         const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
         _pendingCounts.emplace(professor.get(), static_cast<int>(distinct));
     }
+    _countLookups = scope.close();
 }
 
 int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {
