@@ -403,6 +403,9 @@ private:
     // Session to the groups and teachers whose counts read it, made by the pass.
     mutable std::vector<std::pair<const void*, const MVObject*>> _ownersOfSession;
     mutable bool _ownersOfSessionSorted = false;
+    // Each owner's sessions as its index lines list them (in address order): a recount after an
+    // edit makes an owner's lines again only when it reads other sessions now.
+    mutable std::unordered_map<const MVObject*, std::vector<const void*>> _sessionsReadBy;
     mutable std::vector<const MVObject*> _ownersCountedAlone;
     // Sessions edited since the counts were made.
     mutable std::vector<const void*> _editedSessions;
