@@ -417,8 +417,9 @@ void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners,
     if (scope) _countLookups = scope->close();
     if (reindexed.empty()) return;
     _sortOwnersOfSession();
-    std::erase_if(_ownersOfSession,
-                  [&](const auto& line) { return std::binary_search(reindexed.begin(), reindexed.end(), line.second); });
+    std::erase_if(_ownersOfSession, [&](const auto& line) {
+        return std::binary_search(reindexed.begin(), reindexed.end(), line.second);
+    });
     if (lines.empty()) return;
     std::sort(lines.begin(), lines.end());
     const auto middle = static_cast<std::ptrdiff_t>(_ownersOfSession.size());

@@ -133,9 +133,7 @@ private:
     guint _scrollTick = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     // Redraws once per frame, and only while on the screen.
-    FrameRefresh _frames{*this, [this] {
-        if (_model.redrawDue()) _refresh();
-    }};
+    FrameRefresh _frames{*this, [this] { refreshNow(); }};
 };
 
 }  // namespace morvalen

@@ -458,8 +458,8 @@ void pumpOneFrame(Gtk::Widget& window) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window.gobj());
     ASSERT_NE(clock, nullptr);
     bool painted = false;
-    const gulong handler = g_signal_connect_swapped(
-        clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+    const gulong handler =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     pumpUntil([&] { return painted; });
     g_signal_handler_disconnect(clock, handler);

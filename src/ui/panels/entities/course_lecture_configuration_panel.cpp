@@ -13,8 +13,8 @@
 #include "ui/panels/panel_views.h"
 #include "ui/theme/program_styles.h"
 #include "ui/widgets/distribution_dropdown.h"
-#include "ui/widgets/session_count_picker.h"
 #include "ui/widgets/frame_refresh.h"
+#include "ui/widgets/session_count_picker.h"
 
 namespace morvalen {
 
