@@ -26,6 +26,9 @@ public:
     bool due() const noexcept { return _due; }
     // Runs a refresh still due at once (for a caller that needs the result before the frame).
     void runIfDue();
+    // Runs now what the next frame would: the refresh due of every widget on the screen (a
+    // bench times the work of the frame without waiting for the frame clock's pace).
+    static void runAllDue();
 
 private:
     Gtk::Widget& _widget;
