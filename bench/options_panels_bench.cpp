@@ -42,6 +42,7 @@
 #include "ui/panels/school/seminars_cycles_panel.h"
 #include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -130,8 +131,10 @@ int main(int argc, char** argv) {
     window.add(content);
     content.show();
     window.show();
+    // Pending events, then what the next frame would refresh (a page rebuilds once per frame).
     const auto pump = [] {
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        FrameRefresh::runAllDue();
     };
     // The widgets a page holds once it is on the screen (what one rebuild made).
     std::size_t widgets = 0;

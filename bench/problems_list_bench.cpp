@@ -18,6 +18,7 @@
 #include "ui/problems/problem_list_layout.h"
 #include "ui/problems/problems_panel_rules.h"
 #include "ui/problems/problems_panel_widget.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
     window.add(panel);
     window.set_default_size(320, 800);
     window.show_all();
+    // The list is refreshed by the next frame: what that frame would refresh runs first.
     const auto pump = [] {
+        FrameRefresh::runAllDue();
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     };
     pump();
@@ -102,8 +105,10 @@ int main(int argc, char** argv) {
         pump();
     });
     // The same keystroke without the frame that draws it.
-    const double widgetRebuild =
-        bench::medianMilliseconds(32, [&](int run) { panel.searchField().set_text(keys[run % 8]); });
+    const double widgetRebuild = bench::medianMilliseconds(32, [&](int run) {
+        panel.searchField().set_text(keys[run % 8]);
+        FrameRefresh::runAllDue();
+    });
     pump();
     panel.searchField().set_text("");
     pump();

@@ -34,6 +34,7 @@
 #include "ui/panels/program_panels.h"
 #include "ui/theme/program_styles.h"
 #include "ui/theme/theme_provider.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/log_sink.h"
 
 namespace {
@@ -135,8 +136,11 @@ int main(int argc, char** argv) {
     ThemeProvider theme;
     theme.apply(false);
     installProgramStyles(Gdk::Screen::get_default());
+    // Pending work, then what the next frame would refresh (a page rebuilds once per frame).
     const auto pump = [&] {
         executor.runUntilIdle();
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        FrameRefresh::runAllDue();
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     };
     {

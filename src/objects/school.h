@@ -126,6 +126,9 @@ public:
     std::vector<std::shared_ptr<Course>> courses() const { return _courses; }
     std::vector<std::shared_ptr<RoomInstance>> rooms() const { return _rooms; }
     std::vector<std::shared_ptr<Session>> sessions() const { return _sessions; }
+    // The sessions in place, for a reader that neither keeps the list nor edits the school while
+    // it reads (a walk over every session's placement at every frame).
+    const std::vector<std::shared_ptr<Session>>& sessionsInPlace() const noexcept { return _sessions; }
     std::vector<std::shared_ptr<Meeting>> meetings() const { return _meetings; }
     std::vector<std::shared_ptr<TimeCollection>> timeCollections() const { return _timeCollections; }
     std::vector<std::shared_ptr<TimeCollection>> getTimeCollections() const override { return _timeCollections; }

@@ -171,24 +171,35 @@ std::shared_ptr<Lecture> SchoolLookups::lecture(std::string_view text) {
 }
 
 const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf(std::int64_t professorId) {
-    if (!_lecturesOfProfessor) {
-        _lecturesOfProfessor.emplace();
-        for (const auto& lecture : groupLectures()) {
+    const auto& lectures = groupLectures();
+    if (!_lecturePositionsOfProfessor) {
+        // Positions first, for every teacher in one pass; a teacher's list is made when asked
+        // (most passes ask for a few teachers, not all).
+        _lecturePositionsOfProfessor.emplace();
+        for (std::size_t position = 0; position < lectures.size(); ++position) {
+            const auto& lecture = lectures[position];
             // A multi-lecture answers only for a teacher object, never for a bare id.
-            if (!lecture || dynamic_cast<const GroupMultiLecture*>(lecture.get())) continue;
+            if (!lecture || knownCast<const GroupMultiLecture>(lecture.get())) continue;
             const auto& ids = lecture->professorIdTexts();
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids[i]) !=
                     ids.begin() + static_cast<std::ptrdiff_t>(i)) {
                     continue;
                 }
-                (*_lecturesOfProfessor)[ids[i]].push_back(lecture);
+                (*_lecturePositionsOfProfessor)[ids[i]].push_back(position);
             }
         }
     }
+    if (const auto made = _lecturesOfProfessor.find(professorId); made != _lecturesOfProfessor.end()) {
+        return made->second;
+    }
     static const std::vector<std::shared_ptr<GroupLecture>> none;
-    const auto found = _lecturesOfProfessor->find(std::to_string(professorId));
-    return found == _lecturesOfProfessor->end() ? none : found->second;
+    const auto found = _lecturePositionsOfProfessor->find(std::to_string(professorId));
+    if (found == _lecturePositionsOfProfessor->end()) return none;
+    std::vector<std::shared_ptr<GroupLecture>> taught;
+    taught.reserve(found->second.size());
+    for (const auto position : found->second) taught.push_back(lectures[position]);
+    return _lecturesOfProfessor.emplace(professorId, std::move(taught)).first->second;
 }
 
 const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesNearRoom(std::int64_t roomId) {

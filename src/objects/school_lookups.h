@@ -113,7 +113,9 @@ private:
     std::shared_ptr<CourseLecture> _lastCourseLecture;
     std::optional<ByText<GroupLecture>> _groupLecturesByText;
     std::optional<ByText<Lecture>> _lectures;
-    std::optional<std::unordered_map<std::string, std::vector<std::shared_ptr<GroupLecture>>>> _lecturesOfProfessor;
+    // Positions in groupLectures() by teacher id text, and each asked teacher's lectures.
+    std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsOfProfessor;
+    std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesOfProfessor;
     // Positions in groupLectures() by room id text, and those of the lectures near every room.
     std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;
     std::vector<std::size_t> _lecturePositionsNearEveryRoom;

@@ -273,13 +273,17 @@ TEST_F(DocumentWindowTabsTest, AProblemOpensItsLectureInTheTreeAndEveryTab) {
     auto* rail = root->problemsRail();
     ASSERT_NE(rail, nullptr);
     if (!rail->isExpanded()) clickWidget(*rail->expandButton());
-    ASSERT_TRUE(pumpUntil([&] { return rail->panel() != nullptr && rail->panel()->list().rowCount() > 0; }));
-    auto& list = rail->panel()->list();
+    // The list shows the new problem from its next frame on.
     std::optional<std::size_t> row;
-    for (std::size_t index = 0; index < list.rowCount(); ++index) {
-        if (list.rowContent(index).title == "No room") row = index;
-    }
-    ASSERT_TRUE(row.has_value());
+    ASSERT_TRUE(pumpUntil([&] {
+        if (rail->panel() == nullptr) return false;
+        const auto& shownList = rail->panel()->list();
+        for (std::size_t index = 0; index < shownList.rowCount(); ++index) {
+            if (shownList.rowContent(index).title == "No room") row = index;
+        }
+        return row.has_value();
+    }));
+    auto& list = rail->panel()->list();
     ASSERT_TRUE(
         pumpUntil([&] { return list.rowWidget(*row) != nullptr && list.rowWidget(*row)->get_allocated_width() > 1; }));
     pumpFor(200ms);

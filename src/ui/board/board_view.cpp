@@ -428,15 +428,7 @@ void BoardWidget::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void BoardWidget::_onModelChanged() {
-    if (_refreshQueued) return;
-    _refreshQueued = true;
-    std::weak_ptr<bool> alive = _alive;
-    Glib::signal_idle().connect_once([this, alive] {
-        const auto flag = alive.lock();
-        if (!flag || !*flag) return;
-        _refreshQueued = false;
-        _refresh();
-    });
+    _frames.request();
 }
 
 void BoardWidget::_refresh() {

@@ -9,6 +9,7 @@
 
 #include "board/board_geometry.h"
 #include "objects/model_fwd.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {
@@ -63,7 +64,6 @@ private:
     BoardLayout _layout;
     double _width = -1, _height = -1;
     std::string _shown;
-    bool _refreshQueued = false;
     bool _layoutQueued = false;
     bool _dragRunning = false;
     bool _rebuildAfterDrag = false;
@@ -76,6 +76,9 @@ private:
     std::map<std::int64_t, SessionChip*> _chips;
     std::unique_ptr<Gtk::Menu> _menu;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // The model notifies with every change of the document: the board is drawn again once per
+    // frame, and only while on the screen.
+    FrameRefresh _frames{*this, [this] { _refresh(); }};
 };
 
 // The grid with its ruler, day header and zoom controls; the header and the ruler follow the

@@ -11,6 +11,7 @@
 #include "ui/panels/options/options_panel_helpers.h"
 #include "ui/panels/panel_flow_model.h"
 #include "ui/theme/program_styles.h"
+#include "ui/widgets/frame_refresh.h"
 
 namespace morvalen {
 namespace {
@@ -25,8 +26,9 @@ public:
             _model->setDialogs(std::make_shared<GtkPanelDialogs>(*this, _model->environment()->executor()));
         }
         _model->setMessages(applicationMessages());
-        // Rebuilds arrive from the executor, never inside a signal of the page being replaced.
-        _connection = _model->addListener([this] { _rebuild(); });
+        // Rebuilds run in a frame's update, never inside a signal of the page being replaced,
+        // and once per frame however often the model asked.
+        _connection = _model->addListener([this] { _frames.request(); });
         _rebuild();
     }
 
@@ -45,6 +47,7 @@ private:
     std::shared_ptr<PanelFlowModel> _model;
     std::function<Gtk::Widget*()> _build;
     Gtk::Widget* _page = nullptr;
+    FrameRefresh _frames{*this, [this] { _rebuild(); }};
     Connection _connection;
 };
 

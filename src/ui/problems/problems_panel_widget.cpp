@@ -57,7 +57,7 @@ ProblemsPanelWidget::ProblemsPanelWidget(ProblemsPanel& model, Executor& executo
     });
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
 
-    _modelConnection = _model.addListener([this] { _refresh(); });
+    _modelConnection = _model.addListener([this] { _frames.request(); });
     show_all();
     _refresh();
 }

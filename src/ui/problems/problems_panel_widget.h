@@ -18,6 +18,7 @@
 #include "feedback/problems_panel.h"
 #include "ui/problems/auto_check_countdown.h"
 #include "ui/problems/problem_list_view.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/change_notifier.h"
 
 namespace morvalen {
@@ -81,6 +82,8 @@ private:
     bool _syncing = false;
     bool _roomy = true;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // The panel's model changes with every notification of the document: drawn once per frame.
+    FrameRefresh _frames{*this, [this] { _refresh(); }};
     Connection _modelConnection;
 };
 

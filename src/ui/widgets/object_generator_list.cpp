@@ -14,6 +14,7 @@
 #include "ui/dialogs/modal_dialog.h"
 #include "ui/theme/program_style_sheets.h"
 #include "ui/theme/program_styles.h"
+#include "ui/widgets/frame_refresh.h"
 #include "ui/widgets/theme_icons.h"
 
 namespace morvalen {
@@ -439,10 +440,12 @@ public:
         pack_start(_pages, true, true);
         show_all();
         _connection = _model->addListener([this] { _redraw(); });
+        _model->setRefreshRequest([this] { _frames.request(); });
         _redraw();
     }
     ~ObjectListView() override {
         _connection.disconnect();
+        _model->setRefreshRequest(nullptr);
         _model->close();
     }
 
@@ -670,6 +673,8 @@ private:
     Gtk::FlowBox _tiles;
     bool _syncing = false;
     Connection _connection;
+    // The document's notifications read the objects again once per frame, and only on screen.
+    FrameRefresh _frames{*this, [this] { _model->refreshIfDue(); }};
 };
 
 }  // namespace

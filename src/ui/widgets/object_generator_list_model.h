@@ -144,6 +144,12 @@ public:
         }
         refresh();
     }
+    // Given by a view that refreshes once per frame: a refresh that falls due is announced here,
+    // and the view runs it with refreshIfDue, instead of the executor at its next turn.
+    void setRefreshRequest(std::function<void()> request) { _refreshRequest = std::move(request); }
+    void refreshIfDue() {
+        if (_refreshDue && _shown) refresh();
+    }
     // Reads the objects anew and notifies the view.
     void refresh() {
         _refreshDue = false;
@@ -167,6 +173,10 @@ protected:
     void _scheduleRefresh(Executor& executor) {
         if (_refreshDue || !_shown) return;
         _refreshDue = true;
+        if (_refreshRequest) {
+            _refreshRequest();
+            return;
+        }
         std::weak_ptr<bool> alive = _alive;
         executor.post([alive, this] {
             const auto living = alive.lock();
@@ -199,6 +209,7 @@ protected:
     bool _shown = true;
     bool _refreshDue = false;
     std::size_t _refreshCount = 0;
+    std::function<void()> _refreshRequest;
     std::string _lowerSingular;
     std::string _lowerPlural;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

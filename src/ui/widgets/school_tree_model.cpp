@@ -232,6 +232,8 @@ void SchoolTreeModel::_onObjectEdited() {
         _requestRedraw();
         return;
     }
+    // Any other edit may change what the look-ups list (a lecture's teachers, a group's lectures).
+    _countLookups.reset();
     if (!edited || !_editOfBoundedReach(*edited)) {
         _onSchoolChanged();
         return;
@@ -303,6 +305,7 @@ void SchoolTreeModel::_onSchoolChanged() {
 }
 
 void SchoolTreeModel::_forgetSchoolReadings() {
+    _countLookups.reset();
     _keptRows.clear();
     _keptCourses.clear();
     _lookupCache = Lookups{};
@@ -312,6 +315,7 @@ void SchoolTreeModel::_forgetSchoolReadings() {
     _pendingCounted = false;
     _placementsToCheck = false;
     _ownersOfSession.clear();
+    _sessionsReadBy.clear();
     _ownersOfSessionSorted = false;
     _ownersCountedAlone.clear();
     _editedSessions.clear();
@@ -321,8 +325,8 @@ void SchoolTreeModel::_forgetSchoolReadings() {
 }
 
 SchoolTreeModel::PlacementChange SchoolTreeModel::_readPlacements(std::vector<const void*>& moved) const {
-    std::vector<std::shared_ptr<Session>> sessions;
-    if (_inputs.school) sessions = _inputs.school->sessions();
+    static const std::vector<std::shared_ptr<Session>> none;
+    const auto& sessions = _inputs.school ? _inputs.school->sessionsInPlace() : none;
     PlacementChange change = sessions.size() == _placements.size() ? PlacementChange::none : PlacementChange::sessions;
     _placements.resize(sessions.size());
     for (std::size_t i = 0; i < sessions.size(); ++i) {
@@ -374,14 +378,11 @@ void SchoolTreeModel::_recountOwnersOf(const std::vector<const void*>& moved) co
 
 void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners, bool reindex) const {
     std::optional<SchoolLookupScope> scope;
-    if (_inputs.school) scope.emplace(*_inputs.school);
-    // An edit may have given an owner other sessions: its lines of the index are made again.
+    if (_inputs.school) scope.emplace(*_inputs.school, std::move(_countLookups));
+    // An edit may have given an owner other sessions: the lines of the owners whose sessions
+    // differ from what their count read last are made again, the others kept.
     std::vector<std::pair<const void*, const MVObject*>> lines;
-    if (reindex) {
-        _sortOwnersOfSession();
-        std::erase_if(_ownersOfSession,
-                      [&](const auto& line) { return std::binary_search(owners.begin(), owners.end(), line.second); });
-    }
+    std::vector<const MVObject*> reindexed;
     std::vector<const void*> read;
     for (const auto* owner : owners) {
         auto* object = const_cast<MVObject*>(owner);
@@ -389,20 +390,37 @@ void SchoolTreeModel::_recountOwners(const std::vector<const MVObject*>& owners,
         if (auto* group = dynamic_cast<StudentGroup*>(object)) {
             _pendingCounts[owner] = _pendingSessionsForGroup(*group, nullptr, reindex ? &read : nullptr);
         } else if (auto* professor = dynamic_cast<Professor*>(object)) {
-            _pendingCounts[owner] = pendingSessionsForProfessor(*professor);
-            if (reindex) {
-                try {
-                    for (const auto& session : professor->getSessions()) {
-                        if (session) read.push_back(session.get());
-                    }
-                } catch (const std::exception&) {
-                    read.clear();
-                }
+            // What pendingSessionsForProfessor counts, from the one reading the index also takes.
+            std::vector<std::shared_ptr<Session>> sessions;
+            try {
+                sessions = professor->getSessions();
+            } catch (const std::exception&) {
+                sessions.clear();
             }
+            int count = 0;
+            for (const auto& session : sessions) {
+                if (!session) continue;
+                if (session->day < 0 || session->hour < 0) ++count;
+                if (reindex) read.push_back(session.get());
+            }
+            _pendingCounts[owner] = count;
         }
+        if (!reindex) continue;
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        auto& before = _sessionsReadBy[owner];
+        if (before == read) continue;
+        reindexed.push_back(owner);
         for (const auto* session : read) lines.emplace_back(session, owner);
+        before = read;
     }
-    if (!reindex || lines.empty()) return;
+    if (scope) _countLookups = scope->close();
+    if (reindexed.empty()) return;
+    _sortOwnersOfSession();
+    std::erase_if(_ownersOfSession, [&](const auto& line) {
+        return std::binary_search(reindexed.begin(), reindexed.end(), line.second);
+    });
+    if (lines.empty()) return;
     std::sort(lines.begin(), lines.end());
     const auto middle = static_cast<std::ptrdiff_t>(_ownersOfSession.size());
     _ownersOfSession.insert(_ownersOfSession.end(), lines.begin(), lines.end());
@@ -736,6 +754,7 @@ void SchoolTreeModel::_countPending() const {
     _pendingCounted = true;
     _pendingCounts.clear();
     _ownersOfSession.clear();
+    _sessionsReadBy.clear();
     _ownersOfSessionSorted = false;
     _ownersCountedAlone.clear();
     _placementsToCheck = false;
@@ -780,14 +799,21 @@ void SchoolTreeModel::_countPending() const {
     } catch (const std::exception&) {
         // What was not read here is read when a teacher asks.
     }
-    const SchoolLookupScope scope(school);
+    SchoolLookupScope scope(school);
     std::unordered_map<const MVObject*, bool> breaks;
     std::vector<const void*> read;
+    // What each owner's count read, in order and once each, for a later recount to compare with.
+    const auto keepRead = [&](const MVObject* owner, std::vector<const void*> sessions) {
+        std::sort(sessions.begin(), sessions.end());
+        sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+        _sessionsReadBy[owner] = std::move(sessions);
+    };
     for (const auto& group : school.studentGroups()) {
         if (!group) continue;
         read.clear();
         _pendingCounts.emplace(group.get(), _pendingSessionsForGroup(*group, &breaks, &read));
         for (const auto* session : read) index(session, group.get());
+        keepRead(group.get(), read);
     }
     // Professor::getSessions takes, once per session id, the sessions of the teacher's own lecture
     // list and meetings, then of the group lectures naming the teacher and the meetings again.
@@ -795,12 +821,14 @@ void SchoolTreeModel::_countPending() const {
     for (const auto& professor : school.professors()) {
         if (!professor || !professor->getSchool()) continue;
         ids.clear();
+        read.clear();
         const auto take = [&](const auto& owners) {
             for (const auto& owner : owners) {
                 if (!owner) continue;
                 const auto& own = unplaced(*owner);
                 ids.insert(ids.end(), own.unplacedIds.begin(), own.unplacedIds.end());
                 for (const auto* session : own.sessions) index(session, professor.get());
+                read.insert(read.end(), own.sessions.begin(), own.sessions.end());
             }
         };
         try {
@@ -816,7 +844,9 @@ void SchoolTreeModel::_countPending() const {
         std::sort(ids.begin(), ids.end());
         const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
         _pendingCounts.emplace(professor.get(), static_cast<int>(distinct));
+        keepRead(professor.get(), read);
     }
+    _countLookups = scope.close();
 }
 
 int SchoolTreeModel::pendingFor(const SchoolTreeRow& row) const {

@@ -26,6 +26,7 @@ class MVObject;
 class Professor;
 class S;
 class School;
+class SchoolLookups;
 class StudentGroup;
 
 using TreeEntities = std::vector<std::shared_ptr<MVObject>>;
@@ -395,9 +396,16 @@ private:
     bool _structureToCheck = false;
     mutable std::vector<Placement> _placements;
     mutable bool _placementsToCheck = false;
+    // The look-ups the last count read the school through (a teacher's group lectures above all),
+    // handed back by its scope. A session standing elsewhere changes none of them, so the counts
+    // after a move read through them again; any other edit or notification drops them.
+    mutable std::unique_ptr<SchoolLookups> _countLookups;
     // Session to the groups and teachers whose counts read it, made by the pass.
     mutable std::vector<std::pair<const void*, const MVObject*>> _ownersOfSession;
     mutable bool _ownersOfSessionSorted = false;
+    // Each owner's sessions as its index lines list them (in address order): a recount after an
+    // edit makes an owner's lines again only when it reads other sessions now.
+    mutable std::unordered_map<const MVObject*, std::vector<const void*>> _sessionsReadBy;
     mutable std::vector<const MVObject*> _ownersCountedAlone;
     // Sessions edited since the counts were made.
     mutable std::vector<const void*> _editedSessions;

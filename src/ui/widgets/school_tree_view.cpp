@@ -212,7 +212,7 @@ SchoolTreeView::SchoolTreeView(Executor& executor)
     _popover.set_name("school-tree-problems");
     _popover.signal_closed().connect([this] { _model.popoverClosed(); });
 
-    _model.setRedrawRequest([this] { _requestFrame(); });
+    _model.setRedrawRequest([this] { _frames.request(); });
     _model.setPopoverCloseRequest([this] { _popover.popdown(); });
     _model.setScrollRequest([this] {
         // After this frame's layout, so that the rows area has its new height.
@@ -230,9 +230,6 @@ SchoolTreeView::SchoolTreeView(Executor& executor)
         _dropTextCaches();
         _updateHeader();
         _rows.queue_draw();
-    });
-    signal_map().connect([this] {
-        if (_model.redrawDue()) _refresh();
     });
     // A new window's tree and its first tabs would make one long frame: the tabs come with the
     // frame after the tree's first.
@@ -260,7 +257,6 @@ SchoolTreeView::~SchoolTreeView() {
         g_signal_handler_disconnect(_firstFrameClock, _firstFrameHandler);
         g_object_unref(_firstFrameClock);
     }
-    removeTickCallback(*this, _tickId);
     removeTickCallback(*this, _scrollTick);
     _model.setRedrawRequest(nullptr);
     _model.setScrollRequest(nullptr);
@@ -302,15 +298,6 @@ void SchoolTreeView::_setHover(int index) {
     if (_hoverIndex >= 0) _rows.queue_draw_area(0, _hoverIndex * rowHeight, width, rowHeight);
     _hoverIndex = index;
     if (_hoverIndex >= 0) _rows.queue_draw_area(0, _hoverIndex * rowHeight, width, rowHeight);
-}
-
-void SchoolTreeView::_requestFrame() {
-    if (_tickId != 0) return;
-    _tickId = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        _tickId = 0;
-        if (_model.redrawDue()) _refresh();
-        return false;
-    });
 }
 
 void SchoolTreeView::refreshNow() {

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ui/widgets/frame_refresh.h"
 #include "ui/widgets/school_tree_model.h"
 
 namespace morvalen {
@@ -64,7 +65,6 @@ private:
         Gdk::RGBA text, secondary, accent, selection, danger, pending, pendingText, hover;
     };
 
-    void _requestFrame();
     // Runs job once a frame that drew the tree is over (or at once when the tree is not shown).
     void _afterFirstDrawnFrame(std::function<void()> job);
     void _runFirstFrameJobs();
@@ -104,7 +104,6 @@ private:
     mutable std::optional<Pango::FontDescription> _font;
     mutable std::map<std::tuple<std::string, int, bool>, LabelText> _labels;
     mutable std::map<int, Glib::RefPtr<Pango::Layout>> _pills;
-    guint _tickId = 0;
     Executor& _executor;
     // The first selection, waiting for the end of the first frame that draws the tree.
     std::vector<std::function<void()>> _firstFrameJobs;
@@ -133,6 +132,8 @@ private:
     gint64 _scrollStart = 0;
     guint _scrollTick = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Redraws once per frame, and only while on the screen.
+    FrameRefresh _frames{*this, [this] { refreshNow(); }};
 };
 
 }  // namespace morvalen

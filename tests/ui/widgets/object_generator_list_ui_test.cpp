@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -435,6 +436,64 @@ TEST_F(ObjectGeneratorListUiTest, AnEditKeepsTheListWithItsSearchAndScroll) {
     EXPECT_EQ(findWidget(window, "object-generator-list"), shown);
     EXPECT_EQ(search->get_text(), "schmidt");
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Anna Schmidt", "Tom Schmidt"}));
+}
+
+// Renames the first teacher in each of `turns` turns of the main loop, each turn posting the
+// next, as a document's edit notifies over several turns; the school notifies every time. Runs
+// the loop one turn at a time until the last, so that no frame comes between (the executor's
+// turns outrank the frame clock's).
+void renameOverTurns(GlibExecutor& executor, School& school, const std::string& stem, int turns) {
+    int done = 0;
+    std::function<void()> rename = [&] {
+        school.professors().front()->setName(stem + " " + std::to_string(done));
+        school.notifyListeners();
+        if (++done < turns) executor.post(rename);
+    };
+    executor.post(rename);
+    while (done < turns) gtk_main_iteration_do(FALSE);
+}
+
+// Pumps until the window's frame clock has painted once more.
+void pumpOneFrame(Gtk::Widget& window) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window.gobj());
+    ASSERT_NE(clock, nullptr);
+    bool painted = false;
+    const gulong handler =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    pumpUntil([&] { return painted; });
+    g_signal_handler_disconnect(clock, handler);
+}
+
+TEST_F(ObjectGeneratorListUiTest, NotificationsOverManyTurnsReadTheListOnceInTheNextFrameAndNotWhileHidden) {
+    clickTree("branch:professors");
+    ASSERT_NE(findWidget(window, "object-generator-list"), nullptr);
+    // The tree hears of the window's new selection with the document's next notification, and
+    // sends it once more then.
+    school->notifyListeners();
+    settle();
+    const std::size_t before = list().refreshCount();
+
+    renameOverTurns(executor, *school, "Turned", 12);
+    EXPECT_EQ(list().refreshCount(), before);
+    pumpOneFrame(window);
+    EXPECT_EQ(list().refreshCount(), before + 1);
+    EXPECT_LT(rowOf("Turned 11"), list().rows().size());
+    pumpFor(60ms);
+    EXPECT_EQ(list().refreshCount(), before + 1);
+
+    // Off the screen the list reads nothing, however many frames pass; shown again, it reads once.
+    listView().hide();
+    renameOverTurns(executor, *school, "Hidden", 12);
+    pumpFor(100ms);
+    EXPECT_EQ(list().refreshCount(), before + 1);
+    EXPECT_EQ(rowOf("Hidden 11"), list().rows().size());
+    listView().show();
+    pumpOneFrame(window);
+    EXPECT_EQ(list().refreshCount(), before + 2);
+    EXPECT_LT(rowOf("Hidden 11"), list().rows().size());
+    pumpFor(60ms);
+    EXPECT_EQ(list().refreshCount(), before + 2);
 }
 
 TEST_F(ObjectGeneratorListUiTest, EveryListNodeShowsItsList) {

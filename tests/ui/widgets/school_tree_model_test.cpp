@@ -681,6 +681,15 @@ TEST(SchoolTreeKeptReadings, EveryRowAfterNewsReadsAsAFreshTree) {
     taught->addProfessor(after);
     expectFresh("another teacher given the lecture");
     EXPECT_GT(SchoolTreeModel::pendingSessionsForProfessor(*after), pillsBefore);
+    // A session of that lecture moved next: counted again for the teacher it has now.
+    const auto moving = taught->getSessions().front();
+    const auto wasDay = moving->day, wasHour = moving->hour;
+    moving->day = wasDay < 0 ? 0 : -1;
+    moving->hour = wasDay < 0 ? 0 : -1;
+    expectFresh("a session of the lecture moved after its teachers changed");
+    moving->day = wasDay;
+    moving->hour = wasHour;
+    expectFresh("the session moved back");
     if (!school->meetings().empty()) {
         school->meetings().front()->addProfessor(before);
         expectFresh("a meeting given a teacher");

@@ -13,6 +13,7 @@
 #include "ui/panels/panel_views.h"
 #include "ui/theme/program_styles.h"
 #include "ui/widgets/distribution_dropdown.h"
+#include "ui/widgets/frame_refresh.h"
 #include "ui/widgets/session_count_picker.h"
 
 namespace morvalen {
@@ -31,11 +32,7 @@ public:
         get_style_context()->add_class("mv-panel");
         _host = std::make_shared<GtkLecturePanelHost>(*this, _executor);
         _model = std::make_shared<CourseLectureConfigurationModel>(panel->environment(), panel->lecture(), _host);
-        _listening = _model->addListener([this, alive = std::weak_ptr<bool>(_alive)] {
-            _executor.post([this, alive] {
-                if (alive.lock()) _rebuild();
-            });
-        });
+        _listening = _model->addListener([this] { _frames.request(); });
         _buildFrame();
         _rebuild();
         show_all();
@@ -228,6 +225,7 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<GtkLecturePanelHost> _host;
     std::shared_ptr<CourseLectureConfigurationModel> _model;
+    FrameRefresh _frames{*this, [this] { _rebuild(); }};
     Connection _listening;
     Gtk::Label* _subtitle = nullptr;
     Gtk::Entry _name;

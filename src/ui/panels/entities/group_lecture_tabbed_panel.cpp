@@ -15,6 +15,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/theme/program_styles.h"
+#include "ui/widgets/frame_refresh.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -45,11 +46,7 @@ public:
         _notebook.set_scrollable(true);
         _notebook.get_style_context()->add_class("mv-tab-bar");
         pack_start(_notebook, Gtk::PACK_EXPAND_WIDGET);
-        _listening = _entity->addListener([this, alive = std::weak_ptr<bool>(_alive)] {
-            _environment->executor().post([this, alive] {
-                if (alive.lock()) _refresh();
-            });
-        });
+        _listening = _entity->addListener([this] { _frames.request(); });
         _refresh();
         _switchPage = _notebook.signal_switch_page().connect(
             [this](Gtk::Widget*, guint index) { _build(static_cast<int>(index)); });
@@ -139,6 +136,7 @@ private:
     std::vector<PanelDescriptor> _descriptors;
     std::vector<Tab> _tabs;
     Gtk::Notebook _notebook;
+    FrameRefresh _frames{*this, [this] { _refresh(); }};
     Connection _listening;
     sigc::connection _switchPage;
 };

@@ -14,6 +14,7 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/theme/program_styles.h"
+#include "ui/widgets/frame_refresh.h"
 
 namespace morvalen {
 
@@ -30,16 +31,13 @@ public:
 
 protected:
     void _follow(ChangeNotifier& source) {
-        _listening = source.addListener([this, alive = std::weak_ptr<bool>(_alive)] {
-            _executor.post([this, alive] {
-                if (alive.lock()) _rebuild();
-            });
-        });
+        _listening = source.addListener([this] { _frames.request(); });
     }
     virtual void _rebuild() = 0;
 
     Executor& _executor;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    FrameRefresh _frames{*this, [this] { _rebuild(); }};
     Connection _listening;
 };
 
