@@ -22,7 +22,12 @@ const char* style_sheets::problems() {
 .problems-badge.info { color: @mv_info; background-color: alpha(@mv_info, 0.10); border-color: alpha(@mv_info, 0.30); }
 .problems-badge label, .problems-badge image { color: inherit; }
 .problems-chip { padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller; }
-.problems-entity-chips flowboxchild { padding: 0; }
+/* The entity chips are drawn by their flow in this style, not by the theme's buttons. */
+.problems-entity-chip {
+  padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller;
+  border: 1px solid @mv_border; background-color: @mv_surface_muted; color: @mv_text_primary;
+}
+.problems-entity-chip:checked { background-color: @mv_accent_soft; color: @mv_accent; border-color: alpha(@mv_accent, 0.5); }
 .problems-chip.severity image { color: @mv_text_secondary; }
 .problems-chip.severity:checked.error image { color: @error_color; }
 .problems-chip.severity:checked.warning image { color: @mv_warning; }
