@@ -14,18 +14,6 @@ namespace {
 // Without a bounded height from the host the panel stands this high.
 constexpr int unboundedHeight = 150;
 
-// The rail's width is its own: the chips wrap to it and ask for no more than their widest.
-class RailChipFlow : public OptionsChipFlow {
-public:
-    using OptionsChipFlow::OptionsChipFlow;
-
-protected:
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        OptionsChipFlow::get_preferred_width_vfunc(minimum, natural);
-        natural = minimum;
-    }
-};
-
 Gtk::Image* icon(const char* name, int size) {
     auto* image = Gtk::manage(new Gtk::Image());
     image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
@@ -182,7 +170,9 @@ void ProblemsPanelWidget::_buildFilters() {
         };
         chips.push_back(std::move(chip));
     }
-    _entityChips = std::make_unique<RailChipFlow>(std::move(chips), "problems-entity-chip", 4);
+    _entityChips = std::make_unique<OptionsChipFlow>(std::move(chips), "problems-entity-chip", 4);
+    // The rail's width is its own: the chips wrap to it.
+    _entityChips->askForWidestChipOnly();
     _entityChips->set_name("problems-entity-chips");
     _entityChips->set_margin_start(8);
     _entityChips->set_margin_end(8);

@@ -456,6 +456,7 @@ void OptionsChipFlow::get_preferred_width_vfunc(int& minimum, int& natural) cons
         minimum = std::max(minimum, width);
         natural += (natural > 0 ? _spacing : 0) + width;
     }
+    if (_naturalIsWidest) natural = minimum;
 }
 
 void OptionsChipFlow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {

@@ -57,6 +57,9 @@ public:
     // Turns an enabled chip on or off as the user does, calling its callback; false (and nothing
     // done) for a disabled chip or when it already is in that state.
     bool toggleChip(std::size_t index, bool selected);
+    // Its natural width becomes its widest chip's instead of all chips on one line: for a holder
+    // whose width is set otherwise, which the chips then wrap to.
+    void askForWidestChipOnly() { _naturalIsWidest = true; }
     // Shows a chip on or off as its owner's state has it, calling no one.
     void setSelected(std::size_t index, bool selected);
 
@@ -106,6 +109,7 @@ private:
     std::vector<Chip> _chips;
     std::string _chipClass;
     int _spacing;
+    bool _naturalIsWidest = false;
     mutable std::vector<Glib::RefPtr<Pango::Layout>> _layouts;
     mutable std::vector<int> _widths;
     mutable int _chipHeight = 0;
