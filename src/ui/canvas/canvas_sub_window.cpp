@@ -31,8 +31,8 @@ constexpr int outlineLine = 2;
 // curves. A curve filled over the whole window (its background, its border, its outline) makes the
 // X server build, clear and composite a coverage mask as large as the window for each one; in
 // pieces the masks are a corner's few pixels, and rectangles are plain fills.
-void fillCorner(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double outer, double inner,
-                double from, double to) {
+void fillCorner(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double outer, double inner, double from,
+                double to) {
     cr->begin_new_path();
     cr->arc(cx, cy, outer, from, to);
     if (inner > 0) {
