@@ -6,8 +6,11 @@ const char* style_sheets::problems() {
     return R"css(
 .problems-rail {
   background-color: @mv_surface; color: @mv_text_primary;
-  /* The left line is an inset shadow, so it takes none of the rail's width. */
-  box-shadow: inset 1.5px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4), -2px 0 6px 0 rgba(0,0,0,0.10);
+  /* The left line is an inset shadow, so it takes none of the rail's width. It is a line and a half
+     wide: a whole pixel of its colour and one at half strength, two plain fills, where a shadow
+     1.5px wide would have the X server build and composite a mask of the whole rail. */
+  box-shadow: inset 1px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4),
+              inset 2px 0 0 0 alpha(mix(@mv_border, @mv_text_secondary, 0.4), 0.5), -2px 0 6px 0 rgba(0,0,0,0.10);
   margin-top: 2px;
 }
 .problems-rail .problems-title { font-weight: bold; }
