@@ -462,6 +462,10 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
                    shown->content().tabs()->currentTab() >= 0;
         });
     }));
+    // The frame that draws the last one's tabs may still be to come.
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [&](const auto& w) { return tabsFrame.count(w->id()) > 0; });
+    }));
     // No frame drew more than one new window, nor a new window beside another's first content
     // and tabs.
     std::size_t before = 1;
