@@ -114,6 +114,8 @@ TEST_F(ProblemsRailWidgets, EntityChipsAreSingleChoiceAndAllCannotBeDeselected) 
     ASSERT_EQ(chips.chipCount(), 7u);
     EXPECT_EQ(chips.chip(6).label, "Sessions");
     EXPECT_TRUE(chips.chip(0).selected);
+    // As tall as the chips' style asks, taller than their small text and padding.
+    EXPECT_GE(chips.chipArea(0).get_height(), 22);
     EXPECT_TRUE(chips.toggleChip(6, true));
     settle();
     EXPECT_EQ(model.entityTypeFilter(), std::optional<std::string>("Session"));
