@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,10 @@ TEST_F(CanvasUiTest, WindowsOpenedTogetherAppearOnePerFrameAndStopTheirSpinners)
                    shown->content().tabs()->currentTab() >= 0;
         });
     }));
+    // The frame that draws the last one's tabs may still be to come.
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(windows.begin(), windows.end(), [&](const auto& w) { return tabsFrame.count(w->id()) > 0; });
+    }));
     // No frame drew more than one new window, nor a new window beside another's first content
     // and tabs.
     std::size_t before = 1;
@@ -513,6 +518,67 @@ guint32 canvasPixelOf(Gtk::Widget& widget, int x, int y) {
     gtk_widget_draw(widget.gobj(), context->cobj());
     surface->flush();
     return reinterpret_cast<const guint32*>(surface->get_data() + y * surface->get_stride())[x];
+}
+
+// A colour as an opaque pixel of an ARGB32 surface, to compare channel by channel.
+bool canvasPixelIs(guint32 pixel, const Gdk::RGBA& colour) {
+    const auto near = [](guint32 channel, double value) {
+        return std::abs(static_cast<int>(channel) - static_cast<int>(std::lround(value * 255))) <= 2;
+    };
+    return (pixel >> 24) == 0xFF && near((pixel >> 16) & 0xFF, colour.get_red()) &&
+           near((pixel >> 8) & 0xFF, colour.get_green()) && near(pixel & 0xFF, colour.get_blue());
+}
+
+TEST_F(CanvasUiTest, ASubWindowsCornersAreRoundEdgesBorderedAndTheActiveOneOutlined) {
+    const auto windows = twoTiled();
+    const auto& active = windows[0]->isActive() ? windows[0] : windows[1];
+    const auto& other = windows[0]->isActive() ? windows[1] : windows[0];
+    ASSERT_TRUE(active->isActive());
+    ASSERT_FALSE(other->isActive());
+    Gdk::RGBA accent, border, surface;
+    auto style = sub(active).get_style_context();
+    ASSERT_TRUE(style->lookup_color("mv_accent", accent));
+    ASSERT_TRUE(style->lookup_color("mv_border", border));
+    ASSERT_TRUE(style->lookup_color("mv_surface", surface));
+    struct Case {
+        const char* where;
+        int x;
+        int y;
+        bool fromRight;
+        bool fromBottom;
+        std::optional<Gdk::RGBA> activeColour;
+        std::optional<Gdk::RGBA> otherColour;
+    };
+    // Corners outside the curve stay clear; the straight edges carry the border, or the 2-pixel
+    // accent line on the active window; just inside the curve of a corner lies the background.
+    const std::vector<Case> cases{
+        {"top-left corner", 0, 0, false, false, std::nullopt, std::nullopt},
+        {"bottom-right corner", 0, 0, true, true, std::nullopt, std::nullopt},
+        {"left edge", 0, 300, false, false, accent, border},
+        {"left edge, second pixel", 1, 300, false, false, accent, std::nullopt},
+        {"bottom edge", 200, 0, false, true, accent, border},
+        {"right edge", 0, 300, true, false, accent, border},
+        {"bottom-left, inside the curve", 4, 4, false, true, surface, surface},
+    };
+    for (const auto& shown : {active, other}) {
+        auto& w = sub(shown);
+        const int width = w.get_allocated_width();
+        const int height = w.get_allocated_height();
+        for (const Case& c : cases) {
+            const int x = c.fromRight ? width - 1 - c.x : c.x;
+            const int y = c.fromBottom ? height - 1 - c.y : c.y;
+            const guint32 pixel = canvasPixelOf(w, x, y);
+            const auto& expected = shown == active ? c.activeColour : c.otherColour;
+            const std::string label = std::string(c.where) + (shown == active ? " (active)" : " (inactive)");
+            if (!c.activeColour && !c.otherColour) {
+                EXPECT_EQ(pixel >> 24, 0u) << label;
+            } else if (expected) {
+                EXPECT_TRUE(canvasPixelIs(pixel, *expected)) << label << std::hex << " 0x" << pixel;
+            } else {
+                EXPECT_FALSE(canvasPixelIs(pixel, accent)) << label;
+            }
+        }
+    }
 }
 
 TEST_F(CanvasUiTest, AWindowIsPaintedOnlyWhereNoWindowInFrontOfItCoversIt) {

@@ -27,6 +27,72 @@ constexpr int outlineRadius = 8;
 // The outline's width: along the straight edges it covers this many pixels from the edge.
 constexpr int outlineLine = 2;
 
+// Rounded shapes in pieces: the straight parts as whole-pixel rectangles, only the corners as
+// curves. A curve filled over the whole window (its background, its border, its outline) makes the
+// X server build, clear and composite a coverage mask as large as the window for each one; in
+// pieces the masks are a corner's few pixels, and rectangles are plain fills.
+void fillCorner(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double outer, double inner, double from,
+                double to) {
+    cr->begin_new_path();
+    cr->arc(cx, cy, outer, from, to);
+    if (inner > 0) {
+        cr->arc_negative(cx, cy, inner, to, from);
+    } else {
+        cr->line_to(cx, cy);
+    }
+    cr->close_path();
+    cr->fill();
+}
+
+void fillRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h) {
+    if (w <= 0 || h <= 0) return;
+    cr->rectangle(x, y, w, h);
+    cr->fill();
+}
+
+// The band of the given width along the edges of a w × h box whose corners have that radius; a
+// width of the radius or more fills the whole box. With roundBottom false the bottom corners are
+// square (a title bar).
+void fillRoundedBand(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double radius, double width,
+                     bool roundBottom = true) {
+    const double r = radius;
+    const double inner = std::max(0.0, r - width);
+    const double band = std::min(width, r);
+    const double bottom = roundBottom ? r : 0;
+    fillCorner(cr, r, r, r, inner, M_PI, 3 * M_PI / 2);
+    fillCorner(cr, w - r, r, r, inner, -M_PI / 2, 0);
+    if (roundBottom) {
+        fillCorner(cr, w - r, h - r, r, inner, 0, M_PI / 2);
+        fillCorner(cr, r, h - r, r, inner, M_PI / 2, M_PI);
+    }
+    if (width >= r) {
+        fillRectangle(cr, r, 0, w - 2 * r, h);
+        fillRectangle(cr, 0, r, r, h - r - bottom);
+        fillRectangle(cr, w - r, r, r, h - r - bottom);
+        if (!roundBottom) {
+            fillRectangle(cr, 0, h - bottom, r, bottom);
+        }
+        return;
+    }
+    fillRectangle(cr, r, 0, w - 2 * r, band);
+    fillRectangle(cr, 0, r, band, h - r - bottom);
+    fillRectangle(cr, w - band, r, band, h - r - bottom);
+    if (roundBottom) {
+        fillRectangle(cr, r, h - band, w - 2 * r, band);
+    } else {
+        fillRectangle(cr, 0, h - band, w, band);
+    }
+}
+
+void setSourceColour(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gtk::StyleContext>& style,
+                     const char* property) {
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(style->gobj(), gtk_style_context_get_state(style->gobj()), property, &colour, nullptr);
+    if (colour == nullptr) return;
+    cr->set_source_rgba(colour->red, colour->green, colour->blue, colour->alpha);
+    gdk_rgba_free(colour);
+}
+
 const char* cursorName(ResizeEdge edge) {
     switch (edge) {
         case ResizeEdge::top:
@@ -260,6 +326,23 @@ CanvasSubWindow::CanvasSubWindow(std::shared_ptr<DocumentWindow> window, GUIEnvi
     _titleBar.set_size_request(-1, 40);
     _titleBar.set_name("sub-window-title-bar");
     _titleBar.get_style_context()->add_class("sub-window-title-bar");
+    // Its background with the window's rounded top corners, in pieces (see fillRoundedBand).
+    _titleBar.signal_draw().connect(
+        [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            const double w = _titleBar.get_allocated_width();
+            const double h = _titleBar.get_allocated_height();
+            cr->save();
+            setSourceColour(cr, _titleBar.get_style_context(), "background-color");
+            if (w > 2 * outlineRadius && h > outlineRadius) {
+                fillRoundedBand(cr, w, h, outlineRadius, outlineRadius, false);
+            } else {
+                fillRectangle(cr, 0, 0, w, h);
+            }
+            cr->restore();
+            _titleBar.propagate_draw(_titleRow, cr);
+            return true;
+        },
+        false);
 
     _content = std::make_unique<DocumentWindowContent>(_window, gui.executor(), std::move(widths));
     _content->setEarlyLayout([this] { _scheduleLayOut(); });
@@ -464,28 +547,35 @@ void CanvasSubWindow::refresh() {
 }
 
 bool CanvasSubWindow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::EventBox::on_draw(cr);
-    if (!_shownActive) return false;
-    Gdk::RGBA accent;
-    if (!get_style_context()->lookup_color("mv_accent", accent)) return false;
-    // A 2-pixel accent line along the rounded border, over the content's outermost pixels.
-    constexpr double radius = outlineRadius;
-    constexpr double line = outlineLine;
+    // The window's background and border as its style gives them, drawn in pieces (see
+    // fillRoundedBand); the frame inside lies on the same outermost pixels and draws no border of
+    // its own.
+    const auto style = get_style_context();
     const double w = get_allocated_width();
     const double h = get_allocated_height();
-    if (w <= 2 * radius || h <= 2 * radius) return false;
-    const double inset = line / 2;
-    const double r = radius - inset;
+    constexpr double radius = outlineRadius;
+    const bool rounded = w > 2 * radius && h > 2 * radius;
     cr->save();
-    cr->begin_new_sub_path();
-    cr->arc(w - inset - r, inset + r, r, -M_PI / 2, 0);
-    cr->arc(w - inset - r, h - inset - r, r, 0, M_PI / 2);
-    cr->arc(inset + r, h - inset - r, r, M_PI / 2, M_PI);
-    cr->arc(inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-    cr->set_line_width(line);
+    setSourceColour(cr, style, "background-color");
+    if (rounded) {
+        fillRoundedBand(cr, w, h, radius, radius);
+    } else {
+        fillRectangle(cr, 0, 0, w, h);
+    }
+    const Gtk::Border border = style->get_border(style->get_state());
+    if (rounded && border.get_top() > 0) {
+        setSourceColour(cr, style, "border-top-color");
+        fillRoundedBand(cr, w, h, radius, border.get_top());
+    }
+    cr->restore();
+    propagate_draw(*_layers, cr);
+    if (!_shownActive || !rounded) return false;
+    Gdk::RGBA accent;
+    if (!style->lookup_color("mv_accent", accent)) return false;
+    // A 2-pixel accent line along the rounded border, over the content's outermost pixels.
+    cr->save();
     cr->set_source_rgba(accent.get_red(), accent.get_green(), accent.get_blue(), accent.get_alpha());
-    cr->stroke();
+    fillRoundedBand(cr, w, h, radius, outlineLine);
     cr->restore();
     return false;
 }

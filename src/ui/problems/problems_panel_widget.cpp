@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include "services/localization/app_strings.h"
+#include "ui/panels/options/options_chip_flow.h"
 #include "ui/problems/problems_panel_rules.h"
 #include "ui/theme/program_styles.h"
 
@@ -156,32 +157,32 @@ void ProblemsPanelWidget::_buildFilters() {
     _filterRow.pack_start(_search, Gtk::PACK_EXPAND_WIDGET);
     pack_start(_filterRow, Gtk::PACK_SHRINK);
 
+    std::vector<OptionsChipFlow::Chip> chips;
     for (const auto& chipState : problems_view::entityChips(_model, texts)) {
-        auto* chip = Gtk::manage(new Gtk::ToggleButton(chipState.label));
-        chip->set_focus_on_click(false);
-        chip->get_style_context()->add_class("problems-chip");
-        chip->signal_toggled().connect([this, chip, filter = chipState.filter] {
+        OptionsChipFlow::Chip chip;
+        chip.label = chipState.label;
+        chip.selected = chipState.selected;
+        chip.onToggled = [this, filter = chipState.filter](bool selected) {
             if (_syncing) return;
-            problems_view::chooseEntityChip(_model, filter, chip->get_active());
+            problems_view::chooseEntityChip(_model, filter, selected);
             // A deselected "All" stays selected: put the chips back as the model has them.
             _refresh();
-        });
-        _entityChips.push_back(chip);
-        _entityRow.add(*chip);
+        };
+        chips.push_back(std::move(chip));
     }
-    _entityRow.get_style_context()->add_class("problems-entity-chips");
-    _entityRow.set_selection_mode(Gtk::SELECTION_NONE);
-    _entityRow.set_homogeneous(false);
-    _entityRow.set_min_children_per_line(1);
-    _entityRow.set_max_children_per_line(static_cast<guint>(_entityChips.size()));
-    _entityRow.set_column_spacing(4);
-    _entityRow.set_row_spacing(4);
-    _entityRow.set_can_focus(false);
-    _entityRow.set_margin_start(8);
-    _entityRow.set_margin_end(8);
-    _entityRow.set_margin_top(4);
-    _entityRow.set_margin_bottom(4);
-    pack_start(_entityRow, Gtk::PACK_SHRINK);
+    _entityChips = std::make_unique<OptionsChipFlow>(std::move(chips), "problems-entity-chip", 4);
+    // The rail's width is its own: the chips wrap to it.
+    _entityChips->askForWidestChipOnly();
+    _entityChips->set_name("problems-entity-chips");
+    _entityChips->set_margin_start(8);
+    _entityChips->set_margin_end(8);
+    _entityChips->set_margin_top(4);
+    _entityChips->set_margin_bottom(4);
+    pack_start(*_entityChips, Gtk::PACK_SHRINK);
+}
+
+std::size_t ProblemsPanelWidget::entityChipCount() const {
+    return _entityChips->chipCount();
 }
 
 void ProblemsPanelWidget::_refresh() {
@@ -201,8 +202,8 @@ void ProblemsPanelWidget::_refresh() {
         severityChip(state.severity).set_active(!state.dimmed);
     }
     const auto chips = problems_view::entityChips(_model, texts);
-    for (std::size_t i = 0; i < chips.size() && i < _entityChips.size(); ++i) {
-        _entityChips[i]->set_active(chips[i].selected);
+    for (std::size_t i = 0; i < chips.size() && i < _entityChips->chipCount(); ++i) {
+        _entityChips->setSelected(i, chips[i].selected);
     }
     if (_model.searchText().empty()) {
         if (_search.get_icon_storage_type(Gtk::ENTRY_ICON_SECONDARY) != Gtk::IMAGE_EMPTY) {

@@ -3,7 +3,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -24,6 +23,7 @@
 namespace morvalen {
 
 class Executor;
+class OptionsChipFlow;
 
 // The list view of the active document's problems: a header with the title, the count badges
 // (which switch their severity on and off), the re-check countdown and the collapse button; a
@@ -41,8 +41,9 @@ public:
     Gtk::Button& badge(ProblemSeverity severity) { return *_badges[_index(severity)]; }
     Gtk::Label& badgeLabel(ProblemSeverity severity) { return *_badgeLabels[_index(severity)]; }
     Gtk::ToggleButton& severityChip(ProblemSeverity severity) { return *_severityChips[_index(severity)]; }
-    Gtk::ToggleButton& entityChip(std::size_t index) { return *_entityChips.at(index); }
-    std::size_t entityChipCount() const { return _entityChips.size(); }
+    // The entity chips, "All" first, drawn in one widget.
+    OptionsChipFlow& entityChips() { return *_entityChips; }
+    std::size_t entityChipCount() const;
     Gtk::Entry& searchField() { return _search; }
     Gtk::Button& collapseButton() { return _collapse; }
     ProblemListView& list() { return _list; }
@@ -71,9 +72,10 @@ private:
     Gtk::Box _filterRow{Gtk::ORIENTATION_HORIZONTAL, 4};
     std::array<Gtk::ToggleButton*, 3> _severityChips{};
     Gtk::Entry _search;
-    // The entity chips wrap onto a second line in a narrow rail rather than run out of sight.
-    Gtk::FlowBox _entityRow;
-    std::vector<Gtk::ToggleButton*> _entityChips;
+    // The entity chips wrap onto a second line in a narrow rail rather than run out of sight. They
+    // are drawn, not made of buttons: seven themed toggle buttons in a flow box cost the canvas's
+    // first frame more than the rest of the rail.
+    std::unique_ptr<OptionsChipFlow> _entityChips;
     Gtk::Stack _body;
     ProblemListView _list;
     Gtk::Box _empty{Gtk::ORIENTATION_VERTICAL, 6};

@@ -6,8 +6,11 @@ const char* style_sheets::problems() {
     return R"css(
 .problems-rail {
   background-color: @mv_surface; color: @mv_text_primary;
-  /* The left line is an inset shadow, so it takes none of the rail's width. */
-  box-shadow: inset 1.5px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4), -2px 0 6px 0 rgba(0,0,0,0.10);
+  /* The left line is an inset shadow, so it takes none of the rail's width. It is a line and a half
+     wide: a whole pixel of its colour and one at half strength, two plain fills, where a shadow
+     1.5px wide would have the X server build and composite a mask of the whole rail. */
+  box-shadow: inset 1px 0 0 0 mix(@mv_border, @mv_text_secondary, 0.4),
+              inset 2px 0 0 0 alpha(mix(@mv_border, @mv_text_secondary, 0.4), 0.5), -2px 0 6px 0 rgba(0,0,0,0.10);
   margin-top: 2px;
 }
 .problems-rail .problems-title { font-weight: bold; }
@@ -22,7 +25,12 @@ const char* style_sheets::problems() {
 .problems-badge.info { color: @mv_info; background-color: alpha(@mv_info, 0.10); border-color: alpha(@mv_info, 0.30); }
 .problems-badge label, .problems-badge image { color: inherit; }
 .problems-chip { padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller; }
-.problems-entity-chips flowboxchild { padding: 0; }
+/* The entity chips are drawn by their flow in this style, not by the theme's buttons. */
+.problems-entity-chip {
+  padding: 2px 8px; min-height: 22px; border-radius: 12px; font-size: smaller;
+  border: 1px solid @mv_border; background-color: @mv_surface_muted; color: @mv_text_primary;
+}
+.problems-entity-chip:checked { background-color: @mv_accent_soft; color: @mv_accent; border-color: alpha(@mv_accent, 0.5); }
 .problems-chip.severity image { color: @mv_text_secondary; }
 .problems-chip.severity:checked.error image { color: @error_color; }
 .problems-chip.severity:checked.warning image { color: @mv_warning; }

@@ -80,14 +80,15 @@ std::string themeCss(const AppColors& c) {
 .toast button { padding: 2px; min-width: 20px; min-height: 20px; }
 #canvas-work-area { background-color: @mv_background; }
 menu separator { min-height: 1px; margin: 4px 0; background-color: @mv_border; }
+/* The sub-window and its title bar draw these backgrounds and this border themselves, with the
+   8-pixel corners in pieces; the frame inside keeps the border's pixel free. */
 .sub-window {
   background-color: @mv_surface; color: @mv_text_primary;
-  border: 1px solid @mv_border; border-radius: 8px;
+  border: 1px solid @mv_border;
 }
-.sub-window-frame { border: 1px solid @mv_border; border-radius: 8px; }
+.sub-window-frame { padding: 1px; }
 .sub-window-title-bar {
   background-color: @mv_surface_muted; color: @mv_text_secondary;
-  border-radius: 8px 8px 0 0;
   transition: background-color 200ms ease-in-out, color 200ms ease-in-out;
 }
 .sub-window-title-bar.active { background-color: @mv_accent; color: @mv_on_accent; }

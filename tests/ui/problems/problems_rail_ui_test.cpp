@@ -11,6 +11,7 @@
 
 #include "feedback/problems_panel.h"
 #include "interfaces/manual_executor.h"
+#include "ui/panels/options/options_chip_flow.h"
 #include "ui/problems/problems_rail.h"
 #include "ui/theme/theme_provider.h"
 #include "ui/ui_test_support.h"
@@ -109,21 +110,25 @@ TEST_F(ProblemsRailWidgets, EntityChipsAreSingleChoiceAndAllCannotBeDeselected) 
                           railProblem("b", ProblemSeverity::error, "MeetingSession"),
                           railProblem("c", ProblemSeverity::error, "MultiSession")});
     show();
-    ASSERT_EQ(panel().entityChipCount(), 7u);
-    EXPECT_EQ(panel().entityChip(6).get_label(), "Sessions");
-    panel().entityChip(6).set_active(true);
+    OptionsChipFlow& chips = panel().entityChips();
+    ASSERT_EQ(chips.chipCount(), 7u);
+    EXPECT_EQ(chips.chip(6).label, "Sessions");
+    EXPECT_TRUE(chips.chip(0).selected);
+    // As tall as the chips' style asks, taller than their small text and padding.
+    EXPECT_GE(chips.chipArea(0).get_height(), 22);
+    EXPECT_TRUE(chips.toggleChip(6, true));
     settle();
     EXPECT_EQ(model.entityTypeFilter(), std::optional<std::string>("Session"));
-    EXPECT_FALSE(panel().entityChip(0).get_active());
+    EXPECT_FALSE(chips.chip(0).selected);
     EXPECT_EQ(panel().list().rowCount(), 1u);
-    panel().entityChip(0).set_active(true);
+    EXPECT_TRUE(chips.toggleChip(0, true));
     settle();
     EXPECT_FALSE(model.entityTypeFilter().has_value());
-    EXPECT_FALSE(panel().entityChip(6).get_active());
-    panel().entityChip(0).set_active(false);
+    EXPECT_FALSE(chips.chip(6).selected);
+    EXPECT_TRUE(chips.toggleChip(0, false));
     settle();
     EXPECT_FALSE(model.entityTypeFilter().has_value());
-    EXPECT_TRUE(panel().entityChip(0).get_active());
+    EXPECT_TRUE(chips.chip(0).selected);
 }
 
 TEST_F(ProblemsRailWidgets, SearchSurvivesCollapseInTheModelButNotInTheField) {

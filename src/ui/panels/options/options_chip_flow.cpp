@@ -258,8 +258,11 @@ Gtk::StateFlags optionsChipState(const OptionsChipFlow::Chip& chip) {
 
 }  // namespace
 
-OptionsChipFlow::OptionsChipFlow(std::vector<Chip> chips)
-    : Glib::ObjectBase("MvOptionsChipFlow"), _chips(std::move(chips)) {
+OptionsChipFlow::OptionsChipFlow(std::vector<Chip> chips, std::string chipClass, int chipSpacing)
+    : Glib::ObjectBase("MvOptionsChipFlow"),
+      _chips(std::move(chips)),
+      _chipClass(std::move(chipClass)),
+      _spacing(chipSpacing) {
     static const bool accessibleTypeSet = [this] {
         gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), mv_options_chip_flow_accessible_get_type());
         return true;
@@ -323,13 +326,28 @@ bool OptionsChipFlow::toggleChip(std::size_t index, bool selected) {
     return true;
 }
 
+void OptionsChipFlow::setSelected(std::size_t index, bool selected) {
+    if (index >= _chips.size() || _chips[index].selected == selected) return;
+    _chips[index].selected = selected;
+    if (index < _areas.size()) {
+        const auto& area = _areas[index];
+        queue_draw_area(area.get_x(), area.get_y(), area.get_width(), area.get_height());
+    } else {
+        queue_draw();
+    }
+    if (index < _accessibles.size() && _accessibles[index] != nullptr) {
+        atk_object_notify_state_change(_accessibles[index], ATK_STATE_CHECKED, selected);
+    }
+}
+
 OptionsChipFlow::ChipStyle OptionsChipFlow::_chipStyle() const {
     const auto style = const_cast<OptionsChipFlow*>(this)->get_style_context();
     style->context_save();
-    style->add_class("mv-options-chip");
+    style->add_class(_chipClass);
     style->set_state(Gtk::STATE_FLAG_NORMAL);
     ChipStyle chip{style->get_padding(Gtk::STATE_FLAG_NORMAL), style->get_border(Gtk::STATE_FLAG_NORMAL),
                    style->get_font(Gtk::STATE_FLAG_NORMAL)};
+    gtk_style_context_get(style->gobj(), GTK_STATE_FLAG_NORMAL, "min-height", &chip.minHeight, nullptr);
     style->context_restore();
     return chip;
 }
@@ -339,7 +357,8 @@ bool OptionsChipFlow::ChipStyle::operator==(const ChipStyle& other) const {
         return a.get_left() == b.get_left() && a.get_right() == b.get_right() && a.get_top() == b.get_top() &&
                a.get_bottom() == b.get_bottom();
     };
-    return same(padding, other.padding) && same(border, other.border) && font == other.font;
+    return same(padding, other.padding) && same(border, other.border) && font == other.font &&
+           minHeight == other.minHeight;
 }
 
 namespace {
@@ -402,7 +421,9 @@ void OptionsChipFlow::_measure() const {
         _layouts.push_back(found->second.layout);
         _widths.push_back(found->second.width + sides);
     }
-    _chipHeight = textHeight + _textTop + padding.get_bottom() + border.get_bottom();
+    _chipHeight = std::max(_style.minHeight, textHeight + _textTop + padding.get_bottom() + border.get_bottom());
+    // Text centred in a chip its min-height makes taller.
+    _textTop += (_chipHeight - (textHeight + _textTop + padding.get_bottom() + border.get_bottom())) / 2;
     _measured = true;
 }
 
@@ -415,10 +436,10 @@ std::vector<Gdk::Rectangle> OptionsChipFlow::_arrange(int width) const {
         // A chip that does not fit starts the next line, unless it is the first of its line.
         if (x > 0 && x + _widths[index] > width) {
             x = 0;
-            y += _chipHeight + spacing;
+            y += _chipHeight + _spacing;
         }
         areas.emplace_back(x, y, _widths[index], _chipHeight);
-        x += _widths[index] + spacing;
+        x += _widths[index] + _spacing;
     }
     return areas;
 }
@@ -433,8 +454,9 @@ void OptionsChipFlow::get_preferred_width_vfunc(int& minimum, int& natural) cons
     natural = 0;
     for (const int width : _widths) {
         minimum = std::max(minimum, width);
-        natural += (natural > 0 ? spacing : 0) + width;
+        natural += (natural > 0 ? _spacing : 0) + width;
     }
+    if (_naturalIsWidest) natural = minimum;
 }
 
 void OptionsChipFlow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
@@ -530,7 +552,7 @@ bool OptionsChipFlow::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     }
     for (const auto state : states) {
         style->context_save();
-        style->add_class("mv-options-chip");
+        style->add_class(_chipClass);
         style->set_state(state);
         const double opacity = optionsChipOpacity(style, state);
         const bool faded = opacity < 1.0;

@@ -17,8 +17,9 @@ namespace morvalen {
 
 // A flow of rounded toggle chips that wrap from line to line, drawn in one widget: a card of a
 // dozen chips is one widget instead of two dozen, so pages of hundreds of chips are built again
-// within a frame. Each chip is drawn by the page's style ("mv-options-chip", ":checked" when on,
-// ":disabled" when it cannot be toggled). A click, or Space or Enter on the focused chip, turns an
+// within a frame. Each chip is drawn by its style class (the options pages' "mv-options-chip" unless
+// told; ":checked" when on, ":disabled" when it cannot be toggled), as tall as its text and padding
+// or its style's min-height. A click, or Space or Enter on the focused chip, turns an
 // enabled chip on or off; Tab and the arrow keys move the focus from chip to chip; a chip's
 // tooltip shows for its own area. Assistive technologies see each chip as a toggle button.
 class OptionsChipFlow : public Gtk::DrawingArea {
@@ -33,10 +34,11 @@ public:
         std::function<void(bool)> onToggled;
     };
 
-    // Between chips on a line and between lines.
+    // Between chips on a line and between lines, unless told.
     static constexpr int spacing = 8;
 
-    explicit OptionsChipFlow(std::vector<Chip> chips);
+    explicit OptionsChipFlow(std::vector<Chip> chips, std::string chipClass = "mv-options-chip",
+                             int chipSpacing = spacing);
     ~OptionsChipFlow() override;
 
     std::size_t chipCount() const noexcept { return _chips.size(); }
@@ -55,6 +57,11 @@ public:
     // Turns an enabled chip on or off as the user does, calling its callback; false (and nothing
     // done) for a disabled chip or when it already is in that state.
     bool toggleChip(std::size_t index, bool selected);
+    // Its natural width becomes its widest chip's instead of all chips on one line: for a holder
+    // whose width is set otherwise, which the chips then wrap to.
+    void askForWidestChipOnly() { _naturalIsWidest = true; }
+    // Shows a chip on or off as its owner's state has it, calling no one.
+    void setSelected(std::size_t index, bool selected);
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -80,6 +87,7 @@ private:
         Gtk::Border padding;
         Gtk::Border border;
         Pango::FontDescription font;
+        int minHeight = 0;
         bool operator==(const ChipStyle& other) const;
     };
     ChipStyle _chipStyle() const;
@@ -99,6 +107,9 @@ private:
     AtkObject* _accessibleChip(std::size_t index);
 
     std::vector<Chip> _chips;
+    std::string _chipClass;
+    int _spacing;
+    bool _naturalIsWidest = false;
     mutable std::vector<Glib::RefPtr<Pango::Layout>> _layouts;
     mutable std::vector<int> _widths;
     mutable int _chipHeight = 0;
