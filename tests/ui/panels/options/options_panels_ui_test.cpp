@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "ui/widgets/choice_button.h"
 #include "ui/widgets/lazy_row_column.h"
 #include "ui/widgets/message_toaster.h"
+#include "ui/widgets/scrolling_layout.h"
 #include "ui/xtest_pointer.h"
 
 namespace morvalen {
@@ -289,21 +289,13 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     shoot("optional_lectures");
 }
 
-// In a short, narrow window the course options column takes the view's width and scrolls.
+// In a short, narrow window the course options column takes the view's width and scrolls, by
+// the wheel and by its bar dragged to the end.
 TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) {
     select(school->courses().front(), TreeNodeType::course, "Options");
     window.resize(420, 300);
     pumpFor(250ms);
-    std::function<Gtk::ScrolledWindow*(Gtk::Widget&)> scrollerIn = [&](Gtk::Widget& root) -> Gtk::ScrolledWindow* {
-        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&root)) return scroller;
-        auto* holder = dynamic_cast<Gtk::Container*>(&root);
-        if (holder == nullptr) return nullptr;
-        for (Gtk::Widget* child : holder->get_children()) {
-            if (auto* found = scrollerIn(*child)) return found;
-        }
-        return nullptr;
-    };
-    auto* scroller = scrollerIn(page());
+    auto* scroller = named<ScrollingLayout>("options-scroller");
     ASSERT_NE(scroller, nullptr);
     const auto adjustment = scroller->get_vadjustment();
     ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() + 100);
@@ -317,8 +309,21 @@ TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) 
     ASSERT_NE(grouping, nullptr);
     ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_GE(y, 0);
-    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    pumpFor(80ms);
+    pointer.moveTo(*scroller, scroller->get_allocated_width() / 2.0, scroller->get_allocated_height() / 2.0);
+    pointer.wheel(true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0; }));
+    const double wheeled = adjustment->get_value();
+    EXPECT_LT(wheeled, adjustment->get_page_size());
+    pointer.wheel(false);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == 0; }));
+    // The bar at the right edge, grabbed near its top and pulled past the bottom.
+    const int edge = scroller->get_allocated_width() - 4;
+    pointer.moveTo(*scroller, edge, 8);
+    pointer.press();
+    pointer.moveTo(*scroller, edge, scroller->get_allocated_height() / 2.0);
+    pointer.moveTo(*scroller, edge, scroller->get_allocated_height() + 40.0);
+    pointer.release();
+    EXPECT_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
     ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_LT(y, 0);
 }
