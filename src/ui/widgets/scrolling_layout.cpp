@@ -1,5 +1,6 @@
 #include "ui/widgets/scrolling_layout.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/stylecontext.h>
@@ -78,6 +79,37 @@ bool ScrollingLayout::on_scroll_event(GdkEventScroll* event) {
         default:
             return false;
     }
+}
+
+bool ScrollingLayout::on_key_press_event(GdkEventKey* event) {
+    const auto adjustment = get_vadjustment();
+    const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    switch (event->keyval) {
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up:
+            if (control) break;
+            _scrollBy(-adjustment->get_page_size());
+            return true;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down:
+            if (control) break;
+            _scrollBy(adjustment->get_page_size());
+            return true;
+        case GDK_KEY_Home:
+        case GDK_KEY_KP_Home:
+            if (!control) break;
+            adjustment->set_value(adjustment->get_lower());
+            return true;
+        case GDK_KEY_End:
+        case GDK_KEY_KP_End:
+            if (!control) break;
+            adjustment->set_value(std::max(adjustment->get_lower(), end));
+            return true;
+        default:
+            break;
+    }
+    return Gtk::Layout::on_key_press_event(event);
 }
 
 bool ScrollingLayout::on_button_press_event(GdkEventButton* event) {

@@ -9,7 +9,9 @@ namespace morvalen {
 // and can be dragged. A scrolled window makes two scroll bars, their adjustments and gestures and
 // a dozen styled nodes, and reads the bars' style properties at each step: opening a page with
 // one cost a fifth of the page. It asks for no height of its own (the page gives it the room
-// left), and for no width unless a subclass asks for one.
+// left), and for no width unless a subclass asks for one. With the focus inside it, Page Up and
+// Page Down move the view by a page, Ctrl+Home and Ctrl+End to the top and the end, as a scrolled
+// window's keys do.
 class ScrollingLayout : public Gtk::Layout {
 public:
     ScrollingLayout();
@@ -21,6 +23,7 @@ protected:
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     bool on_scroll_event(GdkEventScroll* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;

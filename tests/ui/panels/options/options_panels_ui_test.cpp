@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,9 +324,35 @@ TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) 
     pointer.moveTo(*scroller, edge, scroller->get_allocated_height() / 2.0);
     pointer.moveTo(*scroller, edge, scroller->get_allocated_height() + 40.0);
     pointer.release();
-    EXPECT_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    EXPECT_EQ(adjustment->get_value(), end);
     ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_LT(y, 0);
+    // With the focus on a button of the page (a drop-down takes Home and End itself), the keys
+    // a scrolled window knows.
+    std::function<Gtk::Button*(Gtk::Widget&)> plainButtonIn = [&](Gtk::Widget& root) -> Gtk::Button* {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && !dynamic_cast<ChoiceButton*>(button)) {
+            return button;
+        }
+        auto* holder = dynamic_cast<Gtk::Container*>(&root);
+        if (holder == nullptr) return nullptr;
+        for (Gtk::Widget* child : holder->get_children()) {
+            if (auto* found = plainButtonIn(*child)) return found;
+        }
+        return nullptr;
+    };
+    auto* focused = plainButtonIn(*scroller);
+    ASSERT_NE(focused, nullptr);
+    const int cycle = cycles->active();
+    input.focus(window);
+    focused->grab_focus();
+    input.key(XK_Home, true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == 0; }));
+    input.key(XK_Page_Down);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == std::min(end, adjustment->get_page_size()); }));
+    input.key(XK_End, true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == end; }));
+    EXPECT_EQ(cycles->active(), cycle);
 }
 
 TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfile) {
