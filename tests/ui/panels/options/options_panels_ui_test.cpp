@@ -40,6 +40,7 @@
 #include "ui/widgets/choice_button.h"
 #include "ui/widgets/lazy_row_column.h"
 #include "ui/widgets/message_toaster.h"
+#include "ui/widgets/row_action_icon.h"
 #include "ui/widgets/scrolling_layout.h"
 #include "ui/xtest_pointer.h"
 
@@ -370,7 +371,7 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
     Gtk::Widget* lines = named("groupings-lines");
     Gtk::Widget* languages = named("seminar:Languages");
     ASSERT_NE(languages, nullptr);
-    named<Gtk::Button>("seminar-rename:Maths")->clicked();
+    pointer.click(*named("seminar-rename:Maths"));
     ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().field != nullptr; }));
     EXPECT_EQ(GtkPanelDialogs::current().field->get_text(), "Maths");
     answerDialog(std::string("Mathematics"));
@@ -386,6 +387,22 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
         EXPECT_EQ(row->get_accessible()->get_name(), std::string(shown).substr(std::string(shown).find(':') + 1));
     }
     shoot("seminars_cycles");
+    // A row's icons are push buttons named by their tooltips: Tab goes from one to the next and
+    // Space presses it.
+    auto* renameCycle = named<RowActionIcon>("cycle-rename:Lower secondary");
+    auto* removeCycle = named<RowActionIcon>("cycle-delete:Lower secondary");
+    ASSERT_NE(renameCycle, nullptr);
+    ASSERT_NE(removeCycle, nullptr);
+    EXPECT_EQ(removeCycle->get_accessible()->get_name(), "Delete");
+    EXPECT_EQ(removeCycle->get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    EXPECT_EQ(renameCycle->get_accessible()->get_name(), "Rename");
+    input.focus(window);
+    renameCycle->grab_focus();
+    input.key(XK_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return removeCycle->has_focus(); }));
+    input.key(XK_space);
+    ASSERT_TRUE(pumpUntil([&] { return school->cycles().empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return named("cycle-empty") != nullptr; }));
 
     const auto professor = school->professors().front();
     select(professor, TreeNodeType::professor, "Options");
