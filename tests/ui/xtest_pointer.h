@@ -60,6 +60,15 @@ public:
         release();
     }
 
+    // One notch of the wheel, down (towards the end) or up.
+    void wheel(bool down) {
+        const unsigned button = down ? 5 : 4;
+        XTestFakeButtonEvent(_display, button, 1, 0);
+        XTestFakeButtonEvent(_display, button, 0, 0);
+        XFlush(_display);
+        pumpFor(std::chrono::milliseconds(40));
+    }
+
 private:
     void _button(bool down) {
         XTestFakeButtonEvent(_display, 1, down ? 1 : 0, 0);

@@ -1,7 +1,5 @@
 #include "ui/widgets/lazy_row_column.h"
 
-#include <gtkmm/adjustment.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -18,16 +16,12 @@ constexpr int lazyRowPasses = 4;
 
 LazyRowColumn::LazyRowColumn(int spacing, int marginTop, int marginBottom, int marginSides)
     : _spacing(spacing), _marginTop(marginTop), _marginBottom(marginBottom), _marginSides(marginSides) {
-    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    add(_layout);
-    _layout.show();
     get_vadjustment()->signal_value_changed().connect([this] { _sync(); });
-    _layout.allocating = [this](const Gtk::Allocation& allocation) { _allocating(allocation); };
 }
 
-void LazyRowColumn::RowLayout::on_size_allocate(Gtk::Allocation& allocation) {
-    if (allocating) allocating(allocation);
-    Gtk::Layout::on_size_allocate(allocation);
+void LazyRowColumn::on_size_allocate(Gtk::Allocation& allocation) {
+    _allocating(allocation);
+    ScrollingLayout::on_size_allocate(allocation);
 }
 
 void LazyRowColumn::_allocating(const Gtk::Allocation& allocation) {
@@ -94,7 +88,7 @@ void LazyRowColumn::setRows(std::size_t count, Estimate estimate, Build build, K
         }
     }
     // The widget is managed: leaving the layout destroys it.
-    for (auto& [gone, widget] : kept) _layout.remove(*widget.first);
+    for (auto& [gone, widget] : kept) remove(*widget.first);
     _relayout(0);
     _sync();
 }
@@ -152,16 +146,27 @@ void LazyRowColumn::_relayout(std::size_t from) {
         top += _heights[row] + _spacing;
     }
     const int total = _heights.empty() ? _marginTop + _marginBottom : top - _spacing + _marginBottom;
-    _layout.set_size(static_cast<guint>(std::max(1, _width)), static_cast<guint>(std::max(1, total)));
+    set_size(static_cast<guint>(std::max(1, _width)), static_cast<guint>(std::max(1, total)));
     for (auto& [row, widget] : _built) {
-        if (row >= from) _layout.move(*widget, _marginSides, _tops[row]);
+        if (row >= from) move(*widget, _marginSides, _tops[row]);
     }
 }
 
 void LazyRowColumn::_release(std::map<std::size_t, Gtk::Widget*>::iterator it) {
-    // The widget is managed: leaving the layout destroys it.
-    _layout.remove(*it->second);
+    Gtk::Widget* widget = it->second;
     _built.erase(it);
+    // The widget is managed: leaving the layout destroys it.
+    remove(*widget);
+}
+
+void LazyRowColumn::on_remove(Gtk::Widget* widget) {
+    for (auto it = _built.begin(); it != _built.end(); ++it) {
+        if (it->second == widget) {
+            _built.erase(it);
+            break;
+        }
+    }
+    ScrollingLayout::on_remove(widget);
 }
 
 void LazyRowColumn::_sync(int viewHeight) {
@@ -194,7 +199,7 @@ void LazyRowColumn::_sync(int viewHeight) {
             Gtk::Widget* widget = _build(row, width);
             if (widget == nullptr) continue;
             widget->set_size_request(width, -1);
-            _layout.put(*widget, _marginSides, _tops[row]);
+            put(*widget, _marginSides, _tops[row]);
             widget->show_all();
             _built.emplace(row, widget);
             int minimum = 0, natural = 0;

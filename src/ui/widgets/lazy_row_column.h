@@ -1,7 +1,6 @@
 #pragma once
 
-#include <gtkmm/layout.h>
-#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/adjustment.h>
 
 #include <cstddef>
 #include <functional>
@@ -10,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "ui/widgets/scrolling_layout.h"
+
 namespace morvalen {
 
 // A scrolled column of rows of differing heights that builds the widgets of the rows in view
 // only (and a few beyond), so a page of hundreds of rows is built again within a frame. A row's
 // height is estimated until its widget is built, then measured; rows leaving the view are
-// destroyed. Rows span the column's width less its margins.
-class LazyRowColumn : public Gtk::ScrolledWindow {
+// destroyed. Rows span the column's width less its margins. The column scrolls itself (a
+// ScrollingLayout).
+class LazyRowColumn : public ScrollingLayout {
 public:
     // A new managed widget for the row, which will be the given width.
     using Build = std::function<Gtk::Widget*(std::size_t row, int width)>;
@@ -44,17 +46,15 @@ public:
     // into it: a page built again in place of an earlier one keeps the earlier one's place.
     void keepScrollIn(std::shared_ptr<double> offset);
 
+protected:
+    // The column learns its new size before it places its children, so the rows it builds for
+    // that size are placed in the same pass.
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    // A row taken away by the toolkit (the column being destroyed takes its children first) is
+    // forgotten.
+    void on_remove(Gtk::Widget* widget) override;
+
 private:
-    // The layout that tells the column its new size before it places its children, so the rows
-    // the column builds for that size are placed in the same pass.
-    class RowLayout : public Gtk::Layout {
-    public:
-        std::function<void(const Gtk::Allocation&)> allocating;
-
-    protected:
-        void on_size_allocate(Gtk::Allocation& allocation) override;
-    };
-
     void _allocating(const Gtk::Allocation& allocation);
     void _relayout(std::size_t from);
     // Builds the rows in view; viewHeight, when known, is the height being allocated.
@@ -66,7 +66,6 @@ private:
     int _marginTop;
     int _marginBottom;
     int _marginSides;
-    RowLayout _layout;
     Estimate _estimate;
     Build _build;
     std::vector<int> _heights;

@@ -9,6 +9,7 @@
 #include "ui/theme/program_style_sheets.h"
 #include "ui/theme/program_styles.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/scrolling_layout.h"
 
 namespace morvalen {
 namespace {
@@ -70,9 +71,9 @@ public:
 };
 
 // What scrolls the column: a layout holding it at the width it is given and at its height for
-// that width. A layout scrolls by itself, so the scrolled window puts no viewport around the
-// column, whose windows and allocation were a twentieth of opening the page.
-class OptionsScrollArea : public Gtk::Layout {
+// that width. It scrolls by itself: no scrolled window around it (a fifth of opening the page)
+// and no viewport around the column (a twentieth).
+class OptionsScrollArea : public ScrollingLayout {
 public:
     explicit OptionsScrollArea(OptionsCentredColumn& column) : _column(column) { put(column, 0, 0); }
 
@@ -82,14 +83,6 @@ protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override { _column.ownWidth(minimum, natural); }
     void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
         _column.ownWidth(minimum, natural);
-    }
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        int least = 0, width = 0;
-        _column.ownWidth(least, width);
-        _column.get_preferred_height_for_width(width, minimum, natural);
-    }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        _column.get_preferred_height_for_width(width, minimum, natural);
     }
     void on_size_allocate(Gtk::Allocation& allocation) override {
         const int width = allocation.get_width();
@@ -103,7 +96,7 @@ protected:
         _column.get_preferred_height_for_width(width, minimum, natural);
         const int height = std::max(minimum, natural);
         set_size(static_cast<guint>(std::max(1, width)), static_cast<guint>(std::max(1, height)));
-        Gtk::Layout::on_size_allocate(allocation);
+        ScrollingLayout::on_size_allocate(allocation);
         // A column that would rather be wider than the view (a narrow window) takes the view's width.
         if (_column.get_allocated_width() + margins != width) {
             Gtk::Allocation column(0, 0, width, height);
@@ -157,15 +150,14 @@ Gtk::Widget* OptionsPanelHelpers::buildOptionsForm(const std::string& title, con
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     page->get_style_context()->add_class("mv-panel");
     page->pack_start(*buildOptionsHeader(title), Gtk::PACK_SHRINK);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* centred = Gtk::make_managed<OptionsCentredColumn>();
     centred->set_margin_top(20);
     centred->set_margin_bottom(24);
     centred->set_margin_start(20);
     centred->set_margin_end(20);
     for (auto* section : sections) centred->pack_start(*section, Gtk::PACK_SHRINK);
-    scroller->add(*Gtk::make_managed<OptionsScrollArea>(*centred));
+    auto* scroller = Gtk::make_managed<OptionsScrollArea>(*centred);
+    scroller->set_name("options-scroller");
     if (column != nullptr) *column = centred;
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     page->show_all();

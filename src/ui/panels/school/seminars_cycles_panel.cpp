@@ -15,8 +15,8 @@
 #include "ui/panels/panel_factory.h"
 #include "ui/panels/panel_views.h"
 #include "ui/panels/school/seminars_cycles_model.h"
-#include "ui/widgets/icon_only_button.h"
 #include "ui/widgets/lazy_row_column.h"
+#include "ui/widgets/row_action_icon.h"
 
 namespace morvalen {
 namespace {
@@ -30,7 +30,8 @@ const char* groupingKindName(GroupingKind kind) {
 // One name of a section, drawn as a slice of the section's card: the first slice carries the
 // card's top edge, each slice its bottom edge (the divider to the next name). The row draws the
 // name itself, ellipsized in the room its buttons leave, as a label there would: a screenful of
-// rows is built again at every change, and a label widget per row was a fifth of that work.
+// rows is built again at every change, and a label widget per row was a fifth of that work; its
+// rename and delete buttons are drawn icons (RowActionIcon) for the same reason.
 // Assistive technologies read the name as the row's.
 class GroupingNameRow : public Gtk::Box {
 public:
@@ -123,13 +124,14 @@ Gtk::Widget* groupingNameRow(const std::shared_ptr<SeminarsCyclesModel>& model, 
     if (last) style->add_class("mv-options-card-last");
     const std::string prefix = groupingKindName(kind);
     row->set_name(prefix + ":" + name);
-    auto* remove =
-        flatIconButton("user-trash-symbolic", texts.delete_(), prefix + "-delete:" + name, "mv-options-danger-icon");
-    remove->signal_clicked().connect([model, kind, name] { model->remove(kind, name); });
+    auto* remove = Gtk::make_managed<RowActionIcon>("user-trash-symbolic", texts.delete_(),
+                                                    [model, kind, name] { model->remove(kind, name); });
+    remove->set_name(prefix + "-delete:" + name);
+    remove->get_style_context()->add_class("mv-options-danger-icon");
     row->pack_end(*remove, Gtk::PACK_SHRINK);
-    auto* rename =
-        flatIconButton("document-edit-symbolic", texts.schoolLevelPanelsRename(), prefix + "-rename:" + name);
-    rename->signal_clicked().connect([model, kind, name] { startTask(model->rename(kind, name)); });
+    auto* rename = Gtk::make_managed<RowActionIcon>("document-edit-symbolic", texts.schoolLevelPanelsRename(),
+                                                    [model, kind, name] { startTask(model->rename(kind, name)); });
+    rename->set_name(prefix + "-rename:" + name);
     row->pack_end(*rename, Gtk::PACK_SHRINK);
     return row;
 }

@@ -40,6 +40,8 @@
 #include "ui/widgets/choice_button.h"
 #include "ui/widgets/lazy_row_column.h"
 #include "ui/widgets/message_toaster.h"
+#include "ui/widgets/row_action_icon.h"
+#include "ui/widgets/scrolling_layout.h"
 #include "ui/xtest_pointer.h"
 
 namespace morvalen {
@@ -289,21 +291,13 @@ TEST_F(OptionsPanelsUiTest, ACoursesTimeStructureTopicsAndOptionalLectures) {
     shoot("optional_lectures");
 }
 
-// In a short, narrow window the course options column takes the view's width and scrolls.
+// In a short, narrow window the course options column takes the view's width and scrolls, by
+// the wheel and by its bar dragged to the end.
 TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) {
     select(school->courses().front(), TreeNodeType::course, "Options");
     window.resize(420, 300);
     pumpFor(250ms);
-    std::function<Gtk::ScrolledWindow*(Gtk::Widget&)> scrollerIn = [&](Gtk::Widget& root) -> Gtk::ScrolledWindow* {
-        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&root)) return scroller;
-        auto* holder = dynamic_cast<Gtk::Container*>(&root);
-        if (holder == nullptr) return nullptr;
-        for (Gtk::Widget* child : holder->get_children()) {
-            if (auto* found = scrollerIn(*child)) return found;
-        }
-        return nullptr;
-    };
-    auto* scroller = scrollerIn(page());
+    auto* scroller = named<ScrollingLayout>("options-scroller");
     ASSERT_NE(scroller, nullptr);
     const auto adjustment = scroller->get_vadjustment();
     ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() + 100);
@@ -317,10 +311,49 @@ TEST_F(OptionsPanelsUiTest, TheCourseOptionsColumnTakesTheViewsWidthAndScrolls) 
     ASSERT_NE(grouping, nullptr);
     ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_GE(y, 0);
-    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    pumpFor(80ms);
+    pointer.moveTo(*scroller, scroller->get_allocated_width() / 2.0, scroller->get_allocated_height() / 2.0);
+    pointer.wheel(true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0; }));
+    const double wheeled = adjustment->get_value();
+    EXPECT_LT(wheeled, adjustment->get_page_size());
+    pointer.wheel(false);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == 0; }));
+    // The bar at the right edge, grabbed near its top and pulled past the bottom.
+    const int edge = scroller->get_allocated_width() - 4;
+    pointer.moveTo(*scroller, edge, 8);
+    pointer.press();
+    pointer.moveTo(*scroller, edge, scroller->get_allocated_height() / 2.0);
+    pointer.moveTo(*scroller, edge, scroller->get_allocated_height() + 40.0);
+    pointer.release();
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    EXPECT_EQ(adjustment->get_value(), end);
     ASSERT_TRUE(grouping->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_LT(y, 0);
+    // With the focus on a button of the page (a drop-down takes Home and End itself), the keys
+    // a scrolled window knows.
+    std::function<Gtk::Button*(Gtk::Widget&)> plainButtonIn = [&](Gtk::Widget& root) -> Gtk::Button* {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && !dynamic_cast<ChoiceButton*>(button)) {
+            return button;
+        }
+        auto* holder = dynamic_cast<Gtk::Container*>(&root);
+        if (holder == nullptr) return nullptr;
+        for (Gtk::Widget* child : holder->get_children()) {
+            if (auto* found = plainButtonIn(*child)) return found;
+        }
+        return nullptr;
+    };
+    auto* focused = plainButtonIn(*scroller);
+    ASSERT_NE(focused, nullptr);
+    const int cycle = cycles->active();
+    input.focus(window);
+    focused->grab_focus();
+    input.key(XK_Home, true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == 0; }));
+    input.key(XK_Page_Down);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == std::min(end, adjustment->get_page_size()); }));
+    input.key(XK_End, true);
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() == end; }));
+    EXPECT_EQ(cycles->active(), cycle);
 }
 
 TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfile) {
@@ -338,7 +371,7 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
     Gtk::Widget* lines = named("groupings-lines");
     Gtk::Widget* languages = named("seminar:Languages");
     ASSERT_NE(languages, nullptr);
-    named<Gtk::Button>("seminar-rename:Maths")->clicked();
+    pointer.click(*named("seminar-rename:Maths"));
     ASSERT_TRUE(pumpUntil([] { return GtkPanelDialogs::current().field != nullptr; }));
     EXPECT_EQ(GtkPanelDialogs::current().field->get_text(), "Maths");
     answerDialog(std::string("Mathematics"));
@@ -354,6 +387,22 @@ TEST_F(OptionsPanelsUiTest, SeminarsAddedAndRenamedThenATeachersSeminarAndProfil
         EXPECT_EQ(row->get_accessible()->get_name(), std::string(shown).substr(std::string(shown).find(':') + 1));
     }
     shoot("seminars_cycles");
+    // A row's icons are push buttons named by their tooltips: Tab goes from one to the next and
+    // Space presses it.
+    auto* renameCycle = named<RowActionIcon>("cycle-rename:Lower secondary");
+    auto* removeCycle = named<RowActionIcon>("cycle-delete:Lower secondary");
+    ASSERT_NE(renameCycle, nullptr);
+    ASSERT_NE(removeCycle, nullptr);
+    EXPECT_EQ(removeCycle->get_accessible()->get_name(), "Delete");
+    EXPECT_EQ(removeCycle->get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    EXPECT_EQ(renameCycle->get_accessible()->get_name(), "Rename");
+    input.focus(window);
+    renameCycle->grab_focus();
+    input.key(XK_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return removeCycle->has_focus(); }));
+    input.key(XK_space);
+    ASSERT_TRUE(pumpUntil([&] { return school->cycles().empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return named("cycle-empty") != nullptr; }));
 
     const auto professor = school->professors().front();
     select(professor, TreeNodeType::professor, "Options");
