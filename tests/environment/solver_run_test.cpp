@@ -245,15 +245,22 @@ std::shared_ptr<School> groupOverItsWeek() {
     return plan.build();
 }
 
+// Budgets small enough for the week above to stop a session short in its first attempts.
+SolverRun::Settings smallBudgets(int maxAttempts, bool handOverWhenStalled = false) {
+    SolverRun::Settings settings;
+    settings.clusterNodeBudget = 20000;
+    settings.swapNodeBudget = 2000;
+    settings.maxAttempts = maxAttempts;
+    settings.handOverWhenStalled = handOverWhenStalled;
+    return settings;
+}
+
 TEST(SolverRunPath, LaterAttemptsRepairTheBestScheduleAndCountWhatItHolds) {
     // The third attempt repairs the best schedule of the first two. What it reports placed is what
     // its schedule holds, no group or teacher stands twice in a slot, and the same seed gives the
     // same schedule.
     const auto school = groupOverItsWeek();
-    SolverRun::Settings settings;
-    settings.clusterNodeBudget = 20000;
-    settings.swapNodeBudget = 2000;
-    settings.maxAttempts = 3;
+    const auto settings = smallBudgets(3);
     std::vector<std::vector<std::string>> schedules;
     for (int run = 0; run < 2; ++run) {
         SolverRun solverRun(school, settings);
@@ -283,11 +290,7 @@ TEST(SolverRunPath, AHeuristicThatStopsGainingHandsItsBestPlacementOnTheSameWayT
     // to go on from there) after the first repair attempt that places no more than the best before
     // it, instead of running on to its last attempt; counted in sessions, not seconds.
     const auto school = groupOverItsWeek();
-    SolverRun::Settings settings;
-    settings.clusterNodeBudget = 20000;
-    settings.swapNodeBudget = 2000;
-    settings.maxAttempts = 4;
-    settings.handOverWhenStalled = true;
+    auto settings = smallBudgets(4, true);
     // One session short after the first attempt: handed on at once, unless told to go on.
     for (const int shortBy : {1, 0}) {
         settings.handOverShortBy = shortBy;
@@ -325,11 +328,7 @@ TEST(SolverRunPath, AnAttemptAFewSessionsShortAsksTheOtherEngineOnceForItsBestPl
     // placement and part of the time spent. Placing it ends the run there; not placing it lets
     // the attempts go on as without the hook, and a later attempt no better asks no more.
     const auto school = groupOverItsWeek();
-    SolverRun::Settings settings;
-    settings.clusterNodeBudget = 20000;
-    settings.swapNodeBudget = 2000;
-    settings.maxAttempts = 4;
-    settings.handOverWhenStalled = true;
+    auto settings = smallBudgets(4, true);
     for (const bool placedAll : {true, false}) {
         SCOPED_TRACE(placedAll ? "placed" : "not placed");
         int asked = 0;

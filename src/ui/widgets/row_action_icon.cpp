@@ -3,9 +3,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/stylecontext.h>
 
-#include <cmath>
 #include <utility>
 
+#include "ui/board/box_painter.h"
 #include "ui/widgets/icon_only_button.h"
 
 namespace morvalen {
@@ -43,13 +43,7 @@ bool RowActionIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         const Gdk::RGBA colour = style->get_color(style->get_state());
         context->save();
         context->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), _pressed ? 0.18 : 0.10);
-        const double r = rowActionIconRadius;
-        context->begin_new_sub_path();
-        context->arc(width - r, r, r, -M_PI / 2, 0);
-        context->arc(width - r, height - r, r, 0, M_PI / 2);
-        context->arc(r, height - r, r, M_PI / 2, M_PI);
-        context->arc(r, r, r, M_PI, 3 * M_PI / 2);
-        context->close_path();
+        roundedRect(context, 0, 0, width, height, rowActionIconRadius);
         context->fill();
         context->restore();
     }
