@@ -318,4 +318,34 @@ const SchoolLookups::SessionRooms& SchoolLookups::sessionRooms(Session& session)
     return _roomsOfSession.put(session, std::move(rooms));
 }
 
+bool SchoolLookups::releaseOne() {
+    // The per-session and per-lecture tables hold the most, so each goes on its own step.
+    switch (_released++) {
+        case 0:
+            _roomsOfSession.clear();
+            return true;
+        case 1:
+            _sessionsOfLecture.clear();
+            return true;
+        case 2:
+            _roomAssignmentsOf.clear();
+            _courseLectureOf.clear();
+            return true;
+        case 3:
+            _lecturesNearRoom.clear();
+            _lecturePositionsByRoom.reset();
+            _lecturesOfProfessor.reset();
+            _lecturesOfCourseLecture.reset();
+            return true;
+        case 4:
+            _courseLectures.reset();
+            _lastCourseLecture.reset();
+            _groupLecturesByText.reset();
+            _lectures.reset();
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace morvalen
