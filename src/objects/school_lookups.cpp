@@ -334,16 +334,27 @@ bool SchoolLookups::releaseOne() {
         case 3:
             _lecturesNearRoom.clear();
             _lecturePositionsByRoom.reset();
+            _lecturePositionsNearEveryRoom.clear();
             _lecturesOfProfessor.reset();
             _lecturesOfCourseLecture.reset();
             return true;
         case 4:
             _courseLectures.reset();
+            _lastCourseLectureText.reset();
             _lastCourseLecture.reset();
             _groupLecturesByText.reset();
             _lectures.reset();
             return true;
+        case 5:
+            _professors.reset();
+            _rooms.reset();
+            _meetings.reset();
+            _groups.reset();
+            _groupLectures.reset();
+            return true;
         default:
+            // Each map is built again at its next use.
+            _released = 0;
             return false;
     }
 }

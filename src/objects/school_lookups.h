@@ -98,7 +98,8 @@ public:
 
     // Lets go of one of its maps and answers whether any are left: a large school's maps take
     // longer than a frame to let go of at once, so a closed scope's owner may let go of them one
-    // at a time, giving way between. Only for maps no open scope answers from.
+    // at a time, giving way between. Only for maps no open scope answers from; a map let go of is
+    // built again at its next use.
     bool releaseOne();
 
 private:
