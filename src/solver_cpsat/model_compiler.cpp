@@ -449,10 +449,12 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     IdList professors;
     IdList rooms;
     const auto mainCollection = school.getTimeCollection();
+    // The one lecture of the sessions being filed, in a list kept from one lecture to the next.
+    std::vector<std::shared_ptr<GroupLecture>> lectures(1);
     for (const auto& groupLecture : school.getGroupLectures()) {
         // A large school's fixed sessions take longer than a frame to file.
         _pause();
-        const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
+        lectures.front() = groupLecture;
         for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
@@ -769,9 +771,12 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     if (!collection) collection = school.getTimeCollection();
     if (!collection) return candidates;
     const int length = std::max(1, adapter.slotLength());
-    const auto groups = _groupIdsOf(adapter);
-    const auto professors = _professorIds(adapter, collected.groupLectures);
-    const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
+    auto& groups = _candidateGroups;
+    auto& professors = _candidateProfessors;
+    auto& rooms = _candidateRooms;
+    _groupIdsInto(adapter, groups);
+    _professorIdsInto(adapter, collected.groupLectures, professors);
+    _bookedRoomIdsInto(adapter, collected.groupLectures, school, rooms);
     const auto wishers = _wishersOf(adapter, school, *collection);
     const auto legalAt = [&](int day, int slot) -> std::optional<CandidateSlot> {
         std::optional<CandidateSlot> span;
