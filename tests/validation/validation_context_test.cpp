@@ -18,8 +18,8 @@
 #include "objects/sessions/session.h"
 #include "objects/sessions/session_status.h"
 #include "objects/student_group.h"
-#include "time/mv_interval.h"
 #include "support/validation_testing.h"
+#include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "validation/validation_context.h"
 
