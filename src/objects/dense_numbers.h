@@ -78,6 +78,9 @@ public:
         return *slot;
     }
 
+    // Lets go of every entry.
+    void clear() { std::deque<std::optional<Value>>().swap(_values); }
+
 private:
     DenseNumbers& _numbers;
     std::deque<std::optional<Value>> _values;

@@ -329,4 +329,45 @@ const SchoolLookups::SessionRooms& SchoolLookups::sessionRooms(Session& session)
     return _roomsOfSession.put(session, std::move(rooms));
 }
 
+bool SchoolLookups::releaseOne() {
+    // The per-session and per-lecture tables hold the most, so each goes on its own step.
+    switch (_released++) {
+        case 0:
+            _roomsOfSession.clear();
+            return true;
+        case 1:
+            _sessionsOfLecture.clear();
+            return true;
+        case 2:
+            _roomAssignmentsOf.clear();
+            _courseLectureOf.clear();
+            return true;
+        case 3:
+            _lecturesNearRoom.clear();
+            _lecturePositionsByRoom.reset();
+            _lecturePositionsNearEveryRoom.clear();
+            _lecturesOfProfessor.reset();
+            _lecturesOfCourseLecture.reset();
+            return true;
+        case 4:
+            _courseLectures.reset();
+            _lastCourseLectureText.reset();
+            _lastCourseLecture.reset();
+            _groupLecturesByText.reset();
+            _lectures.reset();
+            return true;
+        case 5:
+            _professors.reset();
+            _rooms.reset();
+            _meetings.reset();
+            _groups.reset();
+            _groupLectures.reset();
+            return true;
+        default:
+            // Each map is built again at its next use.
+            _released = 0;
+            return false;
+    }
+}
+
 }  // namespace morvalen

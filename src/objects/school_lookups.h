@@ -96,6 +96,12 @@ public:
     };
     const SessionRooms& sessionRooms(Session& session);
 
+    // Lets go of one of its maps and answers whether any are left: a large school's maps take
+    // longer than a frame to let go of at once, so a closed scope's owner may let go of them one
+    // at a time, giving way between. Only for maps no open scope answers from; a map let go of is
+    // built again at its next use.
+    bool releaseOne();
+
 private:
     template <typename T>
     using ById = std::unordered_map<std::int64_t, std::shared_ptr<T>>;
@@ -129,6 +135,8 @@ private:
     DenseTable<SessionRooms> _roomsOfSession{_numbers};
     std::optional<std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>>>
         _lecturesOfCourseLecture;
+    // How many of the maps releaseOne has let go of.
+    int _released = 0;
 };
 
 }  // namespace morvalen

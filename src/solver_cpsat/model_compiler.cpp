@@ -59,7 +59,7 @@ int worstWish(const Wisher& wisher, const TimeCollection& collection, const Cand
     try {
         const int slots = collection.getNumSlots(span.day);
         for (int i = 0; i < slots; ++i) {
-            const auto interval = collection.getInterval(span.day, i);
+            const auto& interval = collection.intervalAt(span.day, i);
             const auto start = interval->getStartMinutes();
             if (!(start < span.endMinute && span.startMinute < start + interval->getDurationMinutes())) continue;
             const auto wish = wisher.getWish(span.day, i);
@@ -107,14 +107,14 @@ bool overlaps(const CandidateSlot& a, const CandidateSlot& b) {
 
 std::optional<CandidateSlot> spanAt(const TimeCollection& collection, int day, int slot, int length) {
     if (collection.getSlotType(day, slot) != slotTypeLective) return std::nullopt;
-    const auto first = collection.getInterval(day, slot);
+    const auto& first = collection.intervalAt(day, slot);
     const auto start = first->getStartMinutes();
     auto end = start + first->getDurationMinutes();
     const int slots = collection.getNumSlots(day);
     int taken = 1;
     for (int next = slot + 1; taken < length; ++next, ++taken) {
         if (next >= slots || collection.getSlotType(day, next) != slotTypeLective) break;
-        const auto interval = collection.getInterval(day, next);
+        const auto& interval = collection.intervalAt(day, next);
         if (interval->getStartMinutes() != end) break;
         end += interval->getDurationMinutes();
     }
@@ -449,10 +449,12 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     IdList professors;
     IdList rooms;
     const auto mainCollection = school.getTimeCollection();
+    // The one lecture of the sessions being filed, in a list kept from one lecture to the next.
+    std::vector<std::shared_ptr<GroupLecture>> lectures(1);
     for (const auto& groupLecture : school.getGroupLectures()) {
         // A large school's fixed sessions take longer than a frame to file.
         _pause();
-        const std::vector<std::shared_ptr<GroupLecture>> lectures{groupLecture};
+        lectures.front() = groupLecture;
         for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
             try {
                 if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
@@ -461,7 +463,7 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 if (!collection) continue;
                 const int day = static_cast<int>(session->day);
                 const int hour = static_cast<int>(session->hour);
-                const auto start = collection->getInterval(day, hour)->getStartMinutes();
+                const auto start = collection->intervalAt(day, hour)->getStartMinutes();
                 const auto duration = session->getDuration(day, hour);
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 const solver::V1SessionAdapter adapter(groupLecture, session);
@@ -512,7 +514,7 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
                 if (!collection) continue;
                 const int day = static_cast<int>(session->day);
                 const int hour = static_cast<int>(session->hour);
-                const auto start = collection->getInterval(day, hour)->getStartMinutes();
+                const auto start = collection->intervalAt(day, hour)->getStartMinutes();
                 std::int64_t duration = meeting->duration;
                 try {
                     duration = session->getDuration(day, hour);
@@ -769,9 +771,12 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     if (!collection) collection = school.getTimeCollection();
     if (!collection) return candidates;
     const int length = std::max(1, adapter.slotLength());
-    const auto groups = _groupIdsOf(adapter);
-    const auto professors = _professorIds(adapter, collected.groupLectures);
-    const auto rooms = _bookedRoomIds(adapter, collected.groupLectures, school);
+    auto& groups = _candidateGroups;
+    auto& professors = _candidateProfessors;
+    auto& rooms = _candidateRooms;
+    _groupIdsInto(adapter, groups);
+    _professorIdsInto(adapter, collected.groupLectures, professors);
+    _bookedRoomIdsInto(adapter, collected.groupLectures, school, rooms);
     const auto wishers = _wishersOf(adapter, school, *collection);
     const auto legalAt = [&](int day, int slot) -> std::optional<CandidateSlot> {
         std::optional<CandidateSlot> span;

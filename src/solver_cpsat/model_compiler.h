@@ -326,6 +326,11 @@ private:
     // not empty, as each call starts and ends with an empty map and nodes stay where they are.
     mutable const GroupLecture* _lastListedLecture = nullptr;
     mutable const ListedIds* _lastListed = nullptr;
+    // The ids of the session whose candidate slots are being found, in lists kept from one
+    // session to the next.
+    mutable IdList _candidateGroups;
+    mutable IdList _candidateProfessors;
+    mutable IdList _candidateRooms;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

@@ -90,6 +90,10 @@ void TimeCollection::_validateDaySlot(int day, int slot) const {
 }
 
 std::shared_ptr<MVInterval> TimeCollection::getInterval(int day, int slot) const {
+    return intervalAt(day, slot);
+}
+
+const std::shared_ptr<MVInterval>& TimeCollection::intervalAt(int day, int slot) const {
     // Asked at every slot a check looks at: the common case answers before the checks that throw.
     if (day >= 0 && static_cast<std::size_t>(day) < _intervals.size()) {
         const auto& slots = _intervals[static_cast<std::size_t>(day)];

@@ -77,6 +77,10 @@ public:
     const IntervalList& getTimeSlotsForDay(int day) const;
     // The slot's own interval. Throws ArgumentError "Invalid day: ..." / "Invalid slot: ...".
     std::shared_ptr<MVInterval> getInterval(int day, int slot) const;
+    // The same interval's pointer as the collection keeps it, not copied: for loops that read a
+    // cell's times at every slot, where copying the pointer cost more than the reading. Valid
+    // while the collection's slots stay as they are.
+    const std::shared_ptr<MVInterval>& intervalAt(int day, int slot) const;
     // The interval at day and slot, or nullptr when either lies outside the grid.
     std::shared_ptr<MVInterval> findInterval(std::int64_t day, std::int64_t slot) const;
     // The slot's type, after the same range test. Throws IndexError when an inconsistent

@@ -66,16 +66,21 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
     return copy;
 }
 
-const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
-    if (const auto* kept = _sessionSpans.find(session)) return *kept;
+ValidationContext::SessionSpan ValidationContext::_spanOf(Session& session) {
+    const auto number = _numbers.numberOf(session);
+    if (number < _sessionSpans.size() && _sessionSpans[number].read) return _sessionSpans[number];
     SessionSpan span;
+    span.read = true;
     if (holdsItsResources(session.getStatus())) {
-        std::optional<MVInterval> own;
-        try {
-            own = session.getInterval();
-        } catch (const std::exception&) {
-            span.unreadable = true;
-        }
+        // Taken as the session gives it, without a second interval made from it.
+        const auto own = [&]() -> std::optional<MVInterval> {
+            try {
+                return session.getInterval();
+            } catch (const std::exception&) {
+                span.unreadable = true;
+                return std::nullopt;
+            }
+        }();
         if (own && own->getDay() >= 0) {
             span.holds = true;
             span.day = own->getDay();
@@ -87,7 +92,9 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
                 multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2;
         }
     }
-    return _sessionSpans.put(session, span);
+    if (_sessionSpans.size() <= number) _sessionSpans.resize(std::max(number + 1, _sessionSpans.size() * 2));
+    _sessionSpans[number] = span;
+    return span;
 }
 
 const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
@@ -97,7 +104,7 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     std::size_t days = 0;
     for (const auto& session : sessions) {
         if (!session) continue;
-        const auto& span = _spanOf(*session);
+        const auto span = _spanOf(*session);
         // A session whose place cannot be read holds nothing, as in the resource's own look-up.
         if (span.unreadable) break;
         if (!span.holds || (room && span.otherWeekOnly)) continue;
@@ -132,7 +139,7 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
     for (const auto& session : sessions) {
         if (pausing && ++read % readsBetweenPauses == 0) pause();
         if (!session) continue;
-        const auto& span = _spanOf(*session);
+        const auto span = _spanOf(*session);
         if (!span.holds) continue;
         const auto day = static_cast<std::size_t>(span.day);
         if (held.spans.size() <= day) held.spans.resize(day + 1);

@@ -97,6 +97,8 @@ private:
     };
     // Where a session holds its resources, read once per run.
     struct SessionSpan {
+        // Read already this run.
+        bool read = false;
         bool holds = false;
         // Its place could not be read: the resource's walk ends there.
         bool unreadable = false;
@@ -123,7 +125,7 @@ private:
         std::vector<std::vector<std::int64_t>> latestEnd;
     };
 
-    const SessionSpan& _spanOf(Session& session);
+    SessionSpan _spanOf(Session& session);
     // With `pausing`, offers the walk a pause now and then: only between checks.
     const HeldByDay& _heldByDay(bool pausing = false);
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
@@ -143,7 +145,8 @@ private:
     // The day of each span being gathered for one resource, kept from one resource to the next.
     std::vector<std::pair<std::size_t, HeldSpan>> _gathering;
     std::vector<std::size_t> _filling;
-    DenseTable<SessionSpan> _sessionSpans{_numbers};
+    // By the run's number of each session: every session is asked for, in a few passes.
+    std::vector<SessionSpan> _sessionSpans;
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     static std::size_t _newSharedPlace();

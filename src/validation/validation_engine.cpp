@@ -89,7 +89,14 @@ struct ValidationEngine::Run {
     // the run's indexes.
     void release(std::optional<ValidationContext>& ownContext) {
         released = true;
+        // Closed first, so that no look-up answers from the maps while they go.
+        auto maps = lookups ? lookups->close() : nullptr;
         lookups.reset();
+        if (maps && !yield.doesNothing()) {
+            maybeYield();
+            while (maps->releaseOne()) maybeYield();
+        }
+        maps.reset();
         maybeYield();
         context = nullptr;
         ownContext.reset();

@@ -32,69 +32,102 @@ std::shared_ptr<School> lookupsDemoSchool() {
     return School::fromJson(Json::parse(text)["school"]);
 }
 
-// Every look-up of a scope gives what the plain walk gives, for every id the school holds and for
-// ids it does not hold (texts that only look like one included).
-TEST(SchoolLookupScopeTest, AnswersAsThePlainLookUps) {
-    const auto school = lookupsDemoSchool();
+// What the look-ups answer for every id the school holds and for ids it does not hold (texts
+// that only look like one included), as the objects found.
+std::vector<const void*> lookupAnswers(School& school) {
     std::vector<std::int64_t> ids{-10, -1, 0, 999999};
     std::vector<std::string> texts{"", "007", "-10", "abc", "999999"};
-    for (const auto& teacher : school->professors()) ids.push_back(teacher->id);
-    for (const auto& room : school->rooms()) ids.push_back(room->id);
-    for (const auto& meeting : school->meetings()) ids.push_back(meeting->id);
-    for (const auto& group : school->studentGroups()) ids.push_back(group->id);
-    for (const auto& lecture : school->getGroupLectures()) {
+    for (const auto& teacher : school.professors()) ids.push_back(teacher->id);
+    for (const auto& room : school.rooms()) ids.push_back(room->id);
+    for (const auto& meeting : school.meetings()) ids.push_back(meeting->id);
+    for (const auto& group : school.studentGroups()) ids.push_back(group->id);
+    for (const auto& lecture : school.getGroupLectures()) {
         texts.push_back(std::to_string(lecture->id));
         if (const auto multi = std::dynamic_pointer_cast<GroupMultiLecture>(lecture)) {
             for (const auto& sub : multi->subLectures()) texts.push_back(std::to_string(sub->id));
         }
     }
-    for (const auto& lecture : school->courseLectures()) texts.push_back(std::to_string(lecture->id));
+    for (const auto& lecture : school.courseLectures()) texts.push_back(std::to_string(lecture->id));
 
-    struct Answers {
-        std::vector<const void*> objects;
-        bool operator==(const Answers&) const = default;
-    };
-    const auto ask = [&] {
-        Answers answers;
-        for (const auto id : ids) {
-            answers.objects.push_back(school->findProfessorById(id).get());
-            // The any-room sentinel is new on every call: compare what it is, not where.
-            const auto room = school->findRoomById(id);
-            answers.objects.push_back(id == -10 ? nullptr : room.get());
-            answers.objects.push_back(school->findMeetingById(id).get());
-            answers.objects.push_back(school->findStudentGroupById(id).get());
-        }
-        for (const auto& text : texts) {
-            answers.objects.push_back(school->findCourseLectureById(text).get());
-            answers.objects.push_back(school->findGroupLectureById(text).get());
-            answers.objects.push_back(school->findLectureById(text).get());
-        }
-        for (const auto& lecture : school->getGroupLectures()) answers.objects.push_back(lecture.get());
-        for (const auto& teacher : school->professors()) {
-            answers.objects.push_back(nullptr);
-            for (const auto& session : teacher->getSessions()) answers.objects.push_back(session.get());
-        }
-        // A room asks only the lectures near it within a scope: the same sessions in the same order.
-        for (const auto& room : school->rooms()) {
-            answers.objects.push_back(nullptr);
-            room->invalidateSessionCache();
-            for (const auto& session : room->getSessions()) answers.objects.push_back(session.get());
-        }
-        return answers;
-    };
-    const Answers plain = ask();
+    std::vector<const void*> answers;
+    for (const auto id : ids) {
+        answers.push_back(school.findProfessorById(id).get());
+        // The any-room sentinel is new on every call: compare what it is, not where.
+        const auto room = school.findRoomById(id);
+        answers.push_back(id == -10 ? nullptr : room.get());
+        answers.push_back(school.findMeetingById(id).get());
+        answers.push_back(school.findStudentGroupById(id).get());
+    }
+    for (const auto& text : texts) {
+        answers.push_back(school.findCourseLectureById(text).get());
+        answers.push_back(school.findGroupLectureById(text).get());
+        answers.push_back(school.findLectureById(text).get());
+    }
+    for (const auto& lecture : school.getGroupLectures()) answers.push_back(lecture.get());
+    for (const auto& teacher : school.professors()) {
+        answers.push_back(nullptr);
+        for (const auto& session : teacher->getSessions()) answers.push_back(session.get());
+    }
+    // A room asks only the lectures near it within a scope: the same sessions in the same order.
+    for (const auto& room : school.rooms()) {
+        answers.push_back(nullptr);
+        room->invalidateSessionCache();
+        for (const auto& session : room->getSessions()) answers.push_back(session.get());
+    }
+    return answers;
+}
+
+// Every look-up of a scope gives what the plain walk gives.
+TEST(SchoolLookupScopeTest, AnswersAsThePlainLookUps) {
+    const auto school = lookupsDemoSchool();
+    const auto plain = lookupAnswers(*school);
     {
         const SchoolLookupScope scope(*school);
         EXPECT_NE(SchoolLookups::of(*school), nullptr);
         {
             const SchoolLookupScope nested(*school);
-            EXPECT_TRUE(ask() == plain);
+            EXPECT_TRUE(lookupAnswers(*school) == plain);
         }
         EXPECT_NE(SchoolLookups::of(*school), nullptr) << "the outer scope still stands";
-        EXPECT_TRUE(ask() == plain);
+        EXPECT_TRUE(lookupAnswers(*school) == plain);
     }
     EXPECT_EQ(SchoolLookups::of(*school), nullptr);
-    EXPECT_TRUE(ask() == plain);
+    EXPECT_TRUE(lookupAnswers(*school) == plain);
+}
+
+// Maps handed back by a closed scope and let go of one at a time, in a few steps, are built
+// again when a scope takes them up, and answer as the plain look-ups.
+void expectMapsBuiltAgainAfterLettingGo(const std::shared_ptr<School>& school) {
+    const auto plain = lookupAnswers(*school);
+    // The look-up asked last is the first asked again: a map that remembers its last answer
+    // must have let go of that too.
+    ASSERT_FALSE(school->courseLectures().empty());
+    const auto courseLecture = school->courseLectures().back();
+    const auto courseLectureText = std::to_string(courseLecture->id);
+    std::unique_ptr<SchoolLookups> maps;
+    {
+        SchoolLookupScope scope(*school);
+        EXPECT_TRUE(lookupAnswers(*school) == plain);
+        EXPECT_EQ(school->findCourseLectureById(courseLectureText), courseLecture);
+        maps = scope.close();
+    }
+    ASSERT_NE(maps, nullptr);
+    int steps = 1;
+    while (maps->releaseOne()) {
+        ASSERT_LT(steps, 20) << "letting go must end";
+        ++steps;
+    }
+    EXPECT_GT(steps, 2) << "the maps go in several steps";
+    const SchoolLookupScope again(*school, std::move(maps));
+    EXPECT_EQ(school->findCourseLectureById(courseLectureText), courseLecture);
+    EXPECT_TRUE(lookupAnswers(*school) == plain);
+}
+
+TEST(SchoolLookupScopeTest, MapsLetGoOfOneAtATimeAreBuiltAgainWhenTakenUp) {
+    expectMapsBuiltAgainAfterLettingGo(lookupsDemoSchool());
+    // Multi-lectures may take any room: every room asks them.
+    const testing::MultiLectureSchool languages;
+    expectMapsBuiltAgainAfterLettingGo(languages.school);
 }
 
 // Read in place, a lecture's sessions are those its getSessions gives (a sub-lecture's are its

@@ -7,11 +7,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/support/validation_schools.h"
 #include "objects/combined_wisher.h"
+#include "objects/group_lecture.h"
 #include "objects/professor.h"
+#include "objects/room.h"
 #include "objects/school.h"
+#include "objects/school_lookups.h"
+#include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
+#include "objects/sessions/session_status.h"
+#include "objects/student_group.h"
 #include "support/validation_testing.h"
+#include "time/mv_interval.h"
 #include "time/time_collection.h"
 #include "validation/validation_context.h"
 
@@ -52,6 +60,105 @@ TEST(ValidationContextTest, HeldResourcesAnswerAsTheResourcesThemselves) {
         }
     }
     EXPECT_GT(taken, 100) << "the school holds resources in many cells";
+}
+
+Json shippedDemoBody() {
+    std::ifstream in(std::filesystem::path(MV_SOURCE_DIR) / "assets" / "data" / "demo_school.mvx", std::ios::binary);
+    return Json::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()))["school"];
+}
+
+// The resource's own answer, from the sessions it lists itself: another session in place that
+// holds its resources overlaps the interval; a room's even/odd sessions of the other week do not
+// count, and a session whose place cannot be read ends the look.
+bool heldByAnotherAsListed(const std::vector<std::shared_ptr<Session>>& listed, bool room, const MVInterval& interval,
+                           std::int64_t ownSessionId) {
+    for (const auto& session : listed) {
+        if (!session) continue;
+        const auto status = session->getStatus();
+        if (status != SessionStatus::fixed && status != SessionStatus::locked && status != SessionStatus::autolocated)
+            continue;
+        std::optional<MVInterval> own;
+        try {
+            own = session->getInterval();
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!own || own->getDay() < 0 || own->getDay() != interval.getDay()) continue;
+        const auto* multi = dynamic_cast<const MultiSession*>(session.get());
+        if (room && multi && multi->isEvenOdd() && multi->getWeekPattern() != 0 && multi->getWeekPattern() != 2)
+            continue;
+        if (session->id != ownSessionId && own->getStartMinutes() < interval.getEndMinutes() &&
+            interval.getStartMinutes() < own->getEndMinutes())
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::shared_ptr<Session>> groupListed(StudentGroup& group) {
+    std::vector<std::shared_ptr<Session>> listed;
+    for (const auto& lecture : group.getLectures()) {
+        if (!lecture->isDoOptional()) continue;
+        const auto own = lecture->getSessions();
+        listed.insert(listed.end(), own.begin(), own.end());
+    }
+    return listed;
+}
+
+struct HeldSchool {
+    std::string name;
+    std::function<std::shared_ptr<School>()> make;
+};
+
+// For every teacher, room and group of each school, at every cell of the week, asked apart from
+// nothing and apart from the first session the resource lists, the run's held slots answer as
+// the sessions the resource lists itself; asked as the walk asks, inside the school's look-up scope.
+TEST(ValidationContextTest, HeldSlotsOfEveryResourceAnswerAsItsOwnSessions) {
+    const auto bench = [](const std::string& name) {
+        for (const auto& shape : bench::validationSchoolShapes()) {
+            if (shape.name == name) return School::fromJson(bench::validationSchoolBody(shape));
+        }
+        ADD_FAILURE() << "no bench school " << name;
+        return std::shared_ptr<School>{};
+    };
+    const std::vector<HeldSchool> schools{
+        {"demo", [] { return School::fromJson(shippedDemoBody()); }},
+        {"placed demo", contextPlacedDemo},
+        {"513-unplaced", [&] { return bench("513-unplaced"); }},
+        {"513-placed", [&] { return bench("513-placed"); }},
+        {"999-placed", [&] { return bench("999-placed"); }},
+    };
+    for (const auto& each : schools) {
+        SCOPED_TRACE(each.name);
+        const auto school = each.make();
+        ASSERT_NE(school, nullptr);
+        const auto collection = school->getTimeCollection();
+        ASSERT_NE(collection, nullptr);
+        const SchoolLookupScope scope(*school);
+        ValidationContext context(school);
+        int held = 0;
+        const auto compare = [&](MVObject& resource, const std::vector<std::shared_ptr<Session>>& listed, bool room) {
+            const std::int64_t firstListed = listed.empty() || !listed.front() ? -1 : listed.front()->id;
+            for (int day = 0; day < collection->getDays(); ++day) {
+                for (int slot = 0; slot < collection->getNumSlots(day); ++slot) {
+                    const auto interval = collection->getInterval(day, slot);
+                    ASSERT_NE(interval, nullptr);
+                    for (const auto own : {std::int64_t{-1}, firstListed}) {
+                        const bool expected = heldByAnotherAsListed(listed, room, *interval, own);
+                        ASSERT_EQ(context.isHeldByAnother(resource, *interval, own), expected)
+                            << resource.className() << " " << resource.id << " day " << day << " slot " << slot
+                            << " apart from " << own;
+                        if (expected) ++held;
+                    }
+                }
+            }
+        };
+        for (const auto& teacher : school->professors()) compare(*teacher, teacher->getSessions(), false);
+        for (const auto& room : school->rooms()) compare(*room, room->getSessions(), true);
+        for (const auto& group : school->studentGroups()) compare(*group, groupListed(*group), false);
+        if (each.name != "demo" && each.name != "513-unplaced") {
+            EXPECT_GT(held, 100) << "resources held in many cells";
+        }
+    }
 }
 
 TEST(ValidationContextTest, SessionListsAreReadOncePerContext) {

@@ -59,7 +59,7 @@ std::int64_t minutesOfSlots(const TimeCollection& collection, std::int64_t day, 
     const std::int64_t end = count <= 0 ? hour : std::min(slots, saturatingAdd(hour, count));
     std::int64_t sum = 0;
     for (std::int64_t slot = hour; slot < end; ++slot) {
-        sum = saturatingAdd(sum, collection.getInterval(onDay, static_cast<int>(slot))->getDurationMinutes());
+        sum = saturatingAdd(sum, collection.intervalAt(onDay, static_cast<int>(slot))->getDurationMinutes());
     }
     return sum;
 }
@@ -80,7 +80,7 @@ Json textOrNull(const std::optional<std::string>& text) {
 std::int64_t Session::getStartMinutes(std::int64_t onDay, std::int64_t onHour) const {
     const auto collection = getTimeCollection();
     if (!collection || !isValidSlot(*collection, onDay, onHour)) return 0;
-    return collection->getInterval(static_cast<int>(onDay), static_cast<int>(onHour))->getStartMinutes();
+    return collection->intervalAt(static_cast<int>(onDay), static_cast<int>(onHour))->getStartMinutes();
 }
 
 std::int64_t Session::getDuration(std::int64_t onDay, std::int64_t onHour) const {

@@ -168,6 +168,8 @@ struct CollisionsCheck::RunIndex {
     std::vector<std::size_t> holders;
     // The numbers given to the rooms' id texts; a session the school does not list adds its own.
     RoomNumbers roomNumbers;
+    // The positions colliding with the session being checked.
+    std::vector<std::size_t> colliding;
 };
 
 namespace {
@@ -448,8 +450,10 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
     const auto day = index.dayNumber(session->day);
     if (day == index.days.size()) return;
 
-    // The few sessions colliding with this one, each once.
-    std::vector<std::size_t> colliding;
+    // The few sessions colliding with this one, each once; the list is kept from one session to
+    // the next.
+    auto& colliding = _index->colliding;
+    colliding.clear();
     const auto known = [&colliding](std::size_t at) {
         return std::find(colliding.begin(), colliding.end(), at) != colliding.end();
     };

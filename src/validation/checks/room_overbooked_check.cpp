@@ -50,17 +50,24 @@ struct RoomBooking {
 // again counts for the contributor that reached it first.
 class Bookings {
 public:
+    // A contributor's label, numbered for the calls of add that name it: a group's label is
+    // kept once however many of its lectures book rooms.
+    std::size_t label(std::string text) {
+        _labels.push_back(std::move(text));
+        return _labels.size() - 1;
+    }
+
     void add(const std::string& roomId, const std::shared_ptr<TimeCollection>& collection,
-             const std::vector<std::int64_t>& sessionIds, const std::string& label) {
+             const std::vector<std::int64_t>& sessionIds, std::size_t label) {
         auto& booking = _collectionOf(_roomOf(roomId), collection);
-        const std::size_t call = _labels.size();
-        _labels.push_back(label);
+        const std::size_t call = _callLabels.size();
+        _callLabels.push_back(label);
         for (const auto id : sessionIds) booking.added.emplace_back(id, call);
     }
 
     // Counts what each call added first, in call order, as adding one by one would.
     void finish() {
-        std::vector<long long> firstAdded(_labels.size(), 0);
+        std::vector<long long> firstAdded(_callLabels.size(), 0);
         std::vector<std::size_t> calls;
         for (auto& room : _rooms) {
             for (auto& booking : room.collections) {
@@ -76,7 +83,7 @@ public:
                 }
                 std::sort(calls.begin(), calls.end());
                 for (const auto call : calls) {
-                    const auto& label = _labels[call];
+                    const auto& label = _labels[_callLabels[call]];
                     auto found = std::find_if(booking.contributions.begin(), booking.contributions.end(),
                                               [&](const auto& entry) { return entry.first == label; });
                     if (found == booking.contributions.end()) {
@@ -108,8 +115,9 @@ private:
 
     std::vector<RoomBooking> _rooms;
     std::unordered_map<std::string, std::size_t> _index;
-    // The label of each call of add, by call number.
     std::vector<std::string> _labels;
+    // The label number of each call of add, by call number.
+    std::vector<std::size_t> _callLabels;
 };
 
 bool isBreakOrLunch(const GroupLecture& lecture) {
@@ -126,21 +134,22 @@ bool isBreakOrLunch(const GroupLecture& lecture) {
     }
 }
 
-std::vector<std::int64_t> sessionIds(GroupLecture& lecture, const ValidationContext& context,
-                                     std::vector<std::shared_ptr<Session>>& copy) {
-    std::vector<std::int64_t> ids;
+// Into `ids`, kept from one lecture to the next: none when the sessions cannot be read.
+void sessionIdsInto(GroupLecture& lecture, const ValidationContext& context,
+                    std::vector<std::shared_ptr<Session>>& copy, std::vector<std::int64_t>& ids) {
+    ids.clear();
     try {
         for (const auto& session : context.sessionsOf(lecture, copy))
             if (session) ids.push_back(session->id);
     } catch (const std::exception&) {
-        return {};
+        ids.clear();
     }
-    return ids;
 }
 
-// The group lecture's booking rooms followed by its course lecture's, each once.
-std::vector<std::string> roomsBooked(const GroupLecture& lecture) {
-    std::vector<std::string> rooms;
+// The group lecture's booking rooms followed by its course lecture's, each once, into `rooms`,
+// kept from one lecture to the next.
+void roomsBookedInto(const GroupLecture& lecture, std::vector<std::string>& rooms) {
+    rooms.clear();
     const auto add = [&](const std::vector<std::string>& ids) {
         for (const auto& id : ids)
             if (isBookingRoomId(id) && std::find(rooms.begin(), rooms.end(), id) == rooms.end()) rooms.push_back(id);
@@ -153,7 +162,6 @@ std::vector<std::string> roomsBooked(const GroupLecture& lecture) {
         if (auto course = lecture.courseLecture()) add(course->roomIDs());
     } catch (const std::exception&) {
     }
-    return rooms;
 }
 
 // Minutes of the week covered by a teaching slot of at least one of the collections: an hour
@@ -214,6 +222,8 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
     if (!school->isUseRooms) return {};
     Bookings bookings;
     std::vector<std::shared_ptr<Session>> copy;
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> rooms;
 
     for (const auto& course : school->courses()) {
         // A large school's bookings take longer than a frame to gather; nothing here holds the
@@ -224,12 +234,15 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         if (!collection) continue;
         for (const auto& group : course->studentGroups()) {
             if (!group) continue;
-            const std::string label = course->getName() + "/" + group->getName();
+            std::optional<std::size_t> label;
             for (const auto& lecture : group->lectures()) {
                 if (!lecture || isBreakOrLunch(*lecture)) continue;
-                const auto ids = sessionIds(*lecture, context, copy);
+                sessionIdsInto(*lecture, context, copy, ids);
                 if (ids.empty()) continue;
-                for (const auto& room : roomsBooked(*lecture)) bookings.add(room, collection, ids, label);
+                roomsBookedInto(*lecture, rooms);
+                if (rooms.empty()) continue;
+                if (!label) label = bookings.label(course->getName() + "/" + group->getName());
+                for (const auto& room : rooms) bookings.add(room, collection, ids, *label);
             }
         }
     }
@@ -237,20 +250,23 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
     if (const auto main = school->getTimeCollection()) {
         for (const auto& meeting : school->meetings()) {
             if (!meeting) continue;
-            std::vector<std::int64_t> ids;
-            std::vector<std::shared_ptr<RoomInstance>> rooms;
+            std::vector<std::shared_ptr<RoomInstance>> meetingRooms;
+            ids.clear();
             try {
                 for (const auto& session : meeting->getSessions())
                     if (session) ids.push_back(session->id);
                 if (ids.empty()) continue;
-                rooms = meeting->getAssignedRooms();
+                meetingRooms = meeting->getAssignedRooms();
             } catch (const std::exception&) {
                 continue;
             }
-            for (const auto& room : rooms) {
+            std::optional<std::size_t> label;
+            for (const auto& room : meetingRooms) {
                 if (!room) continue;
                 const std::string roomId = std::to_string(room->id);
-                if (isBookingRoomId(roomId)) bookings.add(roomId, main, ids, meeting->getName());
+                if (!isBookingRoomId(roomId)) continue;
+                if (!label) label = bookings.label(meeting->getName());
+                bookings.add(roomId, main, ids, *label);
             }
         }
     }

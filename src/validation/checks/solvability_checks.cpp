@@ -4,7 +4,6 @@
 #include <chrono>
 #include <exception>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -133,6 +132,24 @@ std::vector<TimetableProblem> UnplaceableSessionCheck::checkEntity(const std::sh
     return problems;
 }
 
+namespace {
+
+// What one lecture's count is made in, kept from one lecture to the next of a run.
+struct LectureSolvabilityLists {
+    std::vector<std::int64_t> remaining;
+    std::vector<std::optional<bool>> closedCells;
+    // Per distinct length of the remaining sessions, longest first: the last rank it holds and,
+    // once counted, the days it fits on (-1 before).
+    struct Length {
+        std::int64_t length;
+        int needed;
+        int fitting;
+    };
+    std::vector<Length> lengths;
+};
+
+}  // namespace
+
 std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::shared_ptr<GroupLecture>& lecture,
                                                                    ValidationContext& context) {
     try {
@@ -151,7 +168,9 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         if (sessions.empty()) {
             return {};
         }
-        std::vector<std::int64_t> remaining;
+        auto& lists = context.shared<LectureSolvabilityLists>([] { return LectureSolvabilityLists{}; });
+        auto& remaining = lists.remaining;
+        remaining.clear();
         for (const auto& session : sessions) {
             const bool done = session->day >= 0 && session->hour >= 0 &&
                               (session->status == SessionStatus::fixed || session->status == SessionStatus::locked ||
@@ -176,14 +195,13 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         }
         CombinedWisher wisher(sessions.front(), collection, school);
         wisher.setResourceUsage(&context);
-        std::map<std::int64_t, int> fittingDays;
         // Each cell's wish is asked once: the lengths and start slots below share cells, kept in
         // one grid of the widest day's slots.
         const int gridDays = std::max(collection->getDays(), 0);
         int gridSlots = 0;
         for (int day = 0; day < gridDays; ++day) gridSlots = std::max(gridSlots, collection->getNumSlots(day));
-        std::vector<std::optional<bool>> closedCells(static_cast<std::size_t>(gridDays) *
-                                                     static_cast<std::size_t>(gridSlots));
+        auto& closedCells = lists.closedCells;
+        closedCells.assign(static_cast<std::size_t>(gridDays) * static_cast<std::size_t>(gridSlots), std::nullopt);
         const auto closed = [&](int day, int slot) {
             auto& cell = closedCells[static_cast<std::size_t>(day) * static_cast<std::size_t>(gridSlots) +
                                      static_cast<std::size_t>(slot)];
@@ -196,12 +214,20 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
         // A length is only in question up to its last rank: once that many days fit, no session of
         // that length fails, and the days after are not looked at (an exact count is only needed,
         // and made, when fewer fit).
-        std::map<std::int64_t, int> neededDays;
-        for (std::size_t rank = 1; rank <= remaining.size(); ++rank)
-            neededDays[remaining[rank - 1]] = static_cast<int>(rank);
+        // The lengths come sorted, so each length's ranks follow each other.
+        auto& lengths = lists.lengths;
+        lengths.clear();
+        for (std::size_t rank = 1; rank <= remaining.size(); ++rank) {
+            if (lengths.empty() || lengths.back().length != remaining[rank - 1])
+                lengths.push_back({remaining[rank - 1], 0, -1});
+            lengths.back().needed = static_cast<int>(rank);
+        }
         const auto daysFor = [&](std::int64_t length) {
-            if (const auto it = fittingDays.find(length); it != fittingDays.end()) return it->second;
-            const int needed = neededDays[length];
+            auto& entry =
+                *std::find_if(lengths.begin(), lengths.end(),
+                              [length](const LectureSolvabilityLists::Length& each) { return each.length == length; });
+            if (entry.fitting >= 0) return entry.fitting;
+            const int needed = entry.needed;
             int count = 0;
             for (int day = 0; day < collection->getDays() && count < needed; ++day) {
                 const int slots = collection->getNumSlots(day);
@@ -212,7 +238,7 @@ std::vector<TimetableProblem> LectureSolvabilityCheck::checkEntity(const std::sh
                 }
                 if (fits) ++count;
             }
-            fittingDays.emplace(length, count);
+            entry.fitting = count;
             return count;
         };
         for (std::size_t rank = 1; rank <= remaining.size(); ++rank) {
