@@ -346,7 +346,6 @@ bool SchoolLookups::releaseOne() {
             _lecturesNearRoom.clear();
             _lecturePositionsByRoom.reset();
             _lecturePositionsNearEveryRoom.clear();
-            _lecturesOfProfessor.reset();
             _lecturesOfCourseLecture.reset();
             return true;
         case 4:
@@ -361,6 +360,9 @@ bool SchoolLookups::releaseOne() {
             _rooms.reset();
             _meetings.reset();
             _groups.reset();
+            // A teacher's lectures are positions in the group lecture list: they go with it.
+            _lecturePositionsOfProfessor.reset();
+            _lecturesOfProfessor.clear();
             _groupLectures.reset();
             return true;
         default:
