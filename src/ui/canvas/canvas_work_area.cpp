@@ -178,7 +178,7 @@ std::int64_t CanvasWorkArea::_frameCounter() const {
 bool CanvasWorkArea::_mustWaitToOpen() {
     // Not in the frame that draws the last one built, nor in the frame that draws its content and
     // its tabs, nor before: each new window's frame is drawn in a frame of its own, unless the
-    // content takes longer than a few frames.
+    // content takes longer than a few frames and 150 ms.
     const std::int64_t frame = _drawingFrame();
     if (_openedInFrame && *_openedInFrame == frame) return true;
     CanvasSubWindow* last = _lastOpened.empty() ? nullptr : subWindow(_lastOpened);
@@ -187,6 +187,10 @@ bool CanvasWorkArea::_mustWaitToOpen() {
         if (!_lastSettledInFrame) _lastSettledInFrame = frame;
         return frame <= *_lastSettledInFrame;
     }
+    // A few frames, counted in frames as well as in time: on a busy machine 150 ms pass in two or
+    // three slow frames, and the next window's building would then share a frame with this one's.
+    constexpr std::int64_t fewFrames = 9;
+    if (_openedInFrame && frame - *_openedInFrame < fewFrames) return true;
     return std::chrono::steady_clock::now() - _lastOpenedAt < std::chrono::milliseconds(150);
 }
 
