@@ -286,6 +286,8 @@ private:
     void _addProfessorProfiles(const Sessions& sessions, const School& school);
     void _addLectureProfiles(const Sessions& sessions);
     void _addProfessorAdjacency(const Sessions& sessions, const School& school);
+    void _addTeachingLoad(const std::vector<int>& openBusy, const std::vector<const CompiledSession*>& sessions,
+                          const std::vector<int>& leastCovered);
 
     // Day index to a new variable true exactly when one of the sessions' (qualifying) candidates
     // on that day is chosen; days in first-met order.

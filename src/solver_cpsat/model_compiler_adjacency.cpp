@@ -50,11 +50,16 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
             if (session.professorIds.count(id)) all.push_back(&session);
         }
         if (all.empty()) continue;
+        const std::size_t movableCount = all.size();
         // Immovable sessions shape the day as constants: a gap between a fixed lesson and a movable
         // one is a gap.
         const Sessions fixed = _fixedAsCompiled([id](const FixedSession& s) { return s.professorIds.count(id) != 0; });
         for (const auto& session : fixed) all.push_back(&session);
         const std::string p = "p" + std::to_string(id);
+        // The teaching load: the busy slots of every day that are not taken for good, and per
+        // movable session the fewest of them any candidate covers whole.
+        std::vector<int> openBusy;
+        std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> openSpans(static_cast<std::size_t>(days));
 
         std::vector<int> weeklyVars;
         std::vector<std::int64_t> weeklyMinutes;
@@ -87,6 +92,11 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
                 anyBusy = true;
             }
             if (!anyBusy) continue;
+            for (int k = 0; k < n; ++k) {
+                if (!busy[k] || _isTrue(*busy[k])) continue;
+                openBusy.push_back(*busy[k]);
+                if (start[k] < end[k]) openSpans[static_cast<std::size_t>(day)].emplace_back(start[k], end[k]);
+            }
             for (int k = 0; k < n; ++k) {
                 std::vector<int> inputs;
                 if (k > 0 && begun[k - 1]) inputs.push_back(*begun[k - 1]);
@@ -197,6 +207,20 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
             }
         }
         if (weeklyHours > 0 && !weeklyVars.empty()) _addWeightedLinear(weeklyVars, weeklyMinutes, 0, weeklyHours * 60);
+        std::vector<int> leastCovered(movableCount, 0);
+        for (std::size_t i = 0; i < movableCount; ++i) {
+            const auto& candidates = all[i]->candidates;
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                int covered = 0;
+                if (candidates[c].day >= 0 && candidates[c].day < days) {
+                    for (const auto& [from, to] : openSpans[static_cast<std::size_t>(candidates[c].day)]) {
+                        if (candidates[c].startMinute <= from && to <= candidates[c].endMinute) ++covered;
+                    }
+                }
+                leastCovered[i] = c == 0 ? covered : std::min(leastCovered[i], covered);
+            }
+        }
+        _addTeachingLoad(openBusy, all, leastCovered);
         if (balanced) {
             const auto byDay = literalsByDay(all);
             if (byDay.size() < 2) continue;
@@ -213,6 +237,34 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
             _addTerm(peak, 2);
         }
     }
+}
+
+// Implied: the slots a teacher is busy in number at least the slots their placed sessions cover
+// whole. Two of the teacher's sessions never share a slot (the resource sets), so the count
+// removes no placement; it lets the search see at once that the load does not fit the days the
+// rules leave, which it otherwise finds only by trying every way to seat N sessions in N - 1
+// slots (a teacher of 12 lessons whose daily stay and free afternoon leave 10 slots took 15 s
+// to refute in a model of 20 sessions). In a best-effort model a session left out takes its
+// slots off the load.
+void ModelCompiler::_addTeachingLoad(const std::vector<int>& openBusy,
+                                     const std::vector<const CompiledSession*>& sessions,
+                                     const std::vector<int>& leastCovered) {
+    if (openBusy.empty()) return;
+    std::vector<int> vars = openBusy;
+    std::vector<std::int64_t> coeffs(openBusy.size(), 1);
+    std::int64_t load = 0;
+    for (std::size_t i = 0; i < leastCovered.size(); ++i) {
+        if (leastCovered[i] <= 0) continue;
+        load += leastCovered[i];
+        if (sessions[i]->notPlacedLit >= 0) {
+            vars.push_back(sessions[i]->notPlacedLit);
+            coeffs.push_back(leastCovered[i]);
+        }
+    }
+    if (load == 0) return;
+    std::int64_t reach = 0;
+    for (const auto coeff : coeffs) reach += coeff;
+    _addWeightedLinear(vars, coeffs, load, reach);
 }
 
 }  // namespace morvalen

@@ -1,3 +1,6 @@
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "objects/group_lecture.h"
@@ -164,6 +167,47 @@ TEST(ModelCompilerAdjacency, RunsStayLunchAndBalance) {
     profile->setLunchRangeStart(std::nullopt);
     profile->balancedDays = true;
     EXPECT_EQ(varIndex(compileSchool(*school).proto(), "p1_peak"), -1);
+}
+
+TEST(ModelCompilerAdjacency, TheTeachingLoadCountsBusySlotsAndKeepsEveryPlacement) {
+    // One day of five hours; a daily stay of 180 minutes leaves the teacher three of them. The
+    // teacher's lessons: a fixed one at 08:00, a double (session 2) and two singles (3 and 4), so
+    // the movable load is 4 slots in the 4 open ones, one more than the stay allows.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(5))).teacher(1);
+    for (int id = 1; id <= 4; ++id) plan.group(10 + id).lecture(20 + id, 10 + id, {1});
+    plan.session(1, 21, 0, 0, 1, fixedMark).session(2, 22, -1, -1, 2).session(3, 23).session(4, 24);
+    const auto school = plan.build();
+    auto profile = teacherProfile(*school);
+    profile->setMaxDailyPermanenceHours(180);
+
+    const auto strict = compileSchool(*school);
+    const auto load = linears(strict.proto(), "p1b_");
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0]->linear().vars_size(), 4) << "the fixed lesson's hour is not counted";
+    EXPECT_EQ(load[0]->linear().domain(0), 4);
+    EXPECT_FALSE(CpModelChecker(strict.proto()).feasibleWith({}));
+
+    // Left out, a session takes the slots it covers off the load: the double counts twice.
+    const auto best = compileSchool(*school, true);
+    const auto relaxed = linears(best.proto(), "p1b_");
+    ASSERT_EQ(relaxed.size(), 1u);
+    std::map<std::string, std::int64_t> leftOutWeights;
+    for (int i = 0; i < relaxed[0]->linear().vars_size(); ++i) {
+        const auto& name = best.proto().variables(relaxed[0]->linear().vars(i)).name();
+        if (name.ends_with("_np")) leftOutWeights[name] = relaxed[0]->linear().coeffs(i);
+    }
+    EXPECT_EQ(leftOutWeights, (std::map<std::string, std::int64_t>{{"s2_np", 2}, {"s3_np", 1}, {"s4_np", 1}}));
+    EXPECT_TRUE(allows(best, {{"2", {0, 540}}}));
+    EXPECT_TRUE(allows(best, {{"3", {0, 540}}, {"4", {0, 600}}}));
+    EXPECT_FALSE(allows(best, {{"2", {0, 540}}, {"3", {0, 660}}})) << "the stay still holds";
+
+    // With a limit that leaves every hour, every placement stays allowed.
+    profile->setMaxDailyPermanenceHours(0);
+    profile->setMaxGaps(4);
+    const auto open = compileSchool(*school);
+    EXPECT_TRUE(allows(open, {{"2", {0, 540}}, {"3", {0, 660}}, {"4", {0, 720}}}));
+    EXPECT_TRUE(allows(open, {{"3", {0, 540}}, {"2", {0, 600}}, {"4", {0, 720}}}));
 }
 
 TEST(ModelCompilerLectureProfile, DaysApartDistanceAndPreferredTime) {
