@@ -430,6 +430,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
         const auto makeSolver = [&] {
             auto made = std::make_unique<solver::BacktrackingSolver>();
             made->seedRun(seed);
+            made->setRunSessions(outcome.total);
             made->setRunNodeBudget(nodeBudget);
             if (swapBudget > 0) made->setSwapNodeBudget(swapBudget);
             if (!_settings.improvementPhases) made->setImprovementPhases(false);
@@ -547,6 +548,7 @@ Task<std::optional<SolverRun::HeuristicOutcome>> SolverRun::solveHeuristic(Execu
                 if (!mayContinue()) co_return std::nullopt;
                 WarmRun warm;
                 warm.seedRun(_settings.seed + static_cast<std::uint64_t>(attempt));
+                warm.setRunSessions(outcome.total);
                 if (_settings.handOverWhenStalled) warm.setStallRelativeToGain(true);
                 // Each attempt doubles the calls the swap depths and the ejection moves may make
                 // without a gain: the cheap passes had their turn, the deep chains get theirs.

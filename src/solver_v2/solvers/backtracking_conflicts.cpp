@@ -17,8 +17,8 @@ namespace morvalen::solver {
 namespace {
 
 // Moves the walk of a cluster of n sessions may make.
-constexpr std::int64_t conflictMoves(int n) {
-    return std::min<std::int64_t>(40000 + 1000 * static_cast<std::int64_t>(n), 200000);
+constexpr std::int64_t conflictMoves(int n, std::int64_t floor = 40000) {
+    return std::min<std::int64_t>(floor + 1000 * static_cast<std::int64_t>(n), 200000);
 }
 // Moves the walk may make without a gain and without fewer colliding pairs than it had since its
 // last gain: there it ends. Where walks gained, the longest such stretch before a gain did not
@@ -316,7 +316,8 @@ int BacktrackingSolver::_conflictPhase(Schedule& schedule, std::int64_t movesAtM
         }
     };
 
-    const std::int64_t budget = movesAtMost > 0 ? std::min(movesAtMost, conflictMoves(n)) : conflictMoves(n);
+    const std::int64_t walkMoves = conflictMoves(n, _scaledFloor(40000));
+    const std::int64_t budget = movesAtMost > 0 ? std::min(movesAtMost, walkMoves) : walkMoves;
     // Session x start (see _cell): the move up to which the session may not go back there.
     std::vector<std::int64_t> tabuUntil(_startOk.size(), 0);
     std::int64_t bestPairs = pairs;

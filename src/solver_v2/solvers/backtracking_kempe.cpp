@@ -22,8 +22,8 @@ namespace {
 // full-week schools that needed the walk (about 1,500 sessions) each gain came within a million
 // chains (a few seconds); the cap keeps a larger school that cannot be placed whole from
 // spending minutes here.
-constexpr std::int64_t kempeStallChains(int n) {
-    return std::clamp<std::int64_t>(1000 * static_cast<std::int64_t>(n), 100000, 2000000);
+constexpr std::int64_t kempeStallChains(int n, std::int64_t floor = 100000) {
+    return std::clamp<std::int64_t>(1000 * static_cast<std::int64_t>(n), floor, 2000000);
 }
 constexpr std::int64_t kempeStallsAtMost = 4;
 // A chain that grows past this many sessions is dropped: on a school of thousands it would move
@@ -180,7 +180,7 @@ int BacktrackingSolver::_kempePhase(Schedule& schedule) {
         if (_swapPos[static_cast<std::size_t>(i)] < 0) missing.push_back(i);
     }
     const int startPlaced = n - static_cast<int>(missing.size());
-    const std::int64_t stall = kempeStallChains(n);
+    const std::int64_t stall = kempeStallChains(n, _scaledFloor(100000));
     const std::int64_t budget = stall * kempeStallsAtMost;
     std::int64_t chains = 0;
     std::int64_t lastGain = 0;

@@ -778,7 +778,7 @@ std::optional<Schedule> BacktrackingSolver::_solveRun(const SessionCluster& clus
         _start = _clock->monotonicNow();
         log("[BT] Backtracking start: " + std::to_string(n) + " sessions, timeout=" +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_timeout).count()) + "s");
-        int budget = initialNodeBudget;
+        int budget = static_cast<int>(_scaledFloor(initialNodeBudget));
         int restart = 0;
         IndexSet unassigned;
         while (!result && !_stopped) {

@@ -64,8 +64,8 @@ public:
     static constexpr int farBelowStallLimit = 250;
     // Moves the repair walk of a cluster of n sessions may make since it last placed more: a walk
     // that keeps gaining goes on, up to repairStallsAtMost times this in all.
-    static constexpr std::int64_t defaultRepairNodes(int n) {
-        return std::max<std::int64_t>(50000, 200 * static_cast<std::int64_t>(n));
+    static constexpr std::int64_t defaultRepairNodes(int n, std::int64_t floor = 50000) {
+        return std::max<std::int64_t>(floor, 200 * static_cast<std::int64_t>(n));
     }
     static constexpr std::int64_t repairStallsAtMost = 8;
 
@@ -150,6 +150,16 @@ public:
     // swap rounds, ejection moves and chain trades (a quick first placement for another engine to
     // finish).
     void setImprovementPhases(bool on) { _improvementPhases = on; }
+    // The sessions of the whole run the cluster belongs to. Below smallRunSessions the fixed
+    // floors of the first restart, the repair walk, the swap depths, the ejection moves, the
+    // min-conflicts walk and the chain trades shrink in proportion: they were set for schools of
+    // hundreds of sessions, and on a school of fifteen that cannot be placed whole each of its
+    // two dozen cluster solves spent a second on them (half a minute in all, for nothing).
+    void setRunSessions(int sessions) {
+        _floorScale =
+            sessions > 0 && sessions < smallRunSessions ? static_cast<double>(sessions) / smallRunSessions : 1.0;
+    }
+    static constexpr int smallRunSessions = 100;
 
 protected:
     // ---- Run tables (built once per run; sessions and slots named by their index) ----
@@ -360,6 +370,13 @@ protected:
     int _swapNodes = 0;
     int _swapNodeBudget = maxSwapNodes;
     bool _improvementPhases = true;
+    double _floorScale = 1.0;
+    // The swap calls a depth or the ejection moves may make since their last gain, on this run.
+    std::int64_t _swapBudget() const { return _scaledFloor(_swapNodeBudget); }
+    // A phase's fixed floor on a run of the sessions setRunSessions gave.
+    std::int64_t _scaledFloor(std::int64_t floor) const {
+        return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(floor) * _floorScale));
+    }
     std::mt19937_64 _swapRandom;
     std::optional<Schedule> _bestPartial;
     int _bestPartialPlaced = 0;

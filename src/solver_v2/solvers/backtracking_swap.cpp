@@ -242,7 +242,7 @@ void BacktrackingSolver::_swapperPhase(Schedule& schedule) {
         if (_stopped) return;
         _swapNodes = 0;
         bool progressed = true;
-        while (progressed && _swapNodes < _swapNodeBudget) {
+        while (progressed && _swapNodes < _swapBudget()) {
             progressed = false;
             for (int i = 0; i < n; ++i) {
                 if (schedule.contains(_ids[static_cast<std::size_t>(i)])) continue;
@@ -287,7 +287,7 @@ void BacktrackingSolver::_ejectionMoves(Schedule& schedule) {
     std::vector<int> blockers;
     std::vector<std::pair<int, std::vector<int>>> options;
     _swapNodes = 0;
-    for (int move = 1; placed < n && _swapNodes < _swapNodeBudget; ++move) {
+    for (int move = 1; placed < n && _swapNodes < _swapBudget(); ++move) {
         _yield();
         if (_askCancel() || _swapTimedOut()) break;
         ++_swapNodes;
@@ -364,7 +364,7 @@ void BacktrackingSolver::_ejectionMoves(Schedule& schedule) {
 
 bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule, std::vector<char>& visited) {
     if (_stopped) return false;
-    if (++_swapNodes > _swapNodeBudget) return false;
+    if (++_swapNodes > _swapBudget()) return false;
     // One chain of swaps can run through many thousands of nodes: let the caller breathe inside
     // it, and hold it to the cluster's time limit there. A node of a cluster of a thousand
     // sessions tests every slot against its partners (about 0.1 ms): 200 nodes came to 25-58 ms.
@@ -405,7 +405,7 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     std::shuffle(doubles.begin(), doubles.end(), _swapRandom);
 
     for (std::size_t k = 0; k < singles.size() && k < maxSingleSwaps; ++k) {
-        if (_stopped || _swapNodes > _swapNodeBudget) return false;
+        if (_stopped || _swapNodes > _swapBudget()) return false;
         const auto [v, b] = singles[k];
         const auto& blockerId = _ids[static_cast<std::size_t>(b)];
         const auto blockerSlot = schedule.slotOf(blockerId);
@@ -436,7 +436,7 @@ bool BacktrackingSolver::_trySwapPlace(int index, int depth, Schedule& schedule,
     }
 
     for (std::size_t k = 0; k < doubles.size() && k < maxDoubleSwaps; ++k) {
-        if (_stopped || _swapNodes > _swapNodeBudget) return false;
+        if (_stopped || _swapNodes > _swapBudget()) return false;
         const auto [v, pair] = doubles[k];
         const auto [first, second] = pair;
         const std::size_t mark = _swapJournal.size();
@@ -520,7 +520,8 @@ int BacktrackingSolver::_repairPhase(Schedule& schedule) {
     }
     // Counted since the last gain, so a walk that still places more goes on; the cap in all keeps
     // a walk that gains one session now and then from running to the time limit.
-    const std::int64_t stallBudget = _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n);
+    const std::int64_t stallBudget =
+        _repairNodeBudget > 0 ? _repairNodeBudget : defaultRepairNodes(n, _scaledFloor(50000));
     const std::int64_t budget = stallBudget * repairStallsAtMost;
     std::int64_t nodes = 0;
     std::int64_t lastGain = 0;
