@@ -287,7 +287,7 @@ private:
     void _addLectureProfiles(const Sessions& sessions);
     void _addProfessorAdjacency(const Sessions& sessions, const School& school);
     void _addTeachingLoad(const std::vector<int>& openBusy, const std::vector<const CompiledSession*>& sessions,
-                          const std::vector<int>& leastCovered);
+                          const std::vector<int>& leastCovered, std::int64_t room);
 
     // Day index to a new variable true exactly when one of the sessions' (qualifying) candidates
     // on that day is chosen; days in first-met order.

@@ -34,6 +34,7 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
         const std::int64_t maxRun = profile->maxContinuousSessions();
         const std::int64_t weeklyHours = profile->maxPermanenceHours();
         const std::int64_t dailyMinutes = profile->maxDailyPermanenceHours();
+        const std::int64_t maxDailySlots = profile->maxDailySessions();
         const auto lunchStart = profile->getLunchRangeStart();
         const auto lunchEnd = profile->getLunchRangeEnd();
         const std::int64_t pause = school.lunchPause;
@@ -59,6 +60,9 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
         // The teaching load: the busy slots of every day that are not taken for good, and per
         // movable session the fewest of them any candidate covers whole.
         std::vector<int> openBusy;
+        // Per day, at most how many of those slots the day limits leave (the daily stay's widest
+        // window, the sessions a day): a count far below them only costs the search.
+        std::vector<std::int64_t> dayRoom;
         std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> openSpans(static_cast<std::size_t>(days));
 
         std::vector<int> weeklyVars;
@@ -92,11 +96,20 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
                 anyBusy = true;
             }
             if (!anyBusy) continue;
+            std::int64_t room = 0;
             for (int k = 0; k < n; ++k) {
                 if (!busy[k] || _isTrue(*busy[k])) continue;
                 openBusy.push_back(*busy[k]);
                 if (start[k] < end[k]) openSpans[static_cast<std::size_t>(day)].emplace_back(start[k], end[k]);
+                std::int64_t within = 0;
+                for (int l = k; l < n; ++l) {
+                    if (dailyMinutes > 0 && dailyStayTooLong(start[k], end[l], dailyMinutes)) break;
+                    if (busy[l] && !_isTrue(*busy[l])) ++within;
+                }
+                room = std::max(room, within);
             }
+            if (maxDailySlots > 0) room = std::min(room, maxDailySlots);
+            dayRoom.push_back(room);
             for (int k = 0; k < n; ++k) {
                 std::vector<int> inputs;
                 if (k > 0 && begun[k - 1]) inputs.push_back(*begun[k - 1]);
@@ -220,7 +233,13 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
                 leastCovered[i] = c == 0 ? covered : std::min(leastCovered[i], covered);
             }
         }
-        _addTeachingLoad(openBusy, all, leastCovered);
+        std::sort(dayRoom.begin(), dayRoom.end());
+        std::int64_t weekRoom = 0;
+        const std::int64_t freeDays = std::max<std::int64_t>(profile->freeDays(), 0);
+        for (std::size_t d = 0; d < dayRoom.size(); ++d) {
+            if (static_cast<std::int64_t>(dayRoom.size() - d) > freeDays) weekRoom += dayRoom[d];
+        }
+        _addTeachingLoad(openBusy, all, leastCovered, weekRoom);
         if (balanced) {
             const auto byDay = literalsByDay(all);
             if (byDay.size() < 2) continue;
@@ -245,10 +264,10 @@ void ModelCompiler::_addProfessorAdjacency(const Sessions& sessions, const Schoo
 // rules leave, which it otherwise finds only by trying every way to seat N sessions in N - 1
 // slots (a teacher of 12 lessons whose daily stay and free afternoon leave 10 slots took 15 s
 // to refute in a model of 20 sessions). In a best-effort model a session left out takes its
-// slots off the load.
+// slots off the load. `room` is at most how many slots the day limits leave the teacher.
 void ModelCompiler::_addTeachingLoad(const std::vector<int>& openBusy,
                                      const std::vector<const CompiledSession*>& sessions,
-                                     const std::vector<int>& leastCovered) {
+                                     const std::vector<int>& leastCovered, std::int64_t room) {
     if (openBusy.empty()) return;
     std::vector<int> vars = openBusy;
     std::vector<std::int64_t> coeffs(openBusy.size(), 1);
@@ -261,7 +280,10 @@ void ModelCompiler::_addTeachingLoad(const std::vector<int>& openBusy,
             coeffs.push_back(leastCovered[i]);
         }
     }
-    if (load == 0) return;
+    // A load of at most half the slots the day limits leave fits them many ways; there the count
+    // only slowed the search (the demo school's solve without a hint: 2.3 s before, 3.2 s with
+    // two such counts).
+    if (load == 0 || 2 * load <= room) return;
     std::int64_t reach = 0;
     for (const auto coeff : coeffs) reach += coeff;
     _addWeightedLinear(vars, coeffs, load, reach);
