@@ -20,6 +20,7 @@
 #include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/meeting_session.h"
