@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/known_cast.h"
 #include "objects/professor.h"
@@ -15,6 +16,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "time/mv_interval.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -125,6 +127,23 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     return _spans.put(resource, spans);
 }
 
+const ValidationContext::SessionCounts& ValidationContext::sessionCounts() {
+    return _heldByDay(pauses()).counts;
+}
+
+bool ValidationContext::countsAsLective(const Session& session) {
+    const auto lecture = session.getLecture();
+    if (const auto* group = knownCast<const GroupLecture>(lecture.get())) return group->isLective();
+    if (const auto* course = knownCast<const CourseLecture>(lecture.get())) return course->isLective();
+    return false;
+}
+
+std::optional<long long> ValidationContext::roomSlotsAsked(const Session& session) {
+    if (!session.roomID || session.roomID->empty() || *session.roomID == "-1") return std::nullopt;
+    const auto length = session.getLength();
+    return length >= 1 ? length : 1;
+}
+
 void ValidationContext::prepareHeldSpans() {
     if (_pause) _heldByDay(true);
 }
@@ -139,6 +158,16 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
     for (const auto& session : sessions) {
         if (pausing && ++read % readsBetweenPauses == 0) pause();
         if (!session) continue;
+        // Counted here, as every session is read here anyway.
+        if (!held.counts.lectiveFailure) {
+            try {
+                if (countsAsLective(*session)) ++held.counts.lective;
+            } catch (...) {
+                held.counts.lectiveFailure = std::current_exception();
+            }
+        }
+        if (const auto slots = roomSlotsAsked(*session))
+            held.counts.roomDemand = saturatingAdd(held.counts.roomDemand, *slots);
         const auto span = _spanOf(*session);
         if (!span.holds) continue;
         const auto day = static_cast<std::size_t>(span.day);

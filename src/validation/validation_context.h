@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,24 @@ public:
     // does nothing for a walk that never gives way, whose first asking check reads them.
     void prepareHeldSpans();
 
+    // What the one pass over the run's sessions that reads where each holds its resources also
+    // counts for the school-wide checks, so that they do not read every session again.
+    struct SessionCounts {
+        // The sessions of a lective lecture (countsAsLective).
+        long long lective = 0;
+        // What reading a session's lecture threw, when it did: the count is unknown then.
+        std::exception_ptr lectiveFailure;
+        // The slots the sessions with a room ask for (roomSlotsAsked), saturating.
+        long long roomDemand = 0;
+    };
+    // Read once per run, giving way meanwhile when the walk does.
+    const SessionCounts& sessionCounts();
+    // Whether the session belongs to a lective group or course lecture; throws what reading the
+    // lecture throws.
+    static bool countsAsLective(const Session& session);
+    // The slots a session with a room of its own asks for (at least one), none without a room.
+    static std::optional<long long> roomSlotsAsked(const Session& session);
+
     // The run's numbers of teachers, rooms, groups and sessions: a check's own index may keep
     // what it learns per object in a DenseTable over them, read by number rather than by pointer.
     DenseNumbers& numbers() noexcept { return _numbers; }
@@ -123,6 +142,7 @@ private:
     struct HeldByDay {
         std::vector<std::vector<HeldSpan>> spans;
         std::vector<std::vector<std::int64_t>> latestEnd;
+        SessionCounts counts;
     };
 
     SessionSpan _spanOf(Session& session);
