@@ -12,6 +12,7 @@
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/school_lookups.h"
+#include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
@@ -131,6 +132,10 @@ const ValidationContext::SessionCounts& ValidationContext::sessionCounts() {
     return _heldByDay(pauses()).counts;
 }
 
+const std::vector<std::pair<std::int64_t, std::string>>& ValidationContext::ownBookedRooms() {
+    return _heldByDay(pauses()).ownBookedRooms;
+}
+
 bool ValidationContext::countsAsLective(const Session& session) {
     const auto lecture = session.getLecture();
     if (const auto* group = knownCast<const GroupLecture>(lecture.get())) return group->isLective();
@@ -168,6 +173,8 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
         }
         if (const auto slots = roomSlotsAsked(*session))
             held.counts.roomDemand = saturatingAdd(held.counts.roomDemand, *slots);
+        if (session->roomID && booked_rooms::isBooked(*session->roomID))
+            held.ownBookedRooms.emplace_back(session->id, *session->roomID);
         const auto span = _spanOf(*session);
         if (!span.holds) continue;
         const auto day = static_cast<std::size_t>(span.day);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     };
     // Read once per run, giving way meanwhile when the walk does.
     const SessionCounts& sessionCounts();
+    // The same pass's (session id, room id) of every session whose own room id books a room
+    // (booked_rooms::isBooked), in the order of the run's sessions.
+    const std::vector<std::pair<std::int64_t, std::string>>& ownBookedRooms();
     // Whether the session belongs to a lective group or course lecture; throws what reading the
     // lecture throws.
     static bool countsAsLective(const Session& session);
@@ -143,6 +147,7 @@ private:
         std::vector<std::vector<HeldSpan>> spans;
         std::vector<std::vector<std::int64_t>> latestEnd;
         SessionCounts counts;
+        std::vector<std::pair<std::int64_t, std::string>> ownBookedRooms;
     };
 
     SessionSpan _spanOf(Session& session);

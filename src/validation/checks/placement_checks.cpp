@@ -202,13 +202,18 @@ constexpr std::size_t readsBetweenPauses = 64;
 // Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, ValidationContext& context, bool pausing) {
     BookedRooms booked;
-    try {
-        std::vector<std::shared_ptr<Session>> copy;
-        for (const auto& session : context.sessionsOf(school, copy)) {
-            if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                booked.add(session->id, numbers.of(*session->roomID));
+    if (&school == context.school().get()) {
+        // Read in the run's one pass over its sessions.
+        for (const auto& [sessionId, room] : context.ownBookedRooms()) booked.add(sessionId, numbers.of(room));
+    } else {
+        try {
+            std::vector<std::shared_ptr<Session>> copy;
+            for (const auto& session : context.sessionsOf(school, copy)) {
+                if (session->roomID && booked_rooms::isBooked(*session->roomID))
+                    booked.add(session->id, numbers.of(*session->roomID));
+            }
+        } catch (const std::exception&) {
         }
-    } catch (const std::exception&) {
     }
     std::vector<std::string> listed;
     std::vector<std::int64_t> gathered;
