@@ -559,7 +559,7 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
 }
 
 std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessionsAndOccupancy(const School& school,
-                                                                                      Occupancy& occupancy) {
+                                                                                         Occupancy& occupancy) {
     // The sessions to place and the immovable ones each lecture lists are read in one pass over
     // the lectures: reading them in two passes took each session from memory twice.
     std::vector<CollectedSession> collected;
