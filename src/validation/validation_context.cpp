@@ -39,8 +39,13 @@ std::size_t ValidationContext::_newSharedPlace() {
 ValidationContext::~ValidationContext() = default;
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessions() {
+    if (_sessions) return *_sessions;
+    if (_school) return _school->sessionsInPlace();
+    return _sessions.emplace();
+}
+
+void ValidationContext::keepSessionsApart() {
     if (!_sessions) _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
-    return *_sessions;
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
@@ -156,12 +161,11 @@ void ValidationContext::prepareHeldSpans() {
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) {
     if (_held) return *_held;
     HeldByDay held;
-    // The place of every session is read here.
-    const auto& sessions = this->sessions();
+    // The place of every session is read here; the list is asked for again after a pause.
     constexpr std::size_t readsBetweenPauses = 256;
-    std::size_t read = 0;
-    for (const auto& session : sessions) {
-        if (pausing && ++read % readsBetweenPauses == 0) pause();
+    for (std::size_t read = 0; read < sessions().size(); ++read) {
+        if (pausing && (read + 1) % readsBetweenPauses == 0) pause();
+        const auto& session = sessions()[read];
         if (!session) continue;
         // Counted here, as every session is read here anyway.
         if (!held.counts.lectiveFailure) {

@@ -28,9 +28,16 @@ public:
     ValidationContext& operator=(const ValidationContext&) = delete;
 
     const std::shared_ptr<School>& school() const noexcept { return _school; }
-    // The run's school's sessions, copied from it once per run: every walk over them reads this
-    // copy, so a check that changes the school's list does not disturb it. Empty without a school.
+    // The run's school's sessions: the school's own list, read in place until the walk first
+    // gives way, then the copy keepSessionsApart made of it. The list does not change between
+    // two pauses (checks do not change the school's lists), so a reader that may give way while
+    // it reads asks for the list again after each pause and reads on at the same place. Empty
+    // without a school.
     const std::vector<std::shared_ptr<Session>>& sessions();
+    // Called before the walk gives way: the window may change the school's list meanwhile, so
+    // the run reads a copy of it as it stands now from here on, holding every session it has
+    // read.
+    void keepSessionsApart();
     // The same for any school: the run's copy for the run's school, else a copy made into `copy`.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(const School& school,
                                                             std::vector<std::shared_ptr<Session>>& copy);
