@@ -39,13 +39,15 @@ std::size_t ValidationContext::_newSharedPlace() {
 ValidationContext::~ValidationContext() = default;
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessions() {
+    _sessionsRead = true;
     if (_sessions) return *_sessions;
     if (_school) return _school->sessionsInPlace();
     return _sessions.emplace();
 }
 
 void ValidationContext::keepSessionsApart() {
-    if (!_sessions) _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
+    if (_sessionsRead && !_sessions)
+        _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
@@ -133,12 +135,19 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     return _spans.put(resource, spans);
 }
 
-const ValidationContext::SessionCounts& ValidationContext::sessionCounts() {
-    return _heldByDay(pauses()).counts;
+const ValidationContext::HeldByDay* ValidationContext::_currentPass() {
+    const auto& pass = _heldByDay(pauses());
+    return pass.changes == _changes ? &pass : nullptr;
 }
 
-const std::vector<std::pair<std::int64_t, std::string>>& ValidationContext::ownBookedRooms() {
-    return _heldByDay(pauses()).ownBookedRooms;
+const ValidationContext::SessionCounts* ValidationContext::sessionCounts() {
+    const auto* pass = _currentPass();
+    return pass ? &pass->counts : nullptr;
+}
+
+const std::vector<std::pair<std::int64_t, std::string>>* ValidationContext::ownBookedRooms() {
+    const auto* pass = _currentPass();
+    return pass ? &pass->ownBookedRooms : nullptr;
 }
 
 bool ValidationContext::countsAsLective(const Session& session) {
@@ -155,12 +164,20 @@ std::optional<long long> ValidationContext::roomSlotsAsked(const Session& sessio
 }
 
 void ValidationContext::prepareHeldSpans() {
-    if (_pause) _heldByDay(true);
+    if (!_pause) return;
+    // Read by a school-wide check before the document changed: where the sessions stand is
+    // read again, as no resource's held spans have been gathered from it yet.
+    if (_held && _held->changes != _changes) {
+        _held.reset();
+        _sessionSpans.clear();
+    }
+    _heldByDay(true);
 }
 
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) {
     if (_held) return *_held;
     HeldByDay held;
+    held.changes = _changes;
     // The place of every session is read here; the list is asked for again after a pause.
     constexpr std::size_t readsBetweenPauses = 256;
     for (std::size_t read = 0; read < sessions().size(); ++read) {

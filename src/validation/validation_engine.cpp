@@ -81,7 +81,10 @@ struct ValidationEngine::Run {
         lookups.reset();
         yield();
         if (context) context->countGivingWay();
-        if (!changeStamp || changeStamp() != stampBefore) kept.reset();
+        if (!changeStamp || changeStamp() != stampBefore) {
+            kept.reset();
+            if (context) context->countChange();
+        }
         if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();
     }

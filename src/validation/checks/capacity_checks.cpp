@@ -132,9 +132,10 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
     }
     if (capacity == 0) return {};
     long long demand = 0;
-    if (school == context.school()) {
+    const auto* counts = school == context.school() ? context.sessionCounts() : nullptr;
+    if (counts) {
         // Counted in the run's one pass over the sessions.
-        demand = context.sessionCounts().roomDemand;
+        demand = counts->roomDemand;
     } else {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& session : context.sessionsOf(*school, copy)) {
@@ -175,12 +176,12 @@ std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::sha
     const auto rooms = static_cast<long long>(school->rooms().size());
     if (rooms == 0) return {};
     long long lective = 0;
-    if (school == context.school()) {
+    const auto* counts = school == context.school() ? context.sessionCounts() : nullptr;
+    if (counts) {
         // Counted in the run's one pass over the sessions; what reading a lecture threw there
         // fails this check as it would have failed here.
-        const auto& counts = context.sessionCounts();
-        if (counts.lectiveFailure) std::rethrow_exception(counts.lectiveFailure);
-        lective = counts.lective;
+        if (counts->lectiveFailure) std::rethrow_exception(counts->lectiveFailure);
+        lective = counts->lective;
     } else {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& session : context.sessionsOf(*school, copy)) {

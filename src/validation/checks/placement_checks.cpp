@@ -202,9 +202,10 @@ constexpr std::size_t readsBetweenPauses = 64;
 // Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, ValidationContext& context, bool pausing) {
     BookedRooms booked;
-    if (&school == context.school().get()) {
+    const auto* own = &school == context.school().get() ? context.ownBookedRooms() : nullptr;
+    if (own) {
         // Read in the run's one pass over its sessions.
-        for (const auto& [sessionId, room] : context.ownBookedRooms()) booked.add(sessionId, numbers.of(room));
+        for (const auto& [sessionId, room] : *own) booked.add(sessionId, numbers.of(room));
     } else {
         try {
             std::vector<std::shared_ptr<Session>> copy;

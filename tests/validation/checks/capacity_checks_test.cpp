@@ -133,6 +133,27 @@ TEST_F(CapacityChecks, GlobalRoomDemandCountsBookedSessionsOnly) {
     EXPECT_EQ(descriptionsInOtherRun(check, s.school), check_testing::descriptionsOf(problems));
 }
 
+// The run's one pass counts the sessions once; after the document may have changed while the
+// walk gave way, the checks count the sessions as they stand then.
+TEST_F(CapacityChecks, SchoolWideCountsAfterAChangeAreTheSessionsAsTheyStandThen) {
+    // Three rooms of 40 teaching slots: 120 places; 100 asked for.
+    auto session = s.addSession(s.mathsA, 100);
+    session->roomID = "1";
+    ValidationContext walk(s.school);
+    walk.setPause([] {});
+    SchoolRoomCapacityCheck check;
+    check.beginRun();
+    EXPECT_TRUE(check.check(s.school, walk).empty());
+    // Edited while the walk gave way: 130 slots asked for.
+    session->setLength(130);
+    EXPECT_TRUE(check.check(s.school, walk).empty()) << "no change counted: the pass stands";
+    walk.countChange();
+    EXPECT_EQ(walk.sessionCounts(), nullptr);
+    EXPECT_EQ(check_testing::descriptionsOf(check.check(s.school, walk)),
+              std::vector<std::string>{
+                  "Total assigned session duration (130 slots) exceeds total room capacity (120 slots)."});
+}
+
 TEST_F(CapacityChecks, BreakAndLunchWithoutTeacherAreOneSchoolWarning) {
     // Every group holds the course's Break and Lunch lectures (negative ids), none with a teacher.
     long long pseudo = 0;
