@@ -576,21 +576,23 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         return {};
     }
     std::vector<std::shared_ptr<Session>> found;
-    // A teacher's few dozen sessions are told apart by a look along the list; a set takes over
-    // for the rare teacher with hundreds.
+    // A teacher's few dozen sessions are told apart by a look along a list of their ids, side by
+    // side, rather than through each session kept; a set takes over for the rare teacher with
+    // hundreds.
     constexpr std::size_t scanned = 64;
+    std::int64_t foundIds[scanned];
     std::unordered_set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
         if (!session) return;
+        const auto sessionId = session->id;
         if (found.size() < scanned) {
-            for (const auto& known : found)
-                if (known->id == session->id) return;
+            if (std::find(foundIds, foundIds + found.size(), sessionId) != foundIds + found.size()) return;
+            foundIds[found.size()] = sessionId;
             found.push_back(session);
-            if (found.size() == scanned)
-                for (const auto& known : found) seen.insert(known->id);
+            if (found.size() == scanned) seen.insert(foundIds, foundIds + scanned);
             return;
         }
-        if (seen.insert(session->id).second) found.push_back(session);
+        if (seen.insert(sessionId).second) found.push_back(session);
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));

@@ -435,68 +435,73 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessions(con
     return collected;
 }
 
-ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
+// What filing the immovable sessions keeps from one session to the next.
+struct ModelCompiler::OccupancyFiling {
     Occupancy occupancy;
-    _fixed.clear();
     // The ids of the immovable sessions filed so far. A compile keeps each one's model entry once,
     // so it asks at every session; a look for unplaceable sessions only asks for the meetings'
     // sessions, after the lectures', and sorts the lectures' ids once instead.
     std::unordered_set<std::int64_t> fixedIds;
     std::vector<std::int64_t> lectureFixedIds;
-    std::vector<std::shared_ptr<Session>> copy;
     // Each session's ids are read into the same lists, one session after another.
     IdList groups;
     IdList professors;
     IdList rooms;
-    const auto mainCollection = school.getTimeCollection();
+    std::shared_ptr<TimeCollection> mainCollection;
     // The one lecture of the sessions being filed, in a list kept from one lecture to the next.
-    std::vector<std::shared_ptr<GroupLecture>> lectures(1);
-    for (const auto& groupLecture : school.getGroupLectures()) {
-        // A large school's fixed sessions take longer than a frame to file.
-        _pause();
-        lectures.front() = groupLecture;
-        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
-            try {
-                if (!session || !session->isScheduled() || !isImmovable(*session)) continue;
-                auto collection = collectionOf(*session);
-                if (!collection) collection = mainCollection;
-                if (!collection) continue;
-                const int day = static_cast<int>(session->day);
-                const int hour = static_cast<int>(session->hour);
-                const auto start = collection->intervalAt(day, hour)->getStartMinutes();
-                const auto duration = session->getDuration(day, hour);
-                const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
-                const solver::V1SessionAdapter adapter(groupLecture, session);
-                _groupIdsInto(adapter, groups);
-                _professorIdsInto(adapter, lectures, professors);
-                _bookedRoomIdsInto(adapter, lectures, school, rooms);
-                for (const int id : groups) occupancy.byGroup.add(id, span);
-                for (const int id : professors) occupancy.byProfessor.add(id, span);
-                for (const int id : rooms) occupancy.byRoom.add(id, span);
-                if (!_keepFixed) {
-                    lectureFixedIds.push_back(session->id);
-                    continue;
-                }
-                const bool firstOfKey = fixedIds.insert(session->id).second;
-                const std::string key = std::to_string(session->id);
-                if (firstOfKey) {
-                    const auto courseLectureId = groupLecture->courseLectureID();
-                    _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span,
-                                      std::set<int>(groups.begin(), groups.end()),
-                                      std::set<int>(professors.begin(), professors.end()),
-                                      std::set<int>(rooms.begin(), rooms.end())});
-                } else {
-                    for (auto& known : _fixed) {
-                        if (known.key != key) continue;
-                        known.groupIds.insert(groups.begin(), groups.end());
-                        known.professorIds.insert(professors.begin(), professors.end());
-                        known.roomIds.insert(rooms.begin(), rooms.end());
-                    }
-                }
-            } catch (const std::exception&) {
+    std::vector<std::shared_ptr<GroupLecture>> lectures = std::vector<std::shared_ptr<GroupLecture>>(1);
+};
+
+void ModelCompiler::_fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
+                                        const std::shared_ptr<Session>& session, OccupancyFiling& filing) {
+    try {
+        if (!session || !session->isScheduled() || !isImmovable(*session)) return;
+        auto collection = collectionOf(*session);
+        if (!collection) collection = filing.mainCollection;
+        if (!collection) return;
+        const int day = static_cast<int>(session->day);
+        const int hour = static_cast<int>(session->hour);
+        const auto start = collection->intervalAt(day, hour)->getStartMinutes();
+        const auto duration = session->getDuration(day, hour);
+        const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
+        const solver::V1SessionAdapter adapter(groupLecture, session);
+        auto& groups = filing.groups;
+        auto& professors = filing.professors;
+        auto& rooms = filing.rooms;
+        _groupIdsInto(adapter, groups);
+        _professorIdsInto(adapter, filing.lectures, professors);
+        _bookedRoomIdsInto(adapter, filing.lectures, school, rooms);
+        for (const int id : groups) filing.occupancy.byGroup.add(id, span);
+        for (const int id : professors) filing.occupancy.byProfessor.add(id, span);
+        for (const int id : rooms) filing.occupancy.byRoom.add(id, span);
+        if (!_keepFixed) {
+            filing.lectureFixedIds.push_back(session->id);
+            return;
+        }
+        const bool firstOfKey = filing.fixedIds.insert(session->id).second;
+        const std::string key = std::to_string(session->id);
+        if (firstOfKey) {
+            const auto courseLectureId = groupLecture->courseLectureID();
+            _fixed.push_back({session, key, groupLecture, courseLectureId.value_or(""), span,
+                              std::set<int>(groups.begin(), groups.end()),
+                              std::set<int>(professors.begin(), professors.end()),
+                              std::set<int>(rooms.begin(), rooms.end())});
+        } else {
+            for (auto& known : _fixed) {
+                if (known.key != key) continue;
+                known.groupIds.insert(groups.begin(), groups.end());
+                known.professorIds.insert(professors.begin(), professors.end());
+                known.roomIds.insert(rooms.begin(), rooms.end());
             }
         }
+    } catch (const std::exception&) {
     }
+}
+
+ModelCompiler::Occupancy ModelCompiler::_finishOccupancy(const School& school, OccupancyFiling& filing) {
+    auto& lectureFixedIds = filing.lectureFixedIds;
+    auto& fixedIds = filing.fixedIds;
+    auto& occupancy = filing.occupancy;
     std::sort(lectureFixedIds.begin(), lectureFixedIds.end());
     const auto filedByLecture = [&lectureFixedIds](std::int64_t id) {
         return std::binary_search(lectureFixedIds.begin(), lectureFixedIds.end(), id);
@@ -535,7 +540,72 @@ ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) 
     occupancy.byGroup.finish();
     occupancy.byProfessor.finish();
     occupancy.byRoom.finish();
-    return occupancy;
+    return std::move(occupancy);
+}
+
+ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
+    _fixed.clear();
+    OccupancyFiling filing;
+    filing.mainCollection = school.getTimeCollection();
+    std::vector<std::shared_ptr<Session>> copy;
+    for (const auto& groupLecture : school.getGroupLectures()) {
+        // A large school's fixed sessions take longer than a frame to file.
+        _pause();
+        filing.lectures.front() = groupLecture;
+        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy))
+            _fileLectureSession(school, groupLecture, session, filing);
+    }
+    return _finishOccupancy(school, filing);
+}
+
+std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessionsAndOccupancy(const School& school,
+                                                                                         Occupancy& occupancy) {
+    // The sessions to place and the immovable ones each lecture lists are read in one pass over
+    // the lectures: reading them in two passes took each session from memory twice.
+    std::vector<CollectedSession> collected;
+    std::unordered_map<std::int64_t, std::size_t> position;
+    _fixed.clear();
+    OccupancyFiling filing;
+    filing.mainCollection = school.getTimeCollection();
+    std::vector<std::shared_ptr<Session>> copy;
+    for (const auto& groupLecture : school.getGroupLectures()) {
+        // A large school's sessions take longer than a frame to gather.
+        _pause();
+        filing.lectures.front() = groupLecture;
+        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
+            if (!session) continue;
+            if (isImmovable(*session)) {
+                _fileLectureSession(school, groupLecture, session, filing);
+                continue;
+            }
+            try {
+                // Keys are ids written out, so the ids tell the keys apart.
+                const auto found = position.find(session->id);
+                if (found != position.end()) {
+                    collected[found->second].groupLectures.push_back(groupLecture);
+                    continue;
+                }
+                auto adapter = std::make_shared<solver::V1SessionAdapter>(groupLecture, session);
+                position.emplace(session->id, collected.size());
+                collected.push_back({std::move(adapter), std::to_string(session->id), {groupLecture}});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    for (const auto& meeting : school.meetings()) {
+        for (const auto& session : meeting->getSessions()) {
+            try {
+                if (!session || isImmovable(*session)) continue;
+                if (position.count(session->id)) continue;
+                auto adapter = std::make_shared<solver::V1SessionAdapter>(nullptr, session);
+                position.emplace(session->id, collected.size());
+                collected.push_back({std::move(adapter), std::to_string(session->id), {}});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    occupancy = _finishOccupancy(school, filing);
+    return collected;
 }
 
 void ModelCompiler::HeldSpans::add(int id, const CandidateSlot& span) {
@@ -1068,18 +1138,18 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
     std::vector<UnplaceableSession> result;
     _lastPause = std::chrono::steady_clock::now();
     const MemoForOneCall listedForThisLook(_listedIds);
-    auto collected = _collectSessions(school, true);
-    // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
-    if (collected.empty()) return result;
-    _pause();
     // Only the occupancy matters here: the immovable sessions' model entries are not made.
     struct KeepFixedAfterwards {
         bool& keep;
         ~KeepFixedAfterwards() { keep = true; }
     } restore{_keepFixed};
     _keepFixed = false;
-    const auto occupancy = _collectOccupancy(school);
+    Occupancy occupancy;
+    auto collected = _collectSessionsAndOccupancy(school, occupancy);
     _fixed.clear();
+    // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
+    if (collected.empty()) return result;
+    _pause();
     for (const auto& item : collected) {
         _pause();
         // One legal slot is enough to know a session can be placed.

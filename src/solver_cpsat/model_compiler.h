@@ -220,6 +220,15 @@ private:
     std::vector<std::uint8_t> _freeAroundLeftOut(const std::vector<CollectedSession>& collected,
                                                  const School& school) const;
     Occupancy _collectOccupancy(const School& school);
+    // The sessions to place and the occupancy of the immovable ones, read in one pass over the
+    // school's lectures; a look for unplaceable sessions needs both.
+    std::vector<CollectedSession> _collectSessionsAndOccupancy(const School& school, Occupancy& occupancy);
+    struct OccupancyFiling;
+    // Files one session a lective group lecture lists when it is immovable and scheduled.
+    void _fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
+                             const std::shared_ptr<Session>& session, OccupancyFiling& filing);
+    // The meetings' immovable sessions, then the gathered spans laid out.
+    Occupancy _finishOccupancy(const School& school, OccupancyFiling& filing);
     // The legal slots of a session, in day and slot order; at most `limit` of them. With
     // `placedFirst`, a placed session's own slot is tried before the others: when it is legal it
     // comes first, so only a caller that asks whether there is any slot at all sets it.

@@ -5,16 +5,19 @@
 #include <exception>
 #include <utility>
 
+#include "objects/course_lecture.h"
 #include "objects/group_lecture.h"
 #include "objects/known_cast.h"
 #include "objects/professor.h"
 #include "objects/room.h"
 #include "objects/school.h"
 #include "objects/school_lookups.h"
+#include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/multi_session.h"
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "time/mv_interval.h"
+#include "utils/saturating_math.h"
 
 namespace morvalen {
 
@@ -36,8 +39,15 @@ std::size_t ValidationContext::_newSharedPlace() {
 ValidationContext::~ValidationContext() = default;
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessions() {
-    if (!_sessions) _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
-    return *_sessions;
+    _sessionsRead = true;
+    if (_sessions) return *_sessions;
+    if (_school) return _school->sessionsInPlace();
+    return _sessions.emplace();
+}
+
+void ValidationContext::keepSessionsApart() {
+    if (_sessionsRead && !_sessions)
+        _sessions.emplace(_school ? _school->sessions() : std::vector<std::shared_ptr<Session>>{});
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
@@ -125,20 +135,67 @@ const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resourc
     return _spans.put(resource, spans);
 }
 
+const ValidationContext::HeldByDay* ValidationContext::_currentPass() {
+    const auto& pass = _heldByDay(pauses());
+    return pass.changes == _changes ? &pass : nullptr;
+}
+
+const ValidationContext::SessionCounts* ValidationContext::sessionCounts() {
+    const auto* pass = _currentPass();
+    return pass ? &pass->counts : nullptr;
+}
+
+const std::vector<std::pair<std::int64_t, std::string>>* ValidationContext::ownBookedRooms() {
+    const auto* pass = _currentPass();
+    return pass ? &pass->ownBookedRooms : nullptr;
+}
+
+bool ValidationContext::countsAsLective(const Session& session) {
+    const auto lecture = session.getLecture();
+    if (const auto* group = knownCast<const GroupLecture>(lecture.get())) return group->isLective();
+    if (const auto* course = knownCast<const CourseLecture>(lecture.get())) return course->isLective();
+    return false;
+}
+
+std::optional<long long> ValidationContext::roomSlotsAsked(const Session& session) {
+    if (!session.roomID || session.roomID->empty() || *session.roomID == "-1") return std::nullopt;
+    const auto length = session.getLength();
+    return length >= 1 ? length : 1;
+}
+
 void ValidationContext::prepareHeldSpans() {
-    if (_pause) _heldByDay(true);
+    if (!_pause) return;
+    // Read by a school-wide check before the document changed: where the sessions stand is
+    // read again, as no resource's held spans have been gathered from it yet.
+    if (_held && _held->changes != _changes) {
+        _held.reset();
+        _sessionSpans.clear();
+    }
+    _heldByDay(true);
 }
 
 const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) {
     if (_held) return *_held;
     HeldByDay held;
-    // The place of every session is read here.
-    const auto& sessions = this->sessions();
+    held.changes = _changes;
+    // The place of every session is read here; the list is asked for again after a pause.
     constexpr std::size_t readsBetweenPauses = 256;
-    std::size_t read = 0;
-    for (const auto& session : sessions) {
-        if (pausing && ++read % readsBetweenPauses == 0) pause();
+    for (std::size_t read = 0; read < sessions().size(); ++read) {
+        if (pausing && (read + 1) % readsBetweenPauses == 0) pause();
+        const auto& session = sessions()[read];
         if (!session) continue;
+        // Counted here, as every session is read here anyway.
+        if (!held.counts.lectiveFailure) {
+            try {
+                if (countsAsLective(*session)) ++held.counts.lective;
+            } catch (...) {
+                held.counts.lectiveFailure = std::current_exception();
+            }
+        }
+        if (const auto slots = roomSlotsAsked(*session))
+            held.counts.roomDemand = saturatingAdd(held.counts.roomDemand, *slots);
+        if (session->roomID && booked_rooms::isBooked(*session->roomID))
+            held.ownBookedRooms.emplace_back(session->id, *session->roomID);
         const auto span = _spanOf(*session);
         if (!span.holds) continue;
         const auto day = static_cast<std::size_t>(span.day);

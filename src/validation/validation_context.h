@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,9 +28,17 @@ public:
     ValidationContext& operator=(const ValidationContext&) = delete;
 
     const std::shared_ptr<School>& school() const noexcept { return _school; }
-    // The run's school's sessions, copied from it once per run: every walk over them reads this
-    // copy, so a check that changes the school's list does not disturb it. Empty without a school.
+    // The run's school's sessions: the school's own list, read in place until the walk first
+    // gives way, then the copy keepSessionsApart made of it. The list does not change between
+    // two pauses (checks do not change the school's lists), so a reader that may give way while
+    // it reads asks for the list again after each pause and reads on at the same place. Empty
+    // without a school.
     const std::vector<std::shared_ptr<Session>>& sessions();
+    // Called before the walk gives way: the window may change the school's list meanwhile, so
+    // once a reader has read the list the run reads a copy of it as it stands now from here on,
+    // holding every session it has read; until then the list is read as it stands when first
+    // asked for.
+    void keepSessionsApart();
     // The same for any school: the run's copy for the run's school, else a copy made into `copy`.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(const School& school,
                                                             std::vector<std::shared_ptr<Session>>& copy);
@@ -60,10 +70,35 @@ public:
     // window may have changed the school meanwhile. The walk counts each time it gave way.
     std::uint64_t timesGivenWay() const noexcept { return _timesGivenWay; }
     void countGivingWay() noexcept { ++_timesGivenWay; }
+    // Called when the document may have changed while the walk gave way: what the run's one pass
+    // over the sessions read before is read again where it is asked for next.
+    void countChange() noexcept { ++_changes; }
     // Reads where every session of the school holds its resources now, giving way meanwhile, so
     // that the first check asking does not read them all in one stretch. Called between checks;
     // does nothing for a walk that never gives way, whose first asking check reads them.
     void prepareHeldSpans();
+
+    // What the one pass over the run's sessions that reads where each holds its resources also
+    // counts for the school-wide checks, so that they do not read every session again.
+    struct SessionCounts {
+        // The sessions of a lective lecture (countsAsLective).
+        long long lective = 0;
+        // What reading a session's lecture threw, when it did: the count is unknown then.
+        std::exception_ptr lectiveFailure;
+        // The slots the sessions with a room ask for (roomSlotsAsked), saturating.
+        long long roomDemand = 0;
+    };
+    // Read once per run, giving way meanwhile when the walk does; none when the document may
+    // have changed since (the check then counts the sessions itself, as they stand now).
+    const SessionCounts* sessionCounts();
+    // The same pass's (session id, room id) of every session whose own room id books a room
+    // (booked_rooms::isBooked), in the order of the run's sessions; none as above.
+    const std::vector<std::pair<std::int64_t, std::string>>* ownBookedRooms();
+    // Whether the session belongs to a lective group or course lecture; throws what reading the
+    // lecture throws.
+    static bool countsAsLective(const Session& session);
+    // The slots a session with a room of its own asks for (at least one), none without a room.
+    static std::optional<long long> roomSlotsAsked(const Session& session);
 
     // The run's numbers of teachers, rooms, groups and sessions: a check's own index may keep
     // what it learns per object in a DenseTable over them, read by number rather than by pointer.
@@ -123,7 +158,13 @@ private:
     struct HeldByDay {
         std::vector<std::vector<HeldSpan>> spans;
         std::vector<std::vector<std::int64_t>> latestEnd;
+        SessionCounts counts;
+        std::vector<std::pair<std::int64_t, std::string>> ownBookedRooms;
+        // countChange's count when the pass began.
+        std::uint64_t changes = 0;
     };
+    // The pass, when the document has not changed since it began.
+    const HeldByDay* _currentPass();
 
     SessionSpan _spanOf(Session& session);
     // With `pausing`, offers the walk a pause now and then: only between checks.
@@ -158,6 +199,9 @@ private:
     std::vector<std::unique_ptr<AnyHolder>> _shared;
     std::function<void()> _pause;
     std::uint64_t _timesGivenWay = 0;
+    std::uint64_t _changes = 0;
+    // Whether a reader has read the run's list of sessions yet.
+    bool _sessionsRead = false;
 };
 
 }  // namespace morvalen

@@ -72,6 +72,8 @@ struct ValidationEngine::Run {
         yielded = true;
         // Once released, the walk reads the school no more: its maps are not opened again.
         const auto school = context && !released ? context->school() : nullptr;
+        // The window may change the school's list of sessions while the walk gives way.
+        if (context && !released) context->keepSessionsApart();
         const std::uint64_t stampBefore = changeStamp ? changeStamp() : 0;
         // The window must not read through the walk's maps: they are closed while it runs, and
         // taken up again afterwards when the document did not change meanwhile.
@@ -79,7 +81,10 @@ struct ValidationEngine::Run {
         lookups.reset();
         yield();
         if (context) context->countGivingWay();
-        if (!changeStamp || changeStamp() != stampBefore) kept.reset();
+        if (!changeStamp || changeStamp() != stampBefore) {
+            kept.reset();
+            if (context) context->countChange();
+        }
         if (school) lookups.emplace(*school, std::move(kept));
         lastYield = std::chrono::steady_clock::now();
     }
@@ -288,8 +293,10 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     // Where the sessions stand is read here, giving way, rather than in one stretch inside the
     // first session check that asks.
     context.prepareHeldSpans();
-    // Copies of the school's lists: a check may change the school without disturbing the walk.
-    for (const auto& session : context.sessions()) {
+    // The school's list, read on at the same place after every pause (once the walk has given
+    // way, from the copy the run made before); each session is held while its checks run.
+    for (std::size_t at = 0; at < context.sessions().size(); ++at) {
+        const auto session = context.sessions()[at];
         run.visit(sessionChecks, EntityKind::session, session);
     }
     for (const auto& professor : school->professors()) {

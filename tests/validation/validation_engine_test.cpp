@@ -14,6 +14,7 @@
 #include "objects/group_lecture.h"
 #include "objects/school.h"
 #include "objects/school_lookups.h"
+#include "objects/sessions/simple_lecture_session.h"
 #include "support/problem_titles.h"
 #include "support/session_school.h"
 #include "support/validation_testing.h"
@@ -251,6 +252,38 @@ TEST_F(ValidationEngineWalk, SlowSessionChecksStillGiveWayWithinAFewCalls) {
     ASSERT_EQ(calls, 48);
     // Sixteen calls of a millisecond or more each outlast the walk's half frame.
     EXPECT_GE(yields, calls / 16);
+}
+
+// The walk reads the school's list of sessions in place until it first gives way; the window
+// may then remove and add sessions, and the walk goes on over the sessions as they stood, each
+// still held, in their places.
+TEST_F(ValidationEngineWalk, SessionsRemovedOrAddedWhileGivingWayLeaveTheWalkAsItWas) {
+    for (int extra = 0; extra < 70; ++extra) s.addSession(s.mathsA);
+    const auto listed = s.school->sessions();
+    std::vector<std::int64_t> walked;
+    auto slow = [&walked](const std::shared_ptr<MVObject>& entity) {
+        walked.push_back(entity->id);
+        // The walk looks at the clock every few sessions: it gives way every few dozen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<TimetableProblem>{};
+    };
+    registry.registerCheck(EntityKind::session, std::make_shared<RecordingCheck>("Slow", log, slow));
+    int pauses = 0;
+    engine.setYieldHook(YieldHook([&] {
+        ++pauses;
+        // At every pause the window removes the last session and adds two.
+        ASSERT_FALSE(s.school->sessions().empty());
+        ASSERT_TRUE(s.school->removeSession(std::to_string(s.school->sessions().back()->id)));
+        for (int added = 0; added < 2; ++added) {
+            auto session = std::make_shared<SimpleLectureSession>();
+            s.school->addSession(session);
+        }
+    }));
+    runEngine(engine);
+    ASSERT_GE(pauses, 3);
+    std::vector<std::int64_t> expected;
+    for (const auto& session : listed) expected.push_back(session->id);
+    EXPECT_EQ(walked, expected);
 }
 
 // While the walk gives way the window reads the school without the walk's maps; afterwards the

@@ -132,15 +132,16 @@ std::vector<TimetableProblem> SchoolRoomCapacityCheck::checkEntity(const std::sh
     }
     if (capacity == 0) return {};
     long long demand = 0;
-    try {
+    const auto* counts = school == context.school() ? context.sessionCounts() : nullptr;
+    if (counts) {
+        // Counted in the run's one pass over the sessions.
+        demand = counts->roomDemand;
+    } else {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& session : context.sessionsOf(*school, copy)) {
-            if (!session || !session->roomID || session->roomID->empty() || *session->roomID == "-1") continue;
-            const auto length = session->getLength();
-            demand = saturatingAdd(demand, length >= 1 ? length : 1);
+            if (!session) continue;
+            if (const auto slots = ValidationContext::roomSlotsAsked(*session)) demand = saturatingAdd(demand, *slots);
         }
-    } catch (const std::exception&) {
-        // The sum reached so far stands.
     }
     if (demand <= capacity) return {};
     const S texts = appStrings();
@@ -175,14 +176,16 @@ std::vector<TimetableProblem> InsufficientRoomsCheck::checkEntity(const std::sha
     const auto rooms = static_cast<long long>(school->rooms().size());
     if (rooms == 0) return {};
     long long lective = 0;
-    std::vector<std::shared_ptr<Session>> copy;
-    for (const auto& session : context.sessionsOf(*school, copy)) {
-        if (!session) continue;
-        const auto lecture = session->getLecture();
-        if (const auto* group = knownCast<const GroupLecture>(lecture.get())) {
-            if (group->isLective()) ++lective;
-        } else if (const auto* course = knownCast<const CourseLecture>(lecture.get())) {
-            if (course->isLective()) ++lective;
+    const auto* counts = school == context.school() ? context.sessionCounts() : nullptr;
+    if (counts) {
+        // Counted in the run's one pass over the sessions; what reading a lecture threw there
+        // fails this check as it would have failed here.
+        if (counts->lectiveFailure) std::rethrow_exception(counts->lectiveFailure);
+        lective = counts->lective;
+    } else {
+        std::vector<std::shared_ptr<Session>> copy;
+        for (const auto& session : context.sessionsOf(*school, copy)) {
+            if (session && ValidationContext::countsAsLective(*session)) ++lective;
         }
     }
     if (lective <= 30 * rooms) return {};

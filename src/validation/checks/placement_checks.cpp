@@ -20,6 +20,7 @@
 #include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
+#include "objects/room.h"
 #include "objects/school.h"
 #include "objects/sessions/booked_rooms.h"
 #include "objects/sessions/meeting_session.h"
@@ -202,13 +203,19 @@ constexpr std::size_t readsBetweenPauses = 64;
 // Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
 BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, ValidationContext& context, bool pausing) {
     BookedRooms booked;
-    try {
-        std::vector<std::shared_ptr<Session>> copy;
-        for (const auto& session : context.sessionsOf(school, copy)) {
-            if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                booked.add(session->id, numbers.of(*session->roomID));
+    const auto* own = &school == context.school().get() ? context.ownBookedRooms() : nullptr;
+    if (own) {
+        // Read in the run's one pass over its sessions.
+        for (const auto& [sessionId, room] : *own) booked.add(sessionId, numbers.of(room));
+    } else {
+        try {
+            std::vector<std::shared_ptr<Session>> copy;
+            for (const auto& session : context.sessionsOf(school, copy)) {
+                if (session->roomID && booked_rooms::isBooked(*session->roomID))
+                    booked.add(session->id, numbers.of(*session->roomID));
+            }
+        } catch (const std::exception&) {
         }
-    } catch (const std::exception&) {
     }
     std::vector<std::string> listed;
     std::vector<std::int64_t> gathered;
@@ -339,21 +346,27 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
                                                             ValidationContext& context) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
-    std::vector<std::shared_ptr<Session>> copy;
-    const auto& sessions = context.sessionsOf(*school, copy);
-    index->placed.reserve(sessions.size());
-    index->keysFrom.reserve(sessions.size() + 1);
     // The index of a large school takes longer than a frame: the walk may give way while it grows.
     const auto booked = School::roomsOff(school.get())
                             ? BookedRooms{}
                             : bookedRoomsBySession(*school, index->roomNumbers, context, true);
-    std::size_t read = 0;
+    // Taken after the rooms, which may have given way.
+    std::vector<std::shared_ptr<Session>> copy;
+    const bool runsSchool = school == context.school();
+    const auto* sessions = &context.sessionsOf(*school, copy);
+    const std::size_t listed = sessions->size();
+    index->placed.reserve(listed);
+    index->keysFrom.reserve(listed + 1);
     LectureTeachers lectureTeachers;
-    for (const auto& session : sessions) {
-        if (++read % readsBetweenPauses == 0) {
+    for (std::size_t read = 0; read < listed; ++read) {
+        if ((read + 1) % readsBetweenPauses == 0) {
             context.pause();
             lectureTeachers = {};
+            // The run's list is asked for again: it may be the run's copy by now, the same
+            // sessions in the same places.
+            if (runsSchool) sessions = &context.sessions();
         }
+        const auto& session = (*sessions)[read];
         if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         const std::size_t from = index->keys.size();
         appendResourceKeys(*session, booked, index->keys, &lectureTeachers);

@@ -1,12 +1,15 @@
 #include "validation/checks/capacity_checks.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "objects/group_simple_lecture.h"
 #include "objects/school_lookups.h"
 #include "validation/checks/check_test_support.h"
+#include "validation/validation_context.h"
 
 namespace morvalen {
 namespace {
@@ -15,6 +18,14 @@ using check_testing::CheckTest;
 using check_testing::titlesOf;
 
 using CapacityChecks = CheckTest;
+
+// The school-wide counts are read in the run's one pass over its sessions; a check asked about
+// a school other than the run's counts that school's sessions itself, and finds the same.
+std::vector<std::string> descriptionsInOtherRun(ValidationCheck& check, const std::shared_ptr<School>& school) {
+    ValidationContext other(School::create("Other"));
+    check.beginRun();
+    return check_testing::descriptionsOf(check.check(school, other));
+}
 
 TEST_F(CapacityChecks, SessionsWithoutRoomAreCountedWhenTheSchoolUsesRooms) {
     auto art = s.artA;  // no rooms of its own or of its course lecture
@@ -96,6 +107,7 @@ TEST_F(CapacityChecks, TeacherAndRoomRatios) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].description(),
               "School has 2 room(s) for 61 lective sessions. This may not be sufficient for concurrent scheduling.");
+    EXPECT_EQ(descriptionsInOtherRun(rooms, s.school), check_testing::descriptionsOf(found));
 }
 
 TEST_F(CapacityChecks, GlobalRoomDemandCountsBookedSessionsOnly) {
@@ -110,6 +122,7 @@ TEST_F(CapacityChecks, GlobalRoomDemandCountsBookedSessionsOnly) {
     add(std::nullopt, 50);
     SchoolRoomCapacityCheck check;
     EXPECT_TRUE(run(check, s.school).empty());
+    EXPECT_TRUE(descriptionsInOtherRun(check, s.school).empty());
     add("2", 0);  // a length of 0 counts 1
     const auto problems = run(check, s.school);
     ASSERT_EQ(problems.size(), 1u);
@@ -117,6 +130,28 @@ TEST_F(CapacityChecks, GlobalRoomDemandCountsBookedSessionsOnly) {
     EXPECT_EQ(problems[0].description(),
               "Total assigned session duration (121 slots) exceeds total room capacity (120 slots).");
     EXPECT_EQ(problems[0].entityId(), "school");
+    EXPECT_EQ(descriptionsInOtherRun(check, s.school), check_testing::descriptionsOf(problems));
+}
+
+// The run's one pass counts the sessions once; after the document may have changed while the
+// walk gave way, the checks count the sessions as they stand then.
+TEST_F(CapacityChecks, SchoolWideCountsAfterAChangeAreTheSessionsAsTheyStandThen) {
+    // Three rooms of 40 teaching slots: 120 places; 100 asked for.
+    auto session = s.addSession(s.mathsA, 100);
+    session->roomID = "1";
+    ValidationContext walk(s.school);
+    walk.setPause([] {});
+    SchoolRoomCapacityCheck check;
+    check.beginRun();
+    EXPECT_TRUE(check.check(s.school, walk).empty());
+    // Edited while the walk gave way: 130 slots asked for.
+    session->setLength(130);
+    EXPECT_TRUE(check.check(s.school, walk).empty()) << "no change counted: the pass stands";
+    walk.countChange();
+    EXPECT_EQ(walk.sessionCounts(), nullptr);
+    EXPECT_EQ(check_testing::descriptionsOf(check.check(s.school, walk)),
+              std::vector<std::string>{
+                  "Total assigned session duration (130 slots) exceeds total room capacity (120 slots)."});
 }
 
 TEST_F(CapacityChecks, BreakAndLunchWithoutTeacherAreOneSchoolWarning) {
