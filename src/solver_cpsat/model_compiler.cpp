@@ -543,18 +543,24 @@ ModelCompiler::Occupancy ModelCompiler::_finishOccupancy(const School& school, O
     return std::move(occupancy);
 }
 
-ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
+void ModelCompiler::_forEachLectiveSession(const School& school, OccupancyFiling& filing,
+                                           const LectiveSessionVisit& visit) {
     _fixed.clear();
-    OccupancyFiling filing;
     filing.mainCollection = school.getTimeCollection();
     std::vector<std::shared_ptr<Session>> copy;
     for (const auto& groupLecture : school.getGroupLectures()) {
-        // A large school's fixed sessions take longer than a frame to file.
+        // A large school's sessions take longer than a frame to read.
         _pause();
         filing.lectures.front() = groupLecture;
-        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy))
-            _fileLectureSession(school, groupLecture, session, filing);
+        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) visit(groupLecture, session);
     }
+}
+
+ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
+    OccupancyFiling filing;
+    _forEachLectiveSession(school, filing, [&](const auto& groupLecture, const auto& session) {
+        _fileLectureSession(school, groupLecture, session, filing);
+    });
     return _finishOccupancy(school, filing);
 }
 
@@ -564,34 +570,26 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessionsAndO
     // the lectures: reading them in two passes took each session from memory twice.
     std::vector<CollectedSession> collected;
     std::unordered_map<std::int64_t, std::size_t> position;
-    _fixed.clear();
     OccupancyFiling filing;
-    filing.mainCollection = school.getTimeCollection();
-    std::vector<std::shared_ptr<Session>> copy;
-    for (const auto& groupLecture : school.getGroupLectures()) {
-        // A large school's sessions take longer than a frame to gather.
-        _pause();
-        filing.lectures.front() = groupLecture;
-        for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) {
-            if (!session) continue;
-            if (isImmovable(*session)) {
-                _fileLectureSession(school, groupLecture, session, filing);
-                continue;
-            }
-            try {
-                // Keys are ids written out, so the ids tell the keys apart.
-                const auto found = position.find(session->id);
-                if (found != position.end()) {
-                    collected[found->second].groupLectures.push_back(groupLecture);
-                    continue;
-                }
-                auto adapter = std::make_shared<solver::V1SessionAdapter>(groupLecture, session);
-                position.emplace(session->id, collected.size());
-                collected.push_back({std::move(adapter), std::to_string(session->id), {groupLecture}});
-            } catch (const std::exception&) {
-            }
+    _forEachLectiveSession(school, filing, [&](const auto& groupLecture, const auto& session) {
+        if (!session) return;
+        if (isImmovable(*session)) {
+            _fileLectureSession(school, groupLecture, session, filing);
+            return;
         }
-    }
+        try {
+            // Keys are ids written out, so the ids tell the keys apart.
+            const auto found = position.find(session->id);
+            if (found != position.end()) {
+                collected[found->second].groupLectures.push_back(groupLecture);
+                return;
+            }
+            auto adapter = std::make_shared<solver::V1SessionAdapter>(groupLecture, session);
+            position.emplace(session->id, collected.size());
+            collected.push_back({std::move(adapter), std::to_string(session->id), {groupLecture}});
+        } catch (const std::exception&) {
+        }
+    });
     for (const auto& meeting : school.meetings()) {
         for (const auto& session : meeting->getSessions()) {
             try {

@@ -224,6 +224,11 @@ private:
     // school's lectures; a look for unplaceable sessions needs both.
     std::vector<CollectedSession> _collectSessionsAndOccupancy(const School& school, Occupancy& occupancy);
     struct OccupancyFiling;
+    using LectiveSessionVisit =
+        std::function<void(const std::shared_ptr<GroupLecture>&, const std::shared_ptr<Session>&)>;
+    // Every lective session of each group lecture, giving way before each lecture, with the
+    // filing started afresh and pointed at the lecture whose sessions it is given.
+    void _forEachLectiveSession(const School& school, OccupancyFiling& filing, const LectiveSessionVisit& visit);
     // Files one session a lective group lecture lists when it is immovable and scheduled.
     void _fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
                              const std::shared_ptr<Session>& session, OccupancyFiling& filing);
