@@ -34,27 +34,44 @@ bool countsAsLective(const Session& session) {
     return true;
 }
 
-// The slots the group's distinct lective sessions need.
-long long lectiveDemand(StudentGroup& group, std::size_t* sessionCount = nullptr) {
-    long long demand = 0;
-    const auto sessions = group.getSessions();
-    if (sessionCount) *sessionCount = sessions.size();
-    // The first session of each id counts, in the list's order: sorted (id, place) pairs tell
-    // which, without a tree node per session.
-    std::vector<std::pair<std::int64_t, std::size_t>> byId;
-    byId.reserve(sessions.size());
-    for (std::size_t place = 0; place < sessions.size(); ++place) {
-        if (sessions[place]) byId.emplace_back(sessions[place]->id, place);
+// The slots the group's distinct lective sessions need, as StudentGroup::getSessions lists them:
+// the active lectures' sessions, each id once at its first place holding the last session of that
+// id. Read from the lectures' lists in place, as the group's own list is rebuilt at every run.
+long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::size_t* sessionCount = nullptr) {
+    struct Listing {
+        std::int64_t id;
+        std::size_t place;
+        const Session* session;
+    };
+    std::vector<Listing> listings;
+    try {
+        std::vector<std::shared_ptr<Session>> copy;
+        for (const auto& lecture : group.heldLectures()) {
+            if (!lecture->active()) continue;
+            for (const auto& session : context.sessionsOf(*lecture, copy))
+                if (session) listings.push_back({session->id, listings.size(), session.get()});
+        }
+    } catch (const std::exception&) {
+        // The group's own list is empty when reading it fails.
+        listings.clear();
     }
-    std::sort(byId.begin(), byId.end());
-    std::vector<char> counted(sessions.size(), 0);
+    // By id, and within one id by place: the first place of each id counts, with the last session.
+    std::vector<Listing> byId = listings;
+    std::sort(byId.begin(), byId.end(),
+              [](const Listing& a, const Listing& b) { return a.id != b.id ? a.id < b.id : a.place < b.place; });
+    std::vector<const Session*> counted(listings.size(), nullptr);
+    std::size_t distinct = 0;
     for (std::size_t i = 0; i < byId.size(); ++i) {
-        if (i == 0 || byId[i].first != byId[i - 1].first) counted[byId[i].second] = 1;
+        if (i > 0 && byId[i].id == byId[i - 1].id) continue;
+        std::size_t last = i;
+        while (last + 1 < byId.size() && byId[last + 1].id == byId[i].id) ++last;
+        counted[byId[i].place] = byId[last].session;
+        ++distinct;
     }
-    for (std::size_t place = 0; place < sessions.size(); ++place) {
-        if (!counted[place]) continue;
-        const auto& session = *sessions[place];
-        if (countsAsLective(session)) demand = saturatingAdd(demand, session.length());
+    if (sessionCount) *sessionCount = distinct;
+    long long demand = 0;
+    for (const auto* session : counted) {
+        if (session && countsAsLective(*session)) demand = saturatingAdd(demand, session->length());
     }
     return demand;
 }
@@ -70,7 +87,7 @@ LectiveDemand lectiveDemandOf(StudentGroup& group, ValidationContext& context) {
     auto& demands = context.shared<Demands>([] { return Demands{}; });
     if (const auto found = demands.find(&group); found != demands.end()) return found->second;
     LectiveDemand counted{};
-    counted.demand = lectiveDemand(group, &counted.sessions);
+    counted.demand = lectiveDemand(group, context, &counted.sessions);
     demands.emplace(&group, counted);
     return counted;
 }
