@@ -85,7 +85,7 @@ TEST_F(WorkloadChecks, TooFewNamesWhatIsMissingAndSkipsIncompleteGroups) {
     EXPECT_TRUE(run(check, s.groupA).empty());
 }
 
-TEST_F(WorkloadChecks, NonLectiveAndRepeatedSessionsDoNotCount) {
+TEST_F(WorkloadChecks, NonLectiveInactiveAndRepeatedSessionsDoNotCount) {
     auto session = s.addSession(s.mathsA, 30);
     s.artA->addSessionID(std::to_string(session->id));  // listed by two lectures: counted once
     auto lunch = std::make_shared<GroupSimpleLecture>("Lunch");
@@ -94,6 +94,16 @@ TEST_F(WorkloadChecks, NonLectiveAndRepeatedSessionsDoNotCount) {
     s.groupA->addLecture(lunch);
     s.addSession(lunch, 5);
     EXPECT_TRUE(groupTitles().empty());
+    // A lecture switched off is not taught: its sessions are not the group's.
+    auto dropped = std::make_shared<GroupSimpleLecture>("Dropped");
+    dropped->id = 41;
+    s.groupA->addLecture(dropped);
+    s.addSession(dropped, 5);
+    dropped->setActive(false);
+    TooManySessionsCheck tooMany;
+    TooFewSessionsCheck tooFew;
+    EXPECT_TRUE(run(tooMany, s.groupA).empty());
+    EXPECT_TRUE(run(tooFew, s.groupA).empty());
 }
 
 TEST_F(WorkloadChecks, TeacherMinutesAgainstTheMainCollection) {
