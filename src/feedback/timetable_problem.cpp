@@ -107,7 +107,7 @@ LastDecimal& lastLectureId() {
 
 // lectureEntityType of the lecture's class name, kept per class: a check makes thousands of
 // problems about lectures of the same few classes, and the name is a new text at every call.
-std::string entityTypeOfLecture(const MVObject& lecture) {
+const std::string& entityTypeOfLecture(const MVObject& lecture) {
     struct Kept {
         const std::type_info* type = nullptr;
         std::string entityType;
@@ -115,7 +115,7 @@ std::string entityTypeOfLecture(const MVObject& lecture) {
     thread_local std::vector<Kept> kept;
     const std::type_info& type = typeid(lecture);
     for (const auto& known : kept) {
-        if (*known.type == type) return known.entityType;
+        if (known.type == &type || *known.type == type) return known.entityType;
     }
     kept.push_back({&type, lectureEntityType(lecture.className())});
     return kept.back().entityType;
@@ -150,22 +150,22 @@ TimetableProblem::TimetableProblem(SharedText title, SharedText description, std
 void TimetableProblem::_finish(std::shared_ptr<MVObject> source, ProblemDetails details) {
     _severity = details.severity.value_or(defaultSeverityOf(details.problemType));
     _problemType = details.problemType;
-    _source = std::move(source);
     _timestamp = std::chrono::system_clock::now();
-    _entityId = std::move(details.entityId);
-    _entityType = std::move(details.entityType);
     _metadata = std::move(details.metadata);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
     _id = decimalTextOf(millis, lastMillis());
 
     // Every session class is named "…Session"; the cast tells them apart without writing the name.
-    if (_source) {
-        if (auto lecture = sessionLecture(*_source)) {
-            _entityId = decimalTextOf(lecture->id, lastLectureId());
-            _entityType = entityTypeOfLecture(*lecture);
-            _source = std::move(lecture);
-        }
+    // A lecture found decides the entity, so the given one is not taken first.
+    if (auto lecture = source ? sessionLecture(*source) : nullptr) {
+        _entityId = decimalTextOf(lecture->id, lastLectureId());
+        _entityType = entityTypeOfLecture(*lecture);
+        _source = std::move(lecture);
+        return;
     }
+    _source = std::move(source);
+    _entityId = std::move(details.entityId);
+    _entityType = std::move(details.entityType);
 }
 
 nlohmann::ordered_json TimetableProblem::toJson() const {
