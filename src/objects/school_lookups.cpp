@@ -254,18 +254,17 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesNe
 
 const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOfCourseLecture(
     std::int64_t courseLectureId) {
-    if (!_lecturesOfCourseLecture) {
-        _lecturesOfCourseLecture.emplace();
+    if (!_lecturesOfCourseLecture) _lecturesOfCourseLecture.emplace();
+    // Each id asked for is gathered on its own: a run asks for the two pause lectures only, and
+    // filing every lecture under its course lecture cost more than reading the ids twice.
+    const auto [found, gather] = _lecturesOfCourseLecture->try_emplace(courseLectureId);
+    if (gather) {
         for (const auto& lecture : groupLectures()) {
             const auto& courseId = lecture->courseLectureID();
-            if (!courseId) continue;
-            if (const auto value = text::parseDecimal(*courseId))
-                (*_lecturesOfCourseLecture)[*value].push_back(lecture);
+            if (courseId && text::parseDecimal(*courseId) == courseLectureId) found->second.push_back(lecture);
         }
     }
-    static const std::vector<std::shared_ptr<GroupLecture>> none;
-    const auto found = _lecturesOfCourseLecture->find(courseLectureId);
-    return found == _lecturesOfCourseLecture->end() ? none : found->second;
+    return found->second;
 }
 
 const std::vector<std::shared_ptr<Session>>* SchoolLookups::keptSessions(const GroupLecture& lecture) const {
