@@ -275,30 +275,37 @@ bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, st
 }
 
 bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
+    const DaySpans* kept = nullptr;
+    return isHeldByAnother(resource, interval, ownSessionId, kept);
+}
+
+bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId,
+                                        const DaySpans*& kept) {
     if (interval.getDay() < 0) return false;
-    const DaySpans* spans = _spans.find(resource);
-    if (!spans) {
+    if (!kept) kept = _spans.find(resource);
+    if (!kept) {
         if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
                               interval.getEndMinutes(), ownSessionId)) {
             // Most questions on a school with few sessions in place end here, before the resource's
             // own sessions are gathered.
             return false;
         } else if (auto* teacher = knownCast<Professor>(&resource)) {
-            spans = &_spansOf(resource, false, sessionsOf(*teacher));
+            kept = &_spansOf(resource, false, sessionsOf(*teacher));
         } else if (auto* room = knownCast<Room>(&resource)) {
-            spans = &_spansOf(resource, true, sessionsOf(*room));
+            kept = &_spansOf(resource, true, sessionsOf(*room));
         } else if (auto* group = knownCast<StudentGroup>(&resource)) {
-            spans = &_groupSpansOf(*group);
+            kept = &_groupSpansOf(*group);
         } else {
             return false;
         }
     }
+    const auto& spans = *kept;
     const auto day = static_cast<std::size_t>(interval.getDay());
-    if (day >= spans->days) return false;
+    if (day >= spans.days) return false;
     const auto start = interval.getStartMinutes();
     const auto end = interval.getEndMinutes();
-    const auto to = _dayStarts[spans->dayFrom + day + 1];
-    for (auto at = _dayStarts[spans->dayFrom + day]; at < to; ++at) {
+    const auto to = _dayStarts[spans.dayFrom + day + 1];
+    for (auto at = _dayStarts[spans.dayFrom + day]; at < to; ++at) {
         const auto& span = _spanPool[at];
         if (span.sessionId != ownSessionId && span.start < end && start < span.end) return true;
     }

@@ -53,6 +53,17 @@ public:
                                                             std::vector<std::shared_ptr<Session>>& copy) const;
 
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
+    // The placed sessions holding one resource, by day: those of day d are _spanPool[i] for i from
+    // _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below `days`. Every resource's
+    // spans share the run's two lists, so a resource costs no lists of its own.
+    struct DaySpans {
+        std::size_t dayFrom = 0;
+        std::size_t days = 0;
+    };
+    // The same, keeping in `kept` the resource's spans once they are gathered (null until then,
+    // valid for the run), so that a caller asking about one resource often skips looking them up.
+    bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId,
+                         const DaySpans*& kept);
     const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
                                                      const std::function<std::optional<WishMatrix>()>& make) override;
 
@@ -122,13 +133,6 @@ private:
         std::int64_t sessionId;
         std::int64_t start;
         std::int64_t end;
-    };
-    // The placed sessions holding one resource, by day: those of day d are _spanPool[i] for i from
-    // _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below `days`. Every resource's
-    // spans share the run's two lists, so a resource costs no lists of its own.
-    struct DaySpans {
-        std::size_t dayFrom = 0;
-        std::size_t days = 0;
     };
     // Where a session holds its resources, read once per run.
     struct SessionSpan {

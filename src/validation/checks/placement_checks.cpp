@@ -675,10 +675,12 @@ private:
         std::exception_ptr failure;
         // ValidationContext::timesGivenWay when it was read.
         std::uint64_t read = 0;
+        // Where the run keeps the sessions holding it, once gathered.
+        const ValidationContext::DaySpans* held = nullptr;
     };
     struct Part {
         MVObject* resource;
-        const ResourceWisher* wisher;
+        ResourceWisher* wisher;
     };
     struct MeetingPart {
         std::shared_ptr<Wisher> wisher;
@@ -701,7 +703,7 @@ private:
     }
 
     template <typename Read>
-    const ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
+    ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
         auto* kept = _resourceWishers.find(resource);
         if (kept && kept->read == _givenWay) return *kept;
         ResourceWisher entry;
@@ -826,7 +828,8 @@ private:
             if (part.wisher->failure) std::rethrow_exception(part.wisher->failure);
             // A held resource decides the cell whatever the wishes: those are not read then.
             try {
-                if (context.isHeldByAnother(*part.resource, *interval, session.id)) return CombinedWisher::taken;
+                if (context.isHeldByAnother(*part.resource, *interval, session.id, part.wisher->held))
+                    return CombinedWisher::taken;
             } catch (const std::exception&) {
                 // Counts as not held.
             }
@@ -872,7 +875,7 @@ struct LastPlacedWish {
     PlacedWish read;
 };
 
-const PlacedWish& placedOf(const std::shared_ptr<Session>& session, ValidationContext& context) {
+const PlacedWish& placedWishOf(const std::shared_ptr<Session>& session, ValidationContext& context) {
     auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
     if (last.session == session.get() && last.day == session->day && last.hour == session->hour &&
         last.givenWay == context.timesGivenWay())
@@ -904,7 +907,7 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
                                          std::vector<TimetableProblem>& problems) {
-    const auto& placed = placedOf(session, context);
+    const auto& placed = placedWishOf(session, context);
     if (!placed.lecture || !placed.wish) return;
     const auto& lecture = placed.lecture;
     const auto& collection = placed.collection;
@@ -953,7 +956,7 @@ void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>&
                                                  std::vector<TimetableProblem>& problems) {
     // A session standing in its slot is never dropped: its owner is not looked up then.
     if (takesItsSlot(session->status)) return;
-    const auto& placed = placedOf(session, context);
+    const auto& placed = placedWishOf(session, context);
     if (!placed.lecture) return;
     // A forbidden place is an error of its own, never also a wish the solver would keep.
     if (placed.wish && forbiddenWish(*placed.wish)) return;
