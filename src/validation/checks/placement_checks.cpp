@@ -915,10 +915,11 @@ void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session
     try {
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return;
-        std::string label = lectureDescription(lecture, context);
-        if (label.empty()) label = "Session " + std::to_string(session->id);
+        const std::string& described = lectureDescription(lecture, context);
+        const std::string unnamed = described.empty() ? "Session " + std::to_string(session->id) : std::string();
+        const std::string& label = described.empty() ? unnamed : described;
         const S texts = appStrings();
-        const ProblemDetails details{
+        ProblemDetails details{
             .entityId = std::to_string(session->id),
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
@@ -930,13 +931,13 @@ void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session
                 titleOnce(context, &PlacementTitles::forbidden,
                           [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
                 std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)), lecture,
-                details);
+                std::move(details));
         } else {
             problems.emplace_back(
                 titleOnce(context, &PlacementTitles::discouraged,
                           [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
                 std::make_shared<const std::string>(texts.problemSessionDiscouragedSlotDesc(label, position)), lecture,
-                details);
+                std::move(details));
         }
     } catch (const std::exception&) {
         // A slot whose wish cannot be worded reports nothing.
@@ -1001,8 +1002,8 @@ void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>&
         std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
             label, sessionPositionTextOnce(context, texts, *session), sessionStatusText(texts, session->status))),
         std::move(source),
-        ProblemDetails{.entityId = entityId,
-                       .entityType = entityType,
+        ProblemDetails{.entityId = std::move(entityId),
+                       .entityType = std::move(entityType),
                        .problemType = ProblemType::sessionNotFixed,
                        .severity = ProblemSeverity::info});
 }
