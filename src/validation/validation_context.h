@@ -53,9 +53,10 @@ public:
                                                             std::vector<std::shared_ptr<Session>>& copy) const;
 
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
-    // The placed sessions holding one resource, by day: those of day d are _spanPool[i] for i from
-    // _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below `days`. Every resource's
-    // spans share the run's two lists, so a resource costs no lists of its own.
+    // Where the run keeps the placed sessions holding one resource, by day: those of day d are
+    // _spanPool[i] for i from _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below
+    // `days`. Every resource's spans share the run's two lists, so a resource costs no lists of its
+    // own; public only so that a caller may keep where a resource's stand.
     struct DaySpans {
         std::size_t dayFrom = 0;
         std::size_t days = 0;
