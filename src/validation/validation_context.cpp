@@ -76,7 +76,7 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
     return copy;
 }
 
-ValidationContext::SessionSpan ValidationContext::_spanOf(Session& session) {
+const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
     const auto number = _numbers.numberOf(session);
     if (number < _sessionSpans.size() && _sessionSpans[number].read) return _sessionSpans[number];
     SessionSpan span;
@@ -103,36 +103,75 @@ ValidationContext::SessionSpan ValidationContext::_spanOf(Session& session) {
         }
     }
     if (_sessionSpans.size() <= number) _sessionSpans.resize(std::max(number + 1, _sessionSpans.size() * 2));
-    _sessionSpans[number] = span;
-    return span;
+    return _sessionSpans[number] = span;
 }
 
-const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
-                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+bool ValidationContext::_gatherSpans(const std::vector<std::shared_ptr<Session>>& sessions, bool room) {
     // Each session's place is read once per run, however many resources list it.
-    _gathering.clear();
-    std::size_t days = 0;
     for (const auto& session : sessions) {
         if (!session) continue;
-        const auto span = _spanOf(*session);
+        const auto& span = _spanOf(*session);
         // A session whose place cannot be read holds nothing, as in the resource's own look-up.
-        if (span.unreadable) break;
+        if (span.unreadable) return false;
         if (!span.holds || (room && span.otherWeekOnly)) continue;
         const auto day = static_cast<std::size_t>(span.day);
-        days = std::max(days, day + 1);
+        _gatheringDays = std::max(_gatheringDays, day + 1);
         _gathering.push_back({day, {session->id, span.start, span.end}});
     }
+    return true;
+}
+
+const ValidationContext::DaySpans& ValidationContext::_fileSpans(MVObject& resource) {
     // Counted per day, then each span put in its day's place, in the order they came.
+    const std::size_t days = _gatheringDays;
     const DaySpans spans{_dayStarts.size(), days};
     _dayStarts.resize(_dayStarts.size() + days + 1, 0);
     for (const auto& [day, held] : _gathering) ++_dayStarts[spans.dayFrom + day + 1];
     _dayStarts[spans.dayFrom] = _spanPool.size();
     for (std::size_t day = 0; day < days; ++day) _dayStarts[spans.dayFrom + day + 1] += _dayStarts[spans.dayFrom + day];
+    // Room for every resource's spans at once: most sessions hold a teacher, a group and a room,
+    // and growing the pool step by step copied it over and over.
+    if (_spanPool.capacity() < _spanPool.size() + _gathering.size())
+        _spanPool.reserve(std::max(_spanPool.size() + _gathering.size(), 4 * _sessionSpans.size()));
     _spanPool.resize(_spanPool.size() + _gathering.size());
     _filling.assign(_dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom),
                     _dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom + days));
     for (const auto& [day, held] : _gathering) _spanPool[_filling[day]++] = held;
     return _spans.put(resource, spans);
+}
+
+const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
+                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+    _gathering.clear();
+    _gatheringDays = 0;
+    _gatherSpans(sessions, room);
+    return _fileSpans(resource);
+}
+
+// The sessions StudentGroup::getUsage looks at, those of the group's lectures that take place,
+// read in place rather than copied into one list.
+const ValidationContext::DaySpans& ValidationContext::_groupSpansOf(StudentGroup& group) {
+    _gathering.clear();
+    _gatheringDays = 0;
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    try {
+        lectures = group.getLectures();
+    } catch (const std::exception&) {
+        // None read, as in the group's own look-up.
+    }
+    std::vector<std::shared_ptr<Session>> copy;
+    for (const auto& lecture : lectures) {
+        const std::vector<std::shared_ptr<Session>>* own = nullptr;
+        try {
+            if (!lecture->isDoOptional()) continue;
+            own = &sessionsOf(*lecture, copy);
+        } catch (const std::exception&) {
+            // What was read until then, as in the group's own look-up.
+            break;
+        }
+        if (!_gatherSpans(*own, false)) break;
+    }
+    return _fileSpans(group);
 }
 
 const ValidationContext::HeldByDay* ValidationContext::_currentPass() {
@@ -235,47 +274,38 @@ bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, st
     return false;
 }
 
-// The sessions StudentGroup::getUsage looks at: those of the group's lectures that take place.
-std::vector<std::shared_ptr<Session>> ValidationContext::_groupSessions(StudentGroup& group) const {
-    std::vector<std::shared_ptr<Session>> sessions;
-    std::vector<std::shared_ptr<Session>> copy;
-    try {
-        for (const auto& lecture : group.getLectures()) {
-            if (!lecture->isDoOptional()) continue;
-            const auto& own = sessionsOf(*lecture, copy);
-            sessions.insert(sessions.end(), own.begin(), own.end());
-        }
-    } catch (const std::exception&) {
-        // What was read until then, as in the group's own look-up.
-    }
-    return sessions;
+bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
+    const DaySpans* kept = nullptr;
+    return isHeldByAnother(resource, interval, ownSessionId, kept);
 }
 
-bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) {
+bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId,
+                                        const DaySpans*& kept) {
     if (interval.getDay() < 0) return false;
-    const DaySpans* spans = _spans.find(resource);
-    if (!spans) {
+    if (!kept) kept = _spans.find(resource);
+    if (!kept) {
         if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
                               interval.getEndMinutes(), ownSessionId)) {
             // Most questions on a school with few sessions in place end here, before the resource's
             // own sessions are gathered.
             return false;
         } else if (auto* teacher = knownCast<Professor>(&resource)) {
-            spans = &_spansOf(resource, false, sessionsOf(*teacher));
+            kept = &_spansOf(resource, false, sessionsOf(*teacher));
         } else if (auto* room = knownCast<Room>(&resource)) {
-            spans = &_spansOf(resource, true, sessionsOf(*room));
+            kept = &_spansOf(resource, true, sessionsOf(*room));
         } else if (auto* group = knownCast<StudentGroup>(&resource)) {
-            spans = &_spansOf(resource, false, _groupSessions(*group));
+            kept = &_groupSpansOf(*group);
         } else {
             return false;
         }
     }
+    const auto& spans = *kept;
     const auto day = static_cast<std::size_t>(interval.getDay());
-    if (day >= spans->days) return false;
+    if (day >= spans.days) return false;
     const auto start = interval.getStartMinutes();
     const auto end = interval.getEndMinutes();
-    const auto to = _dayStarts[spans->dayFrom + day + 1];
-    for (auto at = _dayStarts[spans->dayFrom + day]; at < to; ++at) {
+    const auto to = _dayStarts[spans.dayFrom + day + 1];
+    for (auto at = _dayStarts[spans.dayFrom + day]; at < to; ++at) {
         const auto& span = _spanPool[at];
         if (span.sessionId != ownSessionId && span.start < end && start < span.end) return true;
     }

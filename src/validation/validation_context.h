@@ -53,6 +53,18 @@ public:
                                                             std::vector<std::shared_ptr<Session>>& copy) const;
 
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId) override;
+    // Where the run keeps the placed sessions holding one resource, by day: those of day d are
+    // _spanPool[i] for i from _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below
+    // `days`. Every resource's spans share the run's two lists, so a resource costs no lists of its
+    // own; public only so that a caller may keep where a resource's stand.
+    struct DaySpans {
+        std::size_t dayFrom = 0;
+        std::size_t days = 0;
+    };
+    // The same, keeping in `kept` the resource's spans once they are gathered (null until then,
+    // valid for the run), so that a caller asking about one resource often skips looking them up.
+    bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId,
+                         const DaySpans*& kept);
     const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
                                                      const std::function<std::optional<WishMatrix>()>& make) override;
 
@@ -123,13 +135,6 @@ private:
         std::int64_t start;
         std::int64_t end;
     };
-    // The placed sessions holding one resource, by day: those of day d are _spanPool[i] for i from
-    // _dayStarts[dayFrom + d] up to _dayStarts[dayFrom + d + 1], d below `days`. Every resource's
-    // spans share the run's two lists, so a resource costs no lists of its own.
-    struct DaySpans {
-        std::size_t dayFrom = 0;
-        std::size_t days = 0;
-    };
     // Where a session holds its resources, read once per run.
     struct SessionSpan {
         // Read already this run.
@@ -166,12 +171,17 @@ private:
     // The pass, when the document has not changed since it began.
     const HeldByDay* _currentPass();
 
-    SessionSpan _spanOf(Session& session);
+    const SessionSpan& _spanOf(Session& session);
     // With `pausing`, offers the walk a pause now and then: only between checks.
     const HeldByDay& _heldByDay(bool pausing = false);
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
     const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
-    std::vector<std::shared_ptr<Session>> _groupSessions(StudentGroup& group) const;
+    const DaySpans& _groupSpansOf(StudentGroup& group);
+    // Adds the spans of the sessions to those being gathered for one resource; false when a session
+    // whose place cannot be read ended the resource's walk.
+    bool _gatherSpans(const std::vector<std::shared_ptr<Session>>& sessions, bool room);
+    // Files the spans gathered as the resource's.
+    const DaySpans& _fileSpans(MVObject& resource);
 
     std::shared_ptr<School> _school;
     std::optional<std::vector<std::shared_ptr<Session>>> _sessions;
@@ -185,6 +195,7 @@ private:
     std::vector<std::size_t> _dayStarts;
     // The day of each span being gathered for one resource, kept from one resource to the next.
     std::vector<std::pair<std::size_t, HeldSpan>> _gathering;
+    std::size_t _gatheringDays = 0;
     std::vector<std::size_t> _filling;
     // By the run's number of each session: every session is asked for, in a few passes.
     std::vector<SessionSpan> _sessionSpans;

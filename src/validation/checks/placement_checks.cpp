@@ -542,24 +542,81 @@ bool forbiddenWish(std::int64_t wish) {
     return wish == 2 || wish == CombinedWisher::taken;
 }
 
-// The worst combined wish of the session's resources over the slots it takes (break slots passed
-// over, as the board walks them), in its lecture's time collection; none when it cannot be read.
-// The time collection the session is placed in: its lecture's, else the school's.
-std::shared_ptr<TimeCollection> placedCollection(const std::shared_ptr<MVObject>& lecture, ValidationContext& context) {
-    if (!lecture) return nullptr;
+// The lecture last asked about and what the two checks read of it, each when first needed: a
+// lecture's sessions follow each other. Held, so that no other lecture takes its place in memory
+// while it is remembered; read again once the walk has given way.
+struct LastLecture {
+    std::shared_ptr<MVObject> lecture;
+    std::uint64_t givenWay = 0;
+    bool placedIn = false;
     std::shared_ptr<TimeCollection> collection;
-    try {
-        collection = lecture->getTimeCollection();
-    } catch (const std::exception&) {
-        collection = nullptr;
+    bool described = false;
+    std::string description;
+    bool typed = false;
+    std::optional<std::string> entityType;
+};
+
+LastLecture& lastLecture(const std::shared_ptr<MVObject>& lecture, ValidationContext& context) {
+    auto& last = context.shared<LastLecture>([] { return LastLecture{}; });
+    if (last.lecture != lecture || last.givenWay != context.timesGivenWay()) {
+        last = LastLecture{};
+        last.lecture = lecture;
+        last.givenWay = context.timesGivenWay();
     }
-    const auto& school = context.school();
-    if (!collection && school) collection = school->getTimeCollection();
-    return collection;
+    return last;
 }
 
-// The worst wish over the session's slots and the collection it was read in.
+// The time collection the session is placed in: its lecture's, else the school's.
+const std::shared_ptr<TimeCollection>& placedCollection(const std::shared_ptr<MVObject>& lecture,
+                                                        ValidationContext& context) {
+    auto& last = lastLecture(lecture, context);
+    if (!last.placedIn) {
+        try {
+            last.collection = lecture->getTimeCollection();
+        } catch (const std::exception&) {
+            last.collection = nullptr;
+        }
+        const auto& school = context.school();
+        if (!last.collection && school) last.collection = school->getTimeCollection();
+        last.placedIn = true;
+    }
+    return last.collection;
+}
+
+// The lecture's description, empty when it cannot be read.
+const std::string& lectureDescription(const std::shared_ptr<MVObject>& lecture, ValidationContext& context) {
+    auto& last = lastLecture(lecture, context);
+    if (!last.described) {
+        try {
+            last.description = lecture->getDescription();
+        } catch (const std::exception&) {
+            last.description.clear();
+        }
+        last.described = true;
+    }
+    return last.description;
+}
+
+// The lecture's entity type as lectureEntityType words it; null when it cannot be worded.
+const std::string* lectureEntityTypeOf(const std::shared_ptr<MVObject>& lecture, ValidationContext& context) {
+    auto& last = lastLecture(lecture, context);
+    if (!last.typed) {
+        try {
+            last.entityType = lectureEntityType(lecture->className());
+        } catch (const std::exception&) {
+            last.entityType.reset();
+        }
+        last.typed = true;
+    }
+    return last.entityType ? &*last.entityType : nullptr;
+}
+
+// What the forbidden-slot and dropped-session checks read of a placed session: its lecture, as
+// singleWishedLectureOf finds it; the collection it is placed in; the worst combined wish of its
+// resources over the slots it takes (break slots passed over, as the board walks them) in that
+// collection, none when it cannot be read.
 struct PlacedWish {
+    std::shared_ptr<MVObject> lecture;
     std::shared_ptr<TimeCollection> collection;
     std::optional<std::int64_t> wish;
 };
@@ -618,10 +675,12 @@ private:
         std::exception_ptr failure;
         // ValidationContext::timesGivenWay when it was read.
         std::uint64_t read = 0;
+        // Where the run keeps the sessions holding it, once gathered.
+        const ValidationContext::DaySpans* held = nullptr;
     };
     struct Part {
         MVObject* resource;
-        const ResourceWisher* wisher;
+        ResourceWisher* wisher;
     };
     struct MeetingPart {
         std::shared_ptr<Wisher> wisher;
@@ -644,7 +703,7 @@ private:
     }
 
     template <typename Read>
-    const ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
+    ResourceWisher& _wisherOf(MVObject& resource, const Read& read) {
         auto* kept = _resourceWishers.find(resource);
         if (kept && kept->read == _givenWay) return *kept;
         ResourceWisher entry;
@@ -705,8 +764,12 @@ private:
                     }
                     const auto* group = knownCast<const GroupLecture>(lecture.get());
                     if (group && group->courseLectureID() && school) {
-                        if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID()))
-                            _lectureWishers.push_back(courseLecture->getWisher());
+                        if (const auto courseLecture = school->findCourseLectureById(*group->courseLectureID())) {
+                            // Mostly the wisher the group lecture lends from it: the same wisher
+                            // answers the same, so it is asked once.
+                            auto wisher = courseLecture->getWisher();
+                            if (wisher != _lectureWishers.back()) _lectureWishers.push_back(std::move(wisher));
+                        }
                     }
                 } catch (const std::exception&) {
                     // The lecture's wishes end with what was reached.
@@ -765,7 +828,8 @@ private:
             if (part.wisher->failure) std::rethrow_exception(part.wisher->failure);
             // A held resource decides the cell whatever the wishes: those are not read then.
             try {
-                if (context.isHeldByAnother(*part.resource, *interval, session.id)) return CombinedWisher::taken;
+                if (context.isHeldByAnother(*part.resource, *interval, session.id, part.wisher->held))
+                    return CombinedWisher::taken;
             } catch (const std::exception&) {
                 // Counts as not held.
             }
@@ -801,35 +865,34 @@ private:
     std::optional<MeetingPart> _meeting;
 };
 
-PlacedWish readPlacedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
-                                  ValidationContext& context) {
-    PlacedWish read{placedCollection(lecture, context), std::nullopt};
-    const auto& collection = read.collection;
-    if (!collection) return read;
-    auto& wishes = context.shared<PlacedWishes>([&context] { return PlacedWishes(context.numbers()); });
-    try {
-        read.wish = wishes.worstOf(session, collection, context);
-    } catch (const std::exception&) {
-        read.wish = std::nullopt;
-    }
-    return read;
-}
-
-// The placed wish last read: the dropped-session check and the forbidden-slot check ask for the
-// same session one after the other, and the answer cannot change in between.
+// The session last read: the dropped-session check and the forbidden-slot check ask for the same
+// session one after the other, and the answer cannot change in between unless the walk gave way.
 struct LastPlacedWish {
     const Session* session = nullptr;
     std::int64_t day = -1;
     std::int64_t hour = -1;
+    std::uint64_t givenWay = 0;
     PlacedWish read;
 };
 
-// `lecture` is the session's own, as singleWishedLectureOf finds it.
-const PlacedWish& placedResourceWish(const std::shared_ptr<Session>& session, const std::shared_ptr<MVObject>& lecture,
-                                     ValidationContext& context) {
+const PlacedWish& placedWishOf(const std::shared_ptr<Session>& session, ValidationContext& context) {
     auto& last = context.shared<LastPlacedWish>([] { return LastPlacedWish{}; });
-    if (last.session == session.get() && last.day == session->day && last.hour == session->hour) return last.read;
-    last = {session.get(), session->day, session->hour, readPlacedResourceWish(session, lecture, context)};
+    if (last.session == session.get() && last.day == session->day && last.hour == session->hour &&
+        last.givenWay == context.timesGivenWay())
+        return last.read;
+    last.session = nullptr;
+    PlacedWish read;
+    read.lecture = singleWishedLectureOf(*session);
+    if (read.lecture) read.collection = placedCollection(read.lecture, context);
+    if (read.collection) {
+        auto& wishes = context.shared<PlacedWishes>([&context] { return PlacedWishes(context.numbers()); });
+        try {
+            read.wish = wishes.worstOf(session, read.collection, context);
+        } catch (const std::exception&) {
+            read.wish = std::nullopt;
+        }
+    }
+    last = {session.get(), session->day, session->hour, context.timesGivenWay(), std::move(read)};
     return last.read;
 }
 
@@ -844,34 +907,19 @@ std::vector<TimetableProblem> ForbiddenSlotCheck::checkEntity(const std::shared_
 
 void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session, ValidationContext& context,
                                          std::vector<TimetableProblem>& problems) {
-    const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return;
-    const auto& placed = placedResourceWish(session, lecture, context);
-    if (!placed.wish) return;
-    const auto collection = placed.collection;
+    const auto& placed = placedWishOf(session, context);
+    if (!placed.lecture || !placed.wish) return;
+    const auto& lecture = placed.lecture;
+    const auto& collection = placed.collection;
     const auto wish = *placed.wish;
     try {
         const bool forbidden = forbiddenWish(wish);
         if (!forbidden && wish != 1) return;
-        // A lecture's sessions follow each other: its description is made once for them.
-        // Held, so that no other lecture takes its place in memory while it is remembered.
-        struct LastLabel {
-            std::shared_ptr<MVObject> lecture;
-            std::string description;
-        };
-        auto& last = context.shared<LastLabel>([] { return LastLabel{}; });
-        if (last.lecture != lecture) {
-            try {
-                last.description = lecture->getDescription();
-            } catch (const std::exception&) {
-                last.description.clear();
-            }
-            last.lecture = lecture;
-        }
-        std::string label = last.description;
-        if (label.empty()) label = "Session " + std::to_string(session->id);
+        const std::string& described = lectureDescription(lecture, context);
+        const std::string unnamed = described.empty() ? "Session " + std::to_string(session->id) : std::string();
+        const std::string& label = described.empty() ? unnamed : described;
         const S texts = appStrings();
-        const ProblemDetails details{
+        ProblemDetails details{
             .entityId = std::to_string(session->id),
             .entityType = "Session",
             .problemType = forbidden ? ProblemType::sessionOnForbiddenSlot : ProblemType::sessionOnDiscouragedSlot,
@@ -883,13 +931,13 @@ void ForbiddenSlotCheck::checkEntityInto(const std::shared_ptr<Session>& session
                 titleOnce(context, &PlacementTitles::forbidden,
                           [&texts] { return texts.problemSessionForbiddenSlotTitle(); }),
                 std::make_shared<const std::string>(texts.problemSessionForbiddenSlotDesc(label, position)), lecture,
-                details);
+                std::move(details));
         } else {
             problems.emplace_back(
                 titleOnce(context, &PlacementTitles::discouraged,
                           [&texts] { return texts.problemSessionDiscouragedSlotTitle(); }),
                 std::make_shared<const std::string>(texts.problemSessionDiscouragedSlotDesc(label, position)), lecture,
-                details);
+                std::move(details));
         }
     } catch (const std::exception&) {
         // A slot whose wish cannot be worded reports nothing.
@@ -909,24 +957,19 @@ void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>&
                                                  std::vector<TimetableProblem>& problems) {
     // A session standing in its slot is never dropped: its owner is not looked up then.
     if (takesItsSlot(session->status)) return;
-    const auto lecture = singleWishedLectureOf(*session);
-    if (!lecture) return;
+    const auto& placed = placedWishOf(session, context);
+    if (!placed.lecture) return;
     // A forbidden place is an error of its own, never also a wish the solver would keep.
-    if (const auto& wish = placedResourceWish(session, lecture, context).wish; wish && forbiddenWish(*wish)) return;
+    if (placed.wish && forbiddenWish(*placed.wish)) return;
+    const auto& lecture = placed.lecture;
     const std::string fallback = "Session " + std::to_string(session->id);
     std::string label = fallback;
-    std::shared_ptr<MVObject> source = session;
-    std::string entityId = std::to_string(session->id);
+    std::shared_ptr<MVObject> source = lecture;
+    std::string entityId = std::to_string(lecture->id);
     std::string entityType = "Session";
-    try {
-        if (lecture) {
-            source = lecture;
-            entityId = std::to_string(lecture->id);
-            entityType = lectureEntityType(lecture->className());
-            const auto description = lecture->getDescription();
-            if (!description.empty()) label = description;
-        }
-    } catch (const std::exception&) {
+    if (const auto* type = lectureEntityTypeOf(lecture, context)) {
+        entityType = *type;
+        if (const auto& description = lectureDescription(lecture, context); !description.empty()) label = description;
     }
     const auto& school = context.school();
     if (label == fallback && school) {
@@ -959,8 +1002,8 @@ void UnfixedDroppedSessionCheck::checkEntityInto(const std::shared_ptr<Session>&
         std::make_shared<const std::string>(texts.problemSessionDroppedDesc(
             label, sessionPositionTextOnce(context, texts, *session), sessionStatusText(texts, session->status))),
         std::move(source),
-        ProblemDetails{.entityId = entityId,
-                       .entityType = entityType,
+        ProblemDetails{.entityId = std::move(entityId),
+                       .entityType = std::move(entityType),
                        .problemType = ProblemType::sessionNotFixed,
                        .severity = ProblemSeverity::info});
 }

@@ -1,5 +1,7 @@
 #include "validation/checks/placement_checks.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "objects/meeting.h"
@@ -238,6 +240,82 @@ TEST_F(CheckTest, OnlyASessionInPlaceAtTheSameTimeWithAResourceInCommonTakesTheS
     holder->hour = 4;
     placed(s.mathsB, 2, 5);
     EXPECT_TRUE(run(check, checked).empty());
+}
+
+// The forbidden-slot and dropped-session checks read a placed session's wishes once for both, cell
+// by cell, and read them again once the walk has given way, as the window may have changed them.
+TEST_F(CheckTest, PlacedWishesAreWorstOverTheSessionsCellsAndReadAgainAfterGivingWay) {
+    struct Case {
+        std::string name;
+        std::function<std::shared_ptr<Session>(CheckTest&)> arrange;
+        // Done after a first reading, while the walk gives way; none for a case read once.
+        std::function<void(CheckTest&)> meanwhile;
+        std::vector<ProblemType> forbidden;
+        std::size_t dropped;
+    };
+    const std::vector<Case> cases{
+        {"the teacher held by another session in the second cell only",
+         [](CheckTest& t) {
+             t.placed(t.s.artA, 2, 5);
+             return t.placed(t.s.artA, 2, 4, 2, SessionStatus::free);
+         },
+         nullptr,
+         {ProblemType::sessionOnForbiddenSlot},
+         0},
+        {"the second cell discouraged",
+         [](CheckTest& t) {
+             t.s.cleo->getWisher()->setWish(1, 3, 1);
+             return t.placed(t.s.artA, 1, 2, 2, SessionStatus::free);
+         },
+         nullptr,
+         {ProblemType::sessionOnDiscouragedSlot},
+         1},
+        {"another session in place at that time, with no resource in common",
+         [](CheckTest& t) {
+             t.placed(t.s.mathsB, 1, 2);
+             return t.placed(t.s.artA, 1, 2, 2, SessionStatus::free);
+         },
+         nullptr,
+         {},
+         1},
+        {"the cell forbidden while the walk gave way",
+         [](CheckTest& t) { return t.placed(t.s.artA, 1, 2, 1, SessionStatus::free); },
+         [](CheckTest& t) { t.s.cleo->getWisher()->setWish(1, 2, 2); },
+         {ProblemType::sessionOnForbiddenSlot},
+         0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        s = sessions_testing::makeSessionSchool();
+        const auto session = each.arrange(*this);
+        ForbiddenSlotCheck forbidden;
+        UnfixedDroppedSessionCheck dropped;
+        forbidden.beginRun();
+        dropped.beginRun();
+        auto& runContext = freshContext();
+        // As the walk asks: every check of one session after another.
+        const auto read = [&] {
+            std::vector<ProblemType> types;
+            std::size_t wished = 0;
+            for (const auto& other : s.school->sessions()) {
+                wished += dropped.check(other, runContext).size();
+                for (const auto& problem : forbidden.check(other, runContext)) {
+                    if (other == session) types.push_back(problem.problemType());
+                }
+            }
+            return std::pair{types, wished};
+        };
+        if (each.meanwhile) {
+            const auto before = read();
+            EXPECT_TRUE(before.first.empty());
+            each.meanwhile(*this);
+            runContext.countGivingWay();
+            runContext.countChange();
+        }
+        const auto [types, wished] = read();
+        EXPECT_EQ(types, each.forbidden);
+        EXPECT_EQ(wished, each.dropped);
+    }
 }
 
 }  // namespace
