@@ -657,7 +657,8 @@ private:
     // The id's slot, or the free slot where it would go.
     std::size_t _find(std::int64_t id) const {
         const std::size_t mask = _slots.size() - 1;
-        std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        std::size_t at =
+            static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
         while (_slots[at].place != none && _slots[at].id != id) at = (at + 1) & mask;
         return at;
     }
@@ -723,13 +724,12 @@ struct ModelCompiler::UnplaceableLook {
     }
     ListedSpan spanOf(std::uint32_t lecture) const {
         const auto& entry = listed[lecture];
-        return {std::span<const int>(professorPool).subspan(entry.professorsFrom,
-                                                            entry.professorsTo - entry.professorsFrom),
+        return {std::span<const int>(professorPool)
+                    .subspan(entry.professorsFrom, entry.professorsTo - entry.professorsFrom),
                 std::span<const int>(roomPool).subspan(entry.roomsFrom, entry.roomsTo - entry.roomsFrom)};
     }
     // The session's lectures' lists: all read first, as reading one may move the pools.
-    SessionRead readOf(const std::shared_ptr<Session>& session, std::uint32_t lecture,
-                       std::uint32_t others) {
+    SessionRead readOf(const std::shared_ptr<Session>& session, std::uint32_t lecture, std::uint32_t others) {
         sessionListed.clear();
         if (lecture == none) return _sessionRead(session, noLecture, {});
         read(lecture);
@@ -754,8 +754,7 @@ void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look)
         const auto lecture = static_cast<std::uint32_t>(look.lectures.size() - 1);
         if (isImmovable(*session)) {
             if (isFiled(session))
-                _fileLectureSession(school, groupLecture, look.readOf(session, lecture, UnplaceableLook::none),
-                                    filing);
+                _fileLectureSession(school, groupLecture, look.readOf(session, lecture, UnplaceableLook::none), filing);
             return;
         }
         try {
@@ -787,8 +786,9 @@ void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look)
 
 std::size_t ModelCompiler::HeldSpans::_slotOf(int id) const {
     const std::size_t mask = _places.size() - 1;
-    auto at = static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) *
-                                        0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    auto at = static_cast<std::size_t>(
+                  (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ULL) >> 32) &
+              mask;
     while (_places[at].place != noPlace && _places[at].id != id) at = (at + 1) & mask;
     return at;
 }
@@ -886,8 +886,7 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
                                                     const School& school) const {
     IdList ids;
     std::vector<ListedSpan> listed;
-    _bookedRoomIdsInto(_readOf(adapter.v1Session(), adapter.groupLectureOrNull(), groupLectures, listed), school,
-                       ids);
+    _bookedRoomIdsInto(_readOf(adapter.v1Session(), adapter.groupLectureOrNull(), groupLectures, listed), school, ids);
     return ids;
 }
 
@@ -1000,9 +999,9 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
                                                           bool placedFirst) const {
     std::vector<CandidateSlot> candidates;
     const auto& adapter = *collected.adapter;
-    _candidateSlotsInto(_readOf(adapter.v1Session(), adapter.groupLectureOrNull(), collected.groupLectures,
-                                _candidateListed),
-                        school, occupancy, limit, placedFirst, candidates);
+    _candidateSlotsInto(
+        _readOf(adapter.v1Session(), adapter.groupLectureOrNull(), collected.groupLectures, _candidateListed), school,
+        occupancy, limit, placedFirst, candidates);
     return candidates;
 }
 

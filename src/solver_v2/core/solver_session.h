@@ -111,8 +111,7 @@ public:
     std::shared_ptr<RoomInstance> assignedRoom() const;
     // What assignedRoom answers for an adapter of the session and lecture, read afresh: one look
     // at a session need not build an adapter for it.
-    static std::shared_ptr<RoomInstance> assignedRoomOf(const GroupLecture* groupLecture,
-                                                        morvalen::Session& v1Session);
+    static std::shared_ptr<RoomInstance> assignedRoomOf(const GroupLecture* groupLecture, morvalen::Session& v1Session);
     // Every room the session books (booked_rooms: its own and its lecture's listed rooms), none
     // when the school does not use rooms.
     std::vector<std::int64_t> bookedRoomIds() const;
