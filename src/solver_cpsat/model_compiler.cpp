@@ -984,12 +984,61 @@ void ModelCompiler::_wishersInto(const SessionRead& read, const School& school, 
     }
 }
 
-bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) {
-    for (const auto& [wisher, collection] : wishers) {
-        try {
-            if (worstWish(*wisher, *collection, span) == 2) return true;
-        } catch (const std::exception&) {
+namespace {
+
+// The slots of the collection whose minutes overlap the span, in slot order, as worstWish finds
+// them; a failure ends the list there, as it ends worstWish's scan.
+void overlappingSlots(const TimeCollection& collection, const CandidateSlot& span, std::vector<int>& slots) {
+    slots.clear();
+    try {
+        const int count = collection.getNumSlots(span.day);
+        for (int i = 0; i < count; ++i) {
+            const auto& interval = collection.intervalAt(span.day, i);
+            const auto start = interval->getStartMinutes();
+            if (start < span.endMinute && span.startMinute < start + interval->getDurationMinutes()) slots.push_back(i);
         }
+    } catch (const std::exception&) {
+    }
+}
+
+// worstWish over slots found already.
+int worstWishIn(const Wisher& wisher, int day, const std::vector<int>& slots) {
+    int worst = 0;
+    try {
+        for (const int slot : slots) {
+            const auto wish = wisher.getWish(day, slot);
+            if (wish > worst && wish <= 2) worst = static_cast<int>(wish);
+        }
+    } catch (const std::exception&) {
+    }
+    return worst;
+}
+
+}  // namespace
+
+bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) const {
+    // A session's wishers lie on one or two grids: each grid's slots under the span are found
+    // once, not once per wisher.
+    auto& firstSlots = _wishSlots;
+    auto& otherSlots = _otherWishSlots;
+    const TimeCollection* first = nullptr;
+    const TimeCollection* other = nullptr;
+    for (const auto& [wisher, collection] : wishers) {
+        const std::vector<int>* slots = nullptr;
+        if (collection == first) {
+            slots = &firstSlots;
+        } else if (collection == other) {
+            slots = &otherSlots;
+        } else if (!first) {
+            first = collection;
+            overlappingSlots(*collection, span, firstSlots);
+            slots = &firstSlots;
+        } else {
+            other = collection;
+            overlappingSlots(*collection, span, otherSlots);
+            slots = &otherSlots;
+        }
+        if (worstWishIn(*wisher, span.day, *slots) == 2) return true;
     }
     return false;
 }

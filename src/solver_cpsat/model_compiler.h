@@ -290,7 +290,7 @@ private:
     };
     void _wishersInto(const SessionRead& read, const School& school, const TimeCollection& collection,
                       std::vector<SessionWisher>& wishers) const;
-    static bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span);
+    bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) const;
     // A session's resource ids, ascending and each once: a session holds a handful, so a sorted
     // list costs one allocation where a set costs one per id.
     using IdList = std::vector<int>;
@@ -388,6 +388,9 @@ private:
     mutable IdList _candidateRooms;
     mutable std::vector<SessionWisher> _candidateWishers;
     mutable std::vector<ListedSpan> _candidateListed;
+    // The slots under one candidate span, of the session's grid and of the main one.
+    mutable std::vector<int> _wishSlots;
+    mutable std::vector<int> _otherWishSlots;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;
