@@ -247,10 +247,10 @@ private:
     };
     // One session as the readers of its ids, wishes and slots see it: the session, the first
     // group lecture that lists it (none for a meeting's), what every group lecture reaching it
-    // lists, and the first lecture's rooms when none is listed (a session of a lecture handed
-    // without its lectures).
-    // The session's resources are read once for all its readers (unreadableResources when that
-    // threw: each reader then does what it does when reading them throws).
+    // lists, the first lecture's rooms when none is listed (a session of a lecture handed
+    // without its lectures), and its resources, read once for all its readers
+    // (unreadableResources when that threw: each reader then does what it does when reading
+    // them throws).
     struct SessionRead {
         const std::shared_ptr<Session>& session;
         const std::shared_ptr<GroupLecture>& lecture;
