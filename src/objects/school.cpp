@@ -16,6 +16,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/known_cast.h"
 #include "objects/live_session_ids.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
@@ -250,7 +251,8 @@ bool School::roomsInPlayFor(const Session& session) {
                 if (!children.empty()) lecture = children.front()->getLecture();
             }
         }
-        if (const auto asLecture = std::dynamic_pointer_cast<Lecture>(lecture)) {
+        // Asked for every session a look reads: the cast remembers the lecture's kind per type.
+        if (const auto* asLecture = knownCast<Lecture>(lecture.get())) {
             if (const auto school = asLecture->getSchool()) return school->isUseRooms;
         }
     } catch (const std::exception&) {

@@ -1,6 +1,8 @@
 #include "solver_cpsat/model_compiler.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -179,6 +181,37 @@ const std::vector<std::shared_ptr<Session>>& lectiveSessionsOf(const School& sch
         copy.clear();
     }
     return copy;
+}
+
+// What a group lecture lists for every one of its sessions, appended: its teachers' ids and the
+// room ids it and its course lecture book.
+void appendListedIds(const GroupLecture& groupLecture, std::vector<int>& professors, std::vector<int>& rooms) {
+    try {
+        for (const auto& text : groupLecture.professorIdTexts()) {
+            if (const auto id = nonNegativeId(std::string_view(text))) professors.push_back(*id);
+        }
+    } catch (const std::exception&) {
+        // What was read stands; the lecture adds no more teachers.
+    }
+    // The rooms booked_rooms::appendListed lists, read as numbers in place: ids that are no plain
+    // number of 0 or more name no room of a school (and every such number is a booked id).
+    try {
+        for (const auto& text : groupLecture.roomIDs()) {
+            if (const auto id = nonNegativeId(std::string_view(text))) rooms.push_back(*id);
+        }
+        if (const auto course = groupLecture.courseLecture()) {
+            for (const auto& text : course->roomIDs()) {
+                if (const auto id = nonNegativeId(std::string_view(text))) rooms.push_back(*id);
+            }
+        }
+    } catch (const std::exception&) {
+        // What was read stands, as in the list of booked rooms.
+    }
+}
+
+// Whether the session holds its resources as an immovable one: fixed or locked, and on the grid.
+bool isFiled(const std::shared_ptr<Session>& session) {
+    return session && session->isScheduled() && isImmovable(*session);
 }
 
 // Empties a per-call memo when the call starts and when it ends, also by an exception.
@@ -450,11 +483,43 @@ struct ModelCompiler::OccupancyFiling {
     std::shared_ptr<TimeCollection> mainCollection;
     // The one lecture of the sessions being filed, in a list kept from one lecture to the next.
     std::vector<std::shared_ptr<GroupLecture>> lectures = std::vector<std::shared_ptr<GroupLecture>>(1);
+    std::vector<ListedSpan> listed;
 };
 
-void ModelCompiler::_fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
-                                        const std::shared_ptr<Session>& session, OccupancyFiling& filing) {
+ModelCompiler::SessionRead ModelCompiler::_readOf(const std::shared_ptr<Session>& session,
+                                                  const std::shared_ptr<GroupLecture>& lecture,
+                                                  const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                                                  std::vector<ListedSpan>& listed) const {
+    // The memo's entries stay where they are, so the spans stay valid while it lives.
+    listed.clear();
+    for (const auto& groupLecture : groupLectures) {
+        if (!groupLecture) continue;
+        const auto& ids = _listedIdsOf(*groupLecture);
+        listed.push_back({ids.professors, ids.rooms});
+    }
+    std::span<const int> roomsWhenNoneListed;
+    if (groupLectures.empty() && lecture) roomsWhenNoneListed = _listedIdsOf(*lecture).rooms;
+    return _sessionRead(session, lecture, listed, roomsWhenNoneListed);
+}
+
+ModelCompiler::SessionRead ModelCompiler::_sessionRead(const std::shared_ptr<Session>& session,
+                                                       const std::shared_ptr<GroupLecture>& lecture,
+                                                       std::span<const ListedSpan> listed,
+                                                       std::span<const int> roomsWhenNoneListed) {
+    SessionRead read{session, lecture, listed, roomsWhenNoneListed};
+    if (!session) return read;
     try {
+        read.resources = session->getResources();
+    } catch (const std::exception&) {
+        read.unreadableResources = true;
+    }
+    return read;
+}
+
+void ModelCompiler::_fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
+                                        const SessionRead& read, OccupancyFiling& filing) {
+    try {
+        const auto& session = read.session;
         if (!session || !session->isScheduled() || !isImmovable(*session)) return;
         auto collection = collectionOf(*session);
         if (!collection) collection = filing.mainCollection;
@@ -464,13 +529,12 @@ void ModelCompiler::_fileLectureSession(const School& school, const std::shared_
         const auto start = collection->intervalAt(day, hour)->getStartMinutes();
         const auto duration = session->getDuration(day, hour);
         const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
-        const solver::V1SessionAdapter adapter(groupLecture, session);
         auto& groups = filing.groups;
         auto& professors = filing.professors;
         auto& rooms = filing.rooms;
-        _groupIdsInto(adapter, groups);
-        _professorIdsInto(adapter, filing.lectures, professors);
-        _bookedRoomIdsInto(adapter, filing.lectures, school, rooms);
+        _groupIdsInto(read, groups);
+        _professorIdsInto(read, professors);
+        _bookedRoomIdsInto(read, school, rooms);
         for (const int id : groups) filing.occupancy.byGroup.add(id, span);
         for (const int id : professors) filing.occupancy.byProfessor.add(id, span);
         for (const int id : rooms) filing.occupancy.byRoom.add(id, span);
@@ -559,34 +623,151 @@ void ModelCompiler::_forEachLectiveSession(const School& school, OccupancyFiling
 ModelCompiler::Occupancy ModelCompiler::_collectOccupancy(const School& school) {
     OccupancyFiling filing;
     _forEachLectiveSession(school, filing, [&](const auto& groupLecture, const auto& session) {
-        _fileLectureSession(school, groupLecture, session, filing);
+        if (!isFiled(session)) return;
+        _fileLectureSession(school, groupLecture, _readOf(session, groupLecture, filing.lectures, filing.listed),
+                            filing);
     });
     return _finishOccupancy(school, filing);
 }
 
-std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessionsAndOccupancy(const School& school,
-                                                                                         Occupancy& occupancy) {
+namespace {
+
+// Session ids to their places in a list, in one flat table: a look for unplaceable sessions meets
+// every session of the school, and a map node for each cost more than the rest of its reading.
+class IdPlaces {
+public:
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    // The place kept for the id; `place` (kept from now on) when it had none.
+    std::uint32_t insert(std::int64_t id, std::uint32_t place) {
+        if ((_used + 1) * 2 > _slots.size()) _grow();
+        auto& slot = _slots[_find(id)];
+        if (slot.place != none) return slot.place;
+        slot = {id, place};
+        ++_used;
+        return place;
+    }
+    bool contains(std::int64_t id) const { return !_slots.empty() && _slots[_find(id)].place != none; }
+
+private:
+    struct Slot {
+        std::int64_t id = 0;
+        std::uint32_t place = none;
+    };
+    // The id's slot, or the free slot where it would go.
+    std::size_t _find(std::int64_t id) const {
+        const std::size_t mask = _slots.size() - 1;
+        std::size_t at =
+            static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        while (_slots[at].place != none && _slots[at].id != id) at = (at + 1) & mask;
+        return at;
+    }
+    void _grow() {
+        auto old = std::exchange(_slots, std::vector<Slot>(std::max<std::size_t>(64, _slots.size() * 2)));
+        for (const auto& slot : old) {
+            if (slot.place != none) _slots[_find(slot.id)] = slot;
+        }
+    }
+    std::vector<Slot> _slots;
+    std::size_t _used = 0;
+};
+
+}  // namespace
+
+// What a look for unplaceable sessions collects: values in flat lists by index, so a session
+// costs no allocation of its own, and its key is written out only when it is reported.
+struct ModelCompiler::UnplaceableLook {
+    static constexpr std::uint32_t none = IdPlaces::none;
+    // The lectures read, in school order; held, as the window may change the school while the
+    // look gives way.
+    std::vector<std::shared_ptr<GroupLecture>> lectures;
+    // Where each lecture's listed ids lie in the two pools, once read; read when first needed,
+    // as a compile's memo reads them.
+    struct Listed {
+        std::uint32_t professorsFrom = 0;
+        std::uint32_t professorsTo = 0;
+        std::uint32_t roomsFrom = 0;
+        std::uint32_t roomsTo = 0;
+        bool read = false;
+    };
+    std::vector<Listed> listed;
+    std::vector<int> professorPool;
+    std::vector<int> roomPool;
+    // A session to place: the first lecture listing it (none for a meeting's) and the first of
+    // the others in `more`, each linking to the next.
+    struct Entry {
+        std::shared_ptr<Session> session;
+        std::uint32_t lecture = none;
+        std::uint32_t more = none;
+    };
+    std::vector<Entry> entries;
+    struct More {
+        std::uint32_t lecture;
+        std::uint32_t next;
+    };
+    std::vector<More> more;
+    IdPlaces places;
+    OccupancyFiling filing;
+    // One session's lists, kept from one session to the next.
+    std::vector<ListedSpan> sessionListed;
+    std::vector<CandidateSlot> candidates;
+
+    void read(std::uint32_t lecture) {
+        auto& entry = listed[lecture];
+        if (entry.read) return;
+        entry.read = true;
+        entry.professorsFrom = static_cast<std::uint32_t>(professorPool.size());
+        entry.roomsFrom = static_cast<std::uint32_t>(roomPool.size());
+        appendListedIds(*lectures[lecture], professorPool, roomPool);
+        entry.professorsTo = static_cast<std::uint32_t>(professorPool.size());
+        entry.roomsTo = static_cast<std::uint32_t>(roomPool.size());
+    }
+    ListedSpan spanOf(std::uint32_t lecture) const {
+        const auto& entry = listed[lecture];
+        return {std::span<const int>(professorPool)
+                    .subspan(entry.professorsFrom, entry.professorsTo - entry.professorsFrom),
+                std::span<const int>(roomPool).subspan(entry.roomsFrom, entry.roomsTo - entry.roomsFrom)};
+    }
+    // The session's lectures' lists: all read first, as reading one may move the pools.
+    SessionRead readOf(const std::shared_ptr<Session>& session, std::uint32_t lecture, std::uint32_t others) {
+        sessionListed.clear();
+        if (lecture == none) return _sessionRead(session, noLecture, {});
+        read(lecture);
+        for (auto at = others; at != none; at = more[at].next) read(more[at].lecture);
+        sessionListed.push_back(spanOf(lecture));
+        for (auto at = others; at != none; at = more[at].next) sessionListed.push_back(spanOf(more[at].lecture));
+        return _sessionRead(session, lectures[lecture], sessionListed);
+    }
+    static inline const std::shared_ptr<GroupLecture> noLecture;
+};
+
+void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look) {
     // The sessions to place and the immovable ones each lecture lists are read in one pass over
     // the lectures: reading them in two passes took each session from memory twice.
-    std::vector<CollectedSession> collected;
-    std::unordered_map<std::int64_t, std::size_t> position;
-    OccupancyFiling filing;
+    auto& filing = look.filing;
     _forEachLectiveSession(school, filing, [&](const auto& groupLecture, const auto& session) {
         if (!session) return;
+        if (look.lectures.empty() || look.lectures.back() != groupLecture) {
+            look.lectures.push_back(groupLecture);
+            look.listed.emplace_back();
+        }
+        const auto lecture = static_cast<std::uint32_t>(look.lectures.size() - 1);
         if (isImmovable(*session)) {
-            _fileLectureSession(school, groupLecture, session, filing);
+            if (isFiled(session))
+                _fileLectureSession(school, groupLecture, look.readOf(session, lecture, UnplaceableLook::none), filing);
             return;
         }
         try {
-            // Keys are ids written out, so the ids tell the keys apart.
-            const auto found = position.find(session->id);
-            if (found != position.end()) {
-                collected[found->second].groupLectures.push_back(groupLecture);
+            const auto place = static_cast<std::uint32_t>(look.entries.size());
+            const auto kept = look.places.insert(session->id, place);
+            if (kept != place) {
+                // Another lecture reaching a session already collected.
+                auto& entry = look.entries[kept];
+                look.more.push_back({lecture, entry.more});
+                entry.more = static_cast<std::uint32_t>(look.more.size() - 1);
                 return;
             }
-            auto adapter = std::make_shared<solver::V1SessionAdapter>(groupLecture, session);
-            position.emplace(session->id, collected.size());
-            collected.push_back({std::move(adapter), std::to_string(session->id), {groupLecture}});
+            look.entries.push_back({session, lecture, UnplaceableLook::none});
         } catch (const std::exception&) {
         }
     });
@@ -594,28 +775,46 @@ std::vector<ModelCompiler::CollectedSession> ModelCompiler::_collectSessionsAndO
         for (const auto& session : meeting->getSessions()) {
             try {
                 if (!session || isImmovable(*session)) continue;
-                if (position.count(session->id)) continue;
-                auto adapter = std::make_shared<solver::V1SessionAdapter>(nullptr, session);
-                position.emplace(session->id, collected.size());
-                collected.push_back({std::move(adapter), std::to_string(session->id), {}});
+                if (look.places.contains(session->id)) continue;
+                look.places.insert(session->id, static_cast<std::uint32_t>(look.entries.size()));
+                look.entries.push_back({session, UnplaceableLook::none, UnplaceableLook::none});
             } catch (const std::exception&) {
             }
         }
     }
-    occupancy = _finishOccupancy(school, filing);
-    return collected;
+}
+
+std::size_t ModelCompiler::HeldSpans::_slotOf(int id) const {
+    const std::size_t mask = _places.size() - 1;
+    auto at = static_cast<std::size_t>(
+                  (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ULL) >> 32) &
+              mask;
+    while (_places[at].place != noPlace && _places[at].id != id) at = (at + 1) & mask;
+    return at;
+}
+
+std::uint32_t ModelCompiler::HeldSpans::_placeOf(int id) const {
+    return _places.empty() ? noPlace : _places[_slotOf(id)].place;
 }
 
 void ModelCompiler::HeldSpans::add(int id, const CandidateSlot& span) {
-    const auto place = _placeOf.try_emplace(id, static_cast<std::uint32_t>(_placeOf.size())).first->second;
-    _gathered.push_back({place, span});
+    // Kept at most half full, so a probe ends soon.
+    if ((static_cast<std::size_t>(_count) + 1) * 2 > _places.size()) {
+        auto old = std::exchange(_places, std::vector<Place>(std::max<std::size_t>(64, _places.size() * 2)));
+        for (const auto& entry : old) {
+            if (entry.place != noPlace) _places[_slotOf(entry.id)] = entry;
+        }
+    }
+    auto& entry = _places[_slotOf(id)];
+    if (entry.place == noPlace) entry = {id, _count++};
+    _gathered.push_back({entry.place, span});
 }
 
 void ModelCompiler::HeldSpans::finish() {
     // Counted per resource, then each span put in its resource's place, in the order they came.
-    _starts.assign(_placeOf.size() + 1, 0);
+    _starts.assign(static_cast<std::size_t>(_count) + 1, 0);
     for (const auto& [place, span] : _gathered) ++_starts[place + 1];
-    for (std::size_t place = 0; place < _placeOf.size(); ++place) _starts[place + 1] += _starts[place];
+    for (std::size_t place = 0; place < _count; ++place) _starts[place + 1] += _starts[place];
     _spans.resize(_gathered.size());
     std::vector<std::uint32_t> filling(_starts.begin(), _starts.end() - 1);
     for (const auto& [place, span] : _gathered) _spans[filling[place]++] = span;
@@ -624,10 +823,10 @@ void ModelCompiler::HeldSpans::finish() {
 }
 
 bool ModelCompiler::HeldSpans::overlapsAny(int id, const CandidateSlot& span) const {
-    const auto found = _placeOf.find(id);
-    if (found == _placeOf.end()) return false;
-    const auto to = _starts[found->second + 1];
-    for (auto at = _starts[found->second]; at < to; ++at) {
+    const auto place = _placeOf(id);
+    if (place == noPlace) return false;
+    const auto to = _starts[place + 1];
+    for (auto at = _starts[place]; at < to; ++at) {
         if (overlaps(span, _spans[at])) return true;
     }
     return false;
@@ -635,27 +834,22 @@ bool ModelCompiler::HeldSpans::overlapsAny(int id, const CandidateSlot& span) co
 
 ModelCompiler::IdList ModelCompiler::_groupIdsOf(const solver::V1SessionAdapter& adapter) const {
     IdList ids;
-    _groupIdsInto(adapter, ids);
+    _groupIdsInto(_sessionRead(adapter.v1Session(), adapter.groupLectureOrNull(), {}), ids);
     return ids;
 }
 
-void ModelCompiler::_groupIdsInto(const solver::V1SessionAdapter& adapter, IdList& ids) const {
+void ModelCompiler::_groupIdsInto(const SessionRead& read, IdList& ids) {
     ids.clear();
     // The session's own groups, as the adapter lists them, read in place.
-    if (const auto& session = adapter.v1Session()) {
-        try {
-            const auto resources = session->getResources();
-            if (!resources) return;
-            for (const auto& group : resources->getGroups()) {
-                if (group) ids.push_back(static_cast<int>(group->id));
-            }
-            sortIdsInPlace(ids);
-            return;
-        } catch (const std::exception&) {
-            ids.clear();
+    if (read.session && !read.unreadableResources) {
+        if (!read.resources) return;
+        for (const auto& group : read.resources->getGroups()) {
+            if (group) ids.push_back(static_cast<int>(group->id));
         }
+        sortIdsInPlace(ids);
+        return;
     }
-    for (const auto& group : adapter.studentGroups()) {
+    for (const auto& group : solver::V1SessionAdapter(read.lecture, read.session).studentGroups()) {
         if (group) ids.push_back(static_cast<int>(group->id));
     }
     sortIdsInPlace(ids);
@@ -664,30 +858,22 @@ void ModelCompiler::_groupIdsInto(const solver::V1SessionAdapter& adapter, IdLis
 ModelCompiler::IdList ModelCompiler::_professorIds(
     const solver::V1SessionAdapter& adapter, const std::vector<std::shared_ptr<GroupLecture>>& groupLectures) const {
     IdList ids;
-    _professorIdsInto(adapter, groupLectures, ids);
+    std::vector<ListedSpan> listed;
+    _professorIdsInto(_readOf(adapter.v1Session(), adapter.groupLectureOrNull(), groupLectures, listed), ids);
     return ids;
 }
 
-void ModelCompiler::_professorIdsInto(const solver::V1SessionAdapter& adapter,
-                                      const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
-                                      IdList& ids) const {
+void ModelCompiler::_professorIdsInto(const SessionRead& read, IdList& ids) {
     ids.clear();
-    try {
-        if (const auto& session = adapter.v1Session()) {
-            const auto resources = session->getResources();
-            for (const auto& professor : resources->getProfessors()) {
-                if (professor) ids.push_back(static_cast<int>(professor->id));
-            }
+    if (read.resources) {
+        for (const auto& professor : read.resources->getProfessors()) {
+            if (professor) ids.push_back(static_cast<int>(professor->id));
         }
-    } catch (const std::exception&) {
     }
-    for (const auto& groupLecture : groupLectures) {
-        if (!groupLecture) continue;
-        const auto& listed = _listedIdsOf(*groupLecture).professors;
-        ids.insert(ids.end(), listed.begin(), listed.end());
-    }
+    for (const auto& listed : read.listed) ids.insert(ids.end(), listed.professors.begin(), listed.professors.end());
     if (ids.empty()) {
-        if (const auto professor = adapter.professor()) ids.push_back(static_cast<int>(professor->id));
+        if (const auto professor = solver::V1SessionAdapter(read.lecture, read.session).professor())
+            ids.push_back(static_cast<int>(professor->id));
     }
     sortIdsInPlace(ids);
 }
@@ -699,28 +885,21 @@ ModelCompiler::IdList ModelCompiler::_bookedRoomIds(const solver::V1SessionAdapt
                                                     const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
                                                     const School& school) const {
     IdList ids;
-    _bookedRoomIdsInto(adapter, groupLectures, school, ids);
+    std::vector<ListedSpan> listed;
+    _bookedRoomIdsInto(_readOf(adapter.v1Session(), adapter.groupLectureOrNull(), groupLectures, listed), school, ids);
     return ids;
 }
 
-void ModelCompiler::_bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
-                                       const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
-                                       const School& school, IdList& ids) const {
+void ModelCompiler::_bookedRoomIdsInto(const SessionRead& read, const School& school, IdList& ids) {
     ids.clear();
     if (!school.isUseRooms) return;
-    const auto& session = adapter.v1Session();
+    const auto& session = read.session;
     if (!session) return;
     if (session->roomID) {
         if (const auto id = nonNegativeId(std::string_view(*session->roomID))) ids.push_back(*id);
     }
-    const auto addListed = [&](const GroupLecture& lecture) {
-        const auto& rooms = _listedIdsOf(lecture).rooms;
-        ids.insert(ids.end(), rooms.begin(), rooms.end());
-    };
-    for (const auto& lecture : groupLectures) {
-        if (lecture) addListed(*lecture);
-    }
-    if (groupLectures.empty() && adapter.groupLectureOrNull()) addListed(*adapter.groupLectureOrNull());
+    for (const auto& listed : read.listed) ids.insert(ids.end(), listed.rooms.begin(), listed.rooms.end());
+    ids.insert(ids.end(), read.roomsWhenNoneListed.begin(), read.roomsWhenNoneListed.end());
     if (const auto room = session->getAssignedRoom(); room && room->id >= 0) ids.push_back(static_cast<int>(room->id));
     try {
         if (const auto meeting = meetingOf(*session)) {
@@ -741,27 +920,7 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
         return found->second;
     }
     ListedIds listed;
-    try {
-        for (const auto& text : groupLecture.professorIdTexts()) {
-            if (const auto id = nonNegativeId(std::string_view(text))) listed.professors.push_back(*id);
-        }
-    } catch (const std::exception&) {
-        // What was read stands; the lecture adds no more teachers.
-    }
-    // The rooms booked_rooms::appendListed lists, read as numbers in place: ids that are no plain
-    // number of 0 or more name no room of a school (and every such number is a booked id).
-    try {
-        for (const auto& text : groupLecture.roomIDs()) {
-            if (const auto id = nonNegativeId(std::string_view(text))) listed.rooms.push_back(*id);
-        }
-        if (const auto course = groupLecture.courseLecture()) {
-            for (const auto& text : course->roomIDs()) {
-                if (const auto id = nonNegativeId(std::string_view(text))) listed.rooms.push_back(*id);
-            }
-        }
-    } catch (const std::exception&) {
-        // What was read stands, as in the list of booked rooms.
-    }
+    appendListedIds(groupLecture, listed.professors, listed.rooms);
     const auto& kept = _listedIds.emplace(&groupLecture, std::move(listed)).first->second;
     _lastListedLecture = &groupLecture;
     _lastListed = &kept;
@@ -770,17 +929,16 @@ const ModelCompiler::ListedIds& ModelCompiler::_listedIdsOf(const GroupLecture& 
 
 // ---- candidates
 
-std::vector<ModelCompiler::SessionWisher> ModelCompiler::_wishersOf(const solver::V1SessionAdapter& adapter,
-                                                                    const School& school,
-                                                                    const TimeCollection& collection) const {
+void ModelCompiler::_wishersInto(const SessionRead& read, const School& school, const TimeCollection& collection,
+                                 std::vector<SessionWisher>& wishers) const {
     // Gathered once per session: asking the lecture, groups, teachers and room for their wishers
     // at every candidate slot was most of a validation walk.
-    std::vector<SessionWisher> wishers;
+    wishers.clear();
     const auto add = [&wishers](std::shared_ptr<Wisher> wisher, const TimeCollection* in) {
         if (wisher) wishers.push_back({std::move(wisher), in});
     };
-    const auto& session = adapter.v1Session();
-    if (const auto& groupLecture = adapter.groupLectureOrNull()) {
+    const auto& session = read.session;
+    if (const auto& groupLecture = read.lecture) {
         try {
             add(groupLecture->getWisher(), &collection);
         } catch (const std::exception&) {
@@ -792,23 +950,31 @@ std::vector<ModelCompiler::SessionWisher> ModelCompiler::_wishersOf(const solver
         } catch (const std::exception&) {
         }
     }
-    for (const auto& group : adapter.studentGroups()) {
+    // The groups as the adapter lists them: the session's own, read in place, else its lecture's.
+    const std::vector<std::shared_ptr<StudentGroup>>* groups = nullptr;
+    std::vector<std::shared_ptr<StudentGroup>> lectureGroups;
+    if (read.resources) groups = &read.resources->getGroups();
+    if (!groups) {
+        lectureGroups = solver::V1SessionAdapter(read.lecture, nullptr).studentGroups();
+        groups = &lectureGroups;
+    }
+    for (const auto& group : *groups) {
         try {
             if (group) add(group->getWisher(), &collection);
         } catch (const std::exception&) {
         }
     }
     const auto main = school.getTimeCollection();
-    if (!main) return wishers;
-    if (session) {
+    if (!main) return;
+    if (read.resources) {
         try {
-            for (const auto& professor : session->getResources()->professors()) {
+            for (const auto& professor : read.resources->getProfessors()) {
                 if (professor) add(professor->getWisher(), main.get());
             }
         } catch (const std::exception&) {
         }
     }
-    const auto room = adapter.assignedRoom();
+    const auto room = session ? solver::V1SessionAdapter::assignedRoomOf(read.lecture.get(), *session) : nullptr;
     if (room && room->id >= 0) {
         try {
             add(room->getWisher(), main.get());
@@ -816,15 +982,63 @@ std::vector<ModelCompiler::SessionWisher> ModelCompiler::_wishersOf(const solver
         }
         // A room's category is never reached through the room, so its wishes play no part here.
     }
-    return wishers;
 }
 
-bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) {
-    for (const auto& [wisher, collection] : wishers) {
-        try {
-            if (worstWish(*wisher, *collection, span) == 2) return true;
-        } catch (const std::exception&) {
+namespace {
+
+// The slots of the collection whose minutes overlap the span, in slot order, as worstWish finds
+// them; a failure ends the list there, as it ends worstWish's scan.
+void overlappingSlots(const TimeCollection& collection, const CandidateSlot& span, std::vector<int>& slots) {
+    slots.clear();
+    try {
+        const int count = collection.getNumSlots(span.day);
+        for (int i = 0; i < count; ++i) {
+            const auto& interval = collection.intervalAt(span.day, i);
+            const auto start = interval->getStartMinutes();
+            if (start < span.endMinute && span.startMinute < start + interval->getDurationMinutes()) slots.push_back(i);
         }
+    } catch (const std::exception&) {
+    }
+}
+
+// worstWish over slots found already.
+int worstWishIn(const Wisher& wisher, int day, const std::vector<int>& slots) {
+    int worst = 0;
+    try {
+        for (const int slot : slots) {
+            const auto wish = wisher.getWish(day, slot);
+            if (wish > worst && wish <= 2) worst = static_cast<int>(wish);
+        }
+    } catch (const std::exception&) {
+    }
+    return worst;
+}
+
+}  // namespace
+
+bool ModelCompiler::_isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) const {
+    // A session's wishers lie on one or two grids: each grid's slots under the span are found
+    // once, not once per wisher.
+    auto& firstSlots = _wishSlots;
+    auto& otherSlots = _otherWishSlots;
+    const TimeCollection* first = nullptr;
+    const TimeCollection* other = nullptr;
+    for (const auto& [wisher, collection] : wishers) {
+        const std::vector<int>* slots = nullptr;
+        if (collection == first) {
+            slots = &firstSlots;
+        } else if (collection == other) {
+            slots = &otherSlots;
+        } else if (!first) {
+            first = collection;
+            overlappingSlots(*collection, span, firstSlots);
+            slots = &firstSlots;
+        } else {
+            other = collection;
+            overlappingSlots(*collection, span, otherSlots);
+            slots = &otherSlots;
+        }
+        if (worstWishIn(*wisher, span.day, *slots) == 2) return true;
     }
     return false;
 }
@@ -834,18 +1048,31 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
                                                           bool placedFirst) const {
     std::vector<CandidateSlot> candidates;
     const auto& adapter = *collected.adapter;
+    _candidateSlotsInto(
+        _readOf(adapter.v1Session(), adapter.groupLectureOrNull(), collected.groupLectures, _candidateListed), school,
+        occupancy, limit, placedFirst, candidates);
+    return candidates;
+}
+
+void ModelCompiler::_candidateSlotsInto(const SessionRead& read, const School& school, const Occupancy& occupancy,
+                                        std::size_t limit, bool placedFirst,
+                                        std::vector<CandidateSlot>& candidates) const {
+    candidates.clear();
+    const auto& session = read.session;
     std::shared_ptr<TimeCollection> collection;
-    if (adapter.v1Session()) collection = collectionOf(*adapter.v1Session());
+    if (session) collection = collectionOf(*session);
     if (!collection) collection = school.getTimeCollection();
-    if (!collection) return candidates;
-    const int length = std::max(1, adapter.slotLength());
+    if (!collection) return;
+    // As the adapter counts it.
+    const int length = session && session->getLength() > 0 ? static_cast<int>(session->getLength()) : 1;
     auto& groups = _candidateGroups;
     auto& professors = _candidateProfessors;
     auto& rooms = _candidateRooms;
-    _groupIdsInto(adapter, groups);
-    _professorIdsInto(adapter, collected.groupLectures, professors);
-    _bookedRoomIdsInto(adapter, collected.groupLectures, school, rooms);
-    const auto wishers = _wishersOf(adapter, school, *collection);
+    _groupIdsInto(read, groups);
+    _professorIdsInto(read, professors);
+    _bookedRoomIdsInto(read, school, rooms);
+    auto& wishers = _candidateWishers;
+    _wishersInto(read, school, *collection, wishers);
     const auto legalAt = [&](int day, int slot) -> std::optional<CandidateSlot> {
         std::optional<CandidateSlot> span;
         try {
@@ -862,13 +1089,13 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
     // A placed session mostly still fits where it stands: one look there spares the walk over the
     // week's slots before it.
     std::optional<std::pair<int, int>> own;
-    if (const auto& session = adapter.v1Session(); placedFirst && limit > 0 && session) {
+    if (placedFirst && limit > 0 && session) {
         const int day = static_cast<int>(session->day);
         const int slot = static_cast<int>(session->hour);
         if (day >= 0 && slot >= 0 && day < collection->getDays() && slot < collection->getNumSlots(day)) {
             if (const auto span = legalAt(day, slot)) {
                 candidates.push_back(*span);
-                if (candidates.size() >= limit) return candidates;
+                if (candidates.size() >= limit) return;
                 own = std::pair{day, slot};
             }
         }
@@ -880,7 +1107,6 @@ std::vector<CandidateSlot> ModelCompiler::_candidateSlots(const CollectedSession
             if (const auto span = legalAt(day, slot)) candidates.push_back(*span);
         }
     }
-    return candidates;
 }
 
 // ---- compile
@@ -1142,24 +1368,27 @@ std::vector<UnplaceableSession> ModelCompiler::findUnplaceableSessions(const Sch
         ~KeepFixedAfterwards() { keep = true; }
     } restore{_keepFixed};
     _keepFixed = false;
-    Occupancy occupancy;
-    auto collected = _collectSessionsAndOccupancy(school, occupancy);
+    UnplaceableLook look;
+    _collectForLook(school, look);
+    const auto occupancy = _finishOccupancy(school, look.filing);
     _fixed.clear();
+    auto& entries = look.entries;
     // Nothing to place: no session can lack a slot, whatever the fixed ones hold.
-    if (collected.empty()) return result;
+    if (entries.empty()) return result;
     _pause();
-    for (const auto& item : collected) {
+    for (const auto& entry : entries) {
         _pause();
         // One legal slot is enough to know a session can be placed.
-        if (_candidateSlots(item, school, occupancy, 1, true).empty())
-            result.push_back({item.adapter->v1Session(), item.key});
+        _candidateSlotsInto(look.readOf(entry.session, entry.lecture, entry.more), school, occupancy, 1, true,
+                            look.candidates);
+        if (look.candidates.empty()) result.push_back({entry.session, std::to_string(entry.session->id)});
     }
     // Letting go of a large school's collected sessions takes longer than a frame: they go a
     // batch at a time, with a pause offered between batches.
     constexpr std::size_t releasedBetweenPauses = 512;
-    while (!collected.empty()) {
-        const auto kept = collected.size() - std::min(collected.size(), releasedBetweenPauses);
-        collected.erase(collected.begin() + static_cast<std::ptrdiff_t>(kept), collected.end());
+    while (!entries.empty()) {
+        const auto kept = entries.size() - std::min(entries.size(), releasedBetweenPauses);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
         _pause();
     }
     return result;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,7 +146,17 @@ public:
         bool overlapsAny(int id, const CandidateSlot& span) const;
 
     private:
-        std::unordered_map<int, std::uint32_t> _placeOf;
+        static constexpr std::uint32_t noPlace = std::numeric_limits<std::uint32_t>::max();
+        // Resource ids to their places, in one flat table probed from the id's hash: every
+        // session asks for each of its resources, and a map's nodes lay far apart in memory.
+        struct Place {
+            int id = 0;
+            std::uint32_t place = noPlace;
+        };
+        std::size_t _slotOf(int id) const;
+        std::uint32_t _placeOf(int id) const;
+        std::vector<Place> _places;
+        std::uint32_t _count = 0;
         std::vector<std::pair<std::uint32_t, CandidateSlot>> _gathered;
         // Resource place p holds _spans[_starts[p]] up to _spans[_starts[p + 1]].
         std::vector<std::uint32_t> _starts;
@@ -220,20 +231,48 @@ private:
     std::vector<std::uint8_t> _freeAroundLeftOut(const std::vector<CollectedSession>& collected,
                                                  const School& school) const;
     Occupancy _collectOccupancy(const School& school);
-    // The sessions to place and the occupancy of the immovable ones, read in one pass over the
-    // school's lectures; a look for unplaceable sessions needs both.
-    std::vector<CollectedSession> _collectSessionsAndOccupancy(const School& school, Occupancy& occupancy);
     struct OccupancyFiling;
     using LectiveSessionVisit =
         std::function<void(const std::shared_ptr<GroupLecture>&, const std::shared_ptr<Session>&)>;
     // Every lective session of each group lecture, giving way before each lecture, with the
     // filing started afresh and pointed at the lecture whose sessions it is given.
     void _forEachLectiveSession(const School& school, OccupancyFiling& filing, const LectiveSessionVisit& visit);
-    // Files one session a lective group lecture lists when it is immovable and scheduled.
-    void _fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
-                             const std::shared_ptr<Session>& session, OccupancyFiling& filing);
     // The meetings' immovable sessions, then the gathered spans laid out.
     Occupancy _finishOccupancy(const School& school, OccupancyFiling& filing);
+
+    // The ids one group lecture lists for every one of its sessions, read in place.
+    struct ListedSpan {
+        std::span<const int> professors;
+        std::span<const int> rooms;
+    };
+    // One session as the readers of its ids, wishes and slots see it: the session, the first
+    // group lecture that lists it (none for a meeting's), what every group lecture reaching it
+    // lists, the first lecture's rooms when none is listed (a session of a lecture handed
+    // without its lectures), and its resources, read once for all its readers
+    // (unreadableResources when that threw: each reader then does what it does when reading
+    // them throws).
+    struct SessionRead {
+        const std::shared_ptr<Session>& session;
+        const std::shared_ptr<GroupLecture>& lecture;
+        std::span<const ListedSpan> listed;
+        std::span<const int> roomsWhenNoneListed;
+        std::shared_ptr<SessionResources> resources;
+        bool unreadableResources = false;
+    };
+    static SessionRead _sessionRead(const std::shared_ptr<Session>& session,
+                                    const std::shared_ptr<GroupLecture>& lecture, std::span<const ListedSpan> listed,
+                                    std::span<const int> roomsWhenNoneListed = {});
+    // A compile's view of a collected session (or of one session of one lecture), its lectures'
+    // lists read through the compile's memo into `listed`.
+    SessionRead _readOf(const std::shared_ptr<Session>& session, const std::shared_ptr<GroupLecture>& lecture,
+                        const std::vector<std::shared_ptr<GroupLecture>>& groupLectures,
+                        std::vector<ListedSpan>& listed) const;
+    // Files one session a lective group lecture lists when it is immovable and scheduled.
+    void _fileLectureSession(const School& school, const std::shared_ptr<GroupLecture>& groupLecture,
+                             const SessionRead& read, OccupancyFiling& filing);
+    // The look for unplaceable sessions: what it collects, in flat lists by index (see the source).
+    struct UnplaceableLook;
+    void _collectForLook(const School& school, UnplaceableLook& look);
     // The legal slots of a session, in day and slot order; at most `limit` of them. With
     // `placedFirst`, a placed session's own slot is tried before the others: when it is legal it
     // comes first, so only a caller that asks whether there is any slot at all sets it.
@@ -241,14 +280,17 @@ private:
                                                const Occupancy& occupancy,
                                                std::size_t limit = std::numeric_limits<std::size_t>::max(),
                                                bool placedFirst = false) const;
+    // The same into `candidates`, whose room is kept from one session to the next.
+    void _candidateSlotsInto(const SessionRead& read, const School& school, const Occupancy& occupancy,
+                             std::size_t limit, bool placedFirst, std::vector<CandidateSlot>& candidates) const;
     // A wisher whose "impossible" rules a session out, with the time grid its wishes are laid on.
     struct SessionWisher {
         std::shared_ptr<Wisher> wisher;
         const TimeCollection* collection = nullptr;
     };
-    std::vector<SessionWisher> _wishersOf(const solver::V1SessionAdapter& adapter, const School& school,
-                                          const TimeCollection& collection) const;
-    static bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span);
+    void _wishersInto(const SessionRead& read, const School& school, const TimeCollection& collection,
+                      std::vector<SessionWisher>& wishers) const;
+    bool _isWishImpossible(const std::vector<SessionWisher>& wishers, const CandidateSlot& span) const;
     // A session's resource ids, ascending and each once: a session holds a handful, so a sorted
     // list costs one allocation where a set costs one per id.
     using IdList = std::vector<int>;
@@ -258,12 +300,9 @@ private:
     IdList _bookedRoomIds(const solver::V1SessionAdapter& adapter,
                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school) const;
     // The same three lists read into `ids`, whose room is kept from one session to the next.
-    void _groupIdsInto(const solver::V1SessionAdapter& adapter, IdList& ids) const;
-    void _professorIdsInto(const solver::V1SessionAdapter& adapter,
-                           const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, IdList& ids) const;
-    void _bookedRoomIdsInto(const solver::V1SessionAdapter& adapter,
-                            const std::vector<std::shared_ptr<GroupLecture>>& groupLectures, const School& school,
-                            IdList& ids) const;
+    static void _groupIdsInto(const SessionRead& read, IdList& ids);
+    static void _professorIdsInto(const SessionRead& read, IdList& ids);
+    static void _bookedRoomIdsInto(const SessionRead& read, const School& school, IdList& ids);
     // What a group lecture lists for every one of its sessions: its teachers' ids and the room
     // ids it and its course lecture book. Read once per lecture while one call reads the school.
     struct ListedIds {
@@ -347,6 +386,11 @@ private:
     mutable IdList _candidateGroups;
     mutable IdList _candidateProfessors;
     mutable IdList _candidateRooms;
+    mutable std::vector<SessionWisher> _candidateWishers;
+    mutable std::vector<ListedSpan> _candidateListed;
+    // The slots under one candidate span, of the session's grid and of the main one.
+    mutable std::vector<int> _wishSlots;
+    mutable std::vector<int> _otherWishSlots;
 };
 
 // True when the adapter's group lecture has a course lecture whose diversification role is main;

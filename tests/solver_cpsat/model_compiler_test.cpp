@@ -55,6 +55,38 @@ TEST(ModelCompilerCompile, SessionWithoutLegalSlotFailsStrictAndIsUnplacedInBest
     EXPECT_EQ(unplaceable[0].session, school->findSessionById("5"));
 }
 
+TEST(ModelCompilerCompile, TheLookForUnplaceableSessionsFindsWhatACompileLeavesWithoutCandidates) {
+    // A day of two hours: teacher 1 is held at 08:00 by fixed session 3, teacher 2 at 09:00 by
+    // locked session 2. Session 5 is listed by lectures 21 (teacher 1), 22 (teacher 2) and 26
+    // (teacher 3), so it fits nowhere only when every listing lecture's teachers count. Meeting
+    // session 7 needs teachers 1 and 2 too; sessions 6 and 8 fit. The look and the compile read
+    // the sessions apart, so they must agree session by session.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(2))).teacher(1).teacher(2).teacher(3);
+    plan.group(11).group(12).group(13).group(14).group(15).group(16);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {2}).lecture(23, 13, {2}).lecture(24, 14, {3}).lecture(25, 15, {1});
+    plan.lecture(26, 16, {3});
+    plan.session(5, 21).session(3, 25, 0, 0, 1, fixedStatus).session(2, 23, 0, 1, 1, lockedStatus);
+    plan.session(6, 24).session(8, 21);
+    plan.meeting(70, {1, 2}, {7});
+    plan.groupJson(12)["groupLectures"][0]["sessionIDs"].push_back("5");
+    plan.groupJson(16)["groupLectures"][0]["sessionIDs"].push_back("5");
+    const auto school = plan.build();
+
+    const auto model = compileSchool(*school, true);
+    std::vector<std::string> withoutCandidates;
+    for (const auto& session : model.sessions()) {
+        if (session.candidates.empty()) withoutCandidates.push_back(session.key);
+    }
+    std::vector<std::string> found;
+    for (const auto& record : ModelCompiler().findUnplaceableSessions(*school)) {
+        found.push_back(record.sessionId);
+        EXPECT_EQ(record.session, school->findSessionById(record.sessionId));
+    }
+    EXPECT_THAT(found, ::testing::ElementsAre("5", "7"));
+    EXPECT_EQ(found, withoutCandidates);
+}
+
 TEST(ModelCompilerCompile, PausesAtItsPausePointsAndAThrowingHookEndsTheCompile) {
     SchoolPlan plan;
     plan.grid(gridJson(5, hourSlots(4))).teacher(1).teacher(2).group(11).group(12);

@@ -229,27 +229,45 @@ bool V1SessionAdapter::isFixed() const {
 }
 
 bool V1SessionAdapter::_roomsAreInPlay() const {
-    if (!_roomsInPlay) {
-        // A meeting is no lecture: its school tells whether rooms are planned.
-        const auto owner = meeting();
-        const auto school = owner ? owner->getSchool() : nullptr;
-        _roomsInPlay = school ? school->isUseRooms : School::roomsInPlayFor(*_v1Session);
-    }
+    if (!_roomsInPlay) _roomsInPlay = _roomsAreInPlayFor(groupLectureOrNull().get(), *_v1Session);
     return *_roomsInPlay;
 }
 
-std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
-    if (!_v1Session) return nullptr;
-    if (!_roomsAreInPlay()) return nullptr;
+bool V1SessionAdapter::_roomsAreInPlayFor(const GroupLecture* groupLecture, morvalen::Session& v1Session) {
+    // A meeting is no lecture: its school tells whether rooms are planned.
+    std::shared_ptr<Meeting> owner;
+    if (!groupLecture) {
+        try {
+            owner = std::dynamic_pointer_cast<Meeting>(v1Session.getParentLecture());
+        } catch (const std::exception&) {
+        }
+    }
+    const auto school = owner ? owner->getSchool() : nullptr;
+    return school ? school->isUseRooms : School::roomsInPlayFor(v1Session);
+}
+
+std::shared_ptr<RoomInstance> V1SessionAdapter::_roomOf(morvalen::Session& v1Session) {
     // The "Any Room" placeholder (a sentinel id) books no room: a schedule never carries it.
-    if (auto room = _v1Session->getAssignedRoom(); room && !room->isSentinel()) return room;
+    if (auto room = v1Session.getAssignedRoom(); room && !room->isSentinel()) return room;
     try {
-        for (const auto& room : _v1Session->getResources()->rooms()) {
+        for (const auto& room : v1Session.getResources()->getRooms()) {
             if (room && !room->isSentinel()) return room;
         }
     } catch (const std::exception&) {
     }
     return nullptr;
+}
+
+std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoom() const {
+    if (!_v1Session) return nullptr;
+    if (!_roomsAreInPlay()) return nullptr;
+    return _roomOf(*_v1Session);
+}
+
+std::shared_ptr<RoomInstance> V1SessionAdapter::assignedRoomOf(const GroupLecture* groupLecture,
+                                                               morvalen::Session& v1Session) {
+    if (!_roomsAreInPlayFor(groupLecture, v1Session)) return nullptr;
+    return _roomOf(v1Session);
 }
 
 std::vector<std::int64_t> V1SessionAdapter::bookedRoomIds() const {

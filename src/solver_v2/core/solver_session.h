@@ -109,6 +109,9 @@ public:
     std::shared_ptr<Professor> professor() const override;
     bool isFixed() const override;
     std::shared_ptr<RoomInstance> assignedRoom() const;
+    // What assignedRoom answers for an adapter of the session and lecture, read afresh: one look
+    // at a session need not build an adapter for it.
+    static std::shared_ptr<RoomInstance> assignedRoomOf(const GroupLecture* groupLecture, morvalen::Session& v1Session);
     // Every room the session books (booked_rooms: its own and its lecture's listed rooms), none
     // when the school does not use rooms.
     std::vector<std::int64_t> bookedRoomIds() const;
@@ -120,6 +123,9 @@ public:
 
 private:
     bool _roomsAreInPlay() const;
+    static bool _roomsAreInPlayFor(const GroupLecture* groupLecture, morvalen::Session& v1Session);
+    // The session's own non-placeholder room, else its resources' first; with rooms in play.
+    static std::shared_ptr<RoomInstance> _roomOf(morvalen::Session& v1Session);
 
     std::shared_ptr<morvalen::Session> _v1Session;
     std::optional<TimeSlot> _preferredSlot;
