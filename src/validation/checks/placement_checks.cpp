@@ -274,15 +274,69 @@ std::uint32_t roomNumberOf(const std::string& text, RoomNumbers& rooms, Resource
     return numbering ? numbers.numberOf(ResourceKind::room, key) : numbers.find(ResourceKind::room, key);
 }
 
-// Booked rooms per session id; with `pausing`, the walk is offered a pause between lectures.
-BookedRooms bookedRoomsBySession(School& school, RoomNumbers& rooms, ResourceNumbers& numbers, bool numbering,
-                                 ValidationContext& context, bool pausing) {
+// The run's sessions by their place in its list, found by address. The lectures' lists hold the
+// same sessions: what the index reads of them in its own pass (ids, own rooms) is taken from
+// there, so that reading a lecture's rooms touches none of its sessions again.
+class ListedSessions {
+public:
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    explicit ListedSessions(const std::vector<std::shared_ptr<Session>>& sessions) {
+        std::size_t size = 1024;
+        while (size < sessions.size() * 2) size *= 2;
+        _slots.assign(size, Slot{});
+        for (std::size_t place = 0; place < sessions.size(); ++place) {
+            if (!sessions[place]) continue;
+            auto& slot = _slots[_placeOf(sessions[place].get())];
+            // A session listed twice stands at its first place.
+            if (!slot.session) slot = {sessions[place].get(), static_cast<std::uint32_t>(place)};
+        }
+    }
+    // The session's place in the list, none when it is not listed.
+    std::uint32_t find(const Session* session) const {
+        const auto& slot = _slots[_placeOf(session)];
+        return slot.session ? slot.place : none;
+    }
+
+private:
+    struct Slot {
+        const Session* session = nullptr;
+        std::uint32_t place = none;
+    };
+    std::size_t _placeOf(const Session* session) const {
+        const std::size_t mask = _slots.size() - 1;
+        const auto mixed = (reinterpret_cast<std::uintptr_t>(session) >> 4) * 0x9E3779B97F4A7C15ULL;
+        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
+        while (_slots[at].session && _slots[at].session != session) at = (at + 1) & mask;
+        return at;
+    }
+
+    std::vector<Slot> _slots;
+};
+
+// What reading the booked rooms gave: the pairs by session id, and for a session of the run's
+// list the rooms of its lectures by its place there, its id read in the index's own pass.
+struct BookedReading {
     BookedRooms booked;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace;
+    // The own rooms of the run's sessions were not in the run's one pass (the document may
+    // have changed since): the index's own pass reads them.
+    bool ownRoomsLeft = false;
+};
+
+// The booked rooms of the school's sessions; with `listed`, the rooms of its sessions are kept
+// by their place in the run's list; with `pausing`, the walk is offered a pause between lectures.
+BookedReading readBookedRooms(School& school, RoomNumbers& rooms, ResourceNumbers& numbers, bool numbering,
+                              ValidationContext& context, bool pausing, const ListedSessions* listed = nullptr) {
+    BookedReading reading;
+    auto& booked = reading.booked;
     const auto numberOf = [&](const std::string& text) { return roomNumberOf(text, rooms, numbers, numbering); };
     const auto* own = &school == context.school().get() ? context.ownBookedRooms() : nullptr;
     if (own) {
         // Read in the run's one pass over its sessions.
         for (const auto& [sessionId, room] : *own) booked.add(sessionId, numberOf(room));
+    } else if (listed) {
+        reading.ownRoomsLeft = true;
     } else {
         try {
             std::vector<std::shared_ptr<Session>> copy;
@@ -293,19 +347,28 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& rooms, ResourceNum
         } catch (const std::exception&) {
         }
     }
-    std::vector<std::string> listed;
+    std::vector<std::string> texts;
     std::vector<std::uint32_t> gathered;
     std::vector<std::shared_ptr<Session>> copy;
     std::size_t read = 0;
     for (const auto& lecture : school.getGroupLectures()) {
         if (pausing && ++read % readsBetweenPauses == 0) context.pause();
         if (!lecture) continue;
-        listed.clear();
-        booked_rooms::appendListed(*lecture, listed);
+        texts.clear();
+        booked_rooms::appendListed(*lecture, texts);
         gathered.clear();
-        for (const auto& id : listed) gathered.push_back(numberOf(id));
+        for (const auto& id : texts) {
+            const auto room = numberOf(id);
+            if (room != ResourceNumbers::none) gathered.push_back(room);
+        }
         try {
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
+                // A listed session's own room is the run's already.
+                if (const auto place = listed ? listed->find(session.get()) : ListedSessions::none;
+                    place != ListedSessions::none) {
+                    for (const auto room : gathered) reading.byPlace.emplace_back(place, room);
+                    continue;
+                }
                 const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
                 if (ownRoom) booked.add(session->id, numberOf(*session->roomID));
                 for (const auto room : gathered) booked.add(session->id, room);
@@ -313,8 +376,8 @@ BookedRooms bookedRoomsBySession(School& school, RoomNumbers& rooms, ResourceNum
         } catch (const std::exception&) {
         }
     }
-    booked.finish();
-    return booked;
+    if (!listed) booked.finish();
+    return reading;
 }
 
 // The teachers of the lecture last asked for: a lecture's sessions follow each other in the
@@ -327,21 +390,25 @@ struct LectureTeachers {
     bool unreadable = false;
 };
 
-// Appends the numbers of the session's resources to `out`, each once. While the index is built
-// (`numbering`) each resource gets a number; afterwards a resource no placed session holds is
+// Appends the numbers of the session's teachers and student groups to `out`, each once. While
+// the index is built (`numbering`) each gets a number; afterwards one no placed session holds is
 // left out.
-void appendResources(Session& session, const BookedRooms& booked, ResourceNumbers& numbers, bool numbering,
-                     std::vector<std::uint32_t>& out, LectureTeachers* lectureTeachers = nullptr) {
+template <bool numbering>
+void appendHeld(Session& session, ResourceNumbers& numbers, std::vector<std::uint32_t>& out,
+                LectureTeachers* lectureTeachers = nullptr) {
     const auto from = out.size();
-    booked.forEachRoomOf(session.id, [&out](std::uint32_t room) { out.push_back(room); });
     // Numbers are distinct across kinds: a number already listed is the same resource.
     const auto add = [&](std::uint32_t number) {
         if (number != ResourceNumbers::none &&
             std::find(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), number) == out.end())
             out.push_back(number);
     };
-    const auto numberOf = [&](ResourceKind kind, std::int64_t id) {
-        return numbering ? numbers.numberOf(kind, id) : numbers.find(kind, id);
+    const auto numberOf = [&numbers](ResourceKind kind, std::int64_t id) {
+        if constexpr (numbering) {
+            return numbers.numberOf(kind, id);
+        } else {
+            return numbers.find(kind, id);
+        }
     };
     const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
         if (teacher) add(numberOf(ResourceKind::teacher, teacher->id));
@@ -439,19 +506,26 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
                                                             ValidationContext& context) {
     if (_index && _indexedSchool.lock() == school) return *_index;
     auto index = std::make_shared<RunIndex>();
-    // The index of a large school takes longer than a frame: the walk may give way while it grows.
-    const auto booked =
-        School::roomsOff(school.get())
-            ? BookedRooms{}
-            : bookedRoomsBySession(*school, index->roomNumbers, index->numbers, true, context, true);
-    // Taken after the rooms, which may have given way.
     std::vector<std::shared_ptr<Session>> copy;
     const bool runsSchool = school == context.school();
     const auto* sessions = &context.sessionsOf(*school, copy);
+    const ListedSessions listedPlaces(*sessions);
+    // The index of a large school takes longer than a frame: the walk may give way while it grows.
+    auto reading = School::roomsOff(school.get()) ? BookedReading{}
+                                                  : readBookedRooms(*school, index->roomNumbers, index->numbers,
+                                                                    true, context, true, &listedPlaces);
+    // Asked for again after the rooms, which may have given way: the same sessions in the same places.
+    if (runsSchool) sessions = &context.sessions();
     const std::size_t listed = sessions->size();
+    std::vector<std::int64_t> listedIds(listed, 0);
+    std::vector<std::int64_t> placedIds;
+    placedIds.reserve(listed);
+    // Each placed session's teachers and groups; its rooms join them once every room is read.
+    std::vector<std::uint32_t> held;
+    std::vector<std::uint32_t> heldFrom;
+    held.reserve(listed * 3);
+    heldFrom.reserve(listed + 1);
     index->placed.reserve(listed);
-    index->resourcesFrom.reserve(listed + 1);
-    index->resources.reserve(listed * 4);
     LectureTeachers lectureTeachers;
     for (std::size_t read = 0; read < listed; ++read) {
         if ((read + 1) % readsBetweenPauses == 0) {
@@ -462,12 +536,30 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
             if (runsSchool) sessions = &context.sessions();
         }
         const auto& session = (*sessions)[read];
-        if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        index->resourcesFrom.push_back(static_cast<std::uint32_t>(index->resources.size()));
-        appendResources(*session, booked, index->numbers, true, index->resources, &lectureTeachers);
+        if (!session) continue;
+        listedIds[read] = session->id;
+        if (reading.ownRoomsLeft && session->roomID && booked_rooms::isBooked(*session->roomID))
+            reading.booked.add(session->id,
+                               roomNumberOf(*session->roomID, index->roomNumbers, index->numbers, true));
+        if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
+        heldFrom.push_back(static_cast<std::uint32_t>(held.size()));
+        appendHeld<true>(*session, index->numbers, held, &lectureTeachers);
         index->placed.push_back(placedOf(*session));
+        placedIds.push_back(session->id);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
+    }
+    heldFrom.push_back(static_cast<std::uint32_t>(held.size()));
+    auto& booked = reading.booked;
+    for (const auto& [place, room] : reading.byPlace) booked.add(listedIds[place], room);
+    booked.finish();
+    index->resources.reserve(held.size() + index->placed.size() * 2);
+    index->resourcesFrom.reserve(index->placed.size() + 1);
+    for (std::size_t position = 0; position < index->placed.size(); ++position) {
+        index->resourcesFrom.push_back(static_cast<std::uint32_t>(index->resources.size()));
+        booked.forEachRoomOf(placedIds[position], [&](std::uint32_t room) { index->resources.push_back(room); });
+        index->resources.insert(index->resources.end(), held.begin() + heldFrom[position],
+                                held.begin() + heldFrom[position + 1]);
     }
     index->resourcesFrom.push_back(static_cast<std::uint32_t>(index->resources.size()));
 
@@ -491,13 +583,23 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
         for (auto k = index->resourcesFrom[position]; k < index->resourcesFrom[position + 1]; ++k)
             index->spans[filled[bucketOf[k]]++] = {placed.start, placed.end, static_cast<std::uint32_t>(position)};
     }
+    const auto earlier = [](const RunIndex::Span& a, const RunIndex::Span& b) {
+        return a.start != b.start ? a.start < b.start : a.position < b.position;
+    };
     for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
         const auto first = index->spans.begin() + index->spansFrom[b];
         const auto last = index->spans.begin() + index->spansFrom[b + 1];
-        if (last - first > 1)
-            std::sort(first, last, [](const RunIndex::Span& x, const RunIndex::Span& y) {
-                return x.start != y.start ? x.start < y.start : x.position < y.position;
-            });
+        if (last - first > 16) {
+            std::sort(first, last, earlier);
+            continue;
+        }
+        // A resource holds a few spans a day, mostly in order already.
+        for (auto at = first + 1; at < last; ++at) {
+            const auto span = *at;
+            auto to = at;
+            for (; to != first && earlier(span, *(to - 1)); --to) *to = *(to - 1);
+            *to = span;
+        }
     }
     _index = std::move(index);
     _indexedSchool = school;
@@ -543,13 +645,13 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
         ownTo = index.resources.data() + index.resourcesFrom[*position + 1];
         self = &index.placed[*position];
     } else {
-        const auto booked = School::roomsOff(school.get()) ? BookedRooms{}
-                                                           : bookedRoomsBySession(*school, _index->roomNumbers,
-                                                                                  _index->numbers, false, context,
-                                                                                  false);
+        const auto reading = School::roomsOff(school.get())
+                                 ? BookedReading{}
+                                 : readBookedRooms(*school, _index->roomNumbers, _index->numbers, false, context, false);
         auto& unlisted = _index->unlisted;
         unlisted.clear();
-        appendResources(*session, booked, _index->numbers, false, unlisted);
+        reading.booked.forEachRoomOf(session->id, [&unlisted](std::uint32_t room) { unlisted.push_back(room); });
+        appendHeld<false>(*session, _index->numbers, unlisted);
         ownFrom = unlisted.data();
         ownTo = unlisted.data() + unlisted.size();
         unlistedPlace = placedOf(*session);
