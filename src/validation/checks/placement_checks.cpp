@@ -166,8 +166,8 @@ private:
     // Where the resource is, or the free slot where it would go.
     std::size_t _placeOf(ResourceKind kind, std::int64_t key) const {
         const std::size_t mask = _slots.size() - 1;
-        const auto mixed = (static_cast<std::uint64_t>(key) * 4 + static_cast<std::uint64_t>(kind)) *
-                           0x9E3779B97F4A7C15ULL;
+        const auto mixed =
+            (static_cast<std::uint64_t>(key) * 4 + static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ULL;
         auto at = static_cast<std::size_t>(mixed >> 32) & mask;
         while (_slots[at].number != none && (_slots[at].key != key || _slots[at].kind != kind)) at = (at + 1) & mask;
         return at;
@@ -467,16 +467,73 @@ bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::
     return a.start < b.end && b.start < a.end;
 }
 
+// The minutes of the sessions' cells, kept while the index is built: Session::getStartMinutes
+// and getDuration read only the session's time collection, its cell and its base length, and a
+// school's sessions share a few collections and cells. Forgotten once the walk has given way, as
+// the window may change a collection meanwhile.
+class CellMinutes {
+public:
+    // The session's start minute and the minutes it lasts where it stands.
+    std::pair<std::int64_t, std::int64_t> of(Session& session, ValidationContext& context) {
+        if (context.timesGivenWay() != _givenWay) {
+            _givenWay = context.timesGivenWay();
+            std::fill(_slots.begin(), _slots.end(), Slot{});
+            _count = 0;
+        }
+        if ((_count + 1) * 2 > _slots.size()) _grow();
+        const auto collection = session.getTimeCollection();
+        const Key key{collection.get(), session.day, session.hour, session.getLength()};
+        auto& slot = _slots[_placeOf(key)];
+        if (!slot.used) {
+            slot = {key, session.getStartMinutes(session.day, session.hour),
+                    session.getDuration(session.day, session.hour), true};
+            ++_count;
+        }
+        return {slot.start, slot.duration};
+    }
+
+private:
+    struct Key {
+        const TimeCollection* collection;
+        std::int64_t day, hour, length;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key{};
+        std::int64_t start = 0;
+        std::int64_t duration = 0;
+        bool used = false;
+    };
+    std::size_t _placeOf(const Key& key) const {
+        const std::size_t mask = _slots.size() - 1;
+        auto mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.collection) >> 4);
+        for (const auto part : {key.day, key.hour, key.length})
+            mixed = (mixed ^ static_cast<std::uint64_t>(part)) * 0x9E3779B97F4A7C15ULL;
+        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
+        while (_slots[at].used && !(_slots[at].key == key)) at = (at + 1) & mask;
+        return at;
+    }
+    void _grow() {
+        auto old = std::move(_slots);
+        _slots.assign(std::max<std::size_t>(256, old.size() * 2), Slot{});
+        for (const auto& slot : old)
+            if (slot.used) _slots[_placeOf(slot.key)] = slot;
+    }
+
+    std::vector<Slot> _slots;
+    std::size_t _count = 0;
+    std::uint64_t _givenWay = 0;
+};
+
+CollisionsCheck::RunIndex::Placed placedOf(Session& session, std::pair<std::int64_t, std::int64_t> minutes) {
+    return {
+        &session,      session.getMultiSession().get(), session.day, session.hour, session.length(), weekOf(session),
+        minutes.first, minutes.first + minutes.second};
+}
+
 CollisionsCheck::RunIndex::Placed placedOf(Session& session) {
-    const auto start = session.getStartMinutes(session.day, session.hour);
-    return {&session,
-            session.getMultiSession().get(),
-            session.day,
-            session.hour,
-            session.length(),
-            weekOf(session),
-            start,
-            start + session.getDuration(session.day, session.hour)};
+    return placedOf(
+        session, {session.getStartMinutes(session.day, session.hour), session.getDuration(session.day, session.hour)});
 }
 
 // The collision description of each cell, worded once per run: most placed sessions collide, in
@@ -512,8 +569,8 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     const ListedSessions listedPlaces(*sessions);
     // The index of a large school takes longer than a frame: the walk may give way while it grows.
     auto reading = School::roomsOff(school.get()) ? BookedReading{}
-                                                  : readBookedRooms(*school, index->roomNumbers, index->numbers,
-                                                                    true, context, true, &listedPlaces);
+                                                  : readBookedRooms(*school, index->roomNumbers, index->numbers, true,
+                                                                    context, true, &listedPlaces);
     // Asked for again after the rooms, which may have given way: the same sessions in the same places.
     if (runsSchool) sessions = &context.sessions();
     const std::size_t listed = sessions->size();
@@ -527,6 +584,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     heldFrom.reserve(listed + 1);
     index->placed.reserve(listed);
     LectureTeachers lectureTeachers;
+    CellMinutes cellMinutes;
     for (std::size_t read = 0; read < listed; ++read) {
         if ((read + 1) % readsBetweenPauses == 0) {
             context.pause();
@@ -539,12 +597,11 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
         if (!session) continue;
         listedIds[read] = session->id;
         if (reading.ownRoomsLeft && session->roomID && booked_rooms::isBooked(*session->roomID))
-            reading.booked.add(session->id,
-                               roomNumberOf(*session->roomID, index->roomNumbers, index->numbers, true));
+            reading.booked.add(session->id, roomNumberOf(*session->roomID, index->roomNumbers, index->numbers, true));
         if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
         heldFrom.push_back(static_cast<std::uint32_t>(held.size()));
         appendHeld<true>(*session, index->numbers, held, &lectureTeachers);
-        index->placed.push_back(placedOf(*session));
+        index->placed.push_back(placedOf(*session, cellMinutes.of(*session, context)));
         placedIds.push_back(session->id);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
@@ -645,9 +702,9 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
         ownTo = index.resources.data() + index.resourcesFrom[*position + 1];
         self = &index.placed[*position];
     } else {
-        const auto reading = School::roomsOff(school.get())
-                                 ? BookedReading{}
-                                 : readBookedRooms(*school, _index->roomNumbers, _index->numbers, false, context, false);
+        const auto reading = School::roomsOff(school.get()) ? BookedReading{}
+                                                            : readBookedRooms(*school, _index->roomNumbers,
+                                                                              _index->numbers, false, context, false);
         auto& unlisted = _index->unlisted;
         unlisted.clear();
         reading.booked.forEachRoomOf(session->id, [&unlisted](std::uint32_t room) { unlisted.push_back(room); });
@@ -687,8 +744,8 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
     }
     if (colliding.empty()) return;
     // One problem per colliding session, all alike: the texts are made once and shared.
-    const auto& title = titleOnce(context, &PlacementTitles::collision,
-                                  [] { return appStrings().problemCollisionConflictTitle(); });
+    const auto& title =
+        titleOnce(context, &PlacementTitles::collision, [] { return appStrings().problemCollisionConflictTitle(); });
     const auto& description = collisionDescriptionOnce(context, *session);
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
