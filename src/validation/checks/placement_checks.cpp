@@ -750,7 +750,11 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
-    for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
+    const std::size_t first = problems.size();
+    problems.emplace_back(title, description, session, details);
+    // The others are the same problem: copied, not made and finished again (a vector copies an
+    // element of its own safely while it grows).
+    for (std::size_t i = 1; i < colliding.size(); ++i) problems.push_back(problems[first]);
 }
 
 // ---- Meetings ----
