@@ -239,7 +239,13 @@ public:
         if (room != ResourceNumbers::none) _pairs.emplace_back(sessionId, room);
     }
     void finish() {
-        std::sort(_pairs.begin(), _pairs.end());
+        // The sessions' own rooms come first, in the order of the school's list, mostly that of
+        // their ids: only the pairs from the first one out of order on are sorted, then merged.
+        const auto sorted = std::is_sorted_until(_pairs.begin(), _pairs.end());
+        if (sorted != _pairs.end()) {
+            std::sort(sorted, _pairs.end());
+            std::inplace_merge(_pairs.begin(), sorted, _pairs.end());
+        }
         _pairs.erase(std::unique(_pairs.begin(), _pairs.end()), _pairs.end());
     }
     // The rooms of one session, none when it books none.
