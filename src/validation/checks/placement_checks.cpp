@@ -222,7 +222,9 @@ struct CollisionsCheck::RunIndex {
     // resource and day, so that a session's collisions cost the few spans of its resources.
     std::vector<std::uint32_t> spansFrom;
     std::vector<Span> spans;
-    // The positions colliding with the session being checked.
+    // How many placed sessions each placed session collides with, counted once for all of them.
+    std::vector<std::uint32_t> collisions;
+    // The positions colliding with a session the school does not list.
     std::vector<std::uint32_t> colliding;
     // The resources of a session the school does not list.
     std::vector<std::uint32_t> unlisted;
@@ -664,9 +666,73 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
             *to = span;
         }
     }
+    // Every colliding pair found once, walking each resource's day in order of start: asked
+    // session by session, the spans of the session's resources were scattered reads each time.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
+        const auto* first = index->spans.data() + index->spansFrom[b];
+        const auto* last = index->spans.data() + index->spansFrom[b + 1];
+        for (const auto* span = first; span != last; ++span) {
+            const auto& placed = index->placed[span->position];
+            // One placed by its minutes meets those starting before its end (the later ones
+            // start no earlier than it); one without minutes is compared with every later one.
+            const bool byMinutes = span->start > 0;
+            for (const auto* later = span + 1; later != last; ++later) {
+                if (byMinutes) {
+                    if (later->start >= span->end) break;
+                    if (later->end <= span->start) continue;
+                }
+                const auto& other = index->placed[later->position];
+                if (other.session == placed.session || sameLesson(placed, other) || !overlap(placed, other)) continue;
+                pairs.emplace_back(std::min(span->position, later->position),
+                                   std::max(span->position, later->position));
+            }
+        }
+    }
+    // Two sessions sharing several resources collide once.
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    index->collisions.assign(index->placed.size(), 0);
+    for (const auto& [a, b] : pairs) {
+        ++index->collisions[a];
+        ++index->collisions[b];
+    }
     _index = std::move(index);
     _indexedSchool = school;
     return *_index;
+}
+
+std::size_t CollisionsCheck::_collisionsOfUnlisted(Session& session, ValidationContext& context) {
+    const auto& school = context.school();
+    auto& index = *_index;
+    const auto reading = School::roomsOff(school.get())
+                             ? BookedReading{}
+                             : readBookedRooms(*school, index.roomNumbers, index.numbers, false, context, false);
+    auto& unlisted = index.unlisted;
+    unlisted.clear();
+    reading.booked.forEachRoomOf(session.id, [&unlisted](std::uint32_t room) { unlisted.push_back(room); });
+    appendHeld<false>(session, index.numbers, unlisted);
+    const auto self = placedOf(session);
+    const auto day = index.dayNumber(session.day);
+    if (day == index.days.size()) return 0;
+
+    // The few placed sessions colliding with it, each once; the list is kept from one session to
+    // the next.
+    auto& colliding = index.colliding;
+    colliding.clear();
+    const std::size_t resources = index.numbers.size();
+    for (const auto number : unlisted) {
+        const std::size_t bucket = day * resources + number;
+        const auto* span = index.spans.data() + index.spansFrom[bucket];
+        const auto* last = index.spans.data() + index.spansFrom[bucket + 1];
+        for (; span != last; ++span) {
+            const auto& other = index.placed[span->position];
+            if (other.session == &session || sameLesson(self, other) || !overlap(self, other)) continue;
+            if (std::find(colliding.begin(), colliding.end(), span->position) == colliding.end())
+                colliding.push_back(span->position);
+        }
+    }
+    return colliding.size();
 }
 
 std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
@@ -698,57 +764,14 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
         if (const auto found = index.positionOf->find(session.get()); found != index.positionOf->end())
             position = found->second;
     }
-    const std::uint32_t* ownFrom = nullptr;
-    const std::uint32_t* ownTo = nullptr;
-    RunIndex::Placed unlistedPlace{};
-    const RunIndex::Placed* self = nullptr;
+    std::size_t count = 0;
     if (position) {
         _index->nextPosition = *position + 1;
-        ownFrom = index.resources.data() + index.resourcesFrom[*position];
-        ownTo = index.resources.data() + index.resourcesFrom[*position + 1];
-        self = &index.placed[*position];
+        count = index.collisions[*position];
     } else {
-        const auto reading = School::roomsOff(school.get()) ? BookedReading{}
-                                                            : readBookedRooms(*school, _index->roomNumbers,
-                                                                              _index->numbers, false, context, false);
-        auto& unlisted = _index->unlisted;
-        unlisted.clear();
-        reading.booked.forEachRoomOf(session->id, [&unlisted](std::uint32_t room) { unlisted.push_back(room); });
-        appendHeld<false>(*session, _index->numbers, unlisted);
-        ownFrom = unlisted.data();
-        ownTo = unlisted.data() + unlisted.size();
-        unlistedPlace = placedOf(*session);
-        self = &unlistedPlace;
+        count = _collisionsOfUnlisted(*session, context);
     }
-
-    const auto day = index.dayNumber(session->day);
-    if (day == index.days.size()) return;
-
-    // The few sessions colliding with this one, each once; the list is kept from one session to
-    // the next.
-    auto& colliding = _index->colliding;
-    colliding.clear();
-    const std::size_t resources = index.numbers.size();
-    // A session placed by its minutes meets another when their minutes overlap: the spans by
-    // start end the search at the first starting at its end or later. One without minutes is
-    // compared by slots with those likewise without, so every span of its resources is asked.
-    const bool byMinutes = self->start > 0;
-    for (const auto* own = ownFrom; own != ownTo; ++own) {
-        const std::size_t bucket = day * resources + *own;
-        const auto* span = index.spans.data() + index.spansFrom[bucket];
-        const auto* last = index.spans.data() + index.spansFrom[bucket + 1];
-        for (; span != last; ++span) {
-            if (byMinutes) {
-                if (span->start >= self->end) break;
-                if (span->end <= self->start) continue;
-            }
-            const auto& other = index.placed[span->position];
-            if (other.session == session.get() || sameLesson(*self, other) || !overlap(*self, other)) continue;
-            if (std::find(colliding.begin(), colliding.end(), span->position) == colliding.end())
-                colliding.push_back(span->position);
-        }
-    }
-    if (colliding.empty()) return;
+    if (count == 0) return;
     // One problem per colliding session, all alike: the texts are made once and shared.
     const auto& title =
         titleOnce(context, &PlacementTitles::collision, [] { return appStrings().problemCollisionConflictTitle(); });
@@ -760,7 +783,7 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
     problems.emplace_back(title, description, session, details);
     // The others are the same problem: copied, not made and finished again (a vector copies an
     // element of its own safely while it grows).
-    for (std::size_t i = 1; i < colliding.size(); ++i) problems.push_back(problems[first]);
+    for (std::size_t i = 1; i < count; ++i) problems.push_back(problems[first]);
 }
 
 // ---- Meetings ----

@@ -32,6 +32,8 @@ protected:
 
 private:
     const RunIndex& _indexFor(const std::shared_ptr<School>& school, ValidationContext& context);
+    // How many placed sessions a session the school does not list collides with.
+    std::size_t _collisionsOfUnlisted(Session& session, ValidationContext& context);
 
     std::shared_ptr<RunIndex> _index;
     std::weak_ptr<School> _indexedSchool;
