@@ -390,7 +390,7 @@ BookedReading readBookedRooms(School& school, RoomNumbers& rooms, ResourceNumber
 
 // The teachers of the lecture last asked for: a lecture's sessions follow each other in the
 // school's list, and a plain lecture session's teachers are its lecture's, whichever session asks.
-// Forgotten whenever the walk may give way, as the window may change the lecture meanwhile.
+// Forgotten once the walk has given way, as the window may change the lecture meanwhile.
 struct LectureTeachers {
     const GroupLecture* lecture = nullptr;
     std::vector<std::uint32_t> numbers;
@@ -565,11 +565,13 @@ const TimetableProblem::SharedText& collisionDescriptionOnce(ValidationContext& 
 void CollisionsCheck::beginRun() {
     _index.reset();
     _indexedSchool.reset();
+    _indexedAt = nullptr;
 }
 
 const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school,
                                                             ValidationContext& context) {
-    if (_index && _indexedSchool.lock() == school) return *_index;
+    // Asked for every session: told by address, the school still there, without taking it.
+    if (_index && _indexedAt == school.get() && !_indexedSchool.expired()) return *_index;
     auto index = std::make_shared<RunIndex>();
     std::vector<std::shared_ptr<Session>> copy;
     const bool runsSchool = school == context.school();
@@ -593,10 +595,14 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     index->placed.reserve(listed);
     LectureTeachers lectureTeachers;
     CellMinutes cellMinutes;
+    auto givenWay = context.timesGivenWay();
     for (std::size_t read = 0; read < listed; ++read) {
         if ((read + 1) % readsBetweenPauses == 0) {
             context.pause();
-            lectureTeachers = {};
+            if (context.timesGivenWay() != givenWay) {
+                givenWay = context.timesGivenWay();
+                lectureTeachers = {};
+            }
             // The run's list is asked for again: it may be the run's copy by now, the same
             // sessions in the same places.
             if (runsSchool) sessions = &context.sessions();
@@ -699,6 +705,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     }
     _index = std::move(index);
     _indexedSchool = school;
+    _indexedAt = school.get();
     return *_index;
 }
 

@@ -37,6 +37,7 @@ private:
 
     std::shared_ptr<RunIndex> _index;
     std::weak_ptr<School> _indexedSchool;
+    const School* _indexedAt = nullptr;
 };
 
 class MeetingValidationCheck : public EntityCheck<Session> {
