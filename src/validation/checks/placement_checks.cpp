@@ -274,6 +274,8 @@ private:
 
 // How many sessions or lectures the index reads between two offers of a pause to the walk.
 constexpr std::size_t readsBetweenPauses = 64;
+// How many pairs of spans the index compares between two offers of a pause.
+constexpr std::size_t comparedBetweenPauses = 4096;
 
 // Numbers a room id text: gives it a number while the index is built, only finds it afterwards
 // (a room no placed session holds collides with none).
@@ -672,10 +674,26 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
             *to = span;
         }
     }
-    // Every colliding pair found once, walking each resource's day in order of start: asked
+    // Every colliding pair counted once, walking each resource's day in order of start: asked
     // session by session, the spans of the session's resources were scattered reads each time.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    // The walk reads only the index, not the school: it may give way while it counts.
+    index->collisions.assign(index->placed.size(), 0);
+    const auto resourcesOf = [&index](std::uint32_t position) {
+        return std::pair{index->resources.data() + index->resourcesFrom[position],
+                         index->resources.data() + index->resourcesFrom[position + 1]};
+    };
+    // Two sessions sharing several resources collide once: in the list of the first they share.
+    const auto firstShared = [&resourcesOf](std::uint32_t a, std::uint32_t b) {
+        const auto [aFrom, aTo] = resourcesOf(a);
+        const auto [bFrom, bTo] = resourcesOf(b);
+        auto first = ResourceNumbers::none;
+        for (const auto* x = aFrom; x != aTo; ++x)
+            if (*x < first && std::find(bFrom, bTo, *x) != bTo) first = *x;
+        return first;
+    };
+    std::size_t compared = 0;
     for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
+        const auto resource = static_cast<std::uint32_t>(b % std::max<std::size_t>(resources, 1));
         const auto* first = index->spans.data() + index->spansFrom[b];
         const auto* last = index->spans.data() + index->spansFrom[b + 1];
         for (const auto* span = first; span != last; ++span) {
@@ -684,24 +702,18 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
             // start no earlier than it); one without minutes is compared with every later one.
             const bool byMinutes = span->start > 0;
             for (const auto* later = span + 1; later != last; ++later) {
+                if (++compared % comparedBetweenPauses == 0) context.pause();
                 if (byMinutes) {
                     if (later->start >= span->end) break;
                     if (later->end <= span->start) continue;
                 }
                 const auto& other = index->placed[later->position];
                 if (other.session == placed.session || sameLesson(placed, other) || !overlap(placed, other)) continue;
-                pairs.emplace_back(std::min(span->position, later->position),
-                                   std::max(span->position, later->position));
+                if (firstShared(span->position, later->position) != resource) continue;
+                ++index->collisions[span->position];
+                ++index->collisions[later->position];
             }
         }
-    }
-    // Two sessions sharing several resources collide once.
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    index->collisions.assign(index->placed.size(), 0);
-    for (const auto& [a, b] : pairs) {
-        ++index->collisions[a];
-        ++index->collisions[b];
     }
     _index = std::move(index);
     _indexedSchool = school;
