@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -101,25 +102,28 @@ const TimetableProblem::SharedText& titleOnce(ValidationContext& context,
 
 namespace {
 
-// A resource a placed session holds: a room (by its id text, numbered once per run), a teacher or
-// a student group (by id).
-struct CollisionResource {
-    enum class Kind : std::uint8_t { room, teacher, group } kind;
-    std::int64_t id;
-    bool operator==(const CollisionResource&) const = default;
-};
-
-struct CollisionResourceHash {
-    std::size_t operator()(const CollisionResource& key) const noexcept {
-        return std::hash<std::int64_t>{}(key.id * 4 + static_cast<std::int64_t>(key.kind));
-    }
-};
+// What a placed session holds: a room (by its id text, numbered once per run), a teacher or a
+// student group (by id).
+enum class ResourceKind : std::uint8_t { room, teacher, group };
 
 // Room id texts as numbers: a plain decimal is its own number, any other text (never equal to
 // a plain decimal) gets a negative one of its own, so equal texts and only those share a number.
 class RoomNumbers {
 public:
     std::int64_t of(const std::string& text) {
+        // Most ids are short plain decimals: read without parsing twice.
+        if (!text.empty() && text.size() <= 18 && (text[0] != '0' || text.size() == 1)) {
+            std::int64_t value = 0;
+            bool digits = true;
+            for (const char c : text) {
+                if (c < '0' || c > '9') {
+                    digits = false;
+                    break;
+                }
+                value = value * 10 + (c - '0');
+            }
+            if (digits) return value;
+        }
         if (const auto value = text::parseDecimal(text); value && *value >= 0) {
             // Only the number's own spelling counts as the number (no sign, spaces or leading zeros).
             char digits[24];
@@ -133,6 +137,52 @@ private:
     std::unordered_map<std::string, std::int64_t> _others;
 };
 
+// The run's numbers of the resources placed sessions hold, 0, 1, ... in the order first met, so
+// that the index keeps each resource's holders in one flat list. One open table of plain
+// entries: numbering a session's few resources allocates nothing.
+class ResourceNumbers {
+public:
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    // The resource's number, given at the first call.
+    std::uint32_t numberOf(ResourceKind kind, std::int64_t key) {
+        if ((_count + 1) * 2 > _slots.size()) _grow();
+        auto& slot = _slots[_placeOf(kind, key)];
+        if (slot.number == none) slot = {key, _count++, kind};
+        return slot.number;
+    }
+    // The resource's number, none when no call gave it one.
+    std::uint32_t find(ResourceKind kind, std::int64_t key) const {
+        return _slots.empty() ? none : _slots[_placeOf(kind, key)].number;
+    }
+    std::uint32_t size() const noexcept { return _count; }
+
+private:
+    struct Slot {
+        std::int64_t key = 0;
+        std::uint32_t number = none;
+        ResourceKind kind = ResourceKind::room;
+    };
+    // Where the resource is, or the free slot where it would go.
+    std::size_t _placeOf(ResourceKind kind, std::int64_t key) const {
+        const std::size_t mask = _slots.size() - 1;
+        const auto mixed =
+            (static_cast<std::uint64_t>(key) * 4 + static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ULL;
+        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
+        while (_slots[at].number != none && (_slots[at].key != key || _slots[at].kind != kind)) at = (at + 1) & mask;
+        return at;
+    }
+    void _grow() {
+        auto old = std::move(_slots);
+        _slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+        for (const auto& slot : old)
+            if (slot.number != none) _slots[_placeOf(slot.kind, slot.key)] = slot;
+    }
+
+    std::vector<Slot> _slots;
+    std::uint32_t _count = 0;
+};
+
 }  // namespace
 
 struct CollisionsCheck::RunIndex {
@@ -143,147 +193,255 @@ struct CollisionsCheck::RunIndex {
         std::int64_t day, hour, length, week, start, end;
     };
     std::vector<Placed> placed;
-    // Every placed session's resources, one after another: those of `placed[i]` are
-    // keys[keysFrom[i]] up to keys[keysFrom[i + 1]].
-    std::vector<CollisionResource> keys;
-    // The number of keys[k] in resourceNumbers, read once while the index is built.
-    std::vector<std::size_t> keyNumbers;
-    std::vector<std::size_t> keysFrom;
+    // Every placed session's resources by number, one after another: those of `placed[i]` are
+    // resources[resourcesFrom[i]] up to resources[resourcesFrom[i + 1]].
+    std::vector<std::uint32_t> resources;
+    std::vector<std::uint32_t> resourcesFrom;
     // Each placed session's position, the first where a session is listed twice; made when the
     // walk first asks for a session out of order.
     std::optional<std::unordered_map<const Session*, std::size_t>> positionOf;
     // The walk asks for the school's sessions in the order the index lists them: the position
     // after the last one asked is tried before the map.
     std::size_t nextPosition = 0;
-    // Every resource held by a placed session, numbered 0, 1, ...
-    std::unordered_map<CollisionResource, std::size_t, CollisionResourceHash> resourceNumbers;
-    // The positions holding resource r on day d, in order: holders[bucketFrom[b]] up to
-    // holders[bucketFrom[b + 1]] with b = d * resourceNumbers.size() + r, d the day's place in
-    // `days`. One flat list filled in two passes instead of a list per day and resource.
+    RoomNumbers roomNumbers;
+    ResourceNumbers numbers;
+    // The days placed sessions stand on; a day's place here numbers it.
     std::vector<std::int64_t> days;
     // The day's place in `days`, or days.size() for a day no placed session has.
     std::size_t dayNumber(std::int64_t day) const {
         return static_cast<std::size_t>(std::find(days.begin(), days.end(), day) - days.begin());
     }
-    std::vector<std::size_t> bucketFrom;
-    std::vector<std::size_t> holders;
-    // The numbers given to the rooms' id texts; a session the school does not list adds its own.
-    RoomNumbers roomNumbers;
-    // The positions colliding with the session being checked.
-    std::vector<std::size_t> colliding;
+    // Where a placed session holds one of its resources.
+    struct Span {
+        std::int64_t start;
+        std::int64_t end;
+        std::uint32_t position;
+    };
+    // The spans of resource r on day d, by start: spans[spansFrom[b]] up to spans[spansFrom[b + 1]]
+    // with b = d * numbers.size() + r, d the day's place in `days`. One flat list for every
+    // resource and day, so that a session's collisions cost the few spans of its resources.
+    std::vector<std::uint32_t> spansFrom;
+    std::vector<Span> spans;
+    // How many placed sessions each placed session collides with, counted once for all of them.
+    std::vector<std::uint32_t> collisions;
+    // The positions colliding with a session the school does not list.
+    std::vector<std::uint32_t> colliding;
+    // The resources of a session the school does not list.
+    std::vector<std::uint32_t> unlisted;
 };
 
 namespace {
 
 // The booked rooms of the sessions: each session's own room, and those of its group lecture and
-// course lecture, as (session id, room number) pairs, sorted and each pair once once `finish`ed.
-// The order of a session's rooms tells nothing: its collisions are counted, not listed.
+// course lecture, as (session id, resource number) pairs, sorted and each pair once once
+// `finish`ed. The order of a session's rooms tells nothing: its collisions are counted, not listed.
 class BookedRooms {
 public:
-    void add(std::int64_t sessionId, std::int64_t room) { _pairs.emplace_back(sessionId, room); }
+    void add(std::int64_t sessionId, std::uint32_t room) {
+        if (room != ResourceNumbers::none) _pairs.emplace_back(sessionId, room);
+    }
     void finish() {
-        std::sort(_pairs.begin(), _pairs.end());
+        // The sessions' own rooms come first, in the order of the school's list, mostly that of
+        // their ids: only the pairs from the first one out of order on are sorted, then merged.
+        const auto sorted = std::is_sorted_until(_pairs.begin(), _pairs.end());
+        if (sorted != _pairs.end()) {
+            std::sort(sorted, _pairs.end());
+            std::inplace_merge(_pairs.begin(), sorted, _pairs.end());
+        }
         _pairs.erase(std::unique(_pairs.begin(), _pairs.end()), _pairs.end());
     }
     // The rooms of one session, none when it books none.
     template <typename Visit>
     void forEachRoomOf(std::int64_t sessionId, Visit visit) const {
-        auto at =
-            std::lower_bound(_pairs.begin(), _pairs.end(), std::pair<std::int64_t, std::int64_t>{sessionId, INT64_MIN});
-        for (; at != _pairs.end() && at->first == sessionId; ++at) visit(at->second);
+        // Sessions are mostly asked for in the order of their ids: where the last one's rooms
+        // ended is tried before a search.
+        std::size_t at = _next;
+        if (at > _pairs.size() || (at < _pairs.size() && _pairs[at].first < sessionId) ||
+            (at > 0 && _pairs[at - 1].first >= sessionId)) {
+            at = static_cast<std::size_t>(
+                std::lower_bound(_pairs.begin(), _pairs.end(), sessionId,
+                                 [](const auto& pair, std::int64_t id) { return pair.first < id; }) -
+                _pairs.begin());
+        }
+        for (; at < _pairs.size() && _pairs[at].first == sessionId; ++at) visit(_pairs[at].second);
+        _next = at;
     }
 
 private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> _pairs;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> _pairs;
+    mutable std::size_t _next = 0;
 };
 
 // How many sessions or lectures the index reads between two offers of a pause to the walk.
 constexpr std::size_t readsBetweenPauses = 64;
+// How many pairs of spans the index compares between two offers of a pause.
+constexpr std::size_t comparedBetweenPauses = 4096;
 
-// Booked room numbers per session id; with `pausing`, the walk is offered a pause between lectures.
-BookedRooms bookedRoomsBySession(School& school, RoomNumbers& numbers, ValidationContext& context, bool pausing) {
+// Numbers a room id text: gives it a number while the index is built, only finds it afterwards
+// (a room no placed session holds collides with none).
+std::uint32_t roomNumberOf(const std::string& text, RoomNumbers& rooms, ResourceNumbers& numbers, bool numbering) {
+    const auto key = rooms.of(text);
+    return numbering ? numbers.numberOf(ResourceKind::room, key) : numbers.find(ResourceKind::room, key);
+}
+
+// The run's sessions by their place in its list, found by address. The lectures' lists hold the
+// same sessions: what the index reads of them in its own pass (ids, own rooms) is taken from
+// there, so that reading a lecture's rooms touches none of its sessions again.
+class ListedSessions {
+public:
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    explicit ListedSessions(const std::vector<std::shared_ptr<Session>>& sessions) {
+        std::size_t size = 1024;
+        while (size < sessions.size() * 2) size *= 2;
+        _slots.assign(size, Slot{});
+        for (std::size_t place = 0; place < sessions.size(); ++place) {
+            if (!sessions[place]) continue;
+            auto& slot = _slots[_placeOf(sessions[place].get())];
+            // A session listed twice stands at its first place.
+            if (!slot.session) slot = {sessions[place].get(), static_cast<std::uint32_t>(place)};
+        }
+    }
+    // The session's place in the list, none when it is not listed.
+    std::uint32_t find(const Session* session) const {
+        const auto& slot = _slots[_placeOf(session)];
+        return slot.session ? slot.place : none;
+    }
+
+private:
+    struct Slot {
+        const Session* session = nullptr;
+        std::uint32_t place = none;
+    };
+    std::size_t _placeOf(const Session* session) const {
+        const std::size_t mask = _slots.size() - 1;
+        const auto mixed = (reinterpret_cast<std::uintptr_t>(session) >> 4) * 0x9E3779B97F4A7C15ULL;
+        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
+        while (_slots[at].session && _slots[at].session != session) at = (at + 1) & mask;
+        return at;
+    }
+
+    std::vector<Slot> _slots;
+};
+
+// What reading the booked rooms gave: the pairs by session id, and for a session of the run's
+// list the rooms of its lectures by its place there, its id read in the index's own pass.
+struct BookedReading {
     BookedRooms booked;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace;
+    // The own rooms of the run's sessions were not in the run's one pass (the document may
+    // have changed since): the index's own pass reads them.
+    bool ownRoomsLeft = false;
+};
+
+// The booked rooms of the school's sessions; with `listed`, the rooms of its sessions are kept
+// by their place in the run's list; with `pausing`, the walk is offered a pause between lectures.
+BookedReading readBookedRooms(School& school, RoomNumbers& rooms, ResourceNumbers& numbers, bool numbering,
+                              ValidationContext& context, bool pausing, const ListedSessions* listed = nullptr) {
+    BookedReading reading;
+    auto& booked = reading.booked;
+    const auto numberOf = [&](const std::string& text) { return roomNumberOf(text, rooms, numbers, numbering); };
     const auto* own = &school == context.school().get() ? context.ownBookedRooms() : nullptr;
     if (own) {
         // Read in the run's one pass over its sessions.
-        for (const auto& [sessionId, room] : *own) booked.add(sessionId, numbers.of(room));
+        for (const auto& [sessionId, room] : *own) booked.add(sessionId, numberOf(room));
+    } else if (listed) {
+        reading.ownRoomsLeft = true;
     } else {
         try {
             std::vector<std::shared_ptr<Session>> copy;
             for (const auto& session : context.sessionsOf(school, copy)) {
                 if (session->roomID && booked_rooms::isBooked(*session->roomID))
-                    booked.add(session->id, numbers.of(*session->roomID));
+                    booked.add(session->id, numberOf(*session->roomID));
             }
         } catch (const std::exception&) {
         }
     }
-    std::vector<std::string> listed;
-    std::vector<std::int64_t> gathered;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> gathered;
     std::vector<std::shared_ptr<Session>> copy;
     std::size_t read = 0;
     for (const auto& lecture : school.getGroupLectures()) {
         if (pausing && ++read % readsBetweenPauses == 0) context.pause();
         if (!lecture) continue;
-        listed.clear();
-        booked_rooms::appendListed(*lecture, listed);
+        texts.clear();
+        booked_rooms::appendListed(*lecture, texts);
         gathered.clear();
-        for (const auto& id : listed) gathered.push_back(numbers.of(id));
+        for (const auto& id : texts) {
+            const auto room = numberOf(id);
+            if (room != ResourceNumbers::none) gathered.push_back(room);
+        }
         try {
             for (const auto& session : context.sessionsOf(*lecture, copy)) {
+                // A listed session's own room is the run's already.
+                if (const auto place = listed ? listed->find(session.get()) : ListedSessions::none;
+                    place != ListedSessions::none) {
+                    for (const auto room : gathered) reading.byPlace.emplace_back(place, room);
+                    continue;
+                }
                 const bool ownRoom = session->roomID && booked_rooms::isBooked(*session->roomID);
-                if (ownRoom) booked.add(session->id, numbers.of(*session->roomID));
+                if (ownRoom) booked.add(session->id, numberOf(*session->roomID));
                 for (const auto room : gathered) booked.add(session->id, room);
             }
         } catch (const std::exception&) {
         }
     }
-    booked.finish();
-    return booked;
+    if (!listed) booked.finish();
+    return reading;
 }
 
 // The teachers of the lecture last asked for: a lecture's sessions follow each other in the
 // school's list, and a plain lecture session's teachers are its lecture's, whichever session asks.
-// Forgotten whenever the walk may give way, as the window may change the lecture meanwhile.
+// Forgotten once the walk has given way, as the window may change the lecture meanwhile.
 struct LectureTeachers {
     const GroupLecture* lecture = nullptr;
-    std::vector<std::int64_t> ids;
+    std::vector<std::uint32_t> numbers;
     // The lecture's teachers could not be read.
     bool unreadable = false;
 };
 
-// Appends the session's resources to `keys`.
-void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector<CollisionResource>& keys,
-                        LectureTeachers* lectureTeachers = nullptr) {
-    using Kind = CollisionResource::Kind;
-    booked.forEachRoomOf(session.id, [&keys](std::int64_t room) { keys.push_back({Kind::room, room}); });
-    const auto teachersFrom = keys.size();
-    const auto addTeacherId = [&](std::int64_t id) {
-        const CollisionResource key{Kind::teacher, id};
-        if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(teachersFrom), keys.end(), key) == keys.end())
-            keys.push_back(key);
+// Appends the numbers of the session's teachers and student groups to `out`, each once. While
+// the index is built (`numbering`) each gets a number; afterwards one no placed session holds is
+// left out.
+template <bool numbering>
+void appendHeld(Session& session, ResourceNumbers& numbers, std::vector<std::uint32_t>& out,
+                LectureTeachers* lectureTeachers = nullptr) {
+    const auto from = out.size();
+    // Numbers are distinct across kinds: a number already listed is the same resource.
+    const auto add = [&](std::uint32_t number) {
+        if (number != ResourceNumbers::none &&
+            std::find(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), number) == out.end())
+            out.push_back(number);
+    };
+    const auto numberOf = [&numbers](ResourceKind kind, std::int64_t id) {
+        if constexpr (numbering) {
+            return numbers.numberOf(kind, id);
+        } else {
+            return numbers.find(kind, id);
+        }
     };
     const auto addTeacher = [&](const std::shared_ptr<Professor>& teacher) {
-        if (teacher) addTeacherId(teacher->id);
+        if (teacher) add(numberOf(ResourceKind::teacher, teacher->id));
     };
     const auto lecture = lectureTeachers && knownCast<SimpleLectureSession>(&session)
                              ? knownCast<GroupLecture>(session.getLecture())
                              : nullptr;
     if (lecture && lecture.get() == lectureTeachers->lecture) {
-        if (!lectureTeachers->unreadable)
-            for (const auto id : lectureTeachers->ids) addTeacherId(id);
+        for (const auto number : lectureTeachers->numbers) add(number);
     } else if (lecture) {
-        *lectureTeachers = {lecture.get(), {}, false};
+        lectureTeachers->lecture = lecture.get();
+        lectureTeachers->numbers.clear();
+        lectureTeachers->unreadable = false;
         try {
             for (const auto& teacher : lecture->professors()) {
-                if (teacher) lectureTeachers->ids.push_back(teacher->id);
+                if (teacher) lectureTeachers->numbers.push_back(numberOf(ResourceKind::teacher, teacher->id));
             }
         } catch (const std::exception&) {
-            lectureTeachers->ids.clear();
+            // Unreadable teachers share nothing.
+            lectureTeachers->numbers.clear();
             lectureTeachers->unreadable = true;
         }
-        // Unreadable teachers share nothing.
-        if (!lectureTeachers->unreadable)
-            for (const auto id : lectureTeachers->ids) addTeacherId(id);
+        for (const auto number : lectureTeachers->numbers) add(number);
     } else {
         try {
             for (const auto& teacher : session.getProfessors()) addTeacher(teacher);
@@ -296,12 +454,8 @@ void appendResourceKeys(Session& session, const BookedRooms& booked, std::vector
     try {
         if (const auto resources = session.getResources()) {
             for (const auto& teacher : resources->getProfessors()) addTeacher(teacher);
-            const auto groupsFrom = keys.size();
             for (const auto& group : resources->getGroups()) {
-                if (!group) continue;
-                const CollisionResource key{Kind::group, group->id};
-                if (std::find(keys.begin() + static_cast<std::ptrdiff_t>(groupsFrom), keys.end(), key) == keys.end())
-                    keys.push_back(key);
+                if (group) add(numberOf(ResourceKind::group, group->id));
             }
         }
     } catch (const std::exception&) {
@@ -323,16 +477,89 @@ bool overlap(const CollisionsCheck::RunIndex::Placed& a, const CollisionsCheck::
     return a.start < b.end && b.start < a.end;
 }
 
+// The minutes of the sessions' cells, kept while the index is built: Session::getStartMinutes
+// and getDuration read only the session's time collection, its cell and its base length, and a
+// school's sessions share a few collections and cells. Forgotten once the walk has given way, as
+// the window may change a collection meanwhile.
+class CellMinutes {
+public:
+    // The session's start minute and the minutes it lasts where it stands.
+    std::pair<std::int64_t, std::int64_t> of(Session& session, ValidationContext& context) {
+        if (context.timesGivenWay() != _givenWay) {
+            _givenWay = context.timesGivenWay();
+            std::fill(_slots.begin(), _slots.end(), Slot{});
+            _count = 0;
+        }
+        if ((_count + 1) * 2 > _slots.size()) _grow();
+        const auto collection = session.getTimeCollection();
+        const Key key{collection.get(), session.day, session.hour, session.getLength()};
+        auto& slot = _slots[_placeOf(key)];
+        if (!slot.used) {
+            slot = {key, session.getStartMinutes(session.day, session.hour),
+                    session.getDuration(session.day, session.hour), true};
+            ++_count;
+        }
+        return {slot.start, slot.duration};
+    }
+
+private:
+    struct Key {
+        const TimeCollection* collection;
+        std::int64_t day, hour, length;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key{};
+        std::int64_t start = 0;
+        std::int64_t duration = 0;
+        bool used = false;
+    };
+    std::size_t _placeOf(const Key& key) const {
+        const std::size_t mask = _slots.size() - 1;
+        auto mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.collection) >> 4);
+        for (const auto part : {key.day, key.hour, key.length})
+            mixed = (mixed ^ static_cast<std::uint64_t>(part)) * 0x9E3779B97F4A7C15ULL;
+        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
+        while (_slots[at].used && !(_slots[at].key == key)) at = (at + 1) & mask;
+        return at;
+    }
+    void _grow() {
+        auto old = std::move(_slots);
+        _slots.assign(std::max<std::size_t>(256, old.size() * 2), Slot{});
+        for (const auto& slot : old)
+            if (slot.used) _slots[_placeOf(slot.key)] = slot;
+    }
+
+    std::vector<Slot> _slots;
+    std::size_t _count = 0;
+    std::uint64_t _givenWay = 0;
+};
+
+CollisionsCheck::RunIndex::Placed placedOf(Session& session, std::pair<std::int64_t, std::int64_t> minutes) {
+    return {
+        &session,      session.getMultiSession().get(), session.day, session.hour, session.length(), weekOf(session),
+        minutes.first, minutes.first + minutes.second};
+}
+
 CollisionsCheck::RunIndex::Placed placedOf(Session& session) {
-    const auto start = session.getStartMinutes(session.day, session.hour);
-    return {&session,
-            session.getMultiSession().get(),
-            session.day,
-            session.hour,
-            session.length(),
-            weekOf(session),
-            start,
-            start + session.getDuration(session.day, session.hour)};
+    return placedOf(
+        session, {session.getStartMinutes(session.day, session.hour), session.getDuration(session.day, session.hour)});
+}
+
+// The collision description of each cell, worded once per run: most placed sessions collide, in
+// a few cells.
+const TimetableProblem::SharedText& collisionDescriptionOnce(ValidationContext& context, const Session& session) {
+    using Key = std::tuple<const TimeCollection*, std::int64_t, std::int64_t>;
+    using Worded = std::map<Key, TimetableProblem::SharedText>;
+    auto& worded = context.shared<Worded>([] { return Worded{}; });
+    const auto collection = sessionPositionCollection(session, context.school().get());
+    const Key key{collection.get(), session.day, session.hour};
+    if (const auto found = worded.find(key); found != worded.end()) return found->second;
+    const S texts = appStrings();
+    return worded
+        .emplace(key, std::make_shared<const std::string>(
+                          texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, session))))
+        .first->second;
 }
 
 }  // namespace
@@ -340,66 +567,191 @@ CollisionsCheck::RunIndex::Placed placedOf(Session& session) {
 void CollisionsCheck::beginRun() {
     _index.reset();
     _indexedSchool.reset();
+    _indexedAt = nullptr;
 }
 
 const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_ptr<School>& school,
                                                             ValidationContext& context) {
-    if (_index && _indexedSchool.lock() == school) return *_index;
+    // Asked for every session: told by address, the school still there, without taking it.
+    if (_index && _indexedAt == school.get() && !_indexedSchool.expired()) return *_index;
     auto index = std::make_shared<RunIndex>();
-    // The index of a large school takes longer than a frame: the walk may give way while it grows.
-    const auto booked = School::roomsOff(school.get())
-                            ? BookedRooms{}
-                            : bookedRoomsBySession(*school, index->roomNumbers, context, true);
-    // Taken after the rooms, which may have given way.
     std::vector<std::shared_ptr<Session>> copy;
     const bool runsSchool = school == context.school();
     const auto* sessions = &context.sessionsOf(*school, copy);
+    const ListedSessions listedPlaces(*sessions);
+    // The index of a large school takes longer than a frame: the walk may give way while it grows.
+    auto reading = School::roomsOff(school.get()) ? BookedReading{}
+                                                  : readBookedRooms(*school, index->roomNumbers, index->numbers, true,
+                                                                    context, true, &listedPlaces);
+    // Asked for again after the rooms, which may have given way: the same sessions in the same places.
+    if (runsSchool) sessions = &context.sessions();
     const std::size_t listed = sessions->size();
+    std::vector<std::int64_t> listedIds(listed, 0);
+    std::vector<std::int64_t> placedIds;
+    placedIds.reserve(listed);
+    // Each placed session's teachers and groups; its rooms join them once every room is read.
+    std::vector<std::uint32_t> held;
+    std::vector<std::uint32_t> heldFrom;
+    held.reserve(listed * 3);
+    heldFrom.reserve(listed + 1);
     index->placed.reserve(listed);
-    index->keysFrom.reserve(listed + 1);
     LectureTeachers lectureTeachers;
+    CellMinutes cellMinutes;
+    auto givenWay = context.timesGivenWay();
     for (std::size_t read = 0; read < listed; ++read) {
         if ((read + 1) % readsBetweenPauses == 0) {
             context.pause();
-            lectureTeachers = {};
+            if (context.timesGivenWay() != givenWay) {
+                givenWay = context.timesGivenWay();
+                lectureTeachers = {};
+            }
             // The run's list is asked for again: it may be the run's copy by now, the same
             // sessions in the same places.
             if (runsSchool) sessions = &context.sessions();
         }
         const auto& session = (*sessions)[read];
-        if (!session || session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
-        const std::size_t from = index->keys.size();
-        appendResourceKeys(*session, booked, index->keys, &lectureTeachers);
-        index->placed.push_back(placedOf(*session));
-        index->keysFrom.push_back(from);
+        if (!session) continue;
+        listedIds[read] = session->id;
+        if (reading.ownRoomsLeft && session->roomID && booked_rooms::isBooked(*session->roomID))
+            reading.booked.add(session->id, roomNumberOf(*session->roomID, index->roomNumbers, index->numbers, true));
+        if (session->day < 0 || session->hour < 0 || session->status == SessionStatus::free) continue;
+        heldFrom.push_back(static_cast<std::uint32_t>(held.size()));
+        appendHeld<true>(*session, index->numbers, held, &lectureTeachers);
+        index->placed.push_back(placedOf(*session, cellMinutes.of(*session, context)));
+        placedIds.push_back(session->id);
         if (std::find(index->days.begin(), index->days.end(), session->day) == index->days.end())
             index->days.push_back(session->day);
-        for (std::size_t k = from; k < index->keys.size(); ++k)
-            index->keyNumbers.push_back(
-                index->resourceNumbers.try_emplace(index->keys[k], index->resourceNumbers.size()).first->second);
     }
-    index->keysFrom.push_back(index->keys.size());
-    // Counted per bucket, then each position put in its bucket, in position order.
-    const std::size_t resources = index->resourceNumbers.size();
-    std::vector<std::size_t> bucketOfKey(index->keys.size());
-    index->bucketFrom.assign(index->days.size() * resources + 1, 0);
+    heldFrom.push_back(static_cast<std::uint32_t>(held.size()));
+    auto& booked = reading.booked;
+    for (const auto& [place, room] : reading.byPlace) booked.add(listedIds[place], room);
+    booked.finish();
+    index->resources.reserve(held.size() + index->placed.size() * 2);
+    index->resourcesFrom.reserve(index->placed.size() + 1);
+    for (std::size_t position = 0; position < index->placed.size(); ++position) {
+        index->resourcesFrom.push_back(static_cast<std::uint32_t>(index->resources.size()));
+        booked.forEachRoomOf(placedIds[position], [&](std::uint32_t room) { index->resources.push_back(room); });
+        index->resources.insert(index->resources.end(), held.begin() + heldFrom[position],
+                                held.begin() + heldFrom[position + 1]);
+    }
+    index->resourcesFrom.push_back(static_cast<std::uint32_t>(index->resources.size()));
+
+    // Counted per day and resource, each placed session put in its places, then each place's
+    // spans sorted by start.
+    const std::size_t resources = index->numbers.size();
+    std::vector<std::uint32_t> bucketOf(index->resources.size());
+    index->spansFrom.assign(index->days.size() * resources + 1, 0);
     for (std::size_t position = 0; position < index->placed.size(); ++position) {
         const auto day = index->dayNumber(index->placed[position].day);
-        for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k) {
-            bucketOfKey[k] = day * resources + index->keyNumbers[k];
-            ++index->bucketFrom[bucketOfKey[k] + 1];
+        for (auto k = index->resourcesFrom[position]; k < index->resourcesFrom[position + 1]; ++k) {
+            bucketOf[k] = static_cast<std::uint32_t>(day * resources + index->resources[k]);
+            ++index->spansFrom[bucketOf[k] + 1];
         }
     }
-    for (std::size_t b = 1; b < index->bucketFrom.size(); ++b) index->bucketFrom[b] += index->bucketFrom[b - 1];
-    index->holders.resize(index->keys.size());
-    std::vector<std::size_t> filled(index->bucketFrom.begin(), index->bucketFrom.end() - 1);
+    for (std::size_t b = 1; b < index->spansFrom.size(); ++b) index->spansFrom[b] += index->spansFrom[b - 1];
+    index->spans.resize(index->resources.size());
+    std::vector<std::uint32_t> filled(index->spansFrom.begin(), index->spansFrom.end() - 1);
     for (std::size_t position = 0; position < index->placed.size(); ++position) {
-        for (std::size_t k = index->keysFrom[position]; k < index->keysFrom[position + 1]; ++k)
-            index->holders[filled[bucketOfKey[k]]++] = position;
+        const auto& placed = index->placed[position];
+        for (auto k = index->resourcesFrom[position]; k < index->resourcesFrom[position + 1]; ++k)
+            index->spans[filled[bucketOf[k]]++] = {placed.start, placed.end, static_cast<std::uint32_t>(position)};
+    }
+    const auto earlier = [](const RunIndex::Span& a, const RunIndex::Span& b) {
+        return a.start != b.start ? a.start < b.start : a.position < b.position;
+    };
+    for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
+        const auto first = index->spans.begin() + index->spansFrom[b];
+        const auto last = index->spans.begin() + index->spansFrom[b + 1];
+        if (last - first > 16) {
+            std::sort(first, last, earlier);
+            continue;
+        }
+        // A resource holds a few spans a day, mostly in order already.
+        for (auto at = first + 1; at < last; ++at) {
+            const auto span = *at;
+            auto to = at;
+            for (; to != first && earlier(span, *(to - 1)); --to) *to = *(to - 1);
+            *to = span;
+        }
+    }
+    // Every colliding pair counted once, walking each resource's day in order of start: asked
+    // session by session, the spans of the session's resources were scattered reads each time.
+    // The walk reads only the index, not the school: it may give way while it counts.
+    index->collisions.assign(index->placed.size(), 0);
+    const auto resourcesOf = [&index](std::uint32_t position) {
+        return std::pair{index->resources.data() + index->resourcesFrom[position],
+                         index->resources.data() + index->resourcesFrom[position + 1]};
+    };
+    // Two sessions sharing several resources collide once: in the list of the first they share.
+    const auto firstShared = [&resourcesOf](std::uint32_t a, std::uint32_t b) {
+        const auto [aFrom, aTo] = resourcesOf(a);
+        const auto [bFrom, bTo] = resourcesOf(b);
+        auto first = ResourceNumbers::none;
+        for (const auto* x = aFrom; x != aTo; ++x)
+            if (*x < first && std::find(bFrom, bTo, *x) != bTo) first = *x;
+        return first;
+    };
+    std::size_t compared = 0;
+    for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
+        const auto resource = static_cast<std::uint32_t>(b % std::max<std::size_t>(resources, 1));
+        const auto* first = index->spans.data() + index->spansFrom[b];
+        const auto* last = index->spans.data() + index->spansFrom[b + 1];
+        for (const auto* span = first; span != last; ++span) {
+            const auto& placed = index->placed[span->position];
+            // One placed by its minutes meets those starting before its end (the later ones
+            // start no earlier than it); one without minutes is compared with every later one.
+            const bool byMinutes = span->start > 0;
+            for (const auto* later = span + 1; later != last; ++later) {
+                if (++compared % comparedBetweenPauses == 0) context.pause();
+                if (byMinutes) {
+                    if (later->start >= span->end) break;
+                    if (later->end <= span->start) continue;
+                }
+                const auto& other = index->placed[later->position];
+                if (other.session == placed.session || sameLesson(placed, other) || !overlap(placed, other)) continue;
+                if (firstShared(span->position, later->position) != resource) continue;
+                ++index->collisions[span->position];
+                ++index->collisions[later->position];
+            }
+        }
     }
     _index = std::move(index);
     _indexedSchool = school;
+    _indexedAt = school.get();
     return *_index;
+}
+
+std::size_t CollisionsCheck::_collisionsOfUnlisted(Session& session, ValidationContext& context) {
+    const auto& school = context.school();
+    auto& index = *_index;
+    const auto reading = School::roomsOff(school.get())
+                             ? BookedReading{}
+                             : readBookedRooms(*school, index.roomNumbers, index.numbers, false, context, false);
+    auto& unlisted = index.unlisted;
+    unlisted.clear();
+    reading.booked.forEachRoomOf(session.id, [&unlisted](std::uint32_t room) { unlisted.push_back(room); });
+    appendHeld<false>(session, index.numbers, unlisted);
+    const auto self = placedOf(session);
+    const auto day = index.dayNumber(session.day);
+    if (day == index.days.size()) return 0;
+
+    // The few placed sessions colliding with it, each once; the list is kept from one session to
+    // the next.
+    auto& colliding = index.colliding;
+    colliding.clear();
+    const std::size_t resources = index.numbers.size();
+    for (const auto number : unlisted) {
+        const std::size_t bucket = day * resources + number;
+        const auto* span = index.spans.data() + index.spansFrom[bucket];
+        const auto* last = index.spans.data() + index.spansFrom[bucket + 1];
+        for (; span != last; ++span) {
+            const auto& other = index.placed[span->position];
+            if (other.session == &session || sameLesson(self, other) || !overlap(self, other)) continue;
+            if (std::find(colliding.begin(), colliding.end(), span->position) == colliding.end())
+                colliding.push_back(span->position);
+        }
+    }
+    return colliding.size();
 }
 
 std::vector<TimetableProblem> CollisionsCheck::checkEntity(const std::shared_ptr<Session>& session,
@@ -417,13 +769,6 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
     const auto& index = _indexFor(school, context);
 
     // The checked session as the index saw it, or read now when the school does not list it.
-    std::vector<CollisionResource> unlistedKeys;
-    std::vector<std::size_t> unlistedNumbers;
-    const CollisionResource* ownFrom = nullptr;
-    const CollisionResource* ownTo = nullptr;
-    // The resource numbers of the keys, beside them; none for a key no placed session holds.
-    const std::size_t* ownNumbers = nullptr;
-    std::optional<RunIndex::Placed> self;
     std::optional<std::size_t> position;
     if (index.nextPosition < index.placed.size() && index.placed[index.nextPosition].session == session.get()) {
         position = index.nextPosition;
@@ -438,62 +783,26 @@ void CollisionsCheck::checkEntityInto(const std::shared_ptr<Session>& session, V
         if (const auto found = index.positionOf->find(session.get()); found != index.positionOf->end())
             position = found->second;
     }
+    std::size_t count = 0;
     if (position) {
         _index->nextPosition = *position + 1;
-        ownFrom = index.keys.data() + index.keysFrom[*position];
-        ownTo = index.keys.data() + index.keysFrom[*position + 1];
-        ownNumbers = index.keyNumbers.data() + index.keysFrom[*position];
-        self = index.placed[*position];
+        count = index.collisions[*position];
     } else {
-        const auto booked = School::roomsOff(school.get())
-                                ? BookedRooms{}
-                                : bookedRoomsBySession(*school, _index->roomNumbers, context, false);
-        appendResourceKeys(*session, booked, unlistedKeys);
-        for (const auto& key : unlistedKeys) {
-            const auto number = index.resourceNumbers.find(key);
-            unlistedNumbers.push_back(number == index.resourceNumbers.end() ? index.resourceNumbers.size()
-                                                                            : number->second);
-        }
-        ownFrom = unlistedKeys.data();
-        ownTo = unlistedKeys.data() + unlistedKeys.size();
-        ownNumbers = unlistedNumbers.data();
-        self = placedOf(*session);
+        count = _collisionsOfUnlisted(*session, context);
     }
-
-    const auto day = index.dayNumber(session->day);
-    if (day == index.days.size()) return;
-
-    // The few sessions colliding with this one, each once; the list is kept from one session to
-    // the next.
-    auto& colliding = _index->colliding;
-    colliding.clear();
-    const auto known = [&colliding](std::size_t at) {
-        return std::find(colliding.begin(), colliding.end(), at) != colliding.end();
-    };
-    const std::size_t resources = index.resourceNumbers.size();
-    for (std::size_t k = 0; k < static_cast<std::size_t>(ownTo - ownFrom); ++k) {
-        const std::size_t number = ownNumbers[k];
-        if (number >= resources) continue;
-        const std::size_t bucket = day * resources + number;
-        for (std::size_t h = index.bucketFrom[bucket]; h < index.bucketFrom[bucket + 1]; ++h) {
-            const auto at = index.holders[h];
-            const auto& other = index.placed[at];
-            if (other.session == session.get() || known(at)) continue;
-            if (sameLesson(*self, other)) continue;
-            if (overlap(*self, other)) colliding.push_back(at);
-        }
-    }
-    if (colliding.empty()) return;
+    if (count == 0) return;
     // One problem per colliding session, all alike: the texts are made once and shared.
-    const S texts = appStrings();
     const auto& title =
-        titleOnce(context, &PlacementTitles::collision, [&texts] { return texts.problemCollisionConflictTitle(); });
-    const auto description = std::make_shared<const std::string>(
-        texts.problemCollisionConflictDesc(sessionPositionTextOnce(context, texts, *session)));
+        titleOnce(context, &PlacementTitles::collision, [] { return appStrings().problemCollisionConflictTitle(); });
+    const auto& description = collisionDescriptionOnce(context, *session);
     const ProblemDetails details{.entityId = std::to_string(session->id),
                                  .entityType = "Session",
                                  .problemType = ProblemType::sessionsColliding};
-    for (std::size_t i = 0; i < colliding.size(); ++i) problems.emplace_back(title, description, session, details);
+    const std::size_t first = problems.size();
+    problems.emplace_back(title, description, session, details);
+    // The others are the same problem: copied, not made and finished again (a vector copies an
+    // element of its own safely while it grows).
+    for (std::size_t i = 1; i < count; ++i) problems.push_back(problems[first]);
 }
 
 // ---- Meetings ----

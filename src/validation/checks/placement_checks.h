@@ -32,9 +32,12 @@ protected:
 
 private:
     const RunIndex& _indexFor(const std::shared_ptr<School>& school, ValidationContext& context);
+    // How many placed sessions a session the school does not list collides with.
+    std::size_t _collisionsOfUnlisted(Session& session, ValidationContext& context);
 
     std::shared_ptr<RunIndex> _index;
     std::weak_ptr<School> _indexedSchool;
+    const School* _indexedAt = nullptr;
 };
 
 class MeetingValidationCheck : public EntityCheck<Session> {

@@ -144,6 +144,44 @@ TEST_F(Collisions, EverySessionHoldsItsOwnLecturesTeachersWhereverItStandsInTheL
     EXPECT_EQ(walk().size(), 4u);
 }
 
+TEST_F(Collisions, MinutesDecideOnTheGridAndSlotsOffIt) {
+    // Two sessions of Art A (Cleo's), in this order in the list. Slot 40 lies beyond the week's
+    // grid: such a session has no minutes and meets only others without, by slots.
+    const struct {
+        std::int64_t hourA, lengthA, hourB, lengthB;
+        std::size_t problems;
+    } cases[] = {
+        {1, 3, 2, 1, 2},    // the longer one, starting first, spans the other
+        {2, 1, 1, 3, 2},    // the same, listed the other way round
+        {1, 1, 2, 1, 0},    // touching
+        {2, 1, 0, 1, 0},    // apart, the later one listed first
+        {40, 1, 40, 1, 2},  // off the grid, one slot
+        {40, 2, 41, 1, 2},  // off the grid, slots overlapping
+        {40, 1, 41, 1, 0},  // off the grid, side by side
+        {40, 1, 0, 1, 0},   // one off the grid, one on it
+    };
+    for (const auto& c : cases) {
+        for (const auto& session : s.school->sessions()) s.school->removeSession(std::to_string(session->id));
+        placed(s.artA, 0, c.hourA, c.lengthA);
+        placed(s.artA, 0, c.hourB, c.lengthB);
+        EXPECT_EQ(walk().size(), c.problems) << c.hourA << "+" << c.lengthA << " and " << c.hourB << "+" << c.lengthB;
+    }
+}
+
+TEST_F(Collisions, ASessionTheSchoolDoesNotListMeetsThoseItDoes) {
+    placed(s.artA, 0, 2);
+    ASSERT_TRUE(walk().empty());
+    // Bound to Art A and placed on the same slot, but in no list of the school.
+    auto stray = std::make_shared<SimpleLectureSession>();
+    stray->setLecture(s.artA);
+    stray->day = 0;
+    stray->hour = 2;
+    stray->status = SessionStatus::fixed;
+    EXPECT_EQ(check.check(stray, *context).size(), 1u);
+    stray->hour = 3;
+    EXPECT_TRUE(check.check(stray, *context).empty());
+}
+
 TEST_F(Collisions, ManySessionsAreIndexedNotComparedPairwise) {
     // 2,000 sessions of one teacher, one per slot and day of a long grid, none overlapping.
     for (int i = 0; i < 2000; ++i) placed(s.artA, i % 5, i / 5);
