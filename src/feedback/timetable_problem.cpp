@@ -136,36 +136,47 @@ std::string lectureEntityType(const std::string& className) {
 }
 
 TimetableProblem::TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
-                                   ProblemDetails details)
-    : _title(std::move(title)), _description(std::move(description)) {
-    _finish(std::move(source), std::move(details));
+                                   ProblemDetails details) {
+    auto record = std::make_shared<Record>();
+    record->ownTitle = std::move(title);
+    record->ownDescription = std::move(description);
+    record->finish(std::move(source), std::move(details));
+    _record = std::move(record);
 }
 
 TimetableProblem::TimetableProblem(SharedText title, SharedText description, std::shared_ptr<MVObject> source,
-                                   ProblemDetails details)
-    : _sharedTitle(std::move(title)), _sharedDescription(std::move(description)) {
-    _finish(std::move(source), std::move(details));
+                                   ProblemDetails details) {
+    auto record = std::make_shared<Record>();
+    record->sharedTitle = std::move(title);
+    record->sharedDescription = std::move(description);
+    record->finish(std::move(source), std::move(details));
+    _record = std::move(record);
 }
 
-void TimetableProblem::_finish(std::shared_ptr<MVObject> source, ProblemDetails details) {
-    _severity = details.severity.value_or(defaultSeverityOf(details.problemType));
-    _problemType = details.problemType;
-    _timestamp = std::chrono::system_clock::now();
-    _metadata = std::move(details.metadata);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(_timestamp.time_since_epoch()).count();
-    _id = decimalTextOf(millis, lastMillis());
+const TimetableProblem::Record& TimetableProblem::_empty() noexcept {
+    static const Record empty;
+    return empty;
+}
+
+void TimetableProblem::Record::finish(std::shared_ptr<MVObject> givenSource, ProblemDetails details) {
+    severity = details.severity.value_or(defaultSeverityOf(details.problemType));
+    problemType = details.problemType;
+    timestamp = std::chrono::system_clock::now();
+    metadata = std::move(details.metadata);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(timestamp.time_since_epoch()).count();
+    id = decimalTextOf(millis, lastMillis());
 
     // Every session class is named "…Session"; the cast tells them apart without writing the name.
     // A lecture found decides the entity, so the given one is not taken first.
-    if (auto lecture = source ? sessionLecture(*source) : nullptr) {
-        _entityId = decimalTextOf(lecture->id, lastLectureId());
-        _entityType = entityTypeOfLecture(*lecture);
-        _source = std::move(lecture);
+    if (auto lecture = givenSource ? sessionLecture(*givenSource) : nullptr) {
+        entityId = decimalTextOf(lecture->id, lastLectureId());
+        entityType = entityTypeOfLecture(*lecture);
+        source = std::move(lecture);
         return;
     }
-    _source = std::move(source);
-    _entityId = std::move(details.entityId);
-    _entityType = std::move(details.entityType);
+    source = std::move(givenSource);
+    entityId = std::move(details.entityId);
+    entityType = std::move(details.entityType);
 }
 
 nlohmann::ordered_json TimetableProblem::toJson() const {
@@ -173,20 +184,21 @@ nlohmann::ordered_json TimetableProblem::toJson() const {
         return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
     };
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["id"] = _id;
-    json["severity"] = std::string(nameOf(_severity));
+    json["id"] = id();
+    json["severity"] = std::string(nameOf(severity()));
     json["title"] = title();
     json["description"] = description();
-    json["problemType"] = std::string(nameOf(_problemType));
-    json["timestamp"] = toLocalIsoString(_timestamp);
-    json["entityId"] = optionalText(_entityId);
-    json["entityType"] = optionalText(_entityType);
-    json["metadata"] = _metadata ? *_metadata : nlohmann::ordered_json(nullptr);
+    json["problemType"] = std::string(nameOf(problemType()));
+    json["timestamp"] = toLocalIsoString(timestamp());
+    json["entityId"] = optionalText(entityId());
+    json["entityType"] = optionalText(entityType());
+    json["metadata"] = metadata() ? *metadata() : nlohmann::ordered_json(nullptr);
     return json;
 }
 
 std::string TimetableProblem::toString() const {
-    return "TimetableProblem(id: " + _id + ", severity: " + morvalen::toString(_severity) + ", title: " + title() + ")";
+    return "TimetableProblem(id: " + id() + ", severity: " + morvalen::toString(severity()) + ", title: " + title() +
+           ")";
 }
 
 void TimetableProblem::navigateTo() const {

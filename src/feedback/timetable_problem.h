@@ -30,8 +30,9 @@ struct ProblemDetails {
 };
 
 // One problem of a document: what validation found, what failed while loading, saving or
-// changing it, and the system's own reminders. Immutable after construction; copies are cheap
-// and share the source and metadata.
+// changing it, and the system's own reminders. Immutable after construction; copies are cheap:
+// a copy shares the original's one record (texts, source, details), so a check reporting many
+// alike problems, and every list that passes problems on, copies a pointer per problem.
 class TimetableProblem {
 public:
     using WallTime = std::chrono::system_clock::time_point;
@@ -47,18 +48,18 @@ public:
                      ProblemDetails details = {});
 
     // The creation time in whole milliseconds since the epoch, as decimal text.
-    const std::string& id() const noexcept { return _id; }
-    ProblemSeverity severity() const noexcept { return _severity; }
-    const std::string& title() const noexcept { return _sharedTitle ? *_sharedTitle : _title; }
-    const std::string& description() const noexcept { return _sharedDescription ? *_sharedDescription : _description; }
-    ProblemType problemType() const noexcept { return _problemType; }
+    const std::string& id() const noexcept { return _read().id; }
+    ProblemSeverity severity() const noexcept { return _read().severity; }
+    const std::string& title() const noexcept { return _read().title(); }
+    const std::string& description() const noexcept { return _read().description(); }
+    ProblemType problemType() const noexcept { return _read().problemType; }
     // The object the problem is about (memory only; never written).
-    const std::shared_ptr<MVObject>& source() const noexcept { return _source; }
-    WallTime timestamp() const { return _timestamp; }
-    const std::optional<std::string>& entityId() const noexcept { return _entityId; }
-    const std::optional<std::string>& entityType() const noexcept { return _entityType; }
+    const std::shared_ptr<MVObject>& source() const noexcept { return _read().source; }
+    WallTime timestamp() const { return _read().timestamp; }
+    const std::optional<std::string>& entityId() const noexcept { return _read().entityId; }
+    const std::optional<std::string>& entityType() const noexcept { return _read().entityType; }
     // Null when the maker gave none.
-    const std::shared_ptr<const nlohmann::ordered_json>& metadata() const noexcept { return _metadata; }
+    const std::shared_ptr<const nlohmann::ordered_json>& metadata() const noexcept { return _read().metadata; }
 
     // "id", "severity", "title", "description", "problemType", "timestamp", "entityId",
     // "entityType", "metadata"; absent values as null.
@@ -70,23 +71,36 @@ public:
     void navigateTo() const;
 
 private:
-    // Takes the source and details, sets the id from the creation time and puts a session
-    // source's lecture in its place.
-    void _finish(std::shared_ptr<MVObject> source, ProblemDetails details);
+    struct Record {
+        std::string id;
+        ProblemSeverity severity{};
+        std::string ownTitle;
+        std::string ownDescription;
+        // Set instead of the two above when the texts are shared.
+        SharedText sharedTitle;
+        SharedText sharedDescription;
+        ProblemType problemType{};
+        std::shared_ptr<MVObject> source;
+        WallTime timestamp;
+        std::optional<std::string> entityId;
+        std::optional<std::string> entityType;
+        std::shared_ptr<const nlohmann::ordered_json> metadata;
 
-    std::string _id;
-    ProblemSeverity _severity{};
-    std::string _title;
-    std::string _description;
-    // Set instead of the two above when the texts are shared.
-    SharedText _sharedTitle;
-    SharedText _sharedDescription;
-    ProblemType _problemType{};
-    std::shared_ptr<MVObject> _source;
-    WallTime _timestamp;
-    std::optional<std::string> _entityId;
-    std::optional<std::string> _entityType;
-    std::shared_ptr<const nlohmann::ordered_json> _metadata;
+        const std::string& title() const noexcept { return sharedTitle ? *sharedTitle : ownTitle; }
+        const std::string& description() const noexcept {
+            return sharedDescription ? *sharedDescription : ownDescription;
+        }
+        // Takes the source and details, sets the id from the creation time and puts a session
+        // source's lecture in its place.
+        void finish(std::shared_ptr<MVObject> source, ProblemDetails details);
+    };
+
+    // Made by every constructor and never changed afterwards; null only once moved from, when the
+    // problem reads as an empty one.
+    const Record& _read() const noexcept { return _record ? *_record : _empty(); }
+    static const Record& _empty() noexcept;
+
+    std::shared_ptr<const Record> _record;
 };
 
 // The entity type a problem reports for a lecture of the given class name ("group_lecture" …).
