@@ -26,17 +26,19 @@ namespace morvalen {
 namespace {
 
 // A room id that books a real room: an integer of 0 or more (the any-room placeholder is -10).
-bool isBookingRoomId(const std::string& id) {
+// Its value, when it does.
+std::optional<std::int64_t> bookingRoomId(const std::string& id) {
     const auto value = text::parseDecimal(id);
-    return value && *value >= 0;
+    if (value && *value >= 0) return value;
+    return std::nullopt;
 }
 
 struct CollectionBooking {
     std::shared_ptr<TimeCollection> collection;
     // The sessions by id (an id and its text name each other one to one), ascending, each once.
     std::vector<std::int64_t> sessions;
-    // Contributor label → sessions it added, in first-contribution order.
-    std::vector<std::pair<std::string, long long>> contributions;
+    // Contributor label number → sessions it added, in first-contribution order.
+    std::vector<std::pair<std::size_t, long long>> contributions;
     // Until `finish`: every id added, with the number of the call that added it.
     std::vector<std::pair<std::int64_t, std::size_t>> added;
 };
@@ -50,16 +52,18 @@ struct RoomBooking {
 // again counts for the contributor that reached it first.
 class Bookings {
 public:
-    // A contributor's label, numbered for the calls of add that name it: a group's label is
-    // kept once however many of its lectures book rooms.
+    // A contributor's label, numbered once per text: a group's label is kept once however many
+    // of its lectures book rooms, and contributors of one text count together.
     std::size_t label(std::string text) {
-        _labels.push_back(std::move(text));
-        return _labels.size() - 1;
+        const auto [it, inserted] = _labelNumbers.try_emplace(std::move(text), _labels.size());
+        if (inserted) _labels.push_back(&it->first);
+        return it->second;
     }
 
-    void add(const std::string& roomId, const std::shared_ptr<TimeCollection>& collection,
+    // `value` is the id's number when the id books a room (bookingRoomId).
+    void add(const std::string& roomId, std::int64_t value, const std::shared_ptr<TimeCollection>& collection,
              const std::vector<std::int64_t>& sessionIds, std::size_t label) {
-        auto& booking = _collectionOf(_roomOf(roomId), collection);
+        auto& booking = _collectionOf(_roomOf(roomId, value), collection);
         const std::size_t call = _callLabels.size();
         _callLabels.push_back(label);
         for (const auto id : sessionIds) booking.added.emplace_back(id, call);
@@ -69,6 +73,7 @@ public:
     void finish() {
         std::vector<long long> firstAdded(_callLabels.size(), 0);
         std::vector<std::size_t> calls;
+        _placeOfLabel.assign(_labels.size(), 0);
         for (auto& room : _rooms) {
             for (auto& booking : room.collections) {
                 auto& added = booking.added;
@@ -82,16 +87,17 @@ public:
                     if (firstAdded[added[i].second]++ == 0) calls.push_back(added[i].second);
                 }
                 std::sort(calls.begin(), calls.end());
+                auto& contributions = booking.contributions;
                 for (const auto call : calls) {
-                    const auto& label = _labels[_callLabels[call]];
-                    auto found = std::find_if(booking.contributions.begin(), booking.contributions.end(),
-                                              [&](const auto& entry) { return entry.first == label; });
-                    if (found == booking.contributions.end()) {
-                        booking.contributions.emplace_back(label, firstAdded[call]);
+                    auto& place = _placeOfLabel[_callLabels[call]];
+                    if (place == 0) {
+                        contributions.emplace_back(_callLabels[call], firstAdded[call]);
+                        place = contributions.size();
                     } else {
-                        found->second += firstAdded[call];
+                        contributions[place - 1].second += firstAdded[call];
                     }
                 }
+                for (const auto& [label, count] : contributions) _placeOfLabel[label] = 0;
                 added.clear();
                 added.shrink_to_fit();
             }
@@ -99,31 +105,51 @@ public:
     }
 
     const std::vector<RoomBooking>& rooms() const { return _rooms; }
+    const std::string& labelText(std::size_t label) const { return *_labels[label]; }
 
 private:
-    RoomBooking& _roomOf(const std::string& roomId) {
-        const auto [it, inserted] = _index.try_emplace(roomId, _rooms.size());
+    RoomBooking& _roomOf(const std::string& roomId, std::int64_t value) {
+        // An id in its plain decimal form and its number name each other one to one: looked up by
+        // number. Any other spelling keeps its text apart, as a text of its own.
+        const bool plain = roomId.front() != '+' && roomId.front() != '-' && (roomId.size() == 1 || roomId.front() != '0');
+        const auto [place, inserted] = [&] {
+            if (plain) {
+                const auto [it, added] = _byNumber.try_emplace(value, _rooms.size());
+                return std::pair{it->second, added};
+            }
+            const auto [it, added] = _byOtherText.try_emplace(roomId, _rooms.size());
+            return std::pair{it->second, added};
+        }();
         if (inserted) _rooms.push_back(RoomBooking{roomId, {}});
-        return _rooms[it->second];
+        return _rooms[place];
     }
     static CollectionBooking& _collectionOf(RoomBooking& room, const std::shared_ptr<TimeCollection>& collection) {
         for (auto& booking : room.collections)
-            if (*booking.collection == *collection) return booking;
+            if (booking.collection == collection || *booking.collection == *collection) return booking;
         room.collections.push_back(CollectionBooking{collection, {}, {}, {}});
         return room.collections.back();
     }
 
     std::vector<RoomBooking> _rooms;
-    std::unordered_map<std::string, std::size_t> _index;
-    std::vector<std::string> _labels;
+    std::unordered_map<std::int64_t, std::size_t> _byNumber;
+    std::unordered_map<std::string, std::size_t> _byOtherText;
+    // Each label text once, numbered in the order first given.
+    std::unordered_map<std::string, std::size_t> _labelNumbers;
+    std::vector<const std::string*> _labels;
     // The label number of each call of add, by call number.
     std::vector<std::size_t> _callLabels;
+    // While `finish` counts one booking: per label number, its place among the booking's
+    // contributions plus one (0: none yet).
+    std::vector<std::size_t> _placeOfLabel;
 };
 
-bool isBreakOrLunch(const GroupLecture& lecture) {
+// Breaks and lunches by their course lecture's id: that of `course` when the lecture has one,
+// else the lecture's own id text. A lecture whose course lecture could not be read is none.
+bool isBreakOrLunch(const GroupLecture& lecture, const CourseLecture* course, bool courseRead) {
+    if (!courseRead) return false;
     try {
         std::optional<std::int64_t> id;
-        if (auto course = lecture.courseLecture()) {
+        if (course) {
             id = course->id;
         } else if (lecture.courseLectureID()) {
             id = text::parseDecimal(*lecture.courseLectureID());
@@ -146,20 +172,30 @@ void sessionIdsInto(GroupLecture& lecture, const ValidationContext& context,
     }
 }
 
+// A booking room id, read in place from its lecture's list, with its number.
+struct BookedRoom {
+    const std::string* id;
+    std::int64_t value;
+};
+
 // The group lecture's booking rooms followed by its course lecture's, each once, into `rooms`,
-// kept from one lecture to the next.
-void roomsBookedInto(const GroupLecture& lecture, std::vector<std::string>& rooms) {
+// kept from one lecture to the next; valid while the two lectures' lists stay as they are.
+void roomsBookedInto(const GroupLecture& lecture, const CourseLecture* course, std::vector<BookedRoom>& rooms) {
     rooms.clear();
     const auto add = [&](const std::vector<std::string>& ids) {
-        for (const auto& id : ids)
-            if (isBookingRoomId(id) && std::find(rooms.begin(), rooms.end(), id) == rooms.end()) rooms.push_back(id);
+        for (const auto& id : ids) {
+            const auto value = bookingRoomId(id);
+            if (!value) continue;
+            if (std::none_of(rooms.begin(), rooms.end(), [&](const BookedRoom& room) { return *room.id == id; }))
+                rooms.push_back({&id, *value});
+        }
     };
     try {
         add(lecture.roomIDs());
     } catch (const std::exception&) {
     }
     try {
-        if (auto course = lecture.courseLecture()) add(course->roomIDs());
+        if (course) add(course->roomIDs());
     } catch (const std::exception&) {
     }
 }
@@ -223,7 +259,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
     Bookings bookings;
     std::vector<std::shared_ptr<Session>> copy;
     std::vector<std::int64_t> ids;
-    std::vector<std::string> rooms;
+    std::vector<BookedRoom> rooms;
 
     for (const auto& course : school->courses()) {
         // A large school's bookings take longer than a frame to gather; nothing here holds the
@@ -236,13 +272,23 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
             if (!group) continue;
             std::optional<std::size_t> label;
             for (const auto& lecture : group->lectures()) {
-                if (!lecture || isBreakOrLunch(*lecture)) continue;
+                if (!lecture) continue;
+                // Read once for both questions; a lecture whose course lecture cannot be read is
+                // taught, with its own rooms only.
+                std::shared_ptr<CourseLecture> courseLecture;
+                bool courseRead = true;
+                try {
+                    courseLecture = lecture->courseLecture();
+                } catch (const std::exception&) {
+                    courseRead = false;
+                }
+                if (isBreakOrLunch(*lecture, courseLecture.get(), courseRead)) continue;
                 sessionIdsInto(*lecture, context, copy, ids);
                 if (ids.empty()) continue;
-                roomsBookedInto(*lecture, rooms);
+                roomsBookedInto(*lecture, courseLecture.get(), rooms);
                 if (rooms.empty()) continue;
                 if (!label) label = bookings.label(course->getName() + "/" + group->getName());
-                for (const auto& room : rooms) bookings.add(room, collection, ids, *label);
+                for (const auto& room : rooms) bookings.add(*room.id, room.value, collection, ids, *label);
             }
         }
     }
@@ -264,9 +310,10 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
             for (const auto& room : meetingRooms) {
                 if (!room) continue;
                 const std::string roomId = std::to_string(room->id);
-                if (!isBookingRoomId(roomId)) continue;
+                const auto value = bookingRoomId(roomId);
+                if (!value) continue;
                 if (!label) label = bookings.label(meeting->getName());
-                bookings.add(roomId, main, ids, *label);
+                bookings.add(roomId, *value, main, ids, *label);
             }
         }
     }
@@ -307,7 +354,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         const auto roomObject = school->findRoomById(text::parseDecimal(room.roomId).value_or(0));
         const std::string displayName = roomObject ? roomObject->getName() : room.roomId;
 
-        std::vector<std::pair<std::string, long long>> contributors;
+        std::vector<std::pair<std::size_t, long long>> contributors;
         for (const auto& booking : room.collections) {
             if (overbooked && &booking != overbooked) continue;
             for (const auto& [label, count] : booking.contributions) {
@@ -325,7 +372,8 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         std::string description = texts.problemRoomOverbookedDesc(displayName, booked, capacity);
         if (!contributors.empty()) {
             std::vector<std::string> parts;
-            for (const auto& [label, count] : contributors) parts.push_back(label + ": " + std::to_string(count));
+            for (const auto& [label, count] : contributors)
+                parts.push_back(bookings.labelText(label) + ": " + std::to_string(count));
             description += " — " + text::join(parts, " · ");
         }
         std::shared_ptr<MVObject> source = roomObject;
