@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -35,12 +36,10 @@ std::optional<std::int64_t> bookingRoomId(const std::string& id) {
 
 struct CollectionBooking {
     std::shared_ptr<TimeCollection> collection;
-    // The sessions by id (an id and its text name each other one to one), ascending, each once.
-    std::vector<std::int64_t> sessions;
-    // Contributor label number → sessions it added, in first-contribution order.
-    std::vector<std::pair<std::size_t, long long>> contributions;
-    // Until `finish`: every id added, with the number of the call that added it.
-    std::vector<std::pair<std::int64_t, std::size_t>> added;
+    // Where its sessions and contributions stand in the lists of the bookings (Bookings::sessionsOf
+    // and contributionsOf): from, to.
+    std::size_t sessionsFrom = 0, sessionsTo = 0;
+    std::size_t contributionsFrom = 0, contributionsTo = 0;
 };
 
 struct RoomBooking {
@@ -49,7 +48,9 @@ struct RoomBooking {
 };
 
 // The rooms' bookings, gathered in flat lists and counted once all are in: a session reached
-// again counts for the contributor that reached it first.
+// again counts for the contributor that reached it first. Every list is the bookings' own, shared
+// by all rooms: a large school books hundreds of rooms, and lists of their own cost more than
+// the counting.
 class Bookings {
 public:
     // A contributor's label, numbered once per text: a group's label is kept once however many
@@ -60,58 +61,103 @@ public:
         return it->second;
     }
 
-    // `value` is the id's number when the id books a room (bookingRoomId).
+    // Keeps the session ids for the calls of add that follow, until the next call of keepIds.
+    void keepIds(const std::vector<std::int64_t>& sessionIds) {
+        _keptFrom = _ids.size();
+        _ids.insert(_ids.end(), sessionIds.begin(), sessionIds.end());
+    }
+
+    // Books the ids kept last; `value` is the room id's number (bookingRoomId).
     void add(const std::string& roomId, std::int64_t value, const std::shared_ptr<TimeCollection>& collection,
-             const std::vector<std::int64_t>& sessionIds, std::size_t label) {
-        auto& booking = _collectionOf(_roomOf(roomId, value), collection);
-        const std::size_t call = _callLabels.size();
-        _callLabels.push_back(label);
-        for (const auto id : sessionIds) booking.added.emplace_back(id, call);
+             std::size_t label) {
+        const std::size_t room = _roomOf(roomId, value);
+        const std::size_t booking = _collectionOf(_rooms[room], collection);
+        _calls.push_back({room, booking, label, _keptFrom, _ids.size()});
     }
 
     // Counts what each call added first, in call order, as adding one by one would.
     void finish() {
-        std::vector<long long> firstAdded(_callLabels.size(), 0);
+        // Each booking's number, room by room; then the calls' ids filed by booking number.
+        std::vector<std::size_t> firstOfRoom(_rooms.size() + 1, 0);
+        for (std::size_t room = 0; room < _rooms.size(); ++room)
+            firstOfRoom[room + 1] = firstOfRoom[room] + _rooms[room].collections.size();
+        const std::size_t bookings = firstOfRoom.back();
+        std::vector<std::size_t> starts(bookings + 1, 0);
+        for (const auto& call : _calls) starts[firstOfRoom[call.room] + call.booking + 1] += call.idsTo - call.idsFrom;
+        for (std::size_t number = 0; number < bookings; ++number) starts[number + 1] += starts[number];
+        std::vector<std::pair<std::int64_t, std::size_t>> added(starts.back());
+        {
+            std::vector<std::size_t> filling(starts.begin(), starts.end() - 1);
+            for (std::size_t call = 0; call < _calls.size(); ++call) {
+                auto& at = filling[firstOfRoom[_calls[call].room] + _calls[call].booking];
+                for (auto i = _calls[call].idsFrom; i < _calls[call].idsTo; ++i) added[at++] = {_ids[i], call};
+            }
+        }
+        _ids = {};
+
+        std::vector<long long> firstAdded(_calls.size(), 0);
         std::vector<std::size_t> calls;
-        _placeOfLabel.assign(_labels.size(), 0);
-        for (auto& room : _rooms) {
-            for (auto& booking : room.collections) {
-                auto& added = booking.added;
+        std::vector<std::size_t> placeOfLabel(_labels.size(), 0);
+        for (std::size_t room = 0; room < _rooms.size(); ++room) {
+            for (std::size_t at = 0; at < _rooms[room].collections.size(); ++at) {
+                auto& booking = _rooms[room].collections[at];
+                const auto from = added.begin() + static_cast<std::ptrdiff_t>(starts[firstOfRoom[room] + at]);
+                const auto to = added.begin() + static_cast<std::ptrdiff_t>(starts[firstOfRoom[room] + at + 1]);
                 // By id, and within one id by call: the first call of each id is the one that added it.
-                std::sort(added.begin(), added.end());
+                std::sort(from, to);
                 calls.clear();
-                booking.sessions.clear();
-                for (std::size_t i = 0; i < added.size(); ++i) {
-                    if (i > 0 && added[i].first == added[i - 1].first) continue;
-                    booking.sessions.push_back(added[i].first);
-                    if (firstAdded[added[i].second]++ == 0) calls.push_back(added[i].second);
+                booking.sessionsFrom = _sessions.size();
+                for (auto entry = from; entry != to; ++entry) {
+                    if (entry != from && entry->first == std::prev(entry)->first) continue;
+                    _sessions.push_back(entry->first);
+                    if (firstAdded[entry->second]++ == 0) calls.push_back(entry->second);
                 }
+                booking.sessionsTo = _sessions.size();
                 std::sort(calls.begin(), calls.end());
-                auto& contributions = booking.contributions;
+                booking.contributionsFrom = _contributions.size();
                 for (const auto call : calls) {
-                    auto& place = _placeOfLabel[_callLabels[call]];
+                    auto& place = placeOfLabel[_calls[call].label];
                     if (place == 0) {
-                        contributions.emplace_back(_callLabels[call], firstAdded[call]);
-                        place = contributions.size();
+                        _contributions.emplace_back(_calls[call].label, firstAdded[call]);
+                        place = _contributions.size() - booking.contributionsFrom;
                     } else {
-                        contributions[place - 1].second += firstAdded[call];
+                        _contributions[booking.contributionsFrom + place - 1].second += firstAdded[call];
                     }
                 }
-                for (const auto& [label, count] : contributions) _placeOfLabel[label] = 0;
-                added.clear();
-                added.shrink_to_fit();
+                booking.contributionsTo = _contributions.size();
+                for (const auto& [label, count] : contributionsOf(booking)) placeOfLabel[label] = 0;
             }
         }
     }
 
     const std::vector<RoomBooking>& rooms() const { return _rooms; }
+    // The booking's sessions by id (an id and its text name each other one to one), ascending,
+    // each once.
+    std::span<const std::int64_t> sessionsOf(const CollectionBooking& booking) const {
+        return {_sessions.data() + booking.sessionsFrom, booking.sessionsTo - booking.sessionsFrom};
+    }
+    // The booking's contributor label numbers with the sessions each added, in first-contribution
+    // order.
+    std::span<const std::pair<std::size_t, long long>> contributionsOf(const CollectionBooking& booking) const {
+        return {_contributions.data() + booking.contributionsFrom, booking.contributionsTo - booking.contributionsFrom};
+    }
     const std::string& labelText(std::size_t label) const { return *_labels[label]; }
 
 private:
-    RoomBooking& _roomOf(const std::string& roomId, std::int64_t value) {
+    struct Call {
+        std::size_t room;
+        // The booking's place among the room's collections.
+        std::size_t booking;
+        std::size_t label;
+        // Its ids in _ids.
+        std::size_t idsFrom, idsTo;
+    };
+
+    std::size_t _roomOf(const std::string& roomId, std::int64_t value) {
         // An id in its plain decimal form and its number name each other one to one: looked up by
         // number. Any other spelling keeps its text apart, as a text of its own.
-        const bool plain = roomId.front() != '+' && roomId.front() != '-' && (roomId.size() == 1 || roomId.front() != '0');
+        const bool plain =
+            roomId.front() != '+' && roomId.front() != '-' && (roomId.size() == 1 || roomId.front() != '0');
         const auto [place, inserted] = [&] {
             if (plain) {
                 const auto [it, added] = _byNumber.try_emplace(value, _rooms.size());
@@ -121,13 +167,15 @@ private:
             return std::pair{it->second, added};
         }();
         if (inserted) _rooms.push_back(RoomBooking{roomId, {}});
-        return _rooms[place];
+        return place;
     }
-    static CollectionBooking& _collectionOf(RoomBooking& room, const std::shared_ptr<TimeCollection>& collection) {
-        for (auto& booking : room.collections)
-            if (booking.collection == collection || *booking.collection == *collection) return booking;
-        room.collections.push_back(CollectionBooking{collection, {}, {}, {}});
-        return room.collections.back();
+    static std::size_t _collectionOf(RoomBooking& room, const std::shared_ptr<TimeCollection>& collection) {
+        for (std::size_t at = 0; at < room.collections.size(); ++at) {
+            const auto& booked = room.collections[at].collection;
+            if (booked == collection || *booked == *collection) return at;
+        }
+        room.collections.push_back(CollectionBooking{collection});
+        return room.collections.size() - 1;
     }
 
     std::vector<RoomBooking> _rooms;
@@ -136,11 +184,13 @@ private:
     // Each label text once, numbered in the order first given.
     std::unordered_map<std::string, std::size_t> _labelNumbers;
     std::vector<const std::string*> _labels;
-    // The label number of each call of add, by call number.
-    std::vector<std::size_t> _callLabels;
-    // While `finish` counts one booking: per label number, its place among the booking's
-    // contributions plus one (0: none yet).
-    std::vector<std::size_t> _placeOfLabel;
+    // Until `finish`: the ids kept for the calls, and each call in the order made.
+    std::vector<std::int64_t> _ids;
+    std::size_t _keptFrom = 0;
+    std::vector<Call> _calls;
+    // From `finish`: every booking's sessions and contributions, booking after booking.
+    std::vector<std::int64_t> _sessions;
+    std::vector<std::pair<std::size_t, long long>> _contributions;
 };
 
 // Breaks and lunches by their course lecture's id: that of `course` when the lecture has one,
@@ -288,7 +338,8 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
                 roomsBookedInto(*lecture, courseLecture.get(), rooms);
                 if (rooms.empty()) continue;
                 if (!label) label = bookings.label(course->getName() + "/" + group->getName());
-                for (const auto& room : rooms) bookings.add(*room.id, room.value, collection, ids, *label);
+                bookings.keepIds(ids);
+                for (const auto& room : rooms) bookings.add(*room.id, room.value, collection, *label);
             }
         }
     }
@@ -312,8 +363,11 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
                 const std::string roomId = std::to_string(room->id);
                 const auto value = bookingRoomId(roomId);
                 if (!value) continue;
-                if (!label) label = bookings.label(meeting->getName());
-                bookings.add(roomId, *value, main, ids, *label);
+                if (!label) {
+                    label = bookings.label(meeting->getName());
+                    bookings.keepIds(ids);
+                }
+                bookings.add(roomId, *value, main, *label);
             }
         }
     }
@@ -327,9 +381,10 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         for (const auto& booking : room.collections) {
             const long long places = booking.collection->getTeachingSlotsPerWeek();
             if (places < 1) continue;
-            if (static_cast<long long>(booking.sessions.size()) > places) {
+            const auto sessions = bookings.sessionsOf(booking);
+            if (static_cast<long long>(sessions.size()) > places) {
                 overbooked = &booking;
-                booked = static_cast<long long>(booking.sessions.size());
+                booked = static_cast<long long>(sessions.size());
                 capacity = places;
                 break;
             }
@@ -340,7 +395,8 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
             std::vector<std::int64_t> distinct;
             std::vector<std::shared_ptr<TimeCollection>> collections;
             for (const auto& booking : room.collections) {
-                distinct.insert(distinct.end(), booking.sessions.begin(), booking.sessions.end());
+                const auto sessions = bookings.sessionsOf(booking);
+                distinct.insert(distinct.end(), sessions.begin(), sessions.end());
                 collections.push_back(booking.collection);
             }
             std::sort(distinct.begin(), distinct.end());
@@ -357,7 +413,7 @@ std::vector<TimetableProblem> RoomOverbookedCheck::checkEntity(const std::shared
         std::vector<std::pair<std::size_t, long long>> contributors;
         for (const auto& booking : room.collections) {
             if (overbooked && &booking != overbooked) continue;
-            for (const auto& [label, count] : booking.contributions) {
+            for (const auto& [label, count] : bookings.contributionsOf(booking)) {
                 auto found = std::find_if(contributors.begin(), contributors.end(),
                                           [&](const auto& entry) { return entry.first == label; });
                 if (found == contributors.end()) {
