@@ -170,7 +170,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 texts.problemProfileLogicNotEnoughFreeMorningsDesc(free, required), ProblemType::profileMorningsFree);
     });
 
-    // 4. Rules per day.
+    // 4. Rules per day. The gaps read only the day's own row, so one matrix serves every day.
+    UsageMatrix usage;
     for (auto& [day, daySessions] : byDay) {
         std::stable_sort(daySessions.begin(), daySessions.end(),
                          [](const Session* a, const Session* b) { return a->hour < b->hour; });
@@ -189,8 +190,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         if (firstMarked != marked.end() && collection) {
             // The free teaching slots between the first and last lesson, as the solvers count
             // them; a break or lunch slot is never a gap.
-            UsageMatrix usage(static_cast<std::size_t>(day) + 1);
-            usage.back().assign(marked.begin(), marked.end());
+            if (usage.size() <= static_cast<std::size_t>(day)) usage.resize(static_cast<std::size_t>(day) + 1);
+            usage[static_cast<std::size_t>(day)].assign(marked.begin(), marked.end());
             gaps = dayGapSlots(usage, *collection, static_cast<int>(day));
         } else if (firstMarked != marked.end()) {
             const auto lastMarked = std::find(marked.rbegin(), marked.rend(), true).base();
