@@ -619,10 +619,14 @@ std::vector<RoomAssignment> GroupLecture::getEnhancedRoomAssignments() {
 }
 
 bool GroupLecture::hasRoomAssignments() {
+    return hasRoomAssignments(getSchool().get());
+}
+
+bool GroupLecture::hasRoomAssignments(const School* school) {
     // The other forms make their rooms in their own way.
     if (!knownCast<GroupSimpleLecture>(this)) return !getEnhancedRoomAssignments().empty();
     // The lecture's own rooms come first in the list, found as rooms() finds them.
-    if (const auto school = getSchool()) {
+    if (school) {
         for (const auto& roomId : _roomIDs)
             if (school->findRoomById(idOf(roomId))) return true;
     }

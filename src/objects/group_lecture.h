@@ -131,6 +131,8 @@ public:
     // Whether getEnhancedRoomAssignments lists any room. Checks ask it of every lecture, and most
     // lectures answer with a room of their own, without the list being made.
     bool hasRoomAssignments();
+    // The same, for a caller that read the lecture's school (getSchool) already.
+    bool hasRoomAssignments(const School* school);
     virtual std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms();
     void freeAllRoomAssignments();
 

@@ -57,7 +57,9 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
         const auto parent = session->getParentLecture();
         if (!parent || parent.get() != parentRead) {
             if (auto* group = knownCast<GroupLecture>(parent.get())) {
-                parentHasRooms = group->hasRoomAssignments();
+                // Mostly the lecture itself, whose school is read already.
+                parentHasRooms =
+                    group == lecture.get() ? group->hasRoomAssignments(school.get()) : group->hasRoomAssignments();
             } else {
                 Roomable* roomable = knownCast<Lecture>(parent.get());
                 if (!roomable) roomable = dynamic_cast<Roomable*>(parent.get());
