@@ -104,7 +104,8 @@ public:
                 const auto from = added.begin() + static_cast<std::ptrdiff_t>(starts[firstOfRoom[room] + at]);
                 const auto to = added.begin() + static_cast<std::ptrdiff_t>(starts[firstOfRoom[room] + at + 1]);
                 // By id, and within one id by call: the first call of each id is the one that added it.
-                std::sort(from, to);
+                // Mostly in that order already, as lectures list their sessions.
+                if (!std::is_sorted(from, to)) std::sort(from, to);
                 calls.clear();
                 booking.sessionsFrom = _sessions.size();
                 for (auto entry = from; entry != to; ++entry) {

@@ -178,7 +178,8 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     auto& byId = lists.byId;
     byId.clear();
     for (std::size_t place = 0; place < listings.size(); ++place) byId.emplace_back(listings[place].id, place);
-    std::sort(byId.begin(), byId.end());
+    // A group's sessions are mostly listed in the order of their ids already.
+    if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
     auto& first = lists.first;
     first.assign(listings.size(), 0);
     for (std::size_t i = 0; i < byId.size(); ++i) {
