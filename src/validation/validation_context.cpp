@@ -231,7 +231,11 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
     std::shared_ptr<MVObject> lastLecture;
     bool lastLective = false;
     for (std::size_t read = 0; read < sessions().size(); ++read) {
-        if (pausing && (read + 1) % readsBetweenPauses == 0) pause();
+        if (pausing && (read + 1) % readsBetweenPauses == 0) {
+            pause();
+            // The window may have changed the lecture meanwhile.
+            lastLecture.reset();
+        }
         const auto& session = sessions()[read];
         if (!session) continue;
         // Counted here, as every session is read here anyway.
