@@ -7,6 +7,7 @@
 #include "objects/course.h"
 #include "objects/course_lecture.h"
 #include "objects/group_multi_lecture.h"
+#include "objects/group_simple_lecture.h"
 #include "objects/group_sub_lecture.h"
 #include "objects/id_text.h"
 #include "objects/known_cast.h"
@@ -615,6 +616,21 @@ std::vector<RoomAssignment> GroupLecture::getEnhancedRoomAssignments() {
     auto assignments = build();
     lookups->keepRoomAssignments(*this, assignments);
     return assignments;
+}
+
+bool GroupLecture::hasRoomAssignments() {
+    return hasRoomAssignments(getSchool().get());
+}
+
+bool GroupLecture::hasRoomAssignments(const School* school) {
+    // The other forms make their rooms in their own way.
+    if (!knownCast<GroupSimpleLecture>(this)) return !getEnhancedRoomAssignments().empty();
+    // The lecture's own rooms come first in the list, found as rooms() finds them.
+    if (school) {
+        for (const auto& roomId : _roomIDs)
+            if (school->findRoomById(idOf(roomId))) return true;
+    }
+    return !getEnhancedRoomAssignments().empty();
 }
 
 std::vector<std::shared_ptr<RoomInstance>> GroupLecture::getAssignedRooms() {

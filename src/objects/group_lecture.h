@@ -128,6 +128,11 @@ public:
     virtual std::vector<std::shared_ptr<RoomInstance>> rooms() const;
     virtual std::vector<std::shared_ptr<RoomInstance>> getRooms() { return rooms(); }
     std::vector<RoomAssignment> getEnhancedRoomAssignments() override;
+    // Whether getEnhancedRoomAssignments lists any room. Checks ask it of every lecture, and most
+    // lectures answer with a room of their own, without the list being made.
+    bool hasRoomAssignments();
+    // The same, for a caller that read the lecture's school (getSchool) already.
+    bool hasRoomAssignments(const School* school);
     virtual std::vector<std::shared_ptr<RoomInstance>> getAssignedRooms();
     void freeAllRoomAssignments();
 

@@ -82,20 +82,20 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
     SessionSpan span;
     span.read = true;
     if (holdsItsResources(session.getStatus())) {
-        // Taken as the session gives it, without a second interval made from it.
-        const auto own = [&]() -> std::optional<MVInterval> {
+        // Read as the session's interval gives it, without the interval made.
+        const auto own = [&]() -> std::optional<Session::Place> {
             try {
-                return session.getInterval();
+                return session.getPlace();
             } catch (const std::exception&) {
                 span.unreadable = true;
                 return std::nullopt;
             }
         }();
-        if (own && own->getDay() >= 0) {
+        if (own && own->day >= 0) {
             span.holds = true;
-            span.day = own->getDay();
-            span.start = own->getStartMinutes();
-            span.end = own->getEndMinutes();
+            span.day = own->day;
+            span.start = own->startMinutes;
+            span.end = saturatingAdd(own->startMinutes, own->durationMinutes);
             // A room's even/odd sessions of one week hold it only in that week; asked for week 0.
             const auto* multi = knownCast<const MultiSession>(&session);
             span.otherWeekOnly =
@@ -189,11 +189,18 @@ const std::vector<std::pair<std::int64_t, std::string>>* ValidationContext::ownB
     return pass ? &pass->ownBookedRooms : nullptr;
 }
 
-bool ValidationContext::countsAsLective(const Session& session) {
-    const auto lecture = session.getLecture();
-    if (const auto* group = knownCast<const GroupLecture>(lecture.get())) return group->isLective();
-    if (const auto* course = knownCast<const CourseLecture>(lecture.get())) return course->isLective();
+namespace {
+
+bool isLectiveLecture(const MVObject* lecture) {
+    if (const auto* group = knownCast<const GroupLecture>(lecture)) return group->isLective();
+    if (const auto* course = knownCast<const CourseLecture>(lecture)) return course->isLective();
     return false;
+}
+
+}  // namespace
+
+bool ValidationContext::countsAsLective(const Session& session) {
+    return isLectiveLecture(session.getLecture().get());
 }
 
 std::optional<long long> ValidationContext::roomSlotsAsked(const Session& session) {
@@ -219,14 +226,27 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
     held.changes = _changes;
     // The place of every session is read here; the list is asked for again after a pause.
     constexpr std::size_t readsBetweenPauses = 256;
+    // The lecture read last, held, and whether it is lective (countsAsLective): the sessions of
+    // one lecture mostly follow each other.
+    std::shared_ptr<MVObject> lastLecture;
+    bool lastLective = false;
     for (std::size_t read = 0; read < sessions().size(); ++read) {
-        if (pausing && (read + 1) % readsBetweenPauses == 0) pause();
+        if (pausing && (read + 1) % readsBetweenPauses == 0) {
+            pause();
+            // The window may have changed the lecture meanwhile.
+            lastLecture.reset();
+        }
         const auto& session = sessions()[read];
         if (!session) continue;
         // Counted here, as every session is read here anyway.
         if (!held.counts.lectiveFailure) {
             try {
-                if (countsAsLective(*session)) ++held.counts.lective;
+                auto lecture = session->getLecture();
+                if (!lecture || lecture != lastLecture) {
+                    lastLective = isLectiveLecture(lecture.get());
+                    lastLecture = std::move(lecture);
+                }
+                if (lastLective) ++held.counts.lective;
             } catch (...) {
                 held.counts.lectiveFailure = std::current_exception();
             }

@@ -94,13 +94,19 @@ std::int64_t Session::getDuration(std::int64_t onDay, std::int64_t onHour) const
 }
 
 std::optional<MVInterval> Session::getInterval() const {
+    const auto place = getPlace();
+    if (!place) return std::nullopt;
+    return MVInterval(place->day, place->startMinutes, place->durationMinutes);
+}
+
+std::optional<Session::Place> Session::getPlace() const {
     if (day < 0 || hour < 0) return std::nullopt;
     const auto collection = getTimeCollection();
     if (!collection || !isValidSlot(*collection, day, hour)) return std::nullopt;
-    const auto first = collection->getInterval(static_cast<int>(day), static_cast<int>(hour));
+    const auto& first = collection->intervalAt(static_cast<int>(day), static_cast<int>(hour));
     const std::int64_t slots = length();
-    if (slots > 1) return MVInterval(day, first->getStartMinutes(), minutesOfSlots(*collection, day, hour, slots));
-    return MVInterval(day, first->getStartMinutes(), first->getDurationMinutes());
+    if (slots > 1) return Place{day, first->getStartMinutes(), minutesOfSlots(*collection, day, hour, slots)};
+    return Place{day, first->getStartMinutes(), first->getDurationMinutes()};
 }
 
 void Session::setAssignedRoom(const std::shared_ptr<RoomInstance>& room) {

@@ -65,6 +65,14 @@ public:
     virtual std::int64_t getDuration(std::int64_t onDay, std::int64_t onHour) const;
     // The interval at the current position; none when unplaced, without collection or off the grid.
     std::optional<MVInterval> getInterval() const;
+    // The same day and minutes, without an interval object made for them: for readers of every
+    // session of a school.
+    struct Place {
+        std::int64_t day;
+        std::int64_t startMinutes;
+        std::int64_t durationMinutes;
+    };
+    std::optional<Place> getPlace() const;
 
     // ---- Rooms ----
 

@@ -56,9 +56,15 @@ std::vector<TimetableProblem> RoomAssignedCheck::checkEntity(const std::shared_p
         if (!session || session->getAssignedRoom()) continue;
         const auto parent = session->getParentLecture();
         if (!parent || parent.get() != parentRead) {
-            Roomable* roomable = knownCast<Lecture>(parent.get());
-            if (!roomable) roomable = dynamic_cast<Roomable*>(parent.get());
-            parentHasRooms = roomable && !roomable->getEnhancedRoomAssignments().empty();
+            if (auto* group = knownCast<GroupLecture>(parent.get())) {
+                // Mostly the lecture itself, whose school is read already.
+                parentHasRooms =
+                    group == lecture.get() ? group->hasRoomAssignments(school.get()) : group->hasRoomAssignments();
+            } else {
+                Roomable* roomable = knownCast<Lecture>(parent.get());
+                if (!roomable) roomable = dynamic_cast<Roomable*>(parent.get());
+                parentHasRooms = roomable && !roomable->getEnhancedRoomAssignments().empty();
+            }
             parentRead = parent.get();
         }
         if (!parentHasRooms) ++without;

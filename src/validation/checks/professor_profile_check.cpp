@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "objects/profiles/professor_profile.h"
@@ -75,16 +76,30 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         if (session && session->day >= 0 && session->hour >= 0 && takesItsSlot(session->status))
             counted.push_back(session.get());
 
-    // Days in the order in which they first occur among the sessions.
-    std::vector<std::pair<std::int64_t, std::vector<const Session*>>> byDay;
-    for (const auto* session : counted) {
-        auto found =
-            std::find_if(byDay.begin(), byDay.end(), [&](const auto& entry) { return entry.first == session->day; });
+    // Days in the order in which they first occur among the sessions, each with its sessions in
+    // their order: one list grouped by day, rather than a list per day.
+    std::vector<std::pair<std::int64_t, std::span<const Session*>>> byDay;
+    std::vector<std::size_t> rankOf(counted.size());
+    std::vector<std::size_t> perDay;
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        const auto found =
+            std::find_if(byDay.begin(), byDay.end(), [&](const auto& entry) { return entry.first == counted[i]->day; });
+        rankOf[i] = static_cast<std::size_t>(found - byDay.begin());
         if (found == byDay.end()) {
-            byDay.push_back({session->day, {session}});
-        } else {
-            found->second.push_back(session);
+            byDay.push_back({counted[i]->day, {}});
+            perDay.push_back(0);
         }
+        ++perDay[rankOf[i]];
+    }
+    std::vector<const Session*> grouped(counted.size());
+    {
+        std::size_t from = 0;
+        for (std::size_t rank = 0; rank < byDay.size(); ++rank) {
+            byDay[rank].second = std::span<const Session*>(grouped.data() + from, perDay[rank]);
+            from += perDay[rank];
+            perDay[rank] = 0;
+        }
+        for (std::size_t i = 0; i < counted.size(); ++i) byDay[rankOf[i]].second[perDay[rankOf[i]]++] = counted[i];
     }
     std::shared_ptr<TimeCollection> collection;
     try {
@@ -170,11 +185,13 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
                 texts.problemProfileLogicNotEnoughFreeMorningsDesc(free, required), ProblemType::profileMorningsFree);
     });
 
-    // 4. Rules per day.
+    // 4. Rules per day. The gaps read only the day's own row, so one matrix serves every day.
+    UsageMatrix usage;
     for (auto& [day, daySessions] : byDay) {
         std::stable_sort(daySessions.begin(), daySessions.end(),
                          [](const Session* a, const Session* b) { return a->hour < b->hour; });
-        const std::string shown = weekdayText(texts, static_cast<int>(day));
+        // The day's name, made only for a problem.
+        const auto shown = [&texts, onDay = day] { return weekdayText(texts, static_cast<int>(onDay)); };
         std::array<bool, 24> marked{};
         std::int64_t count = 0;
         for (const auto* session : daySessions) {
@@ -189,8 +206,8 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         if (firstMarked != marked.end() && collection) {
             // The free teaching slots between the first and last lesson, as the solvers count
             // them; a break or lunch slot is never a gap.
-            UsageMatrix usage(static_cast<std::size_t>(day) + 1);
-            usage.back().assign(marked.begin(), marked.end());
+            if (usage.size() <= static_cast<std::size_t>(day)) usage.resize(static_cast<std::size_t>(day) + 1);
+            usage[static_cast<std::size_t>(day)].assign(marked.begin(), marked.end());
             gaps = dayGapSlots(usage, *collection, static_cast<int>(day));
         } else if (firstMarked != marked.end()) {
             const auto lastMarked = std::find(marked.rbegin(), marked.rend(), true).base();
@@ -198,23 +215,23 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
         }
         if (profile.compactSessions && gaps > 0)
             add(texts.problemProfileLogicSessionsNotCompactTitle(),
-                texts.problemProfileLogicSessionsNotCompactDesc(shown, gaps), ProblemType::profileMaxGaps);
+                texts.problemProfileLogicSessionsNotCompactDesc(shown(), gaps), ProblemType::profileMaxGaps);
         guarded("DEBUG: Error reading maxDailySessions: ", [&] {
             const auto limit = profile.maxDailySessions();
             if (tooManySessionsInDay(count, limit))
                 add(texts.problemProfileLogicTooManySessionsInDayTitle(),
-                    texts.problemProfileLogicTooManySessionsInDayDesc(shown, count, limit),
+                    texts.problemProfileLogicTooManySessionsInDayDesc(shown(), count, limit),
                     ProblemType::profileMaxSessionsDay);
         });
         const auto maxGaps = profile.maxGaps();
         if (maxGaps >= 0 && gaps > maxGaps)
             add(texts.problemProfileLogicTooManyGapsTitle(),
-                texts.problemProfileLogicTooManyGapsDesc(shown, gaps, maxGaps), ProblemType::profileMaxGaps);
+                texts.problemProfileLogicTooManyGapsDesc(shown(), gaps, maxGaps), ProblemType::profileMaxGaps);
         guarded(nullptr, [&] {
             const auto minimum = profile.minDailySessions();
             if (tooFewSessionsInDay(count, minimum))
                 add(texts.problemProfileLogicTooFewSessionsInDayTitle(),
-                    texts.problemProfileLogicTooFewSessionsInDayDesc(shown, count, minimum),
+                    texts.problemProfileLogicTooFewSessionsInDayDesc(shown(), count, minimum),
                     ProblemType::profileMaxSessionsDay);
         });
         guarded(nullptr, [&] {
@@ -228,13 +245,13 @@ std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& pro
             }
             if (longest > limit)
                 add(texts.problemProfileLogicTooManyConsecutiveSessionsTitle(),
-                    texts.problemProfileLogicTooManyConsecutiveSessionsDesc(shown, longest, limit),
+                    texts.problemProfileLogicTooManyConsecutiveSessionsDesc(shown(), longest, limit),
                     ProblemType::profileMaxSessionsDay);
         });
         const auto minGaps = profile.minGaps();
         if (minGaps > 0 && count > 1 && gaps < minGaps)
             add(texts.problemProfileLogicTooFewGapsTitle(),
-                texts.problemProfileLogicTooFewGapsDesc(shown, gaps, minGaps), ProblemType::profileMinGaps);
+                texts.problemProfileLogicTooFewGapsDesc(shown(), gaps, minGaps), ProblemType::profileMinGaps);
     }
 
     // 5. Total.

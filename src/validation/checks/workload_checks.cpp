@@ -146,13 +146,21 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     }
     long long demand = 0;
     // Each session id counts once, as its first listing has it: the listings are gathered, and
-    // sorted (id, place) pairs tell the first of each id without a tree node per session.
+    // sorted (id, place) pairs tell the first of each id without a tree node per session. The
+    // lists are the run's, kept from one group to the next.
     struct Listing {
         std::int64_t id;
         std::int64_t slots;
         bool lective;
     };
-    std::vector<Listing> listings;
+    struct Lists {
+        std::vector<Listing> listings;
+        std::vector<std::pair<std::int64_t, std::size_t>> byId;
+        std::vector<char> first;
+    };
+    auto& lists = context.shared<Lists>([] { return Lists{}; });
+    auto& listings = lists.listings;
+    listings.clear();
     try {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& lecture : group->getLectures()) {
@@ -167,11 +175,13 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     } catch (const std::exception&) {
         // The sum of what was listed so far stands.
     }
-    std::vector<std::pair<std::int64_t, std::size_t>> byId;
-    byId.reserve(listings.size());
+    auto& byId = lists.byId;
+    byId.clear();
     for (std::size_t place = 0; place < listings.size(); ++place) byId.emplace_back(listings[place].id, place);
-    std::sort(byId.begin(), byId.end());
-    std::vector<char> first(listings.size(), 0);
+    // A group's sessions are mostly listed in the order of their ids already.
+    if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
+    auto& first = lists.first;
+    first.assign(listings.size(), 0);
     for (std::size_t i = 0; i < byId.size(); ++i) {
         if (i == 0 || byId[i].first != byId[i - 1].first) first[byId[i].second] = 1;
     }

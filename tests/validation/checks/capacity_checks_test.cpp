@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/course_lecture.h"
 #include "objects/group_simple_lecture.h"
 #include "objects/school_lookups.h"
 #include "validation/checks/check_test_support.h"
@@ -58,6 +59,39 @@ TEST_F(CapacityChecks, SessionsTakeTheirLecturesRoomsAloneAndInAWalk) {
         ASSERT_EQ(problems.size(), 1u) << inWalk;
         EXPECT_EQ(problems[0].description(),
                   s.artA->getDescription() + ": has 1 out of 2 sessions without room assignments");
+    }
+}
+
+TEST_F(CapacityChecks, ALectureHasRoomsWhenItsOwnIdsNameOneOrItsCourseLectureOrGroupHasSome) {
+    struct Case {
+        std::vector<std::string> own;
+        const char* courseLectureRoom;
+        // The group takes the lab.
+        bool groupRoom;
+        bool hasRooms;
+    };
+    const Case cases[] = {
+        {{}, nullptr, false, false},     {{"77"}, nullptr, false, false}, {{"77", "3"}, nullptr, false, true},
+        {{"-10"}, nullptr, false, true}, {{"77"}, "2", false, true},      {{"77"}, nullptr, true, true},
+        {{}, "77", false, false},
+    };
+    RoomAssignedCheck check;
+    for (const auto& c : cases) {
+        auto school = sessions_testing::makeSessionSchool();
+        for (const auto& id : c.own) school.artA->addRoomID(id);
+        if (c.courseLectureRoom) school.artA->courseLecture()->addRoomID(c.courseLectureRoom);
+        if (c.groupRoom) school.groupA->assignRoom(school.lab);
+        school.addSession(school.artA);
+        for (const bool inWalk : {false, true}) {
+            std::optional<SchoolLookupScope> walk;
+            if (inWalk) walk.emplace(*school.school);
+            const auto trace = ::testing::Message() << "case " << (&c - cases) << (inWalk ? " in a walk" : "");
+            EXPECT_EQ(school.artA->hasRoomAssignments(), c.hasRooms) << trace;
+            EXPECT_EQ(!school.artA->getEnhancedRoomAssignments().empty(), c.hasRooms) << trace;
+            ValidationContext runContext(school.school);
+            check.beginRun();
+            EXPECT_EQ(check.check(school.artA, runContext).empty(), c.hasRooms) << trace;
+        }
     }
 }
 

@@ -109,6 +109,37 @@ TEST_F(RoomOverbooked, ASessionReachedAgainCountsOnceForTheLectureThatReachedItF
               "them cannot be placed anywhere. — First year/A: 2 · Second/Y: 2 · Second/X: 1");
 }
 
+TEST_F(RoomOverbooked, RoomsAreBookedByTheirIdTextAndContributorsByTheirName) {
+    // Every spelling of a room's number books a room of its own; the Gym is found by its number.
+    useWeek(s.course, uniformWeek(1, 1));
+    for (const char* id : {"3", "03", "+3"}) s.artA->addRoomID(id);
+    book(s.artA, 2);
+    auto problems = run(check, s.school);
+    ASSERT_EQ(problems.size(), 3u);
+    const char* ids[] = {"3", "03", "+3"};
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].entityId(), ids[i]);
+        EXPECT_EQ(problems[i].description(),
+                  "Gym is booked by 2 sessions, but its timetable has only 1 places. Some of "
+                  "them cannot be placed anywhere. — First year/A: 2");
+    }
+
+    // Two groups of one name in one course count as one contributor, where first named; in three
+    // places only the Gym by its plain number is overbooked then.
+    const auto week = uniformWeek(1, 3);
+    useWeek(s.course, week);
+    auto second = secondCourse();
+    second->timeCollectionID = std::to_string(week->id);
+    auto groups = second->studentGroups();
+    book(groups[0]->getLecture(31), 1);
+    book(groups[1]->getLecture(32), 3);
+    groups[1]->setName("X");
+    problems = run(check, s.school);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].entityId(), "3");
+    EXPECT_TRUE(problems[0].description().ends_with("— Second/X: 4 · First year/A: 2")) << problems[0].description();
+}
+
 TEST_F(RoomOverbooked, UnknownRoomIsReportedByItsIdOnTheSchool) {
     useWeek(s.course, uniformWeek(1, 1));
     s.artA->addRoomID("77");
