@@ -121,10 +121,13 @@ std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
         if (const auto* kept = lookups->keptCourseLecture(*this)) return *kept;
     }
     std::shared_ptr<CourseLecture> found;
-    for (const auto& lecture : course->heldCourseLectures()) {
-        if (isIdText(lecture->id, *_courseLectureID)) {
-            found = lecture;
-            break;
+    // The text is read once: only the id it is written for can match it.
+    if (const auto wanted = writtenId(*_courseLectureID)) {
+        for (const auto& lecture : course->heldCourseLectures()) {
+            if (lecture->id == *wanted) {
+                found = lecture;
+                break;
+            }
         }
     }
     if (!found && school) found = school->findCourseLectureById(*_courseLectureID);
@@ -249,7 +252,6 @@ const std::vector<std::shared_ptr<Session>>* GroupLecture::sessionsKeptIn(School
 }
 
 std::vector<std::shared_ptr<Session>> GroupLecture::_readSessions(School& school) {
-    auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
     std::vector<std::shared_ptr<Session>> found;
     found.reserve(_sessionIDs.size());
     for (const auto& sessionId : _sessionIDs) {
@@ -257,7 +259,8 @@ std::vector<std::shared_ptr<Session>> GroupLecture::_readSessions(School& school
         if (!session) continue;
         const bool lost = knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
                                                                    : session->getParentLecture() == nullptr;
-        if (lost) session->setParentLecture(self);
+        // Taken only for a lost session: nearly every session still has its lecture.
+        if (lost) session->setParentLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
         found.push_back(std::move(session));
     }
     return found;
