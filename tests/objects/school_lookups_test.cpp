@@ -174,7 +174,7 @@ TEST(SchoolLookupScopeTest, ALecturesSessionsReadInPlaceAreItsGetSessions) {
 // twice gives the lecture once.
 TEST(SchoolLookupScopeTest, ATeachersLecturesAreThoseListingTheIdAsWritten) {
     const auto school = lookupsDemoSchool();
-    const auto& teacher = school->professors().front();
+    const auto teacher = school->professors().front();
     const auto written = std::to_string(teacher->id);
     std::vector<std::shared_ptr<GroupLecture>> simple;
     for (const auto& lecture : school->getGroupLectures()) {
