@@ -254,11 +254,14 @@ const std::vector<std::shared_ptr<Session>>* GroupLecture::sessionsKeptIn(School
 std::vector<std::shared_ptr<Session>> GroupLecture::_readSessions(School& school) {
     std::vector<std::shared_ptr<Session>> found;
     found.reserve(_sessionIDs.size());
+    // A session whose parent is this lecture, alive while read, has its lecture whatever its kind.
+    const auto me = weak_from_this();
     for (const auto& sessionId : _sessionIDs) {
         auto session = school.findSessionById(sessionId);
         if (!session) continue;
-        const bool lost = knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
-                                                                   : session->getParentLecture() == nullptr;
+        const bool lost = !session->parentIs(me) &&
+                          (knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
+                                                                    : session->getParentLecture() == nullptr);
         // Taken only for a lost session: nearly every session still has its lecture.
         if (lost) session->setParentLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
         found.push_back(std::move(session));

@@ -182,7 +182,8 @@ TEST(SchoolLookupScopeTest, ATeachersLecturesAreThoseListingTheIdAsWritten) {
             simple.push_back(lecture);
     }
     ASSERT_GE(simple.size(), 2u);
-    for (const auto& text : {"0" + written, "+" + written, " " + written, written + " "}) simple[0]->addProfessorID(text);
+    for (const auto& text : {"0" + written, "+" + written, " " + written, written + " "})
+        simple[0]->addProfessorID(text);
     simple[1]->addProfessorID(written);
     const auto lecturesOf = [](const Professor& professor) {
         std::vector<const GroupLecture*> found;
