@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "objects/mv_object.h"
 
@@ -54,7 +55,9 @@ private:
 };
 
 // What a pass keeps per object, by the object's number. Entries stay where they are while later
-// objects are added, so a reference handed out stays valid for the pass.
+// objects are added, so a reference handed out stays valid for the pass. They are kept in blocks
+// of a fixed size: finding an entry is a shift and a mask, which matters to look-ups asked for
+// every session of every check.
 template <typename Value>
 class DenseTable {
 public:
@@ -63,8 +66,11 @@ public:
     // The object's entry, or null before `put`.
     const Value* find(const MVObject& object) const {
         const auto number = _numbers.knownNumber(object);
-        if (!number || *number >= _values.size() || !_values[*number]) return nullptr;
-        return &*_values[*number];
+        if (!number) return nullptr;
+        const auto block = *number >> blockBits;
+        if (block >= _blocks.size()) return nullptr;
+        const auto& slot = _blocks[block][*number & blockMask];
+        return slot ? &*slot : nullptr;
     }
     Value* find(const MVObject& object) {
         return const_cast<Value*>(static_cast<const DenseTable&>(*this).find(object));
@@ -72,18 +78,23 @@ public:
     // Keeps the value unless the object has one already; the kept entry either way.
     Value& put(const MVObject& object, Value value) {
         const auto number = _numbers.numberOf(object);
-        if (_values.size() <= number) _values.resize(number + 1);
-        auto& slot = _values[number];
+        const auto block = number >> blockBits;
+        while (_blocks.size() <= block) _blocks.push_back(std::make_unique<std::optional<Value>[]>(blockSize));
+        auto& slot = _blocks[block][number & blockMask];
         if (!slot) slot.emplace(std::move(value));
         return *slot;
     }
 
     // Lets go of every entry.
-    void clear() { std::deque<std::optional<Value>>().swap(_values); }
+    void clear() { std::vector<std::unique_ptr<std::optional<Value>[]>>().swap(_blocks); }
 
 private:
+    static constexpr std::size_t blockBits = 8;
+    static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
+    static constexpr std::size_t blockMask = blockSize - 1;
+
     DenseNumbers& _numbers;
-    std::deque<std::optional<Value>> _values;
+    std::vector<std::unique_ptr<std::optional<Value>[]>> _blocks;
 };
 
 }  // namespace morvalen

@@ -122,10 +122,13 @@ std::shared_ptr<CourseLecture> GroupLecture::courseLecture() const {
         if (const auto* kept = lookups->keptCourseLecture(*this)) return *kept;
     }
     std::shared_ptr<CourseLecture> found;
-    for (const auto& lecture : course->heldCourseLectures()) {
-        if (isIdText(lecture->id, *_courseLectureID)) {
-            found = lecture;
-            break;
+    // The text is read once: only the id it is written for can match it.
+    if (const auto wanted = writtenId(*_courseLectureID)) {
+        for (const auto& lecture : course->heldCourseLectures()) {
+            if (lecture->id == *wanted) {
+                found = lecture;
+                break;
+            }
         }
     }
     if (!found && school) found = school->findCourseLectureById(*_courseLectureID);
@@ -250,15 +253,18 @@ const std::vector<std::shared_ptr<Session>>* GroupLecture::sessionsKeptIn(School
 }
 
 std::vector<std::shared_ptr<Session>> GroupLecture::_readSessions(School& school) {
-    auto self = std::static_pointer_cast<GroupLecture>(shared_from_this());
     std::vector<std::shared_ptr<Session>> found;
     found.reserve(_sessionIDs.size());
+    // A session whose parent is this lecture, alive while read, has its lecture whatever its kind.
+    const auto me = weak_from_this();
     for (const auto& sessionId : _sessionIDs) {
         auto session = school.findSessionById(sessionId);
         if (!session) continue;
-        const bool lost = knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
-                                                                   : session->getParentLecture() == nullptr;
-        if (lost) session->setParentLecture(self);
+        const bool lost = !session->parentIs(me) &&
+                          (knownCast<LectureSession>(session.get()) ? session->getLecture() == nullptr
+                                                                    : session->getParentLecture() == nullptr);
+        // Taken only for a lost session: nearly every session still has its lecture.
+        if (lost) session->setParentLecture(std::static_pointer_cast<GroupLecture>(shared_from_this()));
         found.push_back(std::move(session));
     }
     return found;

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "utils/text.h"
@@ -24,6 +26,20 @@ inline bool isIdText(std::int64_t id, std::string_view text) {
     char buffer[24];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, id);
     return text == std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer));
+}
+
+// The id whose decimal text `text` is, or none: isIdText(id, text) holds for that id alone, so
+// a walk comparing many ids with one text reads the text once.
+inline std::optional<std::int64_t> writtenId(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    // A leading zero (or a minus zero) is never written for an id.
+    if (digits.empty() || (digits[0] == '0' && (digits.size() > 1 || digits.size() != text.size()))) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 // Removes the first occurrence of `value`; answers whether there was one.

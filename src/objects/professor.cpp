@@ -598,9 +598,26 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));
         // In a look-up scope the lists are read in place rather than copied.
         if (auto* lookups = SchoolLookups::of(*school)) {
-            for (const auto& lecture : lookups->groupLecturesOf(id)) {
-                for (const auto& session : lookups->sessionsOf(*lecture)) take(session);
+            // The lists are found first so that the answer is given its room once; a failure
+            // comes after the sessions of the lectures before it, as when reading one by one.
+            const auto& taught = lookups->groupLecturesOf(id);
+            std::vector<const std::vector<std::shared_ptr<Session>>*> lists;
+            lists.reserve(taught.size());
+            std::size_t total = found.size();
+            std::exception_ptr failure;
+            try {
+                for (const auto& lecture : taught) {
+                    lists.push_back(&lookups->sessionsOf(*lecture));
+                    total += lists.back()->size();
+                }
+            } catch (...) {
+                failure = std::current_exception();
             }
+            found.reserve(total);
+            for (const auto* list : lists) {
+                for (const auto& session : *list) take(session);
+            }
+            if (failure) std::rethrow_exception(failure);
         } else {
             for (const auto& lecture : groupLectures()) {
                 for (const auto& session : lecture->getSessions()) take(session);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -252,10 +251,13 @@ namespace {
 template <typename T>
 std::vector<std::shared_ptr<T>> distinctById(const std::vector<std::shared_ptr<T>>& list) {
     std::vector<std::shared_ptr<T>> result;
-    std::map<std::string, std::size_t> position;
+    result.reserve(list.size());
+    // Told apart by the number: two ids read alike exactly when they are equal.
+    std::unordered_map<std::int64_t, std::size_t> position;
+    position.reserve(list.size());
     for (const auto& element : list) {
         if (!element) continue;
-        const auto [it, added] = position.try_emplace(std::to_string(element->id), result.size());
+        const auto [it, added] = position.try_emplace(element->id, result.size());
         if (added) {
             result.push_back(element);
         } else {
@@ -265,9 +267,15 @@ std::vector<std::shared_ptr<T>> distinctById(const std::vector<std::shared_ptr<T
     return result;
 }
 
-// The sessions a group lecture holds; a sub-lecture shares its parent's.
-std::vector<std::shared_ptr<Session>> sessionsOf(GroupLecture& lecture) {
-    return lecture.getSessions();
+// The sessions a group lecture holds; a sub-lecture shares its parent's. Within a look-up scope
+// they are read in place rather than copied.
+template <typename Visit>
+void forEachSessionOf(GroupLecture& lecture, SchoolLookups* lookups, const Visit& visit) {
+    if (lookups) {
+        for (const auto& session : lookups->sessionsOf(lecture)) visit(session);
+        return;
+    }
+    for (const auto& session : lecture.getSessions()) visit(session);
 }
 
 }  // namespace
@@ -277,9 +285,13 @@ std::shared_ptr<RoomInstance> Room::_selfInstance() {
 }
 
 bool Room::_sessionUsesThisRoom(Session& session, int depth) {
-    // Within a look-up scope each session is read once for every room that asks.
     const auto school = getSchool();
-    if (auto* lookups = school ? SchoolLookups::of(*school) : nullptr) {
+    return _sessionUsesThisRoom(session, school ? SchoolLookups::of(*school) : nullptr, depth);
+}
+
+bool Room::_sessionUsesThisRoom(Session& session, SchoolLookups* lookups, int depth) {
+    // Within a look-up scope each session is read once for every room that asks.
+    if (lookups) {
         const SchoolLookups::SessionRooms* rooms = nullptr;
         try {
             rooms = &lookups->sessionRooms(session);
@@ -295,7 +307,7 @@ bool Room::_sessionUsesThisRoom(Session& session, int depth) {
         const auto* multi = dynamic_cast<const MultiSession*>(&session);
         if (!multi) return false;
         for (const auto& child : multi->getChildSessions(2)) {
-            if (child && child.get() != &session && _sessionUsesThisRoom(*child, depth + 1)) return true;
+            if (child && child.get() != &session && _sessionUsesThisRoom(*child, lookups, depth + 1)) return true;
         }
         return false;
     }
@@ -338,6 +350,11 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
     try {
         std::vector<std::shared_ptr<Session>> found;
         const auto school = getSchool();
+        // The school stays the same for the whole walk, and so does its open scope.
+        auto* const lookups = school ? SchoolLookups::of(*school) : nullptr;
+        const auto keepUsing = [&](const std::shared_ptr<Session>& session) {
+            if (session && _sessionUsesThisRoom(*session, lookups, 0)) found.push_back(session);
+        };
         if (!school) {
             if (!isSentinel()) {
                 LoggingSystem::logWarning("Room " + std::to_string(id) +
@@ -352,9 +369,7 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
             auto* lecture = dynamic_cast<GroupLecture*>(user.get());
             if (!lecture) continue;
             try {
-                for (const auto& session : sessionsOf(*lecture)) {
-                    if (session && _sessionUsesThisRoom(*session)) found.push_back(session);
-                }
+                forEachSessionOf(*lecture, lookups, keepUsing);
             } catch (const std::exception& error) {
                 LogSink::write(std::string("DEBUG: Error getting sessions from user: ") + error.what());
             }
@@ -364,7 +379,7 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
                 // Within a look-up scope only the lectures that may take this room are asked.
                 std::vector<std::shared_ptr<GroupLecture>> everyLecture;
                 const std::vector<std::shared_ptr<GroupLecture>>* lectures = &everyLecture;
-                if (auto* lookups = SchoolLookups::of(*school)) {
+                if (lookups) {
                     lectures = &lookups->groupLecturesNearRoom(id);
                 } else {
                     everyLecture = school->getGroupLectures();
@@ -373,9 +388,7 @@ std::vector<std::shared_ptr<Session>> Room::getSessions() {
                     if (!lecture) continue;
                     try {
                         if (!_lectureUsesThisRoom(*lecture)) continue;
-                        for (const auto& session : sessionsOf(*lecture)) {
-                            if (session && _sessionUsesThisRoom(*session)) found.push_back(session);
-                        }
+                        forEachSessionOf(*lecture, lookups, keepUsing);
                     } catch (const std::exception& error) {
                         LogSink::write("Room.getSessions: error getting sessions from GL " +
                                        std::to_string(lecture->id) + ": " + error.what());

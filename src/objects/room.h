@@ -24,6 +24,8 @@
 
 namespace morvalen {
 
+class SchoolLookups;
+
 // A place where sessions are held. Abstract base holding the data and behaviour; every room that
 // exists is a RoomInstance. Lectures, groups, meetings and sessions name rooms by id text.
 class Room : public MVObject, public SessionOwner {
@@ -118,6 +120,8 @@ protected:
     // A merged session is in the room when one of its children is; any other session when one of
     // its assigned rooms is this room.
     bool _sessionUsesThisRoom(Session& session, int depth = 0);
+    // The same with the school's open look-ups (or none) already found.
+    bool _sessionUsesThisRoom(Session& session, SchoolLookups* lookups, int depth);
     // The lecture's own rooms (a multi-lecture's through its branches) name this room.
     bool _lectureHoldsThisRoom(GroupLecture& lecture);
     // Its own rooms, else, when it has none, its course lecture's or its group's.

@@ -10,6 +10,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/known_cast.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
@@ -176,17 +177,19 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
         // Positions first, for every teacher in one pass; a teacher's list is made when asked
         // (most passes ask for a few teachers, not all).
         _lecturePositionsOfProfessor.emplace();
+        std::vector<std::int64_t> listed;
         for (std::size_t position = 0; position < lectures.size(); ++position) {
             const auto& lecture = lectures[position];
             // A multi-lecture answers only for a teacher object, never for a bare id.
             if (!lecture || knownCast<const GroupMultiLecture>(lecture.get())) continue;
-            const auto& ids = lecture->professorIdTexts();
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids[i]) !=
-                    ids.begin() + static_cast<std::ptrdiff_t>(i)) {
-                    continue;
-                }
-                (*_lecturePositionsOfProfessor)[ids[i]].push_back(position);
+            // A teacher is asked for by number: a text that does not read as one names nobody.
+            const auto& texts = lecture->professorIdTexts();
+            listed.clear();
+            for (const auto& text : texts) {
+                const auto number = writtenId(text);
+                if (!number || std::find(listed.begin(), listed.end(), *number) != listed.end()) continue;
+                listed.push_back(*number);
+                (*_lecturePositionsOfProfessor)[*number].push_back(position);
             }
         }
     }
@@ -194,7 +197,7 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
         return made->second;
     }
     static const std::vector<std::shared_ptr<GroupLecture>> none;
-    const auto found = _lecturePositionsOfProfessor->find(std::to_string(professorId));
+    const auto found = _lecturePositionsOfProfessor->find(professorId);
     if (found == _lecturePositionsOfProfessor->end()) return none;
     std::vector<std::shared_ptr<GroupLecture>> taught;
     taught.reserve(found->second.size());

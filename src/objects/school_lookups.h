@@ -119,8 +119,9 @@ private:
     std::shared_ptr<CourseLecture> _lastCourseLecture;
     std::optional<ByText<GroupLecture>> _groupLecturesByText;
     std::optional<ByText<Lecture>> _lectures;
-    // Positions in groupLectures() by teacher id text, and each asked teacher's lectures.
-    std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsOfProfessor;
+    // Positions in groupLectures() by the teacher number an id text reads as, and each asked
+    // teacher's lectures.
+    std::optional<std::unordered_map<std::int64_t, std::vector<std::size_t>>> _lecturePositionsOfProfessor;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesOfProfessor;
     // Positions in groupLectures() by room id text, and those of the lectures near every room.
     std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;

@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include "objects/group_lecture.h"
 #include "objects/group_multi_lecture.h"
 #include "objects/group_sub_lecture.h"
+#include "objects/id_text.h"
 #include "objects/meeting.h"
 #include "objects/professor.h"
 #include "objects/room.h"
@@ -162,6 +167,46 @@ TEST(SchoolLookupScopeTest, ALecturesSessionsReadInPlaceAreItsGetSessions) {
     const testing::MultiLectureSchool languages;
     ASSERT_FALSE(languages.branch(11, 0)->getSessions().empty());
     expectSessionsInPlaceAsGetSessions(languages.school);
+}
+
+// A teacher's lectures are those listing the id as it is written: texts that only read as the
+// number (a leading zero or plus, white space) name nobody, and a text listed
+// twice gives the lecture once.
+TEST(SchoolLookupScopeTest, ATeachersLecturesAreThoseListingTheIdAsWritten) {
+    const auto school = lookupsDemoSchool();
+    const auto teacher = school->professors().front();
+    const auto written = std::to_string(teacher->id);
+    std::vector<std::shared_ptr<GroupLecture>> simple;
+    for (const auto& lecture : school->getGroupLectures()) {
+        if (!std::dynamic_pointer_cast<GroupMultiLecture>(lecture) && !lecture->hasProfessor(teacher->id))
+            simple.push_back(lecture);
+    }
+    ASSERT_GE(simple.size(), 2u);
+    for (const auto& text : {"0" + written, "+" + written, " " + written, written + " "})
+        simple[0]->addProfessorID(text);
+    simple[1]->addProfessorID(written);
+    const auto lecturesOf = [](const Professor& professor) {
+        std::vector<const GroupLecture*> found;
+        for (const auto& lecture : professor.groupLectures()) found.push_back(lecture.get());
+        return found;
+    };
+    const auto plain = lecturesOf(*teacher);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), simple[0].get()), 0);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), simple[1].get()), 1);
+    const SchoolLookupScope scope(*school);
+    EXPECT_EQ(lecturesOf(*teacher), plain);
+}
+
+// An id text is read as a number only when it is that number's text exactly, as isIdText asks.
+TEST(SchoolLookupScopeTest, AnIdTextReadsAsTheIdWhoseTextItIs) {
+    const std::vector<std::pair<std::string, std::int64_t>> written{
+        {"0", 0}, {"7", 7}, {"-7", -7}, {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+    for (const auto& [text, id] : written) {
+        EXPECT_EQ(writtenId(text), id) << text;
+        EXPECT_TRUE(isIdText(id, text)) << text;
+    }
+    for (const std::string text : {"", "-", "-0", "00", "07", "+7", " 7", "7 ", "7a", "9223372036854775808"})
+        EXPECT_EQ(writtenId(text), std::nullopt) << text;
 }
 
 }  // namespace

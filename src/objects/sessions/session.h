@@ -101,6 +101,11 @@ public:
 
     // The lecture or meeting the session belongs to (a multi-session: the lecture it was made for).
     virtual std::shared_ptr<MVObject> getParentLecture() const { return _parentLecture.lock(); }
+    // Whether the parent link is to the object `owner` watches, told without taking hold of the
+    // parent: while the caller holds that object, getParentLecture() gives it.
+    bool parentIs(const std::weak_ptr<MVObject>& owner) const noexcept {
+        return !owner.expired() && !_parentLecture.owner_before(owner) && !owner.owner_before(_parentLecture);
+    }
     // The object the session belongs to; lecture sessions refine it.
     virtual std::shared_ptr<MVObject> getLecture() const { return _parentLecture.lock(); }
     // Stores the parent; adopts its time collection when it has one; notifies.
