@@ -136,21 +136,19 @@ std::string lectureEntityType(const std::string& className) {
 }
 
 TimetableProblem::TimetableProblem(std::string title, std::string description, std::shared_ptr<MVObject> source,
-                                   ProblemDetails details) {
-    auto record = std::make_shared<Record>();
-    record->ownTitle = std::move(title);
-    record->ownDescription = std::move(description);
-    record->finish(std::move(source), std::move(details));
-    _record = std::move(record);
-}
+                                   ProblemDetails details)
+    : _record(_made(Record{.ownTitle = std::move(title), .ownDescription = std::move(description)}, std::move(source),
+                    std::move(details))) {}
 
 TimetableProblem::TimetableProblem(SharedText title, SharedText description, std::shared_ptr<MVObject> source,
-                                   ProblemDetails details) {
-    auto record = std::make_shared<Record>();
-    record->sharedTitle = std::move(title);
-    record->sharedDescription = std::move(description);
-    record->finish(std::move(source), std::move(details));
-    _record = std::move(record);
+                                   ProblemDetails details)
+    : _record(_made(Record{.sharedTitle = std::move(title), .sharedDescription = std::move(description)},
+                    std::move(source), std::move(details))) {}
+
+std::shared_ptr<const TimetableProblem::Record> TimetableProblem::_made(Record record, std::shared_ptr<MVObject> source,
+                                                                        ProblemDetails details) {
+    record.finish(std::move(source), std::move(details));
+    return std::make_shared<const Record>(std::move(record));
 }
 
 const TimetableProblem::Record& TimetableProblem::_empty() noexcept {

@@ -99,6 +99,8 @@ private:
     // problem reads as an empty one.
     const Record& _read() const noexcept { return _record ? *_record : _empty(); }
     static const Record& _empty() noexcept;
+    // The record with its texts set, finished with the source and details.
+    static std::shared_ptr<const Record> _made(Record record, std::shared_ptr<MVObject> source, ProblemDetails details);
 
     std::shared_ptr<const Record> _record;
 };
