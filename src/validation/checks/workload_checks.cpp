@@ -34,40 +34,47 @@ bool countsAsLective(const Session& session) {
     return true;
 }
 
+// Sorts the (id, place) pairs of a list's entries and calls visit(first, last) with the places of
+// the first and the last entry of each distinct id, without a tree node per entry.
+template <typename Visit>
+void forEachDistinctId(std::vector<std::pair<std::int64_t, std::size_t>>& byId, const Visit& visit) {
+    // A group's sessions are mostly listed in the order of their ids already.
+    if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
+    for (std::size_t i = 0; i < byId.size();) {
+        std::size_t last = i;
+        while (last + 1 < byId.size() && byId[last + 1].first == byId[i].first) ++last;
+        visit(byId[i].second, byId[last].second);
+        i = last + 1;
+    }
+}
+
 // The slots the group's distinct lective sessions need, as StudentGroup::getSessions lists them:
 // the active lectures' sessions, each id once at its first place holding the last session of that
 // id. Read from the lectures' lists in place, as the group's own list is rebuilt at every run.
 long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::size_t* sessionCount = nullptr) {
-    struct Listing {
-        std::int64_t id;
-        std::size_t place;
-        const Session* session;
-    };
-    std::vector<Listing> listings;
+    std::vector<const Session*> listed;
+    std::vector<std::pair<std::int64_t, std::size_t>> byId;
     try {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& lecture : group.heldLectures()) {
             if (!lecture->active()) continue;
-            for (const auto& session : context.sessionsOf(*lecture, copy))
-                if (session) listings.push_back({session->id, listings.size(), session.get()});
+            for (const auto& session : context.sessionsOf(*lecture, copy)) {
+                if (!session) continue;
+                byId.emplace_back(session->id, listed.size());
+                listed.push_back(session.get());
+            }
         }
     } catch (const std::exception&) {
         // The group's own list is empty when reading it fails.
-        listings.clear();
+        listed.clear();
+        byId.clear();
     }
-    // By id, and within one id by place: the first place of each id counts, with the last session.
-    std::vector<Listing> byId = listings;
-    std::sort(byId.begin(), byId.end(),
-              [](const Listing& a, const Listing& b) { return a.id != b.id ? a.id < b.id : a.place < b.place; });
-    std::vector<const Session*> counted(listings.size(), nullptr);
+    std::vector<const Session*> counted(listed.size(), nullptr);
     std::size_t distinct = 0;
-    for (std::size_t i = 0; i < byId.size(); ++i) {
-        if (i > 0 && byId[i].id == byId[i - 1].id) continue;
-        std::size_t last = i;
-        while (last + 1 < byId.size() && byId[last + 1].id == byId[i].id) ++last;
-        counted[byId[i].place] = byId[last].session;
+    forEachDistinctId(byId, [&](std::size_t first, std::size_t last) {
+        counted[first] = listed[last];
         ++distinct;
-    }
+    });
     if (sessionCount) *sessionCount = distinct;
     long long demand = 0;
     for (const auto* session : counted) {
@@ -178,13 +185,9 @@ std::vector<TimetableProblem> GroupTimeCapacityCheck::checkEntity(const std::sha
     auto& byId = lists.byId;
     byId.clear();
     for (std::size_t place = 0; place < listings.size(); ++place) byId.emplace_back(listings[place].id, place);
-    // A group's sessions are mostly listed in the order of their ids already.
-    if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
     auto& first = lists.first;
     first.assign(listings.size(), 0);
-    for (std::size_t i = 0; i < byId.size(); ++i) {
-        if (i == 0 || byId[i].first != byId[i - 1].first) first[byId[i].second] = 1;
-    }
+    forEachDistinctId(byId, [&first](std::size_t place, std::size_t) { first[place] = 1; });
     for (std::size_t place = 0; place < listings.size(); ++place) {
         if (first[place] && listings[place].lective) demand = saturatingAdd(demand, listings[place].slots);
     }
