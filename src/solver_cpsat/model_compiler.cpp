@@ -640,36 +640,17 @@ public:
 
     // The place kept for the id; `place` (kept from now on) when it had none.
     std::uint32_t insert(std::int64_t id, std::uint32_t place) {
-        if ((_used + 1) * 2 > _slots.size()) _grow();
-        auto& slot = _slots[_find(id)];
-        if (slot.place != none) return slot.place;
-        slot = {id, place};
-        ++_used;
-        return place;
+        const auto [kept, added] = _places.tryEmplace(id);
+        if (added) kept = place;
+        return kept;
     }
-    bool contains(std::int64_t id) const { return !_slots.empty() && _slots[_find(id)].place != none; }
+    bool contains(std::int64_t id) const { return _places.find(id) != nullptr; }
 
 private:
-    struct Slot {
-        std::int64_t id = 0;
-        std::uint32_t place = none;
+    struct Mix {
+        std::uint64_t operator()(std::int64_t id) const { return static_cast<std::uint64_t>(id); }
     };
-    // The id's slot, or the free slot where it would go.
-    std::size_t _find(std::int64_t id) const {
-        const std::size_t mask = _slots.size() - 1;
-        std::size_t at =
-            static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
-        while (_slots[at].place != none && _slots[at].id != id) at = (at + 1) & mask;
-        return at;
-    }
-    void _grow() {
-        auto old = std::exchange(_slots, std::vector<Slot>(std::max<std::size_t>(64, _slots.size() * 2)));
-        for (const auto& slot : old) {
-            if (slot.place != none) _slots[_find(slot.id)] = slot;
-        }
-    }
-    std::vector<Slot> _slots;
-    std::size_t _used = 0;
+    OpenTable<std::int64_t, std::uint32_t, Mix> _places;
 };
 
 }  // namespace
@@ -784,37 +765,22 @@ void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look)
     }
 }
 
-std::size_t ModelCompiler::HeldSpans::_slotOf(int id) const {
-    const std::size_t mask = _places.size() - 1;
-    auto at = static_cast<std::size_t>(
-                  (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ULL) >> 32) &
-              mask;
-    while (_places[at].place != noPlace && _places[at].id != id) at = (at + 1) & mask;
-    return at;
-}
-
 std::uint32_t ModelCompiler::HeldSpans::_placeOf(int id) const {
-    return _places.empty() ? noPlace : _places[_slotOf(id)].place;
+    const auto* place = _places.find(id);
+    return place ? *place : noPlace;
 }
 
 void ModelCompiler::HeldSpans::add(int id, const CandidateSlot& span) {
-    // Kept at most half full, so a probe ends soon.
-    if ((static_cast<std::size_t>(_count) + 1) * 2 > _places.size()) {
-        auto old = std::exchange(_places, std::vector<Place>(std::max<std::size_t>(64, _places.size() * 2)));
-        for (const auto& entry : old) {
-            if (entry.place != noPlace) _places[_slotOf(entry.id)] = entry;
-        }
-    }
-    auto& entry = _places[_slotOf(id)];
-    if (entry.place == noPlace) entry = {id, _count++};
-    _gathered.push_back({entry.place, span});
+    const auto [place, added] = _places.tryEmplace(id);
+    if (added) place = static_cast<std::uint32_t>(_places.size() - 1);
+    _gathered.push_back({place, span});
 }
 
 void ModelCompiler::HeldSpans::finish() {
     // Counted per resource, then each span put in its resource's place, in the order they came.
-    _starts.assign(static_cast<std::size_t>(_count) + 1, 0);
+    _starts.assign(_places.size() + 1, 0);
     for (const auto& [place, span] : _gathered) ++_starts[place + 1];
-    for (std::size_t place = 0; place < _count; ++place) _starts[place + 1] += _starts[place];
+    for (std::size_t place = 0; place < _places.size(); ++place) _starts[place + 1] += _starts[place];
     _spans.resize(_gathered.size());
     std::vector<std::uint32_t> filling(_starts.begin(), _starts.end() - 1);
     for (const auto& [place, span] : _gathered) _spans[filling[place]++] = span;

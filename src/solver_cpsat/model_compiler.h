@@ -18,6 +18,7 @@
 #include "objects/model_fwd.h"
 #include "solver_cpsat/cpsat_model.h"
 #include "solver_v2/core/schedule.h"
+#include "utils/open_table.h"
 
 namespace operations_research::sat {
 class CpModelProto;
@@ -147,16 +148,13 @@ public:
 
     private:
         static constexpr std::uint32_t noPlace = std::numeric_limits<std::uint32_t>::max();
-        // Resource ids to their places, in one flat table probed from the id's hash: every
-        // session asks for each of its resources, and a map's nodes lay far apart in memory.
-        struct Place {
-            int id = 0;
-            std::uint32_t place = noPlace;
+        // Resource ids to their places, in one flat table: every session asks for each of its
+        // resources, and a map's nodes lay far apart in memory.
+        struct MixId {
+            std::uint64_t operator()(int id) const { return static_cast<std::uint32_t>(id); }
         };
-        std::size_t _slotOf(int id) const;
         std::uint32_t _placeOf(int id) const;
-        std::vector<Place> _places;
-        std::uint32_t _count = 0;
+        OpenTable<int, std::uint32_t, MixId> _places;
         std::vector<std::pair<std::uint32_t, CandidateSlot>> _gathered;
         // Resource place p holds _spans[_starts[p]] up to _spans[_starts[p + 1]].
         std::vector<std::uint32_t> _starts;

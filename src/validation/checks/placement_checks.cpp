@@ -34,6 +34,7 @@
 #include "services/localization/session_texts.h"
 #include "time/mv_interval.h"
 #include "time/time_collection.h"
+#include "utils/open_table.h"
 #include "utils/saturating_math.h"
 #include "utils/text.h"
 #include "validation/validation_context.h"
@@ -146,41 +147,29 @@ public:
 
     // The resource's number, given at the first call.
     std::uint32_t numberOf(ResourceKind kind, std::int64_t key) {
-        if ((_count + 1) * 2 > _slots.size()) _grow();
-        auto& slot = _slots[_placeOf(kind, key)];
-        if (slot.number == none) slot = {key, _count++, kind};
-        return slot.number;
+        const auto [number, added] = _numbers.tryEmplace({key, kind});
+        if (added) number = static_cast<std::uint32_t>(_numbers.size() - 1);
+        return number;
     }
     // The resource's number, none when no call gave it one.
     std::uint32_t find(ResourceKind kind, std::int64_t key) const {
-        return _slots.empty() ? none : _slots[_placeOf(kind, key)].number;
+        const auto* number = _numbers.find({key, kind});
+        return number ? *number : none;
     }
-    std::uint32_t size() const noexcept { return _count; }
+    std::uint32_t size() const noexcept { return static_cast<std::uint32_t>(_numbers.size()); }
 
 private:
-    struct Slot {
+    struct Resource {
         std::int64_t key = 0;
-        std::uint32_t number = none;
         ResourceKind kind = ResourceKind::room;
+        bool operator==(const Resource&) const = default;
     };
-    // Where the resource is, or the free slot where it would go.
-    std::size_t _placeOf(ResourceKind kind, std::int64_t key) const {
-        const std::size_t mask = _slots.size() - 1;
-        const auto mixed =
-            (static_cast<std::uint64_t>(key) * 4 + static_cast<std::uint64_t>(kind)) * 0x9E3779B97F4A7C15ULL;
-        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
-        while (_slots[at].number != none && (_slots[at].key != key || _slots[at].kind != kind)) at = (at + 1) & mask;
-        return at;
-    }
-    void _grow() {
-        auto old = std::move(_slots);
-        _slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-        for (const auto& slot : old)
-            if (slot.number != none) _slots[_placeOf(slot.kind, slot.key)] = slot;
-    }
-
-    std::vector<Slot> _slots;
-    std::uint32_t _count = 0;
+    struct Mix {
+        std::uint64_t operator()(const Resource& resource) const {
+            return static_cast<std::uint64_t>(resource.key) * 4 + static_cast<std::uint64_t>(resource.kind);
+        }
+    };
+    OpenTable<Resource, std::uint32_t, Mix> _numbers;
 };
 
 }  // namespace
@@ -292,36 +281,27 @@ public:
     static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
     explicit ListedSessions(const std::vector<std::shared_ptr<Session>>& sessions) {
-        std::size_t size = 1024;
-        while (size < sessions.size() * 2) size *= 2;
-        _slots.assign(size, Slot{});
+        _places.reserve(sessions.size());
         for (std::size_t place = 0; place < sessions.size(); ++place) {
             if (!sessions[place]) continue;
-            auto& slot = _slots[_placeOf(sessions[place].get())];
             // A session listed twice stands at its first place.
-            if (!slot.session) slot = {sessions[place].get(), static_cast<std::uint32_t>(place)};
+            const auto [kept, added] = _places.tryEmplace(sessions[place].get());
+            if (added) kept = static_cast<std::uint32_t>(place);
         }
     }
     // The session's place in the list, none when it is not listed.
     std::uint32_t find(const Session* session) const {
-        const auto& slot = _slots[_placeOf(session)];
-        return slot.session ? slot.place : none;
+        const auto* place = _places.find(session);
+        return place ? *place : none;
     }
 
 private:
-    struct Slot {
-        const Session* session = nullptr;
-        std::uint32_t place = none;
+    struct Mix {
+        std::uint64_t operator()(const Session* session) const {
+            return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(session) >> 4);
+        }
     };
-    std::size_t _placeOf(const Session* session) const {
-        const std::size_t mask = _slots.size() - 1;
-        const auto mixed = (reinterpret_cast<std::uintptr_t>(session) >> 4) * 0x9E3779B97F4A7C15ULL;
-        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
-        while (_slots[at].session && _slots[at].session != session) at = (at + 1) & mask;
-        return at;
-    }
-
-    std::vector<Slot> _slots;
+    OpenTable<const Session*, std::uint32_t, Mix> _places;
 };
 
 // What reading the booked rooms gave: the pairs by session id, and for a session of the run's
@@ -487,51 +467,32 @@ public:
     std::pair<std::int64_t, std::int64_t> of(Session& session, ValidationContext& context) {
         if (context.timesGivenWay() != _givenWay) {
             _givenWay = context.timesGivenWay();
-            std::fill(_slots.begin(), _slots.end(), Slot{});
-            _count = 0;
+            _cells.clear();
         }
-        if ((_count + 1) * 2 > _slots.size()) _grow();
         const auto collection = session.getTimeCollection();
-        const Key key{collection.get(), session.day, session.hour, session.getLength()};
-        auto& slot = _slots[_placeOf(key)];
-        if (!slot.used) {
-            slot = {key, session.getStartMinutes(session.day, session.hour),
-                    session.getDuration(session.day, session.hour), true};
-            ++_count;
-        }
-        return {slot.start, slot.duration};
+        const auto [minutes, added] =
+            _cells.tryEmplace({collection.get(), session.day, session.hour, session.getLength()});
+        if (added)
+            minutes = {session.getStartMinutes(session.day, session.hour),
+                       session.getDuration(session.day, session.hour)};
+        return minutes;
     }
 
 private:
     struct Key {
-        const TimeCollection* collection;
-        std::int64_t day, hour, length;
+        const TimeCollection* collection = nullptr;
+        std::int64_t day = 0, hour = 0, length = 0;
         bool operator==(const Key&) const = default;
     };
-    struct Slot {
-        Key key{};
-        std::int64_t start = 0;
-        std::int64_t duration = 0;
-        bool used = false;
+    struct Mix {
+        std::uint64_t operator()(const Key& key) const {
+            auto mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.collection) >> 4);
+            for (const auto part : {key.day, key.hour, key.length})
+                mixed = (mixed ^ static_cast<std::uint64_t>(part)) * 0x9E3779B97F4A7C15ULL;
+            return mixed;
+        }
     };
-    std::size_t _placeOf(const Key& key) const {
-        const std::size_t mask = _slots.size() - 1;
-        auto mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.collection) >> 4);
-        for (const auto part : {key.day, key.hour, key.length})
-            mixed = (mixed ^ static_cast<std::uint64_t>(part)) * 0x9E3779B97F4A7C15ULL;
-        auto at = static_cast<std::size_t>(mixed >> 32) & mask;
-        while (_slots[at].used && !(_slots[at].key == key)) at = (at + 1) & mask;
-        return at;
-    }
-    void _grow() {
-        auto old = std::move(_slots);
-        _slots.assign(std::max<std::size_t>(256, old.size() * 2), Slot{});
-        for (const auto& slot : old)
-            if (slot.used) _slots[_placeOf(slot.key)] = slot;
-    }
-
-    std::vector<Slot> _slots;
-    std::size_t _count = 0;
+    OpenTable<Key, std::pair<std::int64_t, std::int64_t>, Mix> _cells;
     std::uint64_t _givenWay = 0;
 };
 
