@@ -39,6 +39,25 @@ public:
     std::int64_t id = 0;
     std::int64_t sort = 0;
 
+protected:
+    // What every pass over a large school reads of each object sits beside its id, so that one
+    // object costs the walk a cache line or two rather than one per field.
+    std::weak_ptr<TimeCollection> _timeCollection;
+    bool _imported = false;
+    bool _loading = false;
+    bool _valid = true;
+    bool _deleted = false;
+
+private:
+    friend class DenseNumbers;
+    // The object's number in the current pass of each user; pass 0 is none.
+    struct DenseNumber {
+        std::uint64_t pass = 0;
+        std::size_t number = 0;
+    };
+    mutable DenseNumber _denseNumbers[2]{};
+
+public:
     // The class name ("Professor", "RoomInstance", "School").
     virtual std::string className() const { return "MVObject"; }
     // The class name, or a family name for the four families (CourseLecture, GroupLecture, Profile, Session).
@@ -123,20 +142,7 @@ protected:
     std::string _additional;
     ImportParameters _importParameters;
     Clock::time_point _lastModified;
-    std::weak_ptr<TimeCollection> _timeCollection;
-    bool _imported = false;
-    bool _loading = false;
-    bool _valid = true;
-    bool _deleted = false;
 
-private:
-    friend class DenseNumbers;
-    // The object's number in the current pass of each user; pass 0 is none.
-    struct DenseNumber {
-        std::uint64_t pass = 0;
-        std::size_t number = 0;
-    };
-    mutable DenseNumber _denseNumbers[2]{};
 };
 
 // While one lives, objects built or marked modified on its thread take its moment instead of

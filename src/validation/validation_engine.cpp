@@ -34,6 +34,10 @@ constexpr std::chrono::milliseconds giveWayAfter{8};
 // Check calls between two reads of the clock on the per-entity lists: one call takes microseconds
 // there, while a read of the clock costs as much as a short check.
 constexpr std::uint32_t callsBetweenClockReads = 16;
+// How far ahead of the session being checked its successors are fetched (their own lines, then
+// their resources' once those lines have come).
+constexpr std::size_t sessionsFetchedAhead = 4;
+constexpr std::size_t resourcesFetchedAhead = 2;
 
 }  // namespace
 
@@ -296,7 +300,13 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     // The school's list, read on at the same place after every pause (once the walk has given
     // way, from the copy the run made before); each session is held while its checks run.
     for (std::size_t at = 0; at < context.sessions().size(); ++at) {
-        const auto session = context.sessions()[at];
+        const auto& listed = context.sessions();
+        // The sessions ahead are fetched while this one is checked: see Session::prefetch.
+        if (at + sessionsFetchedAhead < listed.size() && listed[at + sessionsFetchedAhead])
+            listed[at + sessionsFetchedAhead]->prefetch();
+        if (at + resourcesFetchedAhead < listed.size() && listed[at + resourcesFetchedAhead])
+            listed[at + resourcesFetchedAhead]->prefetchResources();
+        const auto session = listed[at];
         run.visit(sessionChecks, EntityKind::session, session);
     }
     for (const auto& professor : school->professors()) {

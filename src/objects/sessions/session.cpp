@@ -213,6 +213,31 @@ std::shared_ptr<SessionResources> Session::getResources() {
     return _cachedResources;
 }
 
+namespace {
+
+constexpr std::size_t cacheLine = 64;
+
+// Every line of an object made by make_shared, its counts included.
+void prefetchShared(const void* object, std::size_t bytes) noexcept {
+    const auto* first = static_cast<const char*>(object) - 2 * sizeof(void*);
+    const auto* end = static_cast<const char*>(object) + bytes;
+    for (const char* line = first; line < end; line += cacheLine) __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
+}
+
+}  // namespace
+
+void Session::prefetch() const noexcept {
+    // The largest kind a school lists by the thousand.
+    prefetchShared(this, sizeof(LectureSession));
+}
+
+void Session::prefetchResources() const noexcept {
+    const auto* resources = _cachedResources.get();
+    if (!resources) return;
+    prefetchShared(resources, sizeof(SessionResources));
+}
+
 std::shared_ptr<SessionResources> Session::generateResources(int, std::set<std::string>*) {
     auto resources = std::make_shared<SessionResources>();
     resources->week = 0;

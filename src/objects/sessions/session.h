@@ -39,6 +39,16 @@ public:
     // Assigning directly does not notify.
     SessionStatus status = SessionStatus::free;
 
+protected:
+    // What every pass over a large school reads of each session sits beside its place, so that
+    // a session costs the walk few cache lines.
+    std::int64_t _length = 1;
+    bool _resourcesDirty = true;
+    std::shared_ptr<SessionResources> _cachedResources;
+    std::weak_ptr<MVObject> _parentLecture;
+
+public:
+
     bool isScheduled() const { return day >= 0 && hour >= 0; }
     std::int64_t getDay() const noexcept { return day; }
     std::int64_t getHour() const noexcept { return hour; }
@@ -124,6 +134,12 @@ public:
 
     // The cached resources; generated again after the session marked them stale.
     std::shared_ptr<SessionResources> getResources();
+    // Asks the processor to fetch what a pass over every session reads of this one, some sessions
+    // ahead of reading it: a large school's sessions lie apart in memory, and a pass that waits
+    // for each in turn spends most of its time waiting. prefetchResources also fetches the cached
+    // resources; it reads this session, so it is asked for after prefetch(), a few sessions later.
+    void prefetch() const noexcept;
+    void prefetchResources() const noexcept;
     // depth and visited guard the aggregation over nested multi-sessions.
     virtual std::shared_ptr<SessionResources> generateResources(int depth = 0,
                                                                 std::set<std::string>* visited = nullptr);
@@ -148,12 +164,8 @@ public:
     static std::shared_ptr<Session> createFromJson(const nlohmann::ordered_json& map);
 
 protected:
-    std::int64_t _length = 1;
     std::shared_ptr<RoomInstance> _assignedRoom;
-    std::weak_ptr<MVObject> _parentLecture;
     std::weak_ptr<MultiSession> _multiSession;
-    std::shared_ptr<SessionResources> _cachedResources;
-    bool _resourcesDirty = true;
 };
 
 }  // namespace morvalen
