@@ -28,7 +28,7 @@ namespace {
 
 struct Survivors {
     std::weak_ptr<School> school;
-    std::vector<std::weak_ptr<MVObject>> objects;
+    std::vector<std::weak_ptr<const void>> objects;
 
     int alive() const {
         int count = school.expired() ? 0 : 1;

@@ -2,20 +2,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/model_fwd.h"
-#include "objects/mv_object.h"
 
 namespace morvalen {
 
 // What a session occupies: teachers, student groups, rooms and a week code (0 every week,
 // 1 even weeks, 2 odd weeks). Lists hold each object once (by identity), in order of addition.
-class Resources : public MVObject {
+// Not a school object of its own: every placed session keeps one, and a pass over a large school
+// reads them all, so they hold only what they answer.
+class Resources {
 public:
     Resources() = default;
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+    virtual ~Resources() = default;
 
-    std::string className() const override { return "Resources"; }
+    virtual std::string className() const { return "Resources"; }
 
     std::int64_t week = 0;
 
