@@ -236,6 +236,7 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
             // The window may have changed the lecture meanwhile.
             lastLecture.reset();
         }
+        Session::prefetchAhead(sessions(), read);
         const auto& session = sessions()[read];
         if (!session) continue;
         // Counted here, as every session is read here anyway.

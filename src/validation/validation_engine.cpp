@@ -34,10 +34,6 @@ constexpr std::chrono::milliseconds giveWayAfter{8};
 // Check calls between two reads of the clock on the per-entity lists: one call takes microseconds
 // there, while a read of the clock costs as much as a short check.
 constexpr std::uint32_t callsBetweenClockReads = 16;
-// How far ahead of the session being checked its successors are fetched (their own lines, then
-// their resources' once those lines have come).
-constexpr std::size_t sessionsFetchedAhead = 4;
-constexpr std::size_t resourcesFetchedAhead = 2;
 
 }  // namespace
 
@@ -301,11 +297,8 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     // way, from the copy the run made before); each session is held while its checks run.
     for (std::size_t at = 0; at < context.sessions().size(); ++at) {
         const auto& listed = context.sessions();
-        // The sessions ahead are fetched while this one is checked: see Session::prefetch.
-        if (at + sessionsFetchedAhead < listed.size() && listed[at + sessionsFetchedAhead])
-            listed[at + sessionsFetchedAhead]->prefetch();
-        if (at + resourcesFetchedAhead < listed.size() && listed[at + resourcesFetchedAhead])
-            listed[at + resourcesFetchedAhead]->prefetchResources();
+        // The sessions ahead are fetched while this one is checked.
+        Session::prefetchAhead(listed, at);
         const auto session = listed[at];
         run.visit(sessionChecks, EntityKind::session, session);
     }

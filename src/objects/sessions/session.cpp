@@ -216,6 +216,10 @@ std::shared_ptr<SessionResources> Session::getResources() {
 namespace {
 
 constexpr std::size_t cacheLine = 64;
+// How far ahead of the session being read its successors are fetched: their own lines first,
+// their resources' once those lines have come.
+constexpr std::size_t sessionsFetchedAhead = 4;
+constexpr std::size_t resourcesFetchedAhead = 2;
 
 // Every line of an object made by make_shared, its counts included.
 void prefetchShared(const void* object, std::size_t bytes) noexcept {
@@ -236,6 +240,13 @@ void Session::prefetchResources() const noexcept {
     const auto* resources = _cachedResources.get();
     if (!resources) return;
     prefetchShared(resources, sizeof(SessionResources));
+}
+
+void Session::prefetchAhead(const std::vector<std::shared_ptr<Session>>& list, std::size_t at) noexcept {
+    if (at + sessionsFetchedAhead < list.size() && list[at + sessionsFetchedAhead])
+        list[at + sessionsFetchedAhead]->prefetch();
+    if (at + resourcesFetchedAhead < list.size() && list[at + resourcesFetchedAhead])
+        list[at + resourcesFetchedAhead]->prefetchResources();
 }
 
 std::shared_ptr<SessionResources> Session::generateResources(int, std::set<std::string>*) {

@@ -140,6 +140,8 @@ public:
     // resources; it reads this session, so it is asked for after prefetch(), a few sessions later.
     void prefetch() const noexcept;
     void prefetchResources() const noexcept;
+    // Both, for the sessions a pass over `list` reads a few places after `at`.
+    static void prefetchAhead(const std::vector<std::shared_ptr<Session>>& list, std::size_t at) noexcept;
     // depth and visited guard the aggregation over nested multi-sessions.
     virtual std::shared_ptr<SessionResources> generateResources(int depth = 0,
                                                                 std::set<std::string>* visited = nullptr);

@@ -570,6 +570,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
             // sessions in the same places.
             if (runsSchool) sessions = &context.sessions();
         }
+        Session::prefetchAhead(*sessions, read);
         const auto& session = (*sessions)[read];
         if (!session) continue;
         listedIds[read] = session->id;
