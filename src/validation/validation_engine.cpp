@@ -21,6 +21,7 @@
 #include "objects/sessions/session.h"
 #include "objects/student_group.h"
 #include "utils/log_sink.h"
+#include "utils/prefetch.h"
 #include "utils/text.h"
 #include "validation/validation_check.h"
 #include "validation/validation_context.h"
@@ -34,6 +35,20 @@ constexpr std::chrono::milliseconds giveWayAfter{8};
 // Check calls between two reads of the clock on the per-entity lists: one call takes microseconds
 // there, while a read of the clock costs as much as a short check.
 constexpr std::uint32_t callsBetweenClockReads = 16;
+
+// While one of a group's lectures is checked, the lectures two places ahead are fetched, and the
+// sessions of the next one, whose own lines have come by then: the lecture checks read them all.
+void prefetchLecturesAhead(const School& school, const std::vector<std::shared_ptr<GroupLecture>>& lectures,
+                           std::size_t at) {
+    if (at + 2 < lectures.size() && lectures[at + 2]) prefetchShared(lectures[at + 2].get(), sizeof(GroupLecture));
+    if (at + 1 >= lectures.size() || !lectures[at + 1]) return;
+    const auto* lookups = SchoolLookups::of(school);
+    const auto* sessions = lookups ? lookups->keptSessions(*lectures[at + 1]) : nullptr;
+    if (!sessions) return;
+    for (const auto& session : *sessions) {
+        if (session) session->prefetch();
+    }
+}
 
 }  // namespace
 
@@ -317,7 +332,10 @@ std::vector<TimetableProblem> ValidationEngine::_walk() {
     for (const auto& group : groups) group->invalidateSessionCache();
     for (const auto& group : groups) {
         run.visit(groupChecks, EntityKind::studentGroup, group);
-        for (const auto& lecture : group->lectures()) {
+        const auto lectures = group->lectures();
+        for (std::size_t at = 0; at < lectures.size(); ++at) {
+            prefetchLecturesAhead(*school, lectures, at);
+            const auto& lecture = lectures[at];
             run.visit(groupLectureChecks, EntityKind::groupLecture, lecture);
             if (knownCast<GroupMultiLecture>(lecture.get())) {
                 run.visit(multiLectureChecks, EntityKind::groupMultiLecture, lecture);

@@ -18,6 +18,7 @@
 #include "objects/student_group.h"
 #include "time/time_collection.h"
 #include "utils/json_read.h"
+#include "utils/prefetch.h"
 #include "utils/saturating_math.h"
 
 namespace morvalen {
@@ -215,19 +216,10 @@ std::shared_ptr<SessionResources> Session::getResources() {
 
 namespace {
 
-constexpr std::size_t cacheLine = 64;
 // How far ahead of the session being read its successors are fetched: their own lines first,
 // their resources' once those lines have come.
 constexpr std::size_t sessionsFetchedAhead = 4;
 constexpr std::size_t resourcesFetchedAhead = 2;
-
-// Every line of an object made by make_shared, its counts included.
-void prefetchShared(const void* object, std::size_t bytes) noexcept {
-    const auto* first = static_cast<const char*>(object) - 2 * sizeof(void*);
-    const auto* end = static_cast<const char*>(object) + bytes;
-    for (const char* line = first; line < end; line += cacheLine) __builtin_prefetch(line);
-    __builtin_prefetch(end - 1);
-}
 
 }  // namespace
 
