@@ -51,9 +51,20 @@ void forEachDistinctId(std::vector<std::pair<std::int64_t, std::size_t>>& byId, 
 // The slots the group's distinct lective sessions need, as StudentGroup::getSessions lists them:
 // the active lectures' sessions, each id once at its first place holding the last session of that
 // id. Read from the lectures' lists in place, as the group's own list is rebuilt at every run.
-long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::size_t* sessionCount = nullptr) {
+// The lists lectiveDemand fills, kept for the run: every group asks, and growing them anew for each
+// cost an allocation per doubling.
+struct DemandLists {
     std::vector<const Session*> listed;
     std::vector<std::pair<std::int64_t, std::size_t>> byId;
+    std::vector<const Session*> counted;
+};
+
+long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::size_t* sessionCount = nullptr) {
+    auto& lists = context.shared<DemandLists>([] { return DemandLists{}; });
+    auto& listed = lists.listed;
+    auto& byId = lists.byId;
+    listed.clear();
+    byId.clear();
     try {
         std::vector<std::shared_ptr<Session>> copy;
         for (const auto& lecture : group.heldLectures()) {
@@ -69,7 +80,8 @@ long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::si
         listed.clear();
         byId.clear();
     }
-    std::vector<const Session*> counted(listed.size(), nullptr);
+    auto& counted = lists.counted;
+    counted.assign(listed.size(), nullptr);
     std::size_t distinct = 0;
     forEachDistinctId(byId, [&](std::size_t first, std::size_t last) {
         counted[first] = listed[last];
