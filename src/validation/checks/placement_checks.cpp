@@ -210,7 +210,9 @@ struct CollisionsCheck::RunIndex {
     // with b = d * numbers.size() + r, d the day's place in `days`. One flat list for every
     // resource and day, so that a session's collisions cost the few spans of its resources.
     std::vector<std::uint32_t> spansFrom;
-    std::vector<Span> spans;
+    // Made without zeroing: every span is written once the buckets are counted, and zeroing them
+    // first went over the whole list once more.
+    std::unique_ptr<Span[]> spans;
     // How many placed sessions each placed session collides with, counted once for all of them.
     std::vector<std::uint32_t> collisions;
     // The positions colliding with a session the school does not list.
@@ -611,7 +613,7 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
         }
     }
     for (std::size_t b = 1; b < index->spansFrom.size(); ++b) index->spansFrom[b] += index->spansFrom[b - 1];
-    index->spans.resize(index->resources.size());
+    index->spans.reset(new RunIndex::Span[index->resources.size()]);
     std::vector<std::uint32_t> filled(index->spansFrom.begin(), index->spansFrom.end() - 1);
     for (std::size_t position = 0; position < index->placed.size(); ++position) {
         const auto& placed = index->placed[position];
@@ -622,8 +624,8 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
         return a.start != b.start ? a.start < b.start : a.position < b.position;
     };
     for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
-        const auto first = index->spans.begin() + index->spansFrom[b];
-        const auto last = index->spans.begin() + index->spansFrom[b + 1];
+        const auto first = index->spans.get() + index->spansFrom[b];
+        const auto last = index->spans.get() + index->spansFrom[b + 1];
         if (last - first > 16) {
             std::sort(first, last, earlier);
             continue;
@@ -656,8 +658,8 @@ const CollisionsCheck::RunIndex& CollisionsCheck::_indexFor(const std::shared_pt
     std::size_t compared = 0;
     for (std::size_t b = 0; b + 1 < index->spansFrom.size(); ++b) {
         const auto resource = static_cast<std::uint32_t>(b % std::max<std::size_t>(resources, 1));
-        const auto* first = index->spans.data() + index->spansFrom[b];
-        const auto* last = index->spans.data() + index->spansFrom[b + 1];
+        const auto* first = index->spans.get() + index->spansFrom[b];
+        const auto* last = index->spans.get() + index->spansFrom[b + 1];
         for (const auto* span = first; span != last; ++span) {
             const auto& placed = index->placed[span->position];
             // One placed by its minutes meets those starting before its end (the later ones
@@ -704,8 +706,8 @@ std::size_t CollisionsCheck::_collisionsOfUnlisted(Session& session, ValidationC
     const std::size_t resources = index.numbers.size();
     for (const auto number : unlisted) {
         const std::size_t bucket = day * resources + number;
-        const auto* span = index.spans.data() + index.spansFrom[bucket];
-        const auto* last = index.spans.data() + index.spansFrom[bucket + 1];
+        const auto* span = index.spans.get() + index.spansFrom[bucket];
+        const auto* last = index.spans.get() + index.spansFrom[bucket + 1];
         for (; span != last; ++span) {
             const auto& other = index.placed[span->position];
             if (other.session == &session || sameLesson(self, other) || !overlap(self, other)) continue;
