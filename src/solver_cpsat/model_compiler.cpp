@@ -295,11 +295,30 @@ void ModelCompiler::_count(std::size_t terms) {
     if ((_constraintCount & 0x3FFF) == 0) _checkBudget();
 }
 
+struct ModelCompiler::LectureWalk {
+    // Copying the school's list took hold of every lecture and let go of it afterwards, each a
+    // line of memory the walk reads again later.
+    const std::vector<std::shared_ptr<GroupLecture>>* list = nullptr;
+    std::vector<std::shared_ptr<GroupLecture>> kept;
+    // The next lecture's place in *list.
+    std::size_t next = 0;
+
+    // Before the compiler gives way: the window may change the school's list meanwhile, so the
+    // walk goes on over a copy of what it has not read yet.
+    void keepApart() {
+        if (list == &kept) return;
+        kept.assign(list->begin() + static_cast<std::ptrdiff_t>(next), list->end());
+        list = &kept;
+        next = 0;
+    }
+};
+
 void ModelCompiler::_pause() {
     if (_stop && _stop()) throw OperationCancelled();
     if (_yield.doesNothing()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - _lastPause < _pauseEvery) return;
+    if (_lectureWalk) _lectureWalk->keepApart();
     _yield();
     _lastPause = std::chrono::steady_clock::now();
 }
@@ -535,9 +554,10 @@ void ModelCompiler::_fileLectureSession(const School& school, const std::shared_
         _groupIdsInto(read, groups);
         _professorIdsInto(read, professors);
         _bookedRoomIdsInto(read, school, rooms);
-        for (const int id : groups) filing.occupancy.byGroup.add(id, span);
-        for (const int id : professors) filing.occupancy.byProfessor.add(id, span);
-        for (const int id : rooms) filing.occupancy.byRoom.add(id, span);
+        const auto filed = filing.occupancy.file(span);
+        for (const int id : groups) filing.occupancy.byGroup.add(id, filed);
+        for (const int id : professors) filing.occupancy.byProfessor.add(id, filed);
+        for (const int id : rooms) filing.occupancy.byRoom.add(id, filed);
         if (!_keepFixed) {
             filing.lectureFixedIds.push_back(session->id);
             return;
@@ -591,32 +611,50 @@ ModelCompiler::Occupancy ModelCompiler::_finishOccupancy(const School& school, O
                 }
                 const CandidateSlot span{day, hour, static_cast<int>(start), static_cast<int>(start + duration)};
                 std::set<int> participants;
+                std::optional<std::uint32_t> filed;
                 for (const auto& professor : meeting->participants()) {
                     if (!professor) continue;
                     participants.insert(static_cast<int>(professor->id));
-                    occupancy.byProfessor.add(static_cast<int>(professor->id), span);
+                    if (!filed) filed = occupancy.file(span);
+                    occupancy.byProfessor.add(static_cast<int>(professor->id), *filed);
                 }
                 _fixed.push_back({session, key, nullptr, "", span, {}, participants, {}});
             } catch (const std::exception&) {
             }
         }
     }
-    occupancy.byGroup.finish();
-    occupancy.byProfessor.finish();
-    occupancy.byRoom.finish();
+    occupancy.byGroup.finish(occupancy.filed);
+    occupancy.byProfessor.finish(occupancy.filed);
+    occupancy.byRoom.finish(occupancy.filed);
+    occupancy.filed.clear();
+    occupancy.filed.shrink_to_fit();
     return std::move(occupancy);
 }
 
-void ModelCompiler::_forEachLectiveSession(const School& school, OccupancyFiling& filing,
-                                           const LectiveSessionVisit& visit) {
+template <typename Visit>
+void ModelCompiler::_forEachLectiveSession(const School& school, OccupancyFiling& filing, Visit&& visit) {
     _fixed.clear();
     filing.mainCollection = school.getTimeCollection();
     std::vector<std::shared_ptr<Session>> copy;
-    for (const auto& groupLecture : school.getGroupLectures()) {
+    LectureWalk walk;
+    if (auto* lookups = SchoolLookups::of(school)) {
+        walk.list = &lookups->groupLectures();
+    } else {
+        walk.kept = school.getGroupLectures();
+        walk.list = &walk.kept;
+    }
+    struct Watching {
+        LectureWalk*& watched;
+        ~Watching() { watched = nullptr; }
+    } watching{_lectureWalk};
+    _lectureWalk = &walk;
+    while (walk.next < walk.list->size()) {
         // A large school's sessions take longer than a frame to read.
         _pause();
+        const auto& groupLecture = (*walk.list)[walk.next];
         filing.lectures.front() = groupLecture;
         for (const auto& session : lectiveSessionsOf(school, *groupLecture, copy)) visit(groupLecture, session);
+        ++walk.next;
     }
 }
 
@@ -770,20 +808,20 @@ std::uint32_t ModelCompiler::HeldSpans::_placeOf(int id) const {
     return place ? *place : noPlace;
 }
 
-void ModelCompiler::HeldSpans::add(int id, const CandidateSlot& span) {
+void ModelCompiler::HeldSpans::add(int id, std::uint32_t span) {
     const auto [place, added] = _places.tryEmplace(id);
     if (added) place = static_cast<std::uint32_t>(_places.size() - 1);
     _gathered.push_back({place, span});
 }
 
-void ModelCompiler::HeldSpans::finish() {
+void ModelCompiler::HeldSpans::finish(const std::vector<CandidateSlot>& filed) {
     // Counted per resource, then each span put in its resource's place, in the order they came.
     _starts.assign(_places.size() + 1, 0);
     for (const auto& [place, span] : _gathered) ++_starts[place + 1];
     for (std::size_t place = 0; place < _places.size(); ++place) _starts[place + 1] += _starts[place];
     _spans.resize(_gathered.size());
     std::vector<std::uint32_t> filling(_starts.begin(), _starts.end() - 1);
-    for (const auto& [place, span] : _gathered) _spans[filling[place]++] = span;
+    for (const auto& [place, span] : _gathered) _spans[filling[place]++] = filed[span];
     _gathered.clear();
     _gathered.shrink_to_fit();
 }

@@ -136,13 +136,14 @@ public:
     static constexpr std::int64_t notPlacedWeight = 1000000;
 
     // The spans immovable sessions hold of one kind of resource, by resource id: gathered as
-    // (place, span) pairs, then laid out once in one list, each resource's spans side by side.
+    // (place, filed span) pairs, then laid out once in one list, each resource's spans side by side.
     // A list per resource cost an allocation each time one grew, at every look.
     class HeldSpans {
     public:
-        void add(int id, const CandidateSlot& span);
+        // `span` is the place of the span in the occupancy's filed spans.
+        void add(int id, std::uint32_t span);
         // Lays the gathered spans out by resource; add is not called afterwards.
-        void finish();
+        void finish(const std::vector<CandidateSlot>& filed);
         // Whether a span held of the resource overlaps `span`.
         bool overlapsAny(int id, const CandidateSlot& span) const;
 
@@ -155,16 +156,25 @@ public:
         };
         std::uint32_t _placeOf(int id) const;
         OpenTable<int, std::uint32_t, MixId> _places;
-        std::vector<std::pair<std::uint32_t, CandidateSlot>> _gathered;
+        // (resource place, filed span): a session's resources share its one span, so each pair
+        // is a third of what it was with the span in it, and a large school gathers tens of
+        // thousands.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> _gathered;
         // Resource place p holds _spans[_starts[p]] up to _spans[_starts[p + 1]].
         std::vector<std::uint32_t> _starts;
         std::vector<CandidateSlot> _spans;
     };
     // Occupied spans of immovable sessions, by resource id.
     struct Occupancy {
+        // Each immovable session's span, once, while they are gathered.
+        std::vector<CandidateSlot> filed;
         HeldSpans byGroup;
         HeldSpans byProfessor;
         HeldSpans byRoom;
+        std::uint32_t file(const CandidateSlot& span) {
+            filed.push_back(span);
+            return static_cast<std::uint32_t>(filed.size() - 1);
+        }
     };
 
     // A session to place: its adapter, key, and every lective group lecture that reaches it.
@@ -230,11 +240,14 @@ private:
                                                  const School& school) const;
     Occupancy _collectOccupancy(const School& school);
     struct OccupancyFiling;
-    using LectiveSessionVisit =
-        std::function<void(const std::shared_ptr<GroupLecture>&, const std::shared_ptr<Session>&)>;
     // Every lective session of each group lecture, giving way before each lecture, with the
-    // filing started afresh and pointed at the lecture whose sessions it is given.
-    void _forEachLectiveSession(const School& school, OccupancyFiling& filing, const LectiveSessionVisit& visit);
+    // filing started afresh and pointed at the lecture whose sessions it is given; `visit` is
+    // called with the lecture and the session.
+    template <typename Visit>
+    void _forEachLectiveSession(const School& school, OccupancyFiling& filing, Visit&& visit);
+    // The school's group lectures as a walk over them reads them: the school's look-up list in
+    // place while the compiler does not give way, the rest of it copied when it is about to.
+    struct LectureWalk;
     // The meetings' immovable sessions, then the gathered spans laid out.
     Occupancy _finishOccupancy(const School& school, OccupancyFiling& filing);
 
@@ -368,6 +381,8 @@ private:
     std::set<int> _freeDays;
     std::size_t _freeCount = 0;
     YieldHook _yield;
+    // The walk over the group lectures under way, if any (see LectureWalk).
+    LectureWalk* _lectureWalk = nullptr;
     std::function<bool()> _stop;
     std::chrono::steady_clock::duration _pauseEvery = pauseInterval;
     std::chrono::steady_clock::time_point _lastPause;

@@ -10,6 +10,7 @@
 #include "interfaces/yield_hook.h"
 #include "objects/professor.h"
 #include "objects/profiles/professor_profile.h"
+#include "objects/school_lookups.h"
 #include "solver_cpsat/model_compiler_fixture.h"
 #include "solver_v2/core/schedule.h"
 
@@ -85,6 +86,30 @@ TEST(ModelCompilerCompile, TheLookForUnplaceableSessionsFindsWhatACompileLeavesW
     }
     EXPECT_THAT(found, ::testing::ElementsAre("5", "7"));
     EXPECT_EQ(found, withoutCandidates);
+}
+
+TEST(ModelCompilerCompile, TheLookReadsOnOverTheLecturesItStartedWithAfterGivingWay) {
+    // The look reads the open look-up scope's list of lectures in place; while it gives way the
+    // scope closes and its list goes, so it reads on over what it had not read yet, as it stood.
+    SchoolPlan plan;
+    plan.grid(gridJson(1, hourSlots(1))).teacher(1).teacher(2).teacher(3).group(11).group(12).group(13);
+    plan.lecture(21, 11, {1}).lecture(22, 12, {2}).lecture(23, 13, {3});
+    plan.session(1, 21, 0, 0, 1, fixedStatus).session(5, 21);
+    plan.session(2, 22, 0, 0, 1, fixedStatus).session(6, 22);
+    plan.session(3, 23, 0, 0, 1, fixedStatus).session(7, 23);
+    const auto school = plan.build();
+    for (const int givingWayAt : {1, 2, 3}) {
+        std::optional<SchoolLookupScope> scope(std::in_place, *school);
+        int pauses = 0;
+        ModelCompiler compiler;
+        compiler.setYieldHook(YieldHook([&] {
+                                  if (++pauses == givingWayAt) scope.reset();
+                              }),
+                              std::chrono::steady_clock::duration::zero());
+        std::vector<std::string> found;
+        for (const auto& record : compiler.findUnplaceableSessions(*school)) found.push_back(record.sessionId);
+        EXPECT_THAT(found, ::testing::ElementsAre("5", "6", "7")) << givingWayAt;
+    }
 }
 
 TEST(ModelCompilerCompile, PausesAtItsPausePointsAndAThrowingHookEndsTheCompile) {
