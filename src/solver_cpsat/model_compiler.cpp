@@ -803,35 +803,36 @@ void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look)
     }
 }
 
-std::uint32_t ModelCompiler::HeldSpans::_placeOf(int id) const {
-    const auto* place = _places.find(id);
-    return place ? *place : noPlace;
-}
-
 void ModelCompiler::HeldSpans::add(int id, std::uint32_t span) {
-    const auto [place, added] = _places.tryEmplace(id);
-    if (added) place = static_cast<std::uint32_t>(_places.size() - 1);
-    _gathered.push_back({place, span});
+    const auto [range, added] = _places.tryEmplace(id);
+    if (added) {
+        range.from = static_cast<std::uint32_t>(_ids.size());
+        _ids.push_back(id);
+    }
+    _gathered.push_back({range.from, span});
 }
 
-void ModelCompiler::HeldSpans::finish(const std::vector<CandidateSlot>& filed) {
+void ModelCompiler::HeldSpans::finish(const std::vector<Held>& filed) {
     // Counted per resource, then each span put in its resource's place, in the order they came.
-    _starts.assign(_places.size() + 1, 0);
-    for (const auto& [place, span] : _gathered) ++_starts[place + 1];
-    for (std::size_t place = 0; place < _places.size(); ++place) _starts[place + 1] += _starts[place];
-    _spans.resize(_gathered.size());
-    std::vector<std::uint32_t> filling(_starts.begin(), _starts.end() - 1);
+    const auto places = _ids.size();
+    std::vector<std::uint32_t> starts(places + 1, 0);
+    for (const auto& [place, span] : _gathered) ++starts[place + 1];
+    for (std::size_t place = 0; place < places; ++place) starts[place + 1] += starts[place];
+    _spans = std::make_unique_for_overwrite<Held[]>(_gathered.size());
+    std::vector<std::uint32_t> filling(starts.begin(), starts.end() - 1);
     for (const auto& [place, span] : _gathered) _spans[filling[place]++] = filed[span];
+    for (std::size_t place = 0; place < places; ++place)
+        _places.tryEmplace(_ids[place]).first = {starts[place], starts[place + 1]};
     _gathered.clear();
     _gathered.shrink_to_fit();
 }
 
 bool ModelCompiler::HeldSpans::overlapsAny(int id, const CandidateSlot& span) const {
-    const auto place = _placeOf(id);
-    if (place == noPlace) return false;
-    const auto to = _starts[place + 1];
-    for (auto at = _starts[place]; at < to; ++at) {
-        if (overlaps(span, _spans[at])) return true;
+    const auto* range = _places.find(id);
+    if (!range) return false;
+    for (auto at = range->from; at < range->to; ++at) {
+        const auto& held = _spans[at];
+        if (held.day == span.day && span.startMinute < held.endMinute && held.startMinute < span.endMinute) return true;
     }
     return false;
 }

@@ -140,39 +140,49 @@ public:
     // A list per resource cost an allocation each time one grew, at every look.
     class HeldSpans {
     public:
+        // What the overlap test reads of a held span.
+        struct Held {
+            int day;
+            int startMinute;
+            int endMinute;
+        };
         // `span` is the place of the span in the occupancy's filed spans.
         void add(int id, std::uint32_t span);
         // Lays the gathered spans out by resource; add is not called afterwards.
-        void finish(const std::vector<CandidateSlot>& filed);
+        void finish(const std::vector<Held>& filed);
         // Whether a span held of the resource overlaps `span`.
         bool overlapsAny(int id, const CandidateSlot& span) const;
 
     private:
-        static constexpr std::uint32_t noPlace = std::numeric_limits<std::uint32_t>::max();
-        // Resource ids to their places, in one flat table: every session asks for each of its
-        // resources, and a map's nodes lay far apart in memory.
+        // Resource ids to their places while spans are gathered, then to where their spans lie,
+        // in one flat table: every session asks for each of its resources, and a map's nodes lay
+        // far apart in memory.
         struct MixId {
             std::uint64_t operator()(int id) const { return static_cast<std::uint32_t>(id); }
         };
-        std::uint32_t _placeOf(int id) const;
-        OpenTable<int, std::uint32_t, MixId> _places;
+        struct Range {
+            std::uint32_t from = 0;
+            std::uint32_t to = 0;
+        };
+        OpenTable<int, Range, MixId> _places;
+        // The ids by place.
+        std::vector<int> _ids;
         // (resource place, filed span): a session's resources share its one span, so each pair
         // is a third of what it was with the span in it, and a large school gathers tens of
         // thousands.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> _gathered;
-        // Resource place p holds _spans[_starts[p]] up to _spans[_starts[p + 1]].
-        std::vector<std::uint32_t> _starts;
-        std::vector<CandidateSlot> _spans;
+        // Each resource's spans side by side; written once, so not cleared first.
+        std::unique_ptr<Held[]> _spans;
     };
     // Occupied spans of immovable sessions, by resource id.
     struct Occupancy {
         // Each immovable session's span, once, while they are gathered.
-        std::vector<CandidateSlot> filed;
+        std::vector<HeldSpans::Held> filed;
         HeldSpans byGroup;
         HeldSpans byProfessor;
         HeldSpans byRoom;
         std::uint32_t file(const CandidateSlot& span) {
-            filed.push_back(span);
+            filed.push_back({span.day, span.startMinute, span.endMinute});
             return static_cast<std::uint32_t>(filed.size() - 1);
         }
     };
