@@ -635,6 +635,7 @@ template <typename Visit>
 void ModelCompiler::_forEachLectiveSession(const School& school, OccupancyFiling& filing, Visit&& visit) {
     _fixed.clear();
     filing.mainCollection = school.getTimeCollection();
+    filing.occupancy.reserve(school.sessionsInPlace().size());
     std::vector<std::shared_ptr<Session>> copy;
     LectureWalk walk;
     if (auto* lookups = SchoolLookups::of(school)) {
@@ -764,6 +765,12 @@ void ModelCompiler::_collectForLook(const School& school, UnplaceableLook& look)
     // The sessions to place and the immovable ones each lecture lists are read in one pass over
     // the lectures: reading them in two passes took each session from memory twice.
     auto& filing = look.filing;
+    // As the occupancy's lists (see Occupancy::reserve).
+    look.entries.reserve(school.sessionsInPlace().size());
+    if (auto* lookups = SchoolLookups::of(school)) {
+        look.lectures.reserve(lookups->groupLectures().size());
+        look.listed.reserve(lookups->groupLectures().size());
+    }
     _forEachLectiveSession(school, filing, [&](const auto& groupLecture, const auto& session) {
         if (!session) return;
         if (look.lectures.empty() || look.lectures.back() != groupLecture) {

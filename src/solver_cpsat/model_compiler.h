@@ -150,6 +150,8 @@ public:
         void add(int id, std::uint32_t span);
         // Lays the gathered spans out by resource; add is not called afterwards.
         void finish(const std::vector<Held>& filed);
+        // Room for `spans` spans without growing.
+        void reserve(std::size_t spans) { _gathered.reserve(spans); }
         // Whether a span held of the resource overlaps `span`.
         bool overlapsAny(int id, const CandidateSlot& span) const;
 
@@ -184,6 +186,14 @@ public:
         std::uint32_t file(const CandidateSlot& span) {
             filed.push_back({span.day, span.startMinute, span.endMinute});
             return static_cast<std::uint32_t>(filed.size() - 1);
+        }
+        // Room for about as many sessions as the school has, each holding one resource of each
+        // kind, so that a large school's lists do not copy themselves over as they grow.
+        void reserve(std::size_t sessions) {
+            filed.reserve(sessions);
+            byGroup.reserve(sessions);
+            byProfessor.reserve(sessions);
+            byRoom.reserve(sessions);
         }
     };
 
