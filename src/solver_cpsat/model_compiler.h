@@ -169,9 +169,8 @@ public:
         OpenTable<int, Range, MixId> _places;
         // The ids by place.
         std::vector<int> _ids;
-        // (resource place, filed span): a session's resources share its one span, so each pair
-        // is a third of what it was with the span in it, and a large school gathers tens of
-        // thousands.
+        // (resource place, filed span): a session's resources share its one span, so a pair
+        // names it rather than holding it; a large school gathers tens of thousands.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> _gathered;
         // Each resource's spans side by side; written once, so not cleared first.
         std::unique_ptr<Held[]> _spans;
