@@ -29,7 +29,6 @@ public:
 
 protected:
     LectureSession() = default;
-    std::weak_ptr<Lecture> _ownLecture;
 };
 
 }  // namespace morvalen

@@ -82,7 +82,6 @@ private:
     const std::vector<std::string>* _mappedRooms(const std::string& subLectureId) const;
 
     std::int64_t _ownLength = 1;
-    std::weak_ptr<Lecture> _ownLecture;
 };
 
 }  // namespace morvalen

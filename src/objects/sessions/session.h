@@ -46,8 +46,14 @@ protected:
     bool _resourcesDirty = true;
     std::shared_ptr<SessionResources> _cachedResources;
     std::weak_ptr<MVObject> _parentLecture;
+    // The own lecture of a lecture or multi-lecture session.
+    std::weak_ptr<Lecture> _ownLecture;
+    std::weak_ptr<MultiSession> _multiSession;
 
 public:
+    // The session's own room id (see "Rooms" below), read by the room checks for every session.
+    std::optional<std::string> roomID;
+
 
     bool isScheduled() const { return day >= 0 && hour >= 0; }
     std::int64_t getDay() const noexcept { return day; }
@@ -86,7 +92,7 @@ public:
 
     // ---- Rooms ----
 
-    std::optional<std::string> roomID;
+    // roomID stands above, beside the place.
     std::optional<std::string> lectureID;
     // Only ever read from a document.
     std::optional<std::string> meetingID;
@@ -167,7 +173,6 @@ public:
 
 protected:
     std::shared_ptr<RoomInstance> _assignedRoom;
-    std::weak_ptr<MultiSession> _multiSession;
 };
 
 }  // namespace morvalen
