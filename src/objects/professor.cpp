@@ -567,32 +567,36 @@ void Professor::refreshSessions() {
     _invalidateCache();
 }
 
-std::vector<std::shared_ptr<Session>> Professor::getSessions() {
+template <typename Expect, typename Visit>
+void Professor::_visitSessions(const Expect& expect, const Visit& visit) {
     refreshSessions();
     auto school = getSchool();
     if (!school) {
         LoggingSystem::logWarning("Professor " + std::to_string(id) +
                                   ": Cannot access sessions - school reference is null");
-        return {};
+        return;
     }
-    std::vector<std::shared_ptr<Session>> found;
     // A teacher's few dozen sessions are told apart by a look along a list of their ids, side by
     // side, rather than through each session kept; a set takes over for the rare teacher with
     // hundreds.
     constexpr std::size_t scanned = 64;
     std::int64_t foundIds[scanned];
+    std::size_t taken = 0;
     std::unordered_set<std::int64_t> seen;
     const auto take = [&](const std::shared_ptr<Session>& session) {
         if (!session) return;
         const auto sessionId = session->id;
-        if (found.size() < scanned) {
-            if (std::find(foundIds, foundIds + found.size(), sessionId) != foundIds + found.size()) return;
-            foundIds[found.size()] = sessionId;
-            found.push_back(session);
-            if (found.size() == scanned) seen.insert(foundIds, foundIds + scanned);
+        if (taken < scanned) {
+            if (std::find(foundIds, foundIds + taken, sessionId) != foundIds + taken) return;
+            foundIds[taken++] = sessionId;
+            visit(session);
+            if (taken == scanned) seen.insert(foundIds, foundIds + scanned);
             return;
         }
-        if (seen.insert(sessionId).second) found.push_back(session);
+        if (seen.insert(sessionId).second) {
+            ++taken;
+            visit(session);
+        }
     };
     try {
         for (const auto& sessionId : _sessionIDs) take(school->findSessionById(sessionId));
@@ -603,7 +607,7 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
             const auto& taught = lookups->groupLecturesOf(id);
             std::vector<const std::vector<std::shared_ptr<Session>>*> lists;
             lists.reserve(taught.size());
-            std::size_t total = found.size();
+            std::size_t total = taken;
             std::exception_ptr failure;
             try {
                 for (const auto& lecture : taught) {
@@ -613,7 +617,7 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
             } catch (...) {
                 failure = std::current_exception();
             }
-            found.reserve(total);
+            expect(total);
             for (const auto* list : lists) {
                 for (const auto& session : *list) take(session);
             }
@@ -629,7 +633,22 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
     } catch (const std::exception& error) {
         LoggingSystem::logError(std::string("Error getting sessions: ") + error.what());
     }
+}
+
+std::vector<std::shared_ptr<Session>> Professor::getSessions() {
+    std::vector<std::shared_ptr<Session>> found;
+    _visitSessions([&found](std::size_t total) { found.reserve(total); },
+                   [&found](const std::shared_ptr<Session>& session) { found.push_back(session); });
     return found;
+}
+
+void Professor::forEachSession(const std::function<void(const std::shared_ptr<Session>&)>& visit,
+                               const std::function<void(std::size_t)>& expect) {
+    _visitSessions(
+        [&expect](std::size_t total) {
+            if (expect) expect(total);
+        },
+        visit);
 }
 
 std::vector<std::shared_ptr<GroupLecture>> Professor::groupLectures() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,11 +120,17 @@ public:
     // The admission checks of addLecture; false with a warning naming the clash.
     bool _checkGroupSimpleLecture(GroupLecture& lecture);
     bool _checkGroupSubLecture(GroupSubLecture& subLecture);
+    template <typename Expect, typename Visit>
+    void _visitSessions(const Expect& expect, const Visit& visit);
 
     // ---- Sessions, counts and summary ----
 
     void refreshSessions();
     std::vector<std::shared_ptr<Session>> getSessions() override;
+    // The sessions getSessions lists, in its order, handed one by one rather than copied into a
+    // list; `expect` is told first how many there may be, at most.
+    void forEachSession(const std::function<void(const std::shared_ptr<Session>&)>& visit,
+                        const std::function<void(std::size_t)>& expect = {});
     std::vector<std::shared_ptr<GroupLecture>> groupLectures() const;
     std::vector<std::shared_ptr<MVObject>> getAssignments();
     std::vector<std::shared_ptr<Session>> getUsageForInterval(const MVInterval& interval, std::int64_t week);

@@ -57,14 +57,17 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
     return copy;
 }
 
-const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Professor& teacher) {
-    if (const auto* kept = _teacherSessions.find(teacher)) return *kept;
-    return _teacherSessions.put(teacher, teacher.getSessions());
-}
-
-const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(Room& room) {
-    if (const auto* kept = _roomSessions.find(room)) return *kept;
-    return _roomSessions.put(room, room.getSessions());
+const std::vector<Session*>& ValidationContext::sessionsOf(Professor& teacher) {
+    auto* kept = _teacherSessions.find(teacher);
+    if (kept && kept->changes == _changes) return kept->sessions;
+    if (!kept) kept = &_teacherSessions.put(teacher, {});
+    // Read without copying the teacher's list: a copy of each session's pointer, and letting go
+    // of it at the run's end, reached for every session's shared count again.
+    kept->changes = _changes;
+    kept->sessions.clear();
+    teacher.forEachSession([kept](const std::shared_ptr<Session>& session) { kept->sessions.push_back(session.get()); },
+                           [kept](std::size_t total) { kept->sessions.reserve(total); });
+    return kept->sessions;
 }
 
 const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
@@ -106,7 +109,8 @@ const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& sessio
     return _sessionSpans[number] = span;
 }
 
-bool ValidationContext::_gatherSpans(const std::vector<std::shared_ptr<Session>>& sessions, bool room) {
+template <typename Sessions>
+bool ValidationContext::_gatherSpans(const Sessions& sessions, bool room) {
     // Each session's place is read once per run, however many resources list it.
     for (const auto& session : sessions) {
         if (!session) continue;
@@ -140,8 +144,9 @@ const ValidationContext::DaySpans& ValidationContext::_fileSpans(MVObject& resou
     return _spans.put(resource, spans);
 }
 
+template <typename Sessions>
 const ValidationContext::DaySpans& ValidationContext::_spansOf(MVObject& resource, bool room,
-                                                               const std::vector<std::shared_ptr<Session>>& sessions) {
+                                                               const Sessions& sessions) {
     _gathering.clear();
     _gatheringDays = 0;
     _gatherSpans(sessions, room);
@@ -313,7 +318,8 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
         } else if (auto* teacher = knownCast<Professor>(&resource)) {
             kept = &_spansOf(resource, false, sessionsOf(*teacher));
         } else if (auto* room = knownCast<Room>(&resource)) {
-            kept = &_spansOf(resource, true, sessionsOf(*room));
+            // Nothing else of the run asks for a room's sessions: read once, not kept.
+            kept = &_spansOf(resource, true, room->getSessions());
         } else if (auto* group = knownCast<StudentGroup>(&resource)) {
             kept = &_groupSpansOf(*group);
         } else {

@@ -43,10 +43,10 @@ public:
     const std::vector<std::shared_ptr<Session>>& sessionsOf(const School& school,
                                                             std::vector<std::shared_ptr<Session>>& copy);
 
-    // The teacher's sessions as Professor::getSessions lists them, read once per run.
-    const std::vector<std::shared_ptr<Session>>& sessionsOf(Professor& teacher);
-    // The room's sessions as Room::getSessions lists them, read once per run.
-    const std::vector<std::shared_ptr<Session>>& sessionsOf(Room& room);
+    // The teacher's sessions as Professor::getSessions lists them, read once per run and read
+    // again once the document may have changed (countChange). Not held: the school holds them
+    // while it does not change, so the list is valid until the next pause.
+    const std::vector<Session*>& sessionsOf(Professor& teacher);
     // The lecture's getSessions: read in place while the school's look-up scope is open (as it is
     // during a walk, between its pauses), else copied into `copy`. Valid until the next pause.
     const std::vector<std::shared_ptr<Session>>& sessionsOf(GroupLecture& lecture,
@@ -175,11 +175,13 @@ private:
     // With `pausing`, offers the walk a pause now and then: only between checks.
     const HeldByDay& _heldByDay(bool pausing = false);
     bool _anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end, std::int64_t ownSessionId);
-    const DaySpans& _spansOf(MVObject& resource, bool room, const std::vector<std::shared_ptr<Session>>& sessions);
+    template <typename Sessions>
+    const DaySpans& _spansOf(MVObject& resource, bool room, const Sessions& sessions);
     const DaySpans& _groupSpansOf(StudentGroup& group);
-    // Adds the spans of the sessions to those being gathered for one resource; false when a session
-    // whose place cannot be read ended the resource's walk.
-    bool _gatherSpans(const std::vector<std::shared_ptr<Session>>& sessions, bool room);
+    // Adds the spans of the sessions (pointers, held or not) to those being gathered for one
+    // resource; false when a session whose place cannot be read ended the resource's walk.
+    template <typename Sessions>
+    bool _gatherSpans(const Sessions& sessions, bool room);
     // Files the spans gathered as the resource's.
     const DaySpans& _fileSpans(MVObject& resource);
 
@@ -188,8 +190,12 @@ private:
     // What the run keeps per teacher, room, group and session, by the number the run gives each:
     // every session asks at every slot it takes, and a map keyed by pointer cost more than it kept.
     DenseNumbers _numbers{DenseNumbers::User::validation};
-    DenseTable<std::vector<std::shared_ptr<Session>>> _teacherSessions{_numbers};
-    DenseTable<std::vector<std::shared_ptr<Session>>> _roomSessions{_numbers};
+    struct TeacherSessions {
+        std::vector<Session*> sessions;
+        // countChange's count when they were read.
+        std::uint64_t changes = 0;
+    };
+    DenseTable<TeacherSessions> _teacherSessions{_numbers};
     DenseTable<DaySpans> _spans{_numbers};
     std::vector<HeldSpan> _spanPool;
     std::vector<std::size_t> _dayStarts;

@@ -167,7 +167,9 @@ TEST(ValidationContextTest, SessionListsAreReadOncePerContext) {
     const auto teacher = school->professors().front();
     const auto& first = context.sessionsOf(*teacher);
     EXPECT_EQ(&first, &context.sessionsOf(*teacher));
-    EXPECT_EQ(first, teacher->getSessions());
+    std::vector<Session*> listed;
+    for (const auto& session : teacher->getSessions()) listed.push_back(session.get());
+    EXPECT_EQ(first, listed);
     EXPECT_EQ(context.school(), school);
     struct Counter {
         int builds = 0;

@@ -71,10 +71,19 @@ std::vector<TimetableProblem> ProfessorProfileCheck::checkEntity(const std::shar
 std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& profile,
                                                      const std::vector<std::shared_ptr<Session>>& sessions,
                                                      const std::shared_ptr<Professor>& teacher) {
+    std::vector<Session*> listed;
+    listed.reserve(sessions.size());
+    for (const auto& session : sessions) listed.push_back(session.get());
+    return validate(profile, listed, teacher);
+}
+
+std::vector<TimetableProblem> ProfileLogic::validate(const ProfessorProfile& profile,
+                                                     const std::vector<Session*>& sessions,
+                                                     const std::shared_ptr<Professor>& teacher) {
     std::vector<const Session*> counted;
-    for (const auto& session : sessions)
+    for (const auto* session : sessions)
         if (session && session->day >= 0 && session->hour >= 0 && takesItsSlot(session->status))
-            counted.push_back(session.get());
+            counted.push_back(session);
 
     // Days in the order in which they first occur among the sessions, each with its sessions in
     // their order: one list grouped by day, rather than a list per day.

@@ -30,6 +30,9 @@ public:
     static std::vector<TimetableProblem> validate(const ProfessorProfile& profile,
                                                   const std::vector<std::shared_ptr<Session>>& sessions,
                                                   const std::shared_ptr<Professor>& teacher);
+    static std::vector<TimetableProblem> validate(const ProfessorProfile& profile,
+                                                  const std::vector<Session*>& sessions,
+                                                  const std::shared_ptr<Professor>& teacher);
 };
 
 // The field checks of the add and edit teacher dialogs: a message per failing field, none when it passes.
