@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +160,30 @@ TEST(ValidationContextTest, HeldSlotsOfEveryResourceAnswerAsItsOwnSessions) {
             EXPECT_GT(held, 100) << "resources held in many cells";
         }
     }
+}
+
+// The run's list of a teacher's sessions does not hold them: once the document may have
+// changed it is read again, so a session removed meanwhile is never read through it.
+TEST(ValidationContextTest, TeacherSessionsAreReadAgainOnceTheDocumentMayHaveChanged) {
+    const auto school = contextPlacedDemo();
+    ValidationContext context(school);
+    std::shared_ptr<Professor> teacher;
+    for (const auto& each : school->professors()) {
+        if (each->getSessions().size() > 1) {
+            teacher = each;
+            break;
+        }
+    }
+    ASSERT_TRUE(teacher);
+    const auto listedBefore = context.sessionsOf(*teacher).size();
+    const auto removed = teacher->getSessions().front();
+    ASSERT_TRUE(school->removeSession(std::to_string(removed->id)));
+    ASSERT_EQ(teacher->getSessions().size(), listedBefore - 1);
+    EXPECT_EQ(context.sessionsOf(*teacher).size(), listedBefore) << "read once while nothing changed";
+    context.countChange();
+    const auto& after = context.sessionsOf(*teacher);
+    EXPECT_EQ(after.size(), listedBefore - 1);
+    EXPECT_EQ(std::find(after.begin(), after.end(), removed.get()), after.end());
 }
 
 TEST(ValidationContextTest, SessionListsAreReadOncePerContext) {
