@@ -604,14 +604,16 @@ void Professor::_visitSessions(const Expect& expect, const Visit& visit) {
         if (auto* lookups = SchoolLookups::of(*school)) {
             // The lists are found first so that the answer is given its room once; a failure
             // comes after the sessions of the lectures before it, as when reading one by one.
-            const auto& taught = lookups->groupLecturesOf(id);
+            // By position, so that no list of the teacher's lectures is made for the answer.
+            const auto& taught = lookups->groupLecturePositionsOf(id);
+            const auto& lectures = lookups->groupLectures();
             std::vector<const std::vector<std::shared_ptr<Session>>*> lists;
             lists.reserve(taught.size());
             std::size_t total = taken;
             std::exception_ptr failure;
             try {
-                for (const auto& lecture : taught) {
-                    lists.push_back(&lookups->sessionsOf(*lecture));
+                for (const auto position : taught) {
+                    lists.push_back(&lookups->sessionsOf(*lectures[position]));
                     total += lists.back()->size();
                 }
             } catch (...) {

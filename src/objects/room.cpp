@@ -346,6 +346,10 @@ bool Room::_lectureUsesThisRoom(GroupLecture& lecture) {
 }
 
 std::vector<std::shared_ptr<Session>> Room::getSessions() {
+    return sessionsInPlace();
+}
+
+const std::vector<std::shared_ptr<Session>>& Room::sessionsInPlace() {
     if (_sessionCache) return *_sessionCache;
     try {
         std::vector<std::shared_ptr<Session>> found;

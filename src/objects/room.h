@@ -91,6 +91,8 @@ public:
     // ---- Usage (derived, cached) ----
 
     std::vector<std::shared_ptr<Session>> getSessions() override;
+    // The list getSessions copies, read in place: valid until the room's cache is cleared.
+    const std::vector<std::shared_ptr<Session>>& sessionsInPlace();
     std::vector<std::shared_ptr<MVObject>> getLectures();
     std::vector<std::shared_ptr<MVObject>> getAssignments();
     std::int64_t getNumAssignments();

@@ -171,7 +171,7 @@ std::shared_ptr<Lecture> SchoolLookups::lecture(std::string_view text) {
     return answer(*_lectures, std::string(text));
 }
 
-const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf(std::int64_t professorId) {
+const std::vector<std::size_t>& SchoolLookups::groupLecturePositionsOf(std::int64_t professorId) {
     const auto& lectures = groupLectures();
     if (!_lecturePositionsOfProfessor) {
         // Positions first, for every teacher in one pass; a teacher's list is made when asked
@@ -193,15 +193,22 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
             }
         }
     }
+    static const std::vector<std::size_t> none;
+    const auto found = _lecturePositionsOfProfessor->find(professorId);
+    return found == _lecturePositionsOfProfessor->end() ? none : found->second;
+}
+
+const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf(std::int64_t professorId) {
     if (const auto made = _lecturesOfProfessor.find(professorId); made != _lecturesOfProfessor.end()) {
         return made->second;
     }
     static const std::vector<std::shared_ptr<GroupLecture>> none;
-    const auto found = _lecturePositionsOfProfessor->find(professorId);
-    if (found == _lecturePositionsOfProfessor->end()) return none;
+    const auto& positions = groupLecturePositionsOf(professorId);
+    if (positions.empty()) return none;
+    const auto& lectures = groupLectures();
     std::vector<std::shared_ptr<GroupLecture>> taught;
-    taught.reserve(found->second.size());
-    for (const auto position : found->second) taught.push_back(lectures[position]);
+    taught.reserve(positions.size());
+    for (const auto position : positions) taught.push_back(lectures[position]);
     return _lecturesOfProfessor.emplace(professorId, std::move(taught)).first->second;
 }
 

@@ -63,6 +63,8 @@ public:
     std::shared_ptr<Lecture> lecture(std::string_view text);
     // The simple group lectures (not multi-lectures) that list the teacher's id, in school order.
     const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesOf(std::int64_t professorId);
+    // The same lectures by their positions in groupLectures(), without a list of their own.
+    const std::vector<std::size_t>& groupLecturePositionsOf(std::int64_t professorId);
     // The group lectures that may take the room, in school order: every lecture naming the room's
     // id among its own, its sub-lecture's, its course lecture's or its group's rooms, and every
     // multi-lecture (those answer per room). Room::getSessions asks each of them as before.

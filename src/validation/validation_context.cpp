@@ -318,8 +318,8 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
         } else if (auto* teacher = knownCast<Professor>(&resource)) {
             kept = &_spansOf(resource, false, sessionsOf(*teacher));
         } else if (auto* room = knownCast<Room>(&resource)) {
-            // Nothing else of the run asks for a room's sessions: read once, not kept.
-            kept = &_spansOf(resource, true, room->getSessions());
+            // Read in place: nothing else of the run asks for a room's sessions.
+            kept = &_spansOf(resource, true, room->sessionsInPlace());
         } else if (auto* group = knownCast<StudentGroup>(&resource)) {
             kept = &_groupSpansOf(*group);
         } else {
