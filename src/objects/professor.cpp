@@ -605,7 +605,7 @@ void Professor::_visitSessions(const Expect& expect, const Visit& visit) {
             // The lists are found first so that the answer is given its room once; a failure
             // comes after the sessions of the lectures before it, as when reading one by one.
             // By position, so that no list of the teacher's lectures is made for the answer.
-            const auto& taught = lookups->groupLecturePositionsOf(id);
+            const auto taught = lookups->groupLecturePositionsOf(id);
             const auto& lectures = lookups->groupLectures();
             std::vector<const std::vector<std::shared_ptr<Session>>*> lists;
             lists.reserve(taught.size());

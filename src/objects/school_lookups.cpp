@@ -171,12 +171,15 @@ std::shared_ptr<Lecture> SchoolLookups::lecture(std::string_view text) {
     return answer(*_lectures, std::string(text));
 }
 
-const std::vector<std::size_t>& SchoolLookups::groupLecturePositionsOf(std::int64_t professorId) {
+std::span<const std::size_t> SchoolLookups::groupLecturePositionsOf(std::int64_t professorId) {
     const auto& lectures = groupLectures();
     if (!_lecturePositionsOfProfessor) {
         // Positions first, for every teacher in one pass; a teacher's list is made when asked
         // (most passes ask for a few teachers, not all).
-        _lecturePositionsOfProfessor.emplace();
+        auto& made = _lecturePositionsOfProfessor.emplace();
+        // (teacher, position) in the order of the lectures, then counted per teacher and put in
+        // each teacher's place in that order.
+        std::vector<std::pair<std::int64_t, std::size_t>> pairs;
         std::vector<std::int64_t> listed;
         for (std::size_t position = 0; position < lectures.size(); ++position) {
             const auto& lecture = lectures[position];
@@ -189,13 +192,24 @@ const std::vector<std::size_t>& SchoolLookups::groupLecturePositionsOf(std::int6
                 const auto number = writtenId(text);
                 if (!number || std::find(listed.begin(), listed.end(), *number) != listed.end()) continue;
                 listed.push_back(*number);
-                (*_lecturePositionsOfProfessor)[*number].push_back(position);
+                pairs.emplace_back(*number, position);
             }
         }
+        for (const auto& [teacher, position] : pairs) ++made.ranges[teacher].second;
+        std::size_t from = 0;
+        for (auto& [teacher, range] : made.ranges) {
+            const auto count = range.second;
+            range = {from, from};
+            from += count;
+        }
+        made.positions.resize(pairs.size());
+        for (const auto& [teacher, position] : pairs) made.positions[made.ranges[teacher].second++] = position;
     }
-    static const std::vector<std::size_t> none;
-    const auto found = _lecturePositionsOfProfessor->find(professorId);
-    return found == _lecturePositionsOfProfessor->end() ? none : found->second;
+    const auto& made = *_lecturePositionsOfProfessor;
+    const auto found = made.ranges.find(professorId);
+    if (found == made.ranges.end()) return {};
+    return std::span<const std::size_t>(made.positions.data() + found->second.first,
+                                        found->second.second - found->second.first);
 }
 
 const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf(std::int64_t professorId) {
@@ -203,7 +217,7 @@ const std::vector<std::shared_ptr<GroupLecture>>& SchoolLookups::groupLecturesOf
         return made->second;
     }
     static const std::vector<std::shared_ptr<GroupLecture>> none;
-    const auto& positions = groupLecturePositionsOf(professorId);
+    const auto positions = groupLecturePositionsOf(professorId);
     if (positions.empty()) return none;
     const auto& lectures = groupLectures();
     std::vector<std::shared_ptr<GroupLecture>> taught;

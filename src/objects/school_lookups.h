@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "objects/dense_numbers.h"
@@ -64,7 +66,7 @@ public:
     // The simple group lectures (not multi-lectures) that list the teacher's id, in school order.
     const std::vector<std::shared_ptr<GroupLecture>>& groupLecturesOf(std::int64_t professorId);
     // The same lectures by their positions in groupLectures(), without a list of their own.
-    const std::vector<std::size_t>& groupLecturePositionsOf(std::int64_t professorId);
+    std::span<const std::size_t> groupLecturePositionsOf(std::int64_t professorId);
     // The group lectures that may take the room, in school order: every lecture naming the room's
     // id among its own, its sub-lecture's, its course lecture's or its group's rooms, and every
     // multi-lecture (those answer per room). Room::getSessions asks each of them as before.
@@ -123,7 +125,13 @@ private:
     std::optional<ByText<Lecture>> _lectures;
     // Positions in groupLectures() by the teacher number an id text reads as, and each asked
     // teacher's lectures.
-    std::optional<std::unordered_map<std::int64_t, std::vector<std::size_t>>> _lecturePositionsOfProfessor;
+    // Every teacher's lecture positions in one list, teacher after teacher, and where each
+    // teacher's stand in it: one list for all rather than one per teacher, filled in one pass.
+    struct TeacherLecturePositions {
+        std::vector<std::size_t> positions;
+        std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> ranges;
+    };
+    std::optional<TeacherLecturePositions> _lecturePositionsOfProfessor;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<GroupLecture>>> _lecturesOfProfessor;
     // Positions in groupLectures() by room id text, and those of the lectures near every room.
     std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> _lecturePositionsByRoom;
