@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -57,20 +59,27 @@ private:
 // What a pass keeps per object, by the object's number. Entries stay where they are while later
 // objects are added, so a reference handed out stays valid for the pass. They are kept in blocks
 // of a fixed size: finding an entry is a shift and a mask, which matters to look-ups asked for
-// every session of every check.
+// every session of every check. Numbers are shared by every kind of object a pass meets, so a
+// table of teachers has entries in most blocks: a block marks which of its entries are in use
+// and leaves the rest unwritten, so that making and letting go of a block costs the entries
+// put, not the whole block.
 template <typename Value>
 class DenseTable {
 public:
     explicit DenseTable(DenseNumbers& numbers) : _numbers(numbers) {}
+    DenseTable(DenseTable&& other) noexcept : _numbers(other._numbers), _blocks(std::move(other._blocks)) {}
+    DenseTable(const DenseTable&) = delete;
+    DenseTable& operator=(const DenseTable&) = delete;
+    DenseTable& operator=(DenseTable&&) = delete;
+    ~DenseTable() = default;
 
     // The object's entry, or null before `put`.
     const Value* find(const MVObject& object) const {
         const auto number = _numbers.knownNumber(object);
         if (!number) return nullptr;
         const auto block = *number >> blockBits;
-        if (block >= _blocks.size()) return nullptr;
-        const auto& slot = _blocks[block][*number & blockMask];
-        return slot ? &*slot : nullptr;
+        if (block >= _blocks.size() || !_blocks[block]) return nullptr;
+        return _blocks[block]->find(*number & blockMask);
     }
     Value* find(const MVObject& object) {
         return const_cast<Value*>(static_cast<const DenseTable&>(*this).find(object));
@@ -79,22 +88,54 @@ public:
     Value& put(const MVObject& object, Value value) {
         const auto number = _numbers.numberOf(object);
         const auto block = number >> blockBits;
-        while (_blocks.size() <= block) _blocks.push_back(std::make_unique<std::optional<Value>[]>(blockSize));
-        auto& slot = _blocks[block][number & blockMask];
-        if (!slot) slot.emplace(std::move(value));
-        return *slot;
+        if (_blocks.size() <= block) _blocks.resize(block + 1);
+        auto& kept = _blocks[block];
+        if (!kept) kept = std::make_unique<Block>();
+        return kept->put(number & blockMask, std::move(value));
     }
 
     // Lets go of every entry.
-    void clear() { std::vector<std::unique_ptr<std::optional<Value>[]>>().swap(_blocks); }
+    void clear() { std::vector<std::unique_ptr<Block>>().swap(_blocks); }
 
 private:
     static constexpr std::size_t blockBits = 8;
     static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
     static constexpr std::size_t blockMask = blockSize - 1;
 
+    class Block {
+    public:
+        // The entries are left unmade: only those put are ever written.
+        Block() noexcept {}
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block() {
+            for (std::size_t word = 0; word < words; ++word) {
+                for (auto bits = _used[word]; bits != 0; bits &= bits - 1)
+                    _at(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)))->~Value();
+            }
+        }
+        const Value* find(std::size_t slot) const { return _isUsed(slot) ? _at(slot) : nullptr; }
+        Value& put(std::size_t slot, Value value) {
+            if (!_isUsed(slot)) {
+                ::new (static_cast<void*>(_storage + slot * sizeof(Value))) Value(std::move(value));
+                _used[slot / 64] |= std::uint64_t{1} << (slot % 64);
+            }
+            return *_at(slot);
+        }
+
+    private:
+        static constexpr std::size_t words = blockSize / 64;
+        bool _isUsed(std::size_t slot) const { return (_used[slot / 64] >> (slot % 64)) & 1U; }
+        Value* _at(std::size_t slot) const {
+            return std::launder(reinterpret_cast<Value*>(const_cast<unsigned char*>(_storage) + slot * sizeof(Value)));
+        }
+
+        std::uint64_t _used[words] = {};
+        alignas(Value) unsigned char _storage[blockSize * sizeof(Value)];
+    };
+
     DenseNumbers& _numbers;
-    std::vector<std::unique_ptr<std::optional<Value>[]>> _blocks;
+    std::vector<std::unique_ptr<Block>> _blocks;
 };
 
 }  // namespace morvalen

@@ -43,5 +43,33 @@ TEST(DenseNumbersTest, NumbersBelongToTheirPassAndUserAndEntriesStayPut) {
     EXPECT_EQ(secondTable.find(*objects[2]), nullptr);
 }
 
+// A table holds just the entries put, in blocks that numbers far apart leave empty between
+// them: each entry is let go of once, on clear as when the table goes, and none that was not put.
+TEST(DenseNumbersTest, TablesLetGoOfEachEntryPutOnce) {
+    DenseNumbers numbers(DenseNumbers::User::validation);
+    std::vector<std::shared_ptr<MVObject>> objects;
+    for (int i = 0; i < 1000; ++i) objects.push_back(std::make_shared<MVObject>());
+    const auto held = std::make_shared<int>(0);
+    {
+        DenseTable<std::shared_ptr<int>> table(numbers);
+        for (const auto& object : objects) numbers.numberOf(*object);
+        // Numbers 900, 0, 300 and 600: one entry in each of four blocks, the blocks between none.
+        for (const std::size_t at : {900, 0, 300, 600}) table.put(*objects[at], held);
+        EXPECT_EQ(held.use_count(), 5);
+        EXPECT_EQ(table.find(*objects[1]), nullptr);
+        EXPECT_EQ(table.find(*objects[999]), nullptr);
+        ASSERT_NE(table.find(*objects[600]), nullptr);
+        EXPECT_EQ(*table.find(*objects[600]), held);
+        DenseTable<std::shared_ptr<int>> moved(std::move(table));
+        EXPECT_EQ(held.use_count(), 5);
+        moved.clear();
+        EXPECT_EQ(held.use_count(), 1);
+        EXPECT_EQ(moved.find(*objects[600]), nullptr);
+        moved.put(*objects[999], held);
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1) << "the table let go of what was put after clearing";
+}
+
 }  // namespace
 }  // namespace morvalen
