@@ -912,6 +912,8 @@ public:
         if (context.timesGivenWay() != _givenWay) {
             // The window may have changed the school meanwhile: what was kept is read again.
             _givenWay = context.timesGivenWay();
+            _parts.clear();
+            _lastParts.clear();
             _grids.clear();
             _lecture.reset();
             _lectureWishers.clear();
@@ -1009,17 +1011,29 @@ private:
             }
         }
         const bool roomsInPlay = school ? school->isUseRooms : School::roomsInPlayFor(session);
+        // A lecture's sessions follow each other and mostly hold the same resources: an entry
+        // the session before used is taken from its parts rather than looked up again.
+        _parts.swap(_lastParts);
         _parts.clear();
+        const auto add = [&](MVObject& resource, const auto& read) {
+            for (const auto& last : _lastParts) {
+                if (last.resource == &resource) {
+                    _parts.push_back(last);
+                    return;
+                }
+            }
+            _parts.push_back({&resource, &_wisherOf(resource, read)});
+        };
         for (const auto& teacher : resources->getProfessors()) {
-            if (teacher) _parts.push_back({teacher.get(), &_wisherOf(*teacher, [&] { return teacher->getWisher(); })});
+            if (teacher) add(*teacher, [&] { return teacher->getWisher(); });
         }
         if (roomsInPlay) {
             for (const auto& room : resources->getRooms()) {
-                if (room) _parts.push_back({room.get(), &_wisherOf(*room, [&] { return room->getWisher(); })});
+                if (room) add(*room, [&] { return room->getWisher(); });
             }
         }
         for (const auto& group : resources->getGroups()) {
-            if (group) _parts.push_back({group.get(), &_wisherOf(*group, [&] { return group->getWisher(); })});
+            if (group) add(*group, [&] { return group->getWisher(); });
         }
         // A lecture's sessions follow each other: its wishers are read once for them.
         if (!_lectureRead || lecture != _lecture) {
@@ -1135,6 +1149,8 @@ private:
     bool _gathered = false;
     bool _hasResources = false;
     std::vector<Part> _parts;
+    // The parts of the session read before, while the walk has not given way since.
+    std::vector<Part> _lastParts;
     std::optional<MeetingPart> _meeting;
 };
 
