@@ -142,7 +142,6 @@ protected:
     std::string _additional;
     ImportParameters _importParameters;
     Clock::time_point _lastModified;
-
 };
 
 // While one lives, objects built or marked modified on its thread take its moment instead of

@@ -54,7 +54,6 @@ public:
     // The session's own room id (see "Rooms" below), read by the room checks for every session.
     std::optional<std::string> roomID;
 
-
     bool isScheduled() const { return day >= 0 && hour >= 0; }
     std::int64_t getDay() const noexcept { return day; }
     std::int64_t getHour() const noexcept { return hour; }
