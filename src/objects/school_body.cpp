@@ -367,16 +367,6 @@ std::shared_ptr<School> School::_fromJson(const nlohmann::ordered_json& map, nlo
     school->_repairAfterLoading(map);
 
     school->setLoading(false);
-    // Every session's resources are made now, in the order of the list: the checks read them for
-    // every session in that order, and made one at a time on first reading they lay scattered
-    // among whatever else was made meanwhile, each a wait of its own for a large school's walk.
-    for (const auto& session : school->_sessions) {
-        try {
-            if (session) (void)session->getResources();
-        } catch (const std::exception&) {
-            // Made again, and failing again, where they are first read.
-        }
-    }
     DeveloperLog::trace("=== School.fromJson() END ===");
     return school;
 }
