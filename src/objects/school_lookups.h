@@ -123,10 +123,9 @@ private:
     std::shared_ptr<CourseLecture> _lastCourseLecture;
     std::optional<ByText<GroupLecture>> _groupLecturesByText;
     std::optional<ByText<Lecture>> _lectures;
-    // Positions in groupLectures() by the teacher number an id text reads as, and each asked
-    // teacher's lectures.
-    // Every teacher's lecture positions in one list, teacher after teacher, and where each
-    // teacher's stand in it: one list for all rather than one per teacher, filled in one pass.
+    // Positions in groupLectures() by the teacher number an id text reads as: every teacher's in
+    // one list, teacher after teacher, and where each teacher's stand in it, filled in one pass.
+    // Then each asked teacher's lectures.
     struct TeacherLecturePositions {
         std::vector<std::size_t> positions;
         std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> ranges;

@@ -48,9 +48,6 @@ void forEachDistinctId(std::vector<std::pair<std::int64_t, std::size_t>>& byId, 
     }
 }
 
-// The slots the group's distinct lective sessions need, as StudentGroup::getSessions lists them:
-// the active lectures' sessions, each id once at its first place holding the last session of that
-// id. Read from the lectures' lists in place, as the group's own list is rebuilt at every run.
 // The lists lectiveDemand fills, kept for the run: every group asks, and growing them anew for each
 // cost an allocation per doubling.
 struct DemandLists {
@@ -59,6 +56,9 @@ struct DemandLists {
     std::vector<const Session*> counted;
 };
 
+// The slots the group's distinct lective sessions need, as StudentGroup::getSessions lists them:
+// the active lectures' sessions, each id once at its first place holding the last session of that
+// id. Read from the lectures' lists in place, as the group's own list is rebuilt at every run.
 long long lectiveDemand(StudentGroup& group, ValidationContext& context, std::size_t* sessionCount = nullptr) {
     auto& lists = context.shared<DemandLists>([] { return DemandLists{}; });
     auto& listed = lists.listed;
