@@ -103,10 +103,6 @@ std::vector<std::pair<int, std::vector<int>>> literalsByDay(const std::vector<co
     return byDay;
 }
 
-bool overlaps(const CandidateSlot& a, const CandidateSlot& b) {
-    return a.day == b.day && a.startMinute < b.endMinute && b.startMinute < a.endMinute;
-}
-
 std::optional<CandidateSlot> spanAt(const TimeCollection& collection, int day, int slot, int length) {
     if (collection.getSlotType(day, slot) != slotTypeLective) return std::nullopt;
     const auto& first = collection.intervalAt(day, slot);
@@ -838,8 +834,7 @@ bool ModelCompiler::HeldSpans::overlapsAny(int id, const CandidateSlot& span) co
     const auto* range = _places.find(id);
     if (!range) return false;
     for (auto at = range->from; at < range->to; ++at) {
-        const auto& held = _spans[at];
-        if (held.day == span.day && span.startMinute < held.endMinute && held.startMinute < span.endMinute) return true;
+        if (overlaps(span, _spans[at])) return true;
     }
     return false;
 }

@@ -33,8 +33,12 @@ int worstWish(const Wisher& wisher, const TimeCollection& collection, const Cand
 std::shared_ptr<Meeting> meetingOf(const Session& session);
 // The group lecture's course lecture; none without one or when the lookup fails.
 std::shared_ptr<CourseLecture> courseLectureOf(const std::shared_ptr<GroupLecture>& groupLecture);
-// Same day and strictly overlapping minutes; touching spans do not overlap.
-bool overlaps(const CandidateSlot& a, const CandidateSlot& b);
+// Same day and strictly overlapping minutes; touching spans do not overlap. For any two spans
+// with a day and start and end minutes: candidate slots, held spans.
+template <typename A, typename B>
+bool overlaps(const A& a, const B& b) {
+    return a.day == b.day && a.startMinute < b.endMinute && b.startMinute < a.endMinute;
+}
 // The span of `length` contiguous teaching slots starting at (day, slot), or none when it would
 // cross a break, lunch, a gap in time or the day's end.
 std::optional<CandidateSlot> spanAt(const TimeCollection& collection, int day, int slot, int length);
