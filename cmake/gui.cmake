@@ -34,9 +34,12 @@ target_link_options(timetable_app PRIVATE -Wl,--exclude-libs,ALL)
 mv_apply_warnings(timetable_app)
 
 file(GLOB MV_RUNNER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/runner/*.cpp)
+# The allocator's settings come with the allocator (mv_link_allocator).
+list(FILTER MV_RUNNER_SOURCES EXCLUDE REGEX "/allocator_settings\\.cpp$")
 add_executable(morvalen_timetable ${MV_RUNNER_SOURCES})
 target_include_directories(morvalen_timetable PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(morvalen_timetable PRIVATE PkgConfig::GTK3 ${CMAKE_DL_LIBS})
+mv_link_allocator(morvalen_timetable)
 set_target_properties(morvalen_timetable PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   BUILD_RPATH "$ORIGIN/lib"

@@ -7,15 +7,12 @@
 #include <string>
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "interfaces/clock.h"
 #include "interfaces/executor.h"
 #include "solver_cpsat/cpsat_model.h"
 #include "solver_cpsat/ffi_executor.h"
 #include "solver_cpsat/model_compiler.h"
+#include "utils/freed_memory.h"
 #include "utils/log_sink.h"
 
 namespace morvalen {
@@ -50,14 +47,6 @@ CompiledModel compileSchool(const School& school, bool bestEffort, const std::op
     return model;
 }
 
-// Memory freed by a large model goes back to the system, so the native solve that follows (on a
-// thread of its own, with its own allocator arena) can use it.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 // Models with more constraints than this are written and freed on a worker; smaller ones take
 // a few milliseconds, less than the trip.
 constexpr int workerConstraints = 50000;
@@ -72,7 +61,9 @@ Task<CpSatSolveResult> solveModel(CpSatExecutor& native, Executor& loop, Compile
         auto serializing = runBlocking(loop, [proto = model.takeMessage()]() mutable {
             auto made = CompiledModel::serialize(*proto);
             proto.reset();
-            returnFreedMemory();
+            // Memory freed by a large model goes back to the system, so the native solve that
+            // follows (on a thread of its own, with its own allocator arena) can use it.
+            returnFreedMemoryToSystem();
             return made;
         });
         bytes = co_await serializing;
