@@ -1,8 +1,9 @@
 // The full validation walk on the demo school and on generated schools of 500 to 16,000 sessions,
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
-// the user waits for. Prints one line per school: sessions, problems, the median of three runs in
-// ms beside its budget (a placed school may take 6.25 µs a session: 50 ms for 8,000, 100 ms for
+// the user waits for. Prints one line per school: sessions, problems, the median of its runs in
+// ms beside its budget (three runs, or as many as make some 20,000 sessions walked, so that a
+// small school's millisecond is not one stray pause of the machine) (a placed school may take 6.25 µs a session: 50 ms for 8,000, 100 ms for
 // 16,000), the least processor time of those runs, the longest stretch without giving way in a
 // run that gives way once a frame has passed, as the window's runs do, and the peak memory so
 // far. Last, how the placed schools' time grows with their size (the exponent of a power law
@@ -57,8 +58,9 @@ struct Figure {
     double ms;
 };
 
-double measure(const std::string& name, const std::shared_ptr<School>& school, int runs) {
+double measure(const std::string& name, const std::shared_ptr<School>& school, int leastRuns) {
     const std::size_t sessions = school->sessions().size();
+    const int runs = std::max(leastRuns, static_cast<int>(20000 / std::max<std::size_t>(sessions, 1)));
     ValidationRegistry registry;
     ValidationSetup::configure(registry);
     ValidationEngine engine([school] { return school; }, registry);
@@ -104,9 +106,9 @@ double measure(const std::string& name, const std::shared_ptr<School>& school, i
     LogSink::discard();
     const double givingWayMs = std::chrono::duration<double, std::milli>(last - runStart).count();
     std::printf(
-        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms (budget %6.1f)  (processor %7.1f ms)  giving way "
-        "%7.1f ms, longest stretch %6.1f ms (after: %s)  peak %7.1f MiB\n",
-        name.c_str(), school->sessions().size(), problems, ms, budgetMsPerSession * static_cast<double>(sessions),
+        "%-16s sessions %6zu  problems %6zu  validation %9.1f ms (budget %6.1f, median of %3d)  (processor %7.1f ms)  "
+        "giving way %7.1f ms, longest stretch %6.1f ms (after: %s)  peak %7.1f MiB\n",
+        name.c_str(), school->sessions().size(), problems, ms, budgetMsPerSession * static_cast<double>(sessions), runs,
         cpuMs, givingWayMs, longest, longestAfter.c_str(), bench::peakResidentMiB());
     std::fflush(stdout);
     return ms;
@@ -115,7 +117,7 @@ double measure(const std::string& name, const std::shared_ptr<School>& school, i
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A first argument picks the schools whose name contains it; a second sets the runs per
+    // A first argument picks the schools whose name contains it; a second sets the least runs per
     // school (more of them make a profile of the walk alone).
     const std::string only = argc > 1 ? argv[1] : "";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
