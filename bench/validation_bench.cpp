@@ -2,11 +2,11 @@
 // placed and unplaced, and on a crowded school with tens of thousands of problems. The walk runs
 // on the user-interface thread at every Check and every periodic re-check, so its time is what
 // the user waits for. Prints one line per school: sessions, problems, the median of its runs in
-// ms beside its budget (three runs, or as many as make some 20,000 sessions walked, so that a
-// small school's millisecond is not one stray pause of the machine) (a placed school may take 6.25 µs a session: 50 ms for 8,000, 100 ms for
-// 16,000), the least processor time of those runs, the longest stretch without giving way in a
-// run that gives way once a frame has passed, as the window's runs do, and the peak memory so
-// far. Last, how the placed schools' time grows with their size (the exponent of a power law
+// ms beside its budget (a placed school may take 6.25 µs a session: 50 ms for 8,000, 100 ms for
+// 16,000) and how many runs that was (three, or as many as walk some 20,000 sessions, so that a
+// small school's millisecond is not one stray pause of the machine), the least processor time of
+// those runs, the longest stretch without giving way in a run that gives way once a frame has
+// passed, as the window's runs do, and the peak memory so far. Last, how the placed schools' time grows with their size (the exponent of a power law
 // fitted from the smallest to the largest; the budget is 1.1, a walk that grows as the school).
 // Run it pinned to two cores (taskset -c 0,1) beside the machine's load.
 #include <algorithm>
