@@ -6,8 +6,9 @@
 // 16,000) and how many runs that was (three, or as many as walk some 20,000 sessions, so that a
 // small school's millisecond is not one stray pause of the machine), the least processor time of
 // those runs, the longest stretch without giving way in a run that gives way once a frame has
-// passed, as the window's runs do, and the peak memory so far. Last, how the placed schools' time grows with their size (the exponent of a power law
-// fitted from the smallest to the largest; the budget is 1.1, a walk that grows as the school).
+// passed, as the window's runs do, and the peak memory so far. Last, how the placed schools' time
+// grows with their size (the exponent of a power law fitted from the smallest to the largest; the
+// budget is 1.1, a walk that grows as the school).
 // Run it pinned to two cores (taskset -c 0,1) beside the machine's load.
 #include <algorithm>
 #include <chrono>
