@@ -80,6 +80,11 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
 }
 
 const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
+    // A session may have moved while the walk gave way: every place is read again.
+    if (_sessionSpansChanges != _changes) {
+        _sessionSpansChanges = _changes;
+        for (auto& span : _sessionSpans) span.read = false;
+    }
     const auto number = _numbers.numberOf(session);
     if (number < _sessionSpans.size() && _sessionSpans[number].read) return _sessionSpans[number];
     SessionSpan span;
@@ -128,7 +133,7 @@ bool ValidationContext::_gatherSpans(const Sessions& sessions, bool room) {
 const ValidationContext::DaySpans& ValidationContext::_fileSpans(MVObject& resource) {
     // Counted per day, then each span put in its day's place, in the order they came.
     const std::size_t days = _gatheringDays;
-    const DaySpans spans{_dayStarts.size(), days};
+    const DaySpans spans{_dayStarts.size(), days, _changes};
     _dayStarts.resize(_dayStarts.size() + days + 1, 0);
     for (const auto& [day, held] : _gathering) ++_dayStarts[spans.dayFrom + day + 1];
     _dayStarts[spans.dayFrom] = _spanPool.size();
@@ -141,7 +146,10 @@ const ValidationContext::DaySpans& ValidationContext::_fileSpans(MVObject& resou
     _filling.assign(_dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom),
                     _dayStarts.begin() + static_cast<std::ptrdiff_t>(spans.dayFrom + days));
     for (const auto& [day, held] : _gathering) _spanPool[_filling[day]++] = held;
-    return _spans.put(resource, spans);
+    // In the resource's entry, gathered before or not: a caller keeping it reads the new spans.
+    auto& filed = _spans.put(resource, spans);
+    filed = spans;
+    return filed;
 }
 
 template <typename Sessions>
@@ -284,6 +292,8 @@ const ValidationContext::HeldByDay& ValidationContext::_heldByDay(bool pausing) 
 bool ValidationContext::_anyHeldOverlaps(std::size_t day, std::int64_t start, std::int64_t end,
                                          std::int64_t ownSessionId) {
     const auto& held = _heldByDay();
+    // Read before the document may have changed: the resource's own spans must answer.
+    if (held.changes != _changes) return true;
     if (day >= held.spans.size()) return false;
     const auto& spans = held.spans[day];
     const auto& latest = held.latestEnd[day];
@@ -309,6 +319,8 @@ bool ValidationContext::isHeldByAnother(MVObject& resource, const MVInterval& in
                                         const DaySpans*& kept) {
     if (interval.getDay() < 0) return false;
     if (!kept) kept = _spans.find(resource);
+    // Gathered before the document may have changed: gathered again, in the same place.
+    if (kept && kept->changes != _changes) kept = nullptr;
     if (!kept) {
         if (!_anyHeldOverlaps(static_cast<std::size_t>(interval.getDay()), interval.getStartMinutes(),
                               interval.getEndMinutes(), ownSessionId)) {

@@ -60,9 +60,12 @@ public:
     struct DaySpans {
         std::size_t dayFrom = 0;
         std::size_t days = 0;
+        // countChange's count when they were gathered: read again once it has moved on.
+        std::uint64_t changes = 0;
     };
     // The same, keeping in `kept` the resource's spans once they are gathered (null until then,
-    // valid for the run), so that a caller asking about one resource often skips looking them up.
+    // valid for the run, gathered again in place once the document may have changed), so that a
+    // caller asking about one resource often skips looking them up.
     bool isHeldByAnother(MVObject& resource, const MVInterval& interval, std::int64_t ownSessionId,
                          const DaySpans*& kept);
     const std::optional<WishMatrix>& professorMatrix(const Professor& teacher, const TimeCollection& collection,
@@ -205,6 +208,8 @@ private:
     std::vector<std::size_t> _filling;
     // By the run's number of each session: every session is asked for, in a few passes.
     std::vector<SessionSpan> _sessionSpans;
+    // countChange's count when _sessionSpans were read: read again once it has moved on.
+    std::uint64_t _sessionSpansChanges = 0;
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     static std::size_t _newSharedPlace();

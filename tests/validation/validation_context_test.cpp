@@ -186,6 +186,59 @@ TEST(ValidationContextTest, TeacherSessionsAreReadAgainOnceTheDocumentMayHaveCha
     EXPECT_EQ(std::find(after.begin(), after.end(), removed.get()), after.end());
 }
 
+// Where resources are held is read once per run, and again once the document may have changed:
+// a session the window moved meanwhile holds its teacher where it stands now. Asked with the
+// spans kept from before, as the wish checks ask, and without.
+TEST(ValidationContextTest, HeldResourcesAreReadAgainOnceTheDocumentMayHaveChanged) {
+    const auto school = contextPlacedDemo();
+    const auto collection = school->getTimeCollection();
+    ASSERT_NE(collection, nullptr);
+    // A teacher with a session holding them, and a cell where nothing holds them yet.
+    for (const auto& teacher : school->professors()) {
+        const auto listed = teacher->getSessions();
+        std::shared_ptr<Session> moved;
+        for (const auto& session : listed) {
+            const auto status = session->getStatus();
+            if (session->isScheduled() && session->getLength() == 1 &&
+                (status == SessionStatus::fixed || status == SessionStatus::locked))
+                moved = session;
+        }
+        if (!moved) continue;
+        std::shared_ptr<MVInterval> free;
+        int freeDay = -1, freeSlot = -1;
+        for (int day = 0; day < collection->getDays() && !free; ++day) {
+            for (int slot = 0; slot < collection->getNumSlots(day) && !free; ++slot) {
+                const auto interval = collection->getInterval(day, slot);
+                if (interval && !heldByAnotherAsListed(listed, false, *interval, -1)) {
+                    free = interval;
+                    freeDay = day;
+                    freeSlot = slot;
+                }
+            }
+        }
+        if (!free) continue;
+        const auto stoodAt = collection->getInterval(static_cast<int>(moved->day), static_cast<int>(moved->hour));
+        ASSERT_NE(stoodAt, nullptr);
+
+        ValidationContext context(school);
+        const ValidationContext::DaySpans* kept = nullptr;
+        ASSERT_FALSE(context.isHeldByAnother(*teacher, *free, -1, kept));
+        ASSERT_TRUE(context.isHeldByAnother(*teacher, *stoodAt, -1, kept));
+        moved->day = freeDay;
+        moved->hour = freeSlot;
+        EXPECT_FALSE(context.isHeldByAnother(*teacher, *free, -1, kept)) << "read once while nothing changed";
+        context.countChange();
+        const auto stillHeld = heldByAnotherAsListed(listed, false, *stoodAt, -1);
+        EXPECT_TRUE(context.isHeldByAnother(*teacher, *free, -1, kept));
+        EXPECT_EQ(context.isHeldByAnother(*teacher, *stoodAt, -1, kept), stillHeld);
+        const ValidationContext::DaySpans* none = nullptr;
+        EXPECT_TRUE(context.isHeldByAnother(*teacher, *free, -1, none));
+        EXPECT_TRUE(context.isHeldByAnother(*teacher, *free, -1)) << "the plain question, read again too";
+        return;
+    }
+    FAIL() << "no teacher with a fixed session and a free cell in the placed demo";
+}
+
 TEST(ValidationContextTest, SessionListsAreReadOncePerContext) {
     const auto school = contextPlacedDemo();
     ValidationContext context(school);
