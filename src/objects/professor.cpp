@@ -644,13 +644,10 @@ std::vector<std::shared_ptr<Session>> Professor::getSessions() {
     return found;
 }
 
-void Professor::forEachSession(const std::function<void(const std::shared_ptr<Session>&)>& visit,
-                               const std::function<void(std::size_t)>& expect) {
-    _visitSessions(
-        [&expect](std::size_t total) {
-            if (expect) expect(total);
-        },
-        visit);
+void Professor::sessionsInto(std::vector<Session*>& out) {
+    out.clear();
+    _visitSessions([&out](std::size_t total) { out.reserve(total); },
+                   [&out](const std::shared_ptr<Session>& session) { out.push_back(session.get()); });
 }
 
 std::vector<std::shared_ptr<GroupLecture>> Professor::groupLectures() const {

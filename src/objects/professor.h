@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -127,10 +125,9 @@ public:
 
     void refreshSessions();
     std::vector<std::shared_ptr<Session>> getSessions() override;
-    // The sessions getSessions lists, in its order, handed one by one rather than copied into a
-    // list; `expect` is told first how many there may be, at most.
-    void forEachSession(const std::function<void(const std::shared_ptr<Session>&)>& visit,
-                        const std::function<void(std::size_t)>& expect = {});
+    // The sessions getSessions lists, in its order, as pointers into `out` (emptied first): no
+    // session's shared count is touched.
+    void sessionsInto(std::vector<Session*>& out);
     std::vector<std::shared_ptr<GroupLecture>> groupLectures() const;
     std::vector<std::shared_ptr<MVObject>> getAssignments();
     std::vector<std::shared_ptr<Session>> getUsageForInterval(const MVInterval& interval, std::int64_t week);

@@ -64,9 +64,7 @@ const std::vector<Session*>& ValidationContext::sessionsOf(Professor& teacher) {
     // Read without copying the teacher's list: a copy of each session's pointer, and letting go
     // of it at the run's end, reached for every session's shared count again.
     kept->changes = _changes;
-    kept->sessions.clear();
-    teacher.forEachSession([kept](const std::shared_ptr<Session>& session) { kept->sessions.push_back(session.get()); },
-                           [kept](std::size_t total) { kept->sessions.reserve(total); });
+    teacher.sessionsInto(kept->sessions);
     return kept->sessions;
 }
 
@@ -79,12 +77,13 @@ const std::vector<std::shared_ptr<Session>>& ValidationContext::sessionsOf(
     return copy;
 }
 
-const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
+void ValidationContext::countChange() noexcept {
+    ++_changes;
     // A session may have moved while the walk gave way: every place is read again.
-    if (_sessionSpansChanges != _changes) {
-        _sessionSpansChanges = _changes;
-        for (auto& span : _sessionSpans) span.read = false;
-    }
+    for (auto& span : _sessionSpans) span.read = false;
+}
+
+const ValidationContext::SessionSpan& ValidationContext::_spanOf(Session& session) {
     const auto number = _numbers.numberOf(session);
     if (number < _sessionSpans.size() && _sessionSpans[number].read) return _sessionSpans[number];
     SessionSpan span;

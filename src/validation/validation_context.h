@@ -87,7 +87,7 @@ public:
     void countGivingWay() noexcept { ++_timesGivenWay; }
     // Called when the document may have changed while the walk gave way: what the run's one pass
     // over the sessions read before is read again where it is asked for next.
-    void countChange() noexcept { ++_changes; }
+    void countChange() noexcept;
     // Reads where every session of the school holds its resources now, giving way meanwhile, so
     // that the first check asking does not read them all in one stretch. Called between checks;
     // does nothing for a walk that never gives way, whose first asking check reads them.
@@ -206,10 +206,9 @@ private:
     std::vector<std::pair<std::size_t, HeldSpan>> _gathering;
     std::size_t _gatheringDays = 0;
     std::vector<std::size_t> _filling;
-    // By the run's number of each session: every session is asked for, in a few passes.
+    // By the run's number of each session: every session is asked for, in a few passes. Read
+    // again once the document may have changed.
     std::vector<SessionSpan> _sessionSpans;
-    // countChange's count when _sessionSpans were read: read again once it has moved on.
-    std::uint64_t _sessionSpansChanges = 0;
     std::optional<HeldByDay> _held;
     std::map<std::pair<const Professor*, const TimeCollection*>, std::optional<WishMatrix>> _teacherMatrices;
     static std::size_t _newSharedPlace();
