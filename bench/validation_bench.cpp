@@ -7,8 +7,10 @@
 // small school's millisecond is not one stray pause of the machine), the least processor time of
 // those runs, the longest stretch without giving way in a run that gives way once a frame has
 // passed, as the window's runs do, and the peak memory so far. Last, how the placed schools' time
-// grows with their size (the exponent of a power law fitted from the smallest to the largest; the
-// budget is 1.1, a walk that grows as the school).
+// grows with their size: the exponent of a power law from the smallest to the largest (the budget
+// is 1.1, a walk that grows as the school), from runs of the two taken in turn, so that both are
+// timed at the same moment of the machine: on a shared machine a core may run at half its pace
+// for seconds, and the two lines above, timed seconds apart, can disagree by that much.
 // Run it pinned to two cores (taskset -c 0,1) beside the machine's load.
 #include <algorithm>
 #include <chrono>
@@ -53,27 +55,54 @@ double threadCpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
-// The placed schools' sessions and median times, for the growth line.
+// The placed schools' sessions and median times, for the lines beside their budgets.
 struct Figure {
     double sessions;
     double ms;
 };
 
+// One school's walk with the program's own checks, on an engine of its own.
+class Walker {
+public:
+    explicit Walker(std::shared_ptr<School> school)
+        : _school(std::move(school)), _engine([school = _school] { return school; }, _registry) {
+        ValidationSetup::configure(_registry);
+    }
+
+    ValidationEngine& engine() { return _engine; }
+    // Runs as often as it takes to walk some 20,000 sessions, `leastRuns` at least.
+    int runsFor(int leastRuns) const {
+        return std::max(leastRuns, static_cast<int>(20000 / std::max<std::size_t>(_school->sessions().size(), 1)));
+    }
+    // One walk that never gives way; how many problems it found.
+    std::size_t walk() {
+        std::optional<std::vector<TimetableProblem>> result;
+        startTask(_engine.validate(),
+                  // Taken, not copied, as the window's co_await takes it.
+                  [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = std::move(outcome.value()); });
+        return result ? result->size() : 0;
+    }
+    // The median of that many walks, in ms.
+    double medianMs(int runs) {
+        return bench::medianMilliseconds(runs, [this] { walk(); });
+    }
+
+private:
+    std::shared_ptr<School> _school;
+    ValidationRegistry _registry;
+    ValidationEngine _engine;
+};
+
 double measure(const std::string& name, const std::shared_ptr<School>& school, int leastRuns) {
     const std::size_t sessions = school->sessions().size();
-    const int runs = std::max(leastRuns, static_cast<int>(20000 / std::max<std::size_t>(sessions, 1)));
-    ValidationRegistry registry;
-    ValidationSetup::configure(registry);
-    ValidationEngine engine([school] { return school; }, registry);
+    Walker walker(school);
+    const int runs = walker.runsFor(leastRuns);
+    auto& engine = walker.engine();
     std::size_t problems = 0;
     double cpuMs = 0;
     const double ms = bench::medianMilliseconds(runs, [&] {
         const double cpuBefore = threadCpuMilliseconds();
-        std::optional<std::vector<TimetableProblem>> result;
-        startTask(engine.validate(),
-                  // Taken, not copied, as the window's co_await takes it.
-                  [&](TaskOutcome<std::vector<TimetableProblem>> outcome) { result = std::move(outcome.value()); });
-        problems = result ? result->size() : 0;
+        problems = walker.walk();
         const double cpu = threadCpuMilliseconds() - cpuBefore;
         if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;
     });
@@ -146,18 +175,54 @@ int main(int argc, char** argv) {
     shapes.push_back({"16011-placed", 593, true});
     shapes.push_back(bench::crowdedSchoolShape());
     std::vector<Figure> placed;
+    // The smallest and the largest placed school, kept for the growth figure.
+    std::shared_ptr<School> smallest;
+    std::shared_ptr<School> largest;
     for (const auto& shape : shapes) {
         if (!wanted(shape.name)) continue;
         const auto school = ApplicationFactory::createSchoolFromJson(bench::validationSchoolBody(shape));
         const double ms = measure(shape.name, school, runs);
-        if (shape.placed && !shape.crowded) placed.push_back({static_cast<double>(school->sessions().size()), ms});
+        if (shape.placed && !shape.crowded) {
+            placed.push_back({static_cast<double>(school->sessions().size()), ms});
+            if (!smallest) {
+                smallest = school;
+            } else {
+                largest = school;
+            }
+        }
     }
-    if (placed.size() >= 2 && placed.front().ms > 0) {
-        const auto& small = placed.front();
-        const auto& large = placed.back();
-        const double exponent = std::log(large.ms / small.ms) / std::log(large.sessions / small.sessions);
-        std::printf("placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget <= %.2f) %s\n", small.sessions,
-                    large.sessions, exponent, growthBudget, exponent <= growthBudget ? "within" : "OVER");
+    if (smallest && largest) {
+        // Pairs taken in turn: the median of a batch of the small school's runs, then one run of
+        // the large one, a fraction of a second in all; the exponent from the median of the pairs'
+        // ratios. Each school walks once untimed before its turn, as the lines above time it warm:
+        // the other school's walk has pushed its own out of the caches meanwhile. The small school
+        // reads up to a tenth slower here than on its own line, in a process that has held and
+        // walked the large one.
+        constexpr int pairs = 9;
+        Walker small(smallest);
+        Walker large(largest);
+        std::vector<double> smallMs;
+        std::vector<double> largeMs;
+        std::vector<double> ratios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            small.walk();
+            smallMs.push_back(small.medianMs(small.runsFor(1)));
+            large.walk();
+            largeMs.push_back(large.medianMs(1));
+            ratios.push_back(largeMs.back() / smallMs.back());
+        }
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const double smallSessions = static_cast<double>(smallest->sessions().size());
+        const double largeSessions = static_cast<double>(largest->sessions().size());
+        const double exponent = std::log(median(ratios)) / std::log(largeSessions / smallSessions);
+        std::printf(
+            "placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget <= %.2f) %s  (%d pairs taken in turn: "
+            "%.2f ms and %.1f ms, medians)\n",
+            smallSessions, largeSessions, exponent, growthBudget, exponent <= growthBudget ? "within" : "OVER", pairs,
+            median(smallMs), median(largeMs));
     }
     // The two figures the walk is held to, each beside its budget.
     for (const auto& [sessions, budgetMs] : {std::pair{8000.0, 50.0}, std::pair{16000.0, 100.0}}) {
