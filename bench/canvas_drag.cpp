@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_figures.h"
 #include "bench/support/bench_schools.h"
 #include "environment/canvas_window_manager.h"
 #include "environment/data_environment.h"
@@ -402,15 +403,10 @@ RoundFigures runRound(const std::filesystem::path& home, int round, const std::s
     return figures;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void printFigure(const char* what, const std::vector<RoundFigures>& all, double RoundFigures::*field, bool budgeted) {
     std::vector<double> values;
     for (const auto& figures : all) values.push_back(figures.*field);
-    const double middle = median(values);
+    const double middle = bench::median(values);
     std::string each;
     for (const double value : values) {
         char text[32];

@@ -5,14 +5,13 @@
 // median of repeated runs in milliseconds beside the budget at rest, and how many notifications
 // one distribution change sends and how many tree refreshes they bring. Run it pinned to two
 // cores (taskset -c 0,1) beside the machine's load.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_figures.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
 #include "interfaces/messages_hook.h"
@@ -28,17 +27,6 @@
 namespace {
 
 using namespace morvalen;
-
-double lectureBenchMedianMs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 class SilentMessages : public MessagesHook {
 public:
@@ -119,11 +107,9 @@ int main() {
         std::vector<double> values;
         for (int round = 0; round < 3; ++round) {
             if (setUp) setUp();
-            values.push_back(lectureBenchMedianMs(runs, body));
+            values.push_back(bench::medianMilliseconds(runs, body));
         }
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return std::make_pair(sorted[1], values);
+        return std::make_pair(bench::median(values), values);
     };
     const auto show = [](const char* what, const std::pair<double, std::vector<double>>& figure, double budget) {
         std::printf("  %-44s %6.2f ms (budget %.0f ms at rest: %s; rounds %.2f, %.2f, %.2f)\n", what, figure.first,

@@ -4,13 +4,12 @@
 // frame, so each must stay inside one (16 ms). Prints the median of repeated runs in
 // milliseconds; the list's rules alone, without a display.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_figures.h"
 #include "bench/support/bench_schools.h"
 #include "environment/data_environment.h"
 #include "interfaces/manual_executor.h"
@@ -21,22 +20,7 @@
 #include "ui/widgets/object_generator_list_model.h"
 #include "utils/log_sink.h"
 
-namespace {
-
 using namespace morvalen;
-
-double objectListMedianMs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
 
 int main() {
     LogSink::setWriter([](std::string_view) {});
@@ -63,17 +47,17 @@ int main() {
     const auto screenful = [&] {
         for (std::size_t row = 0; row < std::min<std::size_t>(20, list->rows().size()); ++row) list->cellsOf(row);
     };
-    const double keystroke = objectListMedianMs(41, [&] {
+    const double keystroke = bench::medianMilliseconds(41, [&] {
         list->setQuery(queries[next++ % 10]);
         screenful();
     });
     list->clearSearch();
-    const double tap = objectListMedianMs(21, [&] {
+    const double tap = bench::medianMilliseconds(21, [&] {
         list->sortBy(inSchool);
         screenful();
     });
     list->sortBy(0);
-    const double refresh = objectListMedianMs(21, [&] {
+    const double refresh = bench::medianMilliseconds(21, [&] {
         school->notifyListeners();
         executor.runUntilIdle();
         screenful();

@@ -69,16 +69,11 @@ double drive(ManualExecutor& executor, Task<void> task) {
 
 constexpr double saveBudget = 1.5;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The median of `runs` flows, in milliseconds to their completion.
 double medianFlow(int runs, const std::function<double()>& flow) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) times.push_back(flow());
-    return median(std::move(times));
+    return bench::median(std::move(times));
 }
 
 long minorFaults() {
@@ -124,8 +119,8 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         checkedWrites.push_back(
             bench::medianMilliseconds(1, [&] { writeDocumentText(barePath, savedText, savedStructure); }));
     }
-    const double bareWrite = median(bareWrites);
-    const double checkedWrite = median(checkedWrites);
+    const double bareWrite = bench::median(bareWrites);
+    const double checkedWrite = bench::median(checkedWrites);
 
     // Each round runs the bare dump and write, then the save, so both meet the disk in the same
     // state: its flushes vary most on a shared machine, and the ratio is the median of the rounds'.
@@ -146,9 +141,9 @@ void measure(const std::string& name, const std::string& text, const std::filesy
         std::snprintf(figure, sizeof figure, "%s%.2f", roundRatios.empty() ? "" : " ", ratio);
         roundRatios += figure;
     }
-    const double bareSave = median(bareTimes);
-    const double save = median(saveTimes);
-    const double saveRatio = median(ratios);
+    const double bareSave = bench::median(bareTimes);
+    const double save = bench::median(saveTimes);
+    const double saveRatio = bench::median(ratios);
     // One trip to a worker and back with nothing to do: the part of a save that is neither its
     // text nor its write, and what a busy machine makes longest.
     const auto trip = [&]() -> Task<void> {

@@ -25,8 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include <time.h>
-
 #include <nlohmann/json.hpp>
 
 #include "bench/support/bench_figures.h"
@@ -47,13 +45,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr double budgetMsPerSession = 100.0 / 16000.0;
 constexpr double growthBudget = 1.1;
-
-// This thread's processor time: on a loaded machine the wall time also counts the waits for a core.
-double threadCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
 
 // The placed schools' sessions and median times, for the lines beside their budgets.
 struct Figure {
@@ -101,9 +92,9 @@ double measure(const std::string& name, const std::shared_ptr<School>& school, i
     std::size_t problems = 0;
     double cpuMs = 0;
     const double ms = bench::medianMilliseconds(runs, [&] {
-        const double cpuBefore = threadCpuMilliseconds();
+        const double cpuBefore = bench::threadProcessorMs();
         problems = walker.walk();
-        const double cpu = threadCpuMilliseconds() - cpuBefore;
+        const double cpu = bench::threadProcessorMs() - cpuBefore;
         if (cpuMs == 0 || cpu < cpuMs) cpuMs = cpu;
     });
     // Once more as the window runs it: giving way once a frame has passed. The longest stretch
@@ -211,18 +202,14 @@ int main(int argc, char** argv) {
             largeMs.push_back(large.medianMs(1));
             ratios.push_back(largeMs.back() / smallMs.back());
         }
-        const auto median = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
-        };
         const double smallSessions = static_cast<double>(smallest->sessions().size());
         const double largeSessions = static_cast<double>(largest->sessions().size());
-        const double exponent = std::log(median(ratios)) / std::log(largeSessions / smallSessions);
+        const double exponent = std::log(bench::median(ratios)) / std::log(largeSessions / smallSessions);
         std::printf(
             "placed growth %5.0f -> %5.0f sessions: exponent %.2f (budget <= %.2f) %s  (%d pairs taken in turn: "
             "%.2f ms and %.1f ms, medians)\n",
             smallSessions, largeSessions, exponent, growthBudget, exponent <= growthBudget ? "within" : "OVER", pairs,
-            median(smallMs), median(largeMs));
+            bench::median(smallMs), bench::median(largeMs));
     }
     // The two figures the walk is held to, each beside its budget.
     for (const auto& [sessions, budgetMs] : {std::pair{8000.0, 50.0}, std::pair{16000.0, 100.0}}) {

@@ -8,9 +8,15 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace morvalen::bench {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double bestMilliseconds(int runs, const std::function<void()>& work) {
     double best = std::numeric_limits<double>::infinity();
@@ -30,8 +36,7 @@ double medianMilliseconds(int runs, const std::function<void(int)>& work) {
         work(run);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 double medianMilliseconds(int runs, const std::function<void()>& work) {
@@ -41,9 +46,7 @@ double medianMilliseconds(int runs, const std::function<void()>& work) {
 RoundedFigure medianOfRounds(int rounds, const std::function<double(int)>& round) {
     RoundedFigure figure;
     for (int index = 0; index < rounds; ++index) figure.rounds.push_back(round(index));
-    std::vector<double> sorted = figure.rounds;
-    std::sort(sorted.begin(), sorted.end());
-    figure.median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    figure.median = figure.rounds.empty() ? 0 : median(figure.rounds);
     return figure;
 }
 

@@ -8,6 +8,9 @@
 
 namespace morvalen::bench {
 
+// The middle one of the values (the upper middle one of an even count); there is at least one.
+double median(std::vector<double> values);
+
 // The fastest of `runs` calls of `work`, in milliseconds.
 double bestMilliseconds(int runs, const std::function<void()>& work);
 
